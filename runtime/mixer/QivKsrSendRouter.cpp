@@ -44,6 +44,16 @@ inline float Gain(std::uint8_t type, float level, float volume, const float* mat
     }
 }
 
+// The bus that slot `s` adds into, or null when the slot mixes nothing: no
+// destination, a level of 0 that no ramp moves, a bus the mixer lacks.
+QivKsrBus* RoutedBus(const QivKsrSendRouter* r, QivKsrBusMixer* mixer, std::int32_t s, bool ramp)
+{
+    const std::int32_t d = r->destinations[s];
+    if (d < 0 || (!ramp && r->currentLevels[s] == 0.0F))
+        return nullptr;
+    return qivKsrBusMixer_GetBus(mixer, d);
+}
+
 std::int32_t FindSlot(const QivKsrSendRouter* r, std::int32_t destination)
 {
     for (std::int32_t s = 0; s < r->numSlots; ++s)
@@ -184,12 +194,7 @@ void qivKsrSendRouter_Mix(QivKsrSendRouter* r, QivKsrBusMixer* mixer, std::int32
     const std::int32_t n = std::min({channels, kMaxChannels, r->numInputs});
     const bool ramp = r->changed != 0;
     for (std::int32_t s = 0; s < r->numSlots; ++s) {
-        const std::int32_t d = r->destinations[s];
-        if (d < 0)
-            continue;
-        if (!ramp && r->currentLevels[s] == 0.0F)
-            continue;
-        QivKsrBus* bus = qivKsrBusMixer_GetBus(mixer, d);
+        QivKsrBus* bus = RoutedBus(r, mixer, s, ramp);
         if (bus == nullptr)
             continue;
         const std::int32_t outChannels = std::min(bus->numChannels, r->numOutputs);
@@ -239,10 +244,7 @@ std::int32_t qivKsrSendRouter_GetTaps(const QivKsrSendRouter* r, QivKsrBusMixer*
     const std::int32_t n = std::min({channels, kMaxChannels, r->numInputs});
     std::int32_t count = 0;
     for (std::int32_t s = 0; s < r->numSlots; ++s) {
-        const std::int32_t d = r->destinations[s];
-        if (d < 0 || r->currentLevels[s] == 0.0F)
-            continue;
-        QivKsrBus* bus = qivKsrBusMixer_GetBus(mixer, d);
+        QivKsrBus* bus = RoutedBus(r, mixer, s, false);
         if (bus == nullptr)
             continue;
         const std::int32_t outChannels = std::min(bus->numChannels, r->numOutputs);

@@ -40,11 +40,11 @@ struct Expected {
     bool rebuildSentKcbs = false;
     bool updateCustomFxParameters = false;
     bool updateProject = false;
-    Objects kcfObjects;
-    Objects currentCues;
-    Objects waveformCueSheets;
-    Objects rebuildFlagCues;
-    Objects rebuildCueSheets;
+    Objects kcfObjects{};
+    Objects currentCues{};
+    Objects waveformCueSheets{};
+    Objects rebuildFlagCues{};
+    Objects rebuildCueSheets{};
 };
 
 void ExpectRequest(const KfPreviewUpdateRequest& request, const Expected& expected, const std::string& what)

@@ -28,6 +28,7 @@
 #include "tests/preview/manager/PreviewManagerTestSupport.h"
 #include "tests/support/FakeEffectPlugin.h"
 #include "tests/project/ProjectTestSupport.h"
+#include "tests/support/NumberedName.h"
 
 // Preview builds with the real build orchestration on a copy of the sample,
 // played through the runtime of this program: the preview cache, its reuse,
@@ -281,7 +282,7 @@ TEST_F(KfPreviewBuildsTest, AChainOfLinksIsFollowedEightDeep)
 {
     std::vector<KfOoCueSynthCue*> chain;
     for (int i = 0; i < 10; ++i)
-        chain.push_back(AddSheetWithCue("Chain" + std::to_string(i), "C" + std::to_string(i), 1));
+        chain.push_back(AddSheetWithCue(QivTest::Numbered("Chain", i), QivTest::Numbered("C", i), 1));
     for (int i = 0; i + 1 < 10; ++i)
         Link(chain[i], chain[i + 1]);
     auto record = manager_->CreateKcbInfo(Sheet("Chain0"), chain[0]);

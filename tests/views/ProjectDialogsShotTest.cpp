@@ -92,8 +92,9 @@ TEST_F(ProjectDialogsShotTest, CueSheetBuildButtonsFollowTheChecksAndToggleAllCh
     for (const Case& c : cases) {
         const QJsonObject tree = shot.Tree(c.capture);
         const QJsonObject build = FindNode(tree, "pushButton_build");
-        if (c.build)
+        if (c.build) {
             EXPECT_EQ(build.value("text").toString(), c.build) << c.capture;
+        }
         EXPECT_EQ(build.value("enabled").toBool(), c.buildEnabled) << c.capture;
         EXPECT_EQ(FindNode(tree, "pushButton_cleanBuild").value("enabled").toBool(), c.cleanEnabled) << c.capture;
         EXPECT_EQ(Checks(FindNode(tree, "tableWidget_cueSheets")), c.cueSheets) << c.capture;

@@ -335,8 +335,9 @@ TEST_F(KfPreviewBuildsTest, AMaterialPlaysThroughACueOfItsOwnInTheHiddenWorkUnit
     }
     // The project's own work units are not edited by it.
     for (KfOoWorkUnit* unit : FindChildObjects<KfOoWorkUnit>(root_, true, false))
-        if (unit->GetName() != "__qiv_preview_WorkUnit")
+        if (unit->GetName() != "__qiv_preview_WorkUnit") {
             EXPECT_FALSE(unit->GetIsEdited()) << unit->GetName();
+        }
     // Only the second preview's binary is left on the previewer.
     std::size_t previewBinaries = 0;
     for (const auto& record : manager_->GetKcbInfos())

@@ -385,8 +385,9 @@ TEST(ProfilerProgramGameTest, RecordingLiveAddsTracksWhileTheViewFollowsTheLates
         const auto& s = samples[i];
         EXPECT_EQ(s[6], 1u) << "following at " << s[0] << " ms";
         EXPECT_EQ(s[4], s[5]) << "the shown range ends at the latest time at " << s[0] << " ms";
-        if (i > 0)
+        if (i > 0) {
             EXPECT_GE(s[5], samples[i - 1][5]);
+        }
     }
     EXPECT_GT(samples.back()[5], samples.front()[5]);
 }

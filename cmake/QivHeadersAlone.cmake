@@ -57,9 +57,12 @@ function(qiv_check_headers_alone)
     target_include_directories(${check} PRIVATE "${CMAKE_SOURCE_DIR}")
     target_compile_definitions(${check} PRIVATE $<TARGET_PROPERTY:${library},COMPILE_DEFINITIONS>)
     target_compile_options(${check} PRIVATE $<TARGET_PROPERTY:${library},COMPILE_OPTIONS>)
+    # ccache keeps syntax-only results too, so a fresh build folder checks
+    # headers that an earlier one checked in no time.
+    set(launcher "${CMAKE_SOURCE_DIR}/cmake/qiv-syntax-only.sh" ${CMAKE_CXX_COMPILER_LAUNCHER})
     set_target_properties(${check} PROPERTIES
       UNITY_BUILD OFF AUTOMOC OFF AUTOUIC OFF AUTORCC OFF
-      CXX_COMPILER_LAUNCHER "${CMAKE_SOURCE_DIR}/cmake/qiv-syntax-only.sh")
+      CXX_COMPILER_LAUNCHER "${launcher}")
     add_dependencies(qiv_headers_alone ${check})
   endforeach()
 endfunction()

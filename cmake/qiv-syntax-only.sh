@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Compiler launcher of the header checks (cmake/QivHeadersAlone.cmake): runs
-# the compile it is given syntax-only, then leaves an empty file where the
-# object would be, so that Ninja holds the check up to date until one of the
-# header's includes changes (the dependency file is written all the same).
+# the compile it is given (through ccache, when that comes first) syntax-only,
+# then leaves an empty file where the object would be, so that Ninja holds the
+# check up to date until one of the header's includes changes (the dependency
+# file is written all the same).
 set -euo pipefail
 object=""
 previous=""

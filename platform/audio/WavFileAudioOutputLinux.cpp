@@ -27,6 +27,16 @@ void Put32(unsigned char* p, std::uint32_t v)
 
 std::uint32_t BytesPerSample(std::int32_t sampleType) { return sampleType == kAudioSampleInt16 ? 2U : 4U; }
 
+// Unbuffered: each write reaches the file when the device takes the frames,
+// so a reader of the growing file sees when the runtime handed them over.
+std::FILE* OpenUnbuffered(const std::string& path, const char* mode)
+{
+    std::FILE* file = std::fopen(path.c_str(), mode);
+    if (file != nullptr)
+        std::setvbuf(file, nullptr, _IONBF, 0);
+    return file;
+}
+
 // The RIFF header of a file of `frames` frames of the sample type.
 void MakeHeader(unsigned char (&h)[kHeaderBytes], std::int32_t channels, std::int32_t rate, std::int64_t frames,
                 std::int32_t sampleType)
@@ -53,7 +63,7 @@ void MakeHeader(unsigned char (&h)[kHeaderBytes], std::int32_t channels, std::in
 
 WavFileAudioOutput::WavFileAudioOutput(std::string path) : path_(std::move(path))
 {
-    file_ = std::fopen(path_.c_str(), "wb");
+    file_ = OpenUnbuffered(path_, "wb");
     if (file_ == nullptr)
         failure_ = "cannot create \"" + path_ + "\": " + std::strerror(errno);
 }
@@ -120,7 +130,7 @@ bool WavFileAudioOutput::Open(std::int32_t samplingRate, std::int32_t channels)
         if (channels != channels_ || samplingRate != samplingRate_ || !failure_.empty())
             return false;
         if (file_ == nullptr) {
-            file_ = std::fopen(path_.c_str(), "r+b");
+            file_ = OpenUnbuffered(path_, "r+b");
             if (file_ == nullptr || std::fseek(file_, 0, SEEK_END) != 0) {
                 failure_ = "cannot open \"" + path_ + "\" again: " + std::strerror(errno);
                 if (file_ != nullptr)

@@ -38,4 +38,10 @@ private:
 // kInputTimedOut when nothing came within the time.
 long ReadStandardInput(char* buffer, std::size_t size, int timeoutMilliseconds);
 
+// What standard input is: a terminal, a pipe or socket that another
+// program writes to, or anything else (a file, a device such as the null
+// device, or none at all), whose end says nothing about the user.
+enum class StandardInputKind { Terminal, Stream, Other };
+StandardInputKind GetStandardInputKind();
+
 } // namespace Qivx::Platform

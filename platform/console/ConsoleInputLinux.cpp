@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -106,6 +107,16 @@ long ReadStandardInput(char* buffer, std::size_t size, int timeoutMilliseconds)
         got = ::read(STDIN_FILENO, buffer, size);
     while (got < 0 && errno == EINTR);
     return static_cast<long>(got);
+}
+
+StandardInputKind GetStandardInputKind()
+{
+    if (::isatty(STDIN_FILENO) == 1)
+        return StandardInputKind::Terminal;
+    struct stat status{};
+    if (::fstat(STDIN_FILENO, &status) == 0 && (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)))
+        return StandardInputKind::Stream;
+    return StandardInputKind::Other;
 }
 
 } // namespace Qivx::Platform

@@ -60,8 +60,10 @@ void qivCs_Enter(QivCs* section)
     const std::uint64_t self = qivThread_GetCurrentId();
     // Only the owner itself can see its own id here, so a relaxed read is
     // enough to tell a nested entry.
+    // The count changes only in its owner's hands: a plain store suffices,
+    // where a read-modify-write would fence every entry.
     if (section->owner.load(std::memory_order_relaxed) == self) {
-        section->nestCount.fetch_add(1, std::memory_order_relaxed);
+        section->nestCount.store(section->nestCount.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
         return;
     }
     section->mutex.lock();
@@ -75,14 +77,15 @@ void qivCs_Leave(QivCs* section)
         qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E20231204180", -2);
         return;
     }
-    if (section->owner.load(std::memory_order_relaxed) != qivThread_GetCurrentId()
-        || section->nestCount.load(std::memory_order_relaxed) <= 0) {
+    const int count = section->nestCount.load(std::memory_order_relaxed);
+    if (section->owner.load(std::memory_order_relaxed) != qivThread_GetCurrentId() || count <= 0) {
         qivErr_Notify(QIV_ERR_LEVEL_ERROR,
                       "E2010062901:Mismatch of the number of entering and leaving to critical "
                       "section.");
         return;
     }
-    if (section->nestCount.fetch_sub(1, std::memory_order_relaxed) == 1) {
+    section->nestCount.store(count - 1, std::memory_order_relaxed);
+    if (count == 1) {
         section->owner.store(0, std::memory_order_relaxed);
         section->mutex.unlock();
     }

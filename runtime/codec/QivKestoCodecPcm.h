@@ -1,6 +1,10 @@
 #pragma once
 
+#include "runtime/codec/QivKestoMixTap.h"
+
 #include <cstdint>
+
+struct QivKestoCodecInstance;
 
 // Uncompressed waveforms: RIFF/WAVE (little-endian, with the extensible
 // format) and FORM/AIFF (big-endian; AIFF-C is not accepted). The chunk
@@ -52,3 +56,12 @@ std::int32_t qivKestoAiff_ParseHeader(const void* bytes, std::int32_t length, Qi
 // The 80-bit extended rate, truncated to an integer; 0 for values that do
 // not fit a positive 32-bit integer.
 std::int32_t qivKestoAiff_ReadExtended(const std::uint8_t* bytes);
+
+// What Decode and adding its output into the taps at their gains do, in one
+// pass, for a WAVE decoder of 16-bit samples: exactly `samples` samples of
+// `piece` (and `samples` returned), or nothing (0) when the decoder cannot
+// give that many from it this way (another codec or sample format, no
+// header yet, fewer samples left or in the piece).
+std::int32_t qivKestoCodecPcm_DecodeMix(const QivKestoCodecInstance* instance, const void* piece, std::int32_t length,
+                                        const QivKestoMixTap* taps, std::int32_t tapCount, std::int32_t samples,
+                                        std::int32_t* bytesConsumed);

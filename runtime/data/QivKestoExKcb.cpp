@@ -12,13 +12,16 @@
 #include "runtime/playback/QivKestoEx.h"
 #include "runtime/playback/QivKestoExCueLimit.h"
 #include "runtime/playback/QivKestoExPlaybackControl.h"
+#include "runtime/playback/QivKestoExPlayer.h"
 #include "runtime/voice/QivKestoCore.h"
 #include "runtime/voice/QivKestoKwbFile.h"
 #include "runtime/voice/QivKestoKwbRelease.h"
 #include "runtime/voice/QivKestoKwbToc.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstring>
+#include <thread>
 
 struct QivKestoExKcbTables {
     std::uint8_t* data;
@@ -559,6 +562,9 @@ void qivKestoExKcb_Release(QivKestoExKcbHn kcb)
         qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2022030205", -2);
         return;
     }
+    // A player's selection would outlive the cue sheet and a later start or
+    // state dump would read it.
+    qivKestoExPlayer_ForgetKcb(kcb);
     const bool banksInUse = BanksInUse(kcb);
     qivKestoExKcb_LockList();
     if (kcb->users > 0 || banksInUse) {
@@ -570,6 +576,21 @@ void qivKestoExKcb_Release(QivKestoExKcbHn kcb)
         FreeKcb(kcb);
     }
     qivKestoExKcb_UnlockList();
+}
+
+void qivKestoExKcb_AwaitStreamBanks(QivKestoExKcbHn kcb, const char* name)
+{
+    for (std::int32_t index = 0;; ++index) {
+        const char* bankName = qivKestoExKcb_GetStreamBankName(kcb, index);
+        if (bankName == nullptr)
+            return;
+        if (name != nullptr && std::strcmp(name, bankName) != 0)
+            continue;
+        QivKestoKwbHn bank = qivKestoExKcb_GetStreamBank(kcb, index);
+        // A status query also moves the reading on, so no server is needed.
+        for (int i = 0; bank != nullptr && qivKestoKwb_GetStatus(bank) == 1 && i < 10000; ++i)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
 }
 
 void qivKestoExKcb_ReleaseWhenIdle(QivKestoExKcbHn kcb)
@@ -624,6 +645,17 @@ QivKestoCueLimitWork* qivKestoExKcb_GetCueLimitWork(QivKestoExKcbObj* kcb)
 const char* qivKestoExKcb_GetName(QivKestoExKcbHn kcb)
 {
     return kcb != nullptr && kcb->tables != nullptr && kcb->tables->name != nullptr ? kcb->tables->name : "";
+}
+
+void qivKestoExKcb_SetKey(QivKestoExKcbHn kcb, std::uint64_t key)
+{
+    if (kcb != nullptr)
+        __atomic_store_n(&kcb->key, key, __ATOMIC_RELEASE);
+}
+
+std::uint64_t qivKestoExKcb_GetKey(QivKestoExKcbHn kcb)
+{
+    return kcb != nullptr ? __atomic_load_n(&kcb->key, __ATOMIC_ACQUIRE) : 0;
 }
 
 std::uint32_t qivKestoExKcb_GetFormatVersion(QivKestoExKcbHn kcb)
@@ -1218,6 +1250,7 @@ std::int32_t qivKestoExKcb_GetInstrumentTrackRow(QivKestoExKcbHn kcb, std::int32
     out->numConfigParameters = row.U16("NumConfigParameters", 0);
     out->configParameters = row.Bytes("ConfigParameters");
     out->numParameters = row.U16("NumParameters", 0);
+    out->pluginIndex = row.U32("PluginIndex", 0);
     return 1;
 }
 

@@ -77,6 +77,8 @@ struct QivKestoExKcbObj {
     // Players that play from this cue sheet; a release waits for 0.
     std::int32_t users;
     QivKestoExKcbTables* tables;
+    // The key its waveforms are read with; 0 for none. Kept across updates.
+    std::uint64_t key;
 };
 using QivKestoExKcbHn = QivKestoExKcbObj*;
 
@@ -129,6 +131,8 @@ const void* qivKestoExKcb_GetData(QivKestoExKcbHn kcb);
 QivKestoCueLimitWork* qivKestoExKcb_GetCueLimitWork(QivKestoExKcbObj* kcb);
 // The cue sheet's name; "" for null.
 const char* qivKestoExKcb_GetName(QivKestoExKcbHn kcb);
+void qivKestoExKcb_SetKey(QivKestoExKcbHn kcb, std::uint64_t key);
+std::uint64_t qivKestoExKcb_GetKey(QivKestoExKcbHn kcb);
 std::uint32_t qivKestoExKcb_GetFormatVersion(QivKestoExKcbHn kcb);
 // An instrument note: its waveform in the cue sheet's bank and the format.
 struct QivKestoExKcbNoteInfo {
@@ -157,6 +161,11 @@ QivKestoKwbHn qivKestoExKcb_GetStreamBank(QivKestoExKcbHn kcb, std::int32_t inde
 // for an index out of range.
 const char* qivKestoExKcb_GetStreamBankName(QivKestoExKcbHn kcb, std::int32_t index);
 std::int32_t qivKestoExKcb_IsStreamBankAttached(QivKestoExKcbHn kcb, std::int32_t index);
+// An attached stream bank reads its table in the background; a cue started
+// before that is refused. Waits (at most two seconds a bank) until the
+// banks attached under the name, or every attached bank for none, are read
+// or cannot be.
+void qivKestoExKcb_AwaitStreamBanks(QivKestoExKcbHn kcb, const char* name);
 
 // --- Cues ------------------------------------------------------------------
 
@@ -320,6 +329,8 @@ struct QivKestoExKcbInstrumentTrackRow {
     std::uint16_t numConfigParameters;
     QivKestoExKcbBytes configParameters;
     std::uint16_t numParameters;
+    // The tool's instance id of the plug-in (preview builds only; 0 else).
+    std::uint32_t pluginIndex;
 };
 
 struct QivKestoExKcbMidiTrackRow {

@@ -44,6 +44,16 @@ inline float Gain(std::uint8_t type, float level, float volume, const float* mat
     }
 }
 
+// The bus that slot `s` adds into, or null when the slot mixes nothing: no
+// destination, a level of 0 that no ramp moves, a bus the mixer lacks.
+QivKsrBus* RoutedBus(const QivKsrSendRouter* r, QivKsrBusMixer* mixer, std::int32_t s, bool ramp)
+{
+    const std::int32_t d = r->destinations[s];
+    if (d < 0 || (!ramp && r->currentLevels[s] == 0.0F))
+        return nullptr;
+    return qivKsrBusMixer_GetBus(mixer, d);
+}
+
 std::int32_t FindSlot(const QivKsrSendRouter* r, std::int32_t destination)
 {
     for (std::int32_t s = 0; s < r->numSlots; ++s)
@@ -108,24 +118,36 @@ void qivKsrSendRouter_Reset(QivKsrSendRouter* r)
 
 void qivKsrSendRouter_ClearSends(QivKsrSendRouter* r) { std::fill(r->destinations, r->destinations + r->numSlots, std::int8_t{-1}); }
 
+// Setters mark the router changed only when a target moves: the voices'
+// owners set the same levels every frame, and a change costs the next block
+// a ramp.
 void qivKsrSendRouter_SetMatrix(QivKsrSendRouter* r, std::int32_t rows, std::int32_t columns, const float* values)
 {
-    std::fill(r->targetMatrix, r->targetMatrix + r->numInputs * r->numOutputs, 0.0F);
-    for (std::int32_t i = 0; i < std::min(rows, r->numInputs); ++i)
-        for (std::int32_t j = 0; j < std::min(columns, r->numOutputs); ++j)
-            r->targetMatrix[i * r->numOutputs + j] = values[i * columns + j];
-    r->changed = 1;
+    const std::int32_t usedRows = std::min(rows, r->numInputs);
+    const std::int32_t usedColumns = std::min(columns, r->numOutputs);
+    bool moved = false;
+    for (std::int32_t i = 0; i < r->numInputs; ++i)
+        for (std::int32_t j = 0; j < r->numOutputs; ++j) {
+            const float value = i < usedRows && j < usedColumns ? values[i * columns + j] : 0.0F;
+            float& target = r->targetMatrix[i * r->numOutputs + j];
+            moved = moved || target != value;
+            target = value;
+        }
+    if (moved)
+        r->changed = 1;
 }
 
 std::int32_t qivKsrSendRouter_SetSend(QivKsrSendRouter* r, std::int32_t destination, std::int32_t type, float level)
 {
-    r->changed = 1;
     std::int32_t s = FindSlot(r, destination);
     if (s >= 0) {
+        if (r->types[s] != std::uint8_t(type) || r->targetLevels[s] != level)
+            r->changed = 1;
         r->types[s] = std::uint8_t(type);
         r->targetLevels[s] = level;
         return 1;
     }
+    r->changed = 1;
     s = FindSlot(r, -1);
     if (s < 0)
         return 0;
@@ -138,7 +160,7 @@ std::int32_t qivKsrSendRouter_SetSend(QivKsrSendRouter* r, std::int32_t destinat
 void qivKsrSendRouter_SetSendLevel(QivKsrSendRouter* r, std::int32_t destination, float level)
 {
     const std::int32_t s = FindSlot(r, destination);
-    if (s < 0)
+    if (s < 0 || r->targetLevels[s] == level)
         return;
     r->targetLevels[s] = level;
     r->changed = 1;
@@ -172,12 +194,7 @@ void qivKsrSendRouter_Mix(QivKsrSendRouter* r, QivKsrBusMixer* mixer, std::int32
     const std::int32_t n = std::min({channels, kMaxChannels, r->numInputs});
     const bool ramp = r->changed != 0;
     for (std::int32_t s = 0; s < r->numSlots; ++s) {
-        const std::int32_t d = r->destinations[s];
-        if (d < 0)
-            continue;
-        if (!ramp && r->currentLevels[s] == 0.0F)
-            continue;
-        QivKsrBus* bus = qivKsrBusMixer_GetBus(mixer, d);
+        QivKsrBus* bus = RoutedBus(r, mixer, s, ramp);
         if (bus == nullptr)
             continue;
         const std::int32_t outChannels = std::min(bus->numChannels, r->numOutputs);
@@ -209,12 +226,60 @@ void qivKsrSendRouter_Mix(QivKsrSendRouter* r, QivKsrBusMixer* mixer, std::int32
             }
         }
         if (highest >= 0) {
-            bus->dataChannels = std::max(bus->dataChannels, (highest + 2) & ~1);
-            bus->validSamples = std::max(bus->validSamples, (samples + 31) & ~31);
+            const QivKsrMixedBus mixed{bus, highest};
+            qivKsrSendRouter_MarkMixed(&mixed, 1, samples);
         }
     }
     if (ramp)
         qivKsrSendRouter_Commit(r);
+}
+
+std::int32_t qivKsrSendRouter_GetTaps(const QivKsrSendRouter* r, QivKsrBusMixer* mixer, std::int32_t channels,
+                                      QivKestoMixTap* taps, std::int32_t maxTaps, QivKsrMixedBus* buses,
+                                      std::int32_t maxBuses, std::int32_t* busCount)
+{
+    *busCount = 0;
+    if (r->changed != 0)
+        return -1;
+    const std::int32_t n = std::min({channels, kMaxChannels, r->numInputs});
+    std::int32_t count = 0;
+    for (std::int32_t s = 0; s < r->numSlots; ++s) {
+        QivKsrBus* bus = RoutedBus(r, mixer, s, false);
+        if (bus == nullptr)
+            continue;
+        const std::int32_t outChannels = std::min(bus->numChannels, r->numOutputs);
+        std::int32_t highest = -1;
+        for (std::int32_t i = 0; i < n; ++i)
+            for (std::int32_t j = 0; j < outChannels; ++j) {
+                const float g =
+                    Gain(r->types[s], r->currentLevels[s], r->currentVolume, r->currentMatrix, r->numOutputs, i, j);
+                if (g == 0.0F)
+                    continue;
+                if (count == maxTaps)
+                    return -1;
+                taps[count++] = QivKestoMixTap{bus->channels[j], i, g};
+                highest = std::max(highest, j);
+            }
+        if (highest >= 0) {
+            if (*busCount == maxBuses)
+                return -1;
+            buses[(*busCount)++] = QivKsrMixedBus{bus, highest};
+        }
+    }
+    return count;
+}
+
+void qivKsrSendRouter_MarkMixed(const QivKsrMixedBus* buses, std::int32_t busCount, std::int32_t samples)
+{
+    const std::int32_t valid = (samples + 31) & ~31;
+    for (std::int32_t b = 0; b < busCount; ++b) {
+        QivKsrBus* bus = buses[b].bus;
+        const std::int32_t channels = (buses[b].highest + 2) & ~1;
+        if (bus->dataChannels < channels)
+            bus->dataChannels = channels;
+        if (bus->validSamples < valid)
+            bus->validSamples = valid;
+    }
 }
 
 float qivKsrSendRouter_GetSendLevel(const QivKsrSendRouter* r, std::int32_t destination)

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "runtime/codec/QivKestoMixTap.h"
+
 #include <cstdint>
 
 // A send router: up to S sends to buses of the same rack, each with a type
 // and a level, and an output matrix with a volume. Changes are targets that
 // the next routed block ramps to, then they become current.
 
+struct QivKsrBus;
 struct QivKsrBusMixer;
 
 struct QivKsrSendRouter {
@@ -48,6 +51,21 @@ void qivKsrSendRouter_Commit(QivKsrSendRouter* router);
 // destination buses of the mixer, ramping to the targets when changed.
 void qivKsrSendRouter_Mix(QivKsrSendRouter* router, QivKsrBusMixer* mixer, std::int32_t channels,
                           std::int32_t samples, const float* const* sources);
+// A bus that a direct mix wrote into and the highest channel it wrote.
+struct QivKsrMixedBus {
+    QivKsrBus* bus;
+    std::int32_t highest;
+};
+// The taps of `channels` inputs of a router at rest (not changed), in the
+// order qivKsrSendRouter_Mix adds them, with the buses they write; the tap
+// count, or -1 when the router is ramping or more than `maxTaps` taps or
+// `maxBuses` buses would be needed.
+std::int32_t qivKsrSendRouter_GetTaps(const QivKsrSendRouter* router, QivKsrBusMixer* mixer, std::int32_t channels,
+                                      QivKestoMixTap* taps, std::int32_t maxTaps, QivKsrMixedBus* buses,
+                                      std::int32_t maxBuses, std::int32_t* busCount);
+// What qivKsrSendRouter_Mix notes on the buses it wrote `samples` samples
+// into.
+void qivKsrSendRouter_MarkMixed(const QivKsrMixedBus* buses, std::int32_t busCount, std::int32_t samples);
 float qivKsrSendRouter_GetSendLevel(const QivKsrSendRouter* router, std::int32_t destination);
 float qivKsrSendRouter_GetVolume(const QivKsrSendRouter* router);
 float qivKsrSendRouter_GetCurrentVolume(const QivKsrSendRouter* router);

@@ -30,15 +30,16 @@ std::atomic<QivKestoMonitorLoc*> gMonitor{nullptr};
 // The time stamp of the last performance record; 0 sends the next at once.
 std::atomic<std::uint64_t> gLastPerformanceRecord{0};
 
-// While a peer on the socket logs, every half second of time stamps a
-// performance record with the CPU load, the voices in use and the server's
-// times.
+// While a peer on the socket logs and a performance monitor measures the
+// server, every half second of time stamps a performance record with the
+// CPU load, the voices in use and the server's times. Without one there is
+// nothing to report, which is no fault.
 void WritePerformanceRecord()
 {
     constexpr std::uint64_t kInterval = 500000; // microseconds
     constexpr std::uint16_t kPerformanceCode = QIVKESTO_LOG_CODE_BASE + 138;
     QivKestoMonitorLoc* m = gMonitor.load();
-    if (m == nullptr || m->inProcess || !m->logging.load() || !m->serverPeer.load())
+    if (m == nullptr || m->inProcess || !m->logging.load() || !m->serverPeer.load() || !qivKestoPerfMon_IsAttached())
         return;
     const std::uint64_t now = qivKestoLog_GetTimeStamp();
     const std::uint64_t before = gLastPerformanceRecord.load();
@@ -308,8 +309,11 @@ int qivKestoMonitor_ExecutePacket(QivKestoMonitorLoc* m, const std::uint8_t* pac
         m->toolConnected = true;
         return 1;
     case QIVKESTO_PACKET_DISCONNECT:
+        // The peer's session ends: its logging and its preview with it.
+        m->logging = false;
         m->toolConnected = false;
         m->disconnectRequested = true;
+        qivKestoMonitor_EndPeerPreview(m, fromSocket);
         return 1;
     case QIVKESTO_PACKET_VERSION: {
         const QivKestoLogParam params[] = {{QIVKESTO_PARAM_VERSION_STRING, QIVKESTO_LOG_VERSION_STRING}};

@@ -32,6 +32,7 @@
 #include "runtime/playback/QivKestoExPlayer.h"
 #include "runtime/playback/QivKestoExPlayerStart.h"
 #include "runtime/playback/QivKestoExSequencer.h"
+#include "runtime/playback/QivKestoExTrackSetup.h"
 #include "runtime/playback/QivKestoMonitorCapture.h"
 #include "runtime/voice/QivKestoKwbRelease.h"
 #include "runtime/voice/QivKestoBinaural.h"
@@ -39,6 +40,8 @@
 #include "runtime/voice/QivKestoDeviceOutput.h"
 #include "runtime/voice/QivKestoExPlatform.h"
 #include "runtime/voice/QivKestoExVoicePool.h"
+#include "runtime/voice/QivKestoInstrument.h"
+#include "runtime/voice/QivKestoPerfMon.h"
 
 #include <algorithm>
 #include <cstring>
@@ -60,6 +63,7 @@ constexpr std::uint16_t kTransferResultCode = 2137;
 constexpr std::uint16_t kPlayersCode = 2000;
 constexpr std::int32_t kPreviewPlayerPaths = 256;
 constexpr const char* kMaterialPreviewPort = "QivKestoForgeMaterialPreviewOutputPort";
+constexpr const char* kAmbisonicsPort = "_ambisonics";
 
 struct PreviewPlayer {
     QivKestoExPlayerHn player = nullptr;
@@ -85,6 +89,9 @@ struct Upload {
 
 struct Preview {
     bool setUp = false;
+    // Set up by a peer on the socket, not by the program the runtime is
+    // linked into: that peer's session owns it.
+    bool setUpBySocket = false;
     std::int32_t threadModel = -1;
     std::unique_ptr<Qivx::Platform::AudioOutputDevice> ownDevice;
     std::map<std::uint32_t, QivKestoExVoicePoolHn> pools;
@@ -112,6 +119,8 @@ Preview& State()
 }
 
 std::atomic<Qivx::Platform::AudioOutputDevice*> gAppDevice{nullptr};
+// Preview::setUp, for the one command that runs without the preview's lock.
+std::atomic<bool> gPreviewSetUp{false};
 
 struct CodeState {
     std::uint16_t code;
@@ -125,13 +134,7 @@ constexpr CodeState kRefusedCodes[] = {
     {1022, QivKestoPreviewCommandState::NoHandler}, // current object
     {1023, QivKestoPreviewCommandState::NoHandler},
     {1044, QivKestoPreviewCommandState::NoHandler}, // vibration voice pool
-    {1069, QivKestoPreviewCommandState::NotYet},    // a cue sheet's key
-    {1070, QivKestoPreviewCommandState::NotYet},    // instrument-instance callback
-    {1071, QivKestoPreviewCommandState::NotYet},    // attach an instrument instance
     {1073, QivKestoPreviewCommandState::NoHandler}, // Opus voice pool
-    // The ambisonics rack needs the spatial output voice, which the
-    // renderer cannot make yet.
-    {1091, QivKestoPreviewCommandState::NotYet},
 };
 
 // Codes whose parameters are addresses of the sending process.
@@ -201,24 +204,6 @@ PreviewPlayer* PlayerOf(Preview& p, std::uint32_t target)
     return found != p.players.end() ? &found->second : nullptr;
 }
 
-// A bank in runtime memory reads its table in the background; a start right
-// after the attach must find it read, so the attach waits for it (bounded:
-// a bank that cannot be read ends in its error state).
-void AwaitAttachedBank(QivKestoExKcbHn kcb, const std::string& name)
-{
-    for (std::int32_t index = 0;; ++index) {
-        const char* bankName = qivKestoExKcb_GetStreamBankName(kcb, index);
-        if (bankName == nullptr)
-            return;
-        if (name != bankName)
-            continue;
-        QivKestoKwbHn bank = qivKestoExKcb_GetStreamBank(kcb, index);
-        for (int i = 0; bank != nullptr && qivKestoKwb_GetStatus(bank) == 1 && i < 10000; ++i)
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        return;
-    }
-}
-
 QivKestoExKcbHn CueSheetOf(Preview& p, std::int64_t id)
 {
     const auto found = p.data.find(ItemOf(static_cast<std::uint32_t>(id)));
@@ -232,7 +217,14 @@ void StopAndWaitForSequences(Preview& p)
     for (auto& [id, entry] : p.players)
         if (entry.player != nullptr)
             qivKestoExPlayer_StopImmediately(entry.player, 0);
-    for (int i = 0; i < 200 && qivKestoExSequencer_GetFirstRunning() != nullptr; ++i)
+    // The server changes the list of running sequences under the API lock.
+    const auto running = [] {
+        qivKestoEx_EnterLock();
+        const bool any = qivKestoExSequencer_GetFirstRunning() != nullptr;
+        qivKestoEx_LeaveLock();
+        return any;
+    };
+    for (int i = 0; i < 200 && running(); ++i)
         qivKesto_WaitServerPass();
 }
 
@@ -286,12 +278,16 @@ void TearDown(QivKestoMonitorLoc* monitor, Preview& p)
     p.listener = nullptr;
     ReleaseAllData(p);
     p.pools.clear();
+    qivKestoCue_SetInstrumentInstanceCallback(nullptr, nullptr);
+    qivKestoPerfMon_Detach();
     qivKestoEx_FinalizeWASAPI();
     qivKestoDeviceOutput_SetDevice(nullptr);
     p.ownDevice.reset();
     qivKestoMonitor_FinalizeFs(monitor);
     p.upload = Upload{};
     p.setUp = false;
+    gPreviewSetUp = false;
+    p.setUpBySocket = false;
     p.threadModel = -1;
 }
 
@@ -368,6 +364,8 @@ int SetUp(QivKestoMonitorLoc* monitor, Preview& p, const Reader& r)
         qivErr_Notify(QIV_ERR_LEVEL_ERROR, "E2025011522:The preview runtime could not be started.");
         return 0;
     }
+    // The monitor connection reads the server's times from it.
+    qivKestoPerfMon_Attach();
     const QivKestoEx3dListenerConfig listener{};
     p.listener = qivKestoEx3dListener_Create(&listener, nullptr, 0);
     const std::int32_t materialRack = qivKestoExKsr_GetMaterialPreviewRackId(0);
@@ -380,6 +378,7 @@ int SetUp(QivKestoMonitorLoc* monitor, Preview& p, const Reader& r)
     }
     p.threadModel = static_cast<std::int32_t>(ex.thread_model);
     p.setUp = true;
+    gPreviewSetUp = true;
     return 1;
 }
 
@@ -561,6 +560,17 @@ int ExecutePlayerCommand(Preview& p, std::uint16_t code, PreviewPlayer& e, const
         qivKestoExPlayer_ClearOutputPorts(player);
         qivKestoExPlayer_AddOutputPort(player, p.materialPort);
         return 1;
+    case 1091: {
+        // The configuration's reserved port of the ambisonics rack.
+        QivKestoExOutputPortHn port = qivKestoExOutputPort_FindByName(kAmbisonicsPort);
+        if (port == nullptr) {
+            qivKestoExKsr_GetAmbisonicsRackId(1);
+            return 0;
+        }
+        qivKestoExPlayer_ClearOutputPorts(player);
+        qivKestoExPlayer_AddOutputPort(player, port);
+        return 1;
+    }
     default: break;
     }
     // The note-on player's commands.
@@ -600,7 +610,7 @@ bool IsPlayerCode(std::uint16_t code)
     case 1008: case 1009: case 1010: case 1012: case 1013: case 1014: case 1016: case 1024: case 1025: case 1026:
     case 1035: case 1040: case 1045: case 1048: case 1049: case 1050: case 1051: case 1061: case 1062: case 1063:
     case 1064: case 1065: case 1066: case 1067: case 1068: case 1074: case 1077: case 1078: case 1079: case 1080:
-    case 1081: case 1082: case 1083: case 1084: case 1086: case 1087: case 1088: case 1089: case 1090:
+    case 1081: case 1082: case 1083: case 1084: case 1086: case 1087: case 1088: case 1089: case 1090: case 1091:
         return true;
     default: return false;
     }
@@ -667,7 +677,8 @@ int ExecuteRackCommand(std::uint16_t code, const Reader& r)
     }
 }
 
-int ExecuteCommand(QivKestoMonitorLoc* monitor, Preview& p, std::uint16_t code, std::uint32_t target, const Reader& r)
+int ExecuteCommand(QivKestoMonitorLoc* monitor, Preview& p, std::uint16_t code, std::uint32_t target, const Reader& r,
+                   bool fromSocket)
 {
     if (IsPlayerCode(code)) {
         PreviewPlayer* entry = PlayerOf(p, target);
@@ -677,9 +688,28 @@ int ExecuteCommand(QivKestoMonitorLoc* monitor, Preview& p, std::uint16_t code, 
         }
         return ExecutePlayerCommand(p, code, *entry, r);
     }
+    // The program's own runtime, set up through the preview, is the
+    // application's: a remote peer neither replaces nor ends it.
+    const bool applications = p.setUp && !p.setUpBySocket && fromSocket;
     switch (code) {
-    case 1000: return SetUp(monitor, p, r);
-    case 1001: TearDown(monitor, p); return 1;
+    case 1000:
+        if (applications) {
+            qivErr_Notify(QIV_ERR_LEVEL_WARNING,
+                          "W2025011520:The runtime was started by the application; the preview does not set it up.");
+            return 0;
+        }
+        if (SetUp(monitor, p, r) == 0)
+            return 0;
+        p.setUpBySocket = fromSocket;
+        return 1;
+    case 1001:
+        if (applications) {
+            qivErr_Notify(QIV_ERR_LEVEL_WARNING,
+                          "W2025011516:The runtime was started by the application; the preview does not finalize it.");
+            return 0;
+        }
+        TearDown(monitor, p);
+        return 1;
     case 1002: ReleaseAllData(p); return 1;
     case 1017: case 1028: case 1033: case 1046: case 1075: case 1092: case 1094:
         return ExecuteRackCommand(code, r);
@@ -736,6 +766,20 @@ int ExecuteCommand(QivKestoMonitorLoc* monitor, Preview& p, std::uint16_t code, 
                                          FloatOr(r, QIVKESTO_PARAM_GAME_VARIABLE, 0.0F));
         return 1;
     case 1034: p.trackNo = static_cast<std::uint16_t>(IntOr(r, QIVKESTO_PARAM_TRACK_NO, 0)); return 1;
+    case 1069: {
+        // The data item travels in "CueSheetId", not in the target.
+        QivKestoExKcbHn kcb = CueSheetOf(p, IntOr(r, QIVKESTO_PARAM_CUE_SHEET_ID, 0));
+        if (kcb == nullptr)
+            return 0;
+        qivKestoExKcb_SetKey(kcb, static_cast<std::uint64_t>(IntOr(r, QIVKESTO_PARAM_KEY, 0)));
+        return 1;
+    }
+    case 1070:
+        qivKestoCue_SetInstrumentInstanceCallback(
+            reinterpret_cast<QivKestoExInstrumentInstanceFunc>(
+                static_cast<std::uintptr_t>(IntOr(r, QIVKESTO_PARAM_INSTRUMENT_INSTANCE_CALLBACK, 0))),
+            AddressOf<void>(r, QIVKESTO_PARAM_INSTRUMENT_INSTANCE_CALLBACK_OBJ));
+        return 1;
     case 1036:
     case 1037: {
         const auto found = p.data.find(ItemOf(target));
@@ -747,7 +791,8 @@ int ExecuteCommand(QivKestoMonitorLoc* monitor, Preview& p, std::uint16_t code, 
         if (qivKestoExKcb_AttachKwbFile(found->second.kcb, nullptr, TextOf(r, QIVKESTO_PARAM_PATH).c_str(),
                                         name.c_str(), nullptr, 0) == 0)
             return 0;
-        AwaitAttachedBank(found->second.kcb, name);
+        // A start right after the attach must find the bank's table read.
+        qivKestoExKcb_AwaitStreamBanks(found->second.kcb, name.c_str());
         return 1;
     }
     case 1038:
@@ -952,6 +997,14 @@ int qivKestoMonitor_ExecutePreviewCommand(QivKestoMonitorLoc* monitor, const Qiv
 {
     const std::uint16_t code = packet.Header().code;
     const std::uint32_t target = packet.Header().targetId;
+    if (code == 1071 && !fromSocket && gPreviewSetUp.load()) {
+        // The host's answer to the instance request of a track set-up, which
+        // holds the API lock: taking the preview's lock here could wait for
+        // a command that waits for that lock.
+        qivKestoInstrumentPlayer_SetInstance(AddressOf<QivKestoPlayerObj>(packet, QIVKESTO_PARAM_INSTRUMENT_INSTANCE_ATTACH_PLAYER),
+                                             AddressOf<void>(packet, QIVKESTO_PARAM_INSTRUMENT_INSTANCE));
+        return 1;
+    }
     std::lock_guard<QivCsMutex> guard(Lock());
     Preview& p = State();
     if (!p.setUp && code != 1000 && code != 1093 && code != 1095) {
@@ -967,19 +1020,18 @@ int qivKestoMonitor_ExecutePreviewCommand(QivKestoMonitorLoc* monitor, const Qiv
         return 0;
     }
     switch (qivKestoMonitor_GetPreviewCommandState(code)) {
-    case QivKestoPreviewCommandState::NotYet:
-        Warn("W2025011513:The preview command %d has no operation in this runtime yet; it is refused.", code);
-        return 0;
     case QivKestoPreviewCommandState::NoHandler:
-        Warn("W2025011514:The preview command %d has no handler in this runtime; it is refused.", code);
+        // The program the runtime is linked into sends some of these on
+        // every preview (the decrypter's 1022 and 1023): refused quietly.
+        if (fromSocket)
+            Warn("W2025011514:The preview command %d has no handler in this runtime; it is refused.", code);
         return 0;
     case QivKestoPreviewCommandState::Unknown:
         Warn("W2025011515:The preview command %d is unknown; it is refused.", code);
         return 0;
     case QivKestoPreviewCommandState::Executed: break;
     }
-    const int result = ExecuteCommand(monitor, p, code, target, packet);
-    return result;
+    return ExecuteCommand(monitor, p, code, target, packet, fromSocket);
 }
 
 int qivKestoMonitor_ExecuteUpload(QivKestoMonitorLoc*, const QivKestoPacketReader& packet)
@@ -1057,6 +1109,14 @@ void qivKestoMonitor_TearDownPreview(QivKestoMonitorLoc* monitor)
 {
     std::lock_guard<QivCsMutex> guard(Lock());
     TearDown(monitor, State());
+}
+
+void qivKestoMonitor_EndPeerPreview(QivKestoMonitorLoc* monitor, bool socketPeer)
+{
+    std::lock_guard<QivCsMutex> guard(Lock());
+    Preview& p = State();
+    if (p.setUp && p.setUpBySocket == socketPeer)
+        TearDown(monitor, p);
 }
 
 void qivKestoMonitor_SetPreviewDevice(Qivx::Platform::AudioOutputDevice* device) { gAppDevice.store(device); }

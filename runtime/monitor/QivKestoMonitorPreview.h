@@ -17,10 +17,6 @@ class AudioOutputDevice;
 // How the runtime treats a command code.
 enum class QivKestoPreviewCommandState : std::int32_t {
     Executed,
-    // Its operation is not part of this runtime yet (cue-sheet keys,
-    // instrument instances, the ambisonics rack): refused with a warning
-    // that names the code.
-    NotYet,
     // This runtime has no handler for it at all.
     NoHandler,
     Unknown,
@@ -37,6 +33,10 @@ bool qivKestoMonitor_IsPreviewSetUp();
 // The thread model the preview runtime runs with; -1 when none is set up.
 std::int32_t qivKestoMonitor_GetPreviewThreadModel();
 void qivKestoMonitor_TearDownPreview(QivKestoMonitorLoc* monitor);
+// The end of a peer's session: its preview goes, one that the program the
+// runtime is linked into set up (its own runtime) stays. `socketPeer`: the
+// peer on the monitor's socket, else the program itself.
+void qivKestoMonitor_EndPeerPreview(QivKestoMonitorLoc* monitor, bool socketPeer);
 // The device the preview's runtime plays into (not owned). With none the
 // set-up opens the one QIV_AUDIO_OUT names, and fails when that names none.
 void qivKestoMonitor_SetPreviewDevice(Qivx::Platform::AudioOutputDevice* device);

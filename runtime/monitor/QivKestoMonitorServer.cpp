@@ -4,6 +4,7 @@
 // writes into its send buffer while a peer is connected (and drops it
 // otherwise, so the buffer never fills).
 #include "runtime/monitor/QivKestoExMonitor.h"
+#include "runtime/monitor/QivKestoMonitorPreview.h"
 
 #include "runtime/base/QivCs.h"
 #include "runtime/base/QivErr.h"
@@ -47,6 +48,13 @@ struct MonitorServer {
     QivCsMutex queueLock;
     std::deque<std::vector<std::uint8_t>> queue;
     std::int64_t queued = 0;
+    // Under queueLock: a peer left and its preview is still to be torn down,
+    // on the thread that drives the runtime; the next peer is taken once it
+    // is.
+    bool peerEnded = false;
+    // Held while bytes are taken and sent, and while a peer comes or goes,
+    // so that bytes written for one peer never reach the next.
+    std::mutex sendMutex;
 };
 
 std::mutex gServerMutex;
@@ -78,18 +86,33 @@ bool Listen(MonitorServer* s)
     return qivPkxServer_IsListening(s->pkx);
 }
 
+// The peer's session ends with it: nothing it asked for is logged for the
+// next one, and its preview goes (see qivKestoExMonitor_ExecuteReceivedPackets).
 void EndPeer(MonitorServer* s, QivKestoMonitorLoc* m, int event)
 {
     if (m != nullptr) {
+        std::lock_guard<std::mutex> sending(s->sendMutex);
         m->serverPeer = false;
         m->toolConnected = false;
+        m->logging = false;
     }
     {
         std::lock_guard<QivCsMutex> guard(s->queueLock);
         s->queue.clear();
         s->queued = 0;
+        s->peerEnded = true;
     }
     qivPkxServer_Close(s->pkx);
+    // What the teardown writes (the racks' ends) is this peer's too, so the
+    // next one waits for it (bounded, should the runtime's thread stand).
+    for (int i = 0; i < 1000 && !s->stopping; ++i) {
+        {
+            std::lock_guard<QivCsMutex> guard(s->queueLock);
+            if (!s->peerEnded)
+                break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     // Reported once the next peer can connect.
     if (!s->stopping)
         Listen(s);
@@ -117,6 +140,11 @@ void ReceiveThread(void* argument)
             if (m != nullptr) {
                 m->toolConnected = false;
                 m->SetPeerDetached(0);
+                // What the monitor wrote before is no business of this peer.
+                std::lock_guard<std::mutex> sending(s->sendMutex);
+                qivKestoMonitor_LockSendBuffer();
+                qivSjRbf_Reset(m->GetSendRingBuffer());
+                qivKestoMonitor_UnlockSendBuffer();
                 m->serverPeer = true;
             }
             char address[32] = {};
@@ -195,6 +223,7 @@ void SendThread(void* argument)
         if (m == nullptr || m->GetSendRingBuffer() == nullptr)
             continue;
         out.clear();
+        std::lock_guard<std::mutex> sending(s->sendMutex);
         qivKestoMonitor_LockSendBuffer();
         QivSjChunk chunk;
         qivSjRbf_GetChunk(m->GetSendRingBuffer(), QIVSJ_LINE_DATA, 0x7FFFFFFF, &chunk);
@@ -304,13 +333,25 @@ int qivKestoExMonitor_ExecuteReceivedPackets()
     int executed = 0;
     for (;;) {
         std::vector<std::uint8_t> packet;
+        bool ended = false;
         {
             std::lock_guard<QivCsMutex> guard(s->queueLock);
-            if (s->queue.empty())
+            ended = s->peerEnded;
+            if (!ended && s->queue.empty())
                 break;
-            packet = std::move(s->queue.front());
-            s->queue.pop_front();
-            s->queued -= static_cast<std::int64_t>(packet.size());
+            if (!ended) {
+                packet = std::move(s->queue.front());
+                s->queue.pop_front();
+                s->queued -= static_cast<std::int64_t>(packet.size());
+            }
+        }
+        if (ended) {
+            // Whatever the peer set up goes with it, as the runtime's own
+            // teardown does it.
+            qivKestoMonitor_EndPeerPreview(m, true);
+            std::lock_guard<QivCsMutex> guard(s->queueLock);
+            s->peerEnded = false;
+            continue;
         }
         qivKestoMonitor_ExecutePacket(m, packet.data(), static_cast<std::int64_t>(packet.size()), true);
         ++executed;

@@ -321,7 +321,8 @@ void SetRequestCallback(QivKestoVoiceHn handle, const QivKestoVoiceRequestCallba
     }
     // The caller's record lives as long as its player, as the voice does.
     qivKsrVoice_SetRequestCallback(v, CallOwnerRequest, const_cast<QivKestoVoiceRequestCallback*>(callback),
-                                   callback->decode != nullptr ? CallOwnerDecode : nullptr);
+                                   callback->decode != nullptr ? CallOwnerDecode : nullptr, callback->mix,
+                                   callback->data);
 }
 
 // A voice that played out its data has ended too, not only one that was

@@ -11,7 +11,9 @@
 #include "runtime/voice/QivKestoVoiceInterface.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 namespace {
@@ -27,10 +29,29 @@ struct Locked {
     QivCs* cs;
 };
 
+// Only the rendering thread writes the played count; others read it.
+void StorePlayed(QivKsrVoice* v, std::int32_t played)
+{
+    std::atomic_ref<std::int32_t>(v->played).store(played, std::memory_order_release);
+}
+
+// The router's current gains may have moved: the next direct block takes
+// its taps again.
+void DropDirectTaps(QivKsrVoice* v) { v->directMixer = nullptr; }
+
+// A matrix that moves the router's targets makes it ramp: no direct block
+// until it is at rest again.
+void SetMatrix(QivKsrVoice* v, std::int32_t rows, std::int32_t columns, const float* levels)
+{
+    qivKsrSendRouter_SetMatrix(v->router, rows, columns, levels);
+    if (v->router->changed != 0)
+        DropDirectTaps(v);
+}
+
 void SetPlayed(QivKsrVoice* v)
 {
     const std::int64_t played = std::max<std::int64_t>(0, std::int64_t(v->consumed) - std::int64_t(v->latencySamples));
-    qivInterlock_Exchange(&v->played, std::int32_t(std::min<std::int64_t>(played, INT32_MAX)));
+    StorePlayed(v, std::int32_t(std::min<std::int64_t>(played, INT32_MAX)));
 }
 
 // Playing ends; an object voice gives its slot back to the rack.
@@ -48,12 +69,12 @@ void Finish(QivKsrVoice* v)
 {
     EndPlaying(v);
     v->consumed = 0;
-    qivInterlock_Exchange(&v->played, 0);
+    StorePlayed(v, 0);
 }
 
 void ReleaseAllPackets(QivKsrVoice* v)
 {
-    Locked lock(v->packetLock);
+    Locked lock(v->lock);
     while (v->head != nullptr) {
         QivKestoBufferRecord* packet = v->head;
         v->head = packet->next;
@@ -70,11 +91,10 @@ void Silence(float* const* buffers, std::int32_t channels, std::int32_t offset, 
 }
 
 // Fills up to `wanted` samples of `channels` buffers from `offset` on from
-// the queued packets; the number written.
+// the queued packets; the number written. The caller holds the voice's lock.
 std::int32_t Pull(QivKsrVoice* v, std::int32_t channels, float* const* buffers, std::int32_t offset,
                   std::int32_t wanted)
 {
-    Locked lock(v->packetLock);
     std::int32_t written = 0;
     while (written < wanted) {
         QivKestoBufferRecord* packet = v->head;
@@ -114,7 +134,6 @@ std::int32_t Pull(QivKsrVoice* v, std::int32_t channels, float* const* buffers, 
             const std::int32_t need = qivKestoResampler_GetInputCount(v->resampler, wanted - written);
             taken = std::min(need, available);
             std::int32_t produced = wanted - written, processed = 0;
-            Locked processing(v->processingLock);
             qivKestoResampler_Process(v->resampler, packetChannels, taken, inputs, &processed, &produced, outputs);
             // A packet too short to give one output stays queued for the
             // next block instead of being offered again forever.
@@ -196,9 +215,8 @@ QivKsrVoice* qivKsrVoice_Create(std::int32_t channels, std::int32_t sourceRate, 
     v->envelope = qivKsrVoiceEnvelope_Initialize(envelopeWork, rate);
     v->biquad = qivKsrVoiceBiquad_Create(rate, biquadWork);
     v->bandPass = qivKsrVoiceBandPass_Create(rate, bandPassWork);
-    v->packetLock = qivCs_Create(v->packetLockWork, sizeof(v->packetLockWork));
-    v->processingLock = qivCs_Create(v->processingLockWork, sizeof(v->processingLockWork));
-    if (v->packetLock == nullptr || v->processingLock == nullptr)
+    v->lock = qivCs_Create(v->lockWork, sizeof(v->lockWork));
+    if (v->lock == nullptr)
         return nullptr;
     return v;
 }
@@ -216,18 +234,18 @@ void qivKsrVoice_Destroy(QivKsrVoice* v)
         qivKsrVoiceList_Unlink(list, v);
     }
     ReleaseAllPackets(v);
-    qivCs_Destroy(v->packetLock);
-    qivCs_Destroy(v->processingLock);
+    qivCs_Destroy(v->lock);
 }
 
 void qivKsrVoice_Prepare(QivKsrVoice* v, std::int32_t inputChannels, std::int32_t rackChannels, std::int32_t rackRate)
 {
     ReleaseAllPackets(v);
     v->inputChannels = std::uint16_t(std::clamp(inputChannels, 1, QIVKSR_MAX_VOICE_CHANNELS));
+    DropDirectTaps(v);
     v->rackChannels = std::uint16_t(rackChannels);
     v->rackRate = std::uint32_t(std::max(rackRate, 0));
     v->consumed = 0;
-    qivInterlock_Exchange(&v->played, 0);
+    StorePlayed(v, 0);
     v->startTime = -1;
     v->finishCode = 0;
     v->biquadChanged = v->bandPassChanged = 0;
@@ -254,7 +272,7 @@ void qivKsrVoice_Start(QivKsrVoice* v)
         return;
     v->consumed = 0;
     v->status = (v->status & ~QIVKSR_VOICE_PREPARED) | QIVKSR_VOICE_PLAYING;
-    qivInterlock_Exchange(&v->played, 0);
+    StorePlayed(v, 0);
     const double ms = double(v->rackRate) * double(v->delayMs) * 0.001;
     const double whole = std::floor(ms);
     v->delaySamples += std::uint32_t(whole);
@@ -269,6 +287,7 @@ void qivKsrVoice_Start(QivKsrVoice* v)
     }
     qivKsrSendRouter_SetVolume(v->router, volume);
     qivKsrSendRouter_Commit(v->router);
+    DropDirectTaps(v);
 }
 
 void qivKsrVoice_Stop(QivKsrVoice* v)
@@ -297,90 +316,9 @@ void qivKsrVoice_Execute(QivKsrVoice* v)
     Finish(v);
 }
 
-std::int32_t qivKsrVoice_Process(QivKsrVoice* v, const QivKsrVoiceContext* context, std::int64_t rackTime)
-{
-    if ((v->status & QIVKSR_VOICE_PLAYING) == 0 || (v->status & QIVKSR_VOICE_PAUSED) != 0)
-        return 0;
-    const std::int32_t n = context->samples;
-    const std::int32_t channels = v->inputChannels;
-    float* const* buffers = context->buffers;
-    std::int32_t lead = 0;
-    if (v->startTime > 0 && rackTime < v->startTime) {
-        lead = std::int32_t(std::min<std::int64_t>(v->startTime - rackTime, n));
-        Silence(buffers, channels, 0, lead);
-    }
-    std::int32_t silent = lead;
-    if (v->delaySamples > 0) {
-        const std::int32_t d = std::int32_t(std::min<std::uint32_t>(v->delaySamples, std::uint32_t(n - silent)));
-        Silence(buffers, channels, silent, d);
-        v->delaySamples -= std::uint32_t(d);
-        silent += d;
-    }
-    std::int32_t produced = silent + (n > silent ? Pull(v, channels, buffers, silent, n - silent) : 0);
-    if ((v->status & QIVKSR_VOICE_END_OF_DATA) == 0) {
-        if (produced < n) {
-            v->status |= QIVKSR_VOICE_STARVING;
-            if (v->latencySamples > 0)
-                v->latencySamples -= std::min(v->latencySamples, InputNeeded(v, n - produced));
-        } else if ((v->status & QIVKSR_VOICE_STARVING) != 0) {
-            if ((v->packetFlags & QIVKSR_PACKET_NO_UNDERRUN_WARNING) == 0)
-                qivErr_Notify(QIV_ERR_LEVEL_WARNING, "W2015080610:Voice buffer underrun.");
-            v->status &= ~QIVKSR_VOICE_STARVING;
-        }
-    } else if (produced == 0) {
-        if (v->latencySamples == 0) {
-            EndPlaying(v);
-            return 0;
-        }
-        Silence(buffers, std::max<std::int32_t>(channels, v->rackChannels), 0, n);
-        produced = n;
-        v->latencySamples -= std::min(v->latencySamples, InputNeeded(v, n));
-    }
-    SetPlayed(v);
-    const std::uint32_t shaping = v->status & (QIVKSR_VOICE_ENVELOPE_ON | QIVKSR_VOICE_BIQUAD_ON | QIVKSR_VOICE_BANDPASS_ON);
-    if ((shaping & QIVKSR_VOICE_ENVELOPE_ON) != 0)
-        qivKsrVoiceEnvelope_Advance(v->envelope, std::uint32_t(produced - lead));
-    if (shaping > QIVKSR_VOICE_ENVELOPE_ON) {
-        Locked processing(v->processingLock);
-        std::int32_t filteredChannels = 0;
-        if ((shaping & QIVKSR_VOICE_BIQUAD_ON) != 0) {
-            if (v->biquadChanged != 0) {
-                qivKsrVoiceBiquad_Update(v->biquad);
-                v->biquadChanged = 0;
-            }
-            qivKsrVoiceFilter_Process(v->biquad, channels, produced, buffers, n, &filteredChannels, &produced);
-        }
-        if ((shaping & QIVKSR_VOICE_BANDPASS_ON) != 0) {
-            if (v->bandPassChanged != 0) {
-                qivKsrVoiceBandPass_Update(v->bandPass);
-                v->bandPassChanged = 0;
-            }
-            qivKsrVoiceFilter_Process(v->bandPass, channels, produced, buffers, n, &filteredChannels, &produced);
-        }
-    }
-    if ((v->status & QIVKSR_VOICE_PAUSE_REQUESTED) != 0)
-        v->status = (v->status & ~QIVKSR_VOICE_PAUSE_REQUESTED) | QIVKSR_VOICE_PAUSED;
-    float volume = (v->status & QIVKSR_VOICE_STOPPING) != 0 ? 0.0F : 1.0F;
-    if ((shaping & QIVKSR_VOICE_ENVELOPE_ON) != 0) {
-        volume = qivKsrVoiceEnvelope_GetLevel(v->envelope);
-        if (qivKsrVoiceEnvelope_IsSilentEnd(v->envelope)) {
-            EndPlaying(v);
-            v->consumed = 0;
-            v->finishCode = QIVKSR_FINISH_ENVELOPE;
-        }
-    }
-    {
-        Locked processing(v->processingLock);
-        qivKsrSendRouter_SetVolume(v->router, (v->status & QIVKSR_VOICE_PAUSED) != 0 ? 0.0F : volume);
-        if (v->pcmCallback != nullptr)
-            v->pcmCallback(v->pcmData, v->rackChannels, buffers, produced);
-    }
-    return produced;
-}
-
 std::int32_t qivKsrVoice_AddPacket(QivKsrVoice* v, QivKestoBufferRecord* packet)
 {
-    Locked lock(v->packetLock);
+    Locked lock(v->lock);
     packet->next = nullptr;
     if (v->tail != nullptr)
         v->tail->next = packet;
@@ -402,14 +340,15 @@ void qivKsrVoice_SetPause(QivKsrVoice* v, std::int32_t on)
 
 void qivKsrVoice_SetFrequency(QivKsrVoice* v, std::int32_t sourceRate)
 {
-    Locked processing(v->processingLock);
+    Locked lock(v->lock);
     v->sourceRate = std::uint32_t(std::max(sourceRate, 0));
     qivKestoResampler_SetRatio(v->resampler, sourceRate, std::int32_t(v->rackRate));
+    DropDirectTaps(v);
 }
 
 void qivKsrVoice_SetParameter(QivKsrVoice* v, std::int32_t group, std::int32_t index, float value)
 {
-    Locked processing(v->processingLock);
+    Locked lock(v->lock);
     switch (group) {
     case 1: qivKsrVoiceFilter_SetParameter(v->biquad, index, value); break;
     case 2: qivKsrVoiceFilter_SetParameter(v->bandPass, index, value); break;
@@ -465,11 +404,11 @@ void qivKsrVoice_MarkGroupChanged(QivKsrVoice* v, std::int32_t group)
 
 void qivKsrVoice_SetSendMatrix(QivKsrVoice* v, std::int32_t rows, std::int32_t columns, const float* levels)
 {
-    Locked processing(v->processingLock);
+    Locked lock(v->lock);
     rows = std::clamp(rows, 0, QIVKSR_MAX_VOICE_CHANNELS);
     columns = std::clamp(columns, 0, QIVKSR_MAX_VOICE_CHANNELS);
     if ((v->status & QIVKSR_VOICE_BALANCE_ON) == 0 || columns < 2) {
-        qivKsrSendRouter_SetMatrix(v->router, rows, columns, levels);
+        SetMatrix(v, rows, columns, levels);
         return;
     }
     float copy[QIVKSR_MAX_VOICE_CHANNELS * QIVKSR_MAX_VOICE_CHANNELS];
@@ -486,13 +425,16 @@ void qivKsrVoice_SetSendMatrix(QivKsrVoice* v, std::int32_t rows, std::int32_t c
             row[1] = rr * 0.707F * v->balanceRight;
         }
     }
-    qivKsrSendRouter_SetMatrix(v->router, rows, columns, copy);
+    SetMatrix(v, rows, columns, copy);
 }
 
 void qivKsrVoice_AddRoute(QivKsrVoice* v, std::int32_t bus, std::int32_t sendType, float level)
 {
-    Locked processing(v->processingLock);
-    if (qivKsrSendRouter_SetSend(v->router, bus, sendType, level) == 0)
+    Locked lock(v->lock);
+    const std::int32_t set = qivKsrSendRouter_SetSend(v->router, bus, sendType, level);
+    if (v->router->changed != 0)
+        DropDirectTaps(v);
+    if (set == 0)
         qivErr_Notify1(QIV_ERR_LEVEL_ERROR,
                        "E2021121700:Failed to add route. The maximum size of route is %u. (Increase max_routes of "
                        "QivKestoPlayerConfig_KSR.)",
@@ -501,15 +443,16 @@ void qivKsrVoice_AddRoute(QivKsrVoice* v, std::int32_t bus, std::int32_t sendTyp
 
 void qivKsrVoice_ClearRoutes(QivKsrVoice* v)
 {
-    Locked processing(v->processingLock);
+    Locked lock(v->lock);
     qivKsrSendRouter_ClearSends(v->router);
+    DropDirectTaps(v);
 }
 
 std::int32_t qivKsrVoice_GetRouteCount(QivKsrVoice* v) { return qivKsrSendRouter_GetNumSends(v->router); }
 
 void qivKsrVoice_ResetParameters(QivKsrVoice* v)
 {
-    Locked processing(v->processingLock);
+    Locked lock(v->lock);
     const float rate = float(v->rackRate);
     qivKsrVoiceFilter_SetParameter(v->biquad, 1, rate);
     qivKsrVoiceFilter_SetParameter(v->biquad, 2, 1.0F);
@@ -524,33 +467,34 @@ void qivKsrVoice_ResetParameters(QivKsrVoice* v)
 
 void qivKsrVoice_SetPcmCallback(QivKsrVoice* v, QivKsrVoicePcmFunc function, void* data)
 {
-    Locked processing(v->processingLock);
+    Locked lock(v->lock);
     v->pcmCallback = function;
     v->pcmData = data;
 }
 
 QivKsrVoicePcmFunc qivKsrVoice_GetPcmCallback(QivKsrVoice* v, void** data)
 {
-    Locked processing(v->processingLock);
+    Locked lock(v->lock);
     if (data != nullptr)
         *data = v->pcmData;
     return v->pcmCallback;
 }
 
 void qivKsrVoice_SetRequestCallback(QivKsrVoice* v, QivKsrVoiceRequestFunc function, void* data,
-                                    QivKsrVoiceDecodeFunc decode)
+                                    QivKsrVoiceDecodeFunc decode, QivKsrVoiceMixFunc mix, void* mixData)
 {
-    Locked lock(v->packetLock);
+    Locked lock(v->lock);
     v->requestCallback = function;
     v->decodeCallback = function != nullptr ? decode : nullptr;
+    v->mixCallback = v->decodeCallback != nullptr ? mix : nullptr;
+    v->mixData = mixData;
     v->requestData = data;
+    DropDirectTaps(v);
 }
 
 std::int32_t qivKsrVoice_GetPlayed(QivKsrVoice* v)
 {
-    std::int32_t expected = 0;
-    qivInterlock_CompareExchange(&v->played, &expected, 0);
-    return expected;
+    return std::atomic_ref<std::int32_t>(v->played).load(std::memory_order_acquire);
 }
 
 void qivKsrVoiceList_Initialize(QivKsrVoiceList* list)
@@ -611,19 +555,147 @@ void qivKsrVoiceList_Remove(QivKsrVoiceList* list, QivKsrVoice* v)
 }
 
 namespace {
-// A voice's router and resampler follow its record in its work area; this
-// much covers them for up to two channels.
-constexpr std::size_t kKsrPrefetchBytes = sizeof(QivKsrVoice) + 512;
+// What every block of a voice reads: its record's first lines. The router
+// and resampler follow the record in its work area; this much more covers
+// them for up to two channels, read when the voice cannot mix directly.
+constexpr std::size_t kKsrHotBytes = offsetof(QivKsrVoice, directTaps) + sizeof(QivKestoMixTap);
+constexpr std::size_t kKsrColdBytes = sizeof(QivKsrVoice) - kKsrHotBytes + 512;
+
+// One block of the voice into the context's scratch buffers; the samples
+// produced. The caller holds the voice's lock.
+std::int32_t ProcessBlock(QivKsrVoice* v, const QivKsrVoiceContext* context, std::int64_t rackTime)
+{
+    if ((v->status & QIVKSR_VOICE_PLAYING) == 0 || (v->status & QIVKSR_VOICE_PAUSED) != 0)
+        return 0;
+    const std::int32_t n = context->samples;
+    const std::int32_t channels = v->inputChannels;
+    float* const* buffers = context->buffers;
+    std::int32_t lead = 0;
+    if (v->startTime > 0 && rackTime < v->startTime) {
+        lead = std::int32_t(std::min<std::int64_t>(v->startTime - rackTime, n));
+        Silence(buffers, channels, 0, lead);
+    }
+    std::int32_t silent = lead;
+    if (v->delaySamples > 0) {
+        const std::int32_t d = std::int32_t(std::min<std::uint32_t>(v->delaySamples, std::uint32_t(n - silent)));
+        Silence(buffers, channels, silent, d);
+        v->delaySamples -= std::uint32_t(d);
+        silent += d;
+    }
+    std::int32_t produced = silent + (n > silent ? Pull(v, channels, buffers, silent, n - silent) : 0);
+    if ((v->status & QIVKSR_VOICE_END_OF_DATA) == 0) {
+        if (produced < n) {
+            v->status |= QIVKSR_VOICE_STARVING;
+            if (v->latencySamples > 0)
+                v->latencySamples -= std::min(v->latencySamples, InputNeeded(v, n - produced));
+        } else if ((v->status & QIVKSR_VOICE_STARVING) != 0) {
+            if ((v->packetFlags & QIVKSR_PACKET_NO_UNDERRUN_WARNING) == 0)
+                qivErr_Notify(QIV_ERR_LEVEL_WARNING, "W2015080610:Voice buffer underrun.");
+            v->status &= ~QIVKSR_VOICE_STARVING;
+        }
+    } else if (produced == 0) {
+        if (v->latencySamples == 0) {
+            EndPlaying(v);
+            return 0;
+        }
+        Silence(buffers, std::max<std::int32_t>(channels, v->rackChannels), 0, n);
+        produced = n;
+        v->latencySamples -= std::min(v->latencySamples, InputNeeded(v, n));
+    }
+    SetPlayed(v);
+    const std::uint32_t shaping = v->status & (QIVKSR_VOICE_ENVELOPE_ON | QIVKSR_VOICE_BIQUAD_ON | QIVKSR_VOICE_BANDPASS_ON);
+    if ((shaping & QIVKSR_VOICE_ENVELOPE_ON) != 0)
+        qivKsrVoiceEnvelope_Advance(v->envelope, std::uint32_t(produced - lead));
+    if (shaping > QIVKSR_VOICE_ENVELOPE_ON) {
+        std::int32_t filteredChannels = 0;
+        if ((shaping & QIVKSR_VOICE_BIQUAD_ON) != 0) {
+            if (v->biquadChanged != 0) {
+                qivKsrVoiceBiquad_Update(v->biquad);
+                v->biquadChanged = 0;
+            }
+            qivKsrVoiceFilter_Process(v->biquad, channels, produced, buffers, n, &filteredChannels, &produced);
+        }
+        if ((shaping & QIVKSR_VOICE_BANDPASS_ON) != 0) {
+            if (v->bandPassChanged != 0) {
+                qivKsrVoiceBandPass_Update(v->bandPass);
+                v->bandPassChanged = 0;
+            }
+            qivKsrVoiceFilter_Process(v->bandPass, channels, produced, buffers, n, &filteredChannels, &produced);
+        }
+    }
+    if ((v->status & QIVKSR_VOICE_PAUSE_REQUESTED) != 0)
+        v->status = (v->status & ~QIVKSR_VOICE_PAUSE_REQUESTED) | QIVKSR_VOICE_PAUSED;
+    float volume = (v->status & QIVKSR_VOICE_STOPPING) != 0 ? 0.0F : 1.0F;
+    if ((shaping & QIVKSR_VOICE_ENVELOPE_ON) != 0) {
+        volume = qivKsrVoiceEnvelope_GetLevel(v->envelope);
+        if (qivKsrVoiceEnvelope_IsSilentEnd(v->envelope)) {
+            EndPlaying(v);
+            v->consumed = 0;
+            v->finishCode = QIVKSR_FINISH_ENVELOPE;
+        }
+    }
+    qivKsrSendRouter_SetVolume(v->router, (v->status & QIVKSR_VOICE_PAUSED) != 0 ? 0.0F : volume);
+    if (v->pcmCallback != nullptr)
+        v->pcmCallback(v->pcmData, v->rackChannels, buffers, produced);
+    return produced;
+}
+
+// The direct mix: a block whose samples need nothing but the owner's data
+// and the router's gains is added from the owner's data straight into the
+// buses, with what ProcessBlock and the router's mix do to the voice for a
+// whole block; false, with nothing changed, for any other block.
+constexpr std::uint32_t kDirectStatusMask = QIVKSR_VOICE_PLAYING | QIVKSR_VOICE_STOPPING | QIVKSR_VOICE_PAUSED |
+                                            QIVKSR_VOICE_PAUSE_REQUESTED | QIVKSR_VOICE_END_OF_DATA |
+                                            QIVKSR_VOICE_STARVING | QIVKSR_VOICE_ENVELOPE_ON | QIVKSR_VOICE_BIQUAD_ON |
+                                            QIVKSR_VOICE_BANDPASS_ON;
+
+// Taps for the mixer's buses, when the voice plays at the rack's rate and
+// its router is at rest at full volume (a block at another volume would
+// ramp).
+bool TakeDirectTaps(QivKsrVoice* v, QivKsrBusMixer* mixer)
+{
+    const QivKsrSendRouter* r = v->router;
+    if (v->mixCallback == nullptr || v->resampler->step != QIVKESTO_RESAMPLER_UNITY || r->changed != 0 ||
+        r->targetVolume != 1.0F)
+        return false;
+    v->directTapCount = qivKsrSendRouter_GetTaps(r, mixer, v->inputChannels, v->directTaps, QIVKSR_VOICE_DIRECT_TAPS,
+                                                 v->directBuses, QIVKSR_VOICE_DIRECT_BUSES, &v->directBusCount);
+    if (v->directTapCount < 0)
+        return false;
+    v->directMixer = mixer;
+    return true;
+}
+
+bool MixDirectly(QivKsrVoice* v, const QivKsrVoiceContext* context, std::int64_t rackTime)
+{
+    const std::int32_t n = context->samples;
+    if ((v->status & kDirectStatusMask) != QIVKSR_VOICE_PLAYING || v->head != nullptr || v->pcmCallback != nullptr ||
+        v->delaySamples != 0 || n <= 0 || (v->startTime > 0 && rackTime < v->startTime))
+        return false;
+    if (v->directMixer != context->mixer && !TakeDirectTaps(v, context->mixer))
+        return false;
+    if (v->mixCallback(v->mixData, v, v->directTaps, v->directTapCount, n) != n)
+        return false;
+    v->packetFlags = 0;
+    v->consumed += std::uint32_t(n);
+    SetPlayed(v);
+    qivKsrSendRouter_MarkMixed(v->directBuses, v->directBusCount, n);
+    return true;
+}
 
 void KsrPrefetchVoice(const QivKsrVoice* v)
 {
-    qivAlign_Prefetch(v, kKsrPrefetchBytes);
+    qivAlign_Prefetch(v, kKsrHotBytes);
 }
 
+// The owner's record, and what a block that does not mix directly reads.
 void KsrPrefetchVoiceLinks(const QivKsrVoice* v)
 {
-    __builtin_prefetch(v->head);
-    __builtin_prefetch(v->requestData);
+    __builtin_prefetch(v->mixCallback != nullptr ? v->mixData : v->requestData);
+    if (v->directMixer == nullptr) {
+        qivAlign_Prefetch(reinterpret_cast<const char*>(v) + kKsrHotBytes, kKsrColdBytes);
+        __builtin_prefetch(v->head);
+    }
 }
 
 void KsrPrefetchPacketData(const QivKestoBufferRecord* packet)
@@ -655,10 +727,13 @@ void qivKsrVoiceList_Process(QivKsrVoiceList* list, const QivKsrVoiceContext* co
             }
             KsrPrefetchPacketData(second->head);
         }
-        const std::int32_t produced = qivKsrVoice_Process(v, context, rackTime);
         {
-            Locked processing(v->processingLock);
-            qivKsrSendRouter_Mix(v->router, context->mixer, v->inputChannels, produced, context->buffers);
+            Locked voiceLock(v->lock);
+            if (!MixDirectly(v, context, rackTime)) {
+                const std::int32_t produced = ProcessBlock(v, context, rackTime);
+                qivKsrSendRouter_Mix(v->router, context->mixer, v->inputChannels, produced, context->buffers);
+                DropDirectTaps(v);
+            }
         }
         if ((v->status & (QIVKSR_VOICE_PLAYING | QIVKSR_VOICE_PREPARED)) == 0)
             qivKsrVoiceList_Unlink(list, v);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "runtime/codec/QivKestoMixTap.h"
+#include "runtime/mixer/QivKsrSendRouter.h"
 #include "runtime/output/QivKsrVoiceEnvelope.h"
 #include "runtime/output/QivKsrVoiceFilter.h"
 #include "runtime/voice/QivKestoStreamBuffer.h"
@@ -39,6 +41,12 @@ using QivKsrVoiceRequestFunc = void (*)(void* data, QivKsrVoice* voice, std::int
 // written.
 using QivKsrVoiceDecodeFunc = std::int32_t (*)(void* data, QivKsrVoice* voice, float* const* buffers,
                                                std::int32_t channels, std::int32_t samples);
+// Adds exactly `samples` samples of the owner's channels into the taps'
+// outputs at their gains and returns `samples`, or does nothing and returns
+// 0 when it cannot give that many that way.
+// The voice is passed untyped, as the voice interface's owners take it.
+using QivKsrVoiceMixFunc = std::int32_t (*)(void* data, void* voice, const QivKestoMixTap* taps, std::int32_t count,
+                                            std::int32_t samples);
 using QivKsrVoicePcmFunc = void (*)(void* data, std::int32_t channels, float* const* samples, std::int32_t frames);
 
 inline constexpr std::int32_t QIVKSR_MAX_VOICE_CHANNELS = 16;
@@ -48,25 +56,50 @@ inline constexpr std::uint32_t QIVKSR_FINISH_NONE = 0;
 inline constexpr std::uint32_t QIVKSR_FINISH_ENVELOPE = 1;
 inline constexpr std::uint32_t QIVKSR_FINISH_NO_OBJECT_SLOT = 2;
 
+// Taps and buses of a direct mix that a voice keeps between blocks.
+inline constexpr std::int32_t QIVKSR_VOICE_DIRECT_TAPS = 8;
+inline constexpr std::int32_t QIVKSR_VOICE_DIRECT_BUSES = 2;
+
 struct QivKsrVoice {
+    // What a block of a playing voice reads comes first, lock included, in
+    // four cache lines: with thousands of voices none stays in the cache
+    // from one block to the next.
+    alignas(8) std::uint8_t lockWork[72];
+    // Guards the packets, the callbacks, the parameters and the router: the
+    // rack takes it once per voice and block.
+    QivCs* lock;
     QivKsrVoiceList* list;
     QivKsrVoice* previous;
     QivKsrVoice* next;
-    QivKsrSendRouter* router;
+    std::uint32_t status;
     std::uint16_t inputChannels;
     std::uint16_t rackChannels;
+    std::int64_t startTime; // rack samples; -1 at once
+    QivKestoBufferRecord* head;
+    QivKsrVoicePcmFunc pcmCallback;
+    std::uint32_t delaySamples;
+    std::uint32_t consumed;
+    std::int32_t played; // written by the rendering thread, read by any
+    std::uint32_t latencySamples;
+    std::uint64_t packetFlags;
+    void* requestData;
+    QivKsrVoiceMixFunc mixCallback; // null when the owner has no direct mix
+    void* mixData;
+    // The router's taps at rest as the direct mix last took them, for
+    // `directMixer`'s buses; none while it is null. Whatever may move the
+    // router's current gains or the rate drops them: a block that takes the
+    // other way, a start, a change of the sends, the channels or the rate.
+    QivKsrBusMixer* directMixer;
+    std::int32_t directTapCount;
+    std::int32_t directBusCount;
+    QivKsrMixedBus directBuses[QIVKSR_VOICE_DIRECT_BUSES];
+    QivKestoMixTap directTaps[QIVKSR_VOICE_DIRECT_TAPS];
+
+    QivKsrSendRouter* router;
     std::uint32_t sourceRate;
     std::uint32_t rackRate;
-    std::uint32_t consumed;
-    std::uint32_t status;
     std::uint32_t finishCode;
-    std::int64_t startTime; // rack samples; -1 at once
-    std::int32_t played;    // interlocked
-    QivKestoBufferRecord* head;
     QivKestoBufferRecord* tail;
-    QivCs* packetLock;
-    std::uint64_t packetFlags;
-    std::uint32_t delaySamples;
     float delayMs;
     float delayUs;
     QivKestoResampler* resampler;
@@ -75,11 +108,9 @@ struct QivKsrVoice {
     QivKsrVoiceBandPass* bandPass;
     std::uint8_t biquadChanged;
     std::uint8_t bandPassChanged;
-    std::uint32_t latencySamples;
     float latencyMs;
     std::int64_t rackId;
     std::uint64_t ownerData;
-    void* requestData;
     QivKsrVoiceRequestFunc requestCallback;
     QivKsrVoiceDecodeFunc decodeCallback; // with requestData; null when only packets come
     std::uint32_t objectMode;
@@ -88,11 +119,7 @@ struct QivKsrVoice {
     std::uint32_t balanceMode;
     float balanceLeft;
     float balanceRight;
-    QivCs* processingLock;
-    QivKsrVoicePcmFunc pcmCallback;
     void* pcmData;
-    alignas(8) std::uint8_t packetLockWork[72];
-    alignas(8) std::uint8_t processingLockWork[72];
 };
 
 struct QivKsrVoiceList {
@@ -120,7 +147,6 @@ void qivKsrVoice_Prepare(QivKsrVoice* voice, std::int32_t inputChannels, std::in
 void qivKsrVoice_Start(QivKsrVoice* voice);
 void qivKsrVoice_Stop(QivKsrVoice* voice);
 void qivKsrVoice_Execute(QivKsrVoice* voice);
-std::int32_t qivKsrVoice_Process(QivKsrVoice* voice, const QivKsrVoiceContext* context, std::int64_t rackTime);
 std::int32_t qivKsrVoice_AddPacket(QivKsrVoice* voice, QivKestoBufferRecord* packet);
 void qivKsrVoice_SetEndOfData(QivKsrVoice* voice);
 void qivKsrVoice_SetPause(QivKsrVoice* voice, std::int32_t on);
@@ -136,9 +162,12 @@ void qivKsrVoice_ResetParameters(QivKsrVoice* voice);
 void qivKsrVoice_SetPcmCallback(QivKsrVoice* voice, QivKsrVoicePcmFunc function, void* data);
 QivKsrVoicePcmFunc qivKsrVoice_GetPcmCallback(QivKsrVoice* voice, void** data);
 // `decode`, when given, is asked first (with `data`) while the voice plays
-// at its source's rate; `function` when it gives nothing.
+// at its source's rate; `function` when it gives nothing. `mix`, when given
+// with `decode`, is asked (with `mixData`) before either for a whole block
+// while nothing shapes, delays or ramps the voice.
 void qivKsrVoice_SetRequestCallback(QivKsrVoice* voice, QivKsrVoiceRequestFunc function, void* data,
-                                    QivKsrVoiceDecodeFunc decode = nullptr);
+                                    QivKsrVoiceDecodeFunc decode = nullptr, QivKsrVoiceMixFunc mix = nullptr,
+                                    void* mixData = nullptr);
 std::int32_t qivKsrVoice_GetPlayed(QivKsrVoice* voice);
 
 void qivKsrVoiceList_Initialize(QivKsrVoiceList* list);

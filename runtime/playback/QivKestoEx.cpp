@@ -6,6 +6,8 @@
 #include "runtime/playback/QivKestoExTrackTransition.h"
 #include "runtime/playback/QivKestoExSequencer.h"
 #include "runtime/playback/QivKestoEx.h"
+
+#include "runtime/playback/QivKestoEx3d.h"
 #include "runtime/playback/QivKestoExCategory.h"
 #include "runtime/base/QivAlign.h"
 
@@ -141,6 +143,7 @@ void InstallBuiltInModules()
         qivKestoCue_InstallLinks();
         qivKestoCue_InstallTrackTransition();
         g_lib.modules[QIVKESTOEX_MODULE_FADERS] = *qivKestoExFader_GetModuleHooks();
+        g_lib.modules[QIVKESTOEX_MODULE_3D] = *qivKestoEx3d_GetModuleHooks();
         qivKestoExCategory_InstallHooks();
         return true;
     }();

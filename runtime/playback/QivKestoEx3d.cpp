@@ -1,5 +1,7 @@
 #include "runtime/playback/QivKestoEx3d.h"
 
+#include "runtime/playback/QivKestoEx.h"
+
 #include "runtime/base/QivCs.h"
 #include "runtime/base/QivErr.h"
 #include "runtime/base/QivThread.h"
@@ -205,6 +207,25 @@ void qivKestoEx3d_Finalize()
         module_.lock = nullptr;
     }
 }
+
+namespace {
+
+std::int64_t ModuleWorkSize(const QivKestoExConfig*) { return qivKestoEx3d_CalculateWorkSize(); }
+
+bool InitializeModule(const QivKestoExConfig* config, void* work, std::int64_t size)
+{
+    qivKestoEx3d_Initialize(work, static_cast<std::int32_t>(size));
+    qivKestoEx3d_SetListenerAutoSelection(config->enable_auto_matching_in_pan_type_auto);
+    return module_.defaultSource != nullptr;
+}
+
+void FinalizeModule() { qivKestoEx3d_Finalize(); }
+
+const QivKestoExModuleHooks kModuleHooks{ModuleWorkSize, InitializeModule, FinalizeModule};
+
+} // namespace
+
+const QivKestoExModuleHooks* qivKestoEx3d_GetModuleHooks() { return &kModuleHooks; }
 
 int qivKestoEx3d_IsInitialized()
 {
@@ -453,12 +474,25 @@ void qivKestoEx3dListener_Update(QivKestoEx3dListenerHn listener)
 
 int qivKestoEx3dListener_IsChanged(QivKestoEx3dListenerHn listener)
 {
-    return listener != nullptr ? listener->changed : 0;
+    if (listener == nullptr)
+        return 0;
+    // Update publishes on an application thread, the server reads.
+    Guard guard;
+    return listener->changed;
 }
 
 const QivKestoEx3dListenerParameter* qivKestoEx3dListener_GetCurrent(QivKestoEx3dListenerHn listener)
 {
     return listener != nullptr ? &listener->current : nullptr;
+}
+
+bool qivKestoEx3dListener_CopyCurrent(QivKestoEx3dListenerHn listener, QivKestoEx3dListenerParameter* out)
+{
+    if (listener == nullptr || out == nullptr)
+        return false;
+    Guard guard;
+    *out = listener->current;
+    return true;
 }
 
 const QivKestoEx3dListenerParameter* qivKestoEx3dListener_GetPending(QivKestoEx3dListenerHn listener)
@@ -701,12 +735,27 @@ void qivKestoEx3dSource_Update(QivKestoEx3dSourceHn source)
 
 int qivKestoEx3dSource_IsChanged(QivKestoEx3dSourceHn source)
 {
-    return source != nullptr ? source->changed : 0;
+    if (source == nullptr)
+        return 0;
+    Guard guard;
+    return source->changed;
 }
 
 const QivKestoEx3dSourceParameter* qivKestoEx3dSource_GetCurrent(QivKestoEx3dSourceHn source)
 {
     return source != nullptr ? &source->current : nullptr;
+}
+
+bool qivKestoEx3dSource_CopyCurrent(QivKestoEx3dSourceHn source, QivKestoEx3dSourceParameter* out,
+                                    QivKestoEx3dOverrides* overrides)
+{
+    if (source == nullptr || out == nullptr)
+        return false;
+    Guard guard;
+    *out = source->current;
+    if (overrides != nullptr)
+        *overrides = source->currentOverrides;
+    return true;
 }
 
 const QivKestoEx3dSourceParameter* qivKestoEx3dSource_GetPending(QivKestoEx3dSourceHn source)
@@ -735,8 +784,13 @@ namespace {
 
 int GetFloatOverride(QivKestoEx3dSourceHn source, std::int32_t slot, float fallback, float* out)
 {
-    if (source != nullptr && source->currentOverrides.values[slot] != QIVKESTOEX_3D_UNSET) {
-        std::memcpy(out, &source->currentOverrides.values[slot], sizeof(float));
+    std::uint32_t value = QIVKESTOEX_3D_UNSET;
+    if (source != nullptr) {
+        Guard guard;
+        value = source->currentOverrides.values[slot];
+    }
+    if (value != QIVKESTOEX_3D_UNSET) {
+        std::memcpy(out, &value, sizeof(float));
         return 1;
     }
     *out = fallback;

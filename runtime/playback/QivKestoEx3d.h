@@ -127,6 +127,10 @@ std::int32_t qivKestoEx3d_CalculateWorkSize();
 // Counted; the first call sets the module up, with the default source in
 // the work (null work: allocated).
 void qivKestoEx3d_Initialize(void* work, std::int32_t workSize);
+// The library's module: the lock, the lists and the default source live
+// from the library's start to its end.
+struct QivKestoExModuleHooks;
+const QivKestoExModuleHooks* qivKestoEx3d_GetModuleHooks();
 void qivKestoEx3d_Finalize();
 int qivKestoEx3d_IsInitialized();
 void qivKestoEx3d_SetListenerAutoSelection(int flag);
@@ -154,7 +158,10 @@ void qivKestoEx3dListener_SetOrientation(QivKestoEx3dListenerHn listener, const 
                                          const QivKestoExVector* upward);
 void qivKestoEx3dListener_Update(QivKestoEx3dListenerHn listener);
 int qivKestoEx3dListener_IsChanged(QivKestoEx3dListenerHn listener);
+// The block Update published. The pointer is for the thread that updates;
+// others (the server) take a copy, made under the 3D lock.
 const QivKestoEx3dListenerParameter* qivKestoEx3dListener_GetCurrent(QivKestoEx3dListenerHn listener);
+bool qivKestoEx3dListener_CopyCurrent(QivKestoEx3dListenerHn listener, QivKestoEx3dListenerParameter* out);
 const QivKestoEx3dListenerParameter* qivKestoEx3dListener_GetPending(QivKestoEx3dListenerHn listener);
 // Players that hold the listener count themselves in and out.
 void qivKestoEx3dListener_AddPlayerReference(QivKestoEx3dListenerHn listener);
@@ -175,7 +182,11 @@ void qivKestoEx3dSource_SetVelocity(QivKestoEx3dSourceHn source, const QivKestoE
 void qivKestoEx3dSource_SetConeOrientation(QivKestoEx3dSourceHn source, const QivKestoExVector* direction);
 void qivKestoEx3dSource_Update(QivKestoEx3dSourceHn source);
 int qivKestoEx3dSource_IsChanged(QivKestoEx3dSourceHn source);
+// As for listeners; the copy may take the attribute overrides along.
 const QivKestoEx3dSourceParameter* qivKestoEx3dSource_GetCurrent(QivKestoEx3dSourceHn source);
+struct QivKestoEx3dOverrides;
+bool qivKestoEx3dSource_CopyCurrent(QivKestoEx3dSourceHn source, QivKestoEx3dSourceParameter* out,
+                                    QivKestoEx3dOverrides* overrides = nullptr);
 const QivKestoEx3dSourceParameter* qivKestoEx3dSource_GetPending(QivKestoEx3dSourceHn source);
 void qivKestoEx3dSource_AddPlayerReference(QivKestoEx3dSourceHn source);
 void qivKestoEx3dSource_ReleasePlayerReference(QivKestoEx3dSourceHn source);

@@ -560,16 +560,17 @@ std::int32_t qivKestoExPlayback_GetDistanceForCueLimit(const QivKestoExPlaybackI
         if (listener == nullptr)
             listener = static_cast<QivKestoEx3dListenerHn>(qivKestoSoundParameter_Get3dListener(set));
     }
-    const QivKestoEx3dSourceParameter* s = source != nullptr ? qivKestoEx3dSource_GetCurrent(source) : nullptr;
-    if (s == nullptr)
+    // Copies: an application thread may move the source meanwhile.
+    QivKestoEx3dSourceParameter s{};
+    if (!qivKestoEx3dSource_CopyCurrent(source, &s))
         return 0;
     // Without a listener of its own a source is heard by its nearest one.
     if (listener == nullptr)
-        listener = qivKestoEx3d_FindNearestListener(s);
-    const QivKestoEx3dListenerParameter* l = listener != nullptr ? qivKestoEx3dListener_GetCurrent(listener) : nullptr;
-    if (l == nullptr || CatPanTypeOf(sets, source, listener) != kCatPanType3d)
+        listener = qivKestoEx3d_FindNearestListener(&s);
+    QivKestoEx3dListenerParameter l{};
+    if (!qivKestoEx3dListener_CopyCurrent(listener, &l) || CatPanTypeOf(sets, source, listener) != kCatPanType3d)
         return 0;
-    *distance = qivKestoEx3d_GetDistance(&s->position, &l->position, 1.0F);
+    *distance = qivKestoEx3d_GetDistance(&s.position, &l.position, 1.0F);
     return 1;
 }
 

@@ -275,9 +275,7 @@ void qivKestoSoundParameter_BuildChain(KestoSoundParameter* start, KestoSoundPar
         info->listener = listener;
         if (source != nullptr || listener != nullptr)
             info->time_driven = 1;
-        if (source != nullptr && source->changed != 0)
-            b.changed = 1;
-        if (listener != nullptr && listener->changed != 0)
+        if (qivKestoEx3dSource_IsChanged(source) != 0 || qivKestoEx3dListener_IsChanged(listener) != 0)
             b.changed = 1;
         for (std::int32_t t = 0; t < player->tween_count; ++t) {
             KestoSoundParameter* tweenSet =

@@ -29,10 +29,21 @@ QivKestoEx3dSourceObj* SourceOf(const KestoSoundParameter* set)
     return set == nullptr ? nullptr : static_cast<QivKestoEx3dSourceObj*>(set->source3d);
 }
 
+// What the source's Update published, copied under the 3D lock: the server
+// reads while an application thread moves the source.
+struct SourceNow {
+    QivKestoEx3dSourceParameter current{};
+    QivKestoEx3dOverrides overrides{};
+};
+
+bool CopySource(const KestoSoundParameter* set, SourceNow* now)
+{
+    return qivKestoEx3dSource_CopyCurrent(SourceOf(set), &now->current, &now->overrides);
+}
+
 // The attribute record in the 3D group's layout (ids 99, 86 to 93, 100),
 // overlaid by the set's group and then by the source's own values.
-void OverlayAttributes(const KestoSoundParameter* set, const QivKestoEx3dSourceObj* source,
-                       QivKestoEx3dAttributes* attributes)
+void OverlayAttributes(const KestoSoundParameter* set, const SourceNow& source, QivKestoEx3dAttributes* attributes)
 {
     qivKestoEx3d_CopyDefaultAttributes(attributes);
     std::array<std::uint32_t, kAttributeWords> words{};
@@ -41,7 +52,7 @@ void OverlayAttributes(const KestoSoundParameter* set, const QivKestoEx3dSourceO
         for (std::int32_t i = 0; i < kAttributeWords; ++i)
             if (group[i] != KESTO_PARAMETER_UNSET)
                 words[static_cast<std::size_t>(i)] = group[i];
-    const std::uint32_t* own = source->currentOverrides.values;
+    const std::uint32_t* own = source.overrides.values;
     for (std::int32_t i = 0; i < kControlOverrideFirst; ++i)
         if (own[i] != QIVKESTOEX_3D_UNSET)
             words[static_cast<std::size_t>(i)] = own[i];
@@ -54,10 +65,10 @@ void OverlayAttributes(const KestoSoundParameter* set, const QivKestoEx3dSourceO
 
 // The five control ids (distance, listener azimuth and elevation, source
 // azimuth and elevation): the source's override, else the set's 94 to 98.
-void ControlIds(const KestoSoundParameter* set, const QivKestoEx3dSourceObj* source, std::int32_t* ids)
+void ControlIds(const KestoSoundParameter* set, const SourceNow& source, std::int32_t* ids)
 {
     for (std::int32_t i = 0; i < 5; ++i) {
-        const std::uint32_t own = source->currentOverrides.values[kControlOverrideFirst + i];
+        const std::uint32_t own = source.overrides.values[kControlOverrideFirst + i];
         std::int32_t number = -1;
         if (own != QIVKESTOEX_3D_UNSET && static_cast<std::int32_t>(own) != -1)
             number = static_cast<std::int32_t>(own);
@@ -84,10 +95,10 @@ std::int32_t qivKestoSoundParameter_HasRandomPosition(const KestoSoundParameter*
 
 std::int32_t qivKestoSoundParameter_HasSourceUpVector(const KestoSoundParameter* set)
 {
-    const QivKestoEx3dSourceObj* source = SourceOf(set);
-    if (source == nullptr)
+    SourceNow source;
+    if (!CopySource(set, &source))
         return 0;
-    const QivKestoExVector& up = source->current.upward;
+    const QivKestoExVector& up = source.current.upward;
     return up.x != 0.0F || up.y != 0.0F || up.z != 0.0F ? 1 : 0;
 }
 
@@ -116,12 +127,12 @@ std::int32_t qivKestoSoundParameter_GetRandomPositionSettings(const KestoSoundPa
 void qivKestoSoundParameter_CalculateRandomPosition(const KestoSoundParameter* set, QivKestoExRngObj* rng,
                                                     QivKestoEx3dRandomPositionResult* result)
 {
-    const QivKestoEx3dSourceObj* source = SourceOf(set);
-    if (source == nullptr || result == nullptr)
+    SourceNow source;
+    if (result == nullptr || !CopySource(set, &source))
         return;
     QivKestoEx3dSourceRandomPositionConfig settings{};
     qivKestoSoundParameter_GetRandomPositionSettings(set, &settings);
-    qivKestoEx3dSource_CalculateRandomPosition(&source->current, &settings, rng, result);
+    qivKestoEx3dSource_CalculateRandomPosition(&source.current, &settings, rng, result);
 }
 
 void qivKestoSoundParameter_ApplyRandomOffset(const KestoSoundParameter* set, const QivKestoExVector* offset,
@@ -137,12 +148,12 @@ void qivKestoSoundParameter_ApplyRandomOffset(const KestoSoundParameter* set, co
 bool qivKestoSoundParameter_GetRandomOffsetPosition(const KestoSoundParameter* set, const QivKestoExVector* offset,
                                                     QivKestoExVector* position)
 {
-    const QivKestoEx3dSourceObj* source = SourceOf(set);
-    if (source == nullptr || position == nullptr)
+    SourceNow source;
+    if (position == nullptr || !CopySource(set, &source))
         return false;
     QivKestoEx3dSourceParameter scratch{};
     qivKestoEx3dSource_InitParameters(&scratch);
-    qivKestoEx3dSource_CopyOrientation(&source->current, &scratch);
+    qivKestoEx3dSource_CopyOrientation(&source.current, &scratch);
     qivKestoSoundParameter_ApplyRandomOffset(set, offset, &scratch);
     *position = scratch.position;
     return true;
@@ -152,9 +163,10 @@ void qivKestoSoundParameter_CallRandomPositionResultHook(const KestoSoundParamet
                                                          const QivKestoExVector* offset)
 {
     QivKestoEx3dSourceObj* source = SourceOf(set);
-    if (source == nullptr || offset == nullptr || source->resultCallback == nullptr)
+    SourceNow now;
+    if (offset == nullptr || !CopySource(set, &now) || source->resultCallback == nullptr)
         return;
-    const QivKestoEx3dRandomPositionInfo info{source, source->current.position, *offset};
+    const QivKestoEx3dRandomPositionInfo info{source, now.current.position, *offset};
     source->resultCallback(source->resultUser, &info);
 }
 
@@ -162,22 +174,25 @@ std::int32_t qivKestoSoundParameter_Calculate3dControls(KestoSoundParameter* set
 {
     if (result == nullptr || qivKestoSoundParameter_Is3dActive(set) == 0)
         return 0;
-    const QivKestoEx3dSourceObj* source = SourceOf(set);
+    SourceNow source;
+    if (!CopySource(set, &source))
+        return 0;
     auto* listener = static_cast<QivKestoEx3dListenerObj*>(set->listener3d);
     if (listener == nullptr)
-        listener = qivKestoEx3d_FindNearestListener(&source->current);
-    if (listener == nullptr)
+        listener = qivKestoEx3d_FindNearestListener(&source.current);
+    QivKestoEx3dListenerParameter heard{};
+    if (!qivKestoEx3dListener_CopyCurrent(listener, &heard))
         return 0;
     QivKestoEx3dAttributes attributes{};
     OverlayAttributes(set, source, &attributes);
     ControlIds(set, source, attributes.tavenControlIds);
     *result = QivKestoEx3dResult{};
-    qivKestoEx3d_Calculate(&listener->current, &source->current, &attributes, result);
+    qivKestoEx3d_Calculate(&heard, &source.current, &attributes, result);
 
     const std::int32_t* ids = attributes.tavenControlIds;
     if (ids[0] >= 0)
         qivKestoSoundParameter_SetValue(set->parent, ids[0], std::bit_cast<std::uint32_t>(result->normalizedDistance), -1);
-    const float maxDelta = source->current.maxAngleTavenDelta;
+    const float maxDelta = source.current.maxAngleTavenDelta;
     const std::array<float, 4> angles{result->azimuth * 0.0027777778F + 0.5F, result->elevation * 0.0055555557F + 0.5F,
                                       result->sourceAzimuth * 0.0055555557F,
                                       result->sourceElevation * 0.0055555557F + 0.5F};

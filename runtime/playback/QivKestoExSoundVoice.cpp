@@ -3,6 +3,8 @@
 
 #include "runtime/base/QivErr.h"
 #include "runtime/base/QivThread.h"
+#include "runtime/codec/QivKestoCodec.h"
+#include "runtime/data/QivKestoExKcb.h"
 #include "runtime/mixer/QivKestoExKsrDspBusSetting.h"
 #include "runtime/mixer/QivKestoExOutputPort.h"
 #include "runtime/mixer/QivKestoKsr.h"
@@ -11,6 +13,7 @@
 #include "runtime/monitor/QivKestoLog.h"
 #include "runtime/playback/QivKestoEx3dObjects.h"
 #include "runtime/playback/QivKestoExParameterChain.h"
+#include "runtime/playback/QivKestoExPlaybackInfo.h"
 #include "runtime/playback/QivKestoSoundParameter.h"
 #include "runtime/playback/QivKestoSoundParameterBus.h"
 #include "runtime/playback/QivKestoSoundParameterIds.h"
@@ -612,8 +615,10 @@ void qivKestoSoundVoice_ReapplySends()
 
 void qivKestoLog_WriteCalcFinalVoiceParam(const KestoSoundVoice* sv, const KestoSoundParameter* values)
 {
-    const auto* source = values != nullptr ? static_cast<const QivKestoEx3dSourceObj*>(values->source3d) : nullptr;
-    const QivKestoExVector position = source != nullptr ? source->current.position : QivKestoExVector{};
+    auto* source = values != nullptr ? static_cast<QivKestoEx3dSourceObj*>(values->source3d) : nullptr;
+    QivKestoEx3dSourceParameter current{};
+    const QivKestoExVector position =
+        qivKestoEx3dSource_CopyCurrent(source, &current) ? current.position : QivKestoExVector{};
     const QivKestoLogParam params[] = {{kParamSoundVoiceId, &sv->id},
                                        {kParamPlaybackId, &sv->playback_id},
                                        {kParamPosition, &position},
@@ -877,6 +882,12 @@ void StartPlayer(KestoSoundVoice* sv, std::int64_t elapsedUs)
 {
     QivKestoPlayerHn player = sv->voice->player;
     ApplyStartSettings(sv, player);
+    // Written at every start, so a voice used again reads with its own cue
+    // sheet's key (none keeps the decoders' defaults).
+    const auto* info = static_cast<const QivKestoExPlaybackInfo*>(sv->playback_info);
+    QivKestoDecrypter decrypter{};
+    qivKestoDecrypter_Create(info != nullptr ? qivKestoExKcb_GetKey(info->cue_sheet) : 0, &decrypter);
+    qivKestoPlayer_SetDecrypter(player, &decrypter);
     qivKestoPlayer_SetStreamingCacheId(player, sv->streaming_cache);
     ApplySource(sv, player);
     if (sv->may_be_virtual != 0 || sv->silent_mode > 1) {

@@ -202,7 +202,7 @@ void qivKestoSoundVoice_CalcPositions(KestoSoundVoice* sv, KestoSoundParameter* 
     bool positioned = false;
     if (panType == 1 && source != nullptr && qivKestoSoundParameter_Is3dActive(values) != 0) {
         SvResetFor3d(sv);
-        if (source->changed != 0)
+        if (qivKestoEx3dSource_IsChanged(source) != 0)
             qivKestoLog_WriteCalcFinalVoiceParam(sv, values);
         QivKestoEx3dResult result{};
         if (source->isList != 0) {

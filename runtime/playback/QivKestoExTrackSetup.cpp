@@ -33,6 +33,9 @@ constexpr std::uint8_t kTrackSetupTimeControlType = 1;
 constexpr std::uint8_t kTrackSetupTimeTavenType = 2;
 
 QivKestoExInstrumentVoiceFunc g_trackSetupVoiceResolver = nullptr;
+// Set by the host (under the API lock), read by track set-ups (inside it).
+QivKestoExInstrumentInstanceFunc g_trackSetupInstanceCallback = nullptr;
+void* g_trackSetupInstanceObject = nullptr;
 
 std::uint16_t TrackSetupBe16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] << 8 | p[1]); }
 
@@ -454,6 +457,12 @@ void qivKestoCue_SetUpInstrumentTracks(QivKestoCueEngineContext* c, std::int32_t
                                                                      : nullptr;
         track->instrument_voice =
             g_trackSetupVoiceResolver != nullptr ? g_trackSetupVoiceResolver(c->playback, player) : nullptr;
+        if (g_trackSetupInstanceCallback != nullptr && track->instrument_voice != nullptr) {
+            const QivKestoExInstrumentDescription description{static_cast<std::uint16_t>(row.pluginIndex),
+                                                              row.pluginName, row.configParameters.data,
+                                                              row.numConfigParameters};
+            g_trackSetupInstanceCallback(g_trackSetupInstanceObject, 0, &description, 0, 0, track->instrument_voice);
+        }
         qivKestoExSequencer_AddTrack(s, track);
     }
 }
@@ -502,6 +511,14 @@ void qivKestoCue_SetUpMidiTracks(QivKestoCueEngineContext* c, std::int32_t first
 void qivKestoCue_SetInstrumentVoiceResolver(QivKestoExInstrumentVoiceFunc resolver)
 {
     g_trackSetupVoiceResolver = resolver;
+}
+
+void qivKestoCue_SetInstrumentInstanceCallback(QivKestoExInstrumentInstanceFunc callback, void* object)
+{
+    qivKestoEx_EnterLock();
+    g_trackSetupInstanceCallback = callback;
+    g_trackSetupInstanceObject = object;
+    qivKestoEx_LeaveLock();
 }
 
 void qivKestoExPlaybackInfo_RunStopActions(QivKestoExPlaybackInfo* info, std::int32_t reason)

@@ -59,6 +59,21 @@ void qivKestoExPlaybackInfo_RunStopActions(QivKestoExPlaybackInfo* info, std::in
 using QivKestoExInstrumentVoiceFunc = void* (*)(QivKestoExPlaybackInfo* playback, std::int32_t playerId);
 void qivKestoCue_SetInstrumentVoiceResolver(QivKestoExInstrumentVoiceFunc resolver);
 
+// When an instrument track has its voice, the host of its plug-in is asked
+// for an instance for it (request kind 0) and answers, before the call
+// returns, by attaching one to the player (qivKestoInstrumentPlayer_SetInstance).
+// The description begins with the plug-in's 16-bit index.
+struct QivKestoExInstrumentDescription {
+    std::uint16_t pluginIndex;
+    const char* pluginName;
+    const std::uint8_t* configParameters; // 32-bit little-endian words
+    std::uint16_t numConfigParameters;
+};
+using QivKestoExInstrumentInstanceFunc = void (*)(void* object, std::int32_t kind, const void* description,
+                                                  std::uint64_t, std::uint64_t, void* player);
+// None removes it.
+void qivKestoCue_SetInstrumentInstanceCallback(QivKestoExInstrumentInstanceFunc callback, void* object);
+
 // Installs the set-up, the action commands and the stop actions; once,
 // with the library's built-in modules.
 void qivKestoCue_InstallTrackSetup();

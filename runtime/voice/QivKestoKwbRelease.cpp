@@ -18,7 +18,7 @@ constexpr std::int64_t kStuckReportInterval = 3000;
 
 using PlayerCallback = void (*)(QivKestoPlayerCheckRequest* request, QivKestoPlayerHn player);
 
-bool IsActive(QivKestoPlayerHn player)
+bool PlayerIsActive(QivKestoPlayerHn player)
 {
     const std::int32_t status = qivKestoPlayer_GetStatus(player);
     return status == QIVKESTO_PLAYER_STATUS_PREP || status == QIVKESTO_PLAYER_STATUS_PLAYING;
@@ -45,7 +45,7 @@ void AskToStop(QivKestoPlayerHn player, std::int32_t reason)
 
 void CheckBankPlayer(QivKestoPlayerCheckRequest* request, QivKestoPlayerHn player)
 {
-    if (!IsActive(player) || qivKestoPlayer_GetWaveBank(player) != request->bank)
+    if (!PlayerIsActive(player) || qivKestoPlayer_GetWaveBank(player) != request->bank)
         return;
     request->found = 1;
     if (request->stop != 0) {
@@ -56,7 +56,7 @@ void CheckBankPlayer(QivKestoPlayerCheckRequest* request, QivKestoPlayerHn playe
 
 void CheckCachePlayer(QivKestoPlayerCheckRequest* request, QivKestoPlayerHn player)
 {
-    if (!IsActive(player) || qivKestoPlayer_GetStreamingCacheId(player) != request->cacheId)
+    if (!PlayerIsActive(player) || qivKestoPlayer_GetStreamingCacheId(player) != request->cacheId)
         return;
     request->found = 1;
     if (request->stop != 0)
@@ -65,7 +65,7 @@ void CheckCachePlayer(QivKestoPlayerCheckRequest* request, QivKestoPlayerHn play
 
 void ReportBankPlayer(QivKestoPlayerCheckRequest* request, QivKestoPlayerHn player)
 {
-    if (!IsActive(player) || qivKestoPlayer_GetWaveBank(player) != request->bank)
+    if (!PlayerIsActive(player) || qivKestoPlayer_GetWaveBank(player) != request->bank)
         return;
     char text[256];
     std::snprintf(text, sizeof text,

@@ -26,7 +26,9 @@ struct Record {
 };
 
 Record record;
-std::int32_t attachCount = 0; // under the core lock
+// Changed under the core lock; read without it, since readers run on the
+// server thread, which holds the server lock (taken before the core lock).
+std::atomic<std::int32_t> attachCount{0};
 // Keeps an attach from slipping between a detach's count and its clearing
 // of the slots, which runs outside the core lock.
 std::mutex attachMutex;
@@ -86,7 +88,7 @@ void qivKestoPerfMon_Attach()
 {
     std::lock_guard<std::mutex> guard(attachMutex);
     qivKesto_Lock();
-    const bool first = attachCount++ == 0;
+    const bool first = attachCount.fetch_add(1) == 0;
     if (first) {
         qivTimer_Initialize();
         ResetRecord();
@@ -102,7 +104,7 @@ void qivKestoPerfMon_Detach()
 {
     std::lock_guard<std::mutex> guard(attachMutex);
     qivKesto_Lock();
-    const bool last = attachCount > 0 && --attachCount == 0;
+    const bool last = attachCount.load() > 0 && attachCount.fetch_sub(1) == 1;
     qivKesto_Unlock();
     if (!last)
         return;
@@ -114,6 +116,8 @@ void qivKestoPerfMon_Detach()
 }
 
 void qivKestoPerfMon_Reset() { ResetRecord(); }
+
+bool qivKestoPerfMon_IsAttached() { return attachCount.load() > 0; }
 
 void qivKestoPerfMon_ConvertRecord(const QivKestoPerfMonRecord& values, std::uint64_t frequency,
                                    QivKestoPerformanceInfo* info)
@@ -138,10 +142,7 @@ void qivKestoPerfMon_GetPerformanceInfo(QivKestoPerformanceInfo* info)
         qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2010021702", -2);
         return;
     }
-    qivKesto_Lock();
-    const bool attached = attachCount > 0;
-    qivKesto_Unlock();
-    if (!attached) {
+    if (!qivKestoPerfMon_IsAttached()) {
         qivErr_Notify(QIV_ERR_LEVEL_ERROR, "E2010030802:Performance monitor is not attached.");
         return;
     }

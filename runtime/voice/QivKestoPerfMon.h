@@ -18,6 +18,7 @@ struct QivKestoPerformanceInfo {
 void qivKestoPerfMon_Attach();
 void qivKestoPerfMon_Detach();
 void qivKestoPerfMon_Reset();
+bool qivKestoPerfMon_IsAttached();
 void qivKestoPerfMon_GetPerformanceInfo(QivKestoPerformanceInfo* info);
 
 // The measurement record in counter ticks.

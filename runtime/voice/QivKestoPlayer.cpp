@@ -2,6 +2,7 @@
 
 #include "runtime/base/QivErr.h"
 #include "runtime/base/QivWorkArea.h"
+#include "runtime/codec/QivKestoCodecPcm.h"
 #include "runtime/codec/QivXpa.h"
 #include "runtime/voice/QivKestoCore.h"
 #include "runtime/voice/QivKestoFileSource.h"
@@ -519,18 +520,33 @@ QivKestoBufferRecord* FilledHead(QivKestoPlayerObj* p)
     return p->source->queue->heads[QIVKESTO_FILESOURCE_LIST_FILLED];
 }
 
+// The memory data's piece: its rest, up to the loop end while looping.
+void TakeMemoryInput(QivKestoPlayerObj* p, Input& in)
+{
+    std::int64_t end = p->dataSize;
+    if (p->loops && p->headerConsumed) {
+        end = std::min<std::int64_t>(p->info.loopEndByte, p->dataSize);
+        if (p->position >= end)
+            p->position = p->info.loopStartByte;
+    }
+    in.piece1 = p->data + p->position;
+    in.length1 = static_cast<std::int32_t>(std::max<std::int64_t>(0, end - p->position));
+    in.atEnd = !p->loops;
+}
+
+// Advances through the memory data; the bytes that lie beyond it.
+std::int64_t ConsumeMemory(QivKestoPlayerObj* p, std::int64_t bytes)
+{
+    const std::int64_t head = std::min(bytes, std::max<std::int64_t>(0, p->dataSize - p->position));
+    p->position += head;
+    return bytes - head;
+}
+
 Input GetInput(QivKestoPlayerObj* p)
 {
     Input in;
     if (p->kind == SourceKind::Memory) {
-        std::int64_t end = p->dataSize;
-        if (p->loops && p->headerConsumed)
-            end = std::min<std::int64_t>(p->info.loopEndByte, p->dataSize);
-        if (p->loops && p->headerConsumed && p->position >= end)
-            p->position = p->info.loopStartByte;
-        in.piece1 = p->data + p->position;
-        in.length1 = static_cast<std::int32_t>(std::max<std::int64_t>(0, end - p->position));
-        in.atEnd = !p->loops;
+        TakeMemoryInput(p, in);
         if (p->tail) {
             // The rest's first bytes continue a frame the head cut off.
             QivKestoBufferRecord* first = FilledHead(p);
@@ -567,9 +583,7 @@ void Consume(QivKestoPlayerObj* p, std::int64_t bytes)
 {
     p->consumedTotal += bytes;
     if (p->kind == SourceKind::Memory) {
-        const std::int64_t head = std::min(bytes, std::max<std::int64_t>(0, p->dataSize - p->position));
-        p->position += head;
-        bytes -= head;
+        bytes = ConsumeMemory(p, bytes);
         if (!p->tail)
             return;
         if (p->position >= p->dataSize)
@@ -950,6 +964,31 @@ std::int32_t DecodeInto(void* data, QivKestoVoiceHn, float* const* outputs, std:
     return made;
 }
 
+// The voice's direct mix: DecodeInto and the voice's mix of what it wrote,
+// in one pass, for a whole block of data in memory that the decoder can
+// give that way; nothing at all otherwise.
+std::int32_t MixInto(void* data, QivKestoVoiceHn, const QivKestoMixTap* taps, std::int32_t count, std::int32_t frames)
+{
+    auto* p = static_cast<QivKestoPlayerObj*>(data);
+    const std::int32_t decoded = p->info.numChannels;
+    if (!p->voiceStarted || p->pending != nullptr || p->filling != nullptr || p->stopRequested ||
+        p->status != QIVKESTO_PLAYER_STATUS_PLAYING || p->mixVoice != nullptr || p->dataEnd || frames <= 0 ||
+        decoded <= 0 || decoded > kMaxDirectChannels || p->kind != SourceKind::Memory || p->tail ||
+        !p->headerConsumed || p->consumedTotal < p->startByte)
+        return 0;
+    Input in;
+    TakeMemoryInput(p, in);
+    std::int32_t used = 0;
+    const std::int32_t made =
+        qivKestoCodecPcm_DecodeMix(p->decoder, in.piece1, in.length1, taps, count, frames, &used);
+    if (made != frames)
+        return 0;
+    p->consumedTotal += used;
+    ConsumeMemory(p, used);
+    p->delivered += made;
+    return made;
+}
+
 void HandOver(QivKestoPlayerObj* p)
 {
     auto offer = [&](QivKestoBufferRecord* packet) { return Offer(p, packet); };
@@ -1183,7 +1222,7 @@ QivKestoPlayerHn qivKestoPlayer_CreateInWork(const QivKestoPlayerConfig* config,
         return nullptr;
     qivKestoBufferQueue_Initialize(&p->packets);
     if (p->voice->ops->setRequestCallback != nullptr) {
-        p->request = QivKestoVoiceRequestCallback{0, p, RequestPacket, DecodeInto, nullptr};
+        p->request = QivKestoVoiceRequestCallback{0, p, RequestPacket, DecodeInto, nullptr, MixInto};
         p->voice->ops->setRequestCallback(p->voice->handle, &p->request);
     }
     for (std::int32_t i = 0; i < QIVKESTO_PLAYER_NUM_PACKETS; ++i) {

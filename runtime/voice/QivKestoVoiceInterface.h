@@ -1,5 +1,6 @@
 #pragma once
 
+#include "runtime/codec/QivKestoMixTap.h"
 #include "runtime/voice/QivKestoStreamBuffer.h"
 
 #include <cstdint>
@@ -44,6 +45,11 @@ struct QivKestoVoiceRequestCallback {
     // What an output voice calls instead: render `frames` samples into it
     // through its packets; the samples rendered.
     std::int32_t (*render)(void* data, std::int32_t frames);
+    // When set, what `decode` and adding its channels into the taps' outputs
+    // at their gains do, in one pass: exactly `frames` samples (returned),
+    // or nothing (0) when the owner cannot give that many that way.
+    std::int32_t (*mix)(void* data, QivKestoVoiceHn voice, const QivKestoMixTap* taps, std::int32_t count,
+                        std::int32_t frames) = nullptr;
 };
 
 // Called with the samples a voice renders, one pointer per channel.

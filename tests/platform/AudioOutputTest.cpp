@@ -37,6 +37,8 @@ TEST(AudioOutputTest, TheWavDeviceWritesEveryFrameItIsGivenAsFloats)
         ASSERT_TRUE(device.Open(48000, 2));
         const float frames[] = {0.5F, -0.5F, 0.25F, 1.0F, 0.0F, -1.0F};
         EXPECT_EQ(device.Write(frames, 3), 3);
+        // A reader of the growing file sees the frames the device has taken.
+        EXPECT_EQ(fs::file_size(path), 44u + 3 * 2 * 4);
         EXPECT_TRUE(device.Open(48000, 2)) << "opening again goes on in the same file";
         EXPECT_FALSE(device.Open(44100, 2)) << "but not with another format";
         EXPECT_EQ(device.Write(frames, 1), 1);

@@ -21,12 +21,23 @@ inline std::string SampleKcfPath(const std::string& name = "SampleGame-1.33.kcf"
     return std::string(fixtures != nullptr ? fixtures : "../fixtures") + "/kcf/" + name;
 }
 
-inline std::vector<std::uint8_t> ReadSampleKcf(const std::string& name = "SampleGame-1.33.kcf")
+inline std::vector<std::uint8_t> ReadSampleFile(const std::string& path)
 {
-    const std::string path = SampleKcfPath(name);
     std::ifstream in(path, std::ios::binary);
     EXPECT_TRUE(in) << path;
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline std::vector<std::uint8_t> ReadSampleKcf(const std::string& name = "SampleGame-1.33.kcf")
+{
+    return ReadSampleFile(SampleKcfPath(name));
+}
+
+// A cue-sheet binary of the sample project in the test fixtures.
+inline std::vector<std::uint8_t> ReadSampleKcb(const std::string& name = "BGM-newest.kcb")
+{
+    const char* fixtures = std::getenv("QIV_TEST_FIXTURES");
+    return ReadSampleFile(std::string(fixtures != nullptr ? fixtures : "../fixtures") + "/kcb/" + name);
 }
 
 // Where the library finds configuration bytes held in memory; the bytes must

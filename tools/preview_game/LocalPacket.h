@@ -31,8 +31,9 @@ struct LocalPacket {
         for (const auto& [id, text] : texts)
             writer.Text(id, text.c_str(), static_cast<std::int32_t>(text.size() + 1));
         writer.Finish(qivKestoPacket_ParameterHeader(QIVKESTO_PACKET_COMMAND, 0, 0, code, target, 0));
+        // The game's own, not a peer's: what it sets up is the application's.
         QivKestoMonitorLoc* monitor = qivKestoExMonitor_GetMonitor();
-        return monitor != nullptr ? monitor->ExecuteCommand(packet.data(), size) : 0;
+        return monitor != nullptr ? qivKestoMonitor_ExecutePacket(monitor, packet.data(), size, false) : 0;
     }
 };
 

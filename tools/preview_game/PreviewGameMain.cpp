@@ -2,14 +2,18 @@
 //              [--cuesheet <name>:<guid>]... [--cue <name>] [--rounds <n>]
 //              [--reserve <bytes>] [--categories <n>] [--kcf-name <name>]
 //              [--play-ms <ms>] [--step] [--play <built data folder>]
+// preview_game --help
 //
 // Starts the runtime's monitor with its packet server on 127.0.0.1 (or the
 // address named) at the port named (2001 by default, 2003 with --ingame),
 // executes what a connected tool sends at the pace of the server steps, and
 // plays on the device QIV_AUDIO_OUT names. It prints "listening on
 // <address>:<port>" once it listens and "peer connected from <address>"
-// for each peer, and ends cleanly on a disconnect packet, at the end of its
-// input or on SIGTERM. Exit code 0 on a clean end, 1 on any failure.
+// for each peer, and ends cleanly on a disconnect packet, on SIGTERM or
+// SIGINT, and, when its standard input is a terminal or a pipe, at the end
+// of its input (from the null device, a file or no input at all, as a
+// service manager or a script's background job starts it, the input is
+// not read). Exit code 0 on a clean end, 1 on any failure.
 //
 // With --play it is a game someone profiles: it loads the KCF and cue sheets
 // of the built data folder itself and plays their cues in turn on a few
@@ -27,6 +31,7 @@
 // <r>", "playing <cue> round <n>", "released cue sheet <name>", "rounds
 // done".
 #include "platform/audio/AudioOutput.h"
+#include "platform/console/ConsoleInput.h"
 #include "tools/preview_game/InGameSession.h"
 #include "tools/preview_game/SamplePlay.h"
 #include "platform/signal/Interrupts.h"
@@ -89,13 +94,14 @@ void WatchInput()
     gInputEnded = true;
 }
 
+constexpr const char* kUsage =
+    "usage: preview_game [--port <n>] [--ingame] [--address <a>] [--cuesheet <name>:<guid>]... [--cue <name>] "
+    "[--rounds <n>] [--reserve <bytes>] [--categories <n>] [--kcf-name <name>] [--play-ms <ms>] [--step] "
+    "[--play <built data folder>]\n";
+
 int Usage(const char* why)
 {
-    std::fprintf(stderr,
-                 "preview_game: %s\nusage: preview_game [--port <n>] [--ingame] [--address <a>] "
-                 "[--cuesheet <name>:<guid>]... [--cue <name>] [--rounds <n>] [--reserve <bytes>] "
-                 "[--categories <n>] [--kcf-name <name>] [--play-ms <ms>] [--step] [--play <built data folder>]\n",
-                 why);
+    std::fprintf(stderr, "preview_game: %s\n%s", why, kUsage);
     return 1;
 }
 
@@ -159,6 +165,10 @@ int main(int argc, char** argv)
     };
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
         if (arg == "--ingame") {
             inGame = true;
         } else if (arg == "--port" && i + 1 < argc) {
@@ -197,6 +207,8 @@ int main(int argc, char** argv)
             return Usage(("unknown argument \"" + arg + "\"").c_str());
         }
     }
+    if (inGame && !playFolder.empty())
+        return Usage("--play and --ingame exclude each other");
     if (!portGiven)
         port = inGame ? 2003 : 2001;
 
@@ -236,8 +248,6 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    if (inGame && !playFolder.empty())
-        return Usage("--play and --ingame exclude each other");
     std::unique_ptr<SamplePlay> play;
     if (!playFolder.empty()) {
         play = std::make_unique<SamplePlay>(playFolder);
@@ -254,7 +264,11 @@ int main(int argc, char** argv)
         }
         PrintLine("playing %s", playFolder.c_str());
     }
-    std::thread(WatchInput).detach();
+    // Only someone at the other end of a terminal or pipe paces or ends the
+    // game by its input; the end of the null device means nothing.
+    const Qivx::Platform::StandardInputKind input = Qivx::Platform::GetStandardInputKind();
+    if (input != Qivx::Platform::StandardInputKind::Other)
+        std::thread(WatchInput).detach();
 
     using Clock = std::chrono::steady_clock;
     const auto period = std::chrono::microseconds(16667);
@@ -273,7 +287,10 @@ int main(int argc, char** argv)
         // Models 1 and 2 leave the server steps to the application.
         if ((model == 1 || model == 2) && qivKestoEx_IsInitialized() != 0)
             qivKestoEx_ExecuteMain();
-        toldToStop = gInputEnded.load() || Qivx::Platform::TakePendingInterrupt() != 0;
+        // The interrupt is taken whatever else ends the loop: left pending,
+        // it would end the process when the deferral goes.
+        const bool interrupted = Qivx::Platform::TakePendingInterrupt() != 0;
+        toldToStop = gInputEnded.load() || interrupted;
         ended = qivKestoExMonitor_TakeDisconnectRequest() || toldToStop;
         next += period;
         std::this_thread::sleep_until(next);
@@ -299,5 +316,7 @@ int main(int argc, char** argv)
     }
     std::printf("ended\n");
     std::fflush(stdout);
+    // A request that came while the game was ending asks for what is done.
+    Qivx::Platform::TakePendingInterrupt();
     return 0;
 }

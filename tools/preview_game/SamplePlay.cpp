@@ -83,6 +83,8 @@ bool SamplePlay::Start(std::string* error)
             *error = "the runtime refused " + kcbs[i].string();
             return false;
         }
+        // The first cue starts at once and may stream from the bank.
+        qivKestoExKcb_AwaitStreamBanks(sheet.kcb, nullptr);
         for (std::int32_t cue = 0; cue < qivKestoExKcb_GetNumCues(sheet.kcb); ++cue)
             if (const char* name = qivKestoExKcb_GetCueNameByIndex(sheet.kcb, cue))
                 cues_.push_back({sheet.kcb, name});

@@ -15,6 +15,7 @@
 #include "framework/utilities/FileUtility.h"
 #include "model/KfOoMaterial.h"
 #include "model/KfOoProject.h"
+#include "tests/support/NumberedName.h"
 #include "tests/support/TreeBuilder.h"
 
 namespace {
@@ -129,7 +130,7 @@ TEST_F(EncodePipeline, ParallelAndSerialEncodesGiveTheSameFiles)
     LoadEncoderLibraries();
     EncodeJobList jobs;
     for (int i = 0; i < 37; ++i) {
-        const std::string name = "s" + std::to_string(i);
+        const std::string name = QivTest::Numbered("s", i);
         jobs.push_back(Job(name, i % 4 == 0 ? EncodeType::ZEL : EncodeType::WAV16, name + ".wav"));
     }
     jobs.push_back(Job("sharedZel", EncodeType::ZEL, "shared.wav"));

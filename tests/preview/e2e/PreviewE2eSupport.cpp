@@ -12,6 +12,8 @@
 #include <iterator>
 #include <regex>
 
+#include <signal.h>
+
 #include "platform/socket/TcpSocket.h"
 #include "runtime/codec/QivKestoCodec.h"
 #include "tests/preview/PreviewTestSupport.h"
@@ -39,20 +41,22 @@ GameProcess::GameProcess(std::uint16_t port, const std::string& audioOut)
     Start(QStringList{"--port", QString::number(port)}, audioOut);
 }
 
-GameProcess::GameProcess(const std::vector<std::string>& arguments, const std::string& audioOut)
+GameProcess::GameProcess(const std::vector<std::string>& arguments, const std::string& audioOut, Input input)
 {
     QStringList list;
     for (const std::string& argument : arguments)
         list << QString::fromStdString(argument);
-    Start(list, audioOut);
+    Start(list, audioOut, input);
 }
 
-void GameProcess::Start(const QStringList& arguments, const std::string& audioOut)
+void GameProcess::Start(const QStringList& arguments, const std::string& audioOut, Input input)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QIV_AUDIO_OUT", QString::fromStdString(audioOut));
     environment.insert("ASAN_OPTIONS", "detect_leaks=0");
     process_.setProcessEnvironment(environment);
+    if (input == Input::Null)
+        process_.setStandardInputFile(QProcess::nullDevice());
     process_.start(QIV_PREVIEW_GAME_PATH, arguments);
     started_ = process_.waitForStarted(5000);
 }
@@ -105,9 +109,17 @@ void GameProcess::WriteLine(const std::string& line)
     process_.waitForBytesWritten(1000);
 }
 
+void GameProcess::CloseInput() { process_.closeWriteChannel(); }
+
+void GameProcess::Signal(int number)
+{
+    if (process_.processId() > 0)
+        ::kill(static_cast<pid_t>(process_.processId()), number);
+}
+
 int GameProcess::Finish()
 {
-    if (!process_.waitForFinished(10000))
+    if (process_.state() != QProcess::NotRunning && !process_.waitForFinished(10000))
         return -1;
     return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
 }

@@ -23,9 +23,11 @@ std::uint16_t FreePort();
 // preview_game as a user starts it, with its output lines at hand.
 class GameProcess {
 public:
+    // Its standard input: a pipe the test writes to, or the null device.
+    enum class Input { Pipe, Null };
     GameProcess(std::uint16_t port, const std::string& audioOut);
     // With the arguments given, the port among them when one is wanted.
-    GameProcess(const std::vector<std::string>& arguments, const std::string& audioOut);
+    GameProcess(const std::vector<std::string>& arguments, const std::string& audioOut, Input input = Input::Pipe);
     ~GameProcess();
     bool Started() const { return started_; }
     // Waits for an output line that begins with the text; the line.
@@ -34,13 +36,17 @@ public:
     bool WaitForErrorText(const std::string& text);
     // A line on the game's input.
     void WriteLine(const std::string& line);
+    // The end of the game's input.
+    void CloseInput();
+    // A signal to the game, as a user or a service manager sends it.
+    void Signal(int number);
     // The exit code once the game ended, -1 when it did not end in time.
     int Finish();
     bool Running() const { return process_.state() != QProcess::NotRunning; }
     std::string Lines() const;
 
 private:
-    void Start(const QStringList& arguments, const std::string& audioOut);
+    void Start(const QStringList& arguments, const std::string& audioOut, Input input = Input::Pipe);
 
     QProcess process_;
     bool started_ = false;

@@ -356,6 +356,8 @@ struct StoredLog {
 };
 
 constexpr std::uint32_t kPlayerHandleCommand = 81;
+// The monitor's logging start: the timeline begins at it.
+constexpr std::uint32_t kStartLoggingCommand = 141;
 
 // How many colours the part of the shot a dock covers holds.
 int DockColours(const ProbeRun& run, const QString& dock)
@@ -464,9 +466,23 @@ TEST(ProfilerProgramGameTest, OpenShowsABoxForEveryPlaybackAndVoiceOfTheFolder)
         }
     }
     std::set<quint64> players;
-    for (const auto& record : log.core.GetAllLogs())
+    quint64 logStart = ~quint64{0};
+    for (const auto& record : log.core.GetAllLogs()) {
+        if (record->GetCommandId() == kStartLoggingCommand)
+            logStart = std::min<quint64>(logStart, record->GetTimeStamp());
         if (record->GetCommandId() == kPlayerHandleCommand)
             players.insert(static_cast<const Objects::ExPlayerObject&>(*record).playerHn);
+    }
+    // What already played when logging started (the game starts before the
+    // profiler connects) is drawn from the start of the timeline.
+    const auto shownFrom = [logStart](std::multiset<std::pair<quint64, quint64>> entries) {
+        std::multiset<std::pair<quint64, quint64>> shown;
+        for (const auto& [key, start] : entries)
+            shown.insert({key, std::max(start, logStart)});
+        return shown;
+    };
+    cues = shownFrom(cues);
+    voices = shownFrom(voices);
     ASSERT_GT(voices.size(), 3u);
     ASSERT_FALSE(players.empty());
 

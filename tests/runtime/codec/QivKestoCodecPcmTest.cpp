@@ -282,3 +282,118 @@ TEST(QivKestoCodecPcmTest, HeadersTheDecoderCannotHoldAreRefused)
 }
 
 } // namespace
+
+namespace {
+
+// A decoder instance in its own work area, past a file's header.
+struct PcmDecoder {
+    PcmDecoder(bool aiff, const Bytes& file) : codec(Codec(aiff))
+    {
+        QivKestoCodecConfig config;
+        config.maxChannels = 2;
+        std::int32_t size = 0;
+        qivKestoCodecInstance_CalculateWorkSize(codec, &config, &size);
+        work.resize(std::size_t(size));
+        qivKestoCodecInstance_Create(codec, &config, work.data(), size, &instance);
+        std::int32_t made = 0;
+        qivKestoCodecInstance_Decode(instance, file.data(), std::int32_t(file.size()), nullptr, 0, nullptr, 0,
+                                     &headerBytes, &made);
+    }
+    const QivKestoCodecInterface* codec;
+    std::vector<std::uint8_t> work;
+    QivKestoCodecInstance* instance = nullptr;
+    std::int32_t headerBytes = 0;
+};
+
+} // namespace
+
+// The fused form adds exactly what decoding into a buffer and adding it at
+// the gain adds, bit for bit (gains below the normal range too), and leaves
+// the decoder where the plain decode leaves it.
+TEST(QivKestoCodecPcmTest, DecodeMixAddsWhatDecodingAndAddingAdds)
+{
+    constexpr int kFrames = 300;
+    for (const int channels : {1, 2}) {
+        Bytes data;
+        for (int f = 0; f < kFrames * channels; ++f)
+            Le(data, std::uint32_t(std::int16_t((f * 7919) % 65536 - 32768)), 2);
+        const Bytes file = Wave({1, channels, 16}, data);
+        const float gains[] = {1.0F, 0.3F, -0.7071F, 1e-35F};
+        PcmDecoder fused(false, file);
+        PcmDecoder plain(false, file);
+        ASSERT_GT(fused.headerBytes, 0);
+        // Sums start from 0.25, but for the smallest gain, whose products
+        // would vanish beside it.
+        const auto base = [&](std::size_t g) { return gains[g] == 1e-35F ? 0.0F : 0.25F; };
+        std::vector<std::vector<float>> sums;
+        for (std::size_t g = 0; g < std::size(gains); ++g)
+            sums.emplace_back(kFrames, base(g));
+        std::vector<QivKestoMixTap> taps;
+        for (std::size_t g = 0; g < std::size(gains); ++g)
+            taps.push_back({sums[g].data(), int(g) % channels, gains[g]});
+        const std::uint8_t* samples = file.data() + fused.headerBytes;
+        const auto length = std::int32_t(file.size()) - fused.headerBytes;
+        std::int32_t used = 0;
+        ASSERT_EQ(qivKestoCodecPcm_DecodeMix(fused.instance, samples, length, taps.data(), std::int32_t(taps.size()),
+                                             256, &used), 256);
+        EXPECT_EQ(used, 256 * 2 * channels);
+
+        std::vector<float> left(256), right(256);
+        float* buffers[2] = {left.data(), right.data()};
+        std::int32_t plainUsed = 0, made = 0;
+        ASSERT_EQ(qivKestoCodecInstance_Decode(plain.instance, samples, length, nullptr, 0, buffers, 256, &plainUsed,
+                                               &made), 0);
+        ASSERT_EQ(made, 256);
+        EXPECT_EQ(plainUsed, used);
+        for (std::size_t g = 0; g < std::size(gains); ++g)
+            for (std::size_t i = 0; i < 256; ++i) {
+                const float decoded = buffers[taps[g].channel][i];
+                const float expected = gains[g] == 1.0F ? base(g) + decoded : base(g) + decoded * gains[g];
+                ASSERT_EQ(sums[g][i], expected) << channels << " channels, gain " << gains[g] << ", sample " << i;
+            }
+        // Both decoders continue alike: 44 samples are left in each.
+        EXPECT_EQ(qivKestoCodecPcm_DecodeMix(fused.instance, samples + used, length - used, taps.data(), 1, 45, &used),
+                  0);
+        EXPECT_EQ(qivKestoCodecPcm_DecodeMix(fused.instance, samples + plainUsed, length - plainUsed, taps.data(), 1,
+                                             44, &used), 44);
+    }
+}
+
+TEST(QivKestoCodecPcmTest, DecodeMixLeavesWhatItCannotGiveInOnePassToTheDecoder)
+{
+    const Bytes data(2 * 64, 0x10);
+    const struct Case {
+        const char* name;
+        bool aiff;
+        Bytes file;
+        std::int32_t samples;
+        std::int32_t pieceBytes; // -1: the whole rest
+    } cases[] = {
+        {"8-bit samples", false, Wave({1, 1, 8}, data), 32, -1},
+        {"float samples", false, Wave({3, 1, 32}, data), 16, -1},
+        {"big-endian samples", true, Aiff({1, 16}, data), 32, -1},
+        {"more than the data holds", false, Wave({1, 1, 16}, data), 65, -1},
+        {"more than the piece holds", false, Wave({1, 1, 16}, data), 32, 63},
+        {"a block split across pieces", false, Wave({1, 2, 16}, data), 1, 3},
+    };
+    for (const Case& c : cases) {
+        PcmDecoder decoder(c.aiff, c.file);
+        ASSERT_GT(decoder.headerBytes, 0) << c.name;
+        std::vector<float> sum(128, 0.5F);
+        const QivKestoMixTap tap{sum.data(), 0, 1.0F};
+        const auto rest = std::int32_t(c.file.size()) - decoder.headerBytes;
+        std::int32_t used = -1;
+        EXPECT_EQ(qivKestoCodecPcm_DecodeMix(decoder.instance, c.file.data() + decoder.headerBytes,
+                                             c.pieceBytes < 0 ? rest : c.pieceBytes, &tap, 1, c.samples, &used), 0)
+            << c.name;
+        EXPECT_EQ(used, 0) << c.name;
+        EXPECT_TRUE(std::all_of(sum.begin(), sum.end(), [](float v) { return v == 0.5F; })) << c.name;
+    }
+    // Before its header the decoder gives nothing this way either.
+    PcmDecoder fresh(false, Bytes{});
+    std::vector<float> sum(4, 0.0F);
+    const QivKestoMixTap tap{sum.data(), 0, 1.0F};
+    std::int32_t used = -1;
+    const Bytes wave = Wave({1, 1, 16}, data);
+    EXPECT_EQ(qivKestoCodecPcm_DecodeMix(fresh.instance, wave.data(), std::int32_t(wave.size()), &tap, 1, 4, &used), 0);
+}

@@ -76,6 +76,43 @@ TEST(QivKsrBusMixer, VolumeChangesRampOverOneBlockAndNewSendsStartAtTheirLevel)
     EXPECT_EQ(qivKsrBusMixer_GetBusSendLevel(mixer.m, 1, 0), 1.0F);
 }
 
+// A setter that leaves every target as it was starts no ramp: voices' owners
+// set the same levels every frame.
+TEST(QivKsrBusMixer, TargetsSetAgainAsTheyAreStartNoRamp)
+{
+    Mixer mixer(2);
+    const QivKsrSendRouter* router = qivKsrBusMixer_GetBus(mixer.m, 1)->router;
+    qivKsrBusMixer_SetBusSend(mixer.m, 1, 0, QIVKSR_SEND_POST_PAN, 0.5F);
+    const float matrix[4] = {0.5F, 0.25F, 0.0F, 1.0F};
+    qivKsrBusMixer_SetBusMatrix(mixer.m, 1, 2, 2, matrix);
+    RouteOnes(mixer.m, 1, 64);
+    ASSERT_EQ(qivKsrSendRouter_IsChanged(router), 0);
+    const struct {
+        const char* name;
+        void (*set)(QivKsrBusMixer* m, const float* matrix);
+        bool ramps;
+    } cases[] = {
+        {"the same send", [](QivKsrBusMixer* m, const float*) { qivKsrBusMixer_SetBusSend(m, 1, 0, 0, 0.5F); }, false},
+        {"the same send level", [](QivKsrBusMixer* m, const float*) { qivKsrBusMixer_SetBusSendLevel(m, 1, 0, 0.5F); },
+         false},
+        {"the same matrix", [](QivKsrBusMixer* m, const float* t) { qivKsrBusMixer_SetBusMatrix(m, 1, 2, 2, t); }, false},
+        {"the same volume", [](QivKsrBusMixer* m, const float*) { qivKsrBusMixer_SetBusVolume(m, 1, 1.0F); }, false},
+        {"another send type", [](QivKsrBusMixer* m, const float*) { qivKsrBusMixer_SetBusSend(m, 1, 0, 1, 0.5F); }, true},
+        {"another send level", [](QivKsrBusMixer* m, const float*) { qivKsrBusMixer_SetBusSendLevel(m, 1, 0, 0.4F); },
+         true},
+        {"a matrix cell moved", [](QivKsrBusMixer* m, const float*) {
+             const float cells[4] = {0.5F, 0.25F, 0.0F, 0.75F};
+             qivKsrBusMixer_SetBusMatrix(m, 1, 2, 2, cells);
+         }, true},
+        {"a new send", [](QivKsrBusMixer* m, const float*) { qivKsrBusMixer_SetBusSend(m, 1, 1, 0, 0.5F); }, true},
+    };
+    for (const auto& c : cases) {
+        c.set(mixer.m, matrix);
+        EXPECT_EQ(qivKsrSendRouter_IsChanged(router) != 0, c.ramps) << c.name;
+        RouteOnes(mixer.m, 1, 64);
+    }
+}
+
 TEST(QivKsrBusMixer, SendTableHoldsEightDestinations)
 {
     std::vector<std::uint8_t> work(std::size_t(qivKsrSendRouter_CalculateWorkSize(8, 2, 2)));

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 // The samples a 16-bit WAV carries, as the decoder gives them.
@@ -90,5 +93,82 @@ TEST(QivKsrWavePool, WaveOfAPoolVoiceReachesTheDeviceSampleForSample)
                 ASSERT_EQ(rendered[(offset + f) * std::size_t(c.channels) + std::size_t(ch)], want)
                     << c.channels << " ch at " << c.rate << " x " << c.ratio << ", frame " << f;
             }
+    }
+}
+
+namespace {
+
+void IgnorePcm(void*, std::int32_t, float* const*, std::int32_t) {}
+
+// Five pool voices of 16-bit data at the rack's rate on a stereo rack, each
+// with its own output levels, changed while they play; with `tapped`, every
+// voice has a PCM callback, which keeps its blocks in the voice's buffers.
+std::vector<float> RenderLeveledVoices(int channels, bool tapped)
+{
+    CoreSession core;
+    KsrRenderHarness harness(2);
+    QivKestoExWaveVoicePoolConfig config;
+    config.num_voices = 5;
+    config.player_config.max_channels = 2;
+    QivKestoExVoicePoolHn pool = qivKestoExVoicePool_AllocateWaveVoicePool(&config, nullptr, 0);
+    EXPECT_NE(pool, nullptr);
+    if (pool == nullptr)
+        return {};
+    std::vector<std::vector<std::uint8_t>> waves;
+    for (int v = 0; v < 5; ++v)
+        waves.push_back(MakeWav16(channels, 48000, Ramp(channels, 9000, v + 1)));
+    // Per voice, rows of left and right levels; 1e-35 is below the range in
+    // which the gain's scale folds into one product.
+    const float levels[5][4] = {{1.0F, 0.0F, 0.0F, 1.0F},
+                                {0.7071F, 0.7071F, 0.25F, -0.5F},
+                                {0.3F, 1e-35F, 1.0F, 1.0F},
+                                {0.0F, 0.9F, 0.6F, 0.0F},
+                                {1.5F, -1.5F, 0.0F, 0.125F}};
+    auto setLevels = [&](int v, float scale) {
+        const QivKestoVoice* voice = qivKestoPlayer_GetVoice(qivKestoVoicePool_GetVoice(pool, v)->player);
+        const float rows[2][2] = {{levels[v][0] * scale, levels[v][1] * scale},
+                                  {levels[v][2] * scale, levels[v][3] * scale}};
+        const float* pointers[2] = {rows[0], rows[1]};
+        voice->ops->setSendLevels(voice->handle, channels, 2, pointers);
+    };
+    for (int v = 0; v < 5; ++v) {
+        QivKestoPlayerHn player = qivKestoVoicePool_GetVoice(pool, v)->player;
+        EXPECT_EQ(qivKestoPlayer_SetData(player, waves[std::size_t(v)].data(),
+                                         std::int32_t(waves[std::size_t(v)].size())), 0);
+        qivKestoPlayer_SetRackId(player, 0);
+        if (v == 4)
+            qivKestoPlayer_SetSendLevel(player, 0, 0.5F);
+        const QivKestoVoice* voice = qivKestoPlayer_GetVoice(player);
+        if (tapped)
+            voice->ops->setPcmCallback(voice->handle, IgnorePcm, nullptr);
+        setLevels(v, 1.0F);
+        EXPECT_EQ(qivKestoPlayer_Start(player), 0);
+    }
+    for (int s = 0; s < 4; ++s)
+        harness.StepCore();
+    // Changed levels ramp over a block and then hold; the same levels again
+    // change nothing.
+    setLevels(1, 0.5F);
+    setLevels(2, 1.0F);
+    qivKestoPlayer_SetSendLevel(qivKestoVoicePool_GetVoice(pool, 4)->player, 0, 0.25F);
+    for (int s = 0; s < 6; ++s)
+        harness.StepCore();
+    std::vector<float> rendered = harness.Rendered();
+    qivKestoExVoicePool_Free(pool);
+    return rendered;
+}
+
+} // namespace
+
+TEST(QivKsrWavePool, VoicesMixedStraightFromTheirDataSumWhatTheirBuffersWould)
+{
+    for (const int channels : {1, 2}) {
+        const std::vector<float> direct = RenderLeveledVoices(channels, false);
+        const std::vector<float> buffered = RenderLeveledVoices(channels, true);
+        ASSERT_EQ(direct.size(), std::size_t(10 * 800 * 2));
+        ASSERT_EQ(buffered.size(), direct.size());
+        EXPECT_TRUE(std::any_of(direct.begin(), direct.end(), [](float v) { return v != 0.0F; }));
+        for (std::size_t i = 0; i < direct.size(); ++i)
+            ASSERT_EQ(direct[i], buffered[i]) << channels << " channels, sample " << i / 2 << " of channel " << i % 2;
     }
 }

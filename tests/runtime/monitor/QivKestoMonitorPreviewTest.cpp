@@ -3,6 +3,7 @@
 #include "runtime/plugin/PluginBridgeRecords.h"
 
 #include "runtime/base/QivSjRbf.h"
+#include "runtime/data/QivKestoExKcb.h"
 #include "runtime/data/QivKestoExKcf.h"
 #include "runtime/data/QivKestoKcf.h"
 #include "runtime/mixer/QivKestoExKsr.h"
@@ -12,17 +13,23 @@
 #include "runtime/mixer/QivKsrBusMixer.h"
 #include "runtime/mixer/QivKsrDspRegistry.h"
 #include "runtime/mixer/QivKsrSendRouter.h"
+#include "runtime/mixer/QivKestoExOutputPort.h"
 #include "runtime/monitor/QivKestoExMonitor.h"
+#include "runtime/monitor/QivKestoLog.h"
+#include "runtime/monitor/QivKestoMonitorInGame.h"
+#include "runtime/monitor/QivKestoMonitorNames.h"
 #include "runtime/monitor/QivKestoMonitorParameters.h"
 #include "runtime/monitor/QivKestoMonitorPreview.h"
 #include "runtime/playback/QivKestoEx.h"
 #include "tests/runtime/OfflineHarness.h"
 #include "tests/runtime/SampleKcf.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -89,8 +96,30 @@ Bytes Chunk(std::uint16_t kind, std::uint32_t target, const Bytes& data)
     return out;
 }
 
+// One command of a table: its packet, whether a remote peer sends it, the
+// result and the messages it must give, and what must hold afterwards.
+struct CommandStep {
+    const char* what;
+    Bytes packet;
+    bool fromSocket;
+    int result;
+    std::vector<std::string> errors;
+    std::function<void()> check = nullptr;
+};
+
 class QivKestoMonitorPreviewTest : public ::testing::Test {
 protected:
+    template <std::size_t N>
+    void RunSteps(const CommandStep (&steps)[N])
+    {
+        for (const CommandStep& step : steps) {
+            harness.ClearErrors();
+            EXPECT_EQ(Execute(step.packet, step.fromSocket), step.result) << step.what;
+            EXPECT_EQ(harness.ErrorIds(), step.errors) << step.what;
+            if (step.check)
+                step.check();
+        }
+    }
     void SetUp() override
     {
         QivKestoExMonitorConfig config;
@@ -110,16 +139,28 @@ protected:
         return qivKestoMonitor_ExecutePacket(monitor, packet.data(), static_cast<std::int64_t>(packet.size()),
                                              fromSocket);
     }
-    // The kinds the monitor has written since the last call, in order.
-    std::vector<std::uint16_t> Written()
+    // Takes what the monitor has written since the last call, packet by
+    // packet in order.
+    void TakeWritten(const std::function<void(const QivKestoPacketReader&)>& each)
     {
-        std::vector<std::uint16_t> kinds;
         QivSjChunk chunk;
         qivSjRbf_GetChunk(monitor->GetSendRingBuffer(), QIVSJ_LINE_DATA, 0x7FFFFFFF, &chunk);
         for (std::int32_t at = 0; at + 32 <= chunk.size;) {
             const QivKestoPacketReader reader(chunk.data + at, chunk.size - at);
             if (!reader.Valid())
                 break;
+            each(reader);
+            at += static_cast<std::int32_t>(reader.Header().size);
+        }
+        if (chunk.size > 0)
+            qivSjRbf_PutChunk(monitor->GetSendRingBuffer(), QIVSJ_LINE_FREE, &chunk);
+    }
+    // The kinds written, keeping the version reply's target and the
+    // transfer results.
+    std::vector<std::uint16_t> Written()
+    {
+        std::vector<std::uint16_t> kinds;
+        TakeWritten([&](const QivKestoPacketReader& reader) {
             kinds.push_back(reader.Header().kind);
             if (reader.Header().kind == QIVKESTO_PACKET_VERSION)
                 versionTarget = reader.Header().targetId;
@@ -128,11 +169,18 @@ protected:
                 reader.Integer(QIVKESTO_PARAM_RESULT, &result);
                 results.push_back(static_cast<int>(result));
             }
-            at += static_cast<std::int32_t>(reader.Header().size);
-        }
-        if (chunk.size > 0)
-            qivSjRbf_PutChunk(monitor->GetSendRingBuffer(), QIVSJ_LINE_FREE, &chunk);
+        });
         return kinds;
+    }
+    // The API ids of the log records written.
+    std::vector<std::int32_t> WrittenApis()
+    {
+        std::vector<std::int32_t> apis;
+        TakeWritten([&](const QivKestoPacketReader& reader) {
+            if (reader.Header().kind == QIVKESTO_PACKET_LOG_RECORD)
+                apis.push_back(reader.Header().code - QIVKESTO_LOG_CODE_BASE);
+        });
+        return apis;
     }
     void SetUpPreview()
     {
@@ -169,8 +217,8 @@ TEST_F(QivKestoMonitorPreviewTest, OperationsTheRuntimeLacksAndAddressesFromAfar
     const std::pair<std::uint16_t, State> states[] = {
         {1017, State::Executed}, {1028, State::Executed}, {1033, State::Executed}, {1046, State::Executed},
         {1075, State::Executed}, {1090, State::Executed}, {1092, State::Executed}, {1094, State::Executed},
-        {1026, State::Executed}, {1069, State::NotYet},   {1070, State::NotYet},   {1071, State::NotYet},
-        {1091, State::NotYet},   {1015, State::NoHandler}, {1021, State::NoHandler}, {1022, State::NoHandler},
+        {1026, State::Executed}, {1069, State::Executed}, {1070, State::Executed}, {1071, State::Executed},
+        {1091, State::Executed}, {1015, State::NoHandler}, {1021, State::NoHandler}, {1022, State::NoHandler},
         {1023, State::NoHandler}, {1044, State::NoHandler}, {1073, State::NoHandler}, {1019, State::Unknown},
         {1096, State::Unknown},
     };
@@ -179,12 +227,13 @@ TEST_F(QivKestoMonitorPreviewTest, OperationsTheRuntimeLacksAndAddressesFromAfar
     SetUpPreview();
     harness.ClearErrors();
     EXPECT_EQ(Execute(Packet(QIVKESTO_PACKET_COMMAND, 1006, 0x80000001u)), 1);
-    EXPECT_EQ(Execute(Packet(QIVKESTO_PACKET_COMMAND, 1091, 0x80000001u)), 0);
     EXPECT_EQ(Execute(Packet(QIVKESTO_PACKET_COMMAND, 1094, 0, {{QIVKESTO_PARAM_DSP_OBJECT, 0x1234}}), true), 0);
     EXPECT_EQ(Execute(Packet(QIVKESTO_PACKET_COMMAND, 1046, 0, {{QIVKESTO_PARAM_DSP_OBJECT, 0x1234}}), true), 0);
-    EXPECT_EQ(Execute(Packet(QIVKESTO_PACKET_COMMAND, 1021, 0x80000001u)), 0);
-    EXPECT_EQ(harness.ErrorIds(),
-              (std::vector<std::string>{"W2025011513", "W2025011512", "W2025011512", "W2025011514"}));
+    EXPECT_EQ(Execute(Packet(QIVKESTO_PACKET_COMMAND, 1021, 0x80000001u), true), 0);
+    // The program's own (the decrypter's 1022 on every preview) is refused
+    // without a word.
+    EXPECT_EQ(Execute(Packet(QIVKESTO_PACKET_COMMAND, 1022, 0)), 0);
+    EXPECT_EQ(harness.ErrorIds(), (std::vector<std::string>{"W2025011512", "W2025011512", "W2025011514"}));
     // Refusals of what cannot be done leave the session open.
     EXPECT_EQ(Execute(Packet(QIVKESTO_PACKET_COMMAND, 1006, 0x80000002u)), 1);
     EXPECT_EQ(Execute(Packet(QIVKESTO_PACKET_COMMAND, 1026, 0x80000009u)), 0) << "no such player";
@@ -303,15 +352,7 @@ TEST_F(QivKestoMonitorPreviewTest, RackCommandsDriveTheConfigurationsBusSettings
     };
     const Bytes userInterface = command(1094, {Address(QIVKESTO_PARAM_DSP_OBJECT, &record)});
     const auto binauralizer = [&](std::uint64_t on) { return command(1092, {{QIVKESTO_PARAM_SW, on}}); };
-    struct Step {
-        const char* what;
-        Bytes packet;
-        bool fromSocket;
-        int result;
-        std::vector<std::string> errors;
-        std::function<void()> check;
-    };
-    const Step steps[] = {
+    const CommandStep steps[] = {
         {"an unknown setting", setting(0, "Attic"), false, 0, {"E2022061500"},
          [] { EXPECT_EQ(SettingName(), "(none)"); }},
         {"the setting", setting(0, "Mixer"), false, 1, {}, [] {
@@ -347,13 +388,7 @@ TEST_F(QivKestoMonitorPreviewTest, RackCommandsDriveTheConfigurationsBusSettings
         {"a snapshot without a setting", snapshot("Indoor"), false, 0, {"E2015022620"}, nullptr},
         {"a setting on a rack that does not exist", setting(200, "Mixer"), false, 0, {"E2013040401"}, nullptr},
     };
-    for (const Step& step : steps) {
-        harness.ClearErrors();
-        EXPECT_EQ(Execute(step.packet, step.fromSocket), step.result) << step.what;
-        EXPECT_EQ(harness.ErrorIds(), step.errors) << step.what;
-        if (step.check)
-            step.check();
-    }
+    RunSteps(steps);
     qivKfxBridge_UnregisterRecord(instance);
     qivKfxBridge_UnregisterRecord(other);
     biquad->Destroy(other);
@@ -404,4 +439,185 @@ TEST_F(QivKestoMonitorPreviewTest, AConfigurationUpdateGivesTheAttachedSettingsT
     EXPECT_EQ(setting->numBuses, 3) << "the sample's mixer: master, reverb and EQ";
     Written();
     EXPECT_EQ(results, (std::vector<int>{1, 1, 1}));
+}
+
+TEST_F(QivKestoMonitorPreviewTest, AReleasedCueSheetLeavesNoSelectionBehindForAStartOrAStateDump)
+{
+    const Bytes kcf = QivTest::ReadSampleKcf();
+    const Bytes kcb = QivTest::ReadSampleKcb();
+    ASSERT_FALSE(kcf.empty());
+    ASSERT_FALSE(kcb.empty());
+    constexpr std::uint32_t kSheet = 0x80000001u;
+    constexpr std::uint32_t kPlayer = 0x80000001u;
+    const auto upload = [&](std::uint16_t kind, std::uint32_t target, const Bytes& bytes) {
+        EXPECT_EQ(Execute(Packet(kind, 1015, target, {{QIVKESTO_PARAM_SIZE, bytes.size()}})), 1);
+        EXPECT_EQ(Execute(Chunk(static_cast<std::uint16_t>(kind + 2), target, bytes)), 1);
+    };
+    struct Way {
+        const char* what;
+        std::function<void()> release;
+    };
+    const Way ways[] = {
+        {"1011", [&] { EXPECT_EQ(Execute(Packet(QIVKESTO_PACKET_COMMAND, 1011, kSheet)), 1); }},
+        {"1002", [&] { EXPECT_EQ(Execute(Packet(QIVKESTO_PACKET_COMMAND, 1002, 0)), 1); }},
+        {"a new upload to the item", [&] { upload(QIVKESTO_PACKET_NEW_KCB_DATA, kSheet, kcb); }},
+    };
+    const std::int32_t setCueId = qivKestoMonitor_FindApiId("ExPlayer_SetCueId");
+    ASSERT_NE(setCueId, 0);
+    for (const Way& way : ways) {
+        for (const bool dump : {false, true}) {
+            SCOPED_TRACE(std::string(way.what) + (dump ? ", then a state dump" : ", then a start"));
+            SetUpPreview();
+            upload(QIVKESTO_PACKET_KCF_DATA, 0, kcf);
+            upload(QIVKESTO_PACKET_NEW_KCB_DATA, kSheet, kcb);
+            QivKestoExKcbCueRow cue{};
+            ASSERT_EQ(qivKestoExKcb_GetCueRow(qivKestoMonitor_GetPreviewKcb(kSheet), 0, &cue), 1);
+            ASSERT_EQ(Execute(Packet(QIVKESTO_PACKET_COMMAND, 1006, kPlayer)), 1);
+            ASSERT_EQ(Execute(Packet(QIVKESTO_PACKET_COMMAND, 1013, kPlayer,
+                                     {{QIVKESTO_PARAM_CUE_SHEET_ID, kSheet}, {QIVKESTO_PARAM_CUE_ID, cue.cueId}})),
+                      1);
+            // The selections a state dump writes, with the sheet's name.
+            const auto dumpedSelections = [&] {
+                WrittenApis();
+                EXPECT_EQ(Execute(Packet(QIVKESTO_PACKET_LOG_START, 0, 0, {{QIVKESTO_PARAM_LOG_RECORD_MODE, 0x1FFF}})),
+                          1);
+                const std::vector<std::int32_t> apis = WrittenApis();
+                EXPECT_EQ(Execute(Packet(QIVKESTO_PACKET_LOG_STOP, 0, 0)), 1);
+                return std::count(apis.begin(), apis.end(), setCueId);
+            };
+            if (dump) {
+                ASSERT_EQ(dumpedSelections(), 1);
+            }
+            way.release();
+            harness.ClearErrors();
+            if (dump) {
+                EXPECT_EQ(dumpedSelections(), 0) << "the dump names no released sheet";
+            } else {
+                EXPECT_EQ(Execute(Packet(QIVKESTO_PACKET_COMMAND, 1026, kPlayer)), 0);
+                EXPECT_EQ(harness.ErrorIds(), std::vector<std::string>{"W2010021604"});
+            }
+            monitor->TearDownPreview();
+            Written();
+        }
+    }
+}
+
+TEST_F(QivKestoMonitorPreviewTest, APeerThatLogsGetsPerformanceRecordsOnlyFromAnAttachedMonitorAndNoErrorForIt)
+{
+    // A remote peer: the performance records are for the socket's peer.
+    monitor->SetInProcessMode(false);
+    monitor->serverPeer = true;
+    for (const bool preview : {true, false}) {
+        SCOPED_TRACE(preview ? "with a preview set up" : "with the application's own runtime");
+        if (preview) {
+            SetUpPreview();
+        } else {
+            const QivKestoExConfig_WASAPI config = OfflineHarness::PlatformConfig();
+            harness.StartPlatform(&config);
+        }
+        harness.ClearErrors();
+        ASSERT_EQ(Execute(Packet(QIVKESTO_PACKET_LOG_START, 0, 0, {{QIVKESTO_PARAM_LOG_RECORD_MODE, 0x1FFF}})), 1);
+        Written();
+        // Two seconds of server steps on the harness's clock.
+        harness.Execute(120);
+        const std::vector<std::uint16_t> kinds = Written();
+        EXPECT_EQ(std::count(kinds.begin(), kinds.end(), QIVKESTO_PACKET_PERFORMANCE) > 0, preview);
+        EXPECT_EQ(harness.Errors().Count("E2010030802"), 0);
+        EXPECT_EQ(Execute(Packet(QIVKESTO_PACKET_LOG_STOP, 0, 0)), 1);
+        if (preview)
+            monitor->TearDownPreview();
+        else
+            harness.StopPlatform();
+    }
+    monitor->serverPeer = false;
+}
+
+TEST_F(QivKestoMonitorPreviewTest, ADisconnectEndsThePeersLoggingAndThePreviewItsSideSetUp)
+{
+    struct Case {
+        bool setUpBySocket;
+        bool disconnectBySocket;
+        bool previewStays;
+    };
+    // The program's own runtime, set up through the preview, outlives a
+    // remote peer, which may neither replace nor end it.
+    const Case cases[] = {{true, true, false}, {false, false, false}, {false, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.setUpBySocket ? "set up by a remote peer" : "set up by the program") +
+                     (c.disconnectBySocket ? ", a remote disconnect" : ", the program's disconnect"));
+        ASSERT_EQ(Execute(Packet(QIVKESTO_PACKET_COMMAND, 1000, 0, {{QIVKESTO_PARAM_THREAD_MODEL, 2}}), c.setUpBySocket),
+                  1);
+        ASSERT_EQ(Execute(Packet(QIVKESTO_PACKET_LOG_START, 0, 0, {{QIVKESTO_PARAM_LOG_RECORD_MODE, 0x1FFF}})), 1);
+        harness.ClearErrors();
+        if (c.previewStays) {
+            EXPECT_EQ(Execute(Packet(QIVKESTO_PACKET_COMMAND, 1000, 0), true), 0);
+            EXPECT_EQ(Execute(Packet(QIVKESTO_PACKET_COMMAND, 1001, 0), true), 0);
+            EXPECT_EQ(harness.ErrorIds(), (std::vector<std::string>{"W2025011520", "W2025011516"}));
+        }
+        EXPECT_EQ(Execute(Packet(QIVKESTO_PACKET_DISCONNECT, 0, 0), c.disconnectBySocket), 1);
+        EXPECT_FALSE(qivKestoMonitor_IsLogging());
+        EXPECT_EQ(qivKestoMonitor_IsPreviewSetUp(), c.previewStays);
+        EXPECT_TRUE(qivKestoExMonitor_TakeDisconnectRequest());
+        monitor->TearDownPreview();
+        Written();
+    }
+}
+
+TEST_F(QivKestoMonitorPreviewTest, TheKeyTheInstrumentAndTheAmbisonicsCommandsActOnTheRuntime)
+{
+    const Bytes kcf = QivTest::ReadSampleKcf();
+    const Bytes kcb = QivTest::ReadSampleKcb();
+    constexpr std::uint32_t kSheet = 0x80000001u;
+    constexpr std::uint32_t kPlayer = 0x80000001u;
+    SetUpPreview();
+    for (const auto& [kind, target, bytes] :
+         {std::tuple{QIVKESTO_PACKET_KCF_DATA, 0u, &kcf}, std::tuple{QIVKESTO_PACKET_NEW_KCB_DATA, kSheet, &kcb}}) {
+        ASSERT_EQ(Execute(Packet(kind, 1015, target, {{QIVKESTO_PARAM_SIZE, bytes->size()}})), 1);
+        ASSERT_EQ(Execute(Chunk(static_cast<std::uint16_t>(kind + 2), target, *bytes)), 1);
+    }
+    ASSERT_EQ(Execute(Packet(QIVKESTO_PACKET_COMMAND, 1006, kPlayer)), 1);
+    harness.ClearErrors();
+    static int host = 0;
+    const auto callback = +[](void*, std::int32_t, const void*, std::uint64_t, std::uint64_t, void*) {};
+    const CommandStep steps[] = {
+        // The data item travels in "CueSheetId".
+        {"the cue sheet's key",
+         Packet(QIVKESTO_PACKET_COMMAND, 1069, 0,
+                {{QIVKESTO_PARAM_CUE_SHEET_ID, kSheet}, {QIVKESTO_PARAM_KEY, 0x0123456789ABCDEFull}}),
+         false, 1, {}},
+        {"a key for no cue sheet",
+         Packet(QIVKESTO_PACKET_COMMAND, 1069, 0, {{QIVKESTO_PARAM_CUE_SHEET_ID, 0x80000009u}, {QIVKESTO_PARAM_KEY, 1}}),
+         false, 0, {}},
+        {"the instrument callback",
+         Packet(QIVKESTO_PACKET_COMMAND, 1070, 0,
+                {Address(QIVKESTO_PARAM_INSTRUMENT_INSTANCE_CALLBACK, reinterpret_cast<void*>(callback)),
+                 Address(QIVKESTO_PARAM_INSTRUMENT_INSTANCE_CALLBACK_OBJ, &host)}),
+         false, 1, {}},
+        {"the instrument callback from afar",
+         Packet(QIVKESTO_PACKET_COMMAND, 1070, 0, {{QIVKESTO_PARAM_INSTRUMENT_INSTANCE_CALLBACK, 0x1234}}), true, 0,
+         {"W2025011512"}},
+        // The instance reaches the instrument player the request named.
+        {"an instance for no player",
+         Packet(QIVKESTO_PACKET_COMMAND, 1071, 0,
+                {{QIVKESTO_PARAM_INSTRUMENT_INSTANCE_ATTACH_PLAYER, 0}, Address(QIVKESTO_PARAM_INSTRUMENT_INSTANCE, &host)}),
+         false, 1, {"E2019100104"}},
+        {"an instance from afar", Packet(QIVKESTO_PACKET_COMMAND, 1071, 0), true, 0, {"W2025011512"}},
+        // The sample's configuration has no ambisonics rack, nor its port.
+        {"the ambisonics port", Packet(QIVKESTO_PACKET_COMMAND, 1091, kPlayer), false, 0, {"E2017053101"}},
+    };
+    RunSteps(steps);
+    EXPECT_EQ(qivKestoExKcb_GetKey(qivKestoMonitor_GetPreviewKcb(kSheet)), 0x0123456789ABCDEFull);
+
+    // With the configuration's reserved port the player is routed to it.
+    QivKestoExOutputPortConfig config;
+    config.name = "_ambisonics";
+    QivKestoExOutputPortHn port = qivKestoExOutputPort_Create(&config, nullptr, 0);
+    ASSERT_NE(port, nullptr);
+    ASSERT_TRUE(qivKestoExOutputPort_AddGlobal(port));
+    harness.ClearErrors();
+    EXPECT_EQ(Execute(Packet(QIVKESTO_PACKET_COMMAND, 1091, kPlayer)), 1);
+    EXPECT_EQ(harness.ErrorIds(), std::vector<std::string>{});
+    monitor->TearDownPreview();
+    qivKestoExOutputPort_ClearGlobal();
+    qivKestoExOutputPort_Destroy(port);
 }

@@ -212,7 +212,8 @@ struct ActionTestSheet {
                 WriteTable("InstPluginTrack",
                            {IntColumn("EventIndex", QIVUTF_TYPE_U16, eventRows),
                             IntColumn("CommandIndex", QIVUTF_TYPE_U16, std::vector<std::uint64_t>(rows, kActionTestNone)),
-                            TextColumn("PluginName", std::vector<std::string>(rows, "Piano"))},
+                            TextColumn("PluginName", std::vector<std::string>(rows, "Piano")),
+                            IntColumn("PluginIndex", QIVUTF_TYPE_U32, std::vector<std::uint64_t>(rows, 0x10007))},
                            rows));
         }
         if (!midis.empty()) {
@@ -815,6 +816,7 @@ TEST_F(QivKestoExActionTrackTest, DspBusSettingActionsAreLoggedForTheRacksThatUs
 
 struct ActionTestInstrumentNotes {
     std::vector<QivKestoInstrumentEvent> events;
+    std::vector<QivKestoInstrumentHn> instances; // the instance of each event
 };
 ActionTestInstrumentNotes* g_actionTestInstrument = nullptr;
 
@@ -826,9 +828,12 @@ const QivKestoInstrumentInterface kActionTestFake = [] {
     ops.create = [](const QivKestoInstrumentInstanceConfig*, void* work, std::int32_t) -> QivKestoInstrumentHn {
         return work;
     };
-    ops.sendEvents = [](QivKestoInstrumentHn, const QivKestoInstrumentEvent* events, std::int32_t count) {
-        if (g_actionTestInstrument != nullptr)
-            g_actionTestInstrument->events.insert(g_actionTestInstrument->events.end(), events, events + count);
+    ops.sendEvents = [](QivKestoInstrumentHn instance, const QivKestoInstrumentEvent* events, std::int32_t count) {
+        if (g_actionTestInstrument == nullptr)
+            return;
+        g_actionTestInstrument->events.insert(g_actionTestInstrument->events.end(), events, events + count);
+        g_actionTestInstrument->instances.insert(g_actionTestInstrument->instances.end(),
+                                                 static_cast<std::size_t>(count), instance);
     };
     ops.isActive = [](QivKestoInstrumentHn) { return std::int32_t(1); };
     ops.getOutputFormat = [](QivKestoInstrumentHn, std::int32_t* channels, std::int32_t* rate) {
@@ -901,6 +906,35 @@ TEST_F(QivKestoExActionTrackTest, InstrumentTracksPlayNotesOnTheirVoiceAtTheComm
     Render(6); // 150 ms
     ASSERT_EQ(notes.events.size(), 2U);
     EXPECT_EQ(notes.events[1].kind, 2);
+
+    // The plug-in's host is asked for an instance when the track starts and
+    // attaches its own; the track's notes go to that one.
+    struct Request {
+        std::int32_t kind = -1;
+        std::uint16_t pluginIndex = 0;
+        std::string pluginName;
+        void* player = nullptr;
+    };
+    static Request request;
+    static int hostInstance = 0;
+    request = Request{};
+    qivKestoCue_SetInstrumentInstanceCallback(
+        [](void* object, std::int32_t kind, const void* description, std::uint64_t, std::uint64_t, void* player) {
+            const auto* d = static_cast<const QivKestoExInstrumentDescription*>(description);
+            request = Request{kind, d->pluginIndex, d->pluginName != nullptr ? d->pluginName : "", player};
+            qivKestoInstrumentPlayer_SetInstance(static_cast<QivKestoPlayerHn>(player), object);
+        },
+        &hostInstance);
+    notes = ActionTestInstrumentNotes{};
+    Play(kActionTestActor);
+    EXPECT_EQ(request.kind, 0);
+    EXPECT_EQ(request.pluginIndex, 7) << "the low 16 bits of the build's plug-in index";
+    EXPECT_EQ(request.pluginName, "Piano");
+    EXPECT_EQ(request.player, g_actionTestVoice);
+    Render(3);
+    ASSERT_EQ(notes.instances.size(), 1U);
+    EXPECT_EQ(notes.instances[0], static_cast<QivKestoInstrumentHn>(&hostInstance));
+    qivKestoCue_SetInstrumentInstanceCallback(nullptr, nullptr);
 
     Load(ActionTestSheet{});
     g_actionTestInstrument = nullptr;

@@ -1,0 +1,490 @@
+// Preview latency: how long a preview takes to be heard, and to follow a
+// change of level, on the two routes a tool previews through.
+//
+// In process: QivKestoForgeC in script-server mode on a copy of the sample
+// previews the looping cue "TitleLoop" through its own runtime, driven by
+// "start_playback_cue" and by a "set_value" of the cue's volume (6 dB down)
+// while it plays. The first start builds and loads the binaries; the rounds
+// after it find them cached.
+// Over TCP: preview_game on a free loopback port plays the same cue of the
+// sample's build, driven by the tool's preview client (the connector
+// QivKestoForgeC talks to a previewer with): the binaries are sent once,
+// then each round starts the player and lowers its volume by 6 dB.
+//
+// Both play on the WAV stand-in of the audio output, which writes every
+// hand-over when the device takes it; a thread of this program notes the
+// time at which the file grows, so each frame's arrival is known. Per
+// round: (a) from the start request to the first non-silent frame the
+// device receives; (b) from the volume request to the first server frame
+// at the new level. The floor is one server frame plus the device's buffer
+// (what it takes at once beyond a server frame: nothing, for the WAV
+// stand-in, which takes each server frame as the runtime hands it over);
+// the goals, on the median round: (a) within two server frames of the
+// floor, (b) within three. Exits with 2 when a goal is missed.
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+
+#include "app/KfScriptServerFrame.h"
+#include "preview/client/QivKestoPreviewInterface.h"
+#include "preview/client/QivKestoPreviewTracker.h"
+#include "preview/transport/HostConnector_PC.h"
+#include "tests/preview/PreviewTestSupport.h"
+#include "tests/preview/e2e/PreviewE2eSupport.h"
+#include "tests/runtime/e2e/SampleProjectBuild.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using namespace QivPreviewE2e;
+using QivTest::SampleProjectBuild;
+using namespace Qivx::Zel2::QivKestoForge::KfScript;
+
+constexpr double kServerFrameMs = 1000.0 / 60.0;
+constexpr std::int64_t kWavHeaderBytes = 44;
+constexpr std::int32_t kLoopCueId = 5; // "TitleLoop" of the BGM cue sheet
+constexpr const char* kLoopCuePath = "/WorkUnits/Music/CueSheetFolder/BGM/TitleLoop";
+constexpr float kLower = 0.5011872F; // 6.02 dB down
+constexpr int kDefaultRounds = 5;
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// The times at which a growing file reached its sizes, noted by a thread
+// that looks every quarter millisecond.
+class GrowthWatch {
+public:
+    explicit GrowthWatch(fs::path path) : path_(std::move(path)), thread_([this] { Run(); }) {}
+    ~GrowthWatch()
+    {
+        stop_ = true;
+        thread_.join();
+    }
+    GrowthWatch(const GrowthWatch&) = delete;
+    GrowthWatch& operator=(const GrowthWatch&) = delete;
+
+    // The size the file had at that time.
+    std::int64_t SizeAt(Clock::time_point when) const
+    {
+        const std::lock_guard<std::mutex> guard(lock_);
+        std::int64_t size = 0;
+        for (const Growth& g : growths_)
+            if (g.when <= when)
+                size = g.size;
+        return size;
+    }
+    // When the file first held that many bytes.
+    std::optional<Clock::time_point> ArrivalOf(std::int64_t bytes) const
+    {
+        const std::lock_guard<std::mutex> guard(lock_);
+        for (const Growth& g : growths_)
+            if (g.size >= bytes)
+                return g.when;
+        return std::nullopt;
+    }
+    // The median growth at once: what the device takes per hand-over.
+    std::int64_t TypicalGrowth() const
+    {
+        const std::lock_guard<std::mutex> guard(lock_);
+        std::vector<std::int64_t> steps;
+        for (std::size_t i = 1; i < growths_.size(); ++i)
+            steps.push_back(growths_[i].size - growths_[i - 1].size);
+        if (steps.empty())
+            return 0;
+        std::nth_element(steps.begin(), steps.begin() + std::ptrdiff_t(steps.size() / 2), steps.end());
+        return steps[steps.size() / 2];
+    }
+
+private:
+    struct Growth {
+        Clock::time_point when;
+        std::int64_t size;
+    };
+    void Run()
+    {
+        std::int64_t last = -1;
+        while (!stop_) {
+            struct stat info {};
+            const Clock::time_point now = Clock::now();
+            if (::stat(path_.c_str(), &info) == 0 && std::int64_t(info.st_size) != last) {
+                last = std::int64_t(info.st_size);
+                const std::lock_guard<std::mutex> guard(lock_);
+                growths_.push_back(Growth{now, last});
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(250));
+        }
+    }
+
+    fs::path path_;
+    mutable std::mutex lock_;
+    std::vector<Growth> growths_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// When a round asked for the start and for the lower volume.
+struct Round {
+    Clock::time_point start;
+    Clock::time_point lower;
+};
+
+struct Latencies {
+    std::vector<double> heard; // (a), ms
+    std::vector<double> level; // (b), ms
+    double bufferMs = 0.0;
+    std::string failure;
+};
+
+// The rounds found in a render: the first non-silent frame after each start
+// request and the first server frame at the lower level after each volume
+// request, timed by when the device received them.
+Latencies Measure(const fs::path& wav, const GrowthWatch& watch, const std::vector<Round>& rounds,
+                  const std::vector<float>& material)
+{
+    Latencies result;
+    const Render render = ReadRender(wav);
+    if (render.channels == 0) {
+        result.failure = "no render in " + wav.string();
+        return result;
+    }
+    const std::int64_t frameBytes = std::int64_t(render.channels) * 4;
+    // What the device takes at once beyond the server frame that brings it.
+    const double handOverMs = double(watch.TypicalGrowth()) / double(frameBytes) * 1000.0 / 48000.0;
+    result.bufferMs = std::max(0.0, handOverMs - kServerFrameMs);
+    const std::vector<float> out = render.Channel(LoudestChannel(render));
+    const std::vector<Segment> segments = FindSegments(out, material);
+    const auto frameAt = [&](Clock::time_point when) {
+        return std::size_t(std::max<std::int64_t>(0, watch.SizeAt(when) - kWavHeaderBytes) / frameBytes);
+    };
+    const auto arrival = [&](std::size_t frameEnd) {
+        return watch.ArrivalOf(kWavHeaderBytes + std::int64_t(frameEnd) * frameBytes);
+    };
+    for (std::size_t r = 0; r < rounds.size(); ++r) {
+        std::size_t first = frameAt(rounds[r].start);
+        while (first < out.size() && std::abs(out[first]) <= 1e-4F)
+            ++first;
+        const std::optional<Clock::time_point> heard = arrival(first + 1);
+        if (first >= out.size() || !heard) {
+            result.failure = "round " + std::to_string(r + 1) + ": nothing was heard after the start";
+            return result;
+        }
+        result.heard.push_back(Ms(*heard - rounds[r].start));
+        const auto segment = std::find_if(segments.begin(), segments.end(), [&](const Segment& s) {
+            return s.start <= first + std::size_t(kFrame) && first < s.start + s.gains.size() * std::size_t(kFrame);
+        });
+        const std::size_t lowered = frameAt(rounds[r].lower);
+        if (segment == segments.end() || lowered < segment->start + 12 * std::size_t(kFrame)) {
+            result.failure = "round " + std::to_string(r + 1) + ": the cue's material was not found before the change";
+            return result;
+        }
+        const std::size_t from = (lowered - segment->start) / std::size_t(kFrame);
+        const double before = GainOver(*segment, from - 10, from);
+        std::size_t j = from;
+        while (j < segment->gains.size() && std::abs(Db(segment->gains[j] / before) - Db(kLower)) > 0.5)
+            ++j;
+        const std::optional<Clock::time_point> at = arrival(segment->start + (j + 1) * std::size_t(kFrame));
+        if (j >= segment->gains.size() || !at) {
+            result.failure = "round " + std::to_string(r + 1) + ": the level never fell by 6 dB";
+            return result;
+        }
+        result.level.push_back(Ms(*at - rounds[r].lower));
+    }
+    return result;
+}
+
+// --- In process: the program's script server ---------------------------------
+
+std::string Frame(const std::string& body)
+{
+    const auto header = MakeFrameHeader(static_cast<std::uint32_t>(body.size()));
+    return std::string(header.data(), header.size()) + body;
+}
+
+bool ReadExactly(QTcpSocket& socket, char* data, qint64 size)
+{
+    qint64 done = 0;
+    while (done < size) {
+        if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(60000))
+            return false;
+        const qint64 read = socket.read(data + done, size - done);
+        if (read < 0)
+            return false;
+        done += read;
+    }
+    return true;
+}
+
+// A request and its reply's "data" as text; empty when no reply came.
+class ScriptClient {
+public:
+    bool Connect(quint16 port)
+    {
+        socket_.connectToHost(QStringLiteral("127.0.0.1"), port);
+        if (!socket_.waitForConnected(1000))
+            return false;
+        socket_.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        return true;
+    }
+    std::string Call(const std::string& function, const QJsonObject& arguments, Clock::time_point* sent = nullptr)
+    {
+        QJsonObject request{{"module", "b"}, {"function", QString::fromStdString(function)}};
+        if (!arguments.isEmpty())
+            request.insert("arguments", arguments);
+        const std::string frame =
+            Frame(QJsonDocument(QJsonObject{{"request", request}}).toJson(QJsonDocument::Compact).toStdString());
+        if (sent != nullptr)
+            *sent = Clock::now();
+        socket_.write(frame.data(), static_cast<qint64>(frame.size()));
+        socket_.flush();
+        char header[16];
+        ScriptServerFrameState state;
+        if (!ReadExactly(socket_, header, 16) || !qivPkxServer_ParseHeader(header, 16, state))
+            return {};
+        std::string reply(static_cast<std::size_t>(state.expected), '\0');
+        if (!ReadExactly(socket_, reply.data(), state.expected))
+            return {};
+        const QJsonObject response =
+            QJsonDocument::fromJson(QByteArray::fromStdString(reply)).object().value("response").toObject();
+        const QJsonValue data = response.value("data");
+        return data.isString() ? data.toString().toStdString() : response.value("status").toString().toStdString();
+    }
+
+private:
+    QTcpSocket socket_;
+};
+
+bool WaitForStatus(ScriptClient& client, const std::string& cue, const std::string& wanted)
+{
+    for (int i = 0; i < 1200; ++i) {
+        if (client.Call("get_playback_status", QJsonObject{{"cue", QString::fromStdString(cue)}}) == wanted)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+Latencies InProcess(int rounds, const fs::path& folder, const std::vector<float>& material)
+{
+    Latencies failed;
+    const fs::path work = folder / "in-process";
+    std::error_code error;
+    fs::create_directories(work / "home", error);
+    const char* fixtures = std::getenv("QIV_TEST_FIXTURES");
+    fs::copy(fs::path(fixtures) / "../../examples/SampleGame", work / "SampleGame", fs::copy_options::recursive, error);
+    if (error) {
+        failed.failure = "cannot copy the sample: " + error.message();
+        return failed;
+    }
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    const fs::path wav = work / "preview.wav";
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString home = QString::fromStdString((work / "home").string());
+    environment.insert("HOME", home);
+    environment.insert("XDG_DATA_HOME", home + "/data");
+    environment.insert("XDG_CONFIG_HOME", home + "/config");
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("QIV_AUDIO_OUT", QString::fromStdString("wav:" + wav.string()));
+    program.setProcessEnvironment(environment);
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.setStandardOutputFile(QString::fromStdString((work / "program.log").string()));
+    program.start(QStringLiteral(QIV_PROGRAM_PATH),
+                  {QString::fromStdString((work / "SampleGame/SampleGame.ksfgproject").string()), "-workunitall",
+                   "-nobuild", "-runrobotserver", "127.0.0.1", QString::number(port)});
+    ScriptClient client;
+    bool up = false;
+    for (int i = 0; i < 600 && !up; ++i) {
+        up = client.Connect(port);
+        if (!up)
+            QThread::msleep(100);
+    }
+    if (!up) {
+        failed.failure = "the program did not listen on port " + std::to_string(port);
+        return failed;
+    }
+    const std::string cue = client.Call("get_object_from_path", QJsonObject{{"object_path", kLoopCuePath}});
+    const QJsonObject onCue{{"cue", QString::fromStdString(cue)}};
+    const auto volume = [&](float value, Clock::time_point* sent) {
+        client.Call("set_value",
+                    QJsonObject{{"target", QString::fromStdString(cue)}, {"field", "Volume"},
+                                {"value", QString::number(double(value), 'g', 8)}},
+                    sent);
+    };
+    // The first start builds and loads the binaries.
+    client.Call("start_playback_cue", onCue);
+    if (cue.empty() || !WaitForStatus(client, cue, "2")) {
+        failed.failure = "the first start of " + std::string(kLoopCuePath) + " did not play (cue \"" + cue + "\")";
+        return failed;
+    }
+    client.Call("stop_all", {});
+    WaitForStatus(client, cue, "4");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+
+    std::vector<Round> played;
+    const GrowthWatch watch(wav);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    for (int r = 0; r < rounds; ++r) {
+        Round round;
+        client.Call("start_playback_cue", onCue, &round.start);
+        WaitForStatus(client, cue, "2");
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        volume(kLower, &round.lower);
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        client.Call("stop_all", {});
+        WaitForStatus(client, cue, "4");
+        volume(1.0F, nullptr);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        played.push_back(round);
+    }
+    program.write("-serverexit\n");
+    program.closeWriteChannel();
+    if (!program.waitForFinished(60000)) {
+        program.kill();
+        program.waitForFinished(5000);
+    }
+    return Measure(wav, watch, played, material);
+}
+
+// --- Over TCP: preview_game and the tool's preview client ---------------------
+
+Latencies OverTcp(int rounds, const fs::path& folder, const SampleProjectBuild& build,
+                  const std::vector<float>& material)
+{
+    Latencies failed;
+    const std::vector<std::uint8_t> kcf = build.Read("SampleGame.kcf");
+    const std::vector<std::uint8_t> kcb = build.Read("BGM.kcb");
+    const std::uint16_t port = FreePort();
+    const fs::path wav = folder / "tcp.wav";
+    QivKestoPreviewInterface iface;
+    if (kcf.empty() || kcb.empty() || port == 0 || qivKestoPreview_Initialize(&iface) != 1) {
+        failed.failure = "no binaries, port or preview client";
+        return failed;
+    }
+    std::vector<Round> played;
+    {
+        GameProcess game(port, "wav:" + wav.string());
+        if (!game.Started() || game.WaitForLine("listening on").empty()) {
+            failed.failure = "preview_game did not listen: " + game.Errors();
+            return failed;
+        }
+        HostConnector_PC::SetPortOverrideForTest(port);
+        const std::int32_t id = qivKestoPreview_Open(&iface, "127.0.0.1", 0, 0);
+        HostConnector* c = id > 0 ? qivKestoPreview_FindConnector(&iface, id) : nullptr;
+        std::uint32_t player = 0;
+        std::uint32_t item = 0;
+        if (c != nullptr && c->SetupPreview(KfPreviewRuntimeConfig{}) != 0) {
+            c->AllocateWaveVoicePool(8);
+            c->AllocateZelVoicePool(8);
+            player = c->CreatePlayer();
+            if (player != 0 && c->SendConfigurationData(std::int64_t(kcf.size()), kcf.data()) != 0)
+                item = c->SendCueSheetData(std::int64_t(kcb.size()), kcb.data(), 0);
+        }
+        if (item == 0 || !c->SetPlayerCueById(player, item, kLoopCueId)) {
+            failed.failure = "the game took no set-up, player or binaries: " + game.Errors();
+            return failed;
+        }
+        const auto playing = [&] {
+            std::vector<QivKestoPreviewPlayback> now;
+            qivKestoPreview_GetPlaybacks(&iface, &now, id);
+            return now.size() == 1;
+        };
+        GrowthWatch watch(wav);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        for (int r = 0; r < rounds; ++r) {
+            Round round;
+            round.start = Clock::now();
+            c->StartPlayer(player);
+            QivPreviewTest::WaitUntil(playing);
+            std::this_thread::sleep_for(std::chrono::milliseconds(600));
+            round.lower = Clock::now();
+            c->SetPlayerVolume(player, kLower);
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            c->StopPlayer(player);
+            QivPreviewTest::WaitUntil([&] { return !playing(); });
+            c->SetPlayerVolume(player, 1.0F);
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            played.push_back(round);
+        }
+        qivKestoPreview_Close(&iface, id);
+        game.WaitForLine("ended");
+        game.Finish();
+        HostConnector_PC::SetPortOverrideForTest(0);
+        qivKestoPreview_Finalize(&iface);
+        return Measure(wav, watch, played, material);
+    }
+}
+
+// Min, median and max of a route's figure, against its goal; false when the
+// median misses it.
+bool Report(const char* route, const char* what, std::vector<double> figures, double floorMs, double frames)
+{
+    std::sort(figures.begin(), figures.end());
+    const double median = figures[figures.size() / 2];
+    const double goal = floorMs + frames * kServerFrameMs;
+    const bool met = median <= goal;
+    std::printf("%-12s %-38s %8.1f %8.1f %8.1f ms  %+6.2f frames over the floor (goal %.0f or less) %s\n", route, what,
+                figures.front(), median, figures.back(), (median - floorMs) / kServerFrameMs, frames,
+                met ? "met" : "MISSED");
+    return met;
+}
+
+} // namespace
+
+// An optional argument gives the number of rounds per route (5 by default).
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : kDefaultRounds;
+    ::setenv("QIV_TEST_FIXTURES", QIV_BENCH_FIXTURES, 0);
+    ::setenv("QIV_AUDIO_OUT", "null", 1);
+    const SampleProjectBuild& build = SampleProjectBuild::Get();
+    if (!build.ok) {
+        std::fprintf(stderr, "preview_latency_bench: the sample could not be built:\n%s\n", build.log.c_str());
+        return 1;
+    }
+    const std::vector<float> material = LoopMaterial(build);
+    bool met = true;
+    bool failed = false;
+    std::printf("preview latency, %d rounds per route: min, median, max\n", rounds);
+    const auto route = [&](const char* name, const Latencies& l) {
+        if (!l.failure.empty()) {
+            std::fprintf(stderr, "preview_latency_bench: %s: %s\n", name, l.failure.c_str());
+            failed = true;
+            return;
+        }
+        const double floorMs = kServerFrameMs + l.bufferMs;
+        std::printf("%-12s floor: one server frame + the device's buffer of %.1f ms = %.1f ms\n", name, l.bufferMs,
+                    floorMs);
+        met = Report(name, "(a) start to the first sound", l.heard, floorMs, 2.0) && met;
+        met = Report(name, "(b) volume change to the new level", l.level, floorMs, 3.0) && met;
+    };
+    route("in process", InProcess(rounds, build.folder, material));
+    route("over TCP", OverTcp(rounds, build.folder, build, material));
+    if (failed)
+        return 1;
+    return met ? 0 : 2;
+}

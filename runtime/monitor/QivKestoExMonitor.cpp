@@ -7,6 +7,7 @@
 #include "runtime/base/QivThread.h"
 #include "runtime/monitor/QivKestoLog.h"
 #include "runtime/monitor/QivKestoMonitorInGame.h"
+#include "runtime/monitor/QivKestoMonitorMeters.h"
 #include "runtime/monitor/QivKestoMonitorNames.h"
 #include "runtime/monitor/QivKestoMonitorParameters.h"
 #include "runtime/monitor/QivKestoMonitorPreview.h"
@@ -90,6 +91,9 @@ void MonitorServerStep(void*)
 {
     qivKestoMonitor_ExecuteFsServer(gMonitor.load());
     WritePerformanceRecord();
+    QivKestoMonitorLoc* m = gMonitor.load();
+    if (m != nullptr && !m->inProcess && m->logging.load() && m->serverPeer.load())
+        qivKestoMonitor_WriteMeterRecords(qivKestoLog_GetTimeStamp());
 }
 
 QivSjRbfConfig SendBufferConfig(const QivKestoExMonitorConfig& config)
@@ -295,6 +299,7 @@ int qivKestoMonitor_ExecutePacket(QivKestoMonitorLoc* m, const std::uint8_t* pac
         m->logCategoryMask = static_cast<std::uint32_t>(mask);
         qivKestoLog_ResetLogId();
         gLastPerformanceRecord = 0;
+        qivKestoMonitor_ResetMeterRecords();
         m->logging = true;
         // The tool reads the session's settings from its first record and
         // the runtime's current state from the dump that follows.

@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -529,6 +530,62 @@ TEST_F(QivKestoMonitorPreviewTest, APeerThatLogsGetsPerformanceRecordsOnlyFromAn
         else
             harness.StopPlatform();
     }
+    monitor->serverPeer = false;
+}
+
+// A logging peer's meters: every 100 ms a bus-analysis record for each bus
+// of rack 0's DSP bus setting, by its number and name with the rack's
+// channels, and the rack's loudness; without a setting the master bus alone.
+TEST_F(QivKestoMonitorPreviewTest, APeerThatLogsGetsTheLevelsOfEachBusOfRackZeroAndItsLoudness)
+{
+    monitor->SetInProcessMode(false);
+    monitor->serverPeer = true;
+    SetUpPreview();
+    const Bytes kcf = QivTest::ReadSampleKcf();
+    ASSERT_EQ(Execute(Packet(QIVKESTO_PACKET_KCF_DATA, 0, 0, {{QIVKESTO_PARAM_SIZE, kcf.size()}})), 1);
+    ASSERT_EQ(Execute(Chunk(QIVKESTO_PACKET_KCF_DATA + 2, 0, kcf)), 1);
+    const Item rack0(QIVKESTO_PARAM_RACK_ID, 0);
+    ASSERT_EQ(Execute(Packet(QIVKESTO_PACKET_COMMAND, 1017, 0, {rack0, Text(QIVKESTO_PARAM_SETTING_NAME, "Mixer")})), 1);
+    ASSERT_EQ(Execute(Packet(QIVKESTO_PACKET_LOG_START, 0, 0, {{QIVKESTO_PARAM_LOG_RECORD_MODE, 0x1FFF}})), 1);
+    Written();
+    // Half a second of server steps on the harness's clock, with and
+    // without the setting.
+    for (const bool attached : {true, false}) {
+        SCOPED_TRACE(attached ? "with the mixer" : "without a setting");
+        if (!attached)
+            ASSERT_EQ(Execute(Packet(QIVKESTO_PACKET_COMMAND, 1028, 0, {rack0})), 1);
+        Written();
+        harness.Execute(30);
+        std::map<std::string, int> buses;
+        int loudness = 0;
+        TakeWritten([&](const QivKestoPacketReader& reader) {
+            const std::uint16_t code = reader.Header().code;
+            std::int64_t rack = -1;
+            if (code == QIVKESTO_LOG_CODE_BASE + 191 && reader.Integer(QIVKESTO_PARAM_RACK_ID, &rack) && rack == 0)
+                ++loudness;
+            if (code != QIVKESTO_LOG_CODE_BASE + 192)
+                return;
+            char name[64] = {};
+            std::int64_t number = -1;
+            std::int64_t channels = -1;
+            ASSERT_TRUE(reader.Text(QIVKESTO_PARAM_BUS_NAME, name, sizeof name));
+            ASSERT_TRUE(reader.Integer(160, &number));
+            ASSERT_TRUE(reader.Integer(QIVKESTO_PARAM_NUM_CH, &channels));
+            EXPECT_EQ(number, attached ? qivKestoExKsrRack_GetBusNumber(0, name) : 0) << name;
+            EXPECT_EQ(channels, qivKestoKsr_GetRackChannels(0)) << name;
+            ++buses[name];
+        });
+        EXPECT_GE(loudness, 4);
+        EXPECT_LE(loudness, 6);
+        if (attached) {
+            EXPECT_EQ(buses.size(), 3u);
+            for (const char* name : {"MasterOut", "Reverb", "EQ"})
+                EXPECT_EQ(buses[name], loudness) << name;
+        } else {
+            EXPECT_EQ(buses, (std::map<std::string, int>{{"MasterOut", loudness}}));
+        }
+    }
+    EXPECT_EQ(Execute(Packet(QIVKESTO_PACKET_LOG_STOP, 0, 0)), 1);
     monitor->serverPeer = false;
 }
 

@@ -189,7 +189,10 @@ def scenario_pipe():
     check(ids and all(a <= b for a, b in zip(ids, ids[1:])), "the log ids do not increase")
     cpu = [row for row in rows if row[2] == "CPU Load"]
     check(cpu, "no CPU load rows")
-    check(any(row[2] == "Error" for row in rows), "no error rows")
+    # The sample plays through its mixer: each bus's levels, and no error.
+    buses = {row[5] for row in rows if row[2] == "Bus Peaks and RMSs"}
+    check(buses == {"MasterOut", "EQ", "Reverb"}, "the bus-level rows name %s" % sorted(buses))
+    check(not any(row[2] == "Error" for row in rows), "error rows: %r" % [row for row in rows if row[2] == "Error"])
 
     # A second run under the same name gets a number.
     second, _, _ = recorded_run(root, "run", lambda game, run: (time.sleep(1), run.write("stop\n")))
@@ -214,12 +217,12 @@ def scenario_pipe():
     kept = read_csv(os.path.join(folder, "nocpu.csv"))
     check(kept == [row for row in rows if row[2] != "CPU Load"], "-csvif cpu removes other rows than the CPU rows")
 
-    errors = console("-csv", folder, "-csvia", "error", "-csvn", "errors.csv")
-    check(errors.finish() == 0, "the error export failed")
-    only_errors = read_csv(os.path.join(folder, "errors.csv"))
-    check(only_errors and all(row[2] == "Error" for row in only_errors),
-          "-csvia error keeps %s" % sorted({row[2] for row in only_errors}))
-    check(len(only_errors) == len([row for row in rows if row[2] == "Error"]), "-csvia error drops error rows")
+    levels = console("-csv", folder, "-csvia", "bus", "-csvn", "buses.csv")
+    check(levels.finish() == 0, "the bus export failed")
+    only_buses = read_csv(os.path.join(folder, "buses.csv"))
+    check(only_buses and all(row[2] == "Bus Peaks and RMSs" for row in only_buses),
+          "-csvia bus keeps %s" % sorted({row[2] for row in only_buses}))
+    check(len(only_buses) == len([row for row in rows if row[2] == "Bus Peaks and RMSs"]), "-csvia bus drops bus rows")
 
 
 def scenario_pty():

@@ -101,6 +101,7 @@ void InGameSession::PlayLoaded(std::int64_t nowMs)
             .Execute();
         if (LocalPacket{kStart, kPlayer, {}, {}}.Execute() != 0) {
             Print("playing " + options_.cue + " round " + std::to_string(round_));
+            GameMixer::ApplySnapshot(options_.mixer, &snapshotApplied_);
             return;
         }
     }
@@ -129,6 +130,8 @@ void InGameSession::Step(std::int64_t nowMs, std::int32_t inputLines)
             if (reply.kind != QIVKESTO_PACKET_KCF_REPLY || reply.requestId != pendingRequest_)
                 continue;
             Print("kcf result " + std::to_string(reply.result));
+            if (std::string why; reply.result == 1 && !GameMixer::Start(options_.mixer, &why))
+                Print("mixer refused: " + why);
             phase_ = options_.cueSheets.empty() ? Phase::Done : Phase::RequestKcb;
             sheetIndex_ = 0;
             return;

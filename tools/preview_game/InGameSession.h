@@ -4,10 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "tools/preview_game/GameMixer.h"
+
 // What a game does in in-game preview: once a tool has connected it asks
-// for the KCF, then for each of its cue sheets, loads what it is sent,
-// plays its cue and, for further rounds, releases the cue sheet, asks for
-// it again and plays it again. It prints one line per step.
+// for the KCF, attaches the KCF's mixer to rack 0, then asks for each of its
+// cue sheets, loads what it is sent, plays its cue and, for further rounds,
+// releases the cue sheet, asks for it again and plays it again. It prints
+// one line per step.
 class InGameSession {
 public:
     struct CueSheet {
@@ -25,6 +28,7 @@ public:
         std::int32_t playMilliseconds = 2000;
         // Each round after the first waits for a line on the input.
         bool step = false;
+        GameMixer::Choice mixer;
     };
 
     explicit InGameSession(Options options) : options_(std::move(options)) {}
@@ -52,4 +56,5 @@ private:
     std::int32_t round_ = 1;
     std::vector<std::uint32_t> items_;
     std::int64_t playUntil_ = 0;
+    bool snapshotApplied_ = false;
 };

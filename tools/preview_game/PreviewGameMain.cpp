@@ -2,6 +2,7 @@
 //              [--cuesheet <name>:<guid>]... [--cue <name>] [--rounds <n>]
 //              [--reserve <bytes>] [--categories <n>] [--kcf-name <name>]
 //              [--play-ms <ms>] [--step] [--play <built data folder>]
+//              [--mixer <name>] [--snapshot <name> [<ms>]]
 // preview_game --help
 //
 // Starts the runtime's monitor with its packet server on 127.0.0.1 (or the
@@ -17,9 +18,9 @@
 //
 // With --play it is a game someone profiles: it loads the KCF and cue sheets
 // of the built data folder itself and plays their cues in turn on a few
-// players (3D sources moving, a category's volume changing, one error
-// provoked) until its input ends or SIGTERM, then ends the session (kinds 5
-// and 4) for a connected tool before it goes.
+// players (3D sources moving, a category's volume changing) until its input
+// ends or SIGTERM, then ends the session (kinds 5 and 4) for a connected
+// tool before it goes.
 //
 // With --ingame it is a game in in-game preview: it sets its own runtime
 // up, and once a tool has connected asks it for the KCF and for each cue
@@ -30,8 +31,14 @@
 // result <r>", "requested cue sheet <name>", "cue sheet <name> result
 // <r>", "playing <cue> round <n>", "released cue sheet <name>", "rounds
 // done".
+//
+// Both play through the KCF's mixer: the DSP bus setting --mixer names (the
+// KCF's first by default) attached to rack 0 ("mixer <name>"), and with
+// --snapshot the snapshot applied over <ms> (0 by default) once the first
+// cue plays ("snapshot <name>").
 #include "platform/audio/AudioOutput.h"
 #include "platform/console/ConsoleInput.h"
+#include "tools/preview_game/GameMixer.h"
 #include "tools/preview_game/InGameSession.h"
 #include "tools/preview_game/SamplePlay.h"
 #include "platform/signal/Interrupts.h"
@@ -97,7 +104,7 @@ void WatchInput()
 constexpr const char* kUsage =
     "usage: preview_game [--port <n>] [--ingame] [--address <a>] [--cuesheet <name>:<guid>]... [--cue <name>] "
     "[--rounds <n>] [--reserve <bytes>] [--categories <n>] [--kcf-name <name>] [--play-ms <ms>] [--step] "
-    "[--play <built data folder>]\n";
+    "[--play <built data folder>] [--mixer <name>] [--snapshot <name> [<ms>]]\n";
 
 int Usage(const char* why)
 {
@@ -203,6 +210,15 @@ int main(int argc, char** argv)
             game.step = true;
         } else if (arg == "--play" && i + 1 < argc) {
             playFolder = argv[++i];
+        } else if (arg == "--mixer" && i + 1 < argc) {
+            game.mixer.setting = argv[++i];
+        } else if (arg == "--snapshot" && i + 1 < argc) {
+            game.mixer.snapshot = argv[++i];
+            long ms = 0;
+            if (i + 1 < argc && ParseNumber(argv[i + 1], 0, 600000, &ms)) {
+                game.mixer.snapshotMs = static_cast<std::int32_t>(ms);
+                ++i;
+            }
         } else {
             return Usage(("unknown argument \"" + arg + "\"").c_str());
         }
@@ -250,7 +266,7 @@ int main(int argc, char** argv)
     }
     std::unique_ptr<SamplePlay> play;
     if (!playFolder.empty()) {
-        play = std::make_unique<SamplePlay>(playFolder);
+        play = std::make_unique<SamplePlay>(playFolder, game.mixer);
         std::string why;
         if (!play->Start(&why)) {
             std::fprintf(stderr, "preview_game: %s\n", why.c_str());

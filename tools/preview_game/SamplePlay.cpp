@@ -64,6 +64,11 @@ bool SamplePlay::Start(std::string* error)
         *error = "the runtime refused " + kcf.string();
         return false;
     }
+    registered_ = true;
+    if (!GameMixer::Start(mixer_, error)) {
+        *error += " (" + kcf.string() + ")";
+        return false;
+    }
     sheets_.resize(kcbs.size());
     for (std::size_t i = 0; i < kcbs.size(); ++i) {
         Sheet& sheet = sheets_[i];
@@ -123,6 +128,10 @@ SamplePlay::~SamplePlay()
     for (Sheet& sheet : sheets_)
         if (sheet.kcb != nullptr)
             qivKestoExKcb_Release(sheet.kcb);
+    // The runtime reads the KCF's bytes (the mixer's transitions among them)
+    // until it is unregistered.
+    if (registered_)
+        qivKestoEx_UnregisterKcf();
 }
 
 void SamplePlay::Step(std::int64_t nowMs)
@@ -146,13 +155,12 @@ void SamplePlay::Step(std::int64_t nowMs)
         ++nextCue_;
         qivKestoExPlayer_Stop(player);
         qivKestoExPlayer_SetCueName(player, cue.kcb, cue.name.c_str());
-        qivKestoExPlayer_Start(player);
+        if (qivKestoExPlayer_Start(player) != QIVKESTOEX_INVALID_PLAYBACK_ID)
+            GameMixer::ApplySnapshot(mixer_, &snapshotApplied_);
     }
     if (nowMs >= nextVolume_) {
         nextVolume_ = nowMs + kVolumeInterval;
         quieter_ = !quieter_;
         qivKestoExCategory_SetVolumeByIndex(0, quieter_ ? 0.5F : 1.0F);
-        // A game's typical slip: a cue name the sheet lacks.
-        qivKestoExPlayer_SetCueName(players_.back(), cues_.front().kcb, "NoSuchCue");
     }
 }

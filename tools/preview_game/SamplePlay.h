@@ -5,17 +5,23 @@
 #include <string>
 #include <vector>
 
+#include "tools/preview_game/GameMixer.h"
+
 struct QivKestoExKcbObj;
 struct QivKestoExPlayerObj;
 struct QivKestoEx3dSourceObj;
 
 // What a game does while someone profiles it: its own runtime with a
-// project's built data (the KCF and every cue sheet of one folder), its
-// cues played in turn on a few players whose 3D sources move, a category's
-// volume changed and one error provoked every two seconds.
+// project's built data (the KCF and every cue sheet of one folder), played
+// through the KCF's mixer on rack 0, its cues played in turn on a few
+// players whose 3D sources move and a category's volume changed every two
+// seconds.
 class SamplePlay {
 public:
-    explicit SamplePlay(std::filesystem::path folder) : folder_(std::move(folder)) {}
+    SamplePlay(std::filesystem::path folder, GameMixer::Choice mixer)
+        : folder_(std::move(folder)), mixer_(std::move(mixer))
+    {
+    }
     ~SamplePlay();
     SamplePlay(const SamplePlay&) = delete;
     SamplePlay& operator=(const SamplePlay&) = delete;
@@ -38,7 +44,10 @@ private:
     };
 
     std::filesystem::path folder_;
+    GameMixer::Choice mixer_;
+    bool snapshotApplied_ = false;
     std::vector<std::uint8_t> kcf_;
+    bool registered_ = false;
     std::vector<Sheet> sheets_;
     std::vector<Cue> cues_;
     std::vector<QivKestoExPlayerObj*> players_;

@@ -109,17 +109,76 @@ open('stopped', 'w').close()
     EXPECT_EQ(game.WaitForLine("ended"), "ended") << game.Lines();
     EXPECT_EQ(game.Finish(), 0) << game.Errors();
 
-    // Two playbacks of the cue's material, the second 6.02 dB lower.
+    // Two playbacks of the cue's material, the second 6.02 dB lower; the
+    // game plays them through the sample's mixer, whose EQ bus raises the
+    // material's tone.
     const Render render = ReadRender(wav);
     ASSERT_GT(render.channels, 0);
     const std::vector<float> material = LoopMaterial(SampleProjectBuild::Get());
     const std::vector<Segment> segments = FindSegments(render.Channel(LoudestChannel(render)), material);
     ASSERT_EQ(segments.size(), 2u);
     for (const Segment& s : segments) {
-        EXPECT_GT(s.correlation, 0.999) << "the cue's material at " << s.start;
+        EXPECT_GT(s.correlation, 0.995) << "the cue's material at " << s.start;
         EXPECT_GT(s.gains.size(), 24u);
     }
     EXPECT_NEAR(Db(GainOver(segments[1], 2, 24) / GainOver(segments[0], 2, 24)), -6.02, 0.1);
+}
+
+// The game plays through the KCF's mixer: an edit of the EQ bus's volume
+// while the cue plays reaches it at once and is heard as its step.
+TEST_F(PreviewFixedPortEndToEnd, ABusVolumeEditWhileTheGamePlaysIsHeardAsItsLevelStep)
+{
+    const std::string script = R"(import os, time
+import qivkfscript as kf
+os.chdir(os.path.dirname(kf.call('get_script_file_path')))
+
+def wait(name):
+    for _ in range(2400):
+        if os.path.exists(name):
+            return
+        time.sleep(0.05)
+    raise RuntimeError('no ' + name)
+
+kf.call('start_ingame_preview', target_config_type='pc', ip_address='127.0.0.1')
+wait('played')
+time.sleep(0.5)
+mixer = kf.call('find_object', type='DspSetting', name='Mixer')
+eq = kf.call('get_child_object', parent=mixer, type='DspBus', name='EQ')
+kf.call('set_value', target=eq, field='Volume', value='0.5011872')
+open('edited', 'w').close()
+wait('done')
+kf.call('stop_ingame_preview')
+)";
+    ToolRun tool(script);
+    const std::string guid = tool.CueSheetGuid("BGM");
+    ASSERT_FALSE(guid.empty());
+    const fs::path wav = tool.Work() / "game.wav";
+    GameProcess game({"--ingame", "--cuesheet", "BGM:" + guid, "--cue", "TitleLoop", "--play-ms", "3000"},
+                     "wav:" + wav.string());
+    ASSERT_TRUE(game.Started());
+    ASSERT_EQ(game.WaitForLine("listening on"), "listening on 127.0.0.1:2003") << game.Errors();
+    ASSERT_TRUE(tool.Start());
+    EXPECT_EQ(game.WaitForLine("kcf result"), "kcf result 1") << game.Lines() << tool.Output();
+    EXPECT_EQ(game.WaitForLine("mixer"), "mixer Mixer") << game.Lines();
+    ASSERT_EQ(game.WaitForLine("playing TitleLoop round 1"), "playing TitleLoop round 1") << game.Lines();
+    tool.MakeFile("played");
+    ASSERT_TRUE(tool.WaitForFile("edited")) << tool.Output();
+    EXPECT_EQ(game.WaitForLine("rounds done"), "rounds done") << game.Lines();
+    tool.MakeFile("done");
+    EXPECT_EQ(tool.Finish(), 0) << tool.Output();
+    game.CloseInput();
+    EXPECT_EQ(game.WaitForLine("ended"), "ended") << game.Lines();
+    EXPECT_EQ(game.Finish(), 0) << game.Errors();
+
+    // One playback: the bus's level before the edit, then 6.02 dB lower.
+    const Render render = ReadRender(wav);
+    ASSERT_GT(render.channels, 0);
+    const std::vector<Segment> segments =
+        FindSegments(render.Channel(LoudestChannel(render)), LoopMaterial(SampleProjectBuild::Get()));
+    ASSERT_EQ(segments.size(), 1u);
+    const Segment& s = segments.front();
+    ASSERT_GT(s.gains.size(), 60u);
+    EXPECT_NEAR(Db(GainOver(s, s.gains.size() - 12, s.gains.size() - 2) / GainOver(s, 2, 12)), -6.02, 0.1);
 }
 
 TEST_F(PreviewFixedPortEndToEnd, ABrowserGameReachesTheToolOverWebSocketAndGetsTheKcf)

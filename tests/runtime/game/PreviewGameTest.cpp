@@ -236,9 +236,45 @@ TEST_F(PreviewGameTest, APlayRunPrintsNoErrorOfItsOwnAndEveryWayToEndItExitsZero
         end.end(game, port);
         EXPECT_EQ(game.WaitForLine("ended"), "ended") << game.Errors();
         EXPECT_EQ(game.Finish(), 0) << game.Errors();
-        // Its one error is the one it provokes for the profilers.
-        for (const std::string& error : PrintedErrorIds(game.Errors()))
-            EXPECT_EQ(error, "E2010040102") << game.Errors();
+        EXPECT_EQ(PrintedErrorIds(game.Errors()), std::vector<std::string>{}) << game.Errors();
+        EXPECT_TRUE(Has(game.Lines(), "mixer Mixer")) << game.Lines();
+    }
+}
+
+// The mixer of --play: the setting --mixer names, else the KCF's first, and
+// the snapshot --snapshot names applied once the first cue plays; a name the
+// KCF lacks ends the game at once, naming it.
+TEST_F(PreviewGameTest, PlayTakesTheChosenMixerAndSnapshotOrRefusesANameTheKcfLacks)
+{
+    ASSERT_TRUE(Sample().ok) << Sample().log;
+    struct Case {
+        std::vector<std::string> options;
+        const char* refusal; // null: it plays
+    };
+    const Case cases[] = {
+        {{"--mixer", "Mixer", "--snapshot", "Indoor", "250"}, nullptr},
+        {{"--snapshot", "Indoor"}, nullptr},
+        {{"--mixer", "Attic"}, "the KCF has no DSP bus setting \"Attic\""},
+        {{"--snapshot", "Attic", "100"}, "the DSP bus setting \"Mixer\" has no snapshot \"Attic\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.options));
+        std::vector<std::string> arguments{"--port", std::to_string(FreePort()), "--play", Sample().outputs.string()};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        GameProcess game(arguments, "null");
+        ASSERT_TRUE(game.Started());
+        if (c.refusal != nullptr) {
+            EXPECT_EQ(game.Finish(), 1) << game.Lines();
+            EXPECT_TRUE(Has(game.Errors(), c.refusal)) << game.Errors();
+            EXPECT_FALSE(Has(game.Lines(), "playing ")) << game.Lines();
+            continue;
+        }
+        EXPECT_EQ(game.WaitForLine("mixer"), "mixer Mixer") << game.Errors();
+        EXPECT_EQ(game.WaitForLine("snapshot"), "snapshot Indoor") << game.Errors();
+        game.CloseInput();
+        EXPECT_EQ(game.WaitForLine("ended"), "ended") << game.Errors();
+        EXPECT_EQ(game.Finish(), 0) << game.Errors();
+        EXPECT_EQ(PrintedErrorIds(game.Errors()), std::vector<std::string>{}) << game.Errors();
     }
 }
 

@@ -128,10 +128,13 @@ bool SetValue(Core::ComponentBase* sender, KfCore::KfCoreManager& manager, Selka
         qDebug() << "[KfApi::SetValue] a reference field is set through SetValueSelka:" << fieldKey.c_str();
         return false;
     }
+    // The flags that skip the editor check have no display attribute either:
+    // the control that shows them belongs to another field.
+    const bool flag = SkipsEditorCheck(target, fieldKey);
     const auto* display = KfAttributes::GetFieldDisplayAttribute(classRecord, fieldKey);
-    if (!display)
+    if (!display && !flag)
         return false;
-    if (!SkipsEditorCheck(target, fieldKey)) {
+    if (!flag) {
         const auto* editor = KfAttributes::ResolveFieldEditorAttribute(classRecord, fieldKey, display);
         if (!editor || editor->ReadOnly)
             return false;

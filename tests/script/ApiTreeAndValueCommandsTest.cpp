@@ -260,8 +260,24 @@ TEST_F(ApiTreeQueryTest, SetValueNeedsAnEditorThatWrites)
     EXPECT_FALSE(KfApi::SetValue(nullptr, manager, action, "ActionType", "0"));
     EXPECT_EQ(action->GetActionType(), type);
     // No display attribute at all.
-    EXPECT_FALSE(KfApi::SetValue(nullptr, manager, b, "BusSendExUseFlag0", "false"));
+    EXPECT_FALSE(KfApi::SetValue(nullptr, manager, b, "BusSendEnableFlag", "False"));
     EXPECT_TRUE(KfApi::SetValue(nullptr, manager, b, "Volume", "0.5"));
+}
+
+// The flags that another field's control shows have no display attribute
+// of their own and are set all the same: a cue's second bus send starts
+// sending once its flag is on, and its level can be set then.
+TEST_F(ApiTreeQueryTest, ABusSendsUseFlagIsSetAndLetsItsLevelBeSet)
+{
+    auto* map = Add<KfOoBusMap>(global, "Sends");
+    map->SetDspBusName1("Reverb");
+    b->SetBusMap(map);
+    EXPECT_FALSE(KfApi::SetValue(nullptr, manager, b, "BusSendEx1", "0.5")) << "a send not in use";
+    EXPECT_TRUE(KfApi::SetValue(nullptr, manager, b, "BusSendExUseFlag1", "True"));
+    EXPECT_TRUE(b->GetBusSendExUseFlag1());
+    EXPECT_TRUE(KfApi::SetValue(nullptr, manager, b, "BusSendEx1", "0.5"));
+    EXPECT_FLOAT_EQ(b->GetBusSendEx1(), 0.5F);
+    EXPECT_FALSE(KfApi::SetValue(nullptr, manager, b, "BusSendExUseFlag8", "True")) << "no such slot";
 }
 
 TEST_F(ApiTreeQueryTest, ReferencesReadAsIdsAndClearOnUnknownIds)

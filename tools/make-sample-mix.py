@@ -58,13 +58,16 @@ busmaps = kf.call('find_object', type='BusMapFolder', name='BusMapforCue')
 music = child(busmaps, 'BusMap', 'Music') or kf.call('create_object', parent=busmaps, type='BusMap', name='Music')
 kf.call('set_value', target=music, field='DspBusName0', value='EQ')
 outdoor = child(busmaps, 'BusMap', 'Outdoor')
-kf.call('set_values', target=outdoor, field_name_and_values={'DspBusName0': 'Reverb', 'DspBusName1': 'MasterOut'})
+kf.call('set_values', target=outdoor, field_name_and_values={'DspBusName0': 'MasterOut', 'DspBusName1': 'Reverb'})
 bgm = kf.call('find_object', type='CueSheet', name='BGM')
 kf.call('set_value', target=bgm, field='BusMap', value=music)
 ambience = child(bgm, 'CueSynthCue', 'ForestAmbience')
 kf.call('set_value', target=ambience, field='BusMap', value=outdoor)
-# A cue's first send is in use from its creation; the others send at level 1.
-kf.call('set_value', target=ambience, field='BusSendEx0', value='0.5')
+# A cue's first send is in use from its creation; a second one once its flag
+# is on.
+kf.call('set_value', target=ambience, field='BusSendEx0', value='1')
+kf.call('set_value', target=ambience, field='BusSendExUseFlag1', value='True')
+kf.call('set_value', target=ambience, field='BusSendEx1', value='0.5')
 
 # The runtime decodes ZEL and PCM, not Opus or AAC.
 for name, codec in (('footstep_grass.wav', 'ZEL'), ('footstep_stone.wav', 'WAV16')):

@@ -2,9 +2,9 @@
 # Makes the sample project's mix again (tools/make-sample-mix.py) with the
 # program's own script commands, on a copy of examples/SampleGame, and puts
 # the files the program saved back into the sample. The cue-sheet CSV that
-# the main job imports gets the win jingle's send to "Reverb" (a bus map and
-# a send level are columns like any other field). Running it again changes
-# nothing.
+# the main job imports gets the win jingle's second send, to "Reverb" (a bus
+# map, a send's flag and level are columns like any other field). Running it
+# again changes nothing.
 #   bash tools/make-sample-mix.sh [program]   (default out/release/app/QivKestoForgeC)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -38,8 +38,8 @@ import sys
 path = sys.argv[1]
 with open(path, newline='') as f:
     lines = f.read().split('\n')
-columns = ['BusMap', 'BusSendEx0']
-win = ['/QivKestoForgeV2Root/GlobalSettings/BusMap/BusMapforCue/Outdoor', '0.4']
+columns = ['BusMap', 'BusSendExUseFlag1', 'BusSendEx1']
+win = ['/QivKestoForgeV2Root/GlobalSettings/BusMap/BusMapforCue/Outdoor', 'True', '0.4']
 header = lines[1].split(',')
 if columns[0] not in header:
     for i, line in enumerate(lines[1:], 1):

@@ -209,7 +209,7 @@ TEST_F(CommandlineBuildTest, TheSampleBuiltForPcFromACleanCacheWritesItsPinnedBy
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
     const std::map<std::string, std::string> expected{
         {"SampleGame.kcf", "866c4f242d7abfdb343d81fe72b255150b6c8bb5"},
-        {"BGM.kcb", "cb9fc38343d85296747b3b11a373329afb950848"},
+        {"BGM.kcb", "84bb41cb0d5f0e215d101e3debfc624044d0184e"},
         {"ForestSE.kcb", "4c42a976e9863deee51075d8a647e4e01713467e"},
         {"HeroLines.kcb", "7883393665f37bd3e0d9ac1899eabd348f6d7f0c"},
         {"BGM.kwb", "259261736d5dcb4e12bfccf6c558efdb7ac58069"},

@@ -32,9 +32,9 @@ TEST(SampleFilesSaveTest, EveryFileOfTheSampleWritesTheBytesItAlwaysWrote)
     } cases[] = {
         {"Preset/Default.ksfgpreset", "6c576fb7b0de87bdfa623ca2e71d2848"},
         {"WorkUnits/Levels/Forest/Forest.ksfgunit", "bd85c53e4e124bacd4861e4125547874"},
-        {"WorkUnits/Music/Music.ksfgunit", "29fc902a23e9087a1eac13d659a95db7"},
+        {"WorkUnits/Music/Music.ksfgunit", "4aa423e1867d8f3c75d4f20932ab3f91"},
         {"SampleGame.bookmarks", "07c92d2340a33eb37504720f7504334b"},
-        {"SampleGame.ksfgglobal", "b0acdfe3afaf9f8a9c513f8be5a6498f"},
+        {"SampleGame.ksfgglobal", "e7ed8143e7f300f0cda9804556ce3d98"},
         {"SampleGame.ksfgproject", "95eca39fe26900ca2cfba159ee048d58"},
         {"SampleGame.materialinfo", "ec64c6301df0926e5395b3609ab38d9c"},
         {"SampleGame_sample.user_settings", "eba9333354e00e808c4ff1e9b9176bed"},

@@ -2,7 +2,7 @@
 //              [--cuesheet <name>:<guid>]... [--cue <name>] [--rounds <n>]
 //              [--reserve <bytes>] [--categories <n>] [--kcf-name <name>]
 //              [--play-ms <ms>] [--step] [--play <built data folder>]
-//              [--mixer <name>] [--snapshot <name> [<ms>]]
+//              [--mixer <name>] [--snapshot <name> [<ms>]] [--provoke-error]
 // preview_game --help
 //
 // Starts the runtime's monitor with its packet server on 127.0.0.1 (or the
@@ -18,9 +18,10 @@
 //
 // With --play it is a game someone profiles: it loads the KCF and cue sheets
 // of the built data folder itself and plays their cues in turn on a few
-// players (3D sources moving, a category's volume changing) until its input
-// ends or SIGTERM, then ends the session (kinds 5 and 4) for a connected
-// tool before it goes.
+// players (3D sources moving, a category's volume changing; with
+// --provoke-error one error every two seconds) until its input ends or
+// SIGTERM, then ends the session (kinds 5 and 4) for a connected tool before
+// it goes.
 //
 // With --ingame it is a game in in-game preview: it sets its own runtime
 // up, and once a tool has connected asks it for the KCF and for each cue
@@ -104,7 +105,7 @@ void WatchInput()
 constexpr const char* kUsage =
     "usage: preview_game [--port <n>] [--ingame] [--address <a>] [--cuesheet <name>:<guid>]... [--cue <name>] "
     "[--rounds <n>] [--reserve <bytes>] [--categories <n>] [--kcf-name <name>] [--play-ms <ms>] [--step] "
-    "[--play <built data folder>] [--mixer <name>] [--snapshot <name> [<ms>]]\n";
+    "[--play <built data folder>] [--mixer <name>] [--snapshot <name> [<ms>]] [--provoke-error]\n";
 
 int Usage(const char* why)
 {
@@ -161,6 +162,7 @@ int main(int argc, char** argv)
     std::uint16_t port = 0;
     InGameSession::Options game;
     std::string playFolder;
+    bool provokeErrors = false;
     const auto number = [&](int& i, long low, long high, const char* what, std::int32_t* out) {
         long value = 0;
         if (i + 1 >= argc || !ParseNumber(argv[++i], low, high, &value)) {
@@ -210,6 +212,8 @@ int main(int argc, char** argv)
             game.step = true;
         } else if (arg == "--play" && i + 1 < argc) {
             playFolder = argv[++i];
+        } else if (arg == "--provoke-error") {
+            provokeErrors = true;
         } else if (arg == "--mixer" && i + 1 < argc) {
             game.mixer.setting = argv[++i];
         } else if (arg == "--snapshot" && i + 1 < argc) {
@@ -266,7 +270,7 @@ int main(int argc, char** argv)
     }
     std::unique_ptr<SamplePlay> play;
     if (!playFolder.empty()) {
-        play = std::make_unique<SamplePlay>(playFolder, game.mixer);
+        play = std::make_unique<SamplePlay>(playFolder, game.mixer, provokeErrors);
         std::string why;
         if (!play->Start(&why)) {
             std::fprintf(stderr, "preview_game: %s\n", why.c_str());

@@ -162,5 +162,8 @@ void SamplePlay::Step(std::int64_t nowMs)
         nextVolume_ = nowMs + kVolumeInterval;
         quieter_ = !quieter_;
         qivKestoExCategory_SetVolumeByIndex(0, quieter_ ? 0.5F : 1.0F);
+        // A game's typical slip: a cue name the sheet lacks.
+        if (provokeErrors_)
+            qivKestoExPlayer_SetCueName(players_.back(), cues_.front().kcb, "NoSuchCue");
     }
 }

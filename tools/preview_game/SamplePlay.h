@@ -15,11 +15,11 @@ struct QivKestoEx3dSourceObj;
 // project's built data (the KCF and every cue sheet of one folder), played
 // through the KCF's mixer on rack 0, its cues played in turn on a few
 // players whose 3D sources move and a category's volume changed every two
-// seconds.
+// seconds; when asked, one error provoked each time, as a game's slip.
 class SamplePlay {
 public:
-    SamplePlay(std::filesystem::path folder, GameMixer::Choice mixer)
-        : folder_(std::move(folder)), mixer_(std::move(mixer))
+    SamplePlay(std::filesystem::path folder, GameMixer::Choice mixer, bool provokeErrors)
+        : folder_(std::move(folder)), mixer_(std::move(mixer)), provokeErrors_(provokeErrors)
     {
     }
     ~SamplePlay();
@@ -45,6 +45,7 @@ private:
 
     std::filesystem::path folder_;
     GameMixer::Choice mixer_;
+    bool provokeErrors_ = false;
     bool snapshotApplied_ = false;
     std::vector<std::uint8_t> kcf_;
     bool registered_ = false;

@@ -52,7 +52,7 @@ public:
         env.insert("QIV_AUDIO_OUT", "null");
         process.setProcessEnvironment(env);
         process.start(QIV_PREVIEW_GAME_PATH,
-                      {"--port", QString::number(port), "--play", QString::fromStdString(data)});
+                      {"--port", QString::number(port), "--play", QString::fromStdString(data), "--provoke-error"});
         QByteArray said;
         while (!said.contains("listening on") && process.waitForReadyRead(20000))
             said += process.readAllStandardOutput();

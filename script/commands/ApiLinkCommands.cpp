@@ -23,12 +23,6 @@ using Selka::Selka2Object;
 
 namespace {
 
-template <class T>
-bool Is(const Selka2Object* object)
-{
-    return object && object->GetTypeInfo() == TypeInfoOf<T>();
-}
-
 KfOoBeatSyncLabel* ResolveLabel(KfApiObjectTable& table, const QJsonObject& arguments)
 {
     return dynamic_cast<KfOoBeatSyncLabel*>(GetArgumentObject(table, arguments, "label"));
@@ -42,7 +36,7 @@ KfOoBeatSync* FindBeatSyncTrack(Selka2Object* cue, const KfOoBeatSyncLabel* labe
 {
     for (Selka2Object* child = cue->GetFirstChild(); child; child = child->GetNextSibling()) {
         auto* track = dynamic_cast<KfOoBeatSync*>(child);
-        if (track && (!exactClass || Is<KfOoBeatSync>(child)) && track->GetTargetLabel() == label)
+        if (track && (!exactClass || IsExactly<KfOoBeatSync>(child)) && track->GetTargetLabel() == label)
             return track;
     }
     return nullptr;
@@ -65,26 +59,13 @@ void ApiCreateCueLink::Reset()
 
 bool ApiCreateCueLink::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
 {
-    owner_ = GetArgumentObject(table, arguments, "target");
-    if (!owner_) {
-        SetErrorMessage(KfApiMessage::ParentNotFound());
-        return false;
-    }
-    if (!Is<KfOoCueSynthCue>(owner_) && !Is<KfOoCueSynthTrack>(owner_) && !Is<KfOoCueSynthSubSynth>(owner_)) {
-        SetErrorMessage(KfApiMessage::ParentNotCueTrackOrSubSequence());
-        return false;
-    }
-    KfOoBase* cue = GetArgumentObject(table, arguments, "cue");
-    if (!cue) {
-        SetErrorMessage(KfApiMessage::NotFound(TypeInfoOf<KfOoCueSynthCue>()));
-        return false;
-    }
-    if (!Is<KfOoCueSynthCue>(cue)) {
-        SetErrorMessage(KfApiMessage::SpecifiedObjectIsNot(TypeInfoOf<KfOoCueSynthCue>()));
-        return false;
-    }
-    linkedCue_ = static_cast<KfOoCueSynthCue*>(cue);
-    return true;
+    std::string error;
+    owner_ = GetCueTrackOrSubSequence(table, arguments, "target", error);
+    linkedCue_ =
+        owner_ ? GetExactObject<KfOoCueSynthCue>(GetArgumentObject(table, arguments, "cue"), error) : nullptr;
+    if (!linkedCue_)
+        SetErrorMessage(std::move(error));
+    return linkedCue_ != nullptr;
 }
 
 bool ApiCreateCueLink::Execute(Core::ComponentBase* sender, KfCoreManager& manager)
@@ -93,9 +74,9 @@ bool ApiCreateCueLink::Execute(Core::ComponentBase* sender, KfCoreManager& manag
         SetErrorMessage(KfApiMessage::CueLinkAcrossCueSheets());
         return false;
     }
-    if (Is<KfOoCueSynthCue>(owner_))
+    if (IsExactly<KfOoCueSynthCue>(owner_))
         link_ = Utils::CreateCueLink(&manager, owner_, linkedCue_, 0.0, false, sender);
-    else if (Is<KfOoCueSynthTrack>(owner_))
+    else if (IsExactly<KfOoCueSynthTrack>(owner_))
         link_ = Utils::CreateCueLinkOnTrack(&manager, owner_, linkedCue_, 0.0, false, sender);
     else
         link_ = Utils::CreateCueLinkInSubSynth(&manager, owner_, linkedCue_, 0.0, false, sender);

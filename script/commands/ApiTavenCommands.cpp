@@ -7,6 +7,7 @@
 
 #include "editing/FieldValueUtility.h"
 #include "editing/KfEditRanges.h"
+#include "editing/KfEditingUtility.h"
 #include "editing/KfObjectCreation.h"
 #include "editing/KfTavenCreation.h"
 #include "editing/KfTavenQueries.h"
@@ -33,12 +34,6 @@ using Selka::Selka2Object;
 namespace {
 
 constexpr int kOrdinaryTaven = 1;
-
-template <class T>
-bool Is(const Selka2Object* object)
-{
-    return object && object->GetTypeInfo() == TypeInfoOf<T>();
-}
 
 // A number sent as a JSON string; a JSON number reads as empty and fails.
 bool ParseNumberText(const QJsonObject& arguments, const char* key, double& value)
@@ -189,16 +184,12 @@ bool ApiCreateTaven::ParseArguments(KfApiObjectTable& table, QJsonObject argumen
         SetErrorMessage(KfApiMessage::ParentNotFound());
         return false;
     }
-    KfOoBase* control = GetArgumentObject(table, arguments, "taven_control");
-    if (!control) {
-        SetErrorMessage(KfApiMessage::NotFound(TypeInfoOf<KfOoTavenControl>()));
+    std::string error;
+    control_ = GetExactObject<KfOoTavenControl>(GetArgumentObject(table, arguments, "taven_control"), error, true);
+    if (!control_) {
+        SetErrorMessage(std::move(error));
         return false;
     }
-    if (!Is<KfOoTavenControl>(control)) {
-        SetErrorMessage(KfApiMessage::SpecifiedObjectIsNot(TypeInfoOf<KfOoTavenControl>()) + " " + control->GetName());
-        return false;
-    }
-    control_ = static_cast<KfOoTavenControl*>(control);
     name_ = GetEither(arguments, "object_name", "name");
     if (name_.empty()) {
         SetErrorMessage(KfApiMessage::NotSpecified(KfApiMessage::LabelObjectName()));
@@ -213,13 +204,9 @@ bool ApiCreateTaven::Execute(Core::ComponentBase* sender, KfCoreManager& manager
         SetErrorMessage(KfApiMessage::CannotCreateUnder(TypeInfoOf<KfOoTaven>(), parent_->GetName()));
         return false;
     }
-    std::string reason;
-    if (!IsValidName(manager, parent_, TypeInfoOf<KfOoTaven>(), name_, reason)) {
-        SetErrorMessage(KfApiMessage::CannotUseAs(name_, KfApiMessage::LabelName()) + reason);
-        return false;
-    }
-    if (Selka::HasChildNamed(parent_, name_, false)) {
-        SetErrorMessage(KfApiMessage::SameNameExists());
+    std::string message;
+    if (!CheckNewName(manager, parent_, TypeInfoOf<KfOoTaven>(), name_, message)) {
+        SetErrorMessage(std::move(message));
         return false;
     }
     created_ = Utils::CreateTaven(&manager, parent_, name_, control_, sender);
@@ -303,17 +290,11 @@ bool ApiCreateTavenLink::ParseArguments(KfApiObjectTable& table, QJsonObject arg
         SetErrorMessage(KfApiMessage::ParentNotFound());
         return false;
     }
-    KfOoBase* taven = GetArgumentObject(table, arguments, "taven");
-    if (!taven) {
-        SetErrorMessage(KfApiMessage::NotFound(TypeInfoOf<KfOoTaven>()));
-        return false;
-    }
-    if (!Is<KfOoTaven>(taven)) {
-        SetErrorMessage(KfApiMessage::SpecifiedObjectIsNot(TypeInfoOf<KfOoTaven>()) + " " + taven->GetName());
-        return false;
-    }
-    taven_ = static_cast<KfOoTaven*>(taven);
-    return true;
+    std::string error;
+    taven_ = GetExactObject<KfOoTaven>(GetArgumentObject(table, arguments, "taven"), error, true);
+    if (!taven_)
+        SetErrorMessage(std::move(error));
+    return taven_ != nullptr;
 }
 
 bool ApiCreateTavenLink::Execute(Core::ComponentBase* sender, KfCoreManager& manager)
@@ -324,10 +305,9 @@ bool ApiCreateTavenLink::Execute(Core::ComponentBase* sender, KfCoreManager& man
                 return true;
         return false;
     };
-    const bool cueLevel = Is<KfOoCueSynthCue>(parent_) || Is<KfOoCueSynthTrack>(parent_) ||
-                          Is<KfOoCueSynthSubSynth>(parent_);
+    const bool cueLevel = IsCueTrackOrSubSequence(parent_);
     if (hasExactAncestor(TypeInfoOf<KfOoGlobalTavenFolder>())) {
-        if (!cueLevel && !Is<KfOoCategory>(parent_)) {
+        if (!cueLevel && !IsExactly<KfOoCategory>(parent_)) {
             SetErrorMessage(KfApiMessage::CannotCreateUnder(KfApiMessage::LabelGlobalTavenLink(), parent_->GetName()));
             return false;
         }
@@ -374,16 +354,12 @@ void ApiCreateTavenPoint::Reset()
 
 bool ApiCreateTavenPoint::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
 {
-    KfOoBase* graph = GetEitherObject(table, arguments, "taven_graph", "parent");
-    if (!graph) {
-        SetErrorMessage(KfApiMessage::NotFound(TypeInfoOf<KfOoTavenGraph>()));
+    std::string error;
+    graph_ = GetExactObject<KfOoTavenGraph>(GetEitherObject(table, arguments, "taven_graph", "parent"), error);
+    if (!graph_) {
+        SetErrorMessage(std::move(error));
         return false;
     }
-    if (!Is<KfOoTavenGraph>(graph)) {
-        SetErrorMessage(KfApiMessage::SpecifiedObjectIsNot(TypeInfoOf<KfOoTavenGraph>()));
-        return false;
-    }
-    graph_ = static_cast<KfOoTavenGraph*>(graph);
     if (!ParseNumberText(arguments, "taven_control_value", controlValue_)) {
         SetErrorMessage(KfApiMessage::FailedToParse(KfApiMessage::LabelTavenControlValue()));
         return false;
@@ -480,17 +456,9 @@ void ApiAutomationOwnerCommand::Reset()
 
 bool ApiAutomationOwnerCommand::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
 {
-    owner_ = GetArgumentObject(table, arguments, "parent");
-    if (!owner_) {
-        SetErrorMessage(KfApiMessage::ParentNotFound());
-        return false;
-    }
-    if (!Is<KfOoCueSynthCue>(owner_) && !Is<KfOoCueSynthTrack>(owner_) && !Is<KfOoCueSynthSubSynth>(owner_)) {
-        SetErrorMessage(KfApiMessage::ParentNotCueTrackOrSubSequence());
-        return false;
-    }
     std::string message;
-    if (!ParseGraphType(arguments, graphType_, message)) {
+    owner_ = GetCueTrackOrSubSequence(table, arguments, "parent", message);
+    if (!owner_ || !ParseGraphType(arguments, graphType_, message)) {
         SetErrorMessage(std::move(message));
         return false;
     }
@@ -547,7 +515,7 @@ bool ApiCreateAutomationPoint::ParseArguments(KfApiObjectTable& table, QJsonObje
         SetErrorMessage(KfApiMessage::NotFound(KfApiMessage::LabelAutomationGraph()));
         return false;
     }
-    if (!Is<KfOoTavenGraph>(graph)) {
+    if (!IsExactly<KfOoTavenGraph>(graph)) {
         SetErrorMessage(KfApiMessage::ParentIsNot(KfApiMessage::LabelAutomationGraph()));
         return false;
     }

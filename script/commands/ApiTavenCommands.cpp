@@ -174,7 +174,7 @@ void ApiCreateTaven::Reset()
     parent_ = nullptr;
     control_ = nullptr;
     name_.clear();
-    created_ = nullptr;
+    result_ = nullptr;
 }
 
 bool ApiCreateTaven::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
@@ -209,18 +209,11 @@ bool ApiCreateTaven::Execute(Core::ComponentBase* sender, KfCoreManager& manager
         SetErrorMessage(std::move(message));
         return false;
     }
-    created_ = Utils::CreateTaven(&manager, parent_, name_, control_, sender);
-    if (!created_) {
+    result_ = Utils::CreateTaven(&manager, parent_, name_, control_, sender);
+    if (!result_) {
         SetErrorMessage(KfApiMessage::FailedToCreateObject());
         return false;
     }
-    return true;
-}
-
-bool ApiCreateTaven::WriteResponse(KfApiObjectTable& table, KfApiJsonWriter& writer)
-{
-    WriteSuccess(writer);
-    writer.Write("data", table.GetObjectId(created_));
     return true;
 }
 
@@ -230,7 +223,7 @@ void ApiCreateTavenGraph::Reset()
 {
     graphType_ = 0;
     taven_ = nullptr;
-    created_ = nullptr;
+    result_ = nullptr;
 }
 
 bool ApiCreateTavenGraph::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
@@ -259,18 +252,11 @@ bool ApiCreateTavenGraph::Execute(Core::ComponentBase* sender, KfCoreManager& ma
         SetErrorMessage(KfApiMessage::GraphExists());
         return false;
     }
-    created_ = Utils::CreateTavenGraph(&manager, taven_, graphType_, std::string(), false, sender);
-    if (!created_) {
+    result_ = Utils::CreateTavenGraph(&manager, taven_, graphType_, std::string(), false, sender);
+    if (!result_) {
         SetErrorMessage(KfApiMessage::FailedToCreateObject());
         return false;
     }
-    return true;
-}
-
-bool ApiCreateTavenGraph::WriteResponse(KfApiObjectTable& table, KfApiJsonWriter& writer)
-{
-    WriteSuccess(writer);
-    writer.Write("data", table.GetObjectId(created_));
     return true;
 }
 
@@ -280,7 +266,7 @@ void ApiCreateTavenLink::Reset()
 {
     parent_ = nullptr;
     taven_ = nullptr;
-    created_ = nullptr;
+    result_ = nullptr;
 }
 
 bool ApiCreateTavenLink::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
@@ -327,18 +313,11 @@ bool ApiCreateTavenLink::Execute(Core::ComponentBase* sender, KfCoreManager& man
         SetErrorMessage(KfApiMessage::TavenNotGlobalNorReference());
         return false;
     }
-    created_ = Utils::CreateObject_KfOoTavenLink(&manager, parent_, taven_, sender);
-    if (!created_) {
+    result_ = Utils::CreateObject_KfOoTavenLink(&manager, parent_, taven_, sender);
+    if (!result_) {
         SetErrorMessage(KfApiMessage::FailedToCreateObject());
         return false;
     }
-    return true;
-}
-
-bool ApiCreateTavenLink::WriteResponse(KfApiObjectTable& table, KfApiJsonWriter& writer)
-{
-    WriteSuccess(writer);
-    writer.Write("data", table.GetObjectId(created_));
     return true;
 }
 
@@ -349,7 +328,7 @@ void ApiCreateTavenPoint::Reset()
     graph_ = nullptr;
     controlValue_ = -1.0;
     destinationValue_ = 0.0;
-    created_ = nullptr;
+    result_ = nullptr;
 }
 
 bool ApiCreateTavenPoint::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
@@ -388,18 +367,11 @@ bool ApiCreateTavenPoint::Execute(Core::ComponentBase* sender, KfCoreManager& ma
         SetErrorMessage(KfApiMessage::OutOfRange(KfApiMessage::LabelTavenDestinationValue()));
         return false;
     }
-    created_ = AddPoint(manager, graph_, before, control, destination, sender);
-    if (!created_) {
+    result_ = AddPoint(manager, graph_, before, control, destination, sender);
+    if (!result_) {
         SetErrorMessage(KfApiMessage::FailedToCreate(TypeInfoOf<KfOoTavenPoint>()));
         return false;
     }
-    return true;
-}
-
-bool ApiCreateTavenPoint::WriteResponse(KfApiObjectTable& table, KfApiJsonWriter& writer)
-{
-    WriteSuccess(writer);
-    writer.Write("data", table.GetObjectId(created_));
     return true;
 }
 
@@ -409,7 +381,7 @@ void ApiGetTavenGraph::Reset()
 {
     taven_ = nullptr;
     graphType_ = 0;
-    found_ = nullptr;
+    result_ = nullptr;
 }
 
 bool ApiGetTavenGraph::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
@@ -434,14 +406,7 @@ bool ApiGetTavenGraph::ParseArguments(KfApiObjectTable& table, QJsonObject argum
 
 bool ApiGetTavenGraph::Execute(Core::ComponentBase*, KfCoreManager&)
 {
-    found_ = FindGraphOfType(taven_, graphType_);
-    return true;
-}
-
-bool ApiGetTavenGraph::WriteResponse(KfApiObjectTable& table, KfApiJsonWriter& writer)
-{
-    WriteSuccess(writer);
-    writer.Write("data", found_ ? table.GetObjectId(found_) : std::string());
+    result_ = FindGraphOfType(taven_, graphType_);
     return true;
 }
 
@@ -471,13 +436,6 @@ KfOoTavenGraph* ApiAutomationOwnerCommand::FindAutomationGraph() const
     return automation ? FindGraphOfType(automation, graphType_) : nullptr;
 }
 
-bool ApiAutomationOwnerCommand::WriteResponse(KfApiObjectTable& table, KfApiJsonWriter& writer)
-{
-    WriteSuccess(writer);
-    writer.Write("data", result_ ? table.GetObjectId(result_) : std::string());
-    return true;
-}
-
 bool ApiCreateAutomation::Execute(Core::ComponentBase* sender, KfCoreManager& manager)
 {
     if (FindAutomationGraph()) {
@@ -505,7 +463,7 @@ void ApiCreateAutomationPoint::Reset()
     graph_ = nullptr;
     time_ = -1.0;
     destinationValue_ = 0.0;
-    created_ = nullptr;
+    result_ = nullptr;
 }
 
 bool ApiCreateAutomationPoint::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
@@ -548,18 +506,11 @@ bool ApiCreateAutomationPoint::Execute(Core::ComponentBase* sender, KfCoreManage
         SetErrorMessage(KfApiMessage::OutOfRange(KfApiMessage::LabelAutomationDestinationValue()));
         return false;
     }
-    created_ = AddPoint(manager, graph_, before, time, destination, sender);
-    if (!created_) {
+    result_ = AddPoint(manager, graph_, before, time, destination, sender);
+    if (!result_) {
         SetErrorMessage(KfApiMessage::FailedToCreate(KfApiMessage::LabelAutomationPoint()));
         return false;
     }
-    return true;
-}
-
-bool ApiCreateAutomationPoint::WriteResponse(KfApiObjectTable& table, KfApiJsonWriter& writer)
-{
-    WriteSuccess(writer);
-    writer.Write("data", table.GetObjectId(created_));
     return true;
 }
 

@@ -21,6 +21,7 @@
 #include "profiler/window/WindowLayout.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QPushButton>
 #include <QDebug>
@@ -241,6 +242,9 @@ ProfilerWindow::~ProfilerWindow()
 {
     // A running log is stopped and the connection closed before the panes go.
     emit RequestProfilerStop();
+    // The logging thread may be waiting inside a delivery to this window:
+    // it is answered and joined before the relay it calls goes.
+    d->core->JoinLoggingThreads([this] { QCoreApplication::sendPostedEvents(this, QEvent::MetaCall); });
     d->core->RemoveListener(&d->viewManager);
     d->core->RemoveListener(&d->event);
     d->viewManager.RemoveListener(d->toolBar);

@@ -364,10 +364,6 @@ private:
     static constexpr std::uint16_t kSetupPreviewCode = 1000;
     static constexpr std::uint16_t kFinalizePreviewCode = 1001;
     static constexpr std::uint16_t kStartPlayerCode = 1026;
-    // How long a start waits at most for the report that follows it: longer
-    // only when the peer reports less often than it is owed.
-    static constexpr std::int64_t kStartReportWaitUs = 3'000'000;
-    static std::int64_t SteadyUs();
 
     QivKestoPreviewItem* FindItem(QivList& list, std::uint32_t id) const;
     bool ListHolds(QivList& list, std::uint32_t id);

@@ -54,7 +54,6 @@ bool HostConnector::SendToPlayer(std::uint16_t code, std::uint32_t player, std::
         // the player is stopped.
         item->status = 1;
         item->reportsBeforeStart = reportsOwed_;
-        item->startSentUs = SteadyUs();
     }
     qivCs_Leave(stateLock_);
     if (item == nullptr)

@@ -8,7 +8,6 @@
 #include "runtime/monitor/QivKestoMonitorParameters.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
@@ -254,23 +253,11 @@ void HostConnector::DispatchPacket(std::uint8_t* packet, std::int64_t size)
     }
 }
 
-std::int64_t HostConnector::SteadyUs()
-{
-    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 void HostConnector::OnPlayerStates(const QivKestoPacketReader& source)
 {
     QivKestoPacketReader reader = source;
     reader.Rewind();
     StateGuard guard(stateLock_);
-    const std::int64_t now = SteadyUs();
-    // A report written before the peer ran a player's start says nothing of
-    // that start: the player stays "a start was sent".
-    const auto predatesStart = [&](const QivKestoPreviewItem& player) {
-        return player.reportsBeforeStart > 0 && now - player.startSentUs < kStartReportWaitUs;
-    };
     QivKestoPacketItem item;
     std::uint32_t entryId = 0;
     std::int64_t status = 0;
@@ -284,9 +271,18 @@ void HostConnector::OnPlayerStates(const QivKestoPacketReader& source)
         case QIVKESTO_PARAM_GUID: {
             for (QivListItem* at = players_.Head(); at != nullptr; at = at->next) {
                 auto* player = static_cast<QivKestoPreviewItem*>(at);
-                if ((player->id | QIVKESTO_ITEM_BIT) != entryId || predatesStart(*player))
+                if ((player->id | QIVKESTO_ITEM_BIT) != entryId)
                     continue;
-                player->status = status != 0 && status != 3 ? 2 : 0;
+                const bool stopped = status == 0 || status == 3;
+                // A "stopped" written before the peer ran the player's start
+                // says nothing of that start; any other state is the start's
+                // own news, also when the count of owed reports is off.
+                if (player->reportsBeforeStart > 0) {
+                    if (stopped)
+                        continue;
+                    player->reportsBeforeStart = 0;
+                }
+                player->status = stopped ? 0 : 2;
                 player->playingTime = static_cast<std::int32_t>(playingTime);
                 std::memcpy(player->guid, item.value, 16);
             }

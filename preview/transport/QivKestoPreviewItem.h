@@ -29,10 +29,8 @@ public:
     // Players: 0 stopped, 1 a source was set or a start sent, 2 playing.
     std::int32_t status = 0;
     // Players: the state reports that the peer still owed for earlier
-    // commands when a start was sent, and when it was sent (steady clock,
-    // microseconds); those reports predate the start.
+    // commands when a start was sent; those reports predate the start.
     std::int64_t reportsBeforeStart = 0;
-    std::int64_t startSentUs = 0;
     std::int32_t playingTime = 0;
     // In process: a data item's cue-sheet handle, a player's note-on player.
     void* handle = nullptr;

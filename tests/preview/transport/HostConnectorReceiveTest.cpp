@@ -407,4 +407,13 @@ TEST_F(HostConnectorReceiveTest, StateReportsThatPredateAStartLeaveThePlayerStar
     ASSERT_TRUE(connector->StartPlayer(player));
     ASSERT_TRUE(deliver({report(0)}));
     EXPECT_EQ(connector->GetPlayerStatus(player), 0) << "the start's own report: it ended at once";
+
+    // A playing player is the start's news even before the owed reports
+    // came (a peer that reports less often than owed).
+    ASSERT_TRUE(connector->SetPlayerStartTime(player, 0));
+    ASSERT_TRUE(connector->StartPlayer(player));
+    ASSERT_TRUE(deliver({report(2)}));
+    EXPECT_EQ(connector->GetPlayerStatus(player), 2);
+    ASSERT_TRUE(deliver({report(0)}));
+    EXPECT_EQ(connector->GetPlayerStatus(player), 0);
 }

@@ -203,9 +203,10 @@ ProfilerWindow::ProfilerWindow(ProfilerManager* core, QWidget* parent)
     // The core raises this on its logging thread only and waits until the
     // hub holds the objects; its stop delivers nothing more, so a stop on
     // this thread never waits for a delivery that waits for this thread.
-    connect(
-        &d->event, &ProfilerEvent::OnStackedLogObjects, this,
-        [this] { StackedLogObjects(d->event.TakeStackedLogObjects()); }, Qt::BlockingQueuedConnection);
+    // Connected by name: no call object of this program's code crosses the
+    // threads behind Qt's own (unchecked) lock.
+    connect(&d->event, SIGNAL(OnStackedLogObjects()), this, SLOT(TakeStackedLogObjects()),
+            Qt::BlockingQueuedConnection);
     connect(&d->event, &ProfilerEvent::OnLoadLogObjects, this, &ProfilerWindow::LoadLogObjects);
 
     InitializeToolBar();
@@ -265,6 +266,8 @@ ProfilerWindow::~ProfilerWindow()
     // Before the pane store it writes to goes with the private data.
     delete d->toolBar;
 }
+
+void ProfilerWindow::TakeStackedLogObjects() { StackedLogObjects(d->event.TakeStackedLogObjects()); }
 
 void ProfilerWindow::InitializeToolBar()
 {

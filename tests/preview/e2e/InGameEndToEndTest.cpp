@@ -47,17 +47,8 @@ std::string Hex(const Bytes& bytes)
     return text;
 }
 
-class PreviewFixedPortEndToEnd : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { (void)SampleProjectBuild::Get(); }
-    void SetUp() override { ASSERT_TRUE(SampleProjectBuild::Get().ok) << SampleProjectBuild::Get().log; }
-};
-
-} // namespace
-
-TEST_F(PreviewFixedPortEndToEnd, AGameGetsFreshBinariesAndAVolumeChangeReachesItsNextRound)
-{
-    const std::string script = R"(import os, time
+// The start of the scripts that wait for files the test makes.
+const char* const kWaitingScript = R"(import os, time
 import qivkfscript as kf
 os.chdir(os.path.dirname(kf.call('get_script_file_path')))
 
@@ -68,7 +59,19 @@ def wait(name):
         time.sleep(0.05)
     raise RuntimeError('no ' + name)
 
-kf.call('start_ingame_preview', target_config_type='pc', ip_address='127.0.0.1')
+)";
+
+class PreviewFixedPortEndToEnd : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { (void)SampleProjectBuild::Get(); }
+    void SetUp() override { ASSERT_TRUE(SampleProjectBuild::Get().ok) << SampleProjectBuild::Get().log; }
+};
+
+} // namespace
+
+TEST_F(PreviewFixedPortEndToEnd, AGameGetsFreshBinariesAndAVolumeChangeReachesItsNextRound)
+{
+    const std::string script = std::string(kWaitingScript) + R"(kf.call('start_ingame_preview', target_config_type='pc', ip_address='127.0.0.1')
 wait('played')
 cue = kf.call('find_object', type='Cue', name='TitleLoop')
 kf.call('set_value', target=cue, field='Volume', value='0.5011872')
@@ -127,18 +130,7 @@ open('stopped', 'w').close()
 // once the game listens, connects and serves the game's requests.
 TEST_F(PreviewFixedPortEndToEnd, AStartBeforeTheGameListensFailsAndTheNextOneServesTheGame)
 {
-    const std::string script = R"(import os, time
-import qivkfscript as kf
-os.chdir(os.path.dirname(kf.call('get_script_file_path')))
-
-def wait(name):
-    for _ in range(2400):
-        if os.path.exists(name):
-            return
-        time.sleep(0.05)
-    raise RuntimeError('no ' + name)
-
-first = kf.request('start_ingame_preview', {'target_config_type': 'pc', 'ip_address': '127.0.0.1'})
+    const std::string script = std::string(kWaitingScript) + R"(first = kf.request('start_ingame_preview', {'target_config_type': 'pc', 'ip_address': '127.0.0.1'})
 open('first_' + first.get('status'), 'w').close()
 wait('listening')
 kf.call('start_ingame_preview', target_config_type='pc', ip_address='127.0.0.1')

@@ -4,6 +4,7 @@
 
 #include "preview/KfPreviewConnection.h"
 #include "preview/KfPreviewManager.h"
+#include "preview/KfPreviewManagerImpl.h"
 #include "preview/client/QivKestoPreviewInterface.h"
 #include "project/KfModelIncludes.h"
 #include "runtime/monitor/QivKestoMonitorPacket.h"
@@ -102,8 +103,9 @@ TEST_F(KfPreviewConnectionTest, KindNamesChooseTheirConnectAndBadAddressesAreRef
         const int before = target.Connections();
         EXPECT_EQ(manager_->ConnectByName(c.kind, c.address), c.connects) << c.kind;
         EXPECT_EQ(pings_.load(), c.pings) << c.kind;
-        if (c.message != nullptr)
+        if (c.message != nullptr) {
             EXPECT_TRUE(listener_.Has(4, c.message)) << c.kind;
+        }
         if (!c.connects) {
             EXPECT_EQ(target.Connections(), before) << c.kind << ": nothing is opened";
             continue;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "build/tom/KfTomCueSheet.h"
 #include "framework/components/UpdateObjectData.h"
 #include "model/KfObjectTreeSearch.h"
 #include "preview/KfPreviewManager.h"

@@ -300,7 +300,8 @@ void ProfilerTextlogDataProvidor::ColourWorker()
                 batch[i]->textColor = colours[i].second;
             }
         }
-        QMetaObject::invokeMethod(this, &ProfilerTextlogDataProvidor::requestUpdate, Qt::QueuedConnection);
+        // By name: no call object of this program's code crosses threads.
+        QMetaObject::invokeMethod(this, "requestUpdate", Qt::QueuedConnection);
         lock.lock();
     }
 }

@@ -153,6 +153,42 @@ TEST(QivKestoExPlatformConcurrencyTest, StartAndStopFromSeveralThreads)
 // publishes what the server step reads and the stop tears it down while that
 // thread runs; the device's frames are taken meanwhile, as a game's output
 // would. Without a KCF and a cue, and with a KCF and a cue that plays.
+// A game may stop the library right after destroying its players: the
+// sequences still running end with the sequencer, and their cue parameters
+// go back to a pool that is still there, so nothing is reported.
+TEST(QivKestoExPlatformTest, StoppingRightAfterThePlayersGoReportsNothing)
+{
+    std::vector<std::uint8_t> sheet = QivTest::PcmCueSheet(1, 48000, Ramp(1, 48000, 5));
+    OfflineHarness harness;
+    const QivKestoExConfig_WASAPI config = OfflineHarness::PlatformConfig();
+    harness.StartPlatform(&config);
+    ASSERT_EQ(qivKestoEx_IsInitialized(), 1);
+    QivKestoExWaveVoicePoolConfig pool;
+    pool.num_voices = 4;
+    pool.player_config.max_channels = 1;
+    pool.player_config.max_sampling_rate = 48000;
+    ASSERT_NE(qivKestoExVoicePool_AllocateWaveVoicePool(&pool, nullptr, 0), nullptr);
+    const auto size = static_cast<std::int64_t>(sheet.size());
+    std::vector<unsigned char> work(static_cast<std::size_t>(qivKestoExKcb_CalculateWorkSize(sheet.data(), size)));
+    QivKestoExKcbHn kcb =
+        qivKestoExKcb_LoadKcbData(sheet.data(), size, nullptr, nullptr, work.data(), static_cast<std::int32_t>(work.size()));
+    ASSERT_NE(kcb, nullptr);
+    std::vector<QivKestoExPlayerHn> players;
+    for (int i = 0; i < 4; ++i) {
+        players.push_back(qivKestoExPlayer_Create(nullptr, nullptr, 0));
+        qivKestoExPlayer_SetCueId(players.back(), kcb, 1);
+        ASSERT_NE(qivKestoExPlayer_Start(players.back()), QIVKESTOEX_INVALID_PLAYBACK_ID);
+    }
+    harness.Execute(3);
+    harness.ClearErrors();
+    for (QivKestoExPlayerHn player : players)
+        qivKestoExPlayer_Destroy(player);
+    qivKestoExKcb_Release(kcb);
+    harness.StopPlatform();
+    EXPECT_EQ(harness.ErrorIds(), Ids{});
+    EXPECT_EQ(harness.BlocksHeld(), 0);
+}
+
 TEST(QivKestoExPlatformConcurrencyTest, ThreadModelZeroStartsPlaysAndStopsBesideItsServerThread)
 {
     std::vector<std::uint8_t> kcf = QivTest::ReadSampleKcf();

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The release build of tools/run.sh: the programs it runs (QivKestoForgeC
-# and the encoder programs that its build runs), Release, tests off, each
-# file compiled alone. Sourced by tools/run.sh, and by tools/test.sh, which
-# builds the same with g++ and warnings as errors in a folder of its own, so
-# that a warning only g++'s optimiser finds fails CI.
+# and the encoder programs that its build runs), Release, tests off, in the
+# unity batches of cmake/QivUnityAlone.cmake (a third of the compile time;
+# that every header compiles on its own is checked by qiv_headers_alone).
+# Sourced by tools/run.sh, and by tools/test.sh, which builds the same with
+# g++ and warnings as errors in a folder of its own, so that a warning only
+# g++'s optimiser finds fails CI.
 #
 #   qiv_build_release FOLDER [cmake options...]
 #
@@ -11,7 +13,7 @@
 qiv_build_release() {
   local folder="$1"
   shift
-  cmake -S . -B "$folder" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQIV_BUILD_TESTS=OFF "$@"
+  cmake -S . -B "$folder" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQIV_BUILD_TESTS=OFF -DCMAKE_UNITY_BUILD=ON "$@"
   # The build runs the encoder programs of tools/encoders.
   cmake --build "$folder" -j "${QIV_BUILD_JOBS:-3}" --target QivKestoForgeC qiv_encoder_programs
 }

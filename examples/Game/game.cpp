@@ -1,0 +1,116 @@
+// game <built data folder> <cue sheet> <cue> [<seconds>]
+//
+// Plays one cue of a project built for PC through the KCF's first DSP bus
+// setting on rack 0, until it ends or for the seconds given (default 2),
+// into the device QIV_AUDIO_OUT names.
+#include "platform/audio/AudioOutput.h"
+#include "runtime/base/QivErr.h"
+#include "runtime/data/QivKestoExKcb.h"
+#include "runtime/data/QivKestoExKcf.h"
+#include "runtime/mixer/QivKestoExKsrDspBusSetting.h"
+#include "runtime/playback/QivKestoExPlayer.h"
+#include "runtime/playback/QivKestoExPlayerStart.h"
+#include "runtime/voice/QivKestoCore.h"
+#include "runtime/voice/QivKestoDeviceOutput.h"
+#include "runtime/voice/QivKestoExPlatform.h"
+#include "runtime/voice/QivKestoExVoicePool.h"
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+void* Allocate(void*, std::uint32_t size) { return std::malloc(size); }
+void Release(void*, void* block) { std::free(block); }
+void Report(const char* message, std::int64_t, std::int64_t, const void*) { std::fprintf(stderr, "%s\n", message); }
+
+std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: game <built data folder> <cue sheet> <cue> [<seconds>]\n");
+        return 2;
+    }
+    const std::filesystem::path folder = argv[1];
+    const std::string sheet = argv[2];
+    const double seconds = argc > 4 ? std::atof(argv[4]) : 2.0;
+    std::filesystem::path kcfPath;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().extension() == ".kcf")
+            kcfPath = entry.path();
+
+    qivKesto_SetUserMallocFunction(Allocate, nullptr);   // the runtime's allocator
+    qivKesto_SetUserFreeFunction(Release, nullptr);
+    qivErr_SetCallback(Report);                          // the runtime's errors and warnings
+    std::string error;                                   // the device QIV_AUDIO_OUT names
+    std::unique_ptr<Qivx::Platform::AudioOutputDevice> device =
+        Qivx::Platform::CreateAudioOutputFromEnvironment(&error);
+    if (!device) {
+        std::fprintf(stderr, "game: %s\n", error.c_str());
+        return 1;
+    }
+    qivKestoDeviceOutput_SetDevice(device.get());
+
+    std::vector<std::uint8_t> kcf = ReadFile(kcfPath);   // must stay valid and writable
+    if (kcf.empty()) {
+        std::fprintf(stderr, "game: %s holds no KCF\n", folder.c_str());
+        return 1;
+    }
+    QivKestoExKcfLocation location{QIVKESTOEX_KCF_LOCATION_MEMORY, nullptr, kcf.data(), nullptr, 0,
+                                   static_cast<std::int64_t>(kcf.size())};
+    QivKestoExConfig_WASAPI config;                      // thread model 4: the server runs on its own thread
+    config.kesto_ex.kcf_info = &location;
+    qivKestoEx_InitializeWASAPI(&config, nullptr, 0);    // null work, size 0: from the allocator
+
+    QivKestoExWaveVoicePoolConfig pcm;                   // voices for PCM; ZEL likewise
+    pcm.num_voices = 16;
+    pcm.player_config.max_sampling_rate = 48000;
+    pcm.player_config.streaming_flag = 1;                // may play from stream banks
+    qivKestoExVoicePool_AllocateWaveVoicePool(&pcm, nullptr, 0);
+    QivKestoExZelVoicePoolConfig zel = pcm;
+    qivKestoExVoicePool_AllocateZelVoicePool(&zel, nullptr, 0);
+
+    QivKestoExKcfDspSettingName mixer{};                 // the KCF's first DSP bus setting on rack 0
+    if (qivKestoExKcf_GetDspBusSettingName(0, &mixer) != 0)
+        qivKestoExKsrRack_AttachDspBusSetting(0, mixer.name, nullptr, 0);
+
+    std::vector<std::uint8_t> bytes = ReadFile(folder / (sheet + ".kcb"));  // must stay valid while loaded
+    const std::filesystem::path kwb = folder / (sheet + ".kwb");            // its stream bank, if any
+    QivKestoExKcbHn kcb = qivKestoExKcb_LoadKcbData(bytes.data(), static_cast<std::int64_t>(bytes.size()), nullptr,
+                                                     std::filesystem::exists(kwb) ? kwb.c_str() : nullptr, nullptr, 0);
+    if (kcb == nullptr) {
+        std::fprintf(stderr, "game: the runtime refused the cue sheet %s\n", sheet.c_str());
+        qivKestoEx_FinalizeWASAPI();
+        return 1;
+    }
+    QivKestoExPlayerHn player = qivKestoExPlayer_Create(nullptr, nullptr, 0);
+    qivKestoExPlayer_SetCueName(player, kcb, argv[3]);
+    qivKestoExPlayer_Start(player);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end && qivKestoExPlayer_GetStatus(player) != QIVKESTOEXPLAYER_STATUS_PLAYEND &&
+           qivKestoExPlayer_GetStatus(player) != QIVKESTOEXPLAYER_STATUS_ERROR)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const bool failed = qivKestoExPlayer_GetStatus(player) == QIVKESTOEXPLAYER_STATUS_ERROR;
+    std::printf("played %s/%s through %s\n", sheet.c_str(), argv[3], mixer.name != nullptr ? mixer.name : "no mixer");
+
+    qivKestoExPlayer_Destroy(player);
+    qivKestoExKcb_Release(kcb);
+    qivKestoEx_FinalizeWASAPI();
+    return failed ? 1 : 0;
+}

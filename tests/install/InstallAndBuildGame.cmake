@@ -1,0 +1,79 @@
+# cmake -DBUILD=<build folder> -DSOURCE=<repository> -DWORK=<empty folder>
+#       -DCXX=<compiler> [-DLAUNCHER=<ccache>] -P InstallAndBuildGame.cmake
+cmake_minimum_required(VERSION 3.25)
+
+function(run what)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err
+                  TIMEOUT 600)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${what} failed (${status}):\n${out}\n${err}")
+  endif()
+  if("${out}${err}" MATCHES "Sanitizer|runtime error:")
+    message(FATAL_ERROR "${what} reported a sanitizer error:\n${out}\n${err}")
+  endif()
+  set(run_output "${out}${err}" PARENT_SCOPE)
+endfunction()
+
+file(REMOVE_RECURSE "${WORK}")
+set(prefix "${WORK}/prefix")
+run("the install" "${CMAKE_COMMAND}" --install "${BUILD}" --prefix "${prefix}")
+
+# The programs with their plug-ins where they look for them, the runtime's
+# libraries, headers and package.
+foreach(file bin/QivKestoForgeC bin/QivKestoProfiler bin/QivKestoProfilerConsole
+             bin/plugins/Encoder/QivKestoEncoderZel bin/plugins/Robot/libQivKfApiPython311.so
+             bin/robot/local/Python/qivkfscript.py bin/robot/remote/Python/qiv/kestoforge/QivKfApiClient.so
+             lib/libqiv_runtime.a lib/libqiv_framework.a lib/libqiv_platform.a
+             include/QivKesto/runtime/playback/QivKestoExPlayer.h include/QivKesto/platform/audio/AudioOutput.h
+             lib/cmake/QivKesto/QivKestoConfig.cmake lib/cmake/QivKesto/QivKestoTargets.cmake)
+  if(NOT EXISTS "${prefix}/${file}")
+    message(FATAL_ERROR "the install lacks ${file}")
+  endif()
+endforeach()
+file(GLOB_RECURSE sources "${prefix}/include/*.cpp")
+if(sources)
+  message(FATAL_ERROR "the install holds sources: ${sources}")
+endif()
+
+# The installed program in a home of its own: builds a copy of the sample
+# for PC with the installed encoders and runs a script in the installed
+# plug-in.
+set(home "${WORK}/home")
+file(MAKE_DIRECTORY "${home}")
+set(env "${CMAKE_COMMAND}" -E env "HOME=${home}" "XDG_DATA_HOME=${home}/.local/share"
+        "XDG_CONFIG_HOME=${home}/.config")
+file(COPY "${SOURCE}/examples/SampleGame" DESTINATION "${WORK}")
+set(project "${WORK}/SampleGame/SampleGame.ksfgproject")
+run("the installed program's build" ${env} "${prefix}/bin/QivKestoForgeC" "${project}" -workunitall -target PC
+    -outdir "${WORK}/build")
+file(WRITE "${WORK}/installed.py" "import qivkfscript as kf\nkf.call('log', message='sheets ' + str(len(kf.call('find_objects', type='CueSheet'))))\n")
+run("the installed program's script" ${env} "${prefix}/bin/QivKestoForgeC" "${project}" -workunitall
+    -script "${WORK}/installed.py" -scriptplugintype python3.11)
+if(NOT run_output MATCHES "sheets [1-9]")
+  message(FATAL_ERROR "the script in the installed plug-in logged nothing:\n${run_output}")
+endif()
+
+# The example game, found through the package alone, plays a cue of that
+# build through its mixer into a WAV file.
+set(configure "${CMAKE_COMMAND}" -S "${SOURCE}/examples/Game" -B "${WORK}/game" -DCMAKE_BUILD_TYPE=Release
+    "-DCMAKE_CXX_COMPILER=${CXX}" "-DCMAKE_PREFIX_PATH=${prefix}")
+if(LAUNCHER)
+  list(APPEND configure "-DCMAKE_CXX_COMPILER_LAUNCHER=${LAUNCHER}")
+endif()
+run("configuring the game" ${configure})
+run("building the game" "${CMAKE_COMMAND}" --build "${WORK}/game")
+set(wav "${WORK}/game.wav")
+run("the game" "${CMAKE_COMMAND}" -E env "QIV_AUDIO_OUT=wav:${wav}" "${WORK}/game/game" "${WORK}/build/PC" BGM
+    TitleLoop 1)
+if(NOT run_output MATCHES "played BGM/TitleLoop through Mixer")
+  message(FATAL_ERROR "the game did not play through the mixer:\n${run_output}")
+endif()
+file(SIZE "${wav}" size)
+if(size LESS 100000)
+  message(FATAL_ERROR "the game's WAV holds ${size} bytes, less than a second")
+endif()
+file(READ "${wav}" samples OFFSET 4096 LIMIT 96000 HEX)
+if(NOT samples MATCHES "[1-9a-f]")
+  message(FATAL_ERROR "the game's WAV is silent")
+endif()
+file(REMOVE_RECURSE "${WORK}")

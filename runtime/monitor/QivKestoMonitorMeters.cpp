@@ -68,9 +68,12 @@ void qivKestoMonitor_WriteMeterRecords(std::uint64_t now)
 
     const QivKestoKcfDspBusSetting* setting = qivKestoExKsrRack_GetDspBusSetting(kRack);
     const std::int32_t buses = setting != nullptr ? std::min(setting->numBuses, qivKestoExKsrRack_GetNumBuses(kRack)) : 1;
-    for (std::int32_t bus = 0; bus < buses; ++bus)
+    // The master bus last: a pane that follows the newest bus record shows it.
+    for (std::int32_t i = 1; i <= buses; ++i) {
+        const std::int32_t bus = i % buses;
         if (const char* name = qivKestoExKsr_GetBusNameOfNumber(static_cast<std::uint16_t>(bus)))
             WriteBusLevels(now, thread, bus, name);
+    }
 }
 
 void qivKestoMonitor_ResetMeterRecords() { gLastRecord = 0; }

@@ -557,6 +557,7 @@ TEST_F(QivKestoMonitorPreviewTest, APeerThatLogsGetsTheLevelsOfEachBusOfRackZero
         Written();
         harness.Execute(30);
         std::map<std::string, int> buses;
+        std::vector<std::string> order;
         int loudness = 0;
         TakeWritten([&](const QivKestoPacketReader& reader) {
             const std::uint16_t code = reader.Header().code;
@@ -574,6 +575,7 @@ TEST_F(QivKestoMonitorPreviewTest, APeerThatLogsGetsTheLevelsOfEachBusOfRackZero
             EXPECT_EQ(number, attached ? qivKestoExKsrRack_GetBusNumber(0, name) : 0) << name;
             EXPECT_EQ(channels, qivKestoKsr_GetRackChannels(0)) << name;
             ++buses[name];
+            order.emplace_back(name);
         });
         EXPECT_GE(loudness, 4);
         EXPECT_LE(loudness, 6);
@@ -581,6 +583,10 @@ TEST_F(QivKestoMonitorPreviewTest, APeerThatLogsGetsTheLevelsOfEachBusOfRackZero
             EXPECT_EQ(buses.size(), 3u);
             for (const char* name : {"MasterOut", "Reverb", "EQ"})
                 EXPECT_EQ(buses[name], loudness) << name;
+            // Each round ends with the master bus, the one the master-bus
+            // pane shows as the newest record.
+            for (std::size_t i = 2; i < order.size(); i += 3)
+                EXPECT_EQ(order[i], "MasterOut") << i;
         } else {
             EXPECT_EQ(buses, (std::map<std::string, int>{{"MasterOut", loudness}}));
         }

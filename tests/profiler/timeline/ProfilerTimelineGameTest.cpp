@@ -1,6 +1,5 @@
 // The timeline while logging the game program playing the built sample: the
 // cue-name slip it makes every two seconds reaches the marker strip.
-#include "platform/socket/TcpSocket.h"
 #include "profiler/core/LogVocabulary.h"
 #include "profiler/core/ProfilerConnector.h"
 #include "profiler/timeline/ProfilerTimeline.h"
@@ -10,6 +9,7 @@
 #include "profiler/window/ProfilerProgram.h"
 #include "profiler/window/ProfilerSettings.h"
 #include "profiler/window/ProfilerWindow.h"
+#include "tests/profiler/window/GameProgram.h"
 #include "tests/profiler/window/ProfilerWindowSupport.h"
 #include "tests/profiler/window/WidgetShot.h"
 #include "tests/runtime/e2e/SampleProjectBuild.h"
@@ -18,8 +18,6 @@
 #include <QDockWidget>
 #include <QElapsedTimer>
 #include <QImage>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -30,45 +28,6 @@
 
 namespace Qivx::Zel2::Profiler {
 namespace {
-
-std::uint16_t UnusedPort()
-{
-    namespace P = Qivx::Platform;
-    P::StartSocketLibrary();
-    const P::SocketHandle socket = P::OpenTcpSocket();
-    P::BindSocket(socket, "127.0.0.1", 0);
-    const std::uint16_t port = P::GetSocketPort(socket);
-    P::CloseSocket(socket);
-    P::EndSocketLibrary();
-    return port;
-}
-
-// The game program playing the built sample until the test ends.
-class PlayingGame {
-public:
-    explicit PlayingGame(const std::string& data) : port(UnusedPort())
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QIV_AUDIO_OUT", "null");
-        process.setProcessEnvironment(env);
-        process.start(QIV_PREVIEW_GAME_PATH,
-                      {"--port", QString::number(port), "--play", QString::fromStdString(data), "--provoke-error"});
-        QByteArray said;
-        while (!said.contains("listening on") && process.waitForReadyRead(20000))
-            said += process.readAllStandardOutput();
-        EXPECT_TRUE(said.contains("listening on")) << said.toStdString();
-    }
-    ~PlayingGame()
-    {
-        process.terminate();
-        if (!process.waitForFinished(10000))
-            process.kill();
-        process.waitForFinished(5000);
-    }
-
-    std::uint16_t port;
-    QProcess process;
-};
 
 bool WaitFor(const std::function<bool()>& done, int ms)
 {
@@ -107,7 +66,7 @@ TEST(ProfilerTimelineGameTest, TheGamesProvokedErrorIsAMarkerInTheTimelineDock)
 {
     const QivTest::SampleProjectBuild& build = QivTest::SampleProjectBuild::Get();
     ASSERT_TRUE(build.ok) << build.log;
-    PlayingGame game(build.outputs.string());
+    QivProfilerTest::GameProgram game({"--play", QString::fromStdString(build.outputs.string()), "--provoke-error"});
 
     QivProfilerTest::WindowHost host;
     View::ProfilerWindow& window = host.Window();

@@ -1,7 +1,6 @@
 // The windowed profiler started as a new user starts it (a fresh HOME and
 // XDG folders, offscreen), against the game program, through the probe that
 // runs the program's start-up and reports what the window shows.
-#include "platform/socket/TcpSocket.h"
 #include "framework/utilities/StringUtility.h"
 #include "profiler/core/LogVocabulary.h"
 #include "profiler/core/PlaybackManager.h"
@@ -14,6 +13,7 @@
 #include "profiler/window/IPAddressSetting.h"
 #include "profiler/window/ProfilerProgram.h"
 #include "profiler/window/ProfilerWindow.h"
+#include "tests/profiler/window/GameProgram.h"
 #include "tests/profiler/window/ProfilerHubSupport.h"
 #include "tests/profiler/window/ProfilerWindowSupport.h"
 #include "tests/profiler/window/WidgetShot.h"
@@ -50,45 +50,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace Qivx::Zel2::Profiler;
 
-// A port nothing listens on once this returns.
-std::uint16_t FreePort()
-{
-    namespace P = Qivx::Platform;
-    P::StartSocketLibrary();
-    const P::SocketHandle socket = P::OpenTcpSocket();
-    P::BindSocket(socket, "127.0.0.1", 0);
-    const std::uint16_t port = P::GetSocketPort(socket);
-    P::CloseSocket(socket);
-    P::EndSocketLibrary();
-    return port;
-}
-
-// The game program listening on a port of its own until the test ends;
-// `arguments` make it play (--play).
-class Game {
-public:
-    explicit Game(const QStringList& arguments = {}, const char* ready = "listening on") : port(FreePort())
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QIV_AUDIO_OUT", "null");
-        process.setProcessEnvironment(env);
-        process.start(QIV_PREVIEW_GAME_PATH, QStringList{"--port", QString::number(port)} + arguments);
-        QByteArray said;
-        while (!said.contains(ready) && process.waitForReadyRead(60000))
-            said += process.readAllStandardOutput();
-        EXPECT_TRUE(said.contains(ready)) << said.toStdString();
-    }
-    ~Game()
-    {
-        process.terminate();
-        if (!process.waitForFinished(10000))
-            process.kill();
-        process.waitForFinished(5000);
-    }
-
-    std::uint16_t port;
-    QProcess process;
-};
+using QivProfilerTest::FreePort;
+using Game = QivProfilerTest::GameProgram;
 
 struct ProbeRun {
     int exitCode = -1;

@@ -8,6 +8,7 @@
 #include "runtime/data/QivKestoExKcb.h"
 #include "runtime/data/QivKestoExKcf.h"
 #include "runtime/mixer/QivKestoExKsrDspBusSetting.h"
+#include "runtime/playback/QivKestoEx.h"
 #include "runtime/playback/QivKestoExPlayer.h"
 #include "runtime/playback/QivKestoExPlayerStart.h"
 #include "runtime/voice/QivKestoCore.h"
@@ -24,6 +25,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -51,9 +53,14 @@ int main(int argc, char** argv)
     const std::string sheet = argv[2];
     const double seconds = argc > 4 ? std::atof(argv[4]) : 2.0;
     std::filesystem::path kcfPath;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
+    std::error_code failure;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, failure))
         if (entry.path().extension() == ".kcf")
             kcfPath = entry.path();
+    if (failure) {
+        std::fprintf(stderr, "game: cannot read %s: %s\n", folder.c_str(), failure.message().c_str());
+        return 1;
+    }
 
     qivKesto_SetUserMallocFunction(Allocate, nullptr);   // the runtime's allocator
     qivKesto_SetUserFreeFunction(Release, nullptr);
@@ -77,6 +84,10 @@ int main(int argc, char** argv)
     QivKestoExConfig_WASAPI config;                      // thread model 4: the server runs on its own thread
     config.kesto_ex.kcf_info = &location;
     qivKestoEx_InitializeWASAPI(&config, nullptr, 0);    // null work, size 0: from the allocator
+    if (qivKestoEx_IsInitialized() == 0) {               // the reason went to the error callback
+        std::fprintf(stderr, "game: the runtime did not start on %s\n", kcfPath.c_str());
+        return 1;
+    }
 
     QivKestoExWaveVoicePoolConfig pcm;                   // voices for PCM; ZEL likewise
     pcm.num_voices = 16;

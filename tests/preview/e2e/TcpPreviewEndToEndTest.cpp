@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,7 @@
 #include "tests/runtime/e2e/SampleProjectBuild.h"
 
 // Previewing on a game over TCP as the README's recipe sets it up: the
-// sample's PC target gets an id, the user's project settings tie it to a
+// user's project settings tie the sample's PC target (by its id) to a
 // preview setting, and that setting previews at the game's address instead
 // of the internal previewer. A script starts the cue many times, the game
 // dies under it (SIGTERM, then SIGKILL) and comes back, and the script plays
@@ -39,23 +40,22 @@ std::string WholeFile(const fs::path& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The README's three steps, on the tool run's copy and settings folder.
+// The README's steps, on the tool run's copy and settings folder.
 void SetUpTcpPreview(const ToolRun& tool, const std::string& address)
 {
     const fs::path project = tool.Work() / "SampleGame";
-    std::string global = WholeFile(project / "SampleGame.ksfgglobal");
-    const std::string pc = "<Selka SelkaName=\"PC\" ";
-    const std::size_t at = global.find(pc);
-    ASSERT_NE(at, std::string::npos);
-    global.insert(at + pc.size(), "OoUniqId=\"0b000000-0000-4000-8000-000000000001\" ");
-    std::ofstream(project / "SampleGame.ksfgglobal", std::ios::binary) << global;
+    const std::string global = WholeFile(project / "SampleGame.ksfgglobal");
+    std::smatch pc;
+    ASSERT_TRUE(std::regex_search(global, pc, std::regex("<Selka SelkaName=\"PC\" OoUniqId=\"([0-9a-f-]+)\"")))
+        << "the sample's PC target has no id";
+    const std::string id = pc[1];
 
     std::ofstream(project / "SampleGame_sample.user_settings", std::ios::binary) << R"xml(<?xml version="1.0" encoding="UTF-8"?>
 <SelkaTrees ObjectTypeExpression="Full" BinaryEncodingType="Base64" FileVersion="3" FileRevision="0">
   <SelkaTree SelkaName="(no name)">
     <Selka SelkaName="UserSettings" CurrentBusMap="/QivKestoForgeV2Root/GlobalSettings/BusMap/BusMapforCue/Dry" CurrentDefaultValuePresetName="Default" CurrentPreviewTargetConfig="/QivKestoForgeV2Root/GlobalSettings/TargetConfigs/PC" CurrentTargetConfig="/QivKestoForgeV2Root/GlobalSettings/TargetConfigs/PC" FormatVersion="Ver.1.04.00" VersionInfoV3="Ver.3.54.08" SelkaType="Qivx.QivKestoForge.KfCore.KfOoUserSettings">
       <Selka SelkaName="TargetPreviewSettingMapFolder" SelkaType="Qivx.QivKestoForge.KfCore.KfOoTargetPreviewSettingMapFolder">
-        <Selka SelkaName="PC" TargetConfigUniqId="0b000000-0000-4000-8000-000000000001" SelkaType="Qivx.QivKestoForge.KfCore.KfOoTargetPreviewSettingMap"/>
+        <Selka SelkaName="PC" TargetConfigUniqId=")xml" + id + R"xml(" SelkaType="Qivx.QivKestoForge.KfCore.KfOoTargetPreviewSettingMap"/>
       </Selka>
     </Selka>
   </SelkaTree>

@@ -1,44 +1,24 @@
 // The timeline while logging the game program playing the built sample: the
 // cue-name slip it makes every two seconds reaches the marker strip.
 #include "profiler/core/LogVocabulary.h"
-#include "profiler/core/ProfilerConnector.h"
 #include "profiler/timeline/ProfilerTimeline.h"
 #include "profiler/timeline/ProfilerTimelineSequencer.h"
 #include "profiler/timeline/ProfilerTimelineTrackArea.h"
-#include "profiler/window/IPAddressSetting.h"
-#include "profiler/window/ProfilerProgram.h"
-#include "profiler/window/ProfilerSettings.h"
 #include "profiler/window/ProfilerWindow.h"
 #include "tests/profiler/window/GameProgram.h"
 #include "tests/profiler/window/ProfilerWindowSupport.h"
 #include "tests/profiler/window/WidgetShot.h"
 #include "tests/runtime/e2e/SampleProjectBuild.h"
 
-#include <QCoreApplication>
 #include <QDockWidget>
-#include <QElapsedTimer>
 #include <QImage>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <memory>
 #include <string>
 
 namespace Qivx::Zel2::Profiler {
 namespace {
-
-bool WaitFor(const std::function<bool()>& done, int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < ms) {
-        QCoreApplication::processEvents();
-        QThread::msleep(20);
-    }
-    return done();
-}
 
 bool HasErrorMarker(const ProfilerTimelineTrackArea& area)
 {
@@ -80,20 +60,12 @@ TEST(ProfilerTimelineGameTest, TheGamesProvokedErrorIsAMarkerInTheTimelineDock)
     ASSERT_NE(timeline, nullptr);
     ProfilerTimelineTrackArea& area = *timeline->Sequencer()->Area();
 
-    ProfilerConnector_Win connector(0x10001);
-    auto store = OpenApplicationSettings();
-    IPAddressSetting dialog(*store);
-    auto program = std::make_unique<ProfilerProgram>(connector, host.instance, &window, dialog);
-    program->InstallCallbacks();
-    ASSERT_TRUE(program->AutoConnect("127.0.0.1", std::to_string(game.port)));
-    const bool live = WaitFor([&] { return HasErrorMarker(area); }, 20000);
+    QivProfilerTest::GameRecording recording(host, game.port);
+    ASSERT_TRUE(recording.Connected());
+    const bool live = QivProfilerTest::WaitFor([&] { return HasErrorMarker(area); }, 20000);
     // A second more, so the marker is not at the very end of the shown range.
-    WaitFor([] { return false; }, 1200);
-    connector.Disconnect();
-    window.StopProfiler();
-    program->RemoveCallbacks();
-    host.instance.SetLogCallback([](ReceivedEventType, Profiler::EventParameter) { return true; });
-    program.reset();
+    QivProfilerTest::Settle(1200);
+    recording.Stop();
     ASSERT_TRUE(live) << "no error marker while logging the game";
     EXPECT_GT(ErrorPixels(area.grab().toImage(), ProfilerTimelineTrackArea::kStripHeight), 200)
         << "a box of 21 x 23 pixels in the strip";

@@ -1,10 +1,14 @@
 #include "tests/profiler/window/GameProgram.h"
 
 #include "platform/socket/TcpSocket.h"
+#include "profiler/window/ProfilerSettings.h"
+#include "tests/profiler/window/ProfilerWindowSupport.h"
 
 #include <QByteArray>
 #include <QProcessEnvironment>
 #include <QString>
+
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -40,6 +44,29 @@ GameProgram::~GameProgram()
     if (!process.waitForFinished(10000))
         process.kill();
     process.waitForFinished(5000);
+}
+
+namespace Profiler = Qivx::Zel2::Profiler;
+
+GameRecording::GameRecording(WindowHost& host, std::uint16_t port)
+    : host_(host), connector_(0x10001), store_(Profiler::OpenApplicationSettings()), dialog_(*store_),
+      program_(std::make_unique<Profiler::ProfilerProgram>(connector_, host.instance, &host.Window(), dialog_))
+{
+    program_->InstallCallbacks();
+    connected_ = program_->AutoConnect("127.0.0.1", std::to_string(port));
+}
+
+GameRecording::~GameRecording() { Stop(); }
+
+void GameRecording::Stop()
+{
+    if (!program_)
+        return;
+    connector_.Disconnect();
+    host_.Window().StopProfiler();
+    program_->RemoveCallbacks();
+    host_.instance.SetLogCallback([](Profiler::ReceivedEventType, Profiler::Profiler::EventParameter) { return true; });
+    program_.reset();
 }
 
 } // namespace QivProfilerTest

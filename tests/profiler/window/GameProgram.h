@@ -1,12 +1,21 @@
 #pragma once
 // The game program (preview_game) as the profiler's tests start it: on a
-// port of its own, sound discarded, ended when the test ends.
+// port of its own, sound discarded, ended when the test ends; and the
+// window recording it.
+#include "profiler/core/ProfilerConnector.h"
+#include "profiler/window/IPAddressSetting.h"
+#include "profiler/window/ProfilerProgram.h"
+
 #include <QProcess>
+#include <QSettings>
 #include <QStringList>
 
 #include <cstdint>
+#include <memory>
 
 namespace QivProfilerTest {
+
+class WindowHost;
 
 // A port nothing listens on once this returns.
 std::uint16_t FreePort();
@@ -22,6 +31,29 @@ public:
 
     std::uint16_t port;
     QProcess process;
+};
+
+// The host's window recording the game on `port` through a profiler program
+// of its own, as the program's auto-connect does, until Stop (or the end).
+class GameRecording {
+public:
+    GameRecording(WindowHost& host, std::uint16_t port);
+    ~GameRecording();
+    GameRecording(const GameRecording&) = delete;
+    GameRecording& operator=(const GameRecording&) = delete;
+
+    bool Connected() const { return connected_; }
+    // Disconnects, stops the log and leaves the host's instance answering
+    // every request.
+    void Stop();
+
+private:
+    WindowHost& host_;
+    Qivx::Zel2::Profiler::ProfilerConnector_Win connector_;
+    std::unique_ptr<QSettings> store_;
+    Qivx::Zel2::Profiler::IPAddressSetting dialog_;
+    std::unique_ptr<Qivx::Zel2::Profiler::ProfilerProgram> program_;
+    bool connected_ = false;
 };
 
 } // namespace QivProfilerTest

@@ -27,12 +27,10 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDockWidget>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QPoint>
 #include <QRect>
-#include <QThread>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -192,15 +190,7 @@ Session RecordWholeSession()
     return session;
 }
 
-void Settle(int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms) {
-        QCoreApplication::processEvents();
-        QThread::msleep(10);
-    }
-}
+using QivProfilerTest::Settle;
 
 struct PaneCase {
     const char* dock;

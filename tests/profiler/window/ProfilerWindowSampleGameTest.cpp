@@ -3,7 +3,6 @@
 // buses with levels that move, and the picture of the whole window is
 // written (it is the one the user documentation shows).
 #include "profiler/core/LogVocabulary.h"
-#include "profiler/core/ProfilerConnector.h"
 #include "profiler/meters/ProfilerBusMeterArea.h"
 #include "profiler/meters/ProfilerMeter.h"
 #include "profiler/textlog/ProfilerTextLog.h"
@@ -11,10 +10,7 @@
 #include "profiler/textlog/ProfilerTextlogDataProvidor.h"
 #include "profiler/timeline/ProfilerSequencerManager.h"
 #include "profiler/timeline/ProfilerTimelineOverview.h"
-#include "profiler/window/IPAddressSetting.h"
 #include "profiler/window/ProfilerMasterBus.h"
-#include "profiler/window/ProfilerProgram.h"
-#include "profiler/window/ProfilerSettings.h"
 #include "profiler/window/ProfilerViewManager.h"
 #include "tests/profiler/window/GameProgram.h"
 #include "tests/profiler/window/ProfilerWindowSupport.h"
@@ -23,11 +19,9 @@
 
 #include <QCoreApplication>
 #include <QDockWidget>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QTabWidget>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -35,7 +29,6 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
-#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -44,17 +37,9 @@
 namespace Qivx::Zel2::Profiler {
 namespace {
 
-constexpr double kSilence = -96.0;
+using QivProfilerTest::Settle;
 
-void Settle(int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms) {
-        QCoreApplication::processEvents();
-        QThread::msleep(10);
-    }
-}
+constexpr double kSilence = -96.0;
 
 // The log folder below the root that the recording made.
 std::string RecordedFolder(const std::string& root)
@@ -84,17 +69,9 @@ TEST(ProfilerWindowSampleGame, TheMeterAndMasterBusPanesShowTheSampleMixersBuses
     window.show();
     {
         QivProfilerTest::GameProgram game({"--play", QString::fromStdString(build.outputs.string())}, "mixer Mixer");
-        ProfilerConnector_Win connector(0x10001);
-        auto store = OpenApplicationSettings();
-        IPAddressSetting dialog(*store);
-        auto program = std::make_unique<ProfilerProgram>(connector, host.instance, &window, dialog);
-        program->InstallCallbacks();
-        ASSERT_TRUE(program->AutoConnect("127.0.0.1", std::to_string(game.port)));
+        QivProfilerTest::GameRecording recording(host, game.port);
+        ASSERT_TRUE(recording.Connected());
         Settle(5500);
-        connector.Disconnect();
-        window.StopProfiler();
-        program->RemoveCallbacks();
-        host.instance.SetLogCallback([](ReceivedEventType, Profiler::EventParameter) { return true; });
     }
     const std::string folder = RecordedFolder(host.Root());
     ASSERT_FALSE(folder.empty()) << "no log recorded below " << host.Root();

@@ -2,13 +2,27 @@
 
 #include "tests/profiler/window/ProfilerHubSupport.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QSettings>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 namespace QivProfilerTest {
 
 using namespace Qivx::Zel2::Profiler;
+
+bool WaitFor(const std::function<bool()>& done, int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < ms) {
+        QCoreApplication::processEvents();
+        QThread::msleep(10);
+    }
+    return done();
+}
 
 WindowHost::WindowHost()
 {

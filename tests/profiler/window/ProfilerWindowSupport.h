@@ -49,6 +49,10 @@ private:
     QPointer<Qivx::Zel2::Profiler::View::ProfilerWindow> window_;
 };
 
+// Runs the event loop until `done` holds or `ms` have passed; returns done().
+bool WaitFor(const std::function<bool()>& done, int ms);
+inline void Settle(int ms) { WaitFor([] { return false; }, ms); }
+
 // The window's dock of that object name, or null.
 inline QDockWidget* FindDock(Qivx::Zel2::Profiler::View::ProfilerWindow& window, const QString& name)
 {

@@ -479,6 +479,7 @@ TEST(QivKestoExPlayerConcurrencyTest, StartsAndStopsFromSeveralThreadsWhileTheSe
                     qivKestoExPlayer_Pause(player, i % 2);
                     (void)qivKestoExPlayback_GetStatus(id);
                     (void)qivKestoExPlayback_GetTime(id);
+                    (void)qivKestoExPlayer_GetTime(player);
                     switch (i % 3) {
                     case 0: qivKestoExPlayer_Stop(player); break;
                     case 1: qivKestoExPlayer_StopWithoutReleaseTime(player); break;

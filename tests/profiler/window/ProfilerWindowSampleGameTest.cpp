@@ -116,8 +116,9 @@ TEST(ProfilerWindowSampleGame, TheMeterAndMasterBusPanesShowTheSampleMixersBuses
         const QString text = masterBus->ValueText()->text();
         masterTexts.insert(text);
         const double master = std::clamp(peak.count("MasterOut") != 0 ? peak.at("MasterOut") : kSilence, kSilence, 0.0);
-        if (master > kSilence)
+        if (master > kSilence) {
             EXPECT_NEAR(text.toDouble(), master, 0.06) << text.toStdString();
+        }
     }
     for (const auto* levels : {&peaks, &rmss})
         for (const std::string& name : mixer) {

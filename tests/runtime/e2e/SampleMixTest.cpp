@@ -269,8 +269,9 @@ protected:
                 request.before(player);
             // Values set on the rack ramp over the chunk that follows.
             session.Execute(1);
-            if (request.cue != nullptr)
+            if (request.cue != nullptr) {
                 EXPECT_NE(qivKestoExPlayer_Start(player), QIVKESTOEX_INVALID_PLAYBACK_ID) << request.cue;
+            }
             for (std::int32_t frame = 0; frame < request.frames; ++frame) {
                 session.Execute(1);
                 if (request.during)

@@ -552,8 +552,9 @@ TEST_F(QivKestoMonitorPreviewTest, APeerThatLogsGetsTheLevelsOfEachBusOfRackZero
     // without the setting.
     for (const bool attached : {true, false}) {
         SCOPED_TRACE(attached ? "with the mixer" : "without a setting");
-        if (!attached)
+        if (!attached) {
             ASSERT_EQ(Execute(Packet(QIVKESTO_PACKET_COMMAND, 1028, 0, {rack0})), 1);
+        }
         Written();
         harness.Execute(30);
         std::map<std::string, int> buses;

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -212,11 +213,24 @@ void Drain(QivKsrVoice* v)
     TakeStaged(v);
 }
 
+// The packets go back to their queues outside the voice's lock: a queue
+// may hand its source the returned packet, and the source queues the next
+// one on the voice (its lock after the queue's); those go back too.
 void ReleaseAllPackets(QivKsrVoice* v)
 {
-    Locked lock(v->lock);
-    ReleaseList(v->staged.head, v->staged.tail);
-    ReleaseList(v->head, v->tail);
+    for (;;) {
+        QivKestoBufferRecord* staged = nullptr;
+        QivKestoBufferRecord* stagedTail = nullptr;
+        {
+            Locked lock(v->lock);
+            std::swap(staged, v->staged.head);
+            std::swap(stagedTail, v->staged.tail);
+        }
+        if (v->head == nullptr && staged == nullptr)
+            return;
+        ReleaseList(v->head, v->tail);
+        ReleaseList(staged, stagedTail);
+    }
 }
 
 void Silence(float* const* buffers, std::int32_t channels, std::int32_t offset, std::int32_t count)

@@ -78,14 +78,14 @@ struct QivKestoPlayerObj {
     std::int64_t dataSize;
     std::int64_t position;
     std::int64_t consumedTotal;
-    std::int64_t startByte;
     // The player that followed this one a few places on in the last step:
     // fetched this early, its record is in the cache in time.
     QivKestoPlayerObj* ahead;
+    std::int32_t rackId; // read by the sound voice of the player in every step
 
+    std::int64_t startByte;
     std::int64_t delivered;
     QivKestoPlayerObj* previous;
-    std::int32_t rackId; // read by the sound voice of the player in every step
     // Asked by a voice that has run out of packets: the next packet is then
     // decoded right before the voice reads it, or the samples straight into
     // the voice's buffers.

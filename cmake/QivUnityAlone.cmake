@@ -3,8 +3,11 @@
 # sanitizer build to a third, as the batch shares headers and inline code.
 # The files below define a file-local name (anonymous namespace, static) or a
 # using-directive that another file of the same target clashes with, so they
-# compile alone. When a new file breaks a unity build with a redefinition or
-# an ambiguous name, add it here under its target's folder.
+# compile alone. So do the files whose handle type (declared in their header)
+# holds a member of a file-local type: g++ warns about that once the file is
+# a batch's include rather than its main file (-Wsubobject-linkage). When a
+# new file breaks a unity build with a redefinition, an ambiguous name or
+# that warning, add it here under its target's folder.
 function(qiv_compile_alone folder)
   list(TRANSFORM ARGN PREPEND "${CMAKE_SOURCE_DIR}/${folder}/" OUTPUT_VARIABLE files)
   set_source_files_properties(${files} DIRECTORY "${CMAKE_SOURCE_DIR}/${folder}"
@@ -16,13 +19,16 @@ qiv_compile_alone(build
   convert/KfMakeKcbTrack.cpp
   convert/KfMakeKcbWaveform.cpp
   encode/MaterialEncoder.cpp
+  encode/SourceDigestMemo.cpp
   tables/KcfHeaderTable.cpp
   tables/KcfSchemas.cpp)
 qiv_compile_alone(framework
+  objects/Selka2ObjectPool.cpp
   reflection/EnumTypeInfo.cpp
   reflection/ObjectFactory.cpp
   xml/Selka2XmlSerializer.cpp)
 qiv_compile_alone(project
+  core/EffectPluginManager.cpp
   KfProjectManagementComponent.cpp
   KfProjectReLink.cpp
   KfSearchObjectUtility.cpp
@@ -69,6 +75,7 @@ qiv_compile_alone(runtime
   dsp/QivKfxObjectPanner.cpp
   dsp/QivKfxObjectSelector.cpp
   data/QivKestoKcf.cpp
+  mixer/QivKestoExKsrDspBusSetting.cpp
   mixer/QivKestoExOutputPort.cpp
   mixer/QivKestoKsr.cpp
   mixer/QivKsrBusMixer.cpp
@@ -92,9 +99,12 @@ qiv_compile_alone(runtime
   voice/QivKestoBounce.cpp
   output/QivLorvSasapiVoice.cpp
   output/QivLorvWasapiOutput.cpp
+  utf/QivUtf.cpp
   voice/QivKestoKwbFile.cpp
   voice/QivKestoPerfMon.cpp
-  voice/QivKestoResampler.cpp)
+  voice/QivKestoPlayer.cpp
+  voice/QivKestoResampler.cpp
+  voice/QivKestoXpaMxVoice.cpp)
 qiv_compile_alone(editing
   KfColor.cpp
   KfDeleteBlock.cpp

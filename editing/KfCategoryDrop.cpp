@@ -29,7 +29,9 @@ std::string Tr(const char* text)
 // " <Word> : "<name>"" as the log lines name things.
 std::string Named(const char* word, const std::string& name)
 {
-    return " " + Tr(word) + " : \"" + name + "\"";
+    std::string text(" ");
+    text.append(Tr(word)).append(" : \"").append(name).append("\"");
+    return text;
 }
 
 std::string AlreadySetLine(const KfOoCategory* category, const Selka2Object* cue)

@@ -120,7 +120,6 @@ private:
     unsigned int mCueSheetLimitSize = 8388608;
     bool mCueSheetPaddingSizeEnableFlag = true;
     unsigned int mCueSheetPaddingSize = 2048;
-    bool mUnregisteredFlag = true;
     SortType mSortType = SortType::SelkaIndex;
     std::vector<unsigned long long> mThirdUnregisteredList;
     InGamePreviewMaxSizeReservationType mInGamePreviewMaxSizeReservationType =
@@ -195,8 +194,6 @@ public:
 
 private:
     unsigned int mStartCueId = 0;
-    // Kept and copied; nothing reads it.
-    bool mUnregisteredFlag = true;
 };
 
 class KfOoCueFolderPrivate : public KfOoCueFolder {

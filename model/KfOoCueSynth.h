@@ -190,8 +190,6 @@ private:
     double mTrackHeightId = 2.0;
     TrackType mTrackType = TrackType::Always;
     bool mIsSelectorLabelEnabled = false;
-    // Kept and copied; nothing reads it.
-    bool mSecondFlag = false;
     std::string mPreviewCueName;
     ScopeType mScopeType = ScopeType::All;
     unsigned short mRandomNoRepeatingCount = 1;
@@ -300,14 +298,11 @@ public:
 private:
     KfOoSelector* mStartMarkerSelector = nullptr;
     bool mExpandBeatSyncSubTrack = true;
-    // Kept and copied; nothing reads them.
-    int mUnregisteredValue = 0;
     KfOoTavenControl* mPos3dDistanceTavenControl = nullptr;
     KfOoTavenControl* mPos3dListenerBasedAzimuthAngleTavenControl = nullptr;
     KfOoTavenControl* mPos3dSoundSourceBasedAzimuthAngleTavenControl = nullptr;
     KfOoTavenControl* mPos3dListenerBasedElevationAngleTavenControl = nullptr;
     KfOoTavenControl* mPos3dSoundSourceBasedElevationAngleTavenControl = nullptr;
-    int mSecondUnregisteredValue = 16;
     TrackTransitionType mTrackTransitionType = TrackTransitionType::Legato;
     CurveType mMusicTransitionCurveType = CurveType::Linear;
     double mMusicTransitionFadeinTime = 0.0;
@@ -316,7 +311,6 @@ private:
     double mMusicTransitionFadeoutOffset = 0.0;
     std::string mMovieFilePath;
     float mCueFilterFrequency = 0.0f;
-    bool mUnregisteredFlag = true;
     KfOoMIDI* mLinkMidi = nullptr;
     qiv_uuid mLinkId;
     Random3dShape mRandom3dShape = Random3dShape::None;
@@ -408,9 +402,6 @@ private:
     BlockTransitionMode mBlockTransitionMode = BlockTransitionMode::Normal;
     BlockTransitionTiming mBlockTransitionTiming = BlockTransitionTiming::BlockEnd;
     BlockTransitionBehavior mBlockTransitionBehavior = BlockTransitionBehavior::Stop;
-    // Kept and copied; nothing reads them.
-    int mUnregisteredValue = 0;
-    bool mUnregisteredFlag = true;
 };
 
 // A block that a block may jump to.

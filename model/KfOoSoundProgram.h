@@ -37,8 +37,6 @@ private:
     // Apart, so that reading both halves at once writes neither.
     mutable int mBankIndexMSB = 0;
     mutable int mBankIndexLSB = 0;
-    // Kept and copied; nothing reads it.
-    int mUnregisteredValue = 0;
     float mVolume = 1.0f;
 };
 

@@ -100,9 +100,8 @@ private:
     int mPluginFormatCode = 3;
     int mBoundPluginId = 0;
     SynthType mSynthType = SynthType::InstrumentPluginTrack;
-    // Kept and copied; no field names them.
+    // Kept and copied; no field names it.
     std::vector<int> mPluginValues;
-    bool mPluginFlag = false;
 };
 
 // Plays one channel of the MIDI file linked to its cue.

@@ -418,8 +418,6 @@ private:
     unsigned int mCueLimits = 1;
     bool mCueLimitShortDistancePriorityFlag = false;
     unsigned short mMultiplePlaybackProhibitionTime = 0;
-    // Kept and copied; nothing reads it.
-    bool mUnregistered = true;
 };
 
 class KfOoCategoryGroup : public KfOoBase {

@@ -31,33 +31,33 @@ static_assert(sizeof(PluginParameterProperties) == 8);
 
 // The slots in their order. A slot that a type leaves empty is null.
 struct PluginAccessTable {
-    std::int32_t (*effectName)(void* instance, char* buffer);                                    // 0
-    std::int32_t (*vendorString)(void* instance, char* buffer);                                  // 1
-    std::int32_t (*productString)(void* instance, char* buffer);                                 // 2
-    std::int32_t (*vendorVersion)(void* instance);                                               // 3
-    std::int32_t (*category)(void* instance);                                                    // 4
-    std::int32_t (*parameterCount)(void* instance);                                              // 5
-    std::int32_t (*parameterName)(void* instance, std::int32_t index, char* buffer);             // 6
-    std::int32_t (*parameterDisplay)(void* instance, std::int32_t index, char* buffer);          // 7
-    void (*plainToNormalized)(void* instance, std::int32_t index, float plain, float* value);    // 8
-    void (*setParameter)(void* instance, std::int32_t index, float value);                       // 9
-    void (*getParameter)(void* instance, std::int32_t index, float* value);                      // 10
-    std::int32_t (*programCount)(void* instance);                                                // 11
-    void (*setProgram)(void* instance, std::int32_t index);                                      // 12
-    std::int32_t (*currentProgram)(void* instance);                                              // 13
-    std::int32_t (*programName)(void* instance, std::int32_t index, char* buffer);               // 14
-    void (*parameterRange)(void* instance, std::int32_t index, float* minimum, float* maximum);  // 15
-    void (*parameterProperties)(void* instance, std::int32_t index, PluginParameterProperties*); // 16
-    bool (*hasEditor)(void* instance);                                                           // 17
-    std::int32_t (*openEditor)(void* instance, NativeWindowHandle parent);                       // 18
-    void (*closeEditor)(void* instance);                                                         // 19
+    std::int32_t (*effectName)(void* instance, char* buffer) = nullptr;                                    // 0
+    std::int32_t (*vendorString)(void* instance, char* buffer) = nullptr;                                  // 1
+    std::int32_t (*productString)(void* instance, char* buffer) = nullptr;                                 // 2
+    std::int32_t (*vendorVersion)(void* instance) = nullptr;                                               // 3
+    std::int32_t (*category)(void* instance) = nullptr;                                                    // 4
+    std::int32_t (*parameterCount)(void* instance) = nullptr;                                              // 5
+    std::int32_t (*parameterName)(void* instance, std::int32_t index, char* buffer) = nullptr;             // 6
+    std::int32_t (*parameterDisplay)(void* instance, std::int32_t index, char* buffer) = nullptr;          // 7
+    void (*plainToNormalized)(void* instance, std::int32_t index, float plain, float* value) = nullptr;    // 8
+    void (*setParameter)(void* instance, std::int32_t index, float value) = nullptr;                       // 9
+    void (*getParameter)(void* instance, std::int32_t index, float* value) = nullptr;                      // 10
+    std::int32_t (*programCount)(void* instance) = nullptr;                                                // 11
+    void (*setProgram)(void* instance, std::int32_t index) = nullptr;                                      // 12
+    std::int32_t (*currentProgram)(void* instance) = nullptr;                                              // 13
+    std::int32_t (*programName)(void* instance, std::int32_t index, char* buffer) = nullptr;               // 14
+    void (*parameterRange)(void* instance, std::int32_t index, float* minimum, float* maximum) = nullptr;  // 15
+    void (*parameterProperties)(void* instance, std::int32_t index, PluginParameterProperties*) = nullptr; // 16
+    bool (*hasEditor)(void* instance) = nullptr;                                                           // 17
+    std::int32_t (*openEditor)(void* instance, NativeWindowHandle parent) = nullptr;                       // 18
+    void (*closeEditor)(void* instance) = nullptr;                                                         // 19
     void (*editorRect)(void* instance, NativeWindowHandle parent, std::int16_t* top, std::int16_t* left,
-                       std::int16_t* bottom, std::int16_t* right);                               // 20
-    void* (*nativeHandle)(void* instance);                                                       // 21
-    void (*reserved22)(void* instance);                                                          // 22
-    void (*reserved23)(void* instance);                                                          // 23
-    std::int32_t (*configParameterCount)(void* instance);                                        // 24
-    std::int32_t (*copyText)(void* instance, std::int32_t unused, char* buffer);                 // 25
+                       std::int16_t* bottom, std::int16_t* right) = nullptr;                               // 20
+    void* (*nativeHandle)(void* instance) = nullptr;                                                       // 21
+    void (*reserved22)(void* instance) = nullptr;                                                          // 22
+    void (*reserved23)(void* instance) = nullptr;                                                          // 23
+    std::int32_t (*configParameterCount)(void* instance) = nullptr;                                        // 24
+    std::int32_t (*copyText)(void* instance, std::int32_t unused, char* buffer) = nullptr;                 // 25
 };
 
 static_assert(sizeof(PluginAccessTable) == 26 * sizeof(void*));

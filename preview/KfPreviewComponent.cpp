@@ -48,6 +48,9 @@ bool Exactly(const Selka::Selka2Object* object, const TypeInfo& type)
     return object != nullptr && object->GetTypeInfo() == type;
 }
 
+// Handled with the MIDI channels returned to their defaults first.
+constexpr int kResetMidiChannels = 107;
+
 // Codes a command-line program handles without an open project.
 bool HandledWithoutProject(int code)
 {
@@ -98,7 +101,13 @@ void KfPreviewComponent::OnMainThread(F&& report)
         report();
         return;
     }
-    QMetaObject::invokeMethod(application, std::forward<F>(report), Qt::AutoConnection);
+    QMetaObject::invokeMethod(
+        application,
+        [alive = std::weak_ptr<const bool>(alive_), report = std::forward<F>(report)]() mutable {
+            if (alive.lock() != nullptr)
+                report();
+        },
+        Qt::AutoConnection);
 }
 
 void KfPreviewComponent::DeliverReports()
@@ -362,6 +371,8 @@ void KfPreviewComponent::OnPreview(Core::ComponentBase* sender, KfPreviewEventAr
     if (!previewEnabled_ && !HandledWithoutProject(event->GetCode()))
         return;
     DeliverReports();
+    if (event->GetCode() == kResetMidiChannels)
+        manager_->ResetMidiChannels();
     manager_->updateCore->PreviewMessage(this, sender, event);
     DeliverReports();
 }

@@ -71,6 +71,9 @@ private:
     std::unique_ptr<KfPreviewManager> manager_;
     bool previewEnabled_ = false;
     std::unique_ptr<QTimer> timer_;
+    // Reports queued for the main thread name this component; one that
+    // arrives after it is gone is dropped.
+    std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
 };
 
 } // namespace Qivx::Zel2::QivKestoForge::KfPreview

@@ -509,8 +509,11 @@ bool KfPreviewManager::StartInGamePreviewByName(std::string kindName, std::strin
         NotifyListenersWithData(KfPreviewCode::kPreviewData, GetInGameBinaries());
         MarkInGameBinariesChanged();
         SendMessage(0, "Start In-Game Preview");
-        // A failed connect leaves the mode in-game: a stop ends it.
         started = !kindName.empty() && ConnectByName(kindName, address);
+        // A failed start leaves the mode it found, so that the next start
+        // tries again instead of answering at once.
+        if (!started)
+            SetConnectionMode(settings, ConnectionMode::connectionMode_Preview);
     }
     return ReportInGameStart(started);
 }

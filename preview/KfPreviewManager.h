@@ -553,7 +553,18 @@ private:
     bool ReportInGameStart(bool started);
     bool StopInGamePreviewSteps();
     void UpdateOnce();
+    // What a reset forgets of the previewer: its binaries and its players.
+    void ForgetPreviewerState();
+    // The connection went away by itself (a game that ended or died): said
+    // once, naming the target; what the previewer held is forgotten and the
+    // next playback connects again. An in-game connection is closed.
+    void DropLostConnection();
+    // "[<target>] (<address>)" of the connection that stands, for the loss.
+    std::string connectionTarget_;
     bool RunConnectAttempt(std::function<bool(class KfPreviewConnection&)> attempt);
+    // On the main thread: delivers the reports that other threads queued
+    // for it, so that they keep their order with what this thread says.
+    void DeliverQueuedReports();
     void WaitFor(std::chrono::milliseconds wait);
     std::chrono::steady_clock::time_point Now() const;
 

@@ -1,4 +1,6 @@
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QThread>
 
 #include <atomic>
 #include <chrono>
@@ -72,6 +74,15 @@ bool KfPreviewManager::CheckConnection(bool report)
     return false;
 }
 
+void KfPreviewManager::DeliverQueuedReports()
+{
+    // The listeners queue what other threads report to the application
+    // object of the main thread.
+    QCoreApplication* application = QCoreApplication::instance();
+    if (application != nullptr && QThread::currentThread() == application->thread())
+        QCoreApplication::sendPostedEvents(application, QEvent::MetaCall);
+}
+
 bool KfPreviewManager::RunConnectAttempt(std::function<bool(KfPreviewConnection&)> attempt)
 {
     // The thread may outlive nothing of this frame: what it writes is shared.
@@ -88,8 +99,12 @@ bool KfPreviewManager::RunConnectAttempt(std::function<bool(KfPreviewConnection&
     }).detach();
     for (int dots = 0; !shared->done.load(); dots = (dots + 1) % 5) {
         WaitFor(kConnectPoll);
+        DeliverQueuedReports();
         SendMessage(5, PreviewText("Trying to connect") + std::string(static_cast<std::size_t>(dots), '.'));
     }
+    // What the attempt said on its thread comes before what this thread
+    // says of its outcome.
+    DeliverQueuedReports();
     SendMessage(5, "");
     return shared->result;
 }
@@ -101,6 +116,12 @@ bool KfPreviewManager::Connect(bool internalPreviewer)
     const bool succeeded = RunConnectAttempt([flag](KfPreviewConnection& c) { return c.ConnectToTarget(flag); });
     if (succeeded && CheckConnection(false)) {
         previewerRestartDone = false;
+        KfOoUserSettings* settings = pImpl->RefreshProjectObjects();
+        KfOoTargetConfigBase* target = settings != nullptr ? settings->GetCurrentPreviewTargetConfig() : nullptr;
+        connectionTarget_ =
+            "[" + (target != nullptr ? target->GetName() : std::string()) + "] (" +
+            (flag == 1 ? std::string("internal previewer") : KfObjectUtility::GetCurrentIpAddress(coreManager_, target)) +
+            ")";
         // Nothing sent before lives on a fresh previewer.
         MarkAllBinariesForRebuild();
         updateCore->UpdateProject();
@@ -136,6 +157,7 @@ bool KfPreviewManager::ConnectByName(const std::string& kindName, const std::str
         [kindName, address](KfPreviewConnection& c) { return c.ConnectByKindName(kindName, address); });
     if (succeeded && CheckConnection(false)) {
         previewerRestartDone = false;
+        connectionTarget_ = "[" + kindName + "] (" + address + ")";
         connecting = false;
         return true;
     }
@@ -250,15 +272,7 @@ void KfPreviewManager::ResetPreviewer()
     }
     if (settings->GetCurrentConnectionMode() != ConnectionMode::connectionMode_Preview)
         return;
-    WriteApplicationLog(coreManager_, "KfPreviewManager::ResetPreviewer UnLoadAllKcbs");
-    UnloadAllKcbs(true);
-    WriteApplicationLog(coreManager_, "KfPreviewManager::ResetPreviewer UnLoadKcf");
-    UnregisterKcf(true);
-    WriteApplicationLog(coreManager_, "KfPreviewManager::ResetPreviewer ExplayerDestroyAll");
-    KestoExPlayer_Destroy();
-    WriteApplicationLog(coreManager_, "KfPreviewManager::ResetPreviewer pImpl->ClearAllPlayerInfo");
-    pImpl->ClearPlayers();
-    pImpl->bankCueSheets.clear();
+    ForgetPreviewerState();
     const std::int32_t oldChoice = pImpl->useInternalPreviewer;
     const bool wasConnected = connected.load();
     KfOoTargetConfigBase* target = settings->GetCurrentPreviewTargetConfig();
@@ -293,6 +307,49 @@ void KfPreviewManager::ResetPreviewer()
     }
     SendMessage(2, "Reset Previewer - Complete.");
     WriteApplicationLog(coreManager_, "KfPreviewManager::ResetPreviewer end");
+}
+
+void KfPreviewManager::ForgetPreviewerState()
+{
+    WriteApplicationLog(coreManager_, "KfPreviewManager::ResetPreviewer UnLoadAllKcbs");
+    UnloadAllKcbs(true);
+    WriteApplicationLog(coreManager_, "KfPreviewManager::ResetPreviewer UnLoadKcf");
+    UnregisterKcf(true);
+    WriteApplicationLog(coreManager_, "KfPreviewManager::ResetPreviewer ExplayerDestroyAll");
+    KestoExPlayer_Destroy();
+    WriteApplicationLog(coreManager_, "KfPreviewManager::ResetPreviewer pImpl->ClearAllPlayerInfo");
+    pImpl->ClearPlayers();
+    pImpl->bankCueSheets.clear();
+}
+
+void KfPreviewManager::DropLostConnection()
+{
+    if (!connected.load())
+        return;
+    if (IsInGameConnection()) {
+        SendMessage(3, Args(PreviewText("The connection to the preview target %1 was lost; in-game preview has "
+                                        "stopped."),
+                            {connectionTarget_}));
+        CloseConnection();
+        inGamePreviewActive = false;
+        return;
+    }
+    SendMessage(3, Args(PreviewText("The connection to the preview target %1 was lost; the next playback connects "
+                                    "again."),
+                        {connectionTarget_}));
+    // Still "connected" here, so that the records let go of what the
+    // previewer held; the commands go nowhere.
+    ForgetPreviewerState();
+    {
+        std::lock_guard<std::mutex> lock(pImpl->playerMutex);
+        pImpl->sessionPlayers.clear();
+    }
+    Disconnect();
+    connected = false;
+    lastPlayedObject = nullptr;
+    playersIdle = true;
+    NotifyPreviewerStatus(53);
+    NotifyPreviewerStatus(52);
 }
 
 bool KfPreviewManager::Finalize()

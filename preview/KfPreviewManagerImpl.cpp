@@ -25,10 +25,21 @@ constexpr std::int32_t kTooManyCategories = 4;
 std::string GroupedDigits(std::int64_t value)
 {
     const bool negative = value < 0;
-    std::string digits = std::to_string(negative ? -value : value);
-    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
-        digits.insert(static_cast<std::size_t>(at), ",");
-    return negative ? "-" + digits : digits;
+    // Unsigned, so that the lowest value has a magnitude too.
+    const std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+    const std::string digits = std::to_string(magnitude);
+    // Appended in order rather than inserted at computed offsets, which g++ 12
+    // reports as a false overlap (-Wrestrict).
+    std::string grouped;
+    grouped.reserve(digits.size() + digits.size() / 3 + 1);
+    if (negative)
+        grouped += '-';
+    for (std::size_t at = 0; at < digits.size(); ++at) {
+        if (at > 0 && (digits.size() - at) % 3 == 0)
+            grouped += ',';
+        grouped += digits[at];
+    }
+    return grouped;
 }
 
 KfOoCueSynthCue* NearestCue(Selka::Selka2Object* object)

@@ -305,8 +305,9 @@ std::int32_t KfPreviewManager::StartPlayer(const PlayerRef& player, const KcbRef
     // A player without an id on the previewer (0, or -1 when its creation
     // failed) can start nothing.
     if (player == nullptr || player->playerId == 0 || player->playerId == -1) {
-        SendMessage(4, PreviewText("Unable to preview because no playable player is found. Please stop once.\nIf you "
-                                   "need to play more cues, please use the \"session window\" from the menu [View]."));
+        // This program has no menus: the text says what a script can do.
+        SendMessage(4, PreviewText("Unable to preview because no playable player is found. Please stop once.\nTo play "
+                                   "more cues at once, stop one of them first (\"stop_all\" stops every cue)."));
         return kNoPlayer;
     }
     const std::int32_t id = connectionId.load();
@@ -630,7 +631,7 @@ void KfPreviewManager::ShowPlaybackHint(std::int32_t code)
     if (code == kNoCue || code == kNoCueSheet)
         SendMessage(4, PreviewText("Trying to play an invalid object. Please select a Cue to play again."));
     else if (code == kNoPlayer || code == kNotStarted)
-        SendMessage(4, PreviewText("It may be fixed by menu [Preview] -> [Reset Previewer]."));
+        SendMessage(4, PreviewText("It may be fixed by stopping every cue (\"stop_all\") and playing again."));
 }
 
 // --- Status ----------------------------------------------------------------------------

@@ -123,6 +123,7 @@ std::string KfPreviewManager::TranslatePreviewerMessage(const std::string& text)
 void KfPreviewManager::PollPreviewer()
 {
     bool restart = false;
+    bool lost = false;
     {
         std::lock_guard<std::recursive_mutex> lock(statusMutex);
         if (closeRequested.exchange(false))
@@ -134,25 +135,37 @@ void KfPreviewManager::PollPreviewer()
             return;
         }
         const std::int32_t id = connectionId.load();
-        float load = 0.0F;
-        if (qivKestoPreview_GetCpuLoad(&client_, id, &load) == 1)
-            previewerStatus.cpuLoad = load;
-        std::int32_t players = 0;
-        if (qivKestoPreview_GetNumUsedPlayers(&client_, id, &players) == 1)
-            previewerStatus.usedPlayers = players;
-        UpdateCueStatusMap();
-        for (std::int32_t source = 0; source < KfPreviewerStatus::kMeterSources; ++source)
-            UpdateBusLevels(source, previewerStatus.meters[source]);
-        ProcessPreviewerMessages();
-        FlushSequenceCallbackMessages();
-        ApplyQueuedSnapshotChanges();
-        UpdatePlayerStates();
-        if (statusChanged.load())
-            NotifyPreviewerStatus();
-        restart = previewerRestartPending_;
-        previewerRestartPending_ = false;
+        // A connection that the peer ended (a game that died) is dropped by
+        // the receive pass or by this question.
+        lost = qivKestoPreview_IsConnected(&client_, id) != 1;
+        if (lost) {
+            ClearPreviewerStatus(previewerStatus);
+        } else {
+            float load = 0.0F;
+            if (qivKestoPreview_GetCpuLoad(&client_, id, &load) == 1)
+                previewerStatus.cpuLoad = load;
+            std::int32_t players = 0;
+            if (qivKestoPreview_GetNumUsedPlayers(&client_, id, &players) == 1)
+                previewerStatus.usedPlayers = players;
+            UpdateCueStatusMap();
+            for (std::int32_t source = 0; source < KfPreviewerStatus::kMeterSources; ++source)
+                UpdateBusLevels(source, previewerStatus.meters[source]);
+            ProcessPreviewerMessages();
+            FlushSequenceCallbackMessages();
+            ApplyQueuedSnapshotChanges();
+            UpdatePlayerStates();
+            if (statusChanged.load())
+                NotifyPreviewerStatus();
+            restart = previewerRestartPending_;
+            previewerRestartPending_ = false;
+        }
     }
-    // The reset waits for the connect thread, which may need statusMutex.
+    // Both may disconnect and reset, which takes statusMutex again or waits
+    // for a connect thread that may need it.
+    if (lost) {
+        DropLostConnection();
+        return;
+    }
     if (restart) {
         SendMessage(0, "It restarts because Previewer was forcibly terminated.");
         if (IsInGameConnection())

@@ -481,6 +481,8 @@ bool KfPreviewUpdateCore::PartialUpdateCueSheet(const std::shared_ptr<KfPreviewK
     }
     for (Selka::Selka2Object* other : omitted)
         dynamic_cast<IKfOoOmitable*>(other)->SetOmit(true);
+    // The update replaces the registered KCB: it keeps its identity.
+    maker->KeepKcbGuidOnce(kcb->kcbBuildData->GetKcbGuid());
     const bool made = maker->MakeKcb(kcb->cueSheet, kcb->filePath, kcf->kcfBuildData,
                                      settings->GetCurrentPreviewTargetConfig(), settings->GetCurrentLanguageSetting(), kind);
     for (Selka::Selka2Object* other : omitted)

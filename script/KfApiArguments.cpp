@@ -1,5 +1,6 @@
 #include "script/KfApiArguments.h"
 
+#include "editing/KfEditingUtility.h"
 #include "project/KfModelIncludes.h"
 #include "project/core/KfCoreManager.h"
 #include "script/KfApiJson.h"
@@ -33,6 +34,40 @@ KfCore::KfOoBase* GetEitherObject(KfApiObjectTable& table, const QJsonObject& ar
                                   const char* second)
 {
     return GetArgumentObject(table, arguments, GetJsonString(arguments, first).empty() ? second : first);
+}
+
+KfCore::KfOoBase* CheckExactObject(KfCore::KfOoBase* object, const TypeInfo& type, std::string& error, bool withName)
+{
+    if (!object) {
+        error = KfApiMessage::NotFound(type);
+        return nullptr;
+    }
+    if (object->GetTypeInfo() != type) {
+        error = KfApiMessage::SpecifiedObjectIsNot(type) + (withName ? " " + object->GetName() : std::string());
+        return nullptr;
+    }
+    return object;
+}
+
+bool IsCueTrackOrSubSequence(const Selka::Selka2Object* object)
+{
+    return KfCore::IsExactly<KfCore::KfOoCueSynthCue>(object) || KfCore::IsExactly<KfCore::KfOoCueSynthTrack>(object) ||
+           KfCore::IsExactly<KfCore::KfOoCueSynthSubSynth>(object);
+}
+
+KfCore::KfOoBase* GetCueTrackOrSubSequence(KfApiObjectTable& table, const QJsonObject& arguments, const char* key,
+                                           std::string& error)
+{
+    KfCore::KfOoBase* object = GetArgumentObject(table, arguments, key);
+    if (!object) {
+        error = KfApiMessage::ParentNotFound();
+        return nullptr;
+    }
+    if (!IsCueTrackOrSubSequence(object)) {
+        error = KfApiMessage::ParentNotCueTrackOrSubSequence();
+        return nullptr;
+    }
+    return object;
 }
 
 std::string GetFieldName(const QJsonObject& arguments)

@@ -4,6 +4,12 @@
 
 #include <QJsonObject>
 
+#include "framework/reflection/TypeInfo.h"
+
+namespace Qivx::Selka {
+class Selka2Object;
+}
+
 namespace Qivx::Zel2::QivKestoForge::KfCore {
 class KfCoreManager;
 class KfOoBase;
@@ -27,6 +33,25 @@ KfCore::KfOoBase* GetArgumentObject(KfApiObjectTable& table, const QJsonObject& 
 // empty.
 KfCore::KfOoBase* GetEitherObject(KfApiObjectTable& table, const QJsonObject& arguments, const char* first,
                                   const char* second);
+// `object` when its class is exactly `type`; null otherwise, with `error`
+// set to "%1 is not found." for no object or "Specified object is not %1."
+// for another class (%1 the type's display name); `withName` puts a blank
+// and the object's name after the second.
+KfCore::KfOoBase* CheckExactObject(KfCore::KfOoBase* object, const TypeInfo& type, std::string& error,
+                                   bool withName = false);
+template <class T>
+T* GetExactObject(KfCore::KfOoBase* object, std::string& error, bool withName = false)
+{
+    return static_cast<T*>(CheckExactObject(object, TypeInfoOf<T>(), error, withName));
+}
+// A cue, a track or a sub-sequence, exactly those classes: what may own
+// cue links, waveform regions, automation and reference TAVEN links.
+bool IsCueTrackOrSubSequence(const Selka::Selka2Object* object);
+// The object at `key` when it is a cue, track or sub-sequence; null
+// otherwise, with "Parent object is not found." or "Parent object is not
+// Cue, Track nor SubSequence." in `error`.
+KfCore::KfOoBase* GetCueTrackOrSubSequence(KfApiObjectTable& table, const QJsonObject& arguments, const char* key,
+                                           std::string& error);
 // The field name of a value command: "field_name", else "field".
 std::string GetFieldName(const QJsonObject& arguments);
 // The tree's root (with `strict` only the project root); null, with the

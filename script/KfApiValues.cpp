@@ -165,7 +165,7 @@ bool SetValueSelka(Core::ComponentBase* sender, KfCore::KfCoreManager& manager, 
         return false;
     }
     // The edit check reads references as the path behind one marker.
-    const QVariant path = object ? QVariant(QString::fromStdString("@" + object->GetPath())) : QVariant(QString());
+    const QVariant path = object ? QVariant(QStringLiteral("@") + QString::fromStdString(object->GetPath())) : QVariant(QString());
     if (!KfCore::Utils::IsValidEdit(target, fieldKey, path, &manager, true))
         return false;
     if (!FindAncestorOfType<KfCore::KfOoKestoForgeV2Root>(target, false, false))

@@ -8,11 +8,10 @@
 # With arguments, runs QivKestoForgeC with them instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source tools/release-build.sh
 
 bash tools/install-deps.sh
-cmake -S . -B out/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQIV_BUILD_TESTS=OFF
-# The build runs the encoder programs of tools/encoders.
-cmake --build out/release -j3 --target QivKestoForgeC qiv_encoder_programs
+qiv_build_release out/release
 
 program="$PWD/out/release/app/QivKestoForgeC"
 if [ "$#" -gt 0 ]; then

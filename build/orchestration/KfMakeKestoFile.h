@@ -4,6 +4,7 @@
 #include <iosfwd>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -200,6 +201,10 @@ public:
     bool MakeKcb(KfCore::KfOoCueSheet* cueSheet, const std::string& kcbPath,
                  std::shared_ptr<KfTomObjects::KfTomConfig> config, KfCore::KfOoTargetConfigBase* target,
                  KfCore::KfOoLanguageSetting* language, BuildKind kind);
+    // The next MakeKcb gives its KCB this identity instead of the cue
+    // sheet's or a fresh one: a preview update replaces a registered KCB in
+    // place, under the identity it was registered with.
+    void KeepKcbGuidOnce(const qiv_uuid& identity) { mKeptKcbGuid = identity; }
 
     // --- wave banks ------------------------------------------------------------
 
@@ -347,6 +352,7 @@ private:
     std::vector<KfCore::KfOoLanguageSetting*> mLanguageSettings;
     KfCore::KfOoUserSettings* mUserSettings = nullptr;
     bool mSkipKwbBuild = false;
+    std::optional<qiv_uuid> mKeptKcbGuid;
     // The build root of the item under way; the user settings' one outside items.
     std::string mItemOutputFolder;
     std::map<const KfCore::KfOoCueSheet*, std::vector<std::string>> mKwbStreamFilePaths;

@@ -20,6 +20,8 @@
 #include "project/core/EffectPluginManager.h"
 #include "project/core/KfCoreManager.h"
 
+#include <utility>
+
 namespace Qivx::Zel2::QivKestoForge::KfMakeBinary {
 
 using ConfigItem::FormatVersion;
@@ -124,7 +126,11 @@ bool KfMakeKestoFile::MakeKcb(KfCore::KfOoCueSheet* cueSheet, const std::string&
         tom = converter.MakeTomCueSheet(cueSheet, config, mProject, language, mLanguageSettings);
         // A single cue previewed alone gets an identity of its own on every
         // build, so the previewer never takes it for the whole cue sheet.
-        if (tom != nullptr && preview && mUserSettings != nullptr && mUserSettings->GetSingleCueBuildPreviewFlag()) {
+        const std::optional<qiv_uuid> kept = std::exchange(mKeptKcbGuid, std::nullopt);
+        if (tom != nullptr && kept) {
+            tom->SetKcbGuid(*kept);
+        } else if (tom != nullptr && preview && mUserSettings != nullptr &&
+                   mUserSettings->GetSingleCueBuildPreviewFlag()) {
             qiv_uuid fresh;
             if (qiv_uuid::Create(fresh) == 0)
                 tom->SetKcbGuid(fresh);

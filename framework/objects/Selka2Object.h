@@ -143,12 +143,16 @@ Selka2Object* CreateSelka2Object();
 void RegisterSelka2ObjectClass();
 
 // Copies the source into `self` when both are of exactly the same class.
+// The cast is a checked one: where the source's class is known to differ,
+// g++ would otherwise see a copy out of a smaller object on the path that the
+// type check rules out, and report it (-Warray-bounds).
 template <class Class>
 bool CopyValuesOfSameClass(Class& self, const Selka2Object* source)
 {
-    if (!source || typeid(*source) != typeid(self))
+    const auto* same = dynamic_cast<const Class*>(source);
+    if (!same || typeid(*source) != typeid(self))
         return false;
-    self = static_cast<const Class&>(*source);
+    self = *same;
     return true;
 }
 

@@ -361,6 +361,10 @@ private:
         char snapshotName[256] = {};
     };
 
+    static constexpr std::uint16_t kSetupPreviewCode = 1000;
+    static constexpr std::uint16_t kFinalizePreviewCode = 1001;
+    static constexpr std::uint16_t kStartPlayerCode = 1026;
+
     QivKestoPreviewItem* FindItem(QivList& list, std::uint32_t id) const;
     bool ListHolds(QivList& list, std::uint32_t id);
     // A new data item in the list; its id, 0 when none could be made.
@@ -401,6 +405,9 @@ private:
 
     QivList dataItems_;
     QivList players_;
+    // The player-state reports (kind 61) the peer owes: a set-up runtime
+    // writes one after every preview command, in order.
+    std::int64_t reportsOwed_ = 0;
     QivList voicePools_;
     QivList autoModulations_;
     std::uint64_t lastAutoModulationUs_ = 0;

@@ -23,8 +23,23 @@ std::int32_t HostConnector::SendCommand(std::uint16_t code, std::uint32_t target
     std::int64_t bytes = 0;
     for (const Item& item : items)
         bytes += item.Bytes();
-    return BuildAndSendPacket(QIVKESTO_PACKET_COMMAND, 0, targetId, 0, 0, code, bytes,
-                              static_cast<std::int32_t>(items.size()), items.begin());
+    // Only a set-up runtime reports its players: the set-up's own report is
+    // the first, and after the finalisation none comes. Counted before the
+    // send, since the report may be read before the send returns.
+    qivCs_Enter(stateLock_);
+    if (code == kSetupPreviewCode)
+        reportsOwed_ = 0;
+    ++reportsOwed_;
+    qivCs_Leave(stateLock_);
+    const std::int32_t sent = BuildAndSendPacket(QIVKESTO_PACKET_COMMAND, 0, targetId, 0, 0, code, bytes,
+                                                 static_cast<std::int32_t>(items.size()), items.begin());
+    qivCs_Enter(stateLock_);
+    if (code == kFinalizePreviewCode)
+        reportsOwed_ = 0;
+    else if (sent == 0 && reportsOwed_ > 0)
+        --reportsOwed_;
+    qivCs_Leave(stateLock_);
+    return sent;
 }
 
 bool HostConnector::SendToPlayer(std::uint16_t code, std::uint32_t player, std::initializer_list<Item> items,
@@ -34,6 +49,12 @@ bool HostConnector::SendToPlayer(std::uint16_t code, std::uint32_t player, std::
     QivKestoPreviewItem* item = FindItem(players_, player);
     if (item != nullptr && marksSource)
         item->status = 1;
+    if (item != nullptr && code == kStartPlayerCode) {
+        // Reports written before the peer ran the start must not say that
+        // the player is stopped.
+        item->status = 1;
+        item->reportsBeforeStart = reportsOwed_;
+    }
     qivCs_Leave(stateLock_);
     if (item == nullptr)
         return false;
@@ -78,7 +99,7 @@ std::uint32_t HostConnector::RackIdOrNone(std::int32_t rackType, bool* found) co
 
 std::int32_t HostConnector::SetupPreview(const KfPreviewRuntimeConfig& c)
 {
-    return SendCommand(1000, 0,
+    return SendCommand(kSetupPreviewCode, 0,
                        {Item::Int(QIVKESTO_PARAM_THREAD_MODEL, c.thread_model),
                         Item::Float(QIVKESTO_PARAM_SERVER_FREQUENCY, c.server_frequency),
                         Item::Int(QIVKESTO_PARAM_PARAMETER_UPDATE_INTERVAL, c.parameter_update_interval),
@@ -111,7 +132,7 @@ std::int32_t HostConnector::SetupPreview(const KfPreviewRuntimeConfig& c)
                         Item::Int(QIVKESTO_PARAM_SOUND_RENDERER_TYPE_4_XPAMX, c.sound_renderer_type_4_xpamx)});
 }
 
-std::int32_t HostConnector::FinalizePreview() { return SendCommand(1001, 0, {}); }
+std::int32_t HostConnector::FinalizePreview() { return SendCommand(kFinalizePreviewCode, 0, {}); }
 
 std::int32_t HostConnector::ReleaseAllData()
 {
@@ -229,7 +250,7 @@ bool HostConnector::SetPlayerFirstBlock(std::uint32_t player, const char* blockN
 }
 
 bool HostConnector::ResetPlayerParameters(std::uint32_t player) { return SendToPlayer(1025, player, {}); }
-bool HostConnector::StartPlayer(std::uint32_t player) { return SendToPlayer(1026, player, {}); }
+bool HostConnector::StartPlayer(std::uint32_t player) { return SendToPlayer(kStartPlayerCode, player, {}); }
 
 bool HostConnector::DetachDspBusSetting() { return SendCommand(1028, 0, {Item::Int(QIVKESTO_PARAM_RACK_ID, 0)}) != 0; }
 

@@ -273,7 +273,16 @@ void HostConnector::OnPlayerStates(const QivKestoPacketReader& source)
                 auto* player = static_cast<QivKestoPreviewItem*>(at);
                 if ((player->id | QIVKESTO_ITEM_BIT) != entryId)
                     continue;
-                player->status = status != 0 && status != 3 ? 2 : 0;
+                const bool stopped = status == 0 || status == 3;
+                // A "stopped" written before the peer ran the player's start
+                // says nothing of that start; any other state is the start's
+                // own news, also when the count of owed reports is off.
+                if (player->reportsBeforeStart > 0) {
+                    if (stopped)
+                        continue;
+                    player->reportsBeforeStart = 0;
+                }
+                player->status = stopped ? 0 : 2;
                 player->playingTime = static_cast<std::int32_t>(playingTime);
                 std::memcpy(player->guid, item.value, 16);
             }
@@ -284,6 +293,13 @@ void HostConnector::OnPlayerStates(const QivKestoPacketReader& source)
         }
         default: break;
         }
+    }
+    if (reportsOwed_ > 0)
+        --reportsOwed_;
+    for (QivListItem* at = players_.Head(); at != nullptr; at = at->next) {
+        auto* player = static_cast<QivKestoPreviewItem*>(at);
+        if (player->reportsBeforeStart > 0)
+            --player->reportsBeforeStart;
     }
 }
 

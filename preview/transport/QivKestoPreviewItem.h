@@ -26,8 +26,11 @@ public:
     QivKestoPreviewItemKind kind = QivKestoPreviewItemKind::Data;
     std::uint8_t guid[16] = {};
     std::uint32_t id = 0;
-    // Players: 0 stopped, 1 a source was set by a command, 2 playing.
+    // Players: 0 stopped, 1 a source was set or a start sent, 2 playing.
     std::int32_t status = 0;
+    // Players: the state reports that the peer still owed for earlier
+    // commands when a start was sent; those reports predate the start.
+    std::int64_t reportsBeforeStart = 0;
     std::int32_t playingTime = 0;
     // In process: a data item's cue-sheet handle, a player's note-on player.
     void* handle = nullptr;

@@ -22,7 +22,12 @@ std::string FormatCueSheet(std::string_view name, std::uint64_t handle)
 {
     char suffix[32];
     std::snprintf(suffix, sizeof suffix, " (0x%llx)", static_cast<unsigned long long>(handle));
-    return "\"" + std::string(name) + "\"" + suffix;
+    // Appended in order: a quote inserted in front of the name would be a
+    // false overlap (-Wrestrict) for g++ 12.
+    std::string text;
+    text.reserve(name.size() + sizeof suffix + 2);
+    text.append(1, '"').append(name).append(1, '"').append(suffix);
+    return text;
 }
 
 std::string FormatVoice(std::uint32_t handle)

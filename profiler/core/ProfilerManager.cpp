@@ -334,6 +334,22 @@ void ProfilerManager::StopLogging()
     latestTime_ = log->LatestTime();
 }
 
+void ProfilerManager::JoinLoggingThreads(const std::function<void()>& serve)
+{
+    StopLogging();
+    for (;;) {
+        JoinFinishedThreads(false);
+        if (retired_.empty())
+            return;
+        if (serve)
+            serve();
+        std::unique_lock<std::mutex> queue(queueMutex_);
+        queueWake_.wait_for(queue, std::chrono::milliseconds(1), [&] {
+            return std::all_of(retired_.begin(), retired_.end(), [](const auto& session) { return session->done; });
+        });
+    }
+}
+
 void ProfilerManager::JoinFinishedThreads(bool all)
 {
     for (auto it = retired_.begin(); it != retired_.end();) {

@@ -67,6 +67,11 @@ public:
     // waiting for this very thread): it ends on its own once the listener
     // returns, and is joined later. Raises no event.
     void StopLogging();
+    // Stops logging and joins every logging thread, those retired by an
+    // earlier stop too. A thread inside a listener may wait for the caller's
+    // thread: `serve` runs while the caller waits, so that it can answer.
+    // Afterwards no listener is called by a logging thread.
+    void JoinLoggingThreads(const std::function<void()>& serve);
     // Copies records (each a whole record, its length in its header) into
     // the queue for the logging thread; nothing while not logging. A record
     // shorter than its header or longer than a page is refused and reported.

@@ -161,9 +161,12 @@ void ProfilerTextLogTable::SetDrawStartIndex(std::uint64_t index, bool force)
 {
     if (!force && replacementLock_.load())
         return;
-    // Loader threads land here; the table's state is the GUI thread's.
-    QMetaObject::invokeMethod(this, [this, index] { SetDrawStart(index); }, Qt::AutoConnection);
+    // Loader threads land here; the table's state is the GUI thread's. By
+    // name: no call object of this program's code crosses threads.
+    QMetaObject::invokeMethod(this, "SetDrawStartFromLoader", Qt::AutoConnection, Q_ARG(qulonglong, index));
 }
+
+void ProfilerTextLogTable::SetDrawStartFromLoader(qulonglong index) { SetDrawStart(index); }
 
 void ProfilerTextLogTable::ScrollToEnd() { scrollToEnd(); }
 
@@ -307,7 +310,8 @@ void ProfilerTextLogTable::refresh()
 
 void ProfilerTextLogTable::Refresh()
 {
-    QMetaObject::invokeMethod(this, &ProfilerTextLogTable::refresh, Qt::AutoConnection);
+    // By name: no call object of this program's code crosses threads.
+    QMetaObject::invokeMethod(this, "refresh", Qt::AutoConnection);
 }
 
 void ProfilerTextLogTable::UpdateScrollBar()

@@ -55,7 +55,7 @@ public:
     void setTextMeasuringSuspended(bool suspended) { measuringSuspended_ = suspended; }
     void startCheckTimer();
     void stopCheckTimer();
-    void refresh();
+    Q_INVOKABLE void refresh();
     RowWindow LayoutRows(std::uint64_t rowCount, int height) const;
     int RowHeight() const { return rowHeight_; }
     int HeaderHeight() const { return headerHeight_; }
@@ -81,6 +81,9 @@ signals:
 
 public slots:
     void checkNeedMoreData();
+
+private slots:
+    void SetDrawStartFromLoader(qulonglong index);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

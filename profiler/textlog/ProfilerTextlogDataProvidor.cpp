@@ -1,4 +1,5 @@
 #include "profiler/textlog/ProfilerTextlogDataProvidor.h"
+#include "profiler/window/ProfilerDebugLog.h"
 
 #include "profiler/core/LogTypes.h"
 #include "profiler/core/LogVocabulary.h"
@@ -300,7 +301,8 @@ void ProfilerTextlogDataProvidor::ColourWorker()
                 batch[i]->textColor = colours[i].second;
             }
         }
-        QMetaObject::invokeMethod(this, &ProfilerTextlogDataProvidor::requestUpdate, Qt::QueuedConnection);
+        // By name: no call object of this program's code crosses threads.
+        QMetaObject::invokeMethod(this, "requestUpdate", Qt::QueuedConnection);
         lock.lock();
     }
 }
@@ -340,7 +342,7 @@ void ProfilerTextlogDataProvidor::PositionedLoad(std::uint64_t requested)
     if (Cancelled())
         return;
     if (!rows.empty())
-        qDebug() << "[Load Table] base : " << base << ", start : " << rows.front()->LogId()
+        qCDebug(lcProfilerDebug) << "[Load Table] base : " << base << ", start : " << rows.front()->LogId()
                  << ", end : " << rows.back()->LogId();
     SetTableRows(rows);
     table_.SetRowReplacementLock(false);

@@ -113,7 +113,9 @@ void ProfilerTimelineOverview::Run(Job job)
 void ProfilerTimelineOverview::PostUpdate()
 {
     // Dropped by Qt if the widget is gone; the destructor joins first anyway.
-    QMetaObject::invokeMethod(this, [this] { update(); }, Qt::QueuedConnection);
+    // By name: a functor would be built on the worker and run on the GUI
+    // thread behind Qt's own lock, which no race checker sees.
+    QMetaObject::invokeMethod(this, "update", Qt::QueuedConnection);
 }
 
 void ProfilerTimelineOverview::RecomputeScale()

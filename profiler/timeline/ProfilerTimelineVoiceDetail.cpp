@@ -151,15 +151,28 @@ void ProfilerTimelineVoiceDetail::Run(const Request& request)
         const double end = voice.endTime != kNoValue ? relative(voice.endTime) : double(request.loggedEnd);
         points.emplace_back(std::max(end, points.back().first), points.back().second);
         const std::uint64_t generation = request.generation;
-        // Dropped by Qt when the widget is gone; the destructor joins first anyway.
-        QMetaObject::invokeMethod(
-            this, [this, generation, points = std::move(points), aboveTwo]() mutable {
-                Finish(generation, std::move(points), aboveTwo);
-            },
-            Qt::QueuedConnection);
+        {
+            std::lock_guard<std::mutex> lock(finishedMutex_);
+            finished_.push_back({generation, std::move(points), aboveTwo});
+        }
+        // Dropped by Qt when the widget is gone; the destructor joins first
+        // anyway. By name, the result behind a lock of ours: no call object
+        // of this program's code crosses threads behind Qt's own lock.
+        QMetaObject::invokeMethod(this, "TakeFinished", Qt::QueuedConnection);
     }
     currentVoice_ = 0;
     loading_ = false;
+}
+
+void ProfilerTimelineVoiceDetail::TakeFinished()
+{
+    std::vector<Finished> finished;
+    {
+        std::lock_guard<std::mutex> lock(finishedMutex_);
+        finished.swap(finished_);
+    }
+    for (Finished& result : finished)
+        Finish(result.generation, std::move(result.points), result.aboveTwo);
 }
 
 void ProfilerTimelineVoiceDetail::Finish(std::uint64_t generation, Series points, bool aboveTwo)

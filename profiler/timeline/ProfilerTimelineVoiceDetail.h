@@ -11,7 +11,9 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 class QPaintEvent;
 class QResizeEvent;
@@ -72,6 +74,7 @@ private:
     void Run(const Request& request);
     void Finish(std::uint64_t generation, Series points, bool aboveTwo);
     void StopWorker();
+    Q_INVOKABLE void TakeFinished();
 
     ProfilerViewManager* viewManager_;
     Series points_;
@@ -81,6 +84,14 @@ private:
     std::atomic<std::uint64_t> currentVoice_{0};
     // Results of a load that a later one replaced are dropped (GUI thread).
     std::uint64_t generation_ = 0;
+    // A load's result, handed from the worker to the GUI thread.
+    struct Finished {
+        std::uint64_t generation = 0;
+        Series points;
+        bool aboveTwo = false;
+    };
+    std::mutex finishedMutex_;
+    std::vector<Finished> finished_;
     std::thread worker_;
 };
 

@@ -303,7 +303,8 @@ void IPAddressSetting::AppendLog(const QString& text)
 {
     // The connector reports from its own threads; widgets belong to this one.
     if (QThread::currentThread() != thread()) {
-        QMetaObject::invokeMethod(this, [this, text] { AppendLog(text); }, Qt::QueuedConnection);
+        // By name: no call object of this program's code crosses threads.
+        QMetaObject::invokeMethod(this, "AppendLog", Qt::QueuedConnection, Q_ARG(QString, text));
         return;
     }
     ui->plainTextEdit->setVisible(true);

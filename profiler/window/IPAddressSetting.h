@@ -53,7 +53,7 @@ public:
     void SetAddress(const QString& address, const QString& port);
     // Shows the connection log with "[hh:mm:ss]" and the text as a new line.
     // May be called from any thread: the line is handed to the dialog's.
-    void AppendLog(const QString& text);
+    Q_INVOKABLE void AppendLog(const QString& text);
 
     // The version combo's groups: header text and targets, newest first.
     static const char* GroupHeader(int group);

@@ -1,4 +1,5 @@
 #include "profiler/window/ProfilerWindow.h"
+#include "profiler/window/ProfilerDebugLog.h"
 
 #include "profiler/meters/ProfilerDetailLogViewer.h"
 #include "profiler/meters/ProfilerMeter.h"
@@ -21,6 +22,7 @@
 #include "profiler/window/WindowLayout.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QPushButton>
 #include <QDebug>
@@ -71,7 +73,7 @@ struct FrameCounter {
         if (passed <= std::chrono::nanoseconds(999'999'999))
             return;
         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(passed).count();
-        qDebug().noquote() << "FPS: " + QString::number(frames / std::uint64_t(seconds));
+        qCDebug(lcProfilerDebug).noquote() << "FPS: " + QString::number(frames / std::uint64_t(seconds));
         frames = 0;
         lastReport = now;
     }
@@ -202,9 +204,10 @@ ProfilerWindow::ProfilerWindow(ProfilerManager* core, QWidget* parent)
     // The core raises this on its logging thread only and waits until the
     // hub holds the objects; its stop delivers nothing more, so a stop on
     // this thread never waits for a delivery that waits for this thread.
-    connect(
-        &d->event, &ProfilerEvent::OnStackedLogObjects, this,
-        [this] { StackedLogObjects(d->event.TakeStackedLogObjects()); }, Qt::BlockingQueuedConnection);
+    // Connected by name: no call object of this program's code crosses the
+    // threads behind Qt's own (unchecked) lock.
+    connect(&d->event, SIGNAL(OnStackedLogObjects()), this, SLOT(TakeStackedLogObjects()),
+            Qt::BlockingQueuedConnection);
     connect(&d->event, &ProfilerEvent::OnLoadLogObjects, this, &ProfilerWindow::LoadLogObjects);
 
     InitializeToolBar();
@@ -241,6 +244,9 @@ ProfilerWindow::~ProfilerWindow()
 {
     // A running log is stopped and the connection closed before the panes go.
     emit RequestProfilerStop();
+    // The logging thread may be waiting inside a delivery to this window:
+    // it is answered and joined before the relay it calls goes.
+    d->core->JoinLoggingThreads([this] { QCoreApplication::sendPostedEvents(this, QEvent::MetaCall); });
     d->core->RemoveListener(&d->viewManager);
     d->core->RemoveListener(&d->event);
     d->viewManager.RemoveListener(d->toolBar);
@@ -261,6 +267,8 @@ ProfilerWindow::~ProfilerWindow()
     // Before the pane store it writes to goes with the private data.
     delete d->toolBar;
 }
+
+void ProfilerWindow::TakeStackedLogObjects() { StackedLogObjects(d->event.TakeStackedLogObjects()); }
 
 void ProfilerWindow::InitializeToolBar()
 {

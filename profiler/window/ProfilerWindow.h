@@ -160,6 +160,11 @@ public slots:
     // next start.
     void OnLanguageChanged(qint64 locale);
 
+private slots:
+    // The relay's objects, taken on this thread while the logging thread
+    // waits in its delivery.
+    void TakeStackedLogObjects();
+
 protected:
     void timerEvent(QTimerEvent* event) override;
     void closeEvent(QCloseEvent* event) override;

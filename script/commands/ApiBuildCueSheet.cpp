@@ -3,6 +3,7 @@
 #include "build/orchestration/RunCueSheetBuild.h"
 #include "project/KfModelIncludes.h"
 #include "project/core/KfCoreManager.h"
+#include "script/KfApiArguments.h"
 #include "script/KfApiJson.h"
 #include "script/KfApiMessage.h"
 #include "script/KfApiObjectTable.h"
@@ -36,14 +37,10 @@ void ApiBuildCueSheet::Reset()
 
 bool ApiBuildCueSheet::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
 {
-    const std::string cueSheetLabel = KfApiMessage::GetTypeLabel(TypeInfoOf<KfOoCueSheet>());
-    KfOoBase* cueSheet = table.FindObject(GetJsonString(arguments, "cuesheet"));
+    std::string error;
+    auto* cueSheet = GetExactObject<KfOoCueSheet>(table.FindObject(GetJsonString(arguments, "cuesheet")), error, true);
     if (!cueSheet) {
-        SetErrorMessage(KfApiMessage::NotFound(cueSheetLabel));
-        return false;
-    }
-    if (cueSheet->GetTypeInfo() != TypeInfoOf<KfOoCueSheet>()) {
-        SetErrorMessage(NotA(cueSheetLabel, cueSheet));
+        SetErrorMessage(std::move(error));
         return false;
     }
     KfOoBase* target = table.FindObject(GetJsonString(arguments, "target"));
@@ -63,7 +60,7 @@ bool ApiBuildCueSheet::ParseArguments(KfApiObjectTable& table, QJsonObject argum
         }
         language_ = static_cast<KfOoLanguageSetting*>(language);
     }
-    cueSheet_ = static_cast<KfOoCueSheet*>(cueSheet);
+    cueSheet_ = cueSheet;
     return true;
 }
 

@@ -168,17 +168,11 @@ void ApiCustomBusMapCommand::Reset()
 
 bool ApiCustomBusMapCommand::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
 {
-    KfOoBase* cue = GetArgumentObject(table, arguments, "cue");
-    if (!cue) {
-        SetErrorMessage(KfApiMessage::NotFound(TypeInfoOf<KfOoCueSynthCue>()));
-        return false;
-    }
-    if (cue->GetTypeInfo() != TypeInfoOf<KfOoCueSynthCue>()) {
-        SetErrorMessage(KfApiMessage::SpecifiedObjectIsNot(TypeInfoOf<KfOoCueSynthCue>()));
-        return false;
-    }
-    cue_ = static_cast<KfOoCueSynthCue*>(cue);
-    return true;
+    std::string error;
+    cue_ = GetExactObject<KfOoCueSynthCue>(GetArgumentObject(table, arguments, "cue"), error);
+    if (!cue_)
+        SetErrorMessage(std::move(error));
+    return cue_ != nullptr;
 }
 
 bool ApiCustomBusMapCommand::WriteResponse(KfApiObjectTable& table, KfApiJsonWriter& writer)

@@ -9,6 +9,7 @@
 #include "framework/objects/Selka2Tree.h"
 #include "project/KfModelIncludes.h"
 #include "project/core/KfCoreManager.h"
+#include "script/KfApiArguments.h"
 #include "script/KfApiJson.h"
 #include "script/KfApiJsonWriter.h"
 #include "script/KfApiMessage.h"
@@ -93,16 +94,7 @@ Selka2Object* GroupOf(Selka2Object* category)
 // A cue named by the id, with the cue commands' refusals.
 KfOoCueSynthCue* ResolveCue(KfApiObjectTable& table, const std::string& id, std::string& error)
 {
-    KfCore::KfOoBase* object = table.FindObject(id);
-    if (!object) {
-        error = KfApiMessage::NotFound(TypeInfoOf<KfOoCueSynthCue>());
-        return nullptr;
-    }
-    if (object->GetTypeInfo() != TypeInfoOf<KfOoCueSynthCue>()) {
-        error = KfApiMessage::SpecifiedObjectIsNot(TypeInfoOf<KfOoCueSynthCue>());
-        return nullptr;
-    }
-    return static_cast<KfOoCueSynthCue*>(object);
+    return GetExactObject<KfOoCueSynthCue>(table.FindObject(id), error);
 }
 
 // All changes as one undo step without a name.

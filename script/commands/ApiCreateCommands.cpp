@@ -32,12 +32,6 @@ namespace {
 constexpr int kMaxDspBuses = 64;
 
 template <class T>
-bool Is(const Selka2Object* object)
-{
-    return object && object->GetTypeInfo() == TypeInfoOf<T>();
-}
-
-template <class T>
 bool Is(const TypeInfo& type)
 {
     return type == TypeInfoOf<T>();
@@ -54,7 +48,8 @@ bool HasSiblingNamed(Selka2Object* parent, const std::string& name)
     return Selka::HasChildNamed(parent, name, false);
 }
 
-// The name check and the sibling check that every named creation passes.
+} // namespace
+
 bool CheckNewName(KfCoreManager& manager, Selka2Object* parent, const TypeInfo& type, const std::string& name,
                   std::string& message)
 {
@@ -69,8 +64,6 @@ bool CheckNewName(KfCoreManager& manager, Selka2Object* parent, const TypeInfo& 
     }
     return true;
 }
-
-} // namespace
 
 bool CanCreateChildType(const TypeInfo& parentType, const TypeInfo& childType)
 {
@@ -194,7 +187,7 @@ bool ApiCreateObject::Execute(Core::ComponentBase* sender, KfCoreManager& manage
     }
     std::string message;
     if (Is<KfOoDspBus>(type)) {
-        if (!Is<KfOoDspSetting>(parent_)) {
+        if (!IsExactly<KfOoDspSetting>(parent_)) {
             SetErrorMessage(KfApiMessage::ParentIsNot(TypeInfoOf<KfOoDspSetting>()));
             return false;
         }
@@ -208,7 +201,7 @@ bool ApiCreateObject::Execute(Core::ComponentBase* sender, KfCoreManager& manage
             SetErrorMessage(std::move(message));
             return false;
         }
-        if (!Is<KfOoSelector>(parent_)) {
+        if (!IsExactly<KfOoSelector>(parent_)) {
             SetErrorMessage(KfApiMessage::ParentIsNot(TypeInfoOf<KfOoSelector>()));
             return false;
         }
@@ -268,17 +261,11 @@ void ApiCreateFromMaterial::Reset()
 
 bool ApiCreateFromMaterial::ParseMaterial(KfApiObjectTable& table, const QJsonObject& arguments)
 {
-    KfOoBase* material = GetArgumentObject(table, arguments, "material");
-    if (!material) {
-        SetErrorMessage(KfApiMessage::NotFound(TypeInfoOf<KfOoWaveform>()));
-        return false;
-    }
-    if (!Is<KfOoWaveform>(material)) {
-        SetErrorMessage(KfApiMessage::SpecifiedObjectIsNot(TypeInfoOf<KfOoWaveform>()));
-        return false;
-    }
-    material_ = static_cast<KfOoWaveform*>(material);
-    return true;
+    std::string error;
+    material_ = GetExactObject<KfOoWaveform>(GetArgumentObject(table, arguments, "material"), error);
+    if (!material_)
+        SetErrorMessage(std::move(error));
+    return material_ != nullptr;
 }
 
 bool ApiCreateFromMaterial::HasSourceFile()
@@ -317,8 +304,9 @@ bool ApiCreateSimpleCue::ParseArguments(KfApiObjectTable& table, QJsonObject arg
         SetErrorMessage(KfApiMessage::ParentNotFound());
         return false;
     }
-    if (!Is<KfOoCueSheet>(parent_) && !Is<KfOoCueSheetSubFolder>(parent_) && !Is<KfOoCueSheetFolder>(parent_) &&
-        !Is<KfOoCueFolder>(parent_) && !Is<KfOoCueFolderPrivate>(parent_)) {
+    if (!IsExactly<KfOoCueSheet>(parent_) && !IsExactly<KfOoCueSheetSubFolder>(parent_) &&
+        !IsExactly<KfOoCueSheetFolder>(parent_) && !IsExactly<KfOoCueFolder>(parent_) &&
+        !IsExactly<KfOoCueFolderPrivate>(parent_)) {
         SetErrorMessage(KfApiMessage::ParentNotCueSheetOrFolder());
         return false;
     }
@@ -337,7 +325,7 @@ bool ApiCreateSimpleCue::Execute(Core::ComponentBase* sender, KfCoreManager& man
     manager.BeginUpdate("waveform link");
     UpdateGroupGuard group(&manager);
     const QFileInfo file(QString::fromStdString(material_->GetSrcFileAbsolutePath()));
-    const bool inCueSheetFolder = Is<KfOoCueSheetFolder>(parent_) || Is<KfOoCueSheetSubFolder>(parent_);
+    const bool inCueSheetFolder = IsExactly<KfOoCueSheetFolder>(parent_) || IsExactly<KfOoCueSheetSubFolder>(parent_);
     region_ = inCueSheetFolder ? Utils::CreateCueSheetFromWaveform(&manager, parent_, material_, file, 0.0, sender, {})
                                : Utils::CreateCueFromWaveform(&manager, parent_, material_, file, 0.0, sender, {});
     if (!region_) {
@@ -351,13 +339,10 @@ bool ApiCreateSimpleCue::Execute(Core::ComponentBase* sender, KfCoreManager& man
 
 bool ApiCreateWaveformRegion::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
 {
-    parent_ = GetArgumentObject(table, arguments, "parent");
+    std::string error;
+    parent_ = GetCueTrackOrSubSequence(table, arguments, "parent", error);
     if (!parent_) {
-        SetErrorMessage(KfApiMessage::ParentNotFound());
-        return false;
-    }
-    if (!Is<KfOoCueSynthCue>(parent_) && !Is<KfOoCueSynthTrack>(parent_) && !Is<KfOoCueSynthSubSynth>(parent_)) {
-        SetErrorMessage(KfApiMessage::ParentNotCueTrackOrSubSequence());
+        SetErrorMessage(std::move(error));
         return false;
     }
     return ParseMaterial(table, arguments);
@@ -375,7 +360,7 @@ bool ApiCreateWaveformRegion::Execute(Core::ComponentBase* sender, KfCoreManager
     manager.BeginUpdate("waveform link");
     UpdateGroupGuard group(&manager);
     const QFileInfo file(QString::fromStdString(material_->GetSrcFileAbsolutePath()));
-    region_ = Is<KfOoCueSynthTrack>(parent_)
+    region_ = IsExactly<KfOoCueSynthTrack>(parent_)
                   ? Utils::CreateWaveformRegionFromFile(&manager, parent_, material_, file, 0.0, sender)
                   : Utils::CreateTrackFromWaveform(&manager, parent_, material_, file, 0.0, sender);
     if (!region_) {

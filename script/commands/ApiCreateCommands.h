@@ -32,6 +32,11 @@ KfCore::KfOoDspBus* CreateDspBus(Core::ComponentBase* sender, KfCore::KfCoreMana
 // with the reason.
 bool IsValidName(const KfCore::KfCoreManager& manager, const Selka::Selka2Object* parent, const TypeInfo& type,
                  const std::string& name, std::string& reason);
+// The name check and the sibling check (no child of that name, whatever its
+// letter case) of a new named object; false with "Cannot use [%1] as Name."
+// and the reason, or "Already an object of the same name exists.".
+bool CheckNewName(KfCore::KfCoreManager& manager, Selka::Selka2Object* parent, const TypeInfo& type,
+                  const std::string& name, std::string& message);
 
 class ApiCreateObject : public KfApiBase {
 public:

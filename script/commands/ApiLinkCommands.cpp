@@ -23,12 +23,6 @@ using Selka::Selka2Object;
 
 namespace {
 
-template <class T>
-bool Is(const Selka2Object* object)
-{
-    return object && object->GetTypeInfo() == TypeInfoOf<T>();
-}
-
 KfOoBeatSyncLabel* ResolveLabel(KfApiObjectTable& table, const QJsonObject& arguments)
 {
     return dynamic_cast<KfOoBeatSyncLabel*>(GetArgumentObject(table, arguments, "label"));
@@ -42,16 +36,10 @@ KfOoBeatSync* FindBeatSyncTrack(Selka2Object* cue, const KfOoBeatSyncLabel* labe
 {
     for (Selka2Object* child = cue->GetFirstChild(); child; child = child->GetNextSibling()) {
         auto* track = dynamic_cast<KfOoBeatSync*>(child);
-        if (track && (!exactClass || Is<KfOoBeatSync>(child)) && track->GetTargetLabel() == label)
+        if (track && (!exactClass || IsExactly<KfOoBeatSync>(child)) && track->GetTargetLabel() == label)
             return track;
     }
     return nullptr;
-}
-
-bool WriteId(KfApiObjectTable& table, KfApiJsonWriter& writer, KfOoBase* object)
-{
-    writer.Write("data", table.GetObjectId(object));
-    return true;
 }
 
 } // namespace
@@ -60,31 +48,18 @@ void ApiCreateCueLink::Reset()
 {
     owner_ = nullptr;
     linkedCue_ = nullptr;
-    link_ = nullptr;
+    result_ = nullptr;
 }
 
 bool ApiCreateCueLink::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
 {
-    owner_ = GetArgumentObject(table, arguments, "target");
-    if (!owner_) {
-        SetErrorMessage(KfApiMessage::ParentNotFound());
-        return false;
-    }
-    if (!Is<KfOoCueSynthCue>(owner_) && !Is<KfOoCueSynthTrack>(owner_) && !Is<KfOoCueSynthSubSynth>(owner_)) {
-        SetErrorMessage(KfApiMessage::ParentNotCueTrackOrSubSequence());
-        return false;
-    }
-    KfOoBase* cue = GetArgumentObject(table, arguments, "cue");
-    if (!cue) {
-        SetErrorMessage(KfApiMessage::NotFound(TypeInfoOf<KfOoCueSynthCue>()));
-        return false;
-    }
-    if (!Is<KfOoCueSynthCue>(cue)) {
-        SetErrorMessage(KfApiMessage::SpecifiedObjectIsNot(TypeInfoOf<KfOoCueSynthCue>()));
-        return false;
-    }
-    linkedCue_ = static_cast<KfOoCueSynthCue*>(cue);
-    return true;
+    std::string error;
+    owner_ = GetCueTrackOrSubSequence(table, arguments, "target", error);
+    linkedCue_ =
+        owner_ ? GetExactObject<KfOoCueSynthCue>(GetArgumentObject(table, arguments, "cue"), error) : nullptr;
+    if (!linkedCue_)
+        SetErrorMessage(std::move(error));
+    return linkedCue_ != nullptr;
 }
 
 bool ApiCreateCueLink::Execute(Core::ComponentBase* sender, KfCoreManager& manager)
@@ -93,27 +68,21 @@ bool ApiCreateCueLink::Execute(Core::ComponentBase* sender, KfCoreManager& manag
         SetErrorMessage(KfApiMessage::CueLinkAcrossCueSheets());
         return false;
     }
-    if (Is<KfOoCueSynthCue>(owner_))
-        link_ = Utils::CreateCueLink(&manager, owner_, linkedCue_, 0.0, false, sender);
-    else if (Is<KfOoCueSynthTrack>(owner_))
-        link_ = Utils::CreateCueLinkOnTrack(&manager, owner_, linkedCue_, 0.0, false, sender);
+    if (IsExactly<KfOoCueSynthCue>(owner_))
+        result_ = Utils::CreateCueLink(&manager, owner_, linkedCue_, 0.0, false, sender);
+    else if (IsExactly<KfOoCueSynthTrack>(owner_))
+        result_ = Utils::CreateCueLinkOnTrack(&manager, owner_, linkedCue_, 0.0, false, sender);
     else
-        link_ = Utils::CreateCueLinkInSubSynth(&manager, owner_, linkedCue_, 0.0, false, sender);
-    if (!link_)
+        result_ = Utils::CreateCueLinkInSubSynth(&manager, owner_, linkedCue_, 0.0, false, sender);
+    if (!result_)
         SetErrorMessage(KfApiMessage::FailedToCreate(TypeInfoOf<KfOoCueSynthLink>()));
-    return link_ != nullptr;
-}
-
-bool ApiCreateCueLink::WriteResponse(KfApiObjectTable& table, KfApiJsonWriter& writer)
-{
-    WriteSuccess(writer);
-    return WriteId(table, writer, link_);
+    return result_ != nullptr;
 }
 
 void ApiCreateExternalCueLink::Reset()
 {
     owner_ = nullptr;
-    link_ = nullptr;
+    result_ = nullptr;
     linkCueName_.clear();
     linkCueId_ = 0;
 }
@@ -161,14 +130,8 @@ bool ApiCreateExternalCueLink::Execute(Core::ComponentBase* sender, KfCoreManage
         SetErrorMessage(KfApiMessage::FailedToCreateObject());
         return false;
     }
-    link_ = link;
+    result_ = link;
     return true;
-}
-
-bool ApiCreateExternalCueLink::WriteResponse(KfApiObjectTable& table, KfApiJsonWriter& writer)
-{
-    WriteSuccess(writer);
-    return WriteId(table, writer, link_);
 }
 
 void ApiCreateBeatSync::Reset()
@@ -179,7 +142,7 @@ void ApiCreateBeatSync::Reset()
     numerator_ = 4;
     beatPattern_.assign(KfOoBeatSyncParam::kDefaultBeatCount, 1);
     label_ = nullptr;
-    point_ = nullptr;
+    result_ = nullptr;
 }
 
 bool ApiCreateBeatSync::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
@@ -230,28 +193,23 @@ bool ApiCreateBeatSync::Execute(Core::ComponentBase* sender, KfCoreManager& mana
         SetErrorMessage(KfApiMessage::ParentNotFound());
         return false;
     }
-    point_ = Utils::CreateObject_KfOoBeatSyncParam(&manager, track, startTime_, sender);
-    if (!point_) {
+    KfOoBeatSyncParam* point = Utils::CreateObject_KfOoBeatSyncParam(&manager, track, startTime_, sender);
+    if (!point) {
         SetErrorMessage(KfApiMessage::FailedToCreateObject());
         return false;
     }
-    point_->SetBeatNumerator(numerator_);
-    point_->SetBpm(bpm_);
-    point_->SetBeatList(beatPattern_);
+    point->SetBeatNumerator(numerator_);
+    point->SetBpm(bpm_);
+    point->SetBeatList(beatPattern_);
+    result_ = point;
     return true;
-}
-
-bool ApiCreateBeatSync::WriteResponse(KfApiObjectTable& table, KfApiJsonWriter& writer)
-{
-    WriteSuccess(writer);
-    return WriteId(table, writer, point_);
 }
 
 void ApiCreateBeatSyncTrack::Reset()
 {
     cue_ = nullptr;
     label_ = nullptr;
-    track_ = nullptr;
+    result_ = nullptr;
 }
 
 bool ApiCreateBeatSyncTrack::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
@@ -276,16 +234,10 @@ bool ApiCreateBeatSyncTrack::Execute(Core::ComponentBase* sender, KfCoreManager&
         SetErrorMessage(KfApiMessage::BeatSyncLabelExists(label_ ? label_->GetName() : std::string("None")));
         return false;
     }
-    track_ = Utils::CreateObject_KfOoBeatSync(&manager, cue_, label_, nullptr, sender);
-    if (!track_)
+    result_ = Utils::CreateObject_KfOoBeatSync(&manager, cue_, label_, nullptr, sender);
+    if (!result_)
         SetErrorMessage(KfApiMessage::FailedToCreate("BeatSyncTrack"));
-    return track_ != nullptr;
-}
-
-bool ApiCreateBeatSyncTrack::WriteResponse(KfApiObjectTable& table, KfApiJsonWriter& writer)
-{
-    WriteSuccess(writer);
-    return WriteId(table, writer, track_);
+    return result_ != nullptr;
 }
 
 } // namespace Qivx::Zel2::QivKestoForge::KfApi

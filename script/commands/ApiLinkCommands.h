@@ -3,53 +3,43 @@
 #include <string>
 #include <vector>
 
-#include "script/KfApiBase.h"
-
-namespace Qivx::Selka {
-class Selka2Object;
-}
+#include "script/commands/ApiObjectReplyCommand.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfCore {
 class KfOoBase;
-class KfOoBeatSync;
 class KfOoBeatSyncLabel;
-class KfOoBeatSyncParam;
 class KfOoCueSynthCue;
 } // namespace Qivx::Zel2::QivKestoForge::KfCore
 
 // Cue links and beat sync, which need more than a type and a name.
 namespace Qivx::Zel2::QivKestoForge::KfApi {
 
-class ApiCreateCueLink : public KfApiBase {
+class ApiCreateCueLink : public ApiObjectReplyCommand {
 public:
     const char* GetApiName() const override { return "create_cuelink"; }
     void Reset() override;
     bool ParseArguments(KfApiObjectTable& table, QJsonObject arguments) override;
     bool Execute(Core::ComponentBase* sender, KfCore::KfCoreManager& manager) override;
-    bool WriteResponse(KfApiObjectTable& table, KfApiJsonWriter& writer) override;
 
 private:
     KfCore::KfOoBase* owner_ = nullptr;
     KfCore::KfOoCueSynthCue* linkedCue_ = nullptr;
-    KfCore::KfOoBase* link_ = nullptr;
 };
 
-class ApiCreateExternalCueLink : public KfApiBase {
+class ApiCreateExternalCueLink : public ApiObjectReplyCommand {
 public:
     const char* GetApiName() const override { return "create_external_cuelink"; }
     void Reset() override;
     bool ParseArguments(KfApiObjectTable& table, QJsonObject arguments) override;
     bool Execute(Core::ComponentBase* sender, KfCore::KfCoreManager& manager) override;
-    bool WriteResponse(KfApiObjectTable& table, KfApiJsonWriter& writer) override;
 
 private:
     KfCore::KfOoBase* owner_ = nullptr;
-    KfCore::KfOoBase* link_ = nullptr;
     std::string linkCueName_;
     unsigned int linkCueId_ = 0;
 };
 
-class ApiCreateBeatSync : public KfApiBase {
+class ApiCreateBeatSync : public ApiObjectReplyCommand {
 public:
     // The tempo and numerator ranges of a beat-sync point.
     static constexpr double kMinBpm = 20.0;
@@ -61,7 +51,6 @@ public:
     void Reset() override;
     bool ParseArguments(KfApiObjectTable& table, QJsonObject arguments) override;
     bool Execute(Core::ComponentBase* sender, KfCore::KfCoreManager& manager) override;
-    bool WriteResponse(KfApiObjectTable& table, KfApiJsonWriter& writer) override;
 
 private:
     KfCore::KfOoBase* parent_ = nullptr;
@@ -70,21 +59,18 @@ private:
     int numerator_ = 4;
     std::vector<int> beatPattern_;
     KfCore::KfOoBeatSyncLabel* label_ = nullptr;
-    KfCore::KfOoBeatSyncParam* point_ = nullptr;
 };
 
-class ApiCreateBeatSyncTrack : public KfApiBase {
+class ApiCreateBeatSyncTrack : public ApiObjectReplyCommand {
 public:
     const char* GetApiName() const override { return "create_beatsynctrack"; }
     void Reset() override;
     bool ParseArguments(KfApiObjectTable& table, QJsonObject arguments) override;
     bool Execute(Core::ComponentBase* sender, KfCore::KfCoreManager& manager) override;
-    bool WriteResponse(KfApiObjectTable& table, KfApiJsonWriter& writer) override;
 
 private:
     KfCore::KfOoCueSynthCue* cue_ = nullptr;
     KfCore::KfOoBeatSyncLabel* label_ = nullptr;
-    KfCore::KfOoBeatSync* track_ = nullptr;
 };
 
 } // namespace Qivx::Zel2::QivKestoForge::KfApi

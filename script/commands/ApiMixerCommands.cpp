@@ -23,6 +23,7 @@
 #include "project/operations/KfDeleteReferenceResolver.h"
 #include "registry/KfAttributeLookups.h"
 #include "registry/KfCreateAttribute.h"
+#include "script/KfApiArguments.h"
 #include "script/KfApiJson.h"
 #include "script/KfApiJsonWriter.h"
 #include "script/KfApiMessage.h"
@@ -276,13 +277,9 @@ bool ApiCreateMixer::Execute(Core::ComponentBase* sender, KfCore::KfCoreManager&
         SetErrorMessage(KfApiMessage::NotFound(TypeInfoOf<KfCore::KfOoDspSettingFolder>()));
         return false;
     }
-    std::string reason;
-    if (!IsValidName(manager, folder, TypeInfoOf<KfOoDspSetting>(), name_, reason)) {
-        SetErrorMessage(KfApiMessage::CannotUseAs(name_, KfApiMessage::LabelName()) + reason);
-        return false;
-    }
-    if (Selka::HasChildNamed(folder, name_, false)) {
-        SetErrorMessage(KfApiMessage::SameNameExists());
+    std::string message;
+    if (!CheckNewName(manager, folder, TypeInfoOf<KfOoDspSetting>(), name_, message)) {
+        SetErrorMessage(std::move(message));
         return false;
     }
     created_ = dynamic_cast<KfOoBase*>(KfCore::CreateObjectUtility(&manager, folder, TypeInfoOf<KfOoDspSetting>(),
@@ -754,16 +751,13 @@ bool ApiSyncSnapshotEffectParameters::ParseArguments(KfApiObjectTable& table, QJ
         SetErrorMessage(KfApiMessage::SpecifiedObjectIsNot(TypeInfoOf<KfOoDspFxBase>()));
         return false;
     }
-    object = table.FindObject(GetJsonString(arguments, "mixer_snapshot"));
-    if (!object) {
-        SetErrorMessage(KfApiMessage::NotFound(TypeInfoOf<KfOoDspSettingSnapshot>()));
+    std::string error;
+    snapshot_ = GetExactObject<KfOoDspSettingSnapshot>(table.FindObject(GetJsonString(arguments, "mixer_snapshot")),
+                                                       error);
+    if (!snapshot_) {
+        SetErrorMessage(std::move(error));
         return false;
     }
-    if (object->GetTypeInfo() != TypeInfoOf<KfOoDspSettingSnapshot>()) {
-        SetErrorMessage(KfApiMessage::SpecifiedObjectIsNot(TypeInfoOf<KfOoDspSettingSnapshot>()));
-        return false;
-    }
-    snapshot_ = static_cast<KfOoDspSettingSnapshot*>(object);
     if (FindAncestorOfType<KfOoDspSettingSnapshot>(effect_, false, false) == snapshot_) {
         SetErrorMessage(KfApiMessage::SnapshotIsParent());
         return false;

@@ -10,6 +10,7 @@
 #include "project/KfProjectGenerator.h"
 #include "project/core/KfCoreEventArgs.h"
 #include "project/core/KfCoreManager.h"
+#include "script/KfApiArguments.h"
 #include "script/KfApiJson.h"
 #include "script/KfApiJsonWriter.h"
 #include "script/KfApiMessage.h"
@@ -63,18 +64,11 @@ bool ApiPlainResultCommand::WriteResponse(KfApiObjectTable&, KfApiJsonWriter& wr
 
 bool ApiCueCommand::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
 {
-    KfCore::KfOoBase* object = table.FindObject(GetJsonString(arguments, "cue"));
-    const TypeInfo& cue = TypeInfoOf<KfCore::KfOoCueSynthCue>();
-    if (!object) {
-        SetErrorMessage(KfApiMessage::NotFound(cue));
-        return false;
-    }
-    if (object->GetTypeInfo() != cue) {
-        SetErrorMessage(KfApiMessage::SpecifiedObjectIsNot(cue));
-        return false;
-    }
-    cue_ = static_cast<KfCore::KfOoCueSynthCue*>(object);
-    return true;
+    std::string error;
+    cue_ = GetExactObject<KfCore::KfOoCueSynthCue>(table.FindObject(GetJsonString(arguments, "cue")), error);
+    if (!cue_)
+        SetErrorMessage(std::move(error));
+    return cue_ != nullptr;
 }
 
 bool ApiStartPlaybackCue::Execute(Core::ComponentBase* sender, KfCore::KfCoreManager& manager)

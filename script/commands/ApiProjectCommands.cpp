@@ -170,13 +170,9 @@ bool ApiCreateWorkUnit::Execute(Core::ComponentBase* sender, KfCoreManager& mana
         SetErrorMessage(KfApiMessage::NotFound(TypeInfoOf<KfOoWorkUnitFolder>()));
         return false;
     }
-    std::string reason;
-    if (!IsValidName(manager, folder, TypeInfoOf<KfOoWorkUnit>(), name_, reason)) {
-        SetErrorMessage(KfApiMessage::CannotUseAsName(name_) + reason);
-        return false;
-    }
-    if (Selka::HasChildNamed(folder, name_, false)) {
-        SetErrorMessage(KfApiMessage::SameNameExists());
+    std::string message;
+    if (!CheckNewName(manager, folder, TypeInfoOf<KfOoWorkUnit>(), name_, message)) {
+        SetErrorMessage(std::move(message));
         return false;
     }
     created_ = Utils::CreateObject_KfOoWorkUnit(&manager, folder, name_, individualMaterial_, busMap_, sender);
@@ -263,13 +259,9 @@ bool ApiCreateTargetConfig::Execute(Core::ComponentBase* sender, KfCoreManager& 
         SetErrorMessage(KfApiMessage::SpecifiedObjectIsNot(TypeInfoOf<KfOoTargetConfigBase>()) + " " + typeName_);
         return false;
     }
-    std::string reason;
-    if (!IsValidName(manager, folder, type, name_, reason)) {
-        SetErrorMessage(KfApiMessage::CannotUseAsName(name_) + reason);
-        return false;
-    }
-    if (Selka::HasChildNamed(folder, name_, false)) {
-        SetErrorMessage(KfApiMessage::SameNameExists());
+    std::string message;
+    if (!CheckNewName(manager, folder, type, name_, message)) {
+        SetErrorMessage(std::move(message));
         return false;
     }
     created_ = Utils::CreateObject_KfOoTargetConfig(&manager, folder, type, name_, false, nullptr, sender);

@@ -7,6 +7,7 @@
 
 #include "editing/FieldValueUtility.h"
 #include "editing/KfEditRanges.h"
+#include "editing/KfEditingUtility.h"
 #include "editing/KfObjectCreation.h"
 #include "editing/KfTavenCreation.h"
 #include "editing/KfTavenQueries.h"
@@ -33,12 +34,6 @@ using Selka::Selka2Object;
 namespace {
 
 constexpr int kOrdinaryTaven = 1;
-
-template <class T>
-bool Is(const Selka2Object* object)
-{
-    return object && object->GetTypeInfo() == TypeInfoOf<T>();
-}
 
 // A number sent as a JSON string; a JSON number reads as empty and fails.
 bool ParseNumberText(const QJsonObject& arguments, const char* key, double& value)
@@ -179,7 +174,7 @@ void ApiCreateTaven::Reset()
     parent_ = nullptr;
     control_ = nullptr;
     name_.clear();
-    created_ = nullptr;
+    result_ = nullptr;
 }
 
 bool ApiCreateTaven::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
@@ -189,16 +184,12 @@ bool ApiCreateTaven::ParseArguments(KfApiObjectTable& table, QJsonObject argumen
         SetErrorMessage(KfApiMessage::ParentNotFound());
         return false;
     }
-    KfOoBase* control = GetArgumentObject(table, arguments, "taven_control");
-    if (!control) {
-        SetErrorMessage(KfApiMessage::NotFound(TypeInfoOf<KfOoTavenControl>()));
+    std::string error;
+    control_ = GetExactObject<KfOoTavenControl>(GetArgumentObject(table, arguments, "taven_control"), error, true);
+    if (!control_) {
+        SetErrorMessage(std::move(error));
         return false;
     }
-    if (!Is<KfOoTavenControl>(control)) {
-        SetErrorMessage(KfApiMessage::SpecifiedObjectIsNot(TypeInfoOf<KfOoTavenControl>()) + " " + control->GetName());
-        return false;
-    }
-    control_ = static_cast<KfOoTavenControl*>(control);
     name_ = GetEither(arguments, "object_name", "name");
     if (name_.empty()) {
         SetErrorMessage(KfApiMessage::NotSpecified(KfApiMessage::LabelObjectName()));
@@ -213,27 +204,16 @@ bool ApiCreateTaven::Execute(Core::ComponentBase* sender, KfCoreManager& manager
         SetErrorMessage(KfApiMessage::CannotCreateUnder(TypeInfoOf<KfOoTaven>(), parent_->GetName()));
         return false;
     }
-    std::string reason;
-    if (!IsValidName(manager, parent_, TypeInfoOf<KfOoTaven>(), name_, reason)) {
-        SetErrorMessage(KfApiMessage::CannotUseAs(name_, KfApiMessage::LabelName()) + reason);
+    std::string message;
+    if (!CheckNewName(manager, parent_, TypeInfoOf<KfOoTaven>(), name_, message)) {
+        SetErrorMessage(std::move(message));
         return false;
     }
-    if (Selka::HasChildNamed(parent_, name_, false)) {
-        SetErrorMessage(KfApiMessage::SameNameExists());
-        return false;
-    }
-    created_ = Utils::CreateTaven(&manager, parent_, name_, control_, sender);
-    if (!created_) {
+    result_ = Utils::CreateTaven(&manager, parent_, name_, control_, sender);
+    if (!result_) {
         SetErrorMessage(KfApiMessage::FailedToCreateObject());
         return false;
     }
-    return true;
-}
-
-bool ApiCreateTaven::WriteResponse(KfApiObjectTable& table, KfApiJsonWriter& writer)
-{
-    WriteSuccess(writer);
-    writer.Write("data", table.GetObjectId(created_));
     return true;
 }
 
@@ -243,7 +223,7 @@ void ApiCreateTavenGraph::Reset()
 {
     graphType_ = 0;
     taven_ = nullptr;
-    created_ = nullptr;
+    result_ = nullptr;
 }
 
 bool ApiCreateTavenGraph::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
@@ -272,18 +252,11 @@ bool ApiCreateTavenGraph::Execute(Core::ComponentBase* sender, KfCoreManager& ma
         SetErrorMessage(KfApiMessage::GraphExists());
         return false;
     }
-    created_ = Utils::CreateTavenGraph(&manager, taven_, graphType_, std::string(), false, sender);
-    if (!created_) {
+    result_ = Utils::CreateTavenGraph(&manager, taven_, graphType_, std::string(), false, sender);
+    if (!result_) {
         SetErrorMessage(KfApiMessage::FailedToCreateObject());
         return false;
     }
-    return true;
-}
-
-bool ApiCreateTavenGraph::WriteResponse(KfApiObjectTable& table, KfApiJsonWriter& writer)
-{
-    WriteSuccess(writer);
-    writer.Write("data", table.GetObjectId(created_));
     return true;
 }
 
@@ -293,7 +266,7 @@ void ApiCreateTavenLink::Reset()
 {
     parent_ = nullptr;
     taven_ = nullptr;
-    created_ = nullptr;
+    result_ = nullptr;
 }
 
 bool ApiCreateTavenLink::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
@@ -303,17 +276,11 @@ bool ApiCreateTavenLink::ParseArguments(KfApiObjectTable& table, QJsonObject arg
         SetErrorMessage(KfApiMessage::ParentNotFound());
         return false;
     }
-    KfOoBase* taven = GetArgumentObject(table, arguments, "taven");
-    if (!taven) {
-        SetErrorMessage(KfApiMessage::NotFound(TypeInfoOf<KfOoTaven>()));
-        return false;
-    }
-    if (!Is<KfOoTaven>(taven)) {
-        SetErrorMessage(KfApiMessage::SpecifiedObjectIsNot(TypeInfoOf<KfOoTaven>()) + " " + taven->GetName());
-        return false;
-    }
-    taven_ = static_cast<KfOoTaven*>(taven);
-    return true;
+    std::string error;
+    taven_ = GetExactObject<KfOoTaven>(GetArgumentObject(table, arguments, "taven"), error, true);
+    if (!taven_)
+        SetErrorMessage(std::move(error));
+    return taven_ != nullptr;
 }
 
 bool ApiCreateTavenLink::Execute(Core::ComponentBase* sender, KfCoreManager& manager)
@@ -324,10 +291,9 @@ bool ApiCreateTavenLink::Execute(Core::ComponentBase* sender, KfCoreManager& man
                 return true;
         return false;
     };
-    const bool cueLevel = Is<KfOoCueSynthCue>(parent_) || Is<KfOoCueSynthTrack>(parent_) ||
-                          Is<KfOoCueSynthSubSynth>(parent_);
+    const bool cueLevel = IsCueTrackOrSubSequence(parent_);
     if (hasExactAncestor(TypeInfoOf<KfOoGlobalTavenFolder>())) {
-        if (!cueLevel && !Is<KfOoCategory>(parent_)) {
+        if (!cueLevel && !IsExactly<KfOoCategory>(parent_)) {
             SetErrorMessage(KfApiMessage::CannotCreateUnder(KfApiMessage::LabelGlobalTavenLink(), parent_->GetName()));
             return false;
         }
@@ -347,18 +313,11 @@ bool ApiCreateTavenLink::Execute(Core::ComponentBase* sender, KfCoreManager& man
         SetErrorMessage(KfApiMessage::TavenNotGlobalNorReference());
         return false;
     }
-    created_ = Utils::CreateObject_KfOoTavenLink(&manager, parent_, taven_, sender);
-    if (!created_) {
+    result_ = Utils::CreateObject_KfOoTavenLink(&manager, parent_, taven_, sender);
+    if (!result_) {
         SetErrorMessage(KfApiMessage::FailedToCreateObject());
         return false;
     }
-    return true;
-}
-
-bool ApiCreateTavenLink::WriteResponse(KfApiObjectTable& table, KfApiJsonWriter& writer)
-{
-    WriteSuccess(writer);
-    writer.Write("data", table.GetObjectId(created_));
     return true;
 }
 
@@ -369,21 +328,17 @@ void ApiCreateTavenPoint::Reset()
     graph_ = nullptr;
     controlValue_ = -1.0;
     destinationValue_ = 0.0;
-    created_ = nullptr;
+    result_ = nullptr;
 }
 
 bool ApiCreateTavenPoint::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
 {
-    KfOoBase* graph = GetEitherObject(table, arguments, "taven_graph", "parent");
-    if (!graph) {
-        SetErrorMessage(KfApiMessage::NotFound(TypeInfoOf<KfOoTavenGraph>()));
+    std::string error;
+    graph_ = GetExactObject<KfOoTavenGraph>(GetEitherObject(table, arguments, "taven_graph", "parent"), error);
+    if (!graph_) {
+        SetErrorMessage(std::move(error));
         return false;
     }
-    if (!Is<KfOoTavenGraph>(graph)) {
-        SetErrorMessage(KfApiMessage::SpecifiedObjectIsNot(TypeInfoOf<KfOoTavenGraph>()));
-        return false;
-    }
-    graph_ = static_cast<KfOoTavenGraph*>(graph);
     if (!ParseNumberText(arguments, "taven_control_value", controlValue_)) {
         SetErrorMessage(KfApiMessage::FailedToParse(KfApiMessage::LabelTavenControlValue()));
         return false;
@@ -412,18 +367,11 @@ bool ApiCreateTavenPoint::Execute(Core::ComponentBase* sender, KfCoreManager& ma
         SetErrorMessage(KfApiMessage::OutOfRange(KfApiMessage::LabelTavenDestinationValue()));
         return false;
     }
-    created_ = AddPoint(manager, graph_, before, control, destination, sender);
-    if (!created_) {
+    result_ = AddPoint(manager, graph_, before, control, destination, sender);
+    if (!result_) {
         SetErrorMessage(KfApiMessage::FailedToCreate(TypeInfoOf<KfOoTavenPoint>()));
         return false;
     }
-    return true;
-}
-
-bool ApiCreateTavenPoint::WriteResponse(KfApiObjectTable& table, KfApiJsonWriter& writer)
-{
-    WriteSuccess(writer);
-    writer.Write("data", table.GetObjectId(created_));
     return true;
 }
 
@@ -433,7 +381,7 @@ void ApiGetTavenGraph::Reset()
 {
     taven_ = nullptr;
     graphType_ = 0;
-    found_ = nullptr;
+    result_ = nullptr;
 }
 
 bool ApiGetTavenGraph::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
@@ -458,14 +406,7 @@ bool ApiGetTavenGraph::ParseArguments(KfApiObjectTable& table, QJsonObject argum
 
 bool ApiGetTavenGraph::Execute(Core::ComponentBase*, KfCoreManager&)
 {
-    found_ = FindGraphOfType(taven_, graphType_);
-    return true;
-}
-
-bool ApiGetTavenGraph::WriteResponse(KfApiObjectTable& table, KfApiJsonWriter& writer)
-{
-    WriteSuccess(writer);
-    writer.Write("data", found_ ? table.GetObjectId(found_) : std::string());
+    result_ = FindGraphOfType(taven_, graphType_);
     return true;
 }
 
@@ -480,17 +421,9 @@ void ApiAutomationOwnerCommand::Reset()
 
 bool ApiAutomationOwnerCommand::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
 {
-    owner_ = GetArgumentObject(table, arguments, "parent");
-    if (!owner_) {
-        SetErrorMessage(KfApiMessage::ParentNotFound());
-        return false;
-    }
-    if (!Is<KfOoCueSynthCue>(owner_) && !Is<KfOoCueSynthTrack>(owner_) && !Is<KfOoCueSynthSubSynth>(owner_)) {
-        SetErrorMessage(KfApiMessage::ParentNotCueTrackOrSubSequence());
-        return false;
-    }
     std::string message;
-    if (!ParseGraphType(arguments, graphType_, message)) {
+    owner_ = GetCueTrackOrSubSequence(table, arguments, "parent", message);
+    if (!owner_ || !ParseGraphType(arguments, graphType_, message)) {
         SetErrorMessage(std::move(message));
         return false;
     }
@@ -501,13 +434,6 @@ KfOoTavenGraph* ApiAutomationOwnerCommand::FindAutomationGraph() const
 {
     KfOoTaven* automation = FindTavenByType(owner_, static_cast<int>(TavenType::Automation));
     return automation ? FindGraphOfType(automation, graphType_) : nullptr;
-}
-
-bool ApiAutomationOwnerCommand::WriteResponse(KfApiObjectTable& table, KfApiJsonWriter& writer)
-{
-    WriteSuccess(writer);
-    writer.Write("data", result_ ? table.GetObjectId(result_) : std::string());
-    return true;
 }
 
 bool ApiCreateAutomation::Execute(Core::ComponentBase* sender, KfCoreManager& manager)
@@ -537,7 +463,7 @@ void ApiCreateAutomationPoint::Reset()
     graph_ = nullptr;
     time_ = -1.0;
     destinationValue_ = 0.0;
-    created_ = nullptr;
+    result_ = nullptr;
 }
 
 bool ApiCreateAutomationPoint::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
@@ -547,7 +473,7 @@ bool ApiCreateAutomationPoint::ParseArguments(KfApiObjectTable& table, QJsonObje
         SetErrorMessage(KfApiMessage::NotFound(KfApiMessage::LabelAutomationGraph()));
         return false;
     }
-    if (!Is<KfOoTavenGraph>(graph)) {
+    if (!IsExactly<KfOoTavenGraph>(graph)) {
         SetErrorMessage(KfApiMessage::ParentIsNot(KfApiMessage::LabelAutomationGraph()));
         return false;
     }
@@ -580,18 +506,11 @@ bool ApiCreateAutomationPoint::Execute(Core::ComponentBase* sender, KfCoreManage
         SetErrorMessage(KfApiMessage::OutOfRange(KfApiMessage::LabelAutomationDestinationValue()));
         return false;
     }
-    created_ = AddPoint(manager, graph_, before, time, destination, sender);
-    if (!created_) {
+    result_ = AddPoint(manager, graph_, before, time, destination, sender);
+    if (!result_) {
         SetErrorMessage(KfApiMessage::FailedToCreate(KfApiMessage::LabelAutomationPoint()));
         return false;
     }
-    return true;
-}
-
-bool ApiCreateAutomationPoint::WriteResponse(KfApiObjectTable& table, KfApiJsonWriter& writer)
-{
-    WriteSuccess(writer);
-    writer.Write("data", table.GetObjectId(created_));
     return true;
 }
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "script/KfApiBase.h"
+#include "script/commands/ApiObjectReplyCommand.h"
 
 namespace Qivx {
 class TypeInfo;
@@ -13,8 +13,6 @@ class KfOoBase;
 class KfOoTaven;
 class KfOoTavenControl;
 class KfOoTavenGraph;
-class KfOoTavenLink;
-class KfOoTavenPoint;
 } // namespace Qivx::Zel2::QivKestoForge::KfCore
 
 // Commands that build TAVEN control curves.
@@ -26,85 +24,74 @@ int GetTavenGraphType(const std::string& text);
 // The script name of an effect class; empty for a class that is no effect.
 std::string GetEffectTypeName(const TypeInfo& effectClass, bool alternative = false);
 
-class ApiCreateTaven : public KfApiBase {
+class ApiCreateTaven : public ApiObjectReplyCommand {
 public:
     const char* GetApiName() const override { return "create_taven"; }
     void Reset() override;
     bool ParseArguments(KfApiObjectTable& table, QJsonObject arguments) override;
     bool Execute(Core::ComponentBase* sender, KfCore::KfCoreManager& manager) override;
-    bool WriteResponse(KfApiObjectTable& table, KfApiJsonWriter& writer) override;
 
 private:
     KfCore::KfOoBase* parent_ = nullptr;
     KfCore::KfOoTavenControl* control_ = nullptr;
     std::string name_;
-    KfCore::KfOoTaven* created_ = nullptr;
 };
 
-class ApiCreateTavenGraph : public KfApiBase {
+class ApiCreateTavenGraph : public ApiObjectReplyCommand {
 public:
     const char* GetApiName() const override { return "create_taven_graph"; }
     void Reset() override;
     bool ParseArguments(KfApiObjectTable& table, QJsonObject arguments) override;
     bool Execute(Core::ComponentBase* sender, KfCore::KfCoreManager& manager) override;
-    bool WriteResponse(KfApiObjectTable& table, KfApiJsonWriter& writer) override;
 
 private:
     int graphType_ = 0;
     KfCore::KfOoTaven* taven_ = nullptr;
-    KfCore::KfOoTavenGraph* created_ = nullptr;
 };
 
-class ApiCreateTavenLink : public KfApiBase {
+class ApiCreateTavenLink : public ApiObjectReplyCommand {
 public:
     const char* GetApiName() const override { return "create_tavenlink"; }
     void Reset() override;
     bool ParseArguments(KfApiObjectTable& table, QJsonObject arguments) override;
     bool Execute(Core::ComponentBase* sender, KfCore::KfCoreManager& manager) override;
-    bool WriteResponse(KfApiObjectTable& table, KfApiJsonWriter& writer) override;
 
 private:
     KfCore::KfOoBase* parent_ = nullptr;
     KfCore::KfOoTaven* taven_ = nullptr;
-    KfCore::KfOoTavenLink* created_ = nullptr;
 };
 
-class ApiCreateTavenPoint : public KfApiBase {
+class ApiCreateTavenPoint : public ApiObjectReplyCommand {
 public:
     const char* GetApiName() const override { return "create_taven_point"; }
     void Reset() override;
     bool ParseArguments(KfApiObjectTable& table, QJsonObject arguments) override;
     bool Execute(Core::ComponentBase* sender, KfCore::KfCoreManager& manager) override;
-    bool WriteResponse(KfApiObjectTable& table, KfApiJsonWriter& writer) override;
 
 private:
     KfCore::KfOoTavenGraph* graph_ = nullptr;
     double controlValue_ = -1.0;
     double destinationValue_ = 0.0;
-    KfCore::KfOoTavenPoint* created_ = nullptr;
 };
 
-class ApiGetTavenGraph : public KfApiBase {
+class ApiGetTavenGraph : public ApiObjectReplyCommand {
 public:
     const char* GetApiName() const override { return "get_taven_graph"; }
     void Reset() override;
     bool ParseArguments(KfApiObjectTable& table, QJsonObject arguments) override;
     bool Execute(Core::ComponentBase* sender, KfCore::KfCoreManager& manager) override;
-    bool WriteResponse(KfApiObjectTable& table, KfApiJsonWriter& writer) override;
 
 private:
     KfCore::KfOoTaven* taven_ = nullptr;
     int graphType_ = 0;
-    KfCore::KfOoTavenGraph* found_ = nullptr;
 };
 
 // The automation of a cue, track or sub-sequence: a TAVEN of TAVEN type 2
 // with one graph per type, whose points are times in milliseconds.
-class ApiAutomationOwnerCommand : public KfApiBase {
+class ApiAutomationOwnerCommand : public ApiObjectReplyCommand {
 public:
     void Reset() override;
     bool ParseArguments(KfApiObjectTable& table, QJsonObject arguments) override;
-    bool WriteResponse(KfApiObjectTable& table, KfApiJsonWriter& writer) override;
 
 protected:
     // The owner's automation graph of the type; null without one.
@@ -112,8 +99,6 @@ protected:
 
     KfCore::KfOoBase* owner_ = nullptr;
     int graphType_ = 0;
-    // What the reply names.
-    KfCore::KfOoTavenGraph* result_ = nullptr;
 };
 
 class ApiCreateAutomation : public ApiAutomationOwnerCommand {
@@ -128,19 +113,17 @@ public:
     bool Execute(Core::ComponentBase* sender, KfCore::KfCoreManager& manager) override;
 };
 
-class ApiCreateAutomationPoint : public KfApiBase {
+class ApiCreateAutomationPoint : public ApiObjectReplyCommand {
 public:
     const char* GetApiName() const override { return "create_automation_point"; }
     void Reset() override;
     bool ParseArguments(KfApiObjectTable& table, QJsonObject arguments) override;
     bool Execute(Core::ComponentBase* sender, KfCore::KfCoreManager& manager) override;
-    bool WriteResponse(KfApiObjectTable& table, KfApiJsonWriter& writer) override;
 
 private:
     KfCore::KfOoTavenGraph* graph_ = nullptr;
     double time_ = -1.0;
     double destinationValue_ = 0.0;
-    KfCore::KfOoTavenPoint* created_ = nullptr;
 };
 
 } // namespace Qivx::Zel2::QivKestoForge::KfApi

@@ -23,7 +23,7 @@
     // A store after the raise keeps it from being a tail call, so this frame
     // stays on the stack in an optimised build.
     static volatile int after = 0;
-    after = 1;
+    after = after + 1;
 }
 
 namespace {

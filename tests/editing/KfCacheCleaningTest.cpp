@@ -17,6 +17,7 @@
 #include "model/KfObjectTreeQuery.h"
 #include "tests/project/ProjectSaveTestSupport.h"
 #include "tests/project/ProjectTreeBuilder.h"
+#include "tests/support/NumberedName.h"
 
 namespace {
 
@@ -187,7 +188,7 @@ TEST_F(CacheCleaningTest, CueSheetCacheFoldersListFiveNamesAndDots)
     std::vector<KfOoCueSheet*> sheets;
     for (int i = 0; i < 6; ++i)
         sheets.push_back(tree.Add<KfOoCueSheet>(QivTest::ProjectTreeBuilder::CueSheetFolderOf(unit),
-                                                "S" + std::to_string(i)));
+                                                QivTest::Numbered("S", i)));
     Utils::DeleteCueSheetCacheFolders(&tree.Core(), sheets);
     EXPECT_TRUE(prompt.asked.empty());
     EXPECT_EQ(tree.Context().LinesOfLevel(3), std::vector<std::string>{"Not Found Delete Cache Folder."});
@@ -216,7 +217,7 @@ TEST_F(CacheCleaningTest, OutputFoldersOfFourAndFiveTargets)
     std::vector<KfOoTargetConfigBase*> targets;
     std::vector<std::string> folders;
     for (int i = 0; i < 5; ++i) {
-        targets.push_back(tree.Add<KfOoTargetConfigPc>(tree.Global(), "T" + std::to_string(i)));
+        targets.push_back(tree.Add<KfOoTargetConfigPc>(tree.Global(), QivTest::Numbered("T", i)));
         const std::string kcb = maker.GetKcbPath(sheet, KfMakeBinary::BuildKind::kBinaryNormal, nullptr,
                                                  targets.back(), false, false);
         Touch(kcb.substr(dir.path().size() + 1));
@@ -260,7 +261,7 @@ TEST(CacheCleaningSampleTest, CacheFilesOfTheJobsAreListedOnce)
     auto targets = Qivx::Zel2::QivKestoForge::CollectChildrenOfType<KfOoTargetConfigBase>(project.Root(), true, true);
     auto sheets = Qivx::Zel2::QivKestoForge::CollectChildrenOfType<KfOoCueSheet>(project.Root(), true, false);
     ASSERT_FALSE(targets.empty());
-    targets.resize(1);
+    targets.erase(targets.begin() + 1, targets.end());
     const auto jobs = Utils::CollectEncodeJobs(&core, targets, {}, sheets);
     ASSERT_FALSE(jobs.empty());
     std::vector<std::string> files;

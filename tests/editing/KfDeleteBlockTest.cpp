@@ -11,6 +11,7 @@
 #include "framework/objects/Undo/Selka2UndoManager.h"
 #include "project/KfModelIncludes.h"
 #include "tests/editing/EditingTestTree.h"
+#include "tests/support/NumberedName.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ protected:
         }
         auto* track = tree.Add<KfOoCueSynthTrack>(cue, "Track");
         for (double time : {500.0, 1000.0, 1500.0, 2000.0, 2500.0}) {
-            regions.push_back(tree.Add<KfOoCueSynthWaveform>(track, "R" + std::to_string(static_cast<int>(time))));
+            regions.push_back(tree.Add<KfOoCueSynthWaveform>(track, QivTest::Numbered("R", static_cast<int>(time))));
             regions.back()->SetDelayTimeMS(time);
         }
         auto* actions = tree.Add<KfOoCueSynthActionTrack>(cue, "Actions");

@@ -22,6 +22,7 @@
 #include "project/core/KfCoreManager.h"
 #include "project/core/KfQuestionPrompt.h"
 #include "tests/editing/EditingTestTree.h"
+#include "tests/support/NumberedName.h"
 
 namespace {
 
@@ -227,7 +228,7 @@ TEST_F(DropPipelineTest, CategoryLimitWithoutGlobalFolderCancelsTheDrop)
     freeCue->SetName("Full");
     ASSERT_TRUE(Qivx::Selka::AppendChild(freeSheet, freeCue));
     for (int i = 0; i < 16; ++i)
-        freeCue->SetCategoryAt(i, AddCategory("Group" + std::to_string(i), "C" + std::to_string(i)));
+        freeCue->SetCategoryAt(i, AddCategory(QivTest::Numbered("Group", i), QivTest::Numbered("C", i)));
     KfOoCategory* extra = AddCategory("Extra", "More");
 
     for (bool console : {false, true}) {

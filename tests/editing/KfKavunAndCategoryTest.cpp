@@ -39,7 +39,7 @@ protected:
         return kavun;
     }
     // The value as an edit sends it: a path behind one leading character.
-    static QVariant PathOf(KfOoCategory* category) { return QString::fromStdString("@" + category->GetPath()); }
+    static QVariant PathOf(KfOoCategory* category) { return "@" + QString::fromStdString(category->GetPath()); }
     KfOoCategory* Cat(char name) { return categories[name - 'A']; }
     bool Check(KfOoKavun* kavun, const char* key, KfOoCategory* category)
     {

@@ -19,6 +19,7 @@
 #include "tests/editing/EditingTestTree.h"
 #include "tests/project/ObjectEventRecorder.h"
 #include "tests/support/FakeEffectPlugin.h"
+#include "tests/support/NumberedName.h"
 
 namespace {
 
@@ -341,7 +342,7 @@ TEST_F(CopyMoveTest, CopiedCueKeepsAFreeIdFromTheFolderStart)
         unsigned int expected;
     };
     for (const Case& c : std::vector<Case>{{150, 150}, {20, 151}}) {
-        auto* original = AddCue(source, "C" + std::to_string(c.id), c.id);
+        auto* original = AddCue(source, QivTest::Numbered("C", c.id), c.id);
         auto* copy = dynamic_cast<KfOoCueSynthCue*>(Utils::CopyObject(&Core(), original, folder, nullptr, nullptr,
                                                                        nullptr));
         ASSERT_NE(copy, nullptr);

@@ -31,7 +31,7 @@ protected:
     }
     static QVariant PathOf(Qivx::Selka::Selka2Object* object)
     {
-        return QString::fromStdString("@" + object->GetPath());
+        return "@" + QString::fromStdString(object->GetPath());
     }
 
     KfOoToolConfig config;

@@ -60,7 +60,7 @@ std::string DescribeTree(Selka2Object* root)
     for (Selka2Object* object : objects) {
         text += object->GetPath() + " " + object->GetTypeName();
         if (dynamic_cast<KfOoBase*>(object))
-            text += " " + FileValue(object, "OoUniqId") + " " + FileValue(object, "Comment");
+            text.append(" ").append(FileValue(object, "OoUniqId")).append(" ").append(FileValue(object, "Comment"));
         if (auto* file = dynamic_cast<IKfOoFileInfo*>(object))
             text += file->GetIsEdited() ? " edited" : "";
         text += "\n";

@@ -313,7 +313,7 @@ std::vector<std::string> DescribeEnum(const Qivx::TypeInfo& enumType)
         std::string text = std::to_string(value) + " " + entry.name;
         for (const Attribute* attribute : entry.attributes) {
             const auto* display = AttributeAs<LocalizeTextAttribute>(attribute);
-            text += display ? " " + DescribeText(*display) : " (another attribute)";
+            text.append(" ").append(display ? DescribeText(*display) : "(another attribute)");
         }
         texts.push_back(text);
     }

@@ -153,6 +153,43 @@ TEST_F(ApiTavenCommandsTest, TavenNamesAreCheckedAgainstTheSiblings)
               "Cannot create TAVEN under " + root->GetName() + ".");
 }
 
+// Each object argument refuses no object and one of another class with its
+// own text; the TAVEN commands and the cue link name the same classes.
+TEST_F(ApiTavenCommandsTest, ObjectArgumentsNameWhatIsMissingOrWrong)
+{
+    const std::string cueId = IdOf(cue);
+    const std::string categoryId = IdOf(category);
+    const std::string controlId = IdOf(control);
+    const struct {
+        const char* function;
+        QJsonObject arguments;
+        std::string message;
+    } cases[] = {
+        {"create_taven", Args({{"parent", cueId}, {"name", "X"}}), "TAVEN-Control is not found."},
+        {"create_taven", Args({{"taven_control", controlId}, {"name", "X"}}), "Parent object is not found."},
+        {"create_tavenlink", Args({{"parent", categoryId}}), "TAVEN is not found."},
+        {"create_tavenlink", Args({{"parent", categoryId}, {"taven", cueId}}), "Specified object is not TAVEN. Cue"},
+        {"create_tavenlink", Args({{"taven", IdOf(globalTaven)}}), "Parent object is not found."},
+        {"create_taven_point", Args({{"taven_control_value", "0.5"}}), "TavenGraph is not found."},
+        {"create_taven_point", Args({{"parent", cueId}, {"taven_control_value", "0.5"}}),
+         "Specified object is not TavenGraph."},
+        {"create_automation", Args({{"graph_type", "Volume"}}), "Parent object is not found."},
+        {"create_automation", Args({{"parent", categoryId}, {"graph_type", "Volume"}}),
+         "Parent object is not Cue, Track nor SubSequence."},
+        {"get_automation", Args({{"parent", cueId}}), "Graph type is not specified."},
+        {"create_cuelink", Args({{"cue", IdOf(otherCue)}}), "Parent object is not found."},
+        {"create_cuelink", Args({{"target", categoryId}, {"cue", cueId}}),
+         "Parent object is not Cue, Track nor SubSequence."},
+        {"create_cuelink", Args({{"target", cueId}}), "Cue is not found."},
+        {"create_cuelink", Args({{"target", cueId}, {"cue", categoryId}}), "Specified object is not Cue."},
+    };
+    for (const auto& [function, arguments, message] : cases)
+        EXPECT_EQ(Error(function, arguments), message) << function;
+    EXPECT_EQ(Error("create_taven", Args({{"parent", cueId}, {"taven_control", controlId}, {"name", "a/b"}}))
+                  .rfind("Cannot use [a/b] as Name.", 0),
+              0u);
+}
+
 TEST_F(ApiTavenCommandsTest, OneGraphPerTypeAlsoThroughAliases)
 {
     const std::string taven = MakeTaven();

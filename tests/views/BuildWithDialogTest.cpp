@@ -139,7 +139,7 @@ TEST_F(BuildWithDialogTest, ABuildShowsProgressThenRunsThePostProcessAndShowsThe
 {
     const QString recorder = WriteArgumentRecorder(folder);
     settings->SetPostProcessUse(true);
-    settings->SetPostProcessExecutePath("\"" + recorder.toStdString() + "\"");
+    settings->SetPostProcessExecutePath(("\"" + recorder + "\"").toStdString());
     settings->SetPostProcessOption("\"%KCBPATH%/PC\" %KCFNAME%");
     prompt.buttons = {0};
     ScriptDialogs();

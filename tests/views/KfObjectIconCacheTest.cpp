@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include <QDirIterator>
 #include <QFile>
+#include <QImage>
 #include <QPixmap>
 #include <QRegularExpression>
 
@@ -40,6 +44,38 @@ TEST(KfObjectIconCacheTest, EveryImageTheViewsNameIsBuiltIn)
         }
     }
     EXPECT_GT(named, 0);
+}
+
+// One plain member of each family: a user tells families apart by outline
+// before colour, so no two may share one.
+TEST(KfObjectIconCacheTest, FamiliesDifferInOutline)
+{
+    const char* const members[] = {
+        "icon_actionstart.png",   "icon_cuesynthcue.png",     "icon_cuesheet.png",
+        "icon_cuesynthtrack.png", "icon_cuesynthwaveform.png", "icon_waveform.png",
+        "icon_cuesynthlink.png",  "icon_taven.png",            "icon_category.png",
+        "icon_userfolder.png",    "icon_workunit.png",         "icon_materialinfofile.png",
+        "icon_dspbus.png",        "icon_dspsetting.png",       "icon_busmap.png",
+        "icon_block.png",         "icon_bookmark.png",         "icon_marker.png",
+        "icon_beatsynctrack.png", "icon_selector.png",         "icon_soundprogram.png",
+        "icon_targetconfig_pc.png", "icon_kestoforgev2root.png", "icon_projectv2.png",
+        "icon_usersettings.png",  "icon_encodejob.png",        "icon_voicepool.png",
+        "icon_gamevariable.png",  "icon_cuesynthsoundgenerator.png", "icon_kavun.png",
+    };
+    std::vector<std::vector<bool>> outlines;
+    for (const char* member : members) {
+        const QImage image =
+            QImage(QStringLiteral(":/kestoobjects/images/") + QString::fromLatin1(member)).convertToFormat(
+                QImage::Format_ARGB32);
+        ASSERT_FALSE(image.isNull()) << member;
+        std::vector<bool> outline;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                outline.push_back(qAlpha(image.pixel(x, y)) != 0);
+        for (std::size_t other = 0; other < outlines.size(); ++other)
+            EXPECT_NE(outline, outlines[other]) << member << " and " << members[other];
+        outlines.push_back(std::move(outline));
+    }
 }
 
 TEST(KfObjectIconCacheTest, OnePathGivesOneCachedIcon)

@@ -50,7 +50,9 @@ int main(int argc, char** argv)
     std::setlocale(LC_NUMERIC, "C");
 
     QivDialogShot::DialogShotSession::Options options;
-    options.outputFolder = ".";
+    // Moved in whole: assigning the literal is a false overlap for g++ 12
+    // (-Wrestrict).
+    options.outputFolder = std::string(".");
     std::string shotName;
     int timeoutSeconds = 120;
     const QStringList arguments = QCoreApplication::arguments();

@@ -28,6 +28,7 @@
 #include "model/KfOoPreset.h"
 #include "model/KfOoProject.h"
 #include "tests/build/support/BuildMetaEnvironment.h"
+#include "tests/support/NumberedName.h"
 #include "tests/support/TreeBuilder.h"
 #include "tests/support/WaveMarkerChunks.h"
 
@@ -302,7 +303,7 @@ TEST_F(AudioAnalysis, ParallelRunGivesTheSerialUpdates)
         auto* sub = AddNode<KfOoWaveformSubFolder>(folder, name);
         std::vector<KfOoWaveform*> set;
         for (int i = 0; i < 301; ++i) {
-            KfOoWaveform* waveform = Material("w" + std::to_string(i), files[i % 4], sub);
+            KfOoWaveform* waveform = Material(QivTest::Numbered("w", i), files[i % 4], sub);
             waveform->SetSamplingRate(i % 3 == 0 ? 48000 : 0);
             set.push_back(waveform);
         }

@@ -57,7 +57,11 @@ void Put32(std::vector<unsigned char>& bytes, std::uint32_t value)
     Put16(bytes, value & 0xFFFF);
     Put16(bytes, value >> 16);
 }
-void PutTag(std::vector<unsigned char>& bytes, const char* tag) { bytes.insert(bytes.end(), tag, tag + 4); }
+void PutTag(std::vector<unsigned char>& bytes, const char* tag)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes.push_back(static_cast<unsigned char>(tag[i]));
+}
 
 // A sample in [-1.2, 1.2]: two tones, a little noise and, now and then, a
 // value past full scale or a very small one, different per channel.

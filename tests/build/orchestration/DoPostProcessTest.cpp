@@ -50,7 +50,7 @@ protected:
                    "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$out.part\" && mv \"$out.part\" \"$out\"\n");
         file.close();
         file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
-        p_.settings->SetPostProcessExecutePath("\"" + recorder_.toStdString() + "\"");
+        p_.settings->SetPostProcessExecutePath(("\"" + recorder_ + "\"").toStdString());
         p_.settings->SetPostProcessOption("%KCFNAME% \"%OUTPUT%\"");
         p_.settings->SetPostProcessOutputFilePath(p_.Path("/out put"));
     }

@@ -10,6 +10,7 @@
 
 #include "build/utf/QivUtfDefScript.h"
 #include "tests/build/orchestration/WorkerTestSupport.h"
+#include "tests/support/NumberedName.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ std::vector<std::uint8_t> HeaderTable(std::size_t columns, const std::vector<std
     static const std::vector<std::string> names = [] {
         std::vector<std::string> list;
         for (int i = 0; i < 30; ++i)
-            list.push_back("c" + std::to_string(i));
+            list.push_back(QivTest::Numbered("c", i));
         return list;
     }();
     ColumnDescriptorList list;

@@ -30,6 +30,7 @@
 #include "tests/build/support/UtfTableReader.h"
 #include "tests/project/ObjectEventRecorder.h"
 #include "tests/support/FakeEffectPlugin.h"
+#include "tests/support/NumberedName.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ std::vector<std::uint8_t> KcbHeaderWith(const qiv_uuid& identity)
     static const std::vector<std::string> names = [] {
         std::vector<std::string> list;
         for (int i = 0; i < 26; ++i)
-            list.push_back("c" + std::to_string(i));
+            list.push_back(QivTest::Numbered("c", i));
         return list;
     }();
     Tom::ColumnDescriptorList list;

@@ -37,7 +37,7 @@ std::string Describe(const std::optional<ColumnDescriptorList>& list)
         return "none";
     std::string text = list->tableName;
     for (std::size_t i = 0; i < list->Count(); ++i)
-        text += " " + std::string(list->columns[i].name) + ":" + std::to_string(list->columns[i].type);
+        text.append(" ").append(list->columns[i].name).append(":").append(std::to_string(list->columns[i].type));
     return text;
 }
 

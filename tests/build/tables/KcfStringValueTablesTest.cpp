@@ -1,5 +1,6 @@
 #include "build/tables/KcfStringValueTables.h"
 #include "tests/build/tables/KcfTableFixture.h"
+#include "tests/support/NumberedName.h"
 
 using namespace Qivx::Zel2::TomToBinary;
 using namespace Qivx::Zel2::QivKestoForge::KfTomObjects;
@@ -64,7 +65,7 @@ TEST_F(KcfStringValueTablesTest, ControlsAreListedByNameAndById)
 TEST_F(KcfStringValueTablesTest, ControlsBeyondTheUsageMapAreAnError)
 {
     for (std::uint16_t i = 0; i < 256; ++i)
-        config->GetTavenControlsByName().push_back(Control("C" + std::to_string(1000 + i), i));
+        config->GetTavenControlsByName().push_back(Control(QivTest::Numbered("C", 1000 + i), i));
     config->SetTavenControlsById(config->GetTavenControlsByName());
     EXPECT_EQ(Header().Nested(0, "TavenControlNameTable").RowCount(), 256u);
 

@@ -11,6 +11,7 @@
 
 #include "build/utf/QivUtfDefScript.h"
 #include "tests/build/support/UtfWriteRead.h"
+#include "tests/support/NumberedName.h"
 
 using namespace Qivx::Zel2::TomToBinary;
 using QivTest::ReadUtfTable;
@@ -435,7 +436,7 @@ TEST(QivUtfDefScriptTest, ColumnsAreDefinedOnceFromAList)
 
     std::vector<std::string> names;
     for (int i = 0; i < 100; ++i)
-        names.push_back("c" + std::to_string(i));
+        names.push_back(QivTest::Numbered("c", i));
     ColumnDescriptorList list;
     list.tableName = "Wide";
     for (const std::string& name : names) {

@@ -64,15 +64,16 @@ public:
     {
         std::string items;
         for (const ObjectMoveData& move : args->GetMoves())
-            items += "[" + NameOf(move.object) + ":" + NameOf(move.newParent) + "<" + NameOf(move.oldParent) + "]";
+            items.append("[").append(NameOf(move.object)).append(":").append(NameOf(move.newParent)).append("<")
+                .append(NameOf(move.oldParent)).append("]");
         Write("Move", sender, items);
     }
     void OnUpdateObjects(ComponentBase* sender, UpdateObjectsEventArgs* args) override
     {
         std::string items;
         for (const UpdateObjectData& update : args->GetUpdates())
-            items += "[" + NameOf(update.GetObject()) + "." + update.GetFieldName() + "=" +
-                     update.GetNewValue().ToString() + "<" + update.GetOldValue().ToString() + "]";
+            items.append("[").append(NameOf(update.GetObject())).append(".").append(update.GetFieldName()).append("=")
+                .append(update.GetNewValue().ToString()).append("<").append(update.GetOldValue().ToString()).append("]");
         Write("Update", sender, items);
     }
     void OnRefresh() override { log_.push_back(name_ + ":Refresh"); }
@@ -88,14 +89,14 @@ private:
     {
         std::string items;
         for (Selka2Object* object : objects)
-            items += "[" + NameOf(object) + "]";
+            items.append("[").append(NameOf(object)).append("]");
         return items;
     }
     static std::string Pairs(const ObjectParentList& pairs)
     {
         std::string items;
         for (const auto& [object, parent] : pairs)
-            items += "[" + NameOf(object) + "<" + NameOf(parent) + "]";
+            items.append("[").append(NameOf(object)).append("<").append(NameOf(parent)).append("]");
         return items;
     }
     void Write(const char* kind, ComponentBase* sender, const std::string& items)

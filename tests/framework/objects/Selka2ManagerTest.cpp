@@ -12,6 +12,7 @@
 #include "framework/objects/Undo/Selka2UndoManager.h"
 #include "framework/reflection/FrameworkError.h"
 #include "tests/support/FixtureClasses.h"
+#include "tests/support/NumberedName.h"
 #include "tests/support/TreeBuilder.h"
 
 using namespace Qivx::Selka;
@@ -422,7 +423,7 @@ TEST_F(ManagerTest, LongEditSessionFreesEveryDeletedObjectOnce)
         case 0:
         case 1:
         case 2:
-            manager.CreateObject(node, "N" + std::to_string(step), "QivTest.FixtureObject");
+            manager.CreateObject(node, QivTest::Numbered("N", step), "QivTest.FixtureObject");
             break;
         case 3:
         case 4: {

@@ -9,6 +9,7 @@
 #include "framework/objects/Selka2ObjectWatcher.h"
 #include "framework/objects/Selka2Tree.h"
 #include "tests/support/FixtureClasses.h"
+#include "tests/support/NumberedName.h"
 #include "tests/support/TreeBuilder.h"
 
 using namespace Qivx::Selka;
@@ -152,7 +153,7 @@ TEST(Selka2ObjectTest, UniquePathsInALongListFollowEveryChange)
     OwnedTree root(AddNode(nullptr, "Root"));
     std::vector<Selka2Object*> children;
     for (int i = 0; i < 100; ++i)
-        children.push_back(AddNode(root.get(), i % 7 == 0 ? "Same" : "n" + std::to_string(i % 30)));
+        children.push_back(AddNode(root.get(), i % 7 == 0 ? "Same" : QivTest::Numbered("n", i % 30)));
     auto expectCounted = [&](const char* step) {
         for (Selka2Object* child = root->GetFirstChild(); child; child = child->GetNextSibling())
             EXPECT_EQ(child->GetUniquePath(), "/Root/" + child->GetUniqueName()) << step;
@@ -269,9 +270,9 @@ TEST(Selka2ObjectTest, DeleteTreeFreesTheWholeSubtree)
     // The sanitizers report a leak or a double free if this goes wrong.
     Selka2Object* root = AddNode(nullptr, "Root");
     for (int i = 0; i < 3; ++i) {
-        Selka2Object* child = AddNode(root, "C" + std::to_string(i));
+        Selka2Object* child = AddNode(root, QivTest::Numbered("C", i));
         for (int j = 0; j < 3; ++j)
-            AddNode(child, "G" + std::to_string(j));
+            AddNode(child, QivTest::Numbered("G", j));
     }
     EXPECT_EQ(CountDescendants(root), 12);
     DeleteTree(root);

@@ -29,6 +29,7 @@
 #include "tests/framework/xml/XmlPlainNote.h"
 #include "tests/framework/xml/XmlTestClasses.h"
 #include "tests/support/FixtureClasses.h"
+#include "tests/support/NumberedName.h"
 #include "tests/support/TimeZoneGuard.h"
 #include "tests/support/TreeBuilder.h"
 #include "tests/support/XmlRoundTrip.h"
@@ -386,7 +387,7 @@ TEST_F(Selka2XmlSerializerTest, FloatingFieldsGiveEachValueItsOwnText)
     QivTest::OwnedTree root(AddNode<FixtureObject>(nullptr, "Project"));
     std::vector<FixtureObject*> objects;
     for (int i = 0; i < kObjects; ++i)
-        objects.push_back(AddNode<FixtureObject>(root.get(), "N" + std::to_string(i)));
+        objects.push_back(AddNode<FixtureObject>(root.get(), QivTest::Numbered("N", i)));
     auto attributeOf = [](const std::string& line, const std::string& name) {
         const std::size_t start = line.find(" " + name + "=\"");
         if (start == std::string::npos)

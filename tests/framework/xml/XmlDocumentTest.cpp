@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/file/ReplacingFile.h"
+#include "tests/support/NumberedName.h"
 #include "tests/support/XmlRoundTrip.h"
 
 namespace {
@@ -65,7 +66,7 @@ TEST_F(XmlDocumentTest, AttributeValuesComeBackUnchangedAfterSaveAndParse)
     XmlDocument written("1.0");
     XmlNode* root = written.AddTopLevelNode(XmlNode::kElement, "Root");
     for (std::size_t i = 0; i < values.size(); ++i)
-        root->SetAttribute("v" + std::to_string(i), values[i]);
+        root->SetAttribute(QivTest::Numbered("v", i), values[i]);
     ASSERT_EQ(written.Save(PathOf("values.xml")), 0);
 
     XmlDocument read;

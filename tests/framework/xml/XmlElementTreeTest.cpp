@@ -21,11 +21,11 @@ std::string Dump(const XmlElementTree& tree, int first, int depth = 0)
         text += std::string(2 * depth, ' ') + std::string(tree.GetName(node));
         for (std::size_t i = 0; i < tree.GetAttributeCount(node); ++i) {
             const XmlElementTree::Attribute attribute = tree.GetAttribute(node, i);
-            text += " " + std::string(attribute.name) + "=[" + std::string(attribute.value) + "]";
+            text.append(" ").append(attribute.name).append("=[").append(attribute.value).append("]");
             // Values are followed by a NUL, which the object reader relies on.
             EXPECT_EQ(attribute.value.data()[attribute.value.size()], '\0');
         }
-        text += "\n" + Dump(tree, tree.GetFirstChild(node), depth + 1);
+        text.append("\n").append(Dump(tree, tree.GetFirstChild(node), depth + 1));
     }
     return text;
 }

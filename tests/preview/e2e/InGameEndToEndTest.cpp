@@ -47,17 +47,8 @@ std::string Hex(const Bytes& bytes)
     return text;
 }
 
-class PreviewFixedPortEndToEnd : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { (void)SampleProjectBuild::Get(); }
-    void SetUp() override { ASSERT_TRUE(SampleProjectBuild::Get().ok) << SampleProjectBuild::Get().log; }
-};
-
-} // namespace
-
-TEST_F(PreviewFixedPortEndToEnd, AGameGetsFreshBinariesAndAVolumeChangeReachesItsNextRound)
-{
-    const std::string script = R"(import os, time
+// The start of the scripts that wait for files the test makes.
+const char* const kWaitingScript = R"(import os, time
 import qivkfscript as kf
 os.chdir(os.path.dirname(kf.call('get_script_file_path')))
 
@@ -68,7 +59,19 @@ def wait(name):
         time.sleep(0.05)
     raise RuntimeError('no ' + name)
 
-kf.call('start_ingame_preview', target_config_type='pc', ip_address='127.0.0.1')
+)";
+
+class PreviewFixedPortEndToEnd : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { (void)SampleProjectBuild::Get(); }
+    void SetUp() override { ASSERT_TRUE(SampleProjectBuild::Get().ok) << SampleProjectBuild::Get().log; }
+};
+
+} // namespace
+
+TEST_F(PreviewFixedPortEndToEnd, AGameGetsFreshBinariesAndAVolumeChangeReachesItsNextRound)
+{
+    const std::string script = std::string(kWaitingScript) + R"(kf.call('start_ingame_preview', target_config_type='pc', ip_address='127.0.0.1')
 wait('played')
 cue = kf.call('find_object', type='Cue', name='TitleLoop')
 kf.call('set_value', target=cue, field='Volume', value='0.5011872')
@@ -120,6 +123,38 @@ open('stopped', 'w').close()
         EXPECT_GT(s.gains.size(), 24u);
     }
     EXPECT_NEAR(Db(GainOver(segments[1], 2, 24) / GainOver(segments[0], 2, 24)), -6.02, 0.1);
+}
+
+// The usual order: the script starts in-game preview before the game
+// listens. That start fails and leaves preview as it was, so the next start,
+// once the game listens, connects and serves the game's requests.
+TEST_F(PreviewFixedPortEndToEnd, AStartBeforeTheGameListensFailsAndTheNextOneServesTheGame)
+{
+    const std::string script = std::string(kWaitingScript) + R"(first = kf.request('start_ingame_preview', {'target_config_type': 'pc', 'ip_address': '127.0.0.1'})
+open('first_' + first.get('status'), 'w').close()
+wait('listening')
+kf.call('start_ingame_preview', target_config_type='pc', ip_address='127.0.0.1')
+wait('served')
+kf.call('stop_ingame_preview')
+)";
+    ToolRun tool(script);
+    const std::string guid = tool.CueSheetGuid("BGM");
+    ASSERT_FALSE(guid.empty());
+    ASSERT_TRUE(tool.Start());
+    ASSERT_TRUE(tool.WaitForFile("first_error")) << tool.Output();
+    GameProcess game({"--ingame", "--cuesheet", "BGM:" + guid, "--cue", "TitleLoop", "--play-ms", "500"}, "null");
+    ASSERT_TRUE(game.Started());
+    ASSERT_EQ(game.WaitForLine("listening on"), "listening on 127.0.0.1:2003") << game.Errors();
+    tool.MakeFile("listening");
+    EXPECT_EQ(game.WaitForLine("kcf result"), "kcf result 1") << game.Lines() << tool.Output();
+    EXPECT_EQ(game.WaitForLine("cue sheet BGM result"), "cue sheet BGM result 1") << game.Lines() << tool.Output();
+    tool.MakeFile("served");
+    // The first request's failure makes the run's exit code 1.
+    EXPECT_EQ(tool.Finish(), 1) << tool.Output();
+    const std::string output = tool.Output();
+    EXPECT_TRUE(Has(output, "[Preview]Failed to start in-game preview")) << output;
+    EXPECT_FALSE(Has(output, "Playback and stop from QIV Kesto Forge is not possible")) << output;
+    EXPECT_TRUE(Has(output, "[Preview]The In-Game Preview has been stopped.")) << output;
 }
 
 TEST_F(PreviewFixedPortEndToEnd, ABrowserGameReachesTheToolOverWebSocketAndGetsTheKcf)

@@ -124,6 +124,19 @@ int GameProcess::Finish()
     return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
 }
 
+void GameProcess::Kill()
+{
+    process_.kill();
+    process_.waitForFinished(10000);
+}
+
+void GameProcess::Terminate()
+{
+    process_.terminate();
+    if (!process_.waitForFinished(10000))
+        Kill();
+}
+
 std::string GameProcess::Lines() const
 {
     std::string all;
@@ -294,8 +307,13 @@ bool ToolRun::Start(const std::string& scriptArgument)
 
 bool ToolRun::WaitForFile(const std::string& name)
 {
+    // Reading meanwhile keeps the program from blocking on a full pipe.
     return QivPreviewTest::WaitUntil(
-               [&] { return std::filesystem::exists(Work() / name) || process_.state() == QProcess::NotRunning; },
+               [&] {
+                   process_.waitForReadyRead(20);
+                   output_ += process_.readAll().toStdString();
+                   return std::filesystem::exists(Work() / name) || process_.state() == QProcess::NotRunning;
+               },
                std::chrono::seconds(120)) &&
            std::filesystem::exists(Work() / name);
 }

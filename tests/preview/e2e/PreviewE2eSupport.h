@@ -42,6 +42,9 @@ public:
     void Signal(int number);
     // The exit code once the game ended, -1 when it did not end in time.
     int Finish();
+    // Ends the game as SIGKILL or SIGTERM does, and waits for it.
+    void Kill();
+    void Terminate();
     bool Running() const { return process_.state() != QProcess::NotRunning; }
     std::string Lines() const;
 

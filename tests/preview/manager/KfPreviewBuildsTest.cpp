@@ -28,6 +28,7 @@
 #include "tests/preview/manager/PreviewManagerTestSupport.h"
 #include "tests/support/FakeEffectPlugin.h"
 #include "tests/project/ProjectTestSupport.h"
+#include "tests/support/NumberedName.h"
 
 // Preview builds with the real build orchestration on a copy of the sample,
 // played through the runtime of this program: the preview cache, its reuse,
@@ -281,7 +282,7 @@ TEST_F(KfPreviewBuildsTest, AChainOfLinksIsFollowedEightDeep)
 {
     std::vector<KfOoCueSynthCue*> chain;
     for (int i = 0; i < 10; ++i)
-        chain.push_back(AddSheetWithCue("Chain" + std::to_string(i), "C" + std::to_string(i), 1));
+        chain.push_back(AddSheetWithCue(QivTest::Numbered("Chain", i), QivTest::Numbered("C", i), 1));
     for (int i = 0; i + 1 < 10; ++i)
         Link(chain[i], chain[i + 1]);
     auto record = manager_->CreateKcbInfo(Sheet("Chain0"), chain[0]);
@@ -334,8 +335,9 @@ TEST_F(KfPreviewBuildsTest, AMaterialPlaysThroughACueOfItsOwnInTheHiddenWorkUnit
     }
     // The project's own work units are not edited by it.
     for (KfOoWorkUnit* unit : FindChildObjects<KfOoWorkUnit>(root_, true, false))
-        if (unit->GetName() != "__qiv_preview_WorkUnit")
+        if (unit->GetName() != "__qiv_preview_WorkUnit") {
             EXPECT_FALSE(unit->GetIsEdited()) << unit->GetName();
+        }
     // Only the second preview's binary is left on the previewer.
     std::size_t previewBinaries = 0;
     for (const auto& record : manager_->GetKcbInfos())

@@ -299,8 +299,9 @@ TEST_F(KfPreviewCommandsTest, RefusedStartsSendNothingAndSayWhy)
         EXPECT_EQ(manager_->StartPlayer(player, Loaded(title), title), 5) << id;
         EXPECT_TRUE(player->playingItems.empty());
     }
-    EXPECT_TRUE(listener_.Has(4, "Unable to preview because no playable player is found. Please stop once.\nIf you "
-                                 "need to play more cues, please use the \"session window\" from the menu [View]."));
+    // This program has no menus: the texts say what a script does instead.
+    EXPECT_TRUE(listener_.Has(4, "Unable to preview because no playable player is found. Please stop once.\nTo play "
+                                 "more cues at once, stop one of them first (\"stop_all\" stops every cue)."));
     // Every preview player busy: no player, and the hint.
     Settings()->SetSinglePlayerPreviewFlag(false);
     auto busy = Loaded(title);
@@ -311,7 +312,8 @@ TEST_F(KfPreviewCommandsTest, RefusedStartsSendNothingAndSayWhy)
     listener_.Clear();
     EXPECT_FALSE(manager_->Play(title, 0));
     EXPECT_TRUE(listener_.Has(4, "Failed to Preview"));
-    EXPECT_TRUE(listener_.Has(4, "It may be fixed by menu [Preview] -> [Reset Previewer]."));
+    EXPECT_TRUE(listener_.Has(4, "It may be fixed by stopping every cue (\"stop_all\") and playing again."));
+    EXPECT_EQ(listener_.Count("menu ["), 0u);
 
     // In-game, playing is refused and reported as a failure.
     SetMode(ConnectionMode::connectionMode_InGamePreview);

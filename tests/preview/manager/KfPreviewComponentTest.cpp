@@ -109,6 +109,36 @@ TEST_F(KfPreviewComponentTest, TheListsOfSentBinariesKeepTheKcfFirstAndFindItByI
     EXPECT_TRUE(twice.Lines().empty());
 }
 
+// Event 107 first returns every MIDI channel to its defaults; a code
+// without that meaning touches no channel.
+TEST_F(KfPreviewComponentTest, Event107ResetsTheMidiChannelsBeforeItIsHandled)
+{
+    auto& manager = component_->GetPreviewManager();
+    manager.CreateMidiChannelPlayers(100);
+    std::vector<std::string> calls;
+    manager.noteCalls.controlChange = [&](std::int32_t player, std::int32_t controller, std::int32_t value) {
+        calls.push_back("cc " + std::to_string(player) + " " + std::to_string(controller) + " " + std::to_string(value));
+        return 1;
+    };
+    manager.noteCalls.setProgram = [&](std::int32_t player, std::int32_t program) {
+        calls.push_back("program " + std::to_string(player) + " " + std::to_string(program));
+        return 1;
+    };
+    for (const int code : {106, 107}) {
+        calls.clear();
+        KfPreviewEventArgs event(code);
+        component_->OnPreview(nullptr, &event);
+        if (code != 107) {
+            EXPECT_TRUE(calls.empty()) << code;
+            continue;
+        }
+        ASSERT_EQ(calls.size(), 32u);
+        EXPECT_EQ(calls.front(), "cc 100 121 0");
+        EXPECT_EQ(calls[1], "program 100 0");
+        EXPECT_EQ(calls.back(), "program 115 0");
+    }
+}
+
 TEST_F(KfPreviewComponentTest, AKeyChangeRemovesThePreviewCacheWithoutWaitingForAnAnswer)
 {
     auto* project = FindChildObject<KfOoProjectV2>(root_, false, false);

@@ -4,6 +4,7 @@
 
 #include "preview/KfPreviewConnection.h"
 #include "preview/KfPreviewManager.h"
+#include "preview/KfPreviewManagerImpl.h"
 #include "preview/client/QivKestoPreviewInterface.h"
 #include "project/KfModelIncludes.h"
 #include "runtime/monitor/QivKestoMonitorPacket.h"
@@ -102,8 +103,9 @@ TEST_F(KfPreviewConnectionTest, KindNamesChooseTheirConnectAndBadAddressesAreRef
         const int before = target.Connections();
         EXPECT_EQ(manager_->ConnectByName(c.kind, c.address), c.connects) << c.kind;
         EXPECT_EQ(pings_.load(), c.pings) << c.kind;
-        if (c.message != nullptr)
+        if (c.message != nullptr) {
             EXPECT_TRUE(listener_.Has(4, c.message)) << c.kind;
+        }
         if (!c.connects) {
             EXPECT_EQ(target.Connections(), before) << c.kind << ": nothing is opened";
             continue;
@@ -191,4 +193,63 @@ TEST_F(KfPreviewConnectionTest, StreamingVoicesOfTheProjectsPoolsSizeTheFileSyst
     }
     EXPECT_EQ(KfPreviewConnection::CountStreamingVoices(100, root_), before + 20);
     EXPECT_EQ(KfPreviewConnection::CountStreamingVoices(100, nullptr), 100);
+}
+
+// A target that goes away (a game that died) is noticed by the next poll and
+// said once, naming it; what it held is forgotten, and the next connect
+// reaches it again. An in-game connection that goes away ends in-game
+// preview.
+TEST_F(KfPreviewConnectionTest, ATargetThatGoesAwayIsNoticedOnceAndReachedAgainLater)
+{
+    FakeTarget target(QIVKESTO_PROTOCOL_VERSION, kRemoteAddress);
+    RouteTo(target);
+    const auto lose = [&] {
+        listener_.Clear();
+        target.Drop();
+        return WaitUntil([&] {
+            manager_->PollPreviewer();
+            return !manager_->connected.load();
+        });
+    };
+    ASSERT_TRUE(manager_->Connect(false)) << context_.Problems();
+    ASSERT_FALSE(manager_->GetImpl().poolPlayers.empty());
+    ASSERT_TRUE(lose());
+    for (int i = 0; i < 5; ++i)
+        manager_->PollPreviewer();
+    EXPECT_EQ(listener_.Count("The connection to the preview target [PC] (127.0.0.9) was lost; the next playback "
+                              "connects again."),
+              1u);
+    EXPECT_TRUE(manager_->GetImpl().poolPlayers.empty());
+    EXPECT_TRUE(manager_->playersIdle);
+    ASSERT_TRUE(manager_->Connect(false)) << context_.Problems();
+    EXPECT_EQ(target.Connections(), 2);
+    manager_->Disconnect();
+
+    ASSERT_TRUE(manager_->StartInGamePreviewByName("pc", kRemoteAddress));
+    ASSERT_TRUE(lose());
+    EXPECT_EQ(listener_.Count("The connection to the preview target [pc] (127.0.0.9) was lost; in-game preview has "
+                              "stopped."),
+              1u);
+    EXPECT_EQ(Settings()->GetCurrentConnectionMode(), ConnectionMode::connectionMode_Preview);
+    EXPECT_FALSE(manager_->inGamePreviewActive.load());
+    const std::vector<std::int32_t> codes = listener_.Codes();
+    EXPECT_NE(std::find(codes.begin(), codes.end(), 45), codes.end());
+}
+
+// A failed in-game start (the game did not listen yet) leaves the mode as it
+// was, so the next start tries again and reaches the game.
+TEST_F(KfPreviewConnectionTest, AnInGameStartAfterAFailedOneTriesAgain)
+{
+    {
+        FakeTarget absent(QIVKESTO_PROTOCOL_VERSION, kRemoteAddress);
+        RouteTo(absent);
+    }
+    EXPECT_FALSE(manager_->StartInGamePreviewByName("pc", kRemoteAddress));
+    EXPECT_EQ(Settings()->GetCurrentConnectionMode(), ConnectionMode::connectionMode_Preview);
+    FakeTarget game(QIVKESTO_PROTOCOL_VERSION, kRemoteAddress);
+    RouteTo(game);
+    EXPECT_TRUE(manager_->StartInGamePreviewByName("pc", kRemoteAddress));
+    EXPECT_EQ(game.Connections(), 1);
+    EXPECT_EQ(Settings()->GetCurrentConnectionMode(), ConnectionMode::connectionMode_InGamePreview);
+    EXPECT_TRUE(manager_->StopInGamePreview());
 }

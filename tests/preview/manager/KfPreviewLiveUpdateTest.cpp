@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "build/tom/KfTomCueSheet.h"
 #include "framework/components/UpdateObjectData.h"
 #include "model/KfObjectTreeSearch.h"
 #include "preview/KfPreviewManager.h"
@@ -86,6 +87,36 @@ TEST_F(KfPreviewLiveUpdateTest, BusAndTrackEditsOfAPlayingCueGoAsPartialUpdates)
     manager_->updateCore->UpdateCurrentCue(loop);
     EXPECT_TRUE(record->kcbRebuild);
     EXPECT_FALSE(record->loaded);
+    manager_->StopAllImmediately(false);
+}
+
+// A single cue previewed alone has a KCB of its own; an edit while it
+// plays replaces that KCB on the previewer in place, under the identity it
+// was registered with, so nothing is reported as overwritten.
+TEST_F(KfPreviewLiveUpdateTest, AnInPlaceUpdateOfASingleCuesKcbKeepsItsIdentity)
+{
+    Settings()->SetSingleCueBuildPreviewFlag(true);
+    KfOoCueSynthCue* loop = Cue("TitleLoop");
+    ASSERT_NE(loop, nullptr);
+    ASSERT_TRUE(manager_->Play(loop, 0)) << context_.Problems();
+    const auto record = manager_->FindKcbInfoFor(FindParentObject<KfOoCueSheet>(loop, false, true), loop);
+    ASSERT_NE(record, nullptr);
+    ASSERT_TRUE(record->loaded);
+    ASSERT_NE(record->kcbBuildData, nullptr);
+    const qiv_uuid registered = record->kcbBuildData->GetKcbGuid();
+    listener_.Clear();
+
+    auto* track = FindChildObject<KfOoCueSynthTrack>(loop, true, false);
+    ASSERT_NE(track, nullptr);
+    for (const float volume : {0.5F, 0.25F}) {
+        manager_->updateCore->ApplyFieldChanges({UpdateObjectData(track, "Volume", Qivx::TypeInfoOf<float>(),
+                                                                  Selka2Variant(volume), Selka2Variant(1.0F))});
+        EXPECT_FALSE(record->kcbRebuild) << volume;
+        ASSERT_NE(record->kcbBuildData, nullptr);
+        EXPECT_EQ(record->kcbBuildData->GetKcbGuid(), registered) << volume;
+    }
+    EXPECT_EQ(listener_.Count("Overwrote"), 0u);
+    EXPECT_FALSE(AnyError());
     manager_->StopAllImmediately(false);
 }
 

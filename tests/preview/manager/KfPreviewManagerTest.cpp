@@ -192,7 +192,8 @@ TEST_F(KfPreviewManagerTest, AWaveFileIsReadOncePerFileAndConfiguresThePlayerEac
 
 TEST_F(KfPreviewManagerTest, ThePollShowsEachPreviewerMessageOnceInItsWordsAndLevel)
 {
-    manager_->connected = true;
+    // The poll reads only while a connection stands.
+    Open();
     std::thread([] {
         OnTargetSequenceCallback(1, 1500, 7, "A");
         OnTargetErrorText(1, "W2025000001:warned");
@@ -229,7 +230,8 @@ TEST_F(KfPreviewManagerTest, ThePollShowsEachPreviewerMessageOnceInItsWordsAndLe
 
 TEST_F(KfPreviewManagerTest, AFloodOfPreviewerMessagesIsCutAndCountedInOneLine)
 {
-    manager_->connected = true;
+    // The poll reads only while a connection stands.
+    Open();
     std::thread([] {
         for (int i = 0; i < 5000; ++i)
             OnTargetErrorText(1, ("W2025000003:flood " + std::to_string(i)).c_str());
@@ -246,7 +248,8 @@ TEST_F(KfPreviewManagerTest, AnAppliedSnapshotBecomesCurrentWithItsFadeTimeAndRe
     KfOoUserSettings* settings = Settings();
     ASSERT_NE(settings, nullptr);
     settings->SetCurrentDspSettingSnapshot(nullptr);
-    manager_->connected = true;
+    // The poll reads only while a connection stands.
+    Open();
     std::thread([] {
         OnTargetMixerSnapshotApplied(1, "Mixer", "Indoor", 250);
         OnTargetMixerSnapshotApplied(1, "NoSuchSetting", "Indoor", 0);

@@ -15,6 +15,7 @@
 #include "project/KfModelIncludes.h"
 #include "tests/preview/manager/PreviewManagerTestSupport.h"
 #include "tests/project/ProjectTestSupport.h"
+#include "tests/support/NumberedName.h"
 
 // The update core turns each object event into one update request: which
 // request a field change, a created, deleted or moved object gives, and
@@ -40,11 +41,11 @@ struct Expected {
     bool rebuildSentKcbs = false;
     bool updateCustomFxParameters = false;
     bool updateProject = false;
-    Objects kcfObjects;
-    Objects currentCues;
-    Objects waveformCueSheets;
-    Objects rebuildFlagCues;
-    Objects rebuildCueSheets;
+    Objects kcfObjects{};
+    Objects currentCues{};
+    Objects waveformCueSheets{};
+    Objects rebuildFlagCues{};
+    Objects rebuildCueSheets{};
 };
 
 void ExpectRequest(const KfPreviewUpdateRequest& request, const Expected& expected, const std::string& what)
@@ -268,7 +269,7 @@ TEST_F(KfPreviewUpdateCoreTest, TheEqBandLayoutComparesTwoEntriesOfEachGroupOfSi
     auto* eq = QivTest::AddChild<KfOoDspFx32BandEQ>(root_, "EQ");
     FloatFieldValues now;
     for (int i = 0; i < 12; ++i)
-        now.emplace_back("P" + std::to_string(i), float(i));
+        now.emplace_back(QivTest::Numbered("P", i), float(i));
     eq->KfOoDspFxCustomPlugin::SetParameters(now);
     const auto changed = [&](FloatFieldValues before) {
         return KfPreview::KfPreviewUpdateCore::IsEqBandLayoutChanged(

@@ -370,3 +370,50 @@ TEST_F(HostConnectorReceiveTest, ReportedStateIsCachedWithinItsBounds)
     ASSERT_TRUE(DispatchUntil([] { return Observed().SequenceCount() == 3; }));
     EXPECT_EQ(connector->GetAutoModulationValue(guid), 0.25F);
 }
+
+// A set-up runtime reports its players (kind 61) after every command, in
+// order. The reports it owed for commands sent before a start were written
+// before it ran that start: they leave the player starting. The report
+// after the start decides, also when it says that the player stopped.
+TEST_F(HostConnectorReceiveTest, StateReportsThatPredateAStartLeaveThePlayerStarting)
+{
+    const std::uint32_t player = connector->CreatePlayer();
+    ASSERT_NE(player, 0u);
+    ASSERT_TRUE(connector->SetPlayerStartTime(player, 0));
+    ASSERT_TRUE(connector->StartPlayer(player));
+    EXPECT_EQ(connector->GetPlayerStatus(player), 1);
+    const std::uint8_t noGuid[16] = {};
+    const auto report = [&](std::uint32_t status) {
+        return PacketBuilder(QIVKESTO_PACKET_PLAYERS)
+            .Int(QIVKESTO_PARAM_NUM_PLAYERS, 1)
+            .Int(QIVKESTO_PARAM_ID, QIVKESTO_ITEM_BIT | player)
+            .Int(QIVKESTO_PARAM_STATUS, status)
+            .Int(QIVKESTO_PARAM_PLAYING_TIME, 0)
+            .Guid(QIVKESTO_PARAM_GUID, noGuid)
+            .Build();
+    };
+    // Each step's reports, then a marker that says they were all dispatched.
+    std::int32_t marker = 0;
+    const auto deliver = [&](const std::vector<Bytes>& reports) {
+        std::vector<Bytes> parts = reports;
+        parts.push_back(SequencePacket(++marker));
+        return peer.Send(Concat(parts)) &&
+               DispatchUntil([&] { return Observed().SequenceCount() == static_cast<std::size_t>(marker); });
+    };
+    ASSERT_TRUE(deliver({report(0), report(0)}));
+    EXPECT_EQ(connector->GetPlayerStatus(player), 1) << "written before the start ran";
+    ASSERT_TRUE(deliver({report(1)}));
+    EXPECT_EQ(connector->GetPlayerStatus(player), 2);
+    ASSERT_TRUE(connector->StartPlayer(player));
+    ASSERT_TRUE(deliver({report(0)}));
+    EXPECT_EQ(connector->GetPlayerStatus(player), 0) << "the start's own report: it ended at once";
+
+    // A playing player is the start's news even before the owed reports
+    // came (a peer that reports less often than owed).
+    ASSERT_TRUE(connector->SetPlayerStartTime(player, 0));
+    ASSERT_TRUE(connector->StartPlayer(player));
+    ASSERT_TRUE(deliver({report(2)}));
+    EXPECT_EQ(connector->GetPlayerStatus(player), 2);
+    ASSERT_TRUE(deliver({report(0)}));
+    EXPECT_EQ(connector->GetPlayerStatus(player), 0);
+}

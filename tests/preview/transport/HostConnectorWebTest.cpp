@@ -304,8 +304,9 @@ TEST(HostConnectorWebTest, MaskedBinaryFramesCarryPacketsAndACloseFrameEndsTheCo
     // The close is answered and the socket closed.
     const Bytes rest = client.Read(3);
     EXPECT_GE(rest.size(), 2u);
-    if (rest.size() >= 2)
+    if (rest.size() >= 2) {
         EXPECT_EQ(rest[0], 0x88);
+    }
     EXPECT_TRUE(client.Closed());
 }
 

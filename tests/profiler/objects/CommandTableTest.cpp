@@ -4,6 +4,7 @@
 #include "profiler/objects/ParameterTable.h"
 #include "tests/profiler/objects/RecordBuilder.h"
 #include "tests/profiler/objects/generated/CommandTableCases.h"
+#include "tests/support/NumberedName.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +48,7 @@ Sent SentValue(int p, int k)
     case QIVKESTO_MONITOR_TYPE_S64: s.integer = 0x0102030400000000 + std::uint64_t(p) * 0x10000 + k; break;
     case QIVKESTO_MONITOR_TYPE_HANDLE: s.integer = 0x7F00000000000000 + std::uint64_t(p) * 0x100 + k; break;
     case QIVKESTO_MONITOR_TYPE_FLOAT: s.real = float(p) + 0.25F + float(k); break;
-    case QIVKESTO_MONITOR_TYPE_STRING: s.text = "p" + std::to_string(p) + "k" + std::to_string(k); break;
+    case QIVKESTO_MONITOR_TYPE_STRING: s.text = QivTest::Numbered("p", p).append(QivTest::Numbered("k", k)); break;
     case QIVKESTO_MONITOR_TYPE_BYTES16:
     case QIVKESTO_MONITOR_TYPE_BLOCK128:
         for (int i = 0; i < 16; ++i)

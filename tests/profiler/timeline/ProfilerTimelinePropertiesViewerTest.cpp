@@ -4,6 +4,7 @@
 #include "profiler/timeline/StringPool.h"
 #include "profiler/window/ProfilerViewManager.h"
 #include "tests/profiler/window/WindowRecords.h"
+#include "tests/support/NumberedName.h"
 
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
@@ -29,7 +30,7 @@ protected:
     {
         // Ids 1 to 9 are "n1" to "n9".
         for (int i = 1; i <= 9; ++i)
-            pool.Intern("n" + std::to_string(i));
+            pool.Intern(QivTest::Numbered("n", i));
         hub.AddListener(&listener);
         viewer.show();
     }

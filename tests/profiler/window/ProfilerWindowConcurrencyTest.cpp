@@ -9,10 +9,12 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -22,6 +24,45 @@ using namespace Qivx::Zel2::Profiler;
 using QivProfilerTest::Hub;
 using QivProfilerTest::NotedPane;
 
+// Warnings pushed as fast as the core takes them, as a busy connector does,
+// until the pusher goes.
+class Flood {
+public:
+    explicit Flood(Qivx::Zel2::Profiler::ProfilerImpl_v1_2& instance)
+        : thread_([this, &instance] {
+            std::vector<std::vector<std::uint8_t>> batch{Hub::StartRecord(1, 1'000'000)};
+            std::uint64_t logId = 2;
+            while (pushing_.load()) {
+                for (int i = 0; i < 64; ++i, ++logId)
+                    batch.push_back(Hub::ErrorRecord(logId, 1'000'000 + logId, "W:busy"));
+                std::vector<const QivTcpLogHeader*> records;
+                for (const auto& record : batch)
+                    records.push_back(reinterpret_cast<const QivTcpLogHeader*>(record.data()));
+                instance.PushRecords(records.data(), records.size());
+                batch.clear();
+            }
+        })
+    {
+    }
+    ~Flood()
+    {
+        pushing_ = false;
+        thread_.join();
+    }
+
+private:
+    std::atomic<bool> pushing_{true};
+    std::thread thread_;
+};
+
+void RunEventsFor(int milliseconds)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < milliseconds)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
 TEST(ProfilerWindowConcurrencyTest, AStopDuringHeavyLoggingReturns)
 {
     QivProfilerTest::WindowHost host;
@@ -30,38 +71,60 @@ TEST(ProfilerWindowConcurrencyTest, AStopDuringHeavyLoggingReturns)
     window.GetViewManager().AddListener(&pane);
     window.StartProfiler(&host.instance, 0xFFFFFFFF);
     ASSERT_TRUE(window.IsLogging());
+    {
+        Flood flood(host.instance);
+        RunEventsFor(400);
+        EXPECT_FALSE(pane.elapsedTimes.empty());
+        EXPECT_GT(window.GetViewManager().GetSummary()->warningCount, 0);
 
-    std::atomic<bool> pushing{true};
-    std::thread connector([&] {
-        std::vector<std::vector<std::uint8_t>> batch{Hub::StartRecord(1, 1'000'000)};
-        std::uint64_t logId = 2;
-        while (pushing.load()) {
-            for (int i = 0; i < 64; ++i, ++logId)
-                batch.push_back(Hub::ErrorRecord(logId, 1'000'000 + logId, "W:busy"));
-            std::vector<const QivTcpLogHeader*> records;
-            for (const auto& record : batch)
-                records.push_back(reinterpret_cast<const QivTcpLogHeader*>(record.data()));
-            host.instance.PushRecords(records.data(), records.size());
-            batch.clear();
-        }
-    });
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 400)
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    EXPECT_FALSE(pane.elapsedTimes.empty());
-    EXPECT_GT(window.GetViewManager().GetSummary()->warningCount, 0);
-
-    // The logging thread may be waiting inside a delivery right now.
-    window.StopProfiler();
-    EXPECT_FALSE(window.IsLogging());
-    pushing = false;
-    connector.join();
-    clock.restart();
-    while (clock.elapsed() < 100)
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        // The logging thread may be waiting inside a delivery right now.
+        window.StopProfiler();
+        EXPECT_FALSE(window.IsLogging());
+    }
+    RunEventsFor(100);
     EXPECT_FALSE(host.instance.GetCore().IsLogging());
     window.GetViewManager().RemoveListener(&pane);
+}
+
+// A listener of the core ahead of the window's own two, slow to take a
+// batch: the logging thread is inside a delivery, but not yet at the window.
+class SlowListener : public ProfilerEventInterface {
+public:
+    void StackedLogObjects(const std::vector<Objects::CommandBaseObjectPtr>&) override
+    {
+        entered = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    std::atomic<bool> entered{false};
+};
+
+// Closing the window while the logging thread delivers a batch: the thread
+// goes on to the window's view manager and relay, so the log is stopped and
+// that thread ended before they go.
+TEST(ProfilerWindowConcurrencyTest, ClosingTheWindowWhileItLogsStopsTheLogFirst)
+{
+    QivProfilerTest::WindowHost host;
+    SlowListener slow;
+    host.instance.GetCore().AddListener(&slow);
+    QPointer<View::ProfilerWindow> window(&host.Window());
+    window->show();
+    window->StartProfiler(&host.instance, 0xFFFFFFFF);
+    ASSERT_TRUE(window->IsLogging());
+    {
+        Flood flood(host.instance);
+        QElapsedTimer clock;
+        clock.start();
+        while (!slow.entered.load() && clock.elapsed() < 10000)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        ASSERT_TRUE(slow.entered.load());
+        window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(window.isNull());
+        EXPECT_FALSE(host.instance.GetCore().IsLogging());
+    }
+    // Records that arrive after the close are refused, not delivered.
+    RunEventsFor(50);
+    host.instance.GetCore().RemoveListener(&slow);
 }
 
 } // namespace

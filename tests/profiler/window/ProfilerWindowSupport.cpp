@@ -33,7 +33,7 @@ WindowHost::WindowHost()
 
 WindowHost::~WindowHost()
 {
-    delete window_;
+    delete window_.data();
     SetMessageAsker({});
     instance.Notify(1, {});
 }

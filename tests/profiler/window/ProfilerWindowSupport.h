@@ -6,6 +6,7 @@
 #include "profiler/window/ProfilerWindow.h"
 
 #include <QDockWidget>
+#include <QPointer>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -22,7 +23,8 @@ public:
     WindowHost();
     ~WindowHost();
 
-    // The window around `instance`, deleted with the host.
+    // The window around `instance`, deleted with the host unless it was
+    // closed (it deletes itself on close).
     Qivx::Zel2::Profiler::View::ProfilerWindow& Window();
     // A stored log of `records` error records named `name` below the root.
     std::string Record(const std::string& name, int records);
@@ -44,7 +46,7 @@ public:
     std::function<void(const Qivx::Zel2::Profiler::MessageBoxRequest&)> onBox;
 
 private:
-    Qivx::Zel2::Profiler::View::ProfilerWindow* window_ = nullptr;
+    QPointer<Qivx::Zel2::Profiler::View::ProfilerWindow> window_;
 };
 
 // The window's dock of that object name, or null.

@@ -171,8 +171,8 @@ TEST(ProfilerWindowTest, StartNamesTheNewLogAndAStopWhileIdleStillDisconnects)
     ASSERT_TRUE(window.IsLogging());
     const std::string folder = host.instance.GetCore().GetCurrentLogFolderPath();
     EXPECT_TRUE(fs::is_directory(folder));
-    EXPECT_EQ(window.windowTitle().toStdString(),
-              "[" + fs::path(folder).filename().string() + "] - Profiler QE Ver.2.0.3");
+    const std::string logName = fs::path(folder).filename().string();
+    EXPECT_EQ(window.windowTitle().toStdString(), "[" + logName + "] - Profiler QE Ver.2.0.3");
 
     window.StopProfiler();
     EXPECT_EQ(host.requests, (std::vector<ReceivedEventType>{ConnectRequest, LogStart, LogStop, DisconnectRequest}));

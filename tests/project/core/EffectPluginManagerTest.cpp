@@ -263,8 +263,9 @@ TEST_F(EffectPluginManagerTest, OnlyAbsoluteLibraryPathsWithoutAStepUpAreLoaded)
         EXPECT_EQ(fresh.GetPluginIDWithCreatePluginIntance("Fx", "Q", 3, "") != 0, loads) << path;
         const std::string reported = testing::internal::GetCapturedStderr();
         EXPECT_EQ(freshKind->GetRecord().created.size(), loads ? 1u : 0u) << path;
-        if (!loads)
+        if (!loads) {
             EXPECT_NE(reported.find("\"" + std::string(path) + "\""), std::string::npos) << reported;
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include "project/KfModelIncludes.h"
 #include "tests/project/ProjectTestSupport.h"
+#include "tests/support/NumberedName.h"
 #include "tests/support/TreeBuilder.h"
 
 namespace {
@@ -20,7 +21,7 @@ std::string Text(const std::vector<unsigned int>& ids)
 {
     std::string text;
     for (unsigned int id : ids)
-        text += (text.empty() ? "" : ",") + std::to_string(id);
+        text.append(text.empty() ? "" : ",").append(std::to_string(id));
     return text;
 }
 
@@ -63,7 +64,7 @@ TEST(KfIdUtility, HandsOutFreeIds)
     auto* emptyControls = AddNode<KfOoTavenControlFolder>(root.get(), "Empty");
     auto* controls = AddNode<KfOoTavenControlFolder>(root.get(), "Controls");
     for (unsigned int id : {3u, 0u, 1u})
-        AddNode<KfOoTavenControl>(controls, "C" + std::to_string(id))->SetControlId(id);
+        AddNode<KfOoTavenControl>(controls, QivTest::Numbered("C", id))->SetControlId(id);
     auto* categories = AddNode<KfOoCategoryFolder>(root.get(), "Categories");
     for (unsigned int id : {3u, 1u, 0u})
         AddNode<KfOoCategory>(AddNode<KfOoCategoryGroup>(categories, "G"), "K")->SetCategoryId(id);

@@ -63,7 +63,7 @@ std::string Lines(const std::vector<const char*>& lines)
 {
     std::string text;
     for (const char* line : lines)
-        text += (text.empty() ? "" : "\n") + std::string(line);
+        text.append(text.empty() ? "" : "\n").append(line);
     return text;
 }
 

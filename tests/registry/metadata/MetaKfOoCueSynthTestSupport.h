@@ -67,7 +67,7 @@ inline std::string WrittenKeyList(Qivx::Selka::Selka2Object* object, bool ownKey
     std::string keys;
     for (auto it = std::sregex_iterator(element.begin(), element.end(), attribute); it != std::sregex_iterator(); ++it) {
         if ((*it)[1] != "SelkaName" && (*it)[1] != "SelkaType" && (!ownKeysOnly || own.count((*it)[1].str()) != 0))
-            keys += (keys.empty() ? "" : " ") + (*it)[1].str();
+            keys.append(keys.empty() ? "" : " ").append((*it)[1].str());
     }
     return keys;
 }

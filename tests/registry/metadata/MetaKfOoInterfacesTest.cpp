@@ -16,6 +16,7 @@
 #include "model/KfOoVoiceParam.h"
 #include "tests/registry/KfMetaTables.h"
 #include "tests/registry/metadata/KfClassKeys.h"
+#include "tests/support/NumberedName.h"
 #include "tests/support/TreeBuilder.h"
 
 using namespace Qivx::Zel2::QivKestoForge::KfCore;
@@ -134,7 +135,7 @@ TEST_F(MetaKfOoInterfacesTest, CategoryListSetByKeyKeepsSixteenAndAnEmptyListCle
     OwnedTree root(AddNode<KfOoBase>(nullptr, "Root"));
     CategoryList seventeen;
     for (int index = 0; index < 17; ++index)
-        seventeen.push_back(AddNode<KfOoCategory>(root.get(), "C" + std::to_string(index)));
+        seventeen.push_back(AddNode<KfOoCategory>(root.get(), QivTest::Numbered("C", index)));
     auto* holder = AddNode<KfOoCategoryHolder>(root.get(), "Holder");
     const Qivx::Reflection::Field& list =
         Qivx::GetClassTypeInfo(TypeInfoOf<KfOoCategoryHolder>()).GetField("CategoryObjects");

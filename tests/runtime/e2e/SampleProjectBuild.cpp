@@ -104,7 +104,7 @@ const SampleProjectBuild& SampleProjectBuild::GetEdited(const std::string& name,
     });
 }
 
-std::string SampleProjectBuild::Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+std::string SampleProjectBuild::Quoted(const fs::path& path) { return std::string("'").append(path.string()).append("'"); }
 
 int SampleProjectBuild::RunProgram(const std::string& arguments)
 {

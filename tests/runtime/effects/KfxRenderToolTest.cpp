@@ -57,7 +57,7 @@ protected:
         std::error_code error;
         fs::remove_all(folder_, error);
     }
-    std::string Path(const std::string& name) const { return "'" + (folder_ / name).string() + "'"; }
+    std::string Path(const std::string& name) const { return std::string("'").append((folder_ / name).string()).append("'"); }
     ToolRun Render(const std::string& effect, const std::string& in, const std::string& out, const std::string& args)
     {
         return Capture(std::string(QIV_KFX_RENDER_PATH) + " " + effect + " " + Path(in) + " " + Path(out) + " " + args);

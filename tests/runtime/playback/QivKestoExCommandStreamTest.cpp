@@ -66,10 +66,9 @@ Bytes Encode(std::initializer_list<Spec> specs, std::int32_t binaryType = Qivx::
 // A record of a code the build no longer writes.
 Bytes Record(std::uint16_t code, Bytes payload)
 {
-    Bytes out{static_cast<std::uint8_t>(code >> 8), static_cast<std::uint8_t>(code),
-              static_cast<std::uint8_t>(payload.size())};
-    out.insert(out.end(), payload.begin(), payload.end());
-    return out;
+    const auto size = static_cast<std::uint8_t>(payload.size());
+    payload.insert(payload.begin(), {static_cast<std::uint8_t>(code >> 8), static_cast<std::uint8_t>(code), size});
+    return payload;
 }
 
 Bytes Join(std::initializer_list<Bytes> parts)

@@ -39,8 +39,9 @@ TEST_F(Vst3EditorWindowTest, TheWindowTakesTheViewsSizeForItsScreen)
         // The view multiplies its 400 x 300 by the scale it is given.
         EXPECT_EQ(window.width(), static_cast<int>(400 * scale));
         EXPECT_EQ(window.height(), static_cast<int>(300 * scale));
-        if (scale == 1.5f)
+        if (scale == 1.5f) {
             EXPECT_EQ(window.size(), QSize(600, 450));
+        }
         ASSERT_EQ(EventsStartingWith("view.attached").size(), 1u);
         EXPECT_EQ(EventsStartingWith("view.attached")[0],
                   "view.attached " + std::to_string(window.winId()) + " X11EmbedWindowID");

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Compiler launcher of the header checks (cmake/QivHeadersAlone.cmake): runs
+# the compile it is given (through ccache, when that comes first) syntax-only,
+# then leaves an empty file where the object would be, so that Ninja holds the
+# check up to date until one of the header's includes changes (the dependency
+# file is written all the same).
+set -euo pipefail
+object=""
+previous=""
+for argument in "$@"; do
+  if [ "$previous" = -o ]; then
+    object="$argument"
+  fi
+  previous="$argument"
+done
+"$@" -fsyntax-only
+if [ -n "$object" ]; then
+  : >"$object"
+fi

@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstddef>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/preview/e2e/PreviewE2eSupport.h"
+#include "tests/runtime/e2e/SampleProjectBuild.h"
+
+// Previewing on a game over TCP as the README's recipe sets it up: the
+// sample's PC target gets an id, the user's project settings tie it to a
+// preview setting, and that setting previews at the game's address instead
+// of the internal previewer. A script starts the cue many times, the game
+// dies under it (SIGTERM, then SIGKILL) and comes back, and the script plays
+// again.
+namespace {
+
+namespace fs = std::filesystem;
+using namespace QivPreviewE2e;
+using QivTest::SampleProjectBuild;
+
+// Preview mode connects to port 2001; a loopback address of this process's
+// own keeps parallel runs apart (127.0.0.1 to 127.0.0.3 are refused there).
+std::string GameAddress()
+{
+    const auto pid = static_cast<unsigned>(getpid());
+    return "127.77." + std::to_string(1 + (pid >> 8) % 250) + "." + std::to_string(4 + pid % 250);
+}
+
+std::string WholeFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The README's three steps, on the tool run's copy and settings folder.
+void SetUpTcpPreview(const ToolRun& tool, const std::string& address)
+{
+    const fs::path project = tool.Work() / "SampleGame";
+    std::string global = WholeFile(project / "SampleGame.ksfgglobal");
+    const std::string pc = "<Selka SelkaName=\"PC\" ";
+    const std::size_t at = global.find(pc);
+    ASSERT_NE(at, std::string::npos);
+    global.insert(at + pc.size(), "OoUniqId=\"0b000000-0000-4000-8000-000000000001\" ");
+    std::ofstream(project / "SampleGame.ksfgglobal", std::ios::binary) << global;
+
+    std::ofstream(project / "SampleGame_sample.user_settings", std::ios::binary) << R"xml(<?xml version="1.0" encoding="UTF-8"?>
+<SelkaTrees ObjectTypeExpression="Full" BinaryEncodingType="Base64" FileVersion="3" FileRevision="0">
+  <SelkaTree SelkaName="(no name)">
+    <Selka SelkaName="UserSettings" CurrentBusMap="/QivKestoForgeV2Root/GlobalSettings/BusMap/BusMapforCue/Dry" CurrentDefaultValuePresetName="Default" CurrentPreviewTargetConfig="/QivKestoForgeV2Root/GlobalSettings/TargetConfigs/PC" CurrentTargetConfig="/QivKestoForgeV2Root/GlobalSettings/TargetConfigs/PC" FormatVersion="Ver.1.04.00" VersionInfoV3="Ver.3.54.08" SelkaType="Qivx.QivKestoForge.KfCore.KfOoUserSettings">
+      <Selka SelkaName="TargetPreviewSettingMapFolder" SelkaType="Qivx.QivKestoForge.KfCore.KfOoTargetPreviewSettingMapFolder">
+        <Selka SelkaName="PC" TargetConfigUniqId="0b000000-0000-4000-8000-000000000001" SelkaType="Qivx.QivKestoForge.KfCore.KfOoTargetPreviewSettingMap"/>
+      </Selka>
+    </Selka>
+  </SelkaTree>
+</SelkaTrees>
+)xml";
+
+    const fs::path settings = tool.Work() / "home/data/QIVTONE/Zel2/QivKestoForge/Config_1_10_00";
+    fs::create_directories(settings);
+    std::ofstream(settings / "QivKestoForgePreview.setting", std::ios::binary) << R"xml(<?xml version="1.0" encoding="UTF-8"?>
+<SelkaTrees ObjectTypeExpression="Full" BinaryEncodingType="Base64" FileVersion="3" FileRevision="0">
+  <SelkaTree SelkaName="(no name)">
+    <Selka SelkaName="PreviewSetting" SelkaType="Qivx.QivKestoForge.KfCore.KfOoTargetPreviewSettingFolder">
+      <Selka SelkaName="PC" IpAddress=")xml" + address + R"xml(" IsConnectInteriorLibrary="False" SelkaType="Qivx.QivKestoForge.KfCore.KfOoTargetPreviewSettingPc"/>
+    </Selka>
+  </SelkaTree>
+</SelkaTrees>
+)xml";
+}
+
+// The argument is the number of starts. Each start must reach "2" and each
+// stop "4"; each plays a fifth of a second, with a gap after it. Then, twice: the cue plays, the test ends the game, the status
+// answers "4", a play without a game fails, and a play on the game started
+// again reaches "2".
+const char* const kTcpScript = R"(import os, time
+import qivkfscript as kf
+os.chdir(os.path.dirname(kf.call('get_script_file_path')))
+cue = kf.call('find_object', type='Cue', name='TitleLoop')
+
+def status():
+    return kf.request('get_playback_status', {'cue': cue}).get('data')
+
+def wait_for(wanted, what):
+    end = time.time() + 20
+    while time.time() < end:
+        if status() == wanted:
+            return
+        time.sleep(0.02)
+    raise SystemExit(what + ': the status never answered ' + wanted + ' but ' + str(status()))
+
+def wait_file(name):
+    end = time.time() + 120
+    while not os.path.exists(name):
+        if time.time() > end:
+            raise SystemExit('no ' + name)
+        time.sleep(0.05)
+
+for start in range(int(kf.call('get_script_argument'))):
+    kf.call('start_playback_cue', cue=cue)
+    wait_for('2', 'start ' + str(start))
+    time.sleep(0.2)
+    kf.call('stop_all')
+    wait_for('4', 'stop ' + str(start))
+    time.sleep(0.1)
+for game in range(2):
+    kf.call('start_playback_cue', cue=cue)
+    wait_for('2', 'game ' + str(game))
+    open('playing' + str(game), 'w').close()
+    wait_file('gone' + str(game))
+    wait_for('4', 'game ' + str(game) + ' gone')
+    kf.call('start_playback_cue', cue=cue)
+    time.sleep(0.5)
+    if status() != '4':
+        raise SystemExit('a play without a game answers ' + str(status()))
+    open('noticed' + str(game), 'w').close()
+    wait_file('back' + str(game))
+    kf.call('start_playback_cue', cue=cue)
+    wait_for('2', 'game ' + str(game) + ' back')
+kf.call('stop_all')
+wait_for('4', 'the last stop')
+)";
+
+class PreviewOverTcpEndToEnd : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { (void)SampleProjectBuild::Get(); }
+    void SetUp() override { ASSERT_TRUE(SampleProjectBuild::Get().ok) << SampleProjectBuild::Get().log; }
+};
+
+std::size_t Occurrences(const std::string& text, const std::string& part)
+{
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++n;
+    return n;
+}
+
+TEST_F(PreviewOverTcpEndToEnd, EveryStartPlaysAndAGameThatDiesIsNoticedAndReachedAgain)
+{
+    constexpr int kStarts = 50;
+    ToolRun tool(kTcpScript);
+    const std::string address = GameAddress();
+    SetUpTcpPreview(tool, address);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::vector<std::string> arguments{"--address", address, "--port", "2001"};
+    const fs::path firstRender = tool.Work() / "first.wav";
+    auto game = std::make_unique<GameProcess>(arguments, "wav:" + firstRender.string());
+    ASSERT_TRUE(game->Started());
+    ASSERT_EQ(game->WaitForLine("listening on"), "listening on " + address + ":2001") << game->Errors();
+    ASSERT_TRUE(tool.Start(std::to_string(kStarts)));
+
+    for (int round = 0; round < 2; ++round) {
+        const std::string n = std::to_string(round);
+        ASSERT_TRUE(tool.WaitForFile("playing" + n)) << tool.Output();
+        if (round == 0)
+            game->Terminate();
+        else
+            game->Kill();
+        tool.MakeFile("gone" + n);
+        ASSERT_TRUE(tool.WaitForFile("noticed" + n)) << tool.Output();
+        game = std::make_unique<GameProcess>(arguments, "null");
+        ASSERT_EQ(game->WaitForLine("listening on"), "listening on " + address + ":2001") << game->Errors();
+        tool.MakeFile("back" + n);
+    }
+    ASSERT_EQ(tool.Finish(), 0) << tool.Output();
+
+    const std::string output = tool.Output();
+    // Each loss once, naming the target; the play without a game fails with
+    // the connection's own words, and no line names a menu.
+    const std::string lost = "[Preview]The connection to the preview target [PC] (" + address + ") was lost";
+    EXPECT_EQ(Occurrences(output, lost), 2u) << output;
+    EXPECT_EQ(Occurrences(output, "[Preview]Connection process failed."), 2u) << output;
+    EXPECT_EQ(Occurrences(output, "menu ["), 0u) << output;
+    // A failed connect gives its reason first, then the summary.
+    EXPECT_LT(output.find("[Preview]Connection process failed."),
+              output.find("[Preview]Failed to connect to the previewer process."))
+        << output;
+
+    // The first game heard every start.
+    const Render render = ReadRender(firstRender);
+    ASSERT_GT(render.channels, 0) << game->Errors();
+    const std::vector<Segment> segments =
+        FindSegments(render.Channel(LoudestChannel(render)), LoopMaterial(SampleProjectBuild::Get()));
+    std::size_t heard = 0;
+    for (const Segment& s : segments)
+        heard += s.correlation > 0.99 ? 1 : 0;
+    EXPECT_GE(heard, std::size_t(kStarts)) << segments.size() << " segments";
+}
+
+} // namespace

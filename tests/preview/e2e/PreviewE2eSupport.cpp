@@ -13,6 +13,7 @@
 #include <regex>
 
 #include <signal.h>
+#include <unistd.h>
 
 #include "platform/socket/TcpSocket.h"
 #include "runtime/codec/QivKestoCodec.h"
@@ -258,6 +259,14 @@ std::string ReadAll(const std::filesystem::path& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+bool WriteAll(const fs::path& path, const std::string& text)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+    out.close();
+    return !out.fail();
+}
+
 } // namespace
 
 ToolRun::ToolRun(const std::string& script)
@@ -348,6 +357,51 @@ std::filesystem::path ToolRun::BuiltKcf()
         if (entry.path().extension() == ".kcf" && entry.path().parent_path().filename() == "inGamePreview")
             return entry.path();
     return {};
+}
+
+// --- Previewing over TCP ---------------------------------------------------------
+
+std::string OwnLoopbackAddress()
+{
+    const auto pid = static_cast<unsigned>(getpid());
+    return "127.77." + std::to_string(1 + (pid >> 8) % 250) + "." + std::to_string(4 + pid % 250);
+}
+
+bool SetUpTcpPreview(const fs::path& project, const fs::path& home, const std::string& address)
+{
+    std::string global = ReadAll(project / "SampleGame.ksfgglobal");
+    const std::string pc = "<Selka SelkaName=\"PC\" ";
+    const std::size_t at = global.find(pc);
+    if (at == std::string::npos)
+        return false;
+    global.insert(at + pc.size(), "OoUniqId=\"0b000000-0000-4000-8000-000000000001\" ");
+    bool written = WriteAll(project / "SampleGame.ksfgglobal", global);
+
+    written = WriteAll(project / "SampleGame_sample.user_settings", R"xml(<?xml version="1.0" encoding="UTF-8"?>
+<SelkaTrees ObjectTypeExpression="Full" BinaryEncodingType="Base64" FileVersion="3" FileRevision="0">
+  <SelkaTree SelkaName="(no name)">
+    <Selka SelkaName="UserSettings" CurrentBusMap="/QivKestoForgeV2Root/GlobalSettings/BusMap/BusMapforCue/Dry" CurrentDefaultValuePresetName="Default" CurrentPreviewTargetConfig="/QivKestoForgeV2Root/GlobalSettings/TargetConfigs/PC" CurrentTargetConfig="/QivKestoForgeV2Root/GlobalSettings/TargetConfigs/PC" FormatVersion="Ver.1.04.00" VersionInfoV3="Ver.3.54.08" SelkaType="Qivx.QivKestoForge.KfCore.KfOoUserSettings">
+      <Selka SelkaName="TargetPreviewSettingMapFolder" SelkaType="Qivx.QivKestoForge.KfCore.KfOoTargetPreviewSettingMapFolder">
+        <Selka SelkaName="PC" TargetConfigUniqId="0b000000-0000-4000-8000-000000000001" SelkaType="Qivx.QivKestoForge.KfCore.KfOoTargetPreviewSettingMap"/>
+      </Selka>
+    </Selka>
+  </SelkaTree>
+</SelkaTrees>
+)xml") && written;
+
+    const fs::path settings = home / "data/QIVTONE/Zel2/QivKestoForge/Config_1_10_00";
+    std::error_code error;
+    fs::create_directories(settings, error);
+    written = WriteAll(settings / "QivKestoForgePreview.setting", R"xml(<?xml version="1.0" encoding="UTF-8"?>
+<SelkaTrees ObjectTypeExpression="Full" BinaryEncodingType="Base64" FileVersion="3" FileRevision="0">
+  <SelkaTree SelkaName="(no name)">
+    <Selka SelkaName="PreviewSetting" SelkaType="Qivx.QivKestoForge.KfCore.KfOoTargetPreviewSettingFolder">
+      <Selka SelkaName="PC" IpAddress=")xml" + address + R"xml(" IsConnectInteriorLibrary="False" SelkaType="Qivx.QivKestoForge.KfCore.KfOoTargetPreviewSettingPc"/>
+    </Selka>
+  </SelkaTree>
+</SelkaTrees>
+)xml") && written;
+    return written && !error;
 }
 
 } // namespace QivPreviewE2e

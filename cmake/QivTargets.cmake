@@ -21,3 +21,25 @@ function(qiv_add_test_program name)
   set_tests_properties(${name} PROPERTIES ENVIRONMENT
     "QIV_TEST_FIXTURES=${CMAKE_SOURCE_DIR}/tests/fixtures;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;QT_QPA_PLATFORM=offscreen")
 endfunction()
+
+# The fuzzer's coverage instrumentation (QIV_BUILD_FUZZ) is wanted only in
+# code a fuzz target links. Test programs and the windowed side never are,
+# and for them it doubles the compile. Without arguments this drops it from
+# the calling folder and the folders it adds later; with names, from those
+# targets.
+function(qiv_without_fuzz_coverage)
+  if(NOT QIV_BUILD_FUZZ)
+    return()
+  endif()
+  if(ARGN)
+    foreach(target IN LISTS ARGN)
+      get_target_property(options ${target} COMPILE_OPTIONS)
+      list(REMOVE_ITEM options -fsanitize=fuzzer-no-link)
+      set_property(TARGET ${target} PROPERTY COMPILE_OPTIONS ${options})
+    endforeach()
+  else()
+    get_directory_property(options COMPILE_OPTIONS)
+    list(REMOVE_ITEM options -fsanitize=fuzzer-no-link)
+    set_directory_properties(PROPERTIES COMPILE_OPTIONS "${options}")
+  endif()
+endfunction()

@@ -10,6 +10,7 @@
 #include "framework/objects/Selka2Tree.h"
 #include "framework/utilities/FileUtility.h"
 #include "framework/utilities/StringUtility.h"
+#include "platform/thread/Processors.h"
 #include "project/KfModelIncludes.h"
 #include "project/KfProjectPaths.h"
 #include "project/KfProjectTexts.h"
@@ -133,9 +134,9 @@ bool KfProjectAutoBackup::BackupProject(const KfOoProjectV2* project, const std:
         return CopyProjectLevelFiles(project, projectDir, backupFolder, excludeWaveforms);
     });
 
-    // A platform that reports no thread count still gets one worker, or no
-    // work-unit task could ever start.
-    CountingSemaphore workers(std::max(1u, std::thread::hardware_concurrency()));
+    // As many copies at once as the processors the process may run on, like
+    // the save and the encoders (at least one).
+    CountingSemaphore workers(Qivx::Platform::UsableProcessorCount());
     std::vector<std::string> workUnitFolders;
     auto* top = KfSearchObjectUtility::GetTopAncestor(const_cast<KfOoProjectV2*>(project));
     for (KfOoWorkUnitFolder* folder : KfSearchObjectUtility::GetWorkUnitFolderList(top))

@@ -6,10 +6,10 @@
 // "start_playback_cue" and by a "set_value" of the cue's volume (6 dB down)
 // while it plays. The first start builds and loads the binaries; the rounds
 // after it find them cached.
-// Over TCP: preview_game on a free loopback port plays the same cue of the
-// sample's build, driven by the tool's preview client (the connector
-// QivKestoForgeC talks to a previewer with): the binaries are sent once,
-// then each round starts the player and lowers its volume by 6 dB.
+// Over TCP: the same program and script calls preview on preview_game,
+// listening on a loopback address of this process's own as the README's
+// recipe sets it up (the sample's PC target tied to a preview setting at the
+// game's address): the first start sends the binaries to the game.
 //
 // Both play on the WAV stand-in of the audio output, which writes every
 // hand-over when the device takes it; a thread of this program notes the
@@ -32,10 +32,6 @@
 #include <QThread>
 
 #include "app/KfScriptServerFrame.h"
-#include "preview/client/QivKestoPreviewInterface.h"
-#include "preview/client/QivKestoPreviewTracker.h"
-#include "preview/transport/HostConnector_PC.h"
-#include "tests/preview/PreviewTestSupport.h"
 #include "tests/preview/e2e/PreviewE2eSupport.h"
 #include "tests/runtime/e2e/SampleProjectBuild.h"
 
@@ -48,6 +44,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -64,7 +61,6 @@ using namespace Qivx::Zel2::QivKestoForge::KfScript;
 
 constexpr double kServerFrameMs = 1000.0 / 60.0;
 constexpr std::int64_t kWavHeaderBytes = 44;
-constexpr std::int32_t kLoopCueId = 5; // "TitleLoop" of the BGM cue sheet
 constexpr const char* kLoopCuePath = "/WorkUnits/Music/CueSheetFolder/BGM/TitleLoop";
 constexpr float kLower = 0.5011872F; // 6.02 dB down
 constexpr int kDefaultRounds = 5;
@@ -284,10 +280,14 @@ bool WaitForStatus(ScriptClient& client, const std::string& cue, const std::stri
     return false;
 }
 
-Latencies InProcess(int rounds, const fs::path& folder, const std::vector<float>& material)
+// QivKestoForgeC's script server previews the cue through its own runtime,
+// or, given a game address, on preview_game listening there.
+Latencies ThroughTool(int rounds, const fs::path& folder, const std::vector<float>& material,
+                      const std::string& gameAddress)
 {
     Latencies failed;
-    const fs::path work = folder / "in-process";
+    const bool overTcp = !gameAddress.empty();
+    const fs::path work = folder / (overTcp ? "over-tcp" : "in-process");
     std::error_code error;
     fs::create_directories(work / "home", error);
     const char* fixtures = std::getenv("QIV_TEST_FIXTURES");
@@ -296,19 +296,36 @@ Latencies InProcess(int rounds, const fs::path& folder, const std::vector<float>
         failed.failure = "cannot copy the sample: " + error.message();
         return failed;
     }
+    if (overTcp && !SetUpTcpPreview(work / "SampleGame", work / "home", gameAddress)) {
+        failed.failure = "cannot set up the preview at " + gameAddress;
+        return failed;
+    }
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost, 0);
     const quint16 port = probe.serverPort();
     probe.close();
     const fs::path wav = work / "preview.wav";
+    // The game renders what is heard over TCP; the program's own output
+    // stays silent then.
+    std::unique_ptr<GameProcess> game;
+    if (overTcp) {
+        game = std::make_unique<GameProcess>(std::vector<std::string>{"--address", gameAddress, "--port", "2001"},
+                                             "wav:" + wav.string());
+        if (!game->Started() || game->WaitForLine("listening on").empty()) {
+            failed.failure = "preview_game did not listen: " + game->Errors();
+            return failed;
+        }
+    }
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     const QString home = QString::fromStdString((work / "home").string());
     environment.insert("HOME", home);
     environment.insert("XDG_DATA_HOME", home + "/data");
     environment.insert("XDG_CONFIG_HOME", home + "/config");
+    // The user whose project settings the TCP set-up writes.
+    environment.insert("USER", "sample");
     environment.insert("QT_QPA_PLATFORM", "offscreen");
-    environment.insert("QIV_AUDIO_OUT", QString::fromStdString("wav:" + wav.string()));
+    environment.insert("QIV_AUDIO_OUT", QString::fromStdString(overTcp ? std::string("null") : "wav:" + wav.string()));
     program.setProcessEnvironment(environment);
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     program.setStandardOutputFile(QString::fromStdString((work / "program.log").string()));
@@ -366,76 +383,12 @@ Latencies InProcess(int rounds, const fs::path& folder, const std::vector<float>
         program.kill();
         program.waitForFinished(5000);
     }
+    if (game != nullptr) {
+        game->CloseInput();
+        if (game->Finish() < 0)
+            game->Kill();
+    }
     return Measure(wav, watch, played, material);
-}
-
-// --- Over TCP: preview_game and the tool's preview client ---------------------
-
-Latencies OverTcp(int rounds, const fs::path& folder, const SampleProjectBuild& build,
-                  const std::vector<float>& material)
-{
-    Latencies failed;
-    const std::vector<std::uint8_t> kcf = build.Read("SampleGame.kcf");
-    const std::vector<std::uint8_t> kcb = build.Read("BGM.kcb");
-    const std::uint16_t port = FreePort();
-    const fs::path wav = folder / "tcp.wav";
-    QivKestoPreviewInterface iface;
-    if (kcf.empty() || kcb.empty() || port == 0 || qivKestoPreview_Initialize(&iface) != 1) {
-        failed.failure = "no binaries, port or preview client";
-        return failed;
-    }
-    std::vector<Round> played;
-    {
-        GameProcess game(port, "wav:" + wav.string());
-        if (!game.Started() || game.WaitForLine("listening on").empty()) {
-            failed.failure = "preview_game did not listen: " + game.Errors();
-            return failed;
-        }
-        HostConnector_PC::SetPortOverrideForTest(port);
-        const std::int32_t id = qivKestoPreview_Open(&iface, "127.0.0.1", 0, 0);
-        HostConnector* c = id > 0 ? qivKestoPreview_FindConnector(&iface, id) : nullptr;
-        std::uint32_t player = 0;
-        std::uint32_t item = 0;
-        if (c != nullptr && c->SetupPreview(KfPreviewRuntimeConfig{}) != 0) {
-            c->AllocateWaveVoicePool(8);
-            c->AllocateZelVoicePool(8);
-            player = c->CreatePlayer();
-            if (player != 0 && c->SendConfigurationData(std::int64_t(kcf.size()), kcf.data()) != 0)
-                item = c->SendCueSheetData(std::int64_t(kcb.size()), kcb.data(), 0);
-        }
-        if (item == 0 || !c->SetPlayerCueById(player, item, kLoopCueId)) {
-            failed.failure = "the game took no set-up, player or binaries: " + game.Errors();
-            return failed;
-        }
-        const auto playing = [&] {
-            std::vector<QivKestoPreviewPlayback> now;
-            qivKestoPreview_GetPlaybacks(&iface, &now, id);
-            return now.size() == 1;
-        };
-        GrowthWatch watch(wav);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        for (int r = 0; r < rounds; ++r) {
-            Round round;
-            round.start = Clock::now();
-            c->StartPlayer(player);
-            QivPreviewTest::WaitUntil(playing);
-            std::this_thread::sleep_for(std::chrono::milliseconds(600));
-            round.lower = Clock::now();
-            c->SetPlayerVolume(player, kLower);
-            std::this_thread::sleep_for(std::chrono::milliseconds(400));
-            c->StopPlayer(player);
-            QivPreviewTest::WaitUntil([&] { return !playing(); });
-            c->SetPlayerVolume(player, 1.0F);
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));
-            played.push_back(round);
-        }
-        qivKestoPreview_Close(&iface, id);
-        game.WaitForLine("ended");
-        game.Finish();
-        HostConnector_PC::SetPortOverrideForTest(0);
-        qivKestoPreview_Finalize(&iface);
-        return Measure(wav, watch, played, material);
-    }
 }
 
 // Min, median and max of a route's figure, against its goal; false when the
@@ -482,8 +435,8 @@ int main(int argc, char** argv)
         met = Report(name, "(a) start to the first sound", l.heard, floorMs, 2.0) && met;
         met = Report(name, "(b) volume change to the new level", l.level, floorMs, 3.0) && met;
     };
-    route("in process", InProcess(rounds, build.folder, material));
-    route("over TCP", OverTcp(rounds, build.folder, build, material));
+    route("in process", ThroughTool(rounds, build.folder, material, {}));
+    route("over TCP", ThroughTool(rounds, build.folder, material, OwnLoopbackAddress()));
     if (failed)
         return 1;
     return met ? 0 : 2;

@@ -7,7 +7,7 @@
 #include "build/encode/WaveEdits.h"
 #include "build/encode/WstmWrapper.h"
 #include "build/tom/KfTomConfig.h"
-#include "runtime/dsp/QivKfxFft.h"
+#include "runtime/dsp/QivKfxIrReverbInternal.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfMakeBinary {
 
@@ -61,8 +61,6 @@ std::vector<float> LoadImpulseSamples(const ImpulseSource& source, std::uint32_t
     return samples;
 }
 
-void StoreFloat(std::uint8_t* at, float value) { std::memcpy(at, &value, sizeof value); }
-
 } // namespace
 
 ImpulseSource MakeImpulseSource(const KfTomIRReverbItem& item)
@@ -110,26 +108,14 @@ bool MakeImpulseFreqData(ImpulseSource& source, ImpulseFreqData& result, std::st
     result.Channels = source.Channels;
     result.NumBlocks = static_cast<std::uint32_t>(blocks);
     result.Data.assign(regionBytes * source.Channels, 0);
-    std::vector<float> input(static_cast<std::size_t>(4) * n);
-    std::vector<float> output(input.size());
+    // The runtime's own transform, so the build stores what the reverb would
+    // make of the same samples; the blocks past `blocks` stay silent.
+    std::vector<float> spectra(static_cast<std::size_t>(blocks) * n * 2);
     for (std::uint32_t c = 0; c < source.Channels; ++c) {
-        std::uint8_t* region = result.Data.data() + c * regionBytes;
-        for (std::uint64_t b = 0; b < blocks; ++b) {
-            const std::uint64_t h = b * n;
-            const std::uint64_t m = std::min<std::uint64_t>(n, frames - h);
-            std::fill(input.begin(), input.end(), 0.0f);
-            for (std::uint64_t i = 0; i < m; ++i) {
-                input[Kfx::BlockedRealIndex(static_cast<int>(i))] = samples[c * std::size_t(frames) + h + i];
-            }
-            Kfx::qivkfx_fft_execute(output.data(), input.data(), static_cast<int>(2 * n), -1);
-            for (std::uint32_t k = 0; k < n; ++k) {
-                std::uint8_t* at = region + (h + k) * 8;
-                StoreFloat(at, output[Kfx::BlockedRealIndex(static_cast<int>(k))]);
-                StoreFloat(at + 4, output[Kfx::BlockedRealIndex(static_cast<int>(k)) + 4]);
-            }
-            // Bins 0 and N of a real signal are both real: N's rides in 0's imaginary slot.
-            StoreFloat(region + h * 8 + 4, output[Kfx::BlockedRealIndex(static_cast<int>(n))]);
-        }
+        qivKfxIrReverb_TransformResponse(samples.data() + c * std::size_t(frames), frames, n,
+                                         static_cast<std::uint32_t>(blocks), spectra.data());
+        if (!spectra.empty())
+            std::memcpy(result.Data.data() + c * regionBytes, spectra.data(), spectra.size() * sizeof(float));
     }
     source.NumBlocks = result.NumBlocks;
     return true;

@@ -1,5 +1,6 @@
 #include "profiler/meters/ProfilerLocationLogger.h"
 
+#include "platform/thread/Processors.h"
 #include "profiler/objects/generated/Commands.h"
 #include "profiler/timeline/DetailLogFormatters.h"
 #include "profiler/window/ProfilerViewManager.h"
@@ -58,11 +59,7 @@ void AppendNewer(Queue& queue, const Sample& sample)
         queue.push_back(sample);
 }
 
-unsigned WorkerCount()
-{
-    const unsigned count = std::thread::hardware_concurrency();
-    return count == 0 ? 1 : count;
-}
+unsigned WorkerCount() { return Qivx::Platform::UsableProcessorCount(); }
 
 } // namespace
 

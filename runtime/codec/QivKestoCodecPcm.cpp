@@ -284,18 +284,7 @@ float Convert(const Format& format, const State* state, const std::uint8_t* p)
     }
 }
 
-// A 16-bit little-endian sample, read as one load where the host is
-// little-endian so that the loops below vectorise.
-inline std::int16_t Le16Sample(const std::uint8_t* p)
-{
-    if constexpr (std::endian::native == std::endian::little) {
-        std::int16_t v;
-        std::memcpy(&v, p, sizeof v);
-        return v;
-    } else {
-        return std::int16_t(Le16(p));
-    }
-}
+using QivKestoMix::Le16Sample;
 
 // One channel of 16-bit little-endian samples `Block` bytes apart; a stride
 // the compiler knows makes the mono and stereo loops vector loops.
@@ -305,34 +294,6 @@ void DecodeLe16(const std::uint8_t* in, float* out, std::int64_t count, std::int
     const std::int64_t stride = Block != 0 ? Block : block;
     for (std::int64_t i = 0; i < count; ++i)
         out[i] = float(Le16Sample(in + i * stride)) / 32768.0f;
-}
-
-// Decode and the router's addition in one pass, with the sums of decoding
-// into a buffer and adding it at the gain: a sample over 32768 is exact, so
-// (x / 32768) * gain and x * (gain / 32768) round the same product once, as
-// long as gain / 32768 is itself exact (not below the normal range).
-template <std::int64_t Block>
-void MixLe16(const std::uint8_t* data, const QivKestoMixTap* taps, std::int32_t tapCount, std::int32_t channels,
-             std::int64_t count, std::int64_t block)
-{
-    const std::int64_t stride = Block != 0 ? Block : block;
-    for (std::int32_t t = 0; t < tapCount; ++t) {
-        // A channel the data lacks adds silence.
-        if (taps[t].channel >= channels)
-            continue;
-        // Sample data and bus buffers never overlap.
-        const std::uint8_t* __restrict in = data + taps[t].channel * 2;
-        float* __restrict out = taps[t].output;
-        const float gain = taps[t].gain;
-        if (std::fabs(gain) >= 0x1p-111F || !std::isfinite(gain)) {
-            const float scaled = gain / 32768.0f;
-            for (std::int64_t i = 0; i < count; ++i)
-                out[i] += float(Le16Sample(in + i * stride)) * scaled;
-        } else {
-            for (std::int64_t i = 0; i < count; ++i)
-                out[i] += (float(Le16Sample(in + i * stride)) / 32768.0f) * gain;
-        }
-    }
 }
 
 std::int32_t Decode(const Format& format, QivKestoCodecHn handle, const void* piece1, std::int32_t length1,
@@ -459,26 +420,34 @@ std::int32_t DecodeOf(QivKestoCodecHn handle, const void* piece1, std::int32_t l
     return Decode(F, handle, piece1, length1, piece2, length2, buffers, maxSamples, bytesConsumed, samplesProduced);
 }
 
+// The whole 16-bit frames, up to `wanted`, that the decoder can give from a
+// piece of `length` bytes without converting them; 0 when it cannot give
+// them that way.
+std::int64_t FramesInPlace(const State* state, const void* piece, std::int32_t length, std::int64_t wanted)
+{
+    if (state->numChannels == 0 || state->bitsPerSample != 16 || wanted <= 0 || piece == nullptr ||
+        state->blockSize <= 0)
+        return 0;
+    const std::int64_t remaining = std::int64_t(state->samplesRemaining) - state->startSample;
+    return std::max<std::int64_t>(0, std::min({wanted, remaining, std::int64_t(length) / state->blockSize}));
+}
+
+void Advance(State* state, std::int64_t frames)
+{
+    if (state->loopPlayback == 0)
+        state->samplesRemaining -= std::uint32_t(frames);
+}
+
 std::int32_t DecodeMix(QivKestoCodecHn handle, const void* piece, std::int32_t length, const QivKestoMixTap* taps,
                        std::int32_t tapCount, std::int32_t samples, std::int32_t* bytesConsumed)
 {
     *bytesConsumed = 0;
     State* state = StateOf(handle);
-    if (state->numChannels == 0 || state->bitsPerSample != 16 || samples <= 0 || piece == nullptr)
+    if (FramesInPlace(state, piece, length, samples) < samples)
         return 0;
     const std::int64_t block = state->blockSize;
-    const std::int64_t remaining = std::int64_t(state->samplesRemaining) - state->startSample;
-    if (remaining < samples || length < samples * block)
-        return 0;
-    const auto* data = static_cast<const std::uint8_t*>(piece);
-    if (block == 2)
-        MixLe16<2>(data, taps, tapCount, state->numChannels, samples, block);
-    else if (block == 4)
-        MixLe16<4>(data, taps, tapCount, state->numChannels, samples, block);
-    else
-        MixLe16<0>(data, taps, tapCount, state->numChannels, samples, block);
-    if (state->loopPlayback == 0)
-        state->samplesRemaining -= std::uint32_t(samples);
+    QivKestoMix::AddFrames(static_cast<const std::uint8_t*>(piece), taps, tapCount, state->numChannels, samples, block);
+    Advance(state, samples);
     *bytesConsumed = std::int32_t(samples * block);
     return samples;
 }
@@ -524,6 +493,31 @@ std::int32_t qivKestoCodecPcm_DecodeMix(const QivKestoCodecInstance* instance, c
     if (instance == nullptr || instance->codecInterface != &kWaveInterface)
         return 0;
     return DecodeMix(instance->handle, piece, length, taps, tapCount, samples, bytesConsumed);
+}
+
+std::int32_t qivKestoCodecPcm_TakeRun(const QivKestoCodecInstance* instance, const void* piece, std::int32_t length,
+                                      std::int32_t maxFrames, QivKestoMixRun* run)
+{
+    *run = QivKestoMixRun{};
+    if (instance == nullptr || instance->codecInterface != &kWaveInterface)
+        return 0;
+    State* state = StateOf(instance->handle);
+    const std::int64_t frames = FramesInPlace(state, piece, length, maxFrames);
+    if (frames <= 0)
+        return 0;
+    Advance(state, frames);
+    *run = QivKestoMixRun{static_cast<const std::uint8_t*>(piece), std::int32_t(frames), state->blockSize,
+                          state->numChannels};
+    return std::int32_t(frames);
+}
+
+void qivKestoCodecPcm_ReturnRun(const QivKestoCodecInstance* instance, std::int32_t frames)
+{
+    if (instance == nullptr || instance->codecInterface != &kWaveInterface || frames <= 0)
+        return;
+    State* state = StateOf(instance->handle);
+    if (state->loopPlayback == 0)
+        state->samplesRemaining += std::uint32_t(frames);
 }
 
 std::int32_t qivKestoWave_ParseHeader(const void* bytes, std::int32_t length, QivKestoWaveParseResult* result)

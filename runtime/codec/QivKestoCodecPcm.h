@@ -65,3 +65,10 @@ std::int32_t qivKestoAiff_ReadExtended(const std::uint8_t* bytes);
 std::int32_t qivKestoCodecPcm_DecodeMix(const QivKestoCodecInstance* instance, const void* piece, std::int32_t length,
                                         const QivKestoMixTap* taps, std::int32_t tapCount, std::int32_t samples,
                                         std::int32_t* bytesConsumed);
+// Up to `maxFrames` whole 16-bit WAVE frames of `piece` handed over as a
+// run, the decoder moved past them as a decode moves it; the frames taken,
+// 0 (and an empty run) when the decoder cannot give them that way.
+std::int32_t qivKestoCodecPcm_TakeRun(const QivKestoCodecInstance* instance, const void* piece, std::int32_t length,
+                                      std::int32_t maxFrames, QivKestoMixRun* run);
+// Moves the decoder back over `frames` frames of a run it gave.
+void qivKestoCodecPcm_ReturnRun(const QivKestoCodecInstance* instance, std::int32_t frames);

@@ -18,6 +18,7 @@
 #include "runtime/voice/QivKestoKwbRelease.h"
 #include "runtime/voice/QivKestoKwbToc.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstring>
@@ -96,6 +97,8 @@ struct Registry {
     alignas(8) unsigned char lockWork[QIV_CS_WORK_SIZE];
     QivKestoExKcbObj* head = nullptr;
     QivKestoExKcbObj* tail = nullptr;
+    // Counts every change of the list.
+    std::atomic<std::uint32_t> generation{0};
 };
 
 Registry registry_;
@@ -208,11 +211,13 @@ void LinkKcb(QivKestoExKcbObj* kcb)
     else
         registry_.head = kcb;
     registry_.tail = kcb;
+    registry_.generation.fetch_add(1, std::memory_order_relaxed);
     qivKestoExKcb_UnlockList();
 }
 
 void UnlinkKcb(QivKestoExKcbObj* kcb)
 {
+    registry_.generation.fetch_add(1, std::memory_order_relaxed);
     QivKestoExKcbTables* own = kcb->tables;
     if (own->previous != nullptr)
         own->previous->tables->next = own->next;
@@ -324,8 +329,11 @@ void qivKestoExKcb_InitializeRegistry()
     registry_.lock = qivCs_Create(registry_.lockWork, sizeof registry_.lockWork);
     registry_.head = nullptr;
     registry_.tail = nullptr;
+    registry_.generation.fetch_add(1, std::memory_order_relaxed);
     registry_.initialized = true;
 }
+
+std::uint32_t qivKestoExKcb_GetRegistryGeneration() { return registry_.generation.load(std::memory_order_relaxed); }
 
 void qivKestoExKcb_FinalizeRegistry()
 {

@@ -101,6 +101,8 @@ void qivKestoExKcb_UnlockList();
 // Calls back with each registered cue sheet until the callback gives 0; the
 // number visited, -1 with "E2014120501" for a null callback.
 std::int32_t qivKestoExKcb_ForEachRegistered(std::int32_t (*callback)(void* user, QivKestoExKcbHn kcb), void* user);
+// Changes whenever a cue sheet is registered or leaves the registry.
+std::uint32_t qivKestoExKcb_GetRegistryGeneration();
 
 // Work that loading the data needs; -1 when they are no cue sheet.
 std::int32_t qivKestoExKcb_CalculateWorkSize(const void* data, std::int64_t size);

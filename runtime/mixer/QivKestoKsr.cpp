@@ -17,6 +17,7 @@
 #include "runtime/voice/QivKestoVoiceInterface.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace {
@@ -45,6 +46,9 @@ struct RackTable {
 };
 
 RackTable table;
+// Counts every change of the rack table: what a rack's voices cache about
+// racks by id holds while it stays the same.
+std::atomic<std::uint32_t> g_rackEpoch{0};
 
 bool ValidId(std::int32_t id) { return table.initialized && id >= 0 && id < table.size; }
 
@@ -102,6 +106,7 @@ void DestroyAt(std::int32_t id)
         return;
     qivKsrRack_Destroy(table.racks[id]);
     table.racks[id] = nullptr;
+    g_rackEpoch.fetch_add(1, std::memory_order_relaxed);
     qivKestoMonitor_NotifyRackChange(nullptr, id, 0);
 }
 
@@ -121,6 +126,7 @@ void AbandonStart()
     DestroyAll();
     qivKesto_SafeFree(table.allocated);
     table = RackTable{};
+    g_rackEpoch.fetch_add(1, std::memory_order_relaxed);
 }
 
 QivKsrRack* CreateIn(QivWorkArea* area, const QivKestoExKsrRackConfig& config)
@@ -142,6 +148,7 @@ std::int32_t CreateReserved(std::int32_t slot, const QivKestoExKsrRackConfig* co
         return -1;
     }
     table.racks[id] = rack;
+    g_rackEpoch.fetch_add(1, std::memory_order_relaxed);
     qivKsrRack_AttachToOutput(rack, id);
     NotifyRack(rack, id, purpose);
     return id;
@@ -281,6 +288,7 @@ void qivKestoKsr_Initialize(const QivKestoExKsrConfig* config, void* work, std::
         !spatialStarted)
         spatialStarted = qivLorvSpatial_Initialize(nullptr, nullptr, 0) != 0;
     table = RackTable{};
+    g_rackEpoch.fetch_add(1, std::memory_order_relaxed);
     table.config = c;
     table.size = c.max_racks + QIVKSR_RESERVED_RACKS;
     table.allocated = allocated;
@@ -320,6 +328,7 @@ void qivKestoKsr_CreateRacks(void* work, std::int32_t workSize)
     }
     table.underlyingId = SlotId(QIVKSR_SLOT_UNDERLYING_OUTPUT);
     table.racks[table.underlyingId] = out;
+    g_rackEpoch.fetch_add(1, std::memory_order_relaxed);
     qivKsrRack_AttachToOutput(out, table.underlyingId);
 
     QivKsrRack* main = CreateIn(&area, Rack0Config(c));
@@ -329,6 +338,7 @@ void qivKestoKsr_CreateRacks(void* work, std::int32_t workSize)
         return;
     }
     table.racks[0] = main;
+    g_rackEpoch.fetch_add(1, std::memory_order_relaxed);
     qivKsrRack_AttachToOutput(main, 0);
 
     const QivKestoExKsrRackConfig vibration = VibrationConfig(c);
@@ -344,6 +354,7 @@ void qivKestoKsr_CreateRacks(void* work, std::int32_t workSize)
     }
     table.vibrationId = SlotId(QIVKSR_SLOT_VIBRATION_PREVIEW);
     table.racks[table.vibrationId] = vibrationRack;
+    g_rackEpoch.fetch_add(1, std::memory_order_relaxed);
     qivKsrRack_AttachToOutput(vibrationRack, table.vibrationId);
 
     QivKsrRack* material = CreateIn(&area, MaterialConfig(c));
@@ -353,6 +364,7 @@ void qivKestoKsr_CreateRacks(void* work, std::int32_t workSize)
     }
     table.materialId = SlotId(QIVKSR_SLOT_MATERIAL_PREVIEW);
     table.racks[table.materialId] = material;
+    g_rackEpoch.fetch_add(1, std::memory_order_relaxed);
     qivKsrRack_AttachToOutput(material, table.materialId);
 }
 
@@ -371,6 +383,7 @@ void qivKestoKsr_Finalize()
         StopSpatialVoice();
         qivKesto_SafeFree(table.allocated);
         table = RackTable{};
+        g_rackEpoch.fetch_add(1, std::memory_order_relaxed);
         qivKsrDsp_FinalizeRegistry();
     }
     qivTimer_Finalize();
@@ -388,6 +401,8 @@ void qivKestoKsr_ProcessAllRacks()
         if (table.racks[id] != nullptr)
             qivKsrRack_Process(table.racks[id]);
 }
+
+std::uint32_t qivKestoKsr_GetRackEpoch() { return g_rackEpoch.load(std::memory_order_relaxed); }
 
 std::int32_t qivKestoKsr_GetTableSize() { return table.initialized ? table.size : 0; }
 std::int32_t qivKestoKsr_GetMaxRacks() { return table.initialized ? table.config.max_racks : 0; }

@@ -60,6 +60,8 @@ void qivKestoKsr_CreateRacks(void* work, std::int32_t workSize);
 // One server cycle of every rack: the second table first, each from its
 // highest id down.
 void qivKestoKsr_ProcessAllRacks();
+// Changes whenever a rack is created or destroyed.
+std::uint32_t qivKestoKsr_GetRackEpoch();
 
 // The server lock that every change of the rack table holds.
 void qivKestoKsr_LockServer();

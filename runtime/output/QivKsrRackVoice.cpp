@@ -322,7 +322,7 @@ void SetRequestCallback(QivKestoVoiceHn handle, const QivKestoVoiceRequestCallba
     // The caller's record lives as long as its player, as the voice does.
     qivKsrVoice_SetRequestCallback(v, CallOwnerRequest, const_cast<QivKestoVoiceRequestCallback*>(callback),
                                    callback->decode != nullptr ? CallOwnerDecode : nullptr, callback->mix,
-                                   callback->data);
+                                   callback->data, callback->returnRun);
 }
 
 // A voice that played out its data has ended too, not only one that was
@@ -401,5 +401,5 @@ std::int32_t qivKsrRackVoice_GetRackId(QivKestoVoiceHn voice)
 void qivKsrRackVoice_SetStartTime(QivKestoVoiceHn voice, std::int64_t rackSamples)
 {
     if (voice != nullptr)
-        V(voice)->startTime = rackSamples;
+        qivKsrVoice_SetStartTime(V(voice), rackSamples);
 }

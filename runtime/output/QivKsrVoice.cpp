@@ -5,6 +5,7 @@
 #include "runtime/base/QivErr.h"
 #include "runtime/base/QivWorkArea.h"
 #include "runtime/mixer/QivKestoKsr.h"
+#include "runtime/mixer/QivKsrBusMixer.h"
 #include "runtime/mixer/QivKsrSendRouter.h"
 #include "runtime/voice/QivInterlock.h"
 #include "runtime/voice/QivKestoResampler.h"
@@ -15,11 +16,17 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <utility>
 
 namespace {
 
 constexpr std::int32_t kBytesPerSample = 4;
 constexpr std::int32_t kRouterOutputs = 16;
+
+static_assert(offsetof(QivKsrVoice, ahead) + sizeof(QivKsrVoice*) == 64 && offsetof(QivKsrVoice, directBuses) == 64 &&
+                  offsetof(QivKsrVoice, directTaps) == 96,
+              "a directly mixing block reads the voice's first two cache lines");
+static_assert(QIVKSR_VOICE_DIRECT_TAPS * QIVKSR_MAX_VOICE_CHANNELS <= 128);
 
 struct Locked {
     explicit Locked(QivCs* cs) : cs(cs) { qivCs_Enter(cs); }
@@ -39,19 +46,19 @@ void StorePlayed(QivKsrVoice* v, std::int32_t played)
 // its taps again.
 void DropDirectTaps(QivKsrVoice* v) { v->directMixer = nullptr; }
 
-// A matrix that moves the router's targets makes it ramp: no direct block
-// until it is at rest again.
-void SetMatrix(QivKsrVoice* v, std::int32_t rows, std::int32_t columns, const float* levels)
-{
-    qivKsrSendRouter_SetMatrix(v->router, rows, columns, levels);
-    if (v->router->changed != 0)
-        DropDirectTaps(v);
-}
-
 void SetPlayed(QivKsrVoice* v)
 {
     const std::int64_t played = std::max<std::int64_t>(0, std::int64_t(v->consumed) - std::int64_t(v->latencySamples));
     StorePlayed(v, std::int32_t(std::min<std::int64_t>(played, INT32_MAX)));
+}
+
+// What is left of the owner's run goes back before anything else reads the
+// owner's data.
+void ReturnRun(QivKsrVoice* v)
+{
+    if (v->run.frames > 0 && v->returnCallback != nullptr)
+        v->returnCallback(v->mixData, v, &v->run);
+    v->run = QivKestoMixRun{};
 }
 
 // Playing ends; an object voice gives its slot back to the rack.
@@ -72,16 +79,158 @@ void Finish(QivKsrVoice* v)
     StorePlayed(v, 0);
 }
 
-void ReleaseAllPackets(QivKsrVoice* v)
+void ReleaseList(QivKestoBufferRecord*& head, QivKestoBufferRecord*& tail)
 {
-    Locked lock(v->lock);
-    while (v->head != nullptr) {
-        QivKestoBufferRecord* packet = v->head;
-        v->head = packet->next;
+    while (head != nullptr) {
+        QivKestoBufferRecord* packet = head;
+        head = packet->next;
         packet->next = nullptr;
         qivKestoVoice_ReturnBuffer(packet);
     }
-    v->tail = nullptr;
+    tail = nullptr;
+}
+
+// Marks staged changes for the rendering thread; the caller holds the lock.
+void Stage(QivKsrVoice* v, std::uint32_t part)
+{
+    v->staged.parts |= part;
+    std::atomic_ref<std::uint8_t>(v->changes).store(1, std::memory_order_release);
+}
+
+// The staged router's targets become the voice's; a slot given a
+// destination since the last time starts at its level, as a new send does.
+void TakeRouter(QivKsrVoice* v)
+{
+    QivKsrSendRouter* to = v->router;
+    QivKsrSendRouter* from = v->staged.router;
+    bool moved = from->changed != 0;
+    for (std::int32_t s = 0; s < to->numSlots; ++s) {
+        if (s < 64 && (v->staged.freshSlots >> s & 1u) != 0)
+            to->currentLevels[s] = from->currentLevels[s];
+        to->destinations[s] = from->destinations[s];
+        to->types[s] = from->types[s];
+        to->targetLevels[s] = from->targetLevels[s];
+    }
+    std::copy(from->targetMatrix, from->targetMatrix + to->numInputs * to->numOutputs, to->targetMatrix);
+    if (moved)
+        to->changed = 1;
+    from->changed = 0;
+    v->staged.freshSlots = 0;
+}
+
+// The caller holds the lock.
+void AppendStagedPackets(QivKsrVoice* v)
+{
+    QivKsrVoiceStaged& st = v->staged;
+    if (st.head == nullptr)
+        return;
+    if (v->tail != nullptr)
+        v->tail->next = st.head;
+    else
+        v->head = st.head;
+    v->tail = st.tail;
+    st.head = st.tail = nullptr;
+    DropDirectTaps(v);
+}
+
+void TakePackets(QivKsrVoice* v)
+{
+    Locked lock(v->lock);
+    AppendStagedPackets(v);
+}
+
+// Takes over what the setters staged, in the order they are applied when
+// set one after another: a reset before the parameters set after it.
+void TakeStaged(QivKsrVoice* v)
+{
+    QivKsrVoiceStaged& st = v->staged;
+    const std::uint32_t parts = st.parts;
+    st.parts = 0;
+    std::atomic_ref<std::uint8_t>(v->changes).store(0, std::memory_order_relaxed);
+    if ((parts & QIVKSR_STAGED_CALLBACKS) != 0) {
+        ReturnRun(v);
+        v->requestCallback = st.requestCallback;
+        v->decodeCallback = st.decodeCallback;
+        v->mixCallback = st.mixCallback;
+        v->returnCallback = st.returnCallback;
+        v->requestData = st.requestData;
+        v->mixData = st.mixData;
+        DropDirectTaps(v);
+    }
+    if ((parts & QIVKSR_STAGED_RATE) != 0) {
+        qivKestoResampler_SetRatio(v->resampler, st.sourceRate, std::int32_t(v->rackRate));
+        DropDirectTaps(v);
+    }
+    if ((parts & QIVKSR_STAGED_RESET) != 0) {
+        const float rate = float(v->rackRate);
+        qivKsrVoiceFilter_SetParameter(v->biquad, 1, rate);
+        qivKsrVoiceFilter_SetParameter(v->biquad, 2, 1.0F);
+        qivKsrVoiceFilter_SetParameter(v->biquad, 3, 1.0F);
+        qivKsrVoiceFilter_SetParameter(v->bandPass, 1, 0.0F);
+        qivKsrVoiceFilter_SetParameter(v->bandPass, 2, rate);
+        qivKsrVoiceEnvelope_Reset(v->envelope);
+        v->status &= ~(QIVKSR_VOICE_BIQUAD_ON | QIVKSR_VOICE_BANDPASS_ON | QIVKSR_VOICE_ENVELOPE_ON);
+        v->delaySamples = 0;
+    }
+    if ((parts & QIVKSR_STAGED_PARAMETERS) != 0) {
+        for (std::int32_t i = 0; i < QIVKSR_BIQUAD_PARAMETERS; ++i)
+            if ((st.biquadSet >> i & 1u) != 0)
+                qivKsrVoiceFilter_SetParameter(v->biquad, i, st.biquad[i]);
+        for (std::int32_t i = 0; i < QIVKSR_BANDPASS_PARAMETERS; ++i)
+            if ((st.bandPassSet >> i & 1u) != 0)
+                qivKsrVoiceFilter_SetParameter(v->bandPass, i, st.bandPass[i]);
+        for (std::int32_t i = 0; i < QIVKSR_ENVELOPE_NUM_PARAMETERS; ++i)
+            if ((st.envelopeSet >> i & 1u) != 0)
+                qivKsrVoiceEnvelope_SetParameter(v->envelope, i, st.envelope[i]);
+        v->status = (v->status | st.enableOn) & ~st.enableOff;
+        v->biquadChanged |= st.biquadChanged;
+        v->bandPassChanged |= st.bandPassChanged;
+        st.biquadSet = st.bandPassSet = 0;
+        st.envelopeSet = 0;
+        st.enableOn = st.enableOff = 0;
+        st.biquadChanged = st.bandPassChanged = 0;
+    }
+    if ((parts & QIVKSR_STAGED_ROUTER) != 0) {
+        TakeRouter(v);
+        DropDirectTaps(v);
+    }
+    if ((parts & QIVKSR_STAGED_PCM) != 0) {
+        v->pcmCallback = st.pcmCallback;
+        v->pcmData = st.pcmData;
+        DropDirectTaps(v);
+    }
+    if ((parts & QIVKSR_STAGED_PACKETS) != 0)
+        AppendStagedPackets(v);
+}
+
+// Takes over the staged changes, if any. Only the rendering thread, or a
+// caller that the renderer's locks keep apart from it, may.
+void Drain(QivKsrVoice* v)
+{
+    if (std::atomic_ref<std::uint8_t>(v->changes).load(std::memory_order_acquire) == 0)
+        return;
+    Locked lock(v->lock);
+    TakeStaged(v);
+}
+
+// The packets go back to their queues outside the voice's lock: a queue
+// may hand its source the returned packet, and the source queues the next
+// one on the voice (its lock after the queue's); those go back too.
+void ReleaseAllPackets(QivKsrVoice* v)
+{
+    for (;;) {
+        QivKestoBufferRecord* staged = nullptr;
+        QivKestoBufferRecord* stagedTail = nullptr;
+        {
+            Locked lock(v->lock);
+            std::swap(staged, v->staged.head);
+            std::swap(stagedTail, v->staged.tail);
+        }
+        if (v->head == nullptr && staged == nullptr)
+            return;
+        ReleaseList(v->head, v->tail);
+        ReleaseList(staged, stagedTail);
+    }
 }
 
 void Silence(float* const* buffers, std::int32_t channels, std::int32_t offset, std::int32_t count)
@@ -97,6 +246,10 @@ std::int32_t Pull(QivKsrVoice* v, std::int32_t channels, float* const* buffers, 
 {
     std::int32_t written = 0;
     while (written < wanted) {
+        // A packet queued while the block runs (a source that refills as a
+        // packet comes back to it) is read in this block.
+        if (v->head == nullptr && std::atomic_ref<std::uint8_t>(v->changes).load(std::memory_order_acquire) != 0)
+            TakePackets(v);
         QivKestoBufferRecord* packet = v->head;
         // With nothing queued and no rate to convert, the owner writes
         // straight into the buffers: with thousands of voices a packet in
@@ -116,6 +269,7 @@ std::int32_t Pull(QivKsrVoice* v, std::int32_t channels, float* const* buffers, 
         }
         if (packet == nullptr && v->requestCallback != nullptr) {
             v->requestCallback(v->requestData, v, wanted - written);
+            TakePackets(v);
             packet = v->head;
         }
         if (packet == nullptr)
@@ -178,8 +332,8 @@ std::int32_t qivKsrVoice_CalculateWorkSize(std::int32_t channels, std::int32_t, 
     const std::int32_t router = qivKsrSendRouter_CalculateWorkSize(maxRoutes, channels, kRouterOutputs);
     if (router < 0 || channels <= 0 || channels > QIVKSR_MAX_VOICE_CHANNELS)
         return -1;
-    return std::int32_t(sizeof(QivKsrVoice)) + 16 + router + 16 + qivKestoResampler_CalculateWorkSize(channels) + 8 +
-           QIVKSR_ENVELOPE_WORK_SIZE + 8 + 2 * QIVKSR_VOICE_FILTER_WORK_SIZE;
+    return std::int32_t(sizeof(QivKsrVoice)) + 64 + 2 * (router + 16) + qivKestoResampler_CalculateWorkSize(channels) +
+           8 + QIVKSR_ENVELOPE_WORK_SIZE + 8 + 2 * QIVKSR_VOICE_FILTER_WORK_SIZE;
 }
 
 QivKsrVoice* qivKsrVoice_Create(std::int32_t channels, std::int32_t sourceRate, std::int32_t maxRoutes,
@@ -190,14 +344,15 @@ QivKsrVoice* qivKsrVoice_Create(std::int32_t channels, std::int32_t sourceRate, 
         return nullptr;
     QivWorkArea area;
     qivWorkArea_Initialize(work, std::size_t(std::max(workSize, 0)), &area);
-    auto* v = static_cast<QivKsrVoice*>(qivWorkArea_Allocate(&area, sizeof(QivKsrVoice), 16));
+    auto* v = static_cast<QivKsrVoice*>(qivWorkArea_Allocate(&area, sizeof(QivKsrVoice), alignof(QivKsrVoice)));
     void* routerWork = qivWorkArea_Allocate(&area, std::size_t(routerSize), 16);
+    void* stagedRouterWork = qivWorkArea_Allocate(&area, std::size_t(routerSize), 16);
     void* resamplerWork = qivWorkArea_Allocate(&area, std::size_t(qivKestoResampler_CalculateWorkSize(channels)), 8);
     void* envelopeWork = qivWorkArea_Allocate(&area, QIVKSR_ENVELOPE_WORK_SIZE, 8);
     void* biquadWork = qivWorkArea_Allocate(&area, QIVKSR_VOICE_FILTER_WORK_SIZE, 1);
     void* bandPassWork = qivWorkArea_Allocate(&area, QIVKSR_VOICE_FILTER_WORK_SIZE, 1);
-    if (v == nullptr || routerWork == nullptr || resamplerWork == nullptr || envelopeWork == nullptr ||
-        biquadWork == nullptr || bandPassWork == nullptr)
+    if (v == nullptr || routerWork == nullptr || stagedRouterWork == nullptr || resamplerWork == nullptr ||
+        envelopeWork == nullptr || biquadWork == nullptr || bandPassWork == nullptr)
         return nullptr;
     std::memset(static_cast<void*>(v), 0, sizeof(QivKsrVoice));
     v->inputChannels = std::uint16_t(channels);
@@ -208,8 +363,9 @@ QivKsrVoice* qivKsrVoice_Create(std::int32_t channels, std::int32_t sourceRate, 
     v->objectRack = -1;
     v->rackId = -1;
     v->router = qivKsrSendRouter_Create(maxRoutes, channels, kRouterOutputs, routerWork, routerSize);
+    v->staged.router = qivKsrSendRouter_Create(maxRoutes, channels, kRouterOutputs, stagedRouterWork, routerSize);
     v->resampler = qivKestoResampler_Initialize(channels, resamplerWork);
-    if (v->router == nullptr || v->resampler == nullptr)
+    if (v->router == nullptr || v->staged.router == nullptr || v->resampler == nullptr)
         return nullptr;
     const float rate = float(sourceRate > 0 ? sourceRate : 48000);
     v->envelope = qivKsrVoiceEnvelope_Initialize(envelopeWork, rate);
@@ -233,13 +389,17 @@ void qivKsrVoice_Destroy(QivKsrVoice* v)
         Locked lock(list->lock);
         qivKsrVoiceList_Unlink(list, v);
     }
+    v->run = QivKestoMixRun{};
     ReleaseAllPackets(v);
     qivCs_Destroy(v->lock);
 }
 
 void qivKsrVoice_Prepare(QivKsrVoice* v, std::int32_t inputChannels, std::int32_t rackChannels, std::int32_t rackRate)
 {
+    Drain(v);
     ReleaseAllPackets(v);
+    // A new playback: the owner has started its data afresh.
+    v->run = QivKestoMixRun{};
     v->inputChannels = std::uint16_t(std::clamp(inputChannels, 1, QIVKSR_MAX_VOICE_CHANNELS));
     DropDirectTaps(v);
     v->rackChannels = std::uint16_t(rackChannels);
@@ -270,6 +430,8 @@ void qivKsrVoice_Start(QivKsrVoice* v)
 {
     if ((v->status & QIVKSR_VOICE_PLAYING) != 0)
         return;
+    Drain(v);
+    ReturnRun(v);
     v->consumed = 0;
     v->status = (v->status & ~QIVKSR_VOICE_PREPARED) | QIVKSR_VOICE_PLAYING;
     StorePlayed(v, 0);
@@ -292,9 +454,14 @@ void qivKsrVoice_Start(QivKsrVoice* v)
 
 void qivKsrVoice_Stop(QivKsrVoice* v)
 {
+    // Changes made before the stop are seen before it.
+    Drain(v);
     v->status &= ~QIVKSR_VOICE_PREPARED;
     if ((v->status & QIVKSR_VOICE_PLAYING) == 0)
         return;
+    // The blocks that fade the voice out read the owner's data as a voice
+    // without a run would.
+    ReturnRun(v);
     if ((v->status & QIVKSR_VOICE_PAUSED) != 0) {
         Finish(v);
         return;
@@ -319,12 +486,14 @@ void qivKsrVoice_Execute(QivKsrVoice* v)
 std::int32_t qivKsrVoice_AddPacket(QivKsrVoice* v, QivKestoBufferRecord* packet)
 {
     Locked lock(v->lock);
+    QivKsrVoiceStaged& st = v->staged;
     packet->next = nullptr;
-    if (v->tail != nullptr)
-        v->tail->next = packet;
+    if (st.tail != nullptr)
+        st.tail->next = packet;
     else
-        v->head = packet;
-    v->tail = packet;
+        st.head = packet;
+    st.tail = packet;
+    Stage(v, QIVKSR_STAGED_PACKETS);
     return 0;
 }
 
@@ -342,27 +511,42 @@ void qivKsrVoice_SetFrequency(QivKsrVoice* v, std::int32_t sourceRate)
 {
     Locked lock(v->lock);
     v->sourceRate = std::uint32_t(std::max(sourceRate, 0));
-    qivKestoResampler_SetRatio(v->resampler, sourceRate, std::int32_t(v->rackRate));
-    DropDirectTaps(v);
+    v->staged.sourceRate = sourceRate;
+    Stage(v, QIVKSR_STAGED_RATE);
 }
+
+namespace {
+
+template <std::size_t N, typename Mask>
+void StageParameter(QivKsrVoice* v, float (&values)[N], Mask& set, std::int32_t index, float value)
+{
+    if (index < 0 || index >= std::int32_t(N))
+        return;
+    values[index] = value;
+    set = Mask(set | (1u << index));
+    Stage(v, QIVKSR_STAGED_PARAMETERS);
+}
+
+} // namespace
 
 void qivKsrVoice_SetParameter(QivKsrVoice* v, std::int32_t group, std::int32_t index, float value)
 {
     Locked lock(v->lock);
+    QivKsrVoiceStaged& st = v->staged;
     switch (group) {
-    case 1: qivKsrVoiceFilter_SetParameter(v->biquad, index, value); break;
-    case 2: qivKsrVoiceFilter_SetParameter(v->bandPass, index, value); break;
-    case 14: qivKsrVoiceEnvelope_SetParameter(v->envelope, index, value); break;
+    case 1: StageParameter(v, st.biquad, st.biquadSet, index, value); break;
+    case 2: StageParameter(v, st.bandPass, st.bandPassSet, index, value); break;
+    case 14: StageParameter(v, st.envelope, st.envelopeSet, index, value); break;
     case 15:
         if (index == 0) {
             v->delayMs = std::max(value, 0.0F);
-            qivKsrVoiceEnvelope_SetParameter(v->envelope, QIVKSR_ENVELOPE_DELAY_MS, v->delayMs);
+            StageParameter(v, st.envelope, st.envelopeSet, QIVKSR_ENVELOPE_DELAY_MS, v->delayMs);
         }
         break;
     case 36:
         if (index == 0) {
             v->delayUs = std::max(value, 0.0F);
-            qivKsrVoiceEnvelope_SetParameter(v->envelope, QIVKSR_ENVELOPE_DELAY_US, v->delayUs);
+            StageParameter(v, st.envelope, st.envelopeSet, QIVKSR_ENVELOPE_DELAY_US, v->delayUs);
         }
         break;
     case 37:
@@ -388,26 +572,47 @@ void qivKsrVoice_EnableGroup(QivKsrVoice* v, std::int32_t group, std::int32_t on
     case 37: bit = QIVKSR_VOICE_BALANCE_ON; break;
     default: return;
     }
-    if (on != 0)
-        v->status |= bit;
-    else
-        v->status &= ~bit;
+    Locked lock(v->lock);
+    QivKsrVoiceStaged& st = v->staged;
+    if (group == 37)
+        v->balanceOn = on != 0 ? 1 : 0;
+    if (on != 0) {
+        st.enableOn |= bit;
+        st.enableOff &= ~bit;
+    } else {
+        st.enableOff |= bit;
+        st.enableOn &= ~bit;
+    }
+    Stage(v, QIVKSR_STAGED_PARAMETERS);
 }
 
 void qivKsrVoice_MarkGroupChanged(QivKsrVoice* v, std::int32_t group)
 {
-    if (group == 1)
-        v->biquadChanged = 1;
-    else if (group == 2)
-        v->bandPassChanged = 1;
+    if (group != 1 && group != 2)
+        return;
+    Locked lock(v->lock);
+    (group == 1 ? v->staged.biquadChanged : v->staged.bandPassChanged) = 1;
+    Stage(v, QIVKSR_STAGED_PARAMETERS);
 }
+
+namespace {
+
+// The staged router's matrix; a moved target ramps the router.
+void SetMatrix(QivKsrVoice* v, std::int32_t rows, std::int32_t columns, const float* levels)
+{
+    qivKsrSendRouter_SetMatrix(v->staged.router, rows, columns, levels);
+    if (v->staged.router->changed != 0)
+        Stage(v, QIVKSR_STAGED_ROUTER);
+}
+
+} // namespace
 
 void qivKsrVoice_SetSendMatrix(QivKsrVoice* v, std::int32_t rows, std::int32_t columns, const float* levels)
 {
     Locked lock(v->lock);
     rows = std::clamp(rows, 0, QIVKSR_MAX_VOICE_CHANNELS);
     columns = std::clamp(columns, 0, QIVKSR_MAX_VOICE_CHANNELS);
-    if ((v->status & QIVKSR_VOICE_BALANCE_ON) == 0 || columns < 2) {
+    if (v->balanceOn == 0 || columns < 2) {
         SetMatrix(v, rows, columns, levels);
         return;
     }
@@ -431,64 +636,88 @@ void qivKsrVoice_SetSendMatrix(QivKsrVoice* v, std::int32_t rows, std::int32_t c
 void qivKsrVoice_AddRoute(QivKsrVoice* v, std::int32_t bus, std::int32_t sendType, float level)
 {
     Locked lock(v->lock);
-    const std::int32_t set = qivKsrSendRouter_SetSend(v->router, bus, sendType, level);
-    if (v->router->changed != 0)
-        DropDirectTaps(v);
+    QivKsrSendRouter* r = v->staged.router;
+    const bool existed = [&] {
+        for (std::int32_t s = 0; s < r->numSlots; ++s)
+            if (r->destinations[s] == bus)
+                return true;
+        return false;
+    }();
+    const std::int32_t set = qivKsrSendRouter_SetSend(r, bus, sendType, level);
+    if (set != 0 && !existed)
+        for (std::int32_t s = 0; s < r->numSlots && s < 64; ++s)
+            if (r->destinations[s] == bus)
+                v->staged.freshSlots |= std::uint64_t(1) << s;
+    if (r->changed != 0)
+        Stage(v, QIVKSR_STAGED_ROUTER);
     if (set == 0)
         qivErr_Notify1(QIV_ERR_LEVEL_ERROR,
                        "E2021121700:Failed to add route. The maximum size of route is %u. (Increase max_routes of "
                        "QivKestoPlayerConfig_KSR.)",
-                       v->router->numSlots);
+                       r->numSlots);
 }
 
 void qivKsrVoice_ClearRoutes(QivKsrVoice* v)
 {
     Locked lock(v->lock);
-    qivKsrSendRouter_ClearSends(v->router);
-    DropDirectTaps(v);
+    qivKsrSendRouter_ClearSends(v->staged.router);
+    Stage(v, QIVKSR_STAGED_ROUTER);
 }
 
-std::int32_t qivKsrVoice_GetRouteCount(QivKsrVoice* v) { return qivKsrSendRouter_GetNumSends(v->router); }
+std::int32_t qivKsrVoice_GetRouteCount(QivKsrVoice* v)
+{
+    Locked lock(v->lock);
+    return qivKsrSendRouter_GetNumSends(v->staged.router);
+}
 
 void qivKsrVoice_ResetParameters(QivKsrVoice* v)
 {
     Locked lock(v->lock);
-    const float rate = float(v->rackRate);
-    qivKsrVoiceFilter_SetParameter(v->biquad, 1, rate);
-    qivKsrVoiceFilter_SetParameter(v->biquad, 2, 1.0F);
-    qivKsrVoiceFilter_SetParameter(v->biquad, 3, 1.0F);
-    qivKsrVoiceFilter_SetParameter(v->bandPass, 1, 0.0F);
-    qivKsrVoiceFilter_SetParameter(v->bandPass, 2, rate);
-    qivKsrVoiceEnvelope_Reset(v->envelope);
-    v->status &= ~(QIVKSR_VOICE_BIQUAD_ON | QIVKSR_VOICE_BANDPASS_ON | QIVKSR_VOICE_ENVELOPE_ON);
-    v->delaySamples = 0;
+    QivKsrVoiceStaged& st = v->staged;
+    // What was staged before the reset is reset with it.
+    st.biquadSet = st.bandPassSet = 0;
+    st.envelopeSet = 0;
+    constexpr std::uint32_t kReset = QIVKSR_VOICE_BIQUAD_ON | QIVKSR_VOICE_BANDPASS_ON | QIVKSR_VOICE_ENVELOPE_ON;
+    st.enableOn &= ~kReset;
+    st.enableOff &= ~kReset;
     v->delayMs = v->delayUs = 0.0F;
+    Stage(v, QIVKSR_STAGED_RESET);
 }
 
 void qivKsrVoice_SetPcmCallback(QivKsrVoice* v, QivKsrVoicePcmFunc function, void* data)
 {
     Locked lock(v->lock);
-    v->pcmCallback = function;
-    v->pcmData = data;
+    v->staged.pcmCallback = function;
+    v->staged.pcmData = data;
+    Stage(v, QIVKSR_STAGED_PCM);
 }
 
 QivKsrVoicePcmFunc qivKsrVoice_GetPcmCallback(QivKsrVoice* v, void** data)
 {
     Locked lock(v->lock);
     if (data != nullptr)
-        *data = v->pcmData;
-    return v->pcmCallback;
+        *data = v->staged.pcmData;
+    return v->staged.pcmCallback;
 }
 
 void qivKsrVoice_SetRequestCallback(QivKsrVoice* v, QivKsrVoiceRequestFunc function, void* data,
-                                    QivKsrVoiceDecodeFunc decode, QivKsrVoiceMixFunc mix, void* mixData)
+                                    QivKsrVoiceDecodeFunc decode, QivKsrVoiceMixFunc mix, void* mixData,
+                                    QivKsrVoiceReturnFunc giveBack)
 {
     Locked lock(v->lock);
-    v->requestCallback = function;
-    v->decodeCallback = function != nullptr ? decode : nullptr;
-    v->mixCallback = v->decodeCallback != nullptr ? mix : nullptr;
-    v->mixData = mixData;
-    v->requestData = data;
+    QivKsrVoiceStaged& st = v->staged;
+    st.requestCallback = function;
+    st.decodeCallback = function != nullptr ? decode : nullptr;
+    st.mixCallback = st.decodeCallback != nullptr ? mix : nullptr;
+    st.returnCallback = st.mixCallback != nullptr ? giveBack : nullptr;
+    st.mixData = mixData;
+    st.requestData = data;
+    Stage(v, QIVKSR_STAGED_CALLBACKS);
+}
+
+void qivKsrVoice_SetStartTime(QivKsrVoice* v, std::int64_t rackSamples)
+{
+    v->startTime = rackSamples;
     DropDirectTaps(v);
 }
 
@@ -555,14 +784,15 @@ void qivKsrVoiceList_Remove(QivKsrVoiceList* list, QivKsrVoice* v)
 }
 
 namespace {
-// What every block of a voice reads: its record's first lines. The router
-// and resampler follow the record in its work area; this much more covers
-// them for up to two channels, read when the voice cannot mix directly.
-constexpr std::size_t kKsrHotBytes = offsetof(QivKsrVoice, directTaps) + sizeof(QivKestoMixTap);
+// What every block of a voice reads: its record's first two lines. The
+// router and resampler follow the record in its work area; this much more
+// covers them for up to two channels, read when the voice cannot mix
+// directly.
+constexpr std::size_t kKsrHotBytes = 128;
 constexpr std::size_t kKsrColdBytes = sizeof(QivKsrVoice) - kKsrHotBytes + 512;
 
 // One block of the voice into the context's scratch buffers; the samples
-// produced. The caller holds the voice's lock.
+// produced.
 std::int32_t ProcessBlock(QivKsrVoice* v, const QivKsrVoiceContext* context, std::int64_t rackTime)
 {
     if ((v->status & QIVKSR_VOICE_PLAYING) == 0 || (v->status & QIVKSR_VOICE_PAUSED) != 0)
@@ -649,37 +879,73 @@ constexpr std::uint32_t kDirectStatusMask = QIVKSR_VOICE_PLAYING | QIVKSR_VOICE_
                                             QIVKSR_VOICE_STARVING | QIVKSR_VOICE_ENVELOPE_ON | QIVKSR_VOICE_BIQUAD_ON |
                                             QIVKSR_VOICE_BANDPASS_ON;
 
-// Taps for the mixer's buses, when the voice plays at the rack's rate and
-// its router is at rest at full volume (a block at another volume would
-// ramp).
-bool TakeDirectTaps(QivKsrVoice* v, QivKsrBusMixer* mixer)
+// Taps for the mixer's buses, when nothing but the router's gains lies
+// between the owner's data and the buses: the voice plays at the rack's rate
+// with nothing queued, delayed or tapped, its start time has come, and its
+// router is at rest at full volume (a block at another volume would ramp).
+// What can change any of that afterwards drops the taps.
+bool TakeDirectTaps(QivKsrVoice* v, QivKsrBusMixer* mixer, std::int64_t rackTime)
 {
     const QivKsrSendRouter* r = v->router;
     if (v->mixCallback == nullptr || v->resampler->step != QIVKESTO_RESAMPLER_UNITY || r->changed != 0 ||
-        r->targetVolume != 1.0F)
+        r->targetVolume != 1.0F || v->head != nullptr || v->pcmCallback != nullptr || v->delaySamples != 0 ||
+        (v->startTime > 0 && rackTime < v->startTime))
         return false;
-    v->directTapCount = qivKsrSendRouter_GetTaps(r, mixer, v->inputChannels, v->directTaps, QIVKSR_VOICE_DIRECT_TAPS,
-                                                 v->directBuses, QIVKSR_VOICE_DIRECT_BUSES, &v->directBusCount);
-    if (v->directTapCount < 0)
+    std::int32_t buses = 0;
+    const std::int32_t taps = qivKsrSendRouter_GetTaps(r, mixer, v->inputChannels, v->directTaps,
+                                                       QIVKSR_VOICE_DIRECT_TAPS, v->directBuses,
+                                                       QIVKSR_VOICE_DIRECT_BUSES, &buses);
+    if (taps < 0)
         return false;
+    v->directTapCount = std::int8_t(taps);
+    v->directBusCount = std::int8_t(buses);
     v->directMixer = mixer;
+    return true;
+}
+
+void MixedDirectly(QivKsrVoice* v, std::int32_t n)
+{
+    v->consumed += std::uint32_t(n);
+    SetPlayed(v);
+    qivKsrSendRouter_MarkMixed(v->directBuses, v->directBusCount, n);
+}
+
+// The block from the owner: what is left of its run (fewer frames than the
+// block) at the block's start and the owner's next frames after them, which
+// it mixes first, handing over the run that follows.
+bool MixFromOwner(QivKsrVoice* v, std::int32_t n)
+{
+    QivKestoMixRun left = v->run;
+    const std::int32_t k = left.frames;
+    const QivKestoMixTap* taps = v->directTaps;
+    QivKestoMixTap shifted[QIVKSR_VOICE_DIRECT_TAPS];
+    if (k > 0) {
+        for (std::int32_t t = 0; t < v->directTapCount; ++t)
+            shifted[t] = QivKestoMixTap{v->directTaps[t].output + k, v->directTaps[t].channel, v->directTaps[t].gain};
+        taps = shifted;
+    }
+    QivKestoMixRun fresh{};
+    if (v->mixCallback(v->mixData, v, taps, v->directTapCount, n - k, &fresh) != n - k)
+        return false;
+    if (k > 0)
+        qivKestoMixRun_Mix(&left, v->directTaps, v->directTapCount, k);
+    v->run = fresh;
+    v->packetFlags = 0;
+    MixedDirectly(v, n);
     return true;
 }
 
 bool MixDirectly(QivKsrVoice* v, const QivKsrVoiceContext* context, std::int64_t rackTime)
 {
     const std::int32_t n = context->samples;
-    if ((v->status & kDirectStatusMask) != QIVKSR_VOICE_PLAYING || v->head != nullptr || v->pcmCallback != nullptr ||
-        v->delaySamples != 0 || n <= 0 || (v->startTime > 0 && rackTime < v->startTime))
+    if ((v->status & kDirectStatusMask) != QIVKSR_VOICE_PLAYING || n <= 0)
         return false;
-    if (v->directMixer != context->mixer && !TakeDirectTaps(v, context->mixer))
+    if (v->directMixer != context->mixer && !TakeDirectTaps(v, context->mixer, rackTime))
         return false;
-    if (v->mixCallback(v->mixData, v, v->directTaps, v->directTapCount, n) != n)
-        return false;
-    v->packetFlags = 0;
-    v->consumed += std::uint32_t(n);
-    SetPlayed(v);
-    qivKsrSendRouter_MarkMixed(v->directBuses, v->directBusCount, n);
+    if (v->run.frames < n)
+        return MixFromOwner(v, n);
+    qivKestoMixRun_Mix(&v->run, v->directTaps, v->directTapCount, n);
+    MixedDirectly(v, n);
     return true;
 }
 
@@ -688,57 +954,68 @@ void KsrPrefetchVoice(const QivKsrVoice* v)
     qivAlign_Prefetch(v, kKsrHotBytes);
 }
 
-// The owner's record, and what a block that does not mix directly reads.
+// The owner's record when the voice is about to ask it, and what a block
+// that does not mix directly reads.
 void KsrPrefetchVoiceLinks(const QivKsrVoice* v)
 {
-    __builtin_prefetch(v->mixCallback != nullptr ? v->mixData : v->requestData);
     if (v->directMixer == nullptr) {
         qivAlign_Prefetch(reinterpret_cast<const char*>(v) + kKsrHotBytes, kKsrColdBytes);
-        __builtin_prefetch(v->head);
+        __builtin_prefetch(v->mixData);
+        if (const QivKestoBufferRecord* packet = v->head) {
+            const std::int32_t bytes = std::min(packet->remaining, 1024);
+            for (std::int32_t c = 0; c < std::min<std::int32_t>(packet->numChannels, 2); ++c)
+                qivAlign_Prefetch(packet->channels[c], std::size_t(std::max(bytes, 0)));
+        }
+    } else if (v->run.frames < QIVKSR_BLOCK_SAMPLES) {
+        __builtin_prefetch(v->mixData);
     }
 }
 
-void KsrPrefetchPacketData(const QivKestoBufferRecord* packet)
-{
-    if (packet == nullptr)
-        return;
-    const std::int32_t bytes = std::min(packet->remaining, 1024);
-    for (std::int32_t c = 0; c < std::min<std::int32_t>(packet->numChannels, 2); ++c)
-        qivAlign_Prefetch(packet->channels[c], std::size_t(std::max(bytes, 0)));
-}
+// How far ahead a voice's record is fetched.
+constexpr std::int32_t kAheadVoices = 8;
 } // namespace
 
 void qivKsrVoiceList_Process(QivKsrVoiceList* list, const QivKsrVoiceContext* context, std::int64_t rackTime)
 {
     Locked lock(list->lock);
-    for (QivKsrVoice* v = list->head; v != nullptr;) {
+    // The voices of the last few places, to note for each which voice
+    // follows it kAheadVoices places on.
+    QivKsrVoice* behind[kAheadVoices] = {};
+    std::int32_t place = 0;
+    for (QivKsrVoice* v = list->head; v != nullptr; ++place) {
         QivKsrVoice* next = v->next;
         // With thousands of voices their records no longer stay in the cache:
-        // while this voice is processed, fetch what the ones after it will
-        // read, each link from a record that was asked for one voice
-        // earlier: the record four on, the packet and request records of the
-        // third, the packet data of the second.
-        if (next != nullptr && next->next != nullptr) {
-            const QivKsrVoice* second = next->next;
-            if (const QivKsrVoice* third = second->next; third != nullptr) {
-                if (third->next != nullptr)
-                    KsrPrefetchVoice(third->next);
-                KsrPrefetchVoiceLinks(third);
-            }
-            KsrPrefetchPacketData(second->head);
-        }
-        {
+        // fetch the record of the voice that followed kAheadVoices places on
+        // in the last cycle, and, once it is near, what else that voice
+        // reads.
+        if (v->ahead != nullptr)
+            KsrPrefetchVoice(v->ahead);
+        if (next != nullptr && next->next != nullptr)
+            KsrPrefetchVoiceLinks(next->next);
+        QivKsrVoice*& slot = behind[place % kAheadVoices];
+        if (slot != nullptr)
+            slot->ahead = v;
+        slot = v;
+        // Whatever other threads changed is taken over at the block's start;
+        // the block itself reads the voice without its lock.
+        if (std::atomic_ref<std::uint8_t>(v->changes).load(std::memory_order_acquire) != 0) {
             Locked voiceLock(v->lock);
-            if (!MixDirectly(v, context, rackTime)) {
-                const std::int32_t produced = ProcessBlock(v, context, rackTime);
-                qivKsrSendRouter_Mix(v->router, context->mixer, v->inputChannels, produced, context->buffers);
-                DropDirectTaps(v);
-            }
+            TakeStaged(v);
+        }
+        if (!MixDirectly(v, context, rackTime)) {
+            ReturnRun(v);
+            const std::int32_t produced = ProcessBlock(v, context, rackTime);
+            qivKsrSendRouter_Mix(v->router, context->mixer, v->inputChannels, produced, context->buffers);
+            DropDirectTaps(v);
         }
         if ((v->status & (QIVKSR_VOICE_PLAYING | QIVKSR_VOICE_PREPARED)) == 0)
             qivKsrVoiceList_Unlink(list, v);
         v = next;
     }
+    // The last voices have none that far behind them.
+    for (QivKsrVoice* v : behind)
+        if (v != nullptr)
+            v->ahead = nullptr;
 }
 
 void qivKsrVoiceList_Clear(QivKsrVoiceList* list)

@@ -43,10 +43,13 @@ using QivKsrVoiceDecodeFunc = std::int32_t (*)(void* data, QivKsrVoice* voice, f
                                                std::int32_t channels, std::int32_t samples);
 // Adds exactly `samples` samples of the owner's channels into the taps'
 // outputs at their gains and returns `samples`, or does nothing and returns
-// 0 when it cannot give that many that way.
-// The voice is passed untyped, as the voice interface's owners take it.
+// 0 when it cannot give that many that way; it may hand over the frames
+// that follow as a run. The voice is passed untyped, as the voice
+// interface's owners take it.
 using QivKsrVoiceMixFunc = std::int32_t (*)(void* data, void* voice, const QivKestoMixTap* taps, std::int32_t count,
-                                            std::int32_t samples);
+                                            std::int32_t samples, QivKestoMixRun* run);
+// Takes back the frames of a run that the voice did not mix.
+using QivKsrVoiceReturnFunc = void (*)(void* data, void* voice, const QivKestoMixRun* run);
 using QivKsrVoicePcmFunc = void (*)(void* data, std::int32_t channels, float* const* samples, std::int32_t frames);
 
 inline constexpr std::int32_t QIVKSR_MAX_VOICE_CHANNELS = 16;
@@ -60,46 +63,95 @@ inline constexpr std::uint32_t QIVKSR_FINISH_NO_OBJECT_SLOT = 2;
 inline constexpr std::int32_t QIVKSR_VOICE_DIRECT_TAPS = 8;
 inline constexpr std::int32_t QIVKSR_VOICE_DIRECT_BUSES = 2;
 
-struct QivKsrVoice {
-    // What a block of a playing voice reads comes first, lock included, in
-    // four cache lines: with thousands of voices none stays in the cache
-    // from one block to the next.
-    alignas(8) std::uint8_t lockWork[72];
-    // Guards the packets, the callbacks, the parameters and the router: the
-    // rack takes it once per voice and block.
-    QivCs* lock;
+// What the voice's setters leave for the rendering thread: they write it
+// under the voice's lock, and the rendering thread takes it over at the
+// start of its next block, so that a block reads the voice without a lock.
+struct QivKsrVoiceStaged {
+    std::uint32_t parts; // QIVKSR_STAGED_* below
+    std::int32_t sourceRate;
+    std::uint32_t enableOn;  // status bits switched on
+    std::uint32_t enableOff; // and off
+    std::uint8_t biquadSet;  // parameter bits
+    std::uint8_t bandPassSet;
+    std::uint16_t envelopeSet;
+    std::uint8_t biquadChanged;
+    std::uint8_t bandPassChanged;
+    float biquad[QIVKSR_BIQUAD_PARAMETERS];
+    float bandPass[QIVKSR_BANDPASS_PARAMETERS];
+    float envelope[QIVKSR_ENVELOPE_NUM_PARAMETERS];
+    // The sends and the output matrix as the setters left them; slots given
+    // a destination since the voice took them start at their level.
+    QivKsrSendRouter* router;
+    std::uint64_t freshSlots;
+    QivKestoBufferRecord* head;
+    QivKestoBufferRecord* tail;
+    QivKsrVoicePcmFunc pcmCallback;
+    void* pcmData;
+    QivKsrVoiceRequestFunc requestCallback;
+    QivKsrVoiceDecodeFunc decodeCallback;
+    QivKsrVoiceMixFunc mixCallback;
+    QivKsrVoiceReturnFunc returnCallback;
+    void* requestData;
+    void* mixData;
+};
+
+inline constexpr std::uint32_t QIVKSR_STAGED_RATE = 0x1;
+inline constexpr std::uint32_t QIVKSR_STAGED_RESET = 0x2;
+inline constexpr std::uint32_t QIVKSR_STAGED_PARAMETERS = 0x4;
+inline constexpr std::uint32_t QIVKSR_STAGED_ROUTER = 0x8;
+inline constexpr std::uint32_t QIVKSR_STAGED_PACKETS = 0x10;
+inline constexpr std::uint32_t QIVKSR_STAGED_PCM = 0x20;
+inline constexpr std::uint32_t QIVKSR_STAGED_CALLBACKS = 0x40;
+
+struct alignas(64) QivKsrVoice {
+    // The first two cache lines hold all that a block of a voice mixing
+    // from its owner's data reads and writes: with thousands of voices none
+    // stays in the cache from one block to the next.
+    std::uint32_t status;
+    // Non-zero while `staged` holds changes; read without the lock.
+    std::uint8_t changes;
+    std::int8_t directTapCount;
+    std::int8_t directBusCount;
+    std::uint8_t objectMode; // read by the execute of every server cycle, as is objectRack
+    QivKsrVoice* next;
+    // The router's taps at rest as the direct mix last took them, for
+    // `directMixer`'s buses; none while it is null. Whatever may move the
+    // router's current gains or the rate, or puts anything between the
+    // owner's data and the buses, drops them.
+    QivKsrBusMixer* directMixer;
+    QivKestoMixRun run; // what the owner handed over and the voice has not mixed
+    std::uint32_t consumed;
+    std::int32_t played; // written by the rendering thread, read by any
+    std::uint32_t latencySamples;
+    std::int32_t objectRack;
+    // The voice that followed this one a few places on in its list's last
+    // cycle: fetched this early, its record is in the cache in time, where
+    // following the links one by one would wait for each.
+    QivKsrVoice* ahead;
+    QivKsrMixedBus directBuses[QIVKSR_VOICE_DIRECT_BUSES];
+    QivKestoMixTap directTaps[QIVKSR_VOICE_DIRECT_TAPS];
+    QivKsrVoiceMixFunc mixCallback; // null when the owner has no direct mix
+    QivKsrVoiceReturnFunc returnCallback;
+    void* mixData;
+
     QivKsrVoiceList* list;
     QivKsrVoice* previous;
-    QivKsrVoice* next;
-    std::uint32_t status;
     std::uint16_t inputChannels;
     std::uint16_t rackChannels;
     std::int64_t startTime; // rack samples; -1 at once
     QivKestoBufferRecord* head;
+    QivKestoBufferRecord* tail;
     QivKsrVoicePcmFunc pcmCallback;
+    void* pcmData;
     std::uint32_t delaySamples;
-    std::uint32_t consumed;
-    std::int32_t played; // written by the rendering thread, read by any
-    std::uint32_t latencySamples;
     std::uint64_t packetFlags;
     void* requestData;
-    QivKsrVoiceMixFunc mixCallback; // null when the owner has no direct mix
-    void* mixData;
-    // The router's taps at rest as the direct mix last took them, for
-    // `directMixer`'s buses; none while it is null. Whatever may move the
-    // router's current gains or the rate drops them: a block that takes the
-    // other way, a start, a change of the sends, the channels or the rate.
-    QivKsrBusMixer* directMixer;
-    std::int32_t directTapCount;
-    std::int32_t directBusCount;
-    QivKsrMixedBus directBuses[QIVKSR_VOICE_DIRECT_BUSES];
-    QivKestoMixTap directTaps[QIVKSR_VOICE_DIRECT_TAPS];
-
+    QivKsrVoiceRequestFunc requestCallback;
+    QivKsrVoiceDecodeFunc decodeCallback; // with requestData; null when only packets come
     QivKsrSendRouter* router;
     std::uint32_t sourceRate;
     std::uint32_t rackRate;
     std::uint32_t finishCode;
-    QivKestoBufferRecord* tail;
     float delayMs;
     float delayUs;
     QivKestoResampler* resampler;
@@ -111,15 +163,17 @@ struct QivKsrVoice {
     float latencyMs;
     std::int64_t rackId;
     std::uint64_t ownerData;
-    QivKsrVoiceRequestFunc requestCallback;
-    QivKsrVoiceDecodeFunc decodeCallback; // with requestData; null when only packets come
-    std::uint32_t objectMode;
     std::int32_t objectSlot;
-    std::int32_t objectRack;
     std::uint32_t balanceMode;
+    std::uint32_t balanceOn; // as the setters left it
     float balanceLeft;
     float balanceRight;
-    void* pcmData;
+    // Guards `staged`, the balance and the delay parameters: the setters
+    // write under it, and the rendering thread takes it only to take over
+    // staged changes.
+    QivCs* lock;
+    alignas(8) std::uint8_t lockWork[72];
+    QivKsrVoiceStaged staged;
 };
 
 struct QivKsrVoiceList {
@@ -164,10 +218,13 @@ QivKsrVoicePcmFunc qivKsrVoice_GetPcmCallback(QivKsrVoice* voice, void** data);
 // `decode`, when given, is asked first (with `data`) while the voice plays
 // at its source's rate; `function` when it gives nothing. `mix`, when given
 // with `decode`, is asked (with `mixData`) before either for a whole block
-// while nothing shapes, delays or ramps the voice.
+// while nothing shapes, delays or ramps the voice; `giveBack` takes back
+// what is left of the runs it hands over.
 void qivKsrVoice_SetRequestCallback(QivKsrVoice* voice, QivKsrVoiceRequestFunc function, void* data,
                                     QivKsrVoiceDecodeFunc decode = nullptr, QivKsrVoiceMixFunc mix = nullptr,
-                                    void* mixData = nullptr);
+                                    void* mixData = nullptr, QivKsrVoiceReturnFunc giveBack = nullptr);
+// A start time in rack samples (-1 at once).
+void qivKsrVoice_SetStartTime(QivKsrVoice* voice, std::int64_t rackSamples);
 std::int32_t qivKsrVoice_GetPlayed(QivKsrVoice* voice);
 
 void qivKsrVoiceList_Initialize(QivKsrVoiceList* list);

@@ -191,6 +191,9 @@ std::int32_t qivKestoElementInfo_ExecuteRequest(KestoElementInfo* element, std::
     KestoSoundVoice* sv = element->sound_voice;
     if (sv == nullptr || !qivKestoSoundVoice_IsActive(sv))
         return 17;
+    // Most playing voices have nothing to do in a step.
+    if (request == KESTO_SOUND_REQUEST_UPDATE && qivKestoSoundVoice_TakeIdleUpdate(sv, paused))
+        return KESTO_SOUND_DONE;
     return qivKestoSoundVoice_ExecuteRequest(sv, request, lengthReached, paused, elapsedUs, elements,
                                              element->stop_reason, error);
 }

@@ -479,7 +479,9 @@ void qivKestoExPlayer_ExecuteServer()
     for (QivKestoExPlayerLink* link = g_registry.lists[kListPlaying].head; link != nullptr;) {
         QivKestoExPlayerLink* next = link->next;
         QivKestoExPlayerHn player = link->player;
-        if (player->stopRequested.exchange(0) != 0)
+        // Read before it is exchanged: an exchange of every playing player
+        // in every frame would fence each one.
+        if (player->stopRequested.load(std::memory_order_relaxed) != 0 && player->stopRequested.exchange(0) != 0)
             StopNow(player);
         if (player->status == QIVKESTOEXPLAYER_STATUS_STOP || player->status == QIVKESTOEXPLAYER_STATUS_PLAYEND)
             MoveToStopped(player);

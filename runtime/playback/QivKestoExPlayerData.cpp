@@ -372,7 +372,7 @@ std::int64_t qivKestoExPlayer_GetTime(QivKestoExPlayerHn player)
         qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2010022310", -2);
         return -1;
     }
-    // The server thread writes the time under these locks, as the status.
+    // The server thread and the starts write the time under these locks.
     qivKestoEx_EnterLock();
     qivKestoExPlayer_LockRegistry();
     const std::int64_t time = player->updatesTime != 0 ? player->playingTimeMs : -1;

@@ -177,11 +177,12 @@ void SeqRunConditions(QivKestoExSequenceItem* s, bool isBlock)
         return;
     std::uint16_t start = s->condition_start;
     std::uint16_t conditions = s->condition_count;
-    QivKestoExKcbSequenceRow row{};
-    if (!isBlock && conditions == 0 && s->item_type == QIVKESTO_ITEM_SEQUENCE && s->sequence_index != 0xFFFF &&
-        qivKestoExKcb_GetSequenceRow(s->cue_sheet, s->sequence_index, &row) != 0) {
-        start = row.watchActionStart;
-        conditions = row.watchActionCount;
+    if (!isBlock && conditions == 0 && s->item_type == QIVKESTO_ITEM_SEQUENCE && s->sequence_index != 0xFFFF) {
+        QivKestoExKcbSequenceRow row{};
+        if (qivKestoExKcb_GetSequenceRow(s->cue_sheet, s->sequence_index, &row) != 0) {
+            start = row.watchActionStart;
+            conditions = row.watchActionCount;
+        }
     }
     const std::int32_t count = conditions < 4 ? conditions : 4;
     for (std::int32_t i = 0; i < count; ++i) {

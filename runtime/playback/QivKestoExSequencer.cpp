@@ -84,6 +84,11 @@ struct SeqState {
     float prepareRatio;
     std::int32_t categoryOverride;
     std::int32_t started;
+    // A cue sheet found registered, while the registry is as it was then:
+    // every sequence of a frame asks after its cue sheet, most of them the
+    // same one.
+    QivKestoExKcbHn registeredSeen;
+    std::uint32_t registeredGeneration;
 };
 
 SeqState g_seq{};
@@ -242,9 +247,16 @@ std::int32_t SeqFindRegistered(void* user, QivKestoExKcbHn kcb)
 
 bool SeqIsRegistered(QivKestoExKcbHn kcb)
 {
+    const std::uint32_t generation = qivKestoExKcb_GetRegistryGeneration();
+    if (kcb == g_seq.registeredSeen && generation == g_seq.registeredGeneration)
+        return true;
     QivKestoExKcbHn wanted = kcb;
     qivKestoExKcb_ForEachRegistered(SeqFindRegistered, &wanted);
-    return wanted == nullptr;
+    if (wanted != nullptr)
+        return false;
+    g_seq.registeredSeen = kcb;
+    g_seq.registeredGeneration = generation;
+    return true;
 }
 
 void SeqForgetVoices(QivKestoExSequenceItem* item)

@@ -641,17 +641,17 @@ bool qivKestoSoundVoice_UpdateParameters(KestoSoundVoice* sv, bool force)
 namespace {
 
 // What the final parameters read besides the chain: the voice, its rack's
-// layout and the library's pan defaults.
+// layout and the library's pan defaults. A rack keeps its layout while it
+// exists, so the racks' epoch stands for the layout of the voice's rack.
 std::uint64_t SvFinalInputs(const KestoSoundVoice* sv)
 {
     std::uint64_t h = 0xCBF29CE484222325ULL;
     for (const std::uint64_t part :
          {std::uint64_t(reinterpret_cast<std::uintptr_t>(sv->voice)),
           std::uint64_t(reinterpret_cast<std::uintptr_t>(sv->source.settings)),
-          std::uint64_t(std::uint32_t(qivKestoKsr_GetRackLayoutCode(sv->rack_id))),
+          std::uint64_t(qivKestoKsr_GetRackEpoch()),
           (std::uint64_t(std::uint32_t(sv->rack_id)) << 32) | std::uint32_t(sv->channels),
-          (std::uint64_t(std::uint32_t(qivKestoKsr_GetRackChannels(sv->rack_id))) << 32) |
-              qivKestoExPan_GetDefaultsVersion(),
+          std::uint64_t(qivKestoExPan_GetDefaultsVersion()),
           std::uint64_t(reinterpret_cast<std::uintptr_t>(sv->parameter)),
           std::uint64_t(g_busLayoutEpoch.load(std::memory_order_relaxed))})
         h = (h ^ part) * 0x100000001B3ULL;
@@ -665,6 +665,15 @@ bool SvChainSettled(const KestoSoundParameterChainInfo& chain)
     return chain.head != nullptr && chain.time_driven == 0 && chain.changed == 0 && chain.changed_extra == 0;
 }
 
+// No set anywhere changed since the last walk found this chain settled, and
+// nothing else the final parameters read moved: the walk would find the
+// same, so it is not repeated.
+bool SvFinalUnchanged(const KestoSoundVoice* sv, std::uint64_t epoch, std::uint64_t inputs)
+{
+    return epoch == sv->final_epoch && inputs == sv->final_inputs && SvChainSettled(sv->final_chain) &&
+           !qivKestoSoundParameter_AnyMarkedChanged();
+}
+
 } // namespace
 
 void qivKestoSoundVoice_CalcFinalParameters(KestoSoundVoice* sv)
@@ -675,10 +684,7 @@ void qivKestoSoundVoice_CalcFinalParameters(KestoSoundVoice* sv)
     if (scratch != nullptr && sv->parameter != nullptr) {
         const std::uint64_t inputs = SvFinalInputs(sv);
         const std::uint64_t epoch = qivKestoSoundParameter_GetChangeEpoch();
-        // No set anywhere changed since the last walk found this chain
-        // settled: the walk would find the same, so it is not repeated.
-        if (epoch == sv->final_epoch && inputs == sv->final_inputs && SvChainSettled(sv->final_chain) &&
-            !qivKestoSoundParameter_AnyMarkedChanged()) {
+        if (SvFinalUnchanged(sv, epoch, inputs)) {
             sv->valid = 1;
             return;
         }
@@ -1063,6 +1069,27 @@ std::int32_t qivKestoSoundVoice_CheckSilence(KestoSoundVoice* sv, float volume)
     }
     sv->is_virtual = 0;
     return 0;
+}
+
+bool qivKestoSoundVoice_TakeIdleUpdate(KestoSoundVoice* sv, bool paused)
+{
+    // What PushParameters does for a settled voice whose parameters are
+    // found unchanged, and the update request before it.
+    const std::uint8_t hold = paused || sv->hold != 0 ? 1 : 0;
+    if (sv->voice == nullptr || sv->push_settled == 0 || sv->silent_mode != 0 || hold != sv->pushed_hold ||
+        g_sv.scratch == nullptr || sv->parameter == nullptr)
+        return false;
+    QivKestoPlayerHn player = sv->voice->player;
+    const std::int32_t status = qivKestoPlayer_GetStatus(player);
+    if (status != QIVKESTO_PLAYER_STATUS_PREP && status != QIVKESTO_PLAYER_STATUS_PLAYING)
+        return false;
+    const std::int32_t rack = qivKestoPlayer_GetRackId(player);
+    if ((rack >= 0 && rack != sv->rack_id) ||
+        !SvFinalUnchanged(sv, qivKestoSoundParameter_GetChangeEpoch(), SvFinalInputs(sv)))
+        return false;
+    sv->computed = 1;
+    sv->valid = 1;
+    return true;
 }
 
 std::int32_t qivKestoSoundVoice_ExecuteRequest(KestoSoundVoice* sv, std::int32_t request, bool lengthReached,

@@ -273,6 +273,11 @@ void qivKestoLog_WriteCalcFinalVoiceParam(const KestoSoundVoice* sv, const Kesto
 
 // Final parameters (computed at most once per server step unless forced).
 bool qivKestoSoundVoice_UpdateParameters(KestoSoundVoice* sv, bool force);
+// An update request for a voice that plays on with everything pushed and
+// nothing its final parameters come from changed: true, and the voice as the
+// request would leave it (it answers 0), without the request's walk; false,
+// with nothing changed, for any other voice.
+bool qivKestoSoundVoice_TakeIdleUpdate(KestoSoundVoice* sv, bool paused);
 void qivKestoSoundVoice_CalcFinalParameters(KestoSoundVoice* sv);
 // The volume the voice gets: fader volume x volume x the further factor,
 // 0 while muted.

@@ -317,7 +317,14 @@ void qivKesto_WaitServerPass()
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
-void qivKesto_NotePlaying() { core.playingThisStep.store(true); }
+// Every playing player notes it in every step: a store only when it is
+// not noted yet, so that the steps of thousands of players do not each
+// fence.
+void qivKesto_NotePlaying()
+{
+    if (!core.playingThisStep.load(std::memory_order_relaxed))
+        core.playingThisStep.store(true, std::memory_order_relaxed);
+}
 
 void qivKesto_WarnWhenPlaying(int level, const char* text)
 {

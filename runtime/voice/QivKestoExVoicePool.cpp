@@ -147,7 +147,11 @@ void LogPool(const PoolPlan& plan, QivKestoVoicePoolHn pool)
     qivKestoVoicePool_LogRecord(pool);
 }
 
-std::int32_t Align16(std::int32_t value) { return (value + 15) / 16 * 16; }
+// Players follow one another at a whole number of cache lines: a render
+// that walks thousands of them then reads them at one constant stride,
+// which the processor fetches ahead of; a stride off by half a line from
+// one player to the next defeats that and doubles the cost of a block.
+std::int32_t AlignVoice(std::int32_t value) { return (value + 63) / 64 * 64; }
 
 std::int32_t WorkSize(const PoolPlan& plan)
 {
@@ -157,8 +161,8 @@ std::int32_t WorkSize(const PoolPlan& plan)
     const std::int32_t voice = plan.voiceWorkSize(plan.voiceConfig);
     if (voice < 0)
         return -1;
-    const std::int64_t total = std::int64_t(Align16(base)) + std::int64_t(plan.numVoices) * Align16(voice) +
-                               plan.extraBytes + 16;
+    const std::int64_t total = std::int64_t(AlignVoice(base)) + std::int64_t(plan.numVoices) * AlignVoice(voice) +
+                               plan.extraBytes + 64;
     return total > 0x7FFFFFFF ? -1 : static_cast<std::int32_t>(total);
 }
 
@@ -169,13 +173,13 @@ QivKestoVoicePoolHn Build(const PoolPlan& plan, void* work, std::int32_t workSiz
         qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, plan.kind->buildMessage, -3);
         return nullptr;
     }
-    const auto start = (reinterpret_cast<std::uintptr_t>(work) + 15) & ~std::uintptr_t{15};
+    const auto start = (reinterpret_cast<std::uintptr_t>(work) + 63) & ~std::uintptr_t{63};
     auto* bytes = reinterpret_cast<std::uint8_t*>(start);
-    const std::int32_t base = Align16(qivKestoVoicePool_CalculateBaseWorkSize(plan.numVoices));
+    const std::int32_t base = AlignVoice(qivKestoVoicePool_CalculateBaseWorkSize(plan.numVoices));
     QivKestoVoicePoolHn pool = qivKestoVoicePool_CreateBase(plan.numVoices, bytes, base);
     if (pool == nullptr)
         return nullptr;
-    const std::int32_t voiceSize = Align16(plan.voiceWorkSize(plan.voiceConfig));
+    const std::int32_t voiceSize = AlignVoice(plan.voiceWorkSize(plan.voiceConfig));
     for (std::int32_t i = 0; i < plan.numVoices; ++i) {
         QivKestoPlayerHn player = plan.createVoice(plan.voiceConfig, bytes + base + std::int64_t(i) * voiceSize, voiceSize);
         if (player == nullptr) {

@@ -1,5 +1,6 @@
 #include "runtime/voice/QivKestoPlayer.h"
 
+#include "runtime/base/QivAlign.h"
 #include "runtime/base/QivErr.h"
 #include "runtime/base/QivWorkArea.h"
 #include "runtime/codec/QivKestoCodecPcm.h"
@@ -34,20 +35,20 @@ constexpr std::int32_t QIVKESTO_PLAYER_PACKET_FRAMES = 256;
 constexpr std::int32_t QIVKESTO_PLAYER_NUM_PACKETS = 16;
 // Channels a voice may take decoded straight into its buffers.
 constexpr std::int32_t kMaxDirectChannels = 8;
+// Frames a voice mixing straight from the data is handed at once: about 16
+// blocks, so that it reads the player once in that many.
+constexpr std::int32_t kRunFrames = 4096;
 
 namespace {
 
 } // namespace
 
 struct QivKestoPlayerObj {
-    // What a server step and a voice's read touch comes first, in few cache
-    // lines: with thousands of players none of them stays in the cache
-    // from one step to the next.
+    // What a server step reads comes first, then what the voice's direct
+    // mix reads, in two cache lines: with thousands of players none of
+    // them stays in the cache from one step to the next.
     QivKestoPlayerObj* next;
-    QivKestoPlayerObj* previous;
     QivKestoVoice* voice;
-    QivKestoFileSource* source;
-    QivKestoCodecInstance* decoder; // selected by the header
     std::atomic<std::int32_t> status; // read by application threads while the server steps
     bool stopRequested;
     bool voiceStarted;
@@ -61,19 +62,30 @@ struct QivKestoPlayerObj {
     bool tail;
     // A streamed XPA-MX stream fills its ring before it is connected.
     bool mixPending;
+    bool signalTaken;
+    // Raised by the playback side on any thread; the next step takes it.
+    std::atomic<bool> signalled;
+    bool asksForData; // the voice calls `request`
     SourceKind kind;
-    std::int32_t rackId; // read by the sound voice of the player in every step
+    QivKestoFileSource* source;
+    // An XPA-MX stream is not decoded here: it is connected to the output
+    // voice of the mixer `mixerId` names, which decodes and mixes it.
+    QivKestoXpaMxVoice* mixVoice;
+    QivKestoBufferRecord* filling; // a packet being filled
+    QivKestoBufferRecord* pending; // a packet the voice gave back
+    QivKestoCodecInstance* decoder; // selected by the header
     const std::uint8_t* data;
     std::int64_t dataSize;
     std::int64_t position;
     std::int64_t consumedTotal;
+    // The player that followed this one a few places on in the last step:
+    // fetched this early, its record is in the cache in time.
+    QivKestoPlayerObj* ahead;
+    std::int32_t rackId; // read by the sound voice of the player in every step
+
     std::int64_t startByte;
-    QivKestoBufferRecord* filling; // a packet being filled
-    QivKestoBufferRecord* pending; // a packet the voice gave back
     std::int64_t delivered;
-    // An XPA-MX stream is not decoded here: it is connected to the output
-    // voice of the mixer `mixerId` names, which decodes and mixes it.
-    QivKestoXpaMxVoice* mixVoice;
+    QivKestoPlayerObj* previous;
     // Asked by a voice that has run out of packets: the next packet is then
     // decoded right before the voice reads it, or the samples straight into
     // the voice's buffers.
@@ -132,9 +144,6 @@ struct QivKestoPlayerObj {
     std::int32_t mixSlot;
     std::uint32_t mixGeneration; // of the mixers that mixVoice belongs to
     float mixLevel;
-    // Raised by the playback side on any thread; the next step takes it.
-    std::atomic<bool> signalled;
-    bool signalTaken;
     // The queue the file source hands its filled buffers to.
     QivKestoBufferQueue streamQueue;
     // Last: it is large and read only when a file is opened.
@@ -276,7 +285,7 @@ std::int32_t PacketsInVoice(QivKestoPlayerObj* p)
 // here would have left the cache by then with thousands of voices.
 std::int32_t PacketsAhead(const QivKestoPlayerObj* p)
 {
-    if (p->request.function != nullptr)
+    if (p->asksForData)
         return p->voiceStarted ? 0 : 1;
     const float frequency = qivKesto_GetServerFrequency();
     if (!(frequency > 0.0f) || p->info.samplingRate <= 0)
@@ -966,8 +975,11 @@ std::int32_t DecodeInto(void* data, QivKestoVoiceHn, float* const* outputs, std:
 
 // The voice's direct mix: DecodeInto and the voice's mix of what it wrote,
 // in one pass, for a whole block of data in memory that the decoder can
-// give that way; nothing at all otherwise.
-std::int32_t MixInto(void* data, QivKestoVoiceHn, const QivKestoMixTap* taps, std::int32_t count, std::int32_t frames)
+// give that way; nothing at all otherwise. The frames after the block go
+// with it as a run, counted as handed over as a packet's would be: the
+// voice mixes them in place, without asking again for each block.
+std::int32_t MixInto(void* data, QivKestoVoiceHn, const QivKestoMixTap* taps, std::int32_t count, std::int32_t frames,
+                     QivKestoMixRun* run)
 {
     auto* p = static_cast<QivKestoPlayerObj*>(data);
     const std::int32_t decoded = p->info.numChannels;
@@ -986,7 +998,30 @@ std::int32_t MixInto(void* data, QivKestoVoiceHn, const QivKestoMixTap* taps, st
     p->consumedTotal += used;
     ConsumeMemory(p, used);
     p->delivered += made;
+    if (run == nullptr)
+        return made;
+    TakeMemoryInput(p, in);
+    const std::int32_t given = qivKestoCodecPcm_TakeRun(p->decoder, in.piece1, in.length1, kRunFrames, run);
+    const std::int64_t bytes = std::int64_t(given) * run->stride;
+    p->consumedTotal += bytes;
+    ConsumeMemory(p, bytes);
+    p->delivered += given;
     return made;
+}
+
+// What the voice did not mix of the last run comes back, as long as nothing
+// has been read after it (a new start reads its data afresh).
+void ReturnRun(void* data, QivKestoVoiceHn, const QivKestoMixRun* run)
+{
+    auto* p = static_cast<QivKestoPlayerObj*>(data);
+    const std::int64_t bytes = std::int64_t(run->frames) * run->stride;
+    if (run->frames <= 0 || p->kind != SourceKind::Memory || p->data == nullptr || p->position < bytes ||
+        p->data + p->position != run->next + bytes)
+        return;
+    p->position -= bytes;
+    p->consumedTotal -= bytes;
+    p->delivered -= run->frames;
+    qivKestoCodecPcm_ReturnRun(p->decoder, run->frames);
 }
 
 void HandOver(QivKestoPlayerObj* p)
@@ -1162,7 +1197,7 @@ std::int32_t qivKestoPlayer_CalculateWorkSize(const QivKestoPlayerConfig* config
     const std::int32_t voice = qivKestoVoice_CalculateWorkSize(config->soundRendererType, &voiceConfig);
     if (voice < 0)
         return -1;
-    std::int64_t total = std::int64_t(sizeof(QivKestoPlayerObj)) + 16 + voice + 16 +
+    std::int64_t total = std::int64_t(sizeof(QivKestoPlayerObj)) + 64 + voice + 16 +
                          PacketBytes(*config) * QIVKESTO_PLAYER_NUM_PACKETS;
     if (config->streamingFlag != 0) {
         const QivKestoFileSourceConfig sourceConfig = SourceConfig(*params);
@@ -1203,7 +1238,8 @@ QivKestoPlayerHn qivKestoPlayer_CreateInWork(const QivKestoPlayerConfig* config,
     std::memset(work, 0, static_cast<std::size_t>(needed));
     QivWorkArea area;
     qivWorkArea_Initialize(work, static_cast<std::size_t>(workSize), &area);
-    auto* p = new (qivWorkArea_Allocate(&area, sizeof(QivKestoPlayerObj), 16)) QivKestoPlayerObj{};
+    auto* p = new (qivWorkArea_Allocate(&area, sizeof(QivKestoPlayerObj), alignof(QivKestoPlayerObj)))
+        QivKestoPlayerObj{};
     p->config = *config;
     p->params = *params;
     p->volume = 1.0f;
@@ -1222,7 +1258,8 @@ QivKestoPlayerHn qivKestoPlayer_CreateInWork(const QivKestoPlayerConfig* config,
         return nullptr;
     qivKestoBufferQueue_Initialize(&p->packets);
     if (p->voice->ops->setRequestCallback != nullptr) {
-        p->request = QivKestoVoiceRequestCallback{0, p, RequestPacket, DecodeInto, nullptr, MixInto};
+        p->request = QivKestoVoiceRequestCallback{0, p, RequestPacket, DecodeInto, nullptr, MixInto, ReturnRun};
+        p->asksForData = true;
         p->voice->ops->setRequestCallback(p->voice->handle, &p->request);
     }
     for (std::int32_t i = 0; i < QIVKESTO_PLAYER_NUM_PACKETS; ++i) {
@@ -1882,9 +1919,31 @@ QivKestoPlayerHn qivKestoPlayer_Next(QivKestoPlayerHn player) { return player !=
 
 void qivKestoPlayer_ExecuteAll()
 {
+    constexpr std::int32_t kAhead = 8;
     qivKesto_EnterServerLock();
-    for (QivKestoPlayerObj* p = firstPlayer; p != nullptr; p = p->next)
+    // With thousands of players their records no longer stay in the cache:
+    // each player's step fetches the records of the player kAhead places on
+    // and, nearer, the voices of the next two, whose records are in by then.
+    QivKestoPlayerObj* behind[kAhead] = {};
+    std::int32_t place = 0;
+    for (QivKestoPlayerObj* p = firstPlayer; p != nullptr; p = p->next, ++place) {
+        if (p->ahead != nullptr)
+            qivAlign_Prefetch(p->ahead, 2 * 64);
+        if (const QivKestoPlayerObj* q = p->next) {
+            if (q->voice != nullptr)
+                __builtin_prefetch(q->voice->handle);
+            if (q->next != nullptr)
+                __builtin_prefetch(q->next->voice);
+        }
+        QivKestoPlayerObj*& slot = behind[place % kAhead];
+        if (slot != nullptr)
+            slot->ahead = p;
+        slot = p;
         Step(p);
+    }
+    for (QivKestoPlayerObj* p : behind)
+        if (p != nullptr)
+            p->ahead = nullptr;
     qivKesto_LeaveServerLock();
 }
 

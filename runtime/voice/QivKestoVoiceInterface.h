@@ -47,9 +47,15 @@ struct QivKestoVoiceRequestCallback {
     std::int32_t (*render)(void* data, std::int32_t frames);
     // When set, what `decode` and adding its channels into the taps' outputs
     // at their gains do, in one pass: exactly `frames` samples (returned),
-    // or nothing (0) when the owner cannot give that many that way.
+    // or nothing (0) when the owner cannot give that many that way. With
+    // `run`, the owner may also hand over the frames that follow as a run
+    // (an empty one when it gives none), which the voice mixes from before
+    // it asks again.
     std::int32_t (*mix)(void* data, QivKestoVoiceHn voice, const QivKestoMixTap* taps, std::int32_t count,
-                        std::int32_t frames) = nullptr;
+                        std::int32_t frames, QivKestoMixRun* run) = nullptr;
+    // Takes back what is left of a run that `mix` handed over, before the
+    // voice reads anything else; with `mix`.
+    void (*returnRun)(void* data, QivKestoVoiceHn voice, const QivKestoMixRun* run) = nullptr;
 };
 
 // Called with the samples a voice renders, one pointer per channel.

@@ -13,6 +13,7 @@
 #include <regex>
 
 #include <signal.h>
+#include <unistd.h>
 
 #include "platform/socket/TcpSocket.h"
 #include "runtime/codec/QivKestoCodec.h"
@@ -258,6 +259,14 @@ std::string ReadAll(const std::filesystem::path& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+bool WriteAll(const fs::path& path, const std::string& text)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+    out.close();
+    return !out.fail();
+}
+
 } // namespace
 
 ToolRun::ToolRun(const std::string& script)
@@ -348,6 +357,49 @@ std::filesystem::path ToolRun::BuiltKcf()
         if (entry.path().extension() == ".kcf" && entry.path().parent_path().filename() == "inGamePreview")
             return entry.path();
     return {};
+}
+
+// --- Previewing over TCP ---------------------------------------------------------
+
+std::string OwnLoopbackAddress()
+{
+    const auto pid = static_cast<unsigned>(getpid());
+    return "127.77." + std::to_string(1 + (pid >> 8) % 250) + "." + std::to_string(4 + pid % 250);
+}
+
+bool SetUpTcpPreview(const fs::path& project, const fs::path& home, const std::string& address)
+{
+    const std::string global = ReadAll(project / "SampleGame.ksfgglobal");
+    std::smatch pc;
+    if (!std::regex_search(global, pc, std::regex("<Selka SelkaName=\"PC\" OoUniqId=\"([0-9a-f-]+)\"")))
+        return false;
+    const std::string id = pc[1];
+
+    bool written = WriteAll(project / "SampleGame_sample.user_settings", R"xml(<?xml version="1.0" encoding="UTF-8"?>
+<SelkaTrees ObjectTypeExpression="Full" BinaryEncodingType="Base64" FileVersion="3" FileRevision="0">
+  <SelkaTree SelkaName="(no name)">
+    <Selka SelkaName="UserSettings" CurrentBusMap="/QivKestoForgeV2Root/GlobalSettings/BusMap/BusMapforCue/Dry" CurrentDefaultValuePresetName="Default" CurrentPreviewTargetConfig="/QivKestoForgeV2Root/GlobalSettings/TargetConfigs/PC" CurrentTargetConfig="/QivKestoForgeV2Root/GlobalSettings/TargetConfigs/PC" FormatVersion="Ver.1.04.00" VersionInfoV3="Ver.3.54.08" SelkaType="Qivx.QivKestoForge.KfCore.KfOoUserSettings">
+      <Selka SelkaName="TargetPreviewSettingMapFolder" SelkaType="Qivx.QivKestoForge.KfCore.KfOoTargetPreviewSettingMapFolder">
+        <Selka SelkaName="PC" TargetConfigUniqId=")xml" + id + R"xml(" SelkaType="Qivx.QivKestoForge.KfCore.KfOoTargetPreviewSettingMap"/>
+      </Selka>
+    </Selka>
+  </SelkaTree>
+</SelkaTrees>
+)xml") && written;
+
+    const fs::path settings = home / "data/QIVTONE/Zel2/QivKestoForge/Config_1_10_00";
+    std::error_code error;
+    fs::create_directories(settings, error);
+    written = WriteAll(settings / "QivKestoForgePreview.setting", R"xml(<?xml version="1.0" encoding="UTF-8"?>
+<SelkaTrees ObjectTypeExpression="Full" BinaryEncodingType="Base64" FileVersion="3" FileRevision="0">
+  <SelkaTree SelkaName="(no name)">
+    <Selka SelkaName="PreviewSetting" SelkaType="Qivx.QivKestoForge.KfCore.KfOoTargetPreviewSettingFolder">
+      <Selka SelkaName="PC" IpAddress=")xml" + address + R"xml(" IsConnectInteriorLibrary="False" SelkaType="Qivx.QivKestoForge.KfCore.KfOoTargetPreviewSettingPc"/>
+    </Selka>
+  </SelkaTree>
+</SelkaTrees>
+)xml") && written;
+    return written && !error;
 }
 
 } // namespace QivPreviewE2e

@@ -115,4 +115,16 @@ private:
     std::string output_;
 };
 
+// Previewing on a game over TCP as the README's recipe sets it up. Preview
+// mode connects to port 2001; a loopback address of the process's own keeps
+// parallel runs apart (127.0.0.1 to 127.0.0.3 are refused there).
+std::string OwnLoopbackAddress();
+// The recipe's steps on a copy of the sample and the settings folder of its
+// user's home (the user "sample"): the user's project settings tie the PC
+// target, by its id, to a preview setting, and that setting previews at the
+// address instead of the internal previewer. False when the PC target has no
+// id or a file was not written.
+bool SetUpTcpPreview(const std::filesystem::path& project, const std::filesystem::path& home,
+                     const std::string& address);
+
 } // namespace QivPreviewE2e

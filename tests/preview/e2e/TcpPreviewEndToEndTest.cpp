@@ -1,13 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstddef>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -25,55 +20,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace QivPreviewE2e;
 using QivTest::SampleProjectBuild;
-
-// Preview mode connects to port 2001; a loopback address of this process's
-// own keeps parallel runs apart (127.0.0.1 to 127.0.0.3 are refused there).
-std::string GameAddress()
-{
-    const auto pid = static_cast<unsigned>(getpid());
-    return "127.77." + std::to_string(1 + (pid >> 8) % 250) + "." + std::to_string(4 + pid % 250);
-}
-
-std::string WholeFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// The README's steps, on the tool run's copy and settings folder.
-void SetUpTcpPreview(const ToolRun& tool, const std::string& address)
-{
-    const fs::path project = tool.Work() / "SampleGame";
-    const std::string global = WholeFile(project / "SampleGame.ksfgglobal");
-    std::smatch pc;
-    ASSERT_TRUE(std::regex_search(global, pc, std::regex("<Selka SelkaName=\"PC\" OoUniqId=\"([0-9a-f-]+)\"")))
-        << "the sample's PC target has no id";
-    const std::string id = pc[1];
-
-    std::ofstream(project / "SampleGame_sample.user_settings", std::ios::binary) << R"xml(<?xml version="1.0" encoding="UTF-8"?>
-<SelkaTrees ObjectTypeExpression="Full" BinaryEncodingType="Base64" FileVersion="3" FileRevision="0">
-  <SelkaTree SelkaName="(no name)">
-    <Selka SelkaName="UserSettings" CurrentBusMap="/QivKestoForgeV2Root/GlobalSettings/BusMap/BusMapforCue/Dry" CurrentDefaultValuePresetName="Default" CurrentPreviewTargetConfig="/QivKestoForgeV2Root/GlobalSettings/TargetConfigs/PC" CurrentTargetConfig="/QivKestoForgeV2Root/GlobalSettings/TargetConfigs/PC" FormatVersion="Ver.1.04.00" VersionInfoV3="Ver.3.54.08" SelkaType="Qivx.QivKestoForge.KfCore.KfOoUserSettings">
-      <Selka SelkaName="TargetPreviewSettingMapFolder" SelkaType="Qivx.QivKestoForge.KfCore.KfOoTargetPreviewSettingMapFolder">
-        <Selka SelkaName="PC" TargetConfigUniqId=")xml" + id + R"xml(" SelkaType="Qivx.QivKestoForge.KfCore.KfOoTargetPreviewSettingMap"/>
-      </Selka>
-    </Selka>
-  </SelkaTree>
-</SelkaTrees>
-)xml";
-
-    const fs::path settings = tool.Work() / "home/data/QIVTONE/Zel2/QivKestoForge/Config_1_10_00";
-    fs::create_directories(settings);
-    std::ofstream(settings / "QivKestoForgePreview.setting", std::ios::binary) << R"xml(<?xml version="1.0" encoding="UTF-8"?>
-<SelkaTrees ObjectTypeExpression="Full" BinaryEncodingType="Base64" FileVersion="3" FileRevision="0">
-  <SelkaTree SelkaName="(no name)">
-    <Selka SelkaName="PreviewSetting" SelkaType="Qivx.QivKestoForge.KfCore.KfOoTargetPreviewSettingFolder">
-      <Selka SelkaName="PC" IpAddress=")xml" + address + R"xml(" IsConnectInteriorLibrary="False" SelkaType="Qivx.QivKestoForge.KfCore.KfOoTargetPreviewSettingPc"/>
-    </Selka>
-  </SelkaTree>
-</SelkaTrees>
-)xml";
-}
 
 // The argument is the number of starts. Each start must reach "2" and each
 // stop "4"; each plays a fifth of a second, with a gap after it. Then, twice: the cue plays, the test ends the game, the status
@@ -145,9 +91,8 @@ TEST_F(PreviewOverTcpEndToEnd, EveryStartPlaysAndAGameThatDiesIsNoticedAndReache
 {
     constexpr int kStarts = 50;
     ToolRun tool(kTcpScript);
-    const std::string address = GameAddress();
-    SetUpTcpPreview(tool, address);
-    ASSERT_FALSE(HasFatalFailure());
+    const std::string address = OwnLoopbackAddress();
+    ASSERT_TRUE(SetUpTcpPreview(tool.Work() / "SampleGame", tool.Work() / "home", address));
     const std::vector<std::string> arguments{"--address", address, "--port", "2001"};
     const fs::path firstRender = tool.Work() / "first.wav";
     auto game = std::make_unique<GameProcess>(arguments, "wav:" + firstRender.string());

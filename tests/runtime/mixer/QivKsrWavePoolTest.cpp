@@ -101,7 +101,8 @@ namespace {
 void IgnorePcm(void*, std::int32_t, float* const*, std::int32_t) {}
 
 // Five pool voices of 16-bit data at the rack's rate on a stereo rack, each
-// with its own output levels, changed while they play; with `tapped`, every
+// with its own output levels, changed while they play, sends cleared and
+// one stopped; with `tapped`, every
 // voice has a PCM callback, which keeps its blocks in the voice's buffers.
 std::vector<float> RenderLeveledVoices(int channels, bool tapped)
 {
@@ -153,6 +154,16 @@ std::vector<float> RenderLeveledVoices(int channels, bool tapped)
     qivKestoPlayer_SetSendLevel(qivKestoVoicePool_GetVoice(pool, 4)->player, 0, 0.25F);
     for (int s = 0; s < 6; ++s)
         harness.StepCore();
+    // One voice's sends cleared while it plays, another's cleared and set
+    // again, a third voice stopped, and the rest played past the end of
+    // their data.
+    qivKestoPlayer_ClearSends(qivKestoVoicePool_GetVoice(pool, 0)->player);
+    QivKestoPlayerHn resent = qivKestoVoicePool_GetVoice(pool, 4)->player;
+    qivKestoPlayer_ClearSends(resent);
+    qivKestoPlayer_SetSendLevel(resent, 0, 0.75F);
+    qivKestoPlayer_Stop(qivKestoVoicePool_GetVoice(pool, 3)->player, 0);
+    for (int s = 0; s < 3; ++s)
+        harness.StepCore();
     std::vector<float> rendered = harness.Rendered();
     qivKestoExVoicePool_Free(pool);
     return rendered;
@@ -165,7 +176,7 @@ TEST(QivKsrWavePool, VoicesMixedStraightFromTheirDataSumWhatTheirBuffersWould)
     for (const int channels : {1, 2}) {
         const std::vector<float> direct = RenderLeveledVoices(channels, false);
         const std::vector<float> buffered = RenderLeveledVoices(channels, true);
-        ASSERT_EQ(direct.size(), std::size_t(10 * 800 * 2));
+        ASSERT_EQ(direct.size(), std::size_t(13 * 800 * 2));
         ASSERT_EQ(buffered.size(), direct.size());
         EXPECT_TRUE(std::any_of(direct.begin(), direct.end(), [](float v) { return v != 0.0F; }));
         for (std::size_t i = 0; i < direct.size(); ++i)

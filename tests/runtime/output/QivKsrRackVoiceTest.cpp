@@ -129,8 +129,8 @@ TEST(QivKsrRackVoice, ObjectVoiceSendsItsFirstColumnToItsSlot)
     const float left[2] = {0.5F, 0.25F}, right[2] = {0.75F, 0.0F};
     const float* rows[2] = {left, right};
     qivKsrRackVoice_SetSendLevels(v, 2, 2, rows);
-    const float* matrix = v->router->targetMatrix;
-    const std::int32_t outputs = v->router->numOutputs;
+    const float* matrix = v->staged.router->targetMatrix;
+    const std::int32_t outputs = v->staged.router->numOutputs;
     EXPECT_EQ(matrix[0], 0.0F);
     EXPECT_EQ(matrix[3], 0.5F);
     EXPECT_EQ(matrix[1], 0.25F);

@@ -8,10 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <memory>
 #include <numbers>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -254,4 +256,46 @@ TEST(QivKsrVoice, DestroyingAPlayingVoiceWithOwnerDataLeavesTheList)
     EXPECT_EQ(rig.Mixer()->voices.count, 0);
     rig.DropWork();
     rig.Block(); // would read the freed voice under AddressSanitizer
+}
+
+// The setters of another thread run while blocks render: they wait under
+// the voice's lock for the rendering thread, which takes them over at the
+// start of its next block and renders without the lock (ThreadSanitizer
+// runs this); the last of them hold once the threads are done.
+TEST(QivKsrVoiceConcurrency, ChangesFromAnotherThreadReachTheNextBlock)
+{
+    VoiceRig rig(1, 48000);
+    rig.Feed({std::vector<float>(48000 * 10, 0.5F)});
+    qivKsrVoice_Start(rig.voice);
+    std::atomic<bool> done{false};
+    std::thread setter([&] {
+        for (int i = 0; i < 500; ++i) {
+            const float level = float(i % 10) / 10.0F;
+            const float matrix[2] = {level, 1.0F - level};
+            qivKsrVoice_SetSendMatrix(rig.voice, 1, 2, matrix);
+            qivKsrVoice_SetParameter(rig.voice, 1, 1, 1000.0F + float(i));
+            qivKsrVoice_EnableGroup(rig.voice, 1, i % 2);
+            qivKsrVoice_MarkGroupChanged(rig.voice, 1);
+            qivKsrVoice_SetFrequency(rig.voice, 48000 + (i % 2) * 100);
+            qivKsrVoice_ClearRoutes(rig.voice);
+            qivKsrVoice_AddRoute(rig.voice, 0, QIVKSR_SEND_POST_PAN, 1.0F);
+            qivKsrVoice_SetPcmCallback(rig.voice, nullptr, nullptr);
+        }
+        const float last[2] = {0.25F, 0.75F};
+        qivKsrVoice_SetSendMatrix(rig.voice, 1, 2, last);
+        qivKsrVoice_EnableGroup(rig.voice, 1, 0);
+        qivKsrVoice_SetFrequency(rig.voice, 48000);
+        done = true;
+    });
+    for (int b = 0; b < 100000 && !done; ++b)
+        rig.Block(64);
+    setter.join();
+    EXPECT_TRUE(rig.Playing());
+    // The next block takes the last changes and ramps to them.
+    rig.Block(64);
+    const std::vector<float> out = rig.Block(64);
+    EXPECT_EQ(out[0], 0.5F * 0.25F);
+    EXPECT_EQ(out[1], 0.5F * 0.75F);
+    EXPECT_EQ(out[126], 0.5F * 0.25F);
+    EXPECT_EQ(out[127], 0.5F * 0.75F);
 }

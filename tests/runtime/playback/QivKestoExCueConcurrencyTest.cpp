@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -112,6 +115,45 @@ TEST(QivKestoExCueConcurrencyTest, FourThreadsStartPauseAndStopCuesWhileTheServe
         CueConcurrencyAwaitIdleVoices();
         for (QivKestoExPlayerHn player : players)
             qivKestoExPlayer_Destroy(player);
+        qivKestoExKcb_Release(kcb);
+        harness.StopLibrary();
+    }
+    EXPECT_EQ(harness.BlocksHeld(), 0);
+}
+
+// A thread that only watches a player's playing time, taking no other
+// call's locks, while the server thread plays the cue over and over.
+TEST(QivKestoExCueConcurrencyTest, AWatcherReadsThePlayingTimeWhileTheServerAdvancesIt)
+{
+    std::vector<std::uint8_t> bytes = QivTest::PcmCueSheet(1, 44100, Ramp(1, 2205, 4));
+    OfflineHarness harness;
+    {
+        auto output = std::make_unique<CaptureOutput>(2);
+        std::vector<unsigned char> work;
+        QivKestoExKcbHn kcb = nullptr;
+        CueConcurrencyStart(harness, bytes, 2, work, &kcb);
+        ASSERT_NE(kcb, nullptr);
+        QivKestoExPlayerHn player = qivKestoExPlayer_Create(nullptr, nullptr, 0);
+        ASSERT_NE(player, nullptr);
+        qivKestoExPlayer_SetCueName(player, kcb, "pcm");
+        std::atomic<bool> done{false};
+        std::atomic<std::int64_t> lowest{0};
+        std::thread watcher([&] {
+            while (!done.load())
+                lowest.store(std::min(lowest.load(), qivKestoExPlayer_GetTime(player)));
+        });
+        for (int step = 0; step < 300; ++step) {
+            if (!CueConcurrencyBusy(qivKestoExPlayer_GetStatus(player)))
+                qivKestoExPlayer_Start(player);
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+        done.store(true);
+        watcher.join();
+        // -1 before the first start, never less.
+        EXPECT_GE(lowest.load(), -1);
+        qivKestoExPlayer_StopWithoutReleaseTime(player);
+        CueConcurrencyAwaitIdleVoices();
+        qivKestoExPlayer_Destroy(player);
         qivKestoExKcb_Release(kcb);
         harness.StopLibrary();
     }

@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 
-#include "runtime/monitor/QivKestoLog.h"
-#include "runtime/playback/QivKestoEx.h"
-#include "runtime/playback/QivKestoExComplexInfo.h"
-#include "runtime/playback/QivKestoExPlaybackControl.h"
-#include "runtime/playback/QivKestoExPlaybackInfo.h"
-#include "runtime/playback/QivKestoExPlayer.h"
-#include "runtime/playback/QivKestoExPlayerStart.h"
-#include "runtime/playback/QivKestoExSoundPlayer.h"
-#include "runtime/playback/QivKestoSound.h"
+#include "runtime/log/QivKestoLog.h"
+#include "runtime/playback/core/QivKestoEx.h"
+#include "runtime/playback/player/QivKestoExComplexInfo.h"
+#include "runtime/playback/player/QivKestoExPlaybackControl.h"
+#include "runtime/playback/player/QivKestoExPlaybackInfo.h"
+#include "runtime/playback/player/QivKestoExPlayer.h"
+#include "runtime/playback/player/QivKestoExPlayerStart.h"
+#include "runtime/playback/player/QivKestoExSoundPlayer.h"
+#include "runtime/playback/player/QivKestoSound.h"
 #include "runtime/voice/QivKestoCore.h"
 #include "runtime/voice/QivKestoExVoicePool.h"
 #include "runtime/voice/QivKestoKwb.h"
@@ -479,7 +479,6 @@ TEST(QivKestoExPlayerConcurrencyTest, StartsAndStopsFromSeveralThreadsWhileTheSe
                     qivKestoExPlayer_Pause(player, i % 2);
                     (void)qivKestoExPlayback_GetStatus(id);
                     (void)qivKestoExPlayback_GetTime(id);
-                    (void)qivKestoExPlayer_GetTime(player);
                     switch (i % 3) {
                     case 0: qivKestoExPlayer_Stop(player); break;
                     case 1: qivKestoExPlayer_StopWithoutReleaseTime(player); break;

@@ -33,11 +33,12 @@ void WriteApplicationLog(const std::string& text, bool withTimeStamp)
     const QString path = QString::fromStdString(GetApplicationLogPath());
     const bool first = !gLogWritten;
     gLogWritten = true;
-    // A fresh user account has no such folder yet; without it every line
-    // of the run would be lost.
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    const QIODevice::OpenMode mode = QIODevice::WriteOnly | (first ? QIODevice::Truncate : QIODevice::Append);
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | (first ? QIODevice::Truncate : QIODevice::Append)))
+    // A fresh user account has no such folder yet; without it every line
+    // of the run would be lost. Made only then: the log takes a line at
+    // every step of the start.
+    if (!file.open(mode) && !(QDir().mkpath(QFileInfo(path).absolutePath()) && file.open(mode)))
         return;
     std::string line = withTimeStamp ? ApplicationLogTimeStamp() + ": " + text : text;
     line += '\n';

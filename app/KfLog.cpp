@@ -47,10 +47,13 @@ QString CpuVendor()
 {
     QFile file(QStringLiteral("/proc/cpuinfo"));
     QString vendor;
-    if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        for (const QString& line : QString::fromLatin1(file.readAll()).split(QLatin1Char('\n'))) {
-            if (line.startsWith(QLatin1String("vendor_id"))) {
-                vendor = line.section(QLatin1Char(':'), 1).trimmed();
+    // The first processor's entry is enough; the system makes the text of
+    // every processor for a whole read, which costs the start-up about a
+    // millisecond on a large machine.
+    if (file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        for (const QByteArray& line : file.read(4096).split('\n')) {
+            if (line.startsWith("vendor_id")) {
+                vendor = QString::fromLatin1(line).section(QLatin1Char(':'), 1).trimmed();
                 break;
             }
         }

@@ -19,6 +19,7 @@ qiv_compile_alone(build
   convert/KfMakeKcbTrack.cpp
   convert/KfMakeKcbWaveform.cpp
   encode/MaterialEncoder.cpp
+  encode/SourceDigestMemo.cpp
   tables/KcfHeaderTable.cpp
   tables/KcfSchemas.cpp)
 qiv_compile_alone(framework

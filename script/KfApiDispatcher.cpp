@@ -32,16 +32,19 @@ void KfApiDispatcher::RegisterCommands()
             AppendCommand(row.create());
 }
 
-void KfApiDispatcher::AppendCommand(std::unique_ptr<KfApiBase> command) { commands_.push_back(std::move(command)); }
+void KfApiDispatcher::AppendCommand(std::unique_ptr<KfApiBase> command)
+{
+    // The first command of a name answers it.
+    byName_.emplace(command->GetApiName(), command.get());
+    commands_.push_back(std::move(command));
+}
 
 void KfApiDispatcher::ClearObjectIds() { table_.Clear(); }
 
 KfApiBase* KfApiDispatcher::FindCommand(const std::string& function) const
 {
-    for (const auto& command : commands_)
-        if (function == command->GetApiName())
-            return command.get();
-    return nullptr;
+    const auto found = byName_.find(function);
+    return found != byName_.end() ? found->second : nullptr;
 }
 
 void KfApiDispatcher::WriteHead(KfApiJsonWriter& writer, const std::string& module, const std::string& function) const

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <QJsonObject>
@@ -56,6 +57,7 @@ private:
     KfCore::KfCoreManager& manager_;
     KfApiObjectTable table_;
     std::vector<std::unique_ptr<KfApiBase>> commands_;
+    std::unordered_map<std::string, KfApiBase*> byName_;
 };
 
 // One row per function name of the script API, in registry order; a

@@ -31,6 +31,27 @@ bool VisitTree(Selka::Selka2Object* top, Visit&& visit)
     return false;
 }
 
+// Whether the node hangs below `top` (or is it): up the parent chain, each
+// node looked for in its parent's child list, since a node that left the
+// tree may still name its old parent. Costs the siblings on the way, not
+// the whole tree.
+bool IsLinkedUnder(const Selka::Selka2Object* top, const Selka::Selka2Object* node)
+{
+    if (!top)
+        return false;
+    for (; node != top; node = node->GetParent()) {
+        const Selka::Selka2Object* parent = node ? node->GetParent() : nullptr;
+        if (!parent)
+            return false;
+        const Selka::Selka2Object* child = parent->GetFirstChild();
+        while (child && child != node)
+            child = child->GetNextSibling();
+        if (!child)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 std::string GetUniqIdText(const KfCore::KfOoBase& object)
@@ -82,11 +103,11 @@ void KfApiObjectTable::Forget(std::uintptr_t node)
     treeNodes_.erase(node);
 }
 
-bool KfApiObjectTable::IsInCurrentTree(std::uintptr_t node)
+bool KfApiObjectTable::IsInCurrentTree(const Selka::Selka2Object* node)
 {
     Selka::Selka2Object* root = manager_.GetRootObject();
-    if (!inRequest_)
-        return VisitTree(root, [node](Selka::Selka2Object* visited) { return AddressOf(visited) == node; });
+    if (!inRequest_ || ++lookups_ <= kLookupsBeforeTreeSet)
+        return IsLinkedUnder(root, node);
     if (!treeKnown_) {
         treeNodes_.clear();
         VisitTree(root, [this](Selka::Selka2Object* visited) {
@@ -95,7 +116,7 @@ bool KfApiObjectTable::IsInCurrentTree(std::uintptr_t node)
         });
         treeKnown_ = true;
     }
-    return treeNodes_.count(node) != 0;
+    return treeNodes_.count(AddressOf(node)) != 0;
 }
 
 KfCore::KfOoBase* KfApiObjectTable::FindObject(const std::string& id)
@@ -106,7 +127,7 @@ KfCore::KfOoBase* KfApiObjectTable::FindObject(const std::string& id)
     const auto found = objects_.find(id);
     // Entries of destroyed objects are gone; one that left the tree names
     // nothing.
-    if (found == objects_.end() || !IsInCurrentTree(AddressOf(found->second)))
+    if (found == objects_.end() || !IsInCurrentTree(found->second))
         return nullptr;
     return found->second;
 }
@@ -122,7 +143,7 @@ std::string KfApiObjectTable::GetObjectId(KfCore::KfOoBase* object)
         return recorded->second;
     std::string id = GetUniqIdText(*object);
     const auto [entry, added] = objects_.emplace(id, object);
-    if (!added && !IsInCurrentTree(AddressOf(entry->second))) {
+    if (!added && !IsInCurrentTree(entry->second)) {
         // The object first handed out under this text left the tree (a
         // closed or replaced project, an excluded work unit, a deleted
         // object): the text now names this one.
@@ -170,23 +191,30 @@ void KfApiObjectTable::BeginRequest()
 {
     std::lock_guard<std::mutex> lock(lock_);
     inRequest_ = true;
-    treeKnown_ = false;
-    treeNodes_.clear();
+    DropTreeNodes();
 }
 
 void KfApiObjectTable::ForgetTree()
 {
     std::lock_guard<std::mutex> lock(lock_);
-    treeKnown_ = false;
-    treeNodes_.clear();
+    DropTreeNodes();
 }
 
 void KfApiObjectTable::EndRequest()
 {
     std::lock_guard<std::mutex> lock(lock_);
     inRequest_ = false;
+    DropTreeNodes();
+}
+
+void KfApiObjectTable::DropTreeNodes()
+{
+    lookups_ = 0;
     treeKnown_ = false;
-    treeNodes_.clear();
+    // Released whole: clearing keeps a large tree's buckets, which every
+    // later request would pay to clear again.
+    if (!treeNodes_.empty())
+        std::unordered_set<std::uintptr_t>().swap(treeNodes_);
 }
 
 } // namespace Qivx::Zel2::QivKestoForge::KfApi

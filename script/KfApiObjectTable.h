@@ -50,9 +50,10 @@ public:
     KfCore::KfOoBase* FindObjectByUniqId(const std::string& id);
     void Clear();
 
-    // While a request runs the tree's addresses are collected once and
-    // reused by every lookup; the dispatcher forgets them whenever the tree
-    // may have changed. Outside a request every lookup walks the tree.
+    // A lookup follows the object's parent chain up to the root. While a
+    // request runs, one that looks up many objects collects the tree's
+    // addresses once and reuses them; the dispatcher forgets them whenever
+    // the tree may have changed.
     void BeginRequest();
     void ForgetTree();
     void EndRequest();
@@ -62,9 +63,14 @@ private:
     // Main thread only.
     void StartWatching();
     void StopWatching();
-    bool IsInCurrentTree(std::uintptr_t node);
+    bool IsInCurrentTree(const Selka::Selka2Object* node);
     // With the lock held.
     void Forget(std::uintptr_t node);
+    void DropTreeNodes();
+
+    // Lookups of a request that follow parent chains before the tree's
+    // addresses are collected.
+    static constexpr int kLookupsBeforeTreeSet = 16;
 
     Core::ComponentManager& manager_;
     // Destruction may come from any thread; lookups come from the main one.
@@ -78,6 +84,7 @@ private:
     bool watching_ = false;
     bool inRequest_ = false;
     bool treeKnown_ = false;
+    int lookups_ = 0;
 };
 
 // The text form of the object's unique id.

@@ -53,6 +53,30 @@ std::vector<std::unique_ptr<QTranslator>> InstallTranslators(const std::string& 
     return translators;
 }
 
+// The toolkit's plain event dispatcher rather than the GLib one, which wakes
+// its own loop through a descriptor whenever a socket's notifier changes:
+// twice for every script-server reply. Set only while the application
+// object makes its dispatcher, so the programs this one starts see the
+// environment it was given.
+class PlainEventDispatcherChoice {
+public:
+    PlainEventDispatcherChoice() : set_(!qEnvironmentVariableIsSet("QT_NO_GLIB"))
+    {
+        if (set_)
+            qputenv("QT_NO_GLIB", "1");
+    }
+    ~PlainEventDispatcherChoice() { Release(); }
+    void Release()
+    {
+        if (set_)
+            qunsetenv("QT_NO_GLIB");
+        set_ = false;
+    }
+
+private:
+    bool set_;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -66,7 +90,9 @@ int main(int argc, char** argv)
 
     int exitCode = 0;
     {
+        PlainEventDispatcherChoice dispatcherChoice;
         KfApplication application(argc, argv);
+        dispatcherChoice.Release();
         const std::string startDirectory = QDir::currentPath().toStdString();
         QDir::setCurrent(QString::fromStdString(Qivx::SprockQt::FileUtility::GetApplicationBaseDirectory()));
         UseFullStopForNumbers();

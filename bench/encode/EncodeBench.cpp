@@ -20,6 +20,7 @@
 #include "model/KfOoMaterial.h"
 #include "model/KfOoProject.h"
 #include "platform/process/ProcessRunner.h"
+#include "platform/thread/Processors.h"
 
 // Two measures of the wave-bank encode.
 //
@@ -263,7 +264,8 @@ int main(int argc, char** argv)
         return MaterialMeasures(argc > 2 ? std::max(1, std::atoi(argv[2])) : 5);
     }
     const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
-    const unsigned cores = argc > 2 ? unsigned(std::max(1, std::atoi(argv[2]))) : hardware;
+    // The processors the run may use, as the encoder pool counts them.
+    const unsigned cores = argc > 2 ? unsigned(std::max(1, std::atoi(argv[2]))) : Qivx::Platform::UsableProcessorCount();
     const int materials = argc > 1 ? std::max(1, std::atoi(argv[1])) : int(4 * cores);
 
     QTemporaryDir dir(QDir::currentPath() + "/encode_bench_XXXXXX");

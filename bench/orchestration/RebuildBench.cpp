@@ -17,13 +17,17 @@
 // N two-second materials, encoded with ZEL as the sample's music is, played
 // by the cues of S cue sheets; builds it for PC after -clean and then again
 // with nothing changed, and prints both times as the build step's
-// "Build Time" lines give them, with their ratio beside the goal of 5 %.
-// Exits with 2 when the goal is missed and with 1 when a build fails.
+// "Build Time" lines give them, with their ratio beside the goal of 3 %.
+// Exits with 2 when the goal is missed and with 1 when a build fails. With
+// a folder, the project is made there and kept, for a profiler to run the
+// unchanged build again.
 //
-//   rebuild_bench [materials] [cueSheets]
+//   rebuild_bench [materials] [cueSheets] [folder]
 namespace {
 
 namespace fs = std::filesystem;
+
+constexpr double kGoalPercent = 3.0;
 
 constexpr const char* kHead = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- Selka XML File Format -->\n"
                               "<SelkaTrees ObjectTypeExpression=\"Full\" BinaryEncodingType=\"Base64\" "
@@ -140,12 +144,22 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: rebuild_bench [materials] [cueSheets]\n");
         return 1;
     }
-    QTemporaryDir folder(QDir::current().absoluteFilePath(QStringLiteral("rebuild_bench-XXXXXX")));
-    const fs::path project = fs::path(folder.path().toStdString()) / "SampleGame";
+    QTemporaryDir temporary(QDir::current().absoluteFilePath(QStringLiteral("rebuild_bench-XXXXXX")));
+    const QString kept = argc > 3 ? QDir::current().absoluteFilePath(QString::fromLocal8Bit(argv[3])) : QString();
+    if (!kept.isEmpty() && !QDir().mkpath(kept)) {
+        std::fprintf(stderr, "cannot make %s\n", argv[3]);
+        return 1;
+    }
+    const QString folder = kept.isEmpty() ? temporary.path() : kept;
+    const fs::path project = fs::path(folder.toStdString()) / "SampleGame";
+    if (fs::exists(project)) {
+        std::fprintf(stderr, "%s holds a project already\n", project.string().c_str());
+        return 1;
+    }
     fs::copy(QIV_SAMPLE_FOLDER, project, fs::copy_options::recursive);
     GenerateWorkUnit(project, materials, cueSheets);
     const QString projectFile = QString::fromStdString((project / "SampleGame.ksfgproject").string());
-    const QString out = folder.path() + QStringLiteral("/build");
+    const QString out = folder + QStringLiteral("/build");
 
     const long long full = TimeBuild(projectFile, out, true);
     const long long again = full < 0 ? -1 : TimeBuild(projectFile, out, false);
@@ -154,6 +168,7 @@ int main(int argc, char** argv)
     const double ratio = full > 0 ? 100.0 * static_cast<double>(again) / static_cast<double>(full) : 0.0;
     std::printf("%d materials in %d cue sheets (and the sample's own)\n", materials, cueSheets);
     std::printf("full build after -clean : %lld ms\n", full);
-    std::printf("build with nothing changed: %lld ms (%.1f %% of the full build; goal < 5 %%)\n", again, ratio);
-    return ratio < 5.0 ? 0 : 2;
+    std::printf("build with nothing changed: %lld ms (%.1f %% of the full build; goal < %.0f %%)%s\n", again, ratio,
+                kGoalPercent, ratio < kGoalPercent ? "" : "  MISSED");
+    return ratio < kGoalPercent ? 0 : 2;
 }

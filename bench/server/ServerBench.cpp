@@ -1,8 +1,14 @@
 // Requests per second that QivKestoForgeC answers in script-server mode on
-// the sample project: first one client, then eight, each sending "ping",
-// "get_tool_version" and a "get_value" of a cue sheet's name in turn and
-// waiting for every reply. Exits with 2 when eight clients get fewer than
-// 20,000 replies a second.
+// the sample project, each client waiting for every reply: one client and
+// eight sending "get_value" of a cue sheet's name, then eight sending
+// "ping", "get_tool_version" and that "get_value" in turn. The program runs
+// on the server processors, the clients on the client processors; by
+// default the first processor the benchmark may use serves and the others
+// are the clients'. Exits with 2 when eight clients get fewer than 50,000
+// "get_value" replies a second.
+//
+//   server_bench [seconds] [server processors] [client processors]
+//   (lists such as "12" or "13,14" or "13-14")
 #include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
@@ -20,12 +26,13 @@
 #include <vector>
 
 #include "app/KfScriptServerFrame.h"
+#include "platform/thread/Processors.h"
 
 using namespace Qivx::Zel2::QivKestoForge::KfScript;
 
 namespace {
 
-constexpr double kGoal = 20000.0;
+constexpr double kGoal = 50000.0;
 
 bool CopyFolder(const QString& from, const QString& to)
 {
@@ -75,14 +82,10 @@ std::string Ask(quint16 port, const std::string& body)
     return ReadExactly(socket, reply.data(), state.expected) ? reply : std::string();
 }
 
-// Replies per second over `seconds` with `clients` connections.
-double Measure(quint16 port, int clients, double seconds, const std::string& cueSheetId)
+// Replies per second over `seconds` with `clients` connections, each
+// sending the requests in turn.
+double Measure(quint16 port, int clients, double seconds, const std::vector<std::string>& requests)
 {
-    const std::string requests[] = {
-        Frame(R"({"request":{"module":"b","function":"ping"}})"),
-        Frame(R"({"request":{"module":"b","function":"get_tool_version"}})"),
-        Frame(R"({"request":{"module":"b","function":"get_value","arguments":{"target":")" + cueSheetId +
-              R"(","field_name":"Name"}}})")};
     std::atomic<long long> replies{0};
     std::atomic<bool> stop{false};
     std::atomic<bool> failed{false};
@@ -98,7 +101,7 @@ double Measure(quint16 port, int clients, double seconds, const std::string& cue
             socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
             std::vector<char> body;
             for (long long n = 0; !stop; ++n) {
-                const std::string& request = requests[n % 3];
+                const std::string& request = requests[static_cast<std::size_t>(n) % requests.size()];
                 socket.write(request.data(), static_cast<qint64>(request.size()));
                 char header[16];
                 ScriptServerFrameState state;
@@ -129,12 +132,56 @@ double Measure(quint16 port, int clients, double seconds, const std::string& cue
     return static_cast<double>(counted) / elapsed;
 }
 
+// "12", "13,14", "12-14": the processor numbers; empty when the text is
+// not such a list.
+std::vector<int> ParseProcessors(const std::string& text)
+{
+    std::vector<int> processors;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t end = std::min(text.find(',', at), text.size());
+        const std::string part = text.substr(at, end - at);
+        const std::size_t dash = part.find('-');
+        char* rest = nullptr;
+        const long first = std::strtol(part.c_str(), &rest, 10);
+        long last = first;
+        if (dash != std::string::npos)
+            last = std::strtol(part.c_str() + dash + 1, &rest, 10);
+        if (part.empty() || *rest != '\0' || first < 0 || last < first)
+            return {};
+        for (long cpu = first; cpu <= last; ++cpu)
+            processors.push_back(static_cast<int>(cpu));
+        at = end + 1;
+    }
+    return processors;
+}
+
+std::string Describe(const std::vector<int>& processors)
+{
+    std::string text;
+    for (const int cpu : processors) {
+        if (!text.empty())
+            text.push_back(',');
+        text.append(std::to_string(cpu));
+    }
+    return text;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
     const double seconds = argc > 1 ? std::atof(argv[1]) : 5.0;
+    const std::vector<int> allowed = Qivx::Platform::AllowedProcessors();
+    std::vector<int> serverCpus = argc > 2 ? ParseProcessors(argv[2]) : std::vector<int>(allowed.begin(), allowed.begin() + 1);
+    std::vector<int> clientCpus = argc > 3 ? ParseProcessors(argv[3])
+                                           : allowed.size() > 1 ? std::vector<int>(allowed.begin() + 1, allowed.end())
+                                                                : allowed;
+    if (seconds <= 0.0 || serverCpus.empty() || clientCpus.empty()) {
+        std::fprintf(stderr, "usage: server_bench [seconds] [server processors] [client processors]\n");
+        return 1;
+    }
     QTemporaryDir folder;
     if (!folder.isValid() || !CopyFolder(QStringLiteral(QIV_SAMPLE_PROJECT), folder.path() + "/SampleGame")) {
         std::fprintf(stderr, "cannot copy the sample project\n");
@@ -154,9 +201,18 @@ int main(int argc, char** argv)
     program.setProcessEnvironment(environment);
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     program.setStandardOutputFile(QProcess::nullDevice());
+    // The program keeps the processors of the thread that starts it.
+    if (!Qivx::Platform::BindToProcessors(serverCpus)) {
+        std::fprintf(stderr, "cannot run on processors %s\n", Describe(serverCpus).c_str());
+        return 1;
+    }
     program.start(QStringLiteral(QIV_PROGRAM_PATH),
                   {folder.path() + "/SampleGame/SampleGame.ksfgproject", "-workunitall", "-nobuild", "-runrobotserver",
                    "127.0.0.1", QString::number(port)});
+    if (!Qivx::Platform::BindToProcessors(clientCpus)) {
+        std::fprintf(stderr, "cannot run on processors %s\n", Describe(clientCpus).c_str());
+        return 1;
+    }
     // Ready once it answers.
     bool up = false;
     for (int i = 0; i < 600 && !up; ++i) {
@@ -184,10 +240,21 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    const double one = Measure(port, 1, seconds, cueSheetId);
-    const double eight = Measure(port, 8, seconds, cueSheetId);
-    std::printf("1 client : %10.0f replies/s\n", one);
-    std::printf("8 clients: %10.0f replies/s (goal %.0f)\n", eight, kGoal);
+    const std::string getValue =
+        Frame(R"({"request":{"module":"b","function":"get_value","arguments":{"target":")" + cueSheetId +
+              R"(","field_name":"Name"}}})");
+    const std::vector<std::string> mix = {Frame(R"({"request":{"module":"b","function":"ping"}})"),
+                                          Frame(R"({"request":{"module":"b","function":"get_tool_version"}})"),
+                                          getValue};
+    const double one = Measure(port, 1, seconds, {getValue});
+    const double eight = Measure(port, 8, seconds, {getValue});
+    const double eightMixed = Measure(port, 8, seconds, mix);
+    std::printf("server on processors %s, clients on %s\n", Describe(serverCpus).c_str(),
+                Describe(clientCpus).c_str());
+    std::printf("get_value, 1 client : %10.0f replies/s\n", one);
+    std::printf("get_value, 8 clients: %10.0f replies/s (goal %.0f)%s\n", eight, kGoal,
+                eight >= kGoal ? "" : "  MISSED");
+    std::printf("ping, get_tool_version and get_value in turn, 8 clients: %10.0f replies/s\n", eightMixed);
 
     program.write("-serverexit\n");
     program.closeWriteChannel();

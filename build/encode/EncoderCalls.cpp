@@ -79,10 +79,7 @@ void EncoderLibraryRegistry::Load()
     std::string folder = GetEncoderPluginFolder();
     std::string aac = JoinToolPath(folder, std::string(kAacLibraryName) + ".so");
     if (FileUtility::Exists(aac)) {
-        auto library = std::make_unique<QLibrary>(QString::fromStdString(aac));
-        if (library->load()) {
-            mLibraries.push_back(std::move(library));
-        }
+        mAacPath = std::move(aac);
     }
     std::unique_ptr<EncoderDescription> heVag = CreateEncoderDescription(JoinToolPath(folder, kHeVagLibraryFile));
     if (heVag->Found && heVag->Is64Bit) {
@@ -98,8 +95,25 @@ void EncoderLibraryRegistry::Load()
     mDescriptions.push_back(std::move(heVag));
 }
 
+QLibrary* EncoderLibraryRegistry::AacLibrary() const
+{
+    std::call_once(mAacOnce, [this] {
+        if (mAacPath.empty()) {
+            return;
+        }
+        auto library = std::make_unique<QLibrary>(QString::fromStdString(mAacPath));
+        if (library->load()) {
+            mAac = std::move(library);
+        }
+    });
+    return mAac.get();
+}
+
 bool EncoderLibraryRegistry::IsLibraryLoaded(const std::string& name) const
 {
+    if (name == kAacLibraryName) {
+        return AacLibrary() != nullptr;
+    }
     return std::any_of(mLibraries.begin(), mLibraries.end(), [&](const auto& library) {
         return QFileInfo(library->fileName()).completeBaseName().toStdString() == name;
     });
@@ -112,7 +126,8 @@ QLibrary* EncoderLibraryRegistry::FindLibrary(const std::string& text) const
             return library.get();
         }
     }
-    return nullptr;
+    return !text.empty() && QLatin1String(kAacLibraryName).contains(QString::fromStdString(text)) ? AacLibrary()
+                                                                                             : nullptr;
 }
 
 const EncoderDescription* EncoderLibraryRegistry::FindDescription(std::uint32_t codecNumber) const

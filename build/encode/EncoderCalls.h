@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -22,20 +23,29 @@ struct EncoderDescription {
     HeVagEntryPoints EntryPoints;
 };
 
-// The encoder libraries, loaded once at start-up and read only afterwards.
+// The encoder libraries, found once at start-up and read only afterwards.
 class EncoderLibraryRegistry {
 public:
     // The libraries stay loaded for the process.
     static EncoderLibraryRegistry& Instance();
 
+    // Finds the libraries of the plug-in folder. The AAC library, which
+    // brings a media framework of a hundred libraries with it, is loaded by
+    // the first question about it (an AAC encode), not by every build.
     void Load();
     bool IsLibraryLoaded(const std::string& name) const;
     QLibrary* FindLibrary(const std::string& text) const;
     const EncoderDescription* FindDescription(std::uint32_t codecNumber) const;
 
 private:
+    // The AAC library, loaded once; null when it is absent or does not load.
+    QLibrary* AacLibrary() const;
+
     std::vector<std::unique_ptr<QLibrary>> mLibraries;
     std::vector<std::unique_ptr<EncoderDescription>> mDescriptions;
+    std::string mAacPath;
+    mutable std::once_flag mAacOnce;
+    mutable std::unique_ptr<QLibrary> mAac;
 };
 
 void LoadEncoderLibraries();

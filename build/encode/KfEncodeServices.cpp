@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <thread>
+
+#include "platform/thread/Processors.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfMakeBinary {
 
@@ -30,7 +31,7 @@ bool KfApplicationSetting_IsParallelEncodeEnabled()
 
 unsigned BoundedTaskCount(unsigned stageLimit)
 {
-    return std::max(1u, std::min(stageLimit, std::thread::hardware_concurrency()));
+    return std::max(1u, std::min(stageLimit, Platform::UsableProcessorCount()));
 }
 
 } // namespace Qivx::Zel2::QivKestoForge::KfMakeBinary

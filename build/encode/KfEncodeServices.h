@@ -33,7 +33,8 @@ void RegisterParallelEncodeSetting(ParallelEncodeSettingReader reader);
 bool KfApplicationSetting_IsParallelEncodeEnabled();
 
 // At most this many tasks of one kind queued or running at once: the stage's
-// own limit, and no more than the machine's hardware threads.
+// own limit, and no more than the processors the process may run on (a run
+// under `taskset` or a container's CPU set gets as many as it has).
 unsigned BoundedTaskCount(unsigned stageLimit);
 
 } // namespace Qivx::Zel2::QivKestoForge::KfMakeBinary

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <future>
-#include <thread>
 
 #include "build/encode/KfAudioFileUtility.h"
 #include "build/encode/KfRegionQueries.h"
@@ -13,6 +12,7 @@
 #include "model/KfLanguageMaterialResolver.h"
 #include "model/KfOoMaterial.h"
 #include "model/KfOoWaveformRegion.h"
+#include "platform/thread/Processors.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfMakeBinary {
 
@@ -67,7 +67,7 @@ std::vector<KfOoWaveform*>::iterator KfMakeKwb::RemoveUnchangedWaveforms(std::ve
     // Each test reads a whole source file: the tests run in chunks on several
     // threads, then the kept entries move down in order.
     std::vector<char> unchanged(waveforms.size(), 0);
-    std::size_t workers = std::max(1u, std::thread::hardware_concurrency());
+    std::size_t workers = Platform::UsableProcessorCount();
     if (waveforms.size() < 2 || workers < 2) {
         for (std::size_t i = 0; i < waveforms.size(); ++i) {
             unchanged[i] = IsUnchanged(waveforms[i], digests);

@@ -101,10 +101,13 @@ public:
 
 private:
     std::pair<bool, EncodeJobList> FetchCacheFileNameAndPath();
+    // Ties the digest memo to the memo file of the project's encode cache.
+    void AttachSourceDigests();
     Selka::Selka2Object* ProjectRoot() const;
 
     bool mLoopCorrectionShown = false;
-    // The change test and the cache names of one step read each source once.
+    // The change test and the cache names read each source once, and not
+    // again in a later build while it stays as it was.
     SourceDigestMemo mSourceDigests;
 };
 

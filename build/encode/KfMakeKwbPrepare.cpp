@@ -310,8 +310,16 @@ std::vector<KfOoWaveform*> KfMakeKwb::CollectSoundProgramBankWaveforms()
     return CollectSoundProgramWaveforms(programs);
 }
 
+void KfMakeKwb::AttachSourceDigests()
+{
+    if (const KfOoProjectV2* project = Selka::FindChildOf<KfOoProjectV2>(ProjectRoot())) {
+        mSourceDigests.Attach(GetCacheFolder(*project) + "/" + kSourceDigestFileName);
+    }
+}
+
 bool KfMakeKwb::AnalyzeWaveform(std::vector<KfOoWaveform*> waveforms)
 {
+    AttachSourceDigests();
     waveforms.erase(RemoveUnchangedWaveforms(waveforms, &mSourceDigests), waveforms.end());
     const std::size_t remaining = waveforms.size();
     std::sort(waveforms.begin(), waveforms.end());
@@ -359,6 +367,7 @@ std::pair<bool, EncodeJobList> KfMakeKwb::FetchCacheFileNameAndPath()
         AddMessage(LogType::Error, "Can't create the encode cache folder. \"" + cacheFolder + "\"");
         return {false, {}};
     }
+    AttachSourceDigests();
     const std::size_t total = RegisteredSettings.size();
     const std::string totalText = "/" + std::to_string(total) + ")";
     AddMessage(LogType::Information, "Preparation before encoding... (0" + totalText);
@@ -421,6 +430,8 @@ std::pair<bool, EncodeJobList> KfMakeKwb::FetchCacheFileNameAndPath()
     }
     producer.join();
     consumer.join();
+    // The next build of an unchanged project reads none of the sources.
+    mSourceDigests.Save();
     ProgressValue = progress;
     EncodeJobList jobs;
     SortJobs(prepared, jobs);

@@ -4,12 +4,16 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QString>
-#include <QTime>
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <ctime>
 #include <sstream>
+
+#include "platform/time/LocalTime.h"
 
 namespace Qivx::SprockQt {
 
@@ -52,13 +56,18 @@ inline std::uint32_t Crc32Step16(std::uint32_t crc, const unsigned char* p)
 
 std::string StringUtility::GetCurrentTimeText()
 {
-    const QTime now = QTime::currentTime();
-    return QStringLiteral("%1:%2:%3.%4")
-        .arg(now.hour(), 2, 10, QLatin1Char('0'))
-        .arg(now.minute(), 2, 10, QLatin1Char('0'))
-        .arg(now.second(), 2, 10, QLatin1Char('0'))
-        .arg(now.msec(), 3, 10, QLatin1Char('0'))
-        .toStdString();
+    // Every console and build-log line asks for it: the C library's
+    // reentrant conversion, which does not look at the zone file again on
+    // each call as the toolkit's clock does.
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    const long long milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
+    std::tm local{};
+    if (!Platform::ToLocalTime(milliseconds / 1000, local))
+        local = std::tm{};
+    char text[64];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d.%03d", local.tm_hour, local.tm_min, local.tm_sec,
+                  static_cast<int>(milliseconds % 1000));
+    return text;
 }
 
 std::string StringUtility::GetTimeStampText()

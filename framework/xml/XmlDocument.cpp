@@ -224,7 +224,7 @@ XmlNode* XmlDocument::AddTopLevelNode(unsigned int kind, const std::string& text
                 xmlAddChild(reinterpret_cast<xmlNode*>(document_), node);
         }
     }
-    topLevel_.push_back(std::unique_ptr<XmlNode>(new XmlNode(kind, node, nullptr)));
+    topLevel_.push_back(std::unique_ptr<XmlNode>(new XmlNode(node, nullptr)));
     return topLevel_.back().get();
 }
 
@@ -233,7 +233,7 @@ XmlNode* XmlDocument::GetRootElement()
     xmlNode* root = document_ ? xmlDocGetRootElement(document_) : nullptr;
     if (!root)
         return nullptr;
-    topLevel_.push_back(std::unique_ptr<XmlNode>(new XmlNode(0, root, nullptr)));
+    topLevel_.push_back(std::unique_ptr<XmlNode>(new XmlNode(root, nullptr)));
     return topLevel_.back().get();
 }
 
@@ -253,16 +253,16 @@ void XmlDocument::Release()
 
 // -------------------------------------------------------------------- XmlNode
 
-XmlNode::XmlNode(unsigned int kind, _xmlNode* node, XmlNode* parent) : kind_(kind), node_(node), parent_(parent) {}
+XmlNode::XmlNode(_xmlNode* node, XmlNode* parent) : node_(node), parent_(parent) {}
 
 XmlNode::~XmlNode()
 {
     Release();
 }
 
-XmlNode* XmlNode::AddChildWrapper(unsigned int kind, _xmlNode* node, XmlNode* parent)
+XmlNode* XmlNode::AddChildWrapper(_xmlNode* node, XmlNode* parent)
 {
-    children_.push_back(std::unique_ptr<XmlNode>(new XmlNode(kind, node, parent)));
+    children_.push_back(std::unique_ptr<XmlNode>(new XmlNode(node, parent)));
     return children_.back().get();
 }
 
@@ -275,7 +275,7 @@ XmlAttribute* XmlNode::AddAttributeWrapper(_xmlAttr* attribute)
 XmlNode* XmlNode::AddChildElement(const std::string& name)
 {
     xmlNode* child = node_ ? xmlNewChild(node_, nullptr, Text(name), nullptr) : nullptr;
-    return AddChildWrapper(kElement, child, this);
+    return AddChildWrapper(child, this);
 }
 
 XmlAttribute* XmlNode::SetAttribute(const std::string& name, const std::string& value)
@@ -289,7 +289,7 @@ XmlNode* XmlNode::GetFirstChild()
     xmlNode* child = node_ ? FirstWalkedChild(node_) : nullptr;
     if (!child)
         return nullptr;
-    return AddChildWrapper(0, child, this);
+    return AddChildWrapper(child, this);
 }
 
 XmlNode* XmlNode::GetNextSibling()
@@ -298,7 +298,7 @@ XmlNode* XmlNode::GetNextSibling()
     if (!sibling)
         return nullptr;
     XmlNode* owner = parent_ ? parent_ : this;
-    return owner->AddChildWrapper(0, sibling, parent_);
+    return owner->AddChildWrapper(sibling, parent_);
 }
 
 std::string XmlNode::GetName() const

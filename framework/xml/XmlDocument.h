@@ -95,12 +95,11 @@ private:
     friend class XmlDocument;
     friend class XmlAttribute;
 
-    XmlNode(unsigned int kind, _xmlNode* node, XmlNode* parent);
-    XmlNode* AddChildWrapper(unsigned int kind, _xmlNode* node, XmlNode* parent);
+    XmlNode(_xmlNode* node, XmlNode* parent);
+    XmlNode* AddChildWrapper(_xmlNode* node, XmlNode* parent);
     XmlAttribute* AddAttributeWrapper(_xmlAttr* attribute);
 
     bool released_ = false;
-    unsigned int kind_ = 0;
     _xmlNode* node_ = nullptr;
     XmlNode* parent_ = nullptr;
     std::vector<std::unique_ptr<XmlNode>> children_;

@@ -38,4 +38,30 @@ bool RestrictToProcessors(unsigned count)
     return taken == count && ::sched_setaffinity(0, sizeof chosen, &chosen) == 0;
 }
 
+std::vector<int> AllowedProcessors()
+{
+    std::vector<int> processors;
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+            if (CPU_ISSET(cpu, &allowed))
+                processors.push_back(cpu);
+        }
+    }
+    return processors;
+}
+
+bool BindToProcessors(const std::vector<int>& processors)
+{
+    cpu_set_t chosen;
+    CPU_ZERO(&chosen);
+    for (const int cpu : processors) {
+        if (cpu < 0 || cpu >= CPU_SETSIZE)
+            return false;
+        CPU_SET(cpu, &chosen);
+    }
+    return !processors.empty() && ::sched_setaffinity(0, sizeof chosen, &chosen) == 0;
+}
+
 } // namespace Qivx::Platform

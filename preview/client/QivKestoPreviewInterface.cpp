@@ -17,7 +17,9 @@ constexpr auto kHandshakePause = std::chrono::milliseconds(100);
 constexpr auto kCloseGrace = std::chrono::milliseconds(200);
 constexpr std::int64_t kSignalPeriodUs = 8000;
 
-std::atomic<std::int32_t> gUseCount{0};
+// Interfaces initialised in the process: the runtime's error callback
+// serves them all and goes with the last.
+std::atomic<std::int32_t> gInterfaces{0};
 
 std::atomic<QivKestoPreviewInterface*> gInstance{nullptr};
 std::atomic<std::int32_t> gConnectionCounter{0};
@@ -29,7 +31,7 @@ std::atomic<std::int32_t> gRefusedVersion{0};
 
 bool QivKestoPreviewDetail::Initialized(QivKestoPreviewInterface* iface)
 {
-    return iface != nullptr && gUseCount.load() > 0 && iface->lock;
+    return iface != nullptr && iface->useCount.load() > 0 && iface->lock;
 }
 
 std::uint32_t QivKestoPreviewDetail::ConnectionIdOf(const QivKestoPreviewSlot* slot)
@@ -102,7 +104,8 @@ int WakeProcessThread(void* argument)
     return 0;
 }
 
-void SleepSignalPeriod(void*) { std::this_thread::sleep_for(std::chrono::microseconds(kSignalPeriodUs)); }
+// The pause between two receive passes; a stop ends it at once.
+void PauseSignalPeriod(void* argument) { qivEvent_Wait(static_cast<QivEvent*>(argument), kSignalPeriodUs); }
 
 void TearDownSlot(QivKestoPreviewSlot* slot)
 {
@@ -112,9 +115,11 @@ void TearDownSlot(QivKestoPreviewSlot* slot)
         qivThread_DestroyServerThread(slot->processThread);
     slot->signalingThread = nullptr;
     slot->processThread = nullptr;
-    if (slot->wake != nullptr)
-        qivEvent_Destroy(slot->wake);
-    slot->wake = nullptr;
+    for (QivEvent** event : {&slot->wake, &slot->pacer}) {
+        if (*event != nullptr)
+            qivEvent_Destroy(*event);
+        *event = nullptr;
+    }
     if (slot->lock != nullptr) {
         {
             SlotGuard guard(slot);
@@ -133,25 +138,40 @@ bool SetUpSlot(QivKestoPreviewSlot* slot)
     qivErr_SetCallback(RuntimeErrorForwarder);
     slot->lock = qivCs_Create(slot->lockArea, sizeof slot->lockArea);
     slot->wake = slot->lock != nullptr ? qivEvent_Create(slot->wakeArea, sizeof slot->wakeArea) : nullptr;
-    if (slot->wake == nullptr)
-        return false;
-    QivServerThreadConfig process;
-    process.processFunc = ReceivePass;
-    process.processArgument = slot;
-    process.waitFunc = WaitForWake;
-    process.waitArgument = slot->wake;
-    process.signalFunc = SetWake;
-    process.signalArgument = slot->wake;
-    process.name = "QivKestoPreview_ProcessServer";
-    // The highest normal priority needs a privilege this system's users do
-    // not have: the threads keep the normal one.
-    slot->processThread = qivThread_CreateServerThread(slot->processArea, sizeof slot->processArea, process);
-    if (slot->processThread == nullptr)
-        return false;
+    slot->pacer = slot->wake != nullptr ? qivEvent_Create(slot->pacerArea, sizeof slot->pacerArea) : nullptr;
+    return slot->pacer != nullptr;
+}
+
+// The slot's threads, made by its first open: a program that never opens a
+// connection runs none of them. False when the system refuses a thread.
+bool StartSlotThreads(QivKestoPreviewSlot* slot)
+{
+    SlotGuard guard(slot);
+    if (slot->signalingThread != nullptr)
+        return true;
+    if (slot->processThread == nullptr) {
+        QivServerThreadConfig process;
+        process.processFunc = ReceivePass;
+        process.processArgument = slot;
+        process.waitFunc = WaitForWake;
+        process.waitArgument = slot->wake;
+        process.signalFunc = SetWake;
+        process.signalArgument = slot->wake;
+        process.name = "QivKestoPreview_ProcessServer";
+        // The highest normal priority needs a privilege this system's users
+        // do not have: the threads keep the normal one.
+        slot->processThread =
+            qivThread_CreateServerThread(slot->processArea, sizeof slot->processArea, process);
+        if (slot->processThread == nullptr)
+            return false;
+    }
     QivServerThreadConfig signaling;
     signaling.processFunc = WakeProcessThread;
     signaling.processArgument = slot;
-    signaling.waitFunc = SleepSignalPeriod;
+    signaling.waitFunc = PauseSignalPeriod;
+    signaling.waitArgument = slot->pacer;
+    signaling.signalFunc = SetWake;
+    signaling.signalArgument = slot->pacer;
     signaling.name = "QivKestoPreview_SignalingServer";
     slot->signalingThread = qivThread_CreateServerThread(slot->signalingArea, sizeof slot->signalingArea, signaling);
     return slot->signalingThread != nullptr;
@@ -219,6 +239,8 @@ std::int32_t OpenOnSlot(QivKestoPreviewInterface* iface, QivKestoPreviewSlot* sl
         if (slot->connected != 0)
             return 0;
     }
+    if (!StartSlotThreads(slot))
+        return 0;
     if (made != nullptr)
         *made = true;
     const std::int32_t id = ++gConnectionCounter;
@@ -289,8 +311,9 @@ std::int32_t qivKestoPreview_Initialize(QivKestoPreviewInterface* iface)
 {
     if (iface == nullptr)
         return -1;
-    if (gUseCount.fetch_add(1) != 0)
+    if (iface->useCount.fetch_add(1) != 0)
         return 0;
+    gInterfaces.fetch_add(1);
     iface->lock = qivCs_Create(iface->lockArea, sizeof iface->lockArea);
     if (iface->lock == nullptr) {
         qivKestoPreview_Finalize(iface);
@@ -310,10 +333,11 @@ std::int32_t qivKestoPreview_Initialize(QivKestoPreviewInterface* iface)
 
 void qivKestoPreview_Finalize(QivKestoPreviewInterface* iface)
 {
-    if (iface == nullptr || gUseCount.fetch_sub(1) != 1)
+    if (iface == nullptr || iface->useCount.fetch_sub(1) != 1)
         return;
-    gInstance = nullptr;
-    SetTrackingInterface(nullptr);
+    QivKestoPreviewInterface* self = iface;
+    gInstance.compare_exchange_strong(self, nullptr);
+    ForgetTrackingInterface(iface);
     for (QivKestoPreviewSlot*& slot : iface->connectionSlots) {
         if (slot != nullptr) {
             TearDownSlot(slot);
@@ -328,7 +352,7 @@ void qivKestoPreview_Finalize(QivKestoPreviewInterface* iface)
     if (iface->lock != nullptr)
         qivCs_Destroy(iface->lock);
     iface->lock = nullptr;
-    if (qivErr_IsCallbackSet())
+    if (gInterfaces.fetch_sub(1) == 1 && qivErr_IsCallbackSet())
         qivErr_SetCallback(nullptr);
 }
 

@@ -5,13 +5,15 @@
 #include "runtime/base/QivEvent.h"
 #include "runtime/base/QivThread.h"
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
 // The preview client: the C-style layer through which the preview talks to
 // previewers and games. One record with two connection slots (0 for the
 // preview and log playback, 1 for in-game preview and the other platforms);
-// each slot owns at most one host connector and two threads that pump it.
+// each slot owns at most one host connector and two threads that pump it,
+// started by the slot's first open.
 // Callers open a connection and name it by its id from then on; ids start
 // at 1 and are never reused while the program runs. Functions return -1
 // when the interface is not initialised or no connection has the id, 0 when
@@ -29,6 +31,9 @@ struct QivKestoPreviewSlot {
     QivCs* lock = nullptr;
     alignas(8) unsigned char wakeArea[QIV_EVENT_WORK_SIZE] = {};
     QivEvent* wake = nullptr;
+    // Paces the signalling thread; set to end its pause early.
+    alignas(8) unsigned char pacerArea[QIV_EVENT_WORK_SIZE] = {};
+    QivEvent* pacer = nullptr;
     alignas(8) unsigned char processArea[QIV_SERVER_THREAD_WORK_SIZE] = {};
     QivServerThread* processThread = nullptr;
     alignas(8) unsigned char signalingArea[QIV_SERVER_THREAD_WORK_SIZE] = {};
@@ -37,6 +42,9 @@ struct QivKestoPreviewSlot {
 };
 
 struct QivKestoPreviewInterface {
+    // Initialisations less finalisations of this interface: each interface
+    // of a process is set up and torn down on its own.
+    std::atomic<std::int32_t> useCount{0};
     // Not "slots": Qt defines that word.
     QivKestoPreviewSlot* connectionSlots[2] = {nullptr, nullptr};
     alignas(8) unsigned char lockArea[QIV_CS_WORK_SIZE] = {};

@@ -68,6 +68,8 @@ bool Usable(QivKestoPreviewInterface* iface) { return iface != nullptr && iface-
 
 void SetTrackingInterface(QivKestoPreviewInterface* iface) { gTracking.store(iface); }
 
+void ForgetTrackingInterface(QivKestoPreviewInterface* iface) { gTracking.compare_exchange_strong(iface, nullptr); }
+
 void AddTracker(QivKestoPreviewInterface* iface, std::int32_t connectionId)
 {
     if (!Usable(iface))

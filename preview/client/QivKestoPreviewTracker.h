@@ -45,6 +45,8 @@ void RemoveTracker(QivKestoPreviewInterface* iface, std::int32_t connectionId);
 // The interface the tracking callbacks report into (they carry no user
 // pointer): the one initialised last.
 void SetTrackingInterface(QivKestoPreviewInterface* iface);
+// Stops the tracking callbacks reporting into the interface, when they do.
+void ForgetTrackingInterface(QivKestoPreviewInterface* iface);
 
 // The tracking callbacks; false (0) when the connection has no tracker.
 bool OnPlaybackEvent(const PlaybackEventRecord& event);

@@ -1,4 +1,5 @@
 #include "profiler/meters/ProfilerMeter.h"
+#include "profiler/window/ProfilerDebugLog.h"
 
 #include "profiler/core/LogVocabulary.h"
 #include "profiler/meters/MeterLevels.h"
@@ -278,7 +279,7 @@ void ProfilerMeter::PageLogLoaded(ProfilerEventInterface*, const LogDirectoryInf
 {
     items_ = Convert(viewManager_->GetNewLogs());
     if (!items_.empty()) {
-        qDebug() << "PageLogLoaded Actual : " << items_.front().time << " - " << items_.back().time;
+        qCDebug(lcProfilerDebug) << "PageLogLoaded Actual : " << items_.front().time << " - " << items_.back().time;
         loadedRange_ = {items_.front().time, items_.back().time};
     }
     for (ProfilerMeterView* view : views_) {

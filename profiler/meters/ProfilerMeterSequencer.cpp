@@ -1,4 +1,5 @@
 #include "profiler/meters/ProfilerMeterSequencer.h"
+#include "profiler/window/ProfilerDebugLog.h"
 
 #include "profiler/meters/ProfilerMeterSettingDialog.h"
 #include "profiler/window/ProfilerMasterBus.h"
@@ -177,9 +178,9 @@ void ProfilerMeterSequencer::LoadForBack()
     area_->loadedBack = data.second;
     if (items.empty())
         return;
-    qDebug() << "Loaded For Back   : " << FormatTimeRange(covered);
+    qCDebug(lcProfilerDebug) << "Loaded For Back   : " << FormatTimeRange(covered);
     SortMeterItemsAscending(items);
-    qDebug() << "         Actual   : " << items.front().time << " - " << items.back().time;
+    qCDebug(lcProfilerDebug) << "         Actual   : " << items.front().time << " - " << items.back().time;
     area_->AddItemsToBack(items);
     area_->RemoveBefore(data.first);
 }
@@ -196,9 +197,9 @@ void ProfilerMeterSequencer::LoadForFront()
     area_->loadedBack = data.second;
     if (items.empty())
         return;
-    qDebug() << "Loaded For Front  : " << FormatTimeRange(covered);
+    qCDebug(lcProfilerDebug) << "Loaded For Front  : " << FormatTimeRange(covered);
     SortMeterItemsDescending(items);
-    qDebug() << "          Actual  : " << items.back().time << " - " << items.front().time;
+    qCDebug(lcProfilerDebug) << "          Actual  : " << items.back().time << " - " << items.front().time;
     area_->AddItemsToFront(items);
     area_->RemoveAfter(data.second);
 }

@@ -1,4 +1,5 @@
 #include "profiler/textlog/ProfilerTextlogDataProvidor.h"
+#include "profiler/window/ProfilerDebugLog.h"
 
 #include "profiler/core/LogTypes.h"
 #include "profiler/core/LogVocabulary.h"
@@ -341,7 +342,7 @@ void ProfilerTextlogDataProvidor::PositionedLoad(std::uint64_t requested)
     if (Cancelled())
         return;
     if (!rows.empty())
-        qDebug() << "[Load Table] base : " << base << ", start : " << rows.front()->LogId()
+        qCDebug(lcProfilerDebug) << "[Load Table] base : " << base << ", start : " << rows.front()->LogId()
                  << ", end : " << rows.back()->LogId();
     SetTableRows(rows);
     table_.SetRowReplacementLock(false);

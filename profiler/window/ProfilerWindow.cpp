@@ -1,4 +1,5 @@
 #include "profiler/window/ProfilerWindow.h"
+#include "profiler/window/ProfilerDebugLog.h"
 
 #include "profiler/meters/ProfilerDetailLogViewer.h"
 #include "profiler/meters/ProfilerMeter.h"
@@ -72,7 +73,7 @@ struct FrameCounter {
         if (passed <= std::chrono::nanoseconds(999'999'999))
             return;
         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(passed).count();
-        qDebug().noquote() << "FPS: " + QString::number(frames / std::uint64_t(seconds));
+        qCDebug(lcProfilerDebug).noquote() << "FPS: " + QString::number(frames / std::uint64_t(seconds));
         frames = 0;
         lastReport = now;
     }

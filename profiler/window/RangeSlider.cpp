@@ -1,4 +1,5 @@
 #include "profiler/window/RangeSlider.h"
+#include "profiler/window/ProfilerDebugLog.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -173,7 +174,7 @@ void RangeSlider::SetEnd(valueType value)
 {
     if (!HasRange())
         return;
-    qDebug() << "before " << end_ << " : after " << value;
+    qCDebug(lcProfilerDebug) << "before " << end_ << " : after " << value;
     const valueType oldStart = start_, oldEnd = end_;
     if (value > start_) {
         const valueType e = std::max(std::min(value, maximum_), Sub(minimum_, minimumSpan_));

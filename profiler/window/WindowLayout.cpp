@@ -1,4 +1,5 @@
 #include "profiler/window/WindowLayout.h"
+#include "profiler/window/ProfilerDebugLog.h"
 
 #include <QDebug>
 #include <QGuiApplication>
@@ -33,7 +34,7 @@ void RestoreWindowGeometry(QMainWindow& window, QSettings& store)
     // Maximised when shown; restoring does not show the window itself.
     if (store.value(QStringLiteral("windowMaximized"), false).toBool())
         window.setWindowState(window.windowState() | Qt::WindowMaximized);
-    qDebug() << "geometry : " << window.geometry();
+    qCDebug(lcProfilerDebug) << "geometry : " << window.geometry();
     window.restoreState(store.value(QStringLiteral("windowState")).toByteArray(), 0);
 }
 
@@ -41,7 +42,7 @@ void SaveWindowGeometry(const QMainWindow& window, QSettings& store)
 {
     store.setValue(QStringLiteral("windowGeometry"), window.geometry());
     store.setValue(QStringLiteral("windowMaximized"), window.isMaximized());
-    qDebug() << "geometry : " << window.geometry();
+    qCDebug(lcProfilerDebug) << "geometry : " << window.geometry();
     store.setValue(QStringLiteral("windowState"), window.saveState(0));
     store.sync();
 }

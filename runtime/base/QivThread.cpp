@@ -8,7 +8,6 @@
 #include <chrono>
 #include <cstring>
 #include <new>
-#include <thread>
 
 static_assert(sizeof(QivThread) + 7 <= QIV_THREAD_WORK_SIZE,
               "a thread object must fit the work area callers reserve");
@@ -61,6 +60,7 @@ void RunServerThread(void* record)
     if (config.endFunc != nullptr)
         config.endFunc(config.endArgument);
     server->ended.store(1);
+    Qivx::Platform::WakeAllOnAddress(server->ended);
 }
 
 bool StartIn(QivThread* thread, QivThreadFunc body, void* argument, const char* name,
@@ -170,9 +170,19 @@ void qivThread_DestroyServerThread(QivServerThread* server)
     if (server == nullptr)
         return;
     server->stopRequested.store(1);
+    // A wait step that missed one signal gets the next; the stop itself
+    // waits only as long as the thread takes to end.
+    using Clock = std::chrono::steady_clock;
+    constexpr std::chrono::milliseconds kResignal{10};
     while (server->ended.load() == 0) {
         qivThread_SignalServerThread(server);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const Clock::time_point until = Clock::now() + kResignal;
+        while (server->ended.load() == 0) {
+            const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(until - Clock::now()).count();
+            if (left <= 0)
+                break;
+            Qivx::Platform::WaitOnAddress(server->ended, 0, left);
+        }
     }
     Qivx::Platform::JoinNativeThread(server->thread.handle);
     server->~QivServerThread();

@@ -82,15 +82,17 @@ struct QivServerThread {
     QivThread thread;
     QivServerThreadConfig config;
     std::atomic<std::int32_t> stopRequested;
-    std::atomic<std::int32_t> ended;
+    // Set, and its waiters woken, once the end step has run.
+    std::atomic<std::uint32_t> ended;
 };
 
 // Null with "E20231204207:Failed to create thread." when the thread cannot
 // be made.
 QivServerThread* qivThread_CreateServerThread(void* work, std::size_t workSize,
                                               const QivServerThreadConfig& config);
-// Stops the thread: calls the signal step every 10 ms until the thread has
-// ended, then waits for it and clears the object.
+// Stops the thread: calls the signal step, and again every 10 ms while the
+// thread has not ended, waking as soon as it ends; then joins it and clears
+// the object.
 void qivThread_DestroyServerThread(QivServerThread* thread);
 void qivThread_SignalServerThread(QivServerThread* thread);
 void qivThread_WakeServerThread(QivServerThread* thread);

@@ -332,7 +332,12 @@ void qivKestoKsr_CreateRacks(void* work, std::int32_t workSize)
     qivKsrRack_AttachToOutput(main, 0);
 
     const QivKestoExKsrRackConfig vibration = VibrationConfig(c);
-    QivKsrRack* vibrationRack = PreviewRackPossible(vibration) ? CreateIn(&area, vibration) : nullptr;
+    // Without an output that plays vibration (the low-level parts started
+    // alone have none) there is no such rack, and that is no failure:
+    // nothing is reported, and no preview rack follows it.
+    if (!PreviewRackPossible(vibration))
+        return;
+    QivKsrRack* vibrationRack = CreateIn(&area, vibration);
     if (vibrationRack == nullptr) {
         qivErr_Notify(QIV_ERR_LEVEL_ERROR, "E2022042600LV:Failed to create KSR rack for Vibration preview.");
         return;

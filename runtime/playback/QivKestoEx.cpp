@@ -481,9 +481,21 @@ void FinalizeLocked(int callerHolds)
     qivKestoExKcb_FinalizeRegistry();
     qivKestoExPlayer_FinalizeRegistry();
     qivKestoFader_FinalizeModule();
-    for (std::int32_t m = QIVKESTOEX_MODULE_COUNT; m-- > 0;)
+    // In the reverse of the start's order, except that the cue parameters
+    // outlive the sequencer: its finalisation stops the sequences still
+    // running and gives their parameter entries back, which would otherwise
+    // find the pool gone and have it report them as still in use.
+    const auto finalize = [](std::int32_t m) {
         if (g_lib.modules[m].calculateWorkSize != nullptr && g_lib.modules[m].finalize != nullptr)
             g_lib.modules[m].finalize();
+    };
+    for (std::int32_t m = QIVKESTOEX_MODULE_COUNT; m-- > 0;) {
+        if (m == QIVKESTOEX_MODULE_CUE_PARAMETERS)
+            continue;
+        finalize(m);
+        if (m == QIVKESTOEX_MODULE_SEQUENCER)
+            finalize(QIVKESTOEX_MODULE_CUE_PARAMETERS);
+    }
     qivKestoExGlobalParameter_Finalize();
     qivKestoExKcf_SetLibraryRunning(0);
     qivKesto_SafeFree(g_lib.allocated);

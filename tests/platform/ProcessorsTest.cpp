@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
+#include <vector>
 
 namespace {
 
+using Qivx::Platform::AllowedProcessors;
+using Qivx::Platform::BindToProcessors;
 using Qivx::Platform::RestrictToProcessors;
 using Qivx::Platform::UsableProcessorCount;
 
@@ -26,6 +30,20 @@ TEST(ProcessorsTest, CountFollowsTheProcessorsTheThreadMayRunOn)
         std::thread([] { EXPECT_EQ(UsableProcessorCount(), 1u); }).join();
     }).join();
     EXPECT_EQ(UsableProcessorCount(), usable);
+}
+
+TEST(ProcessorsTest, BindsToTheNamedProcessorsOnly)
+{
+    const std::vector<int> allowed = AllowedProcessors();
+    ASSERT_EQ(allowed.size(), UsableProcessorCount());
+    ASSERT_TRUE(std::is_sorted(allowed.begin(), allowed.end()));
+    std::thread([allowed] {
+        EXPECT_FALSE(BindToProcessors({}));
+        EXPECT_FALSE(BindToProcessors({-1}));
+        EXPECT_EQ(AllowedProcessors(), allowed) << "a refused binding changes nothing";
+        ASSERT_TRUE(BindToProcessors({allowed.back()}));
+        EXPECT_EQ(AllowedProcessors(), std::vector<int>{allowed.back()});
+    }).join();
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 #include <map>
+#include <thread>
 
 #include "WaveTestImages.h"
 #include "build/encode/EncoderCalls.h"
@@ -15,6 +16,7 @@
 #include "framework/utilities/FileUtility.h"
 #include "model/KfOoMaterial.h"
 #include "model/KfOoProject.h"
+#include "platform/thread/Processors.h"
 #include "tests/support/NumberedName.h"
 #include "tests/support/TreeBuilder.h"
 
@@ -202,6 +204,32 @@ TEST_F(EncodePipeline, TasksStayWithinTheBoundAndOneSourceIsEncodedOnceAtATime)
     EXPECT_EQ(Texts(converter, "Serial-Encoding..."),
               std::vector<std::string>{"Serial-Encoding... (1/" + std::to_string(jobs.size()) + ")"})
         << "the second job of a source waits for the serial pass";
+}
+
+// Bound to two processors (as under `taskset -c 0,1`), the run encodes two
+// materials at a time, whatever the machine's count.
+TEST_F(EncodePipeline, ThePoolIsAsWideAsTheProcessorsTheRunMayUse)
+{
+    if (Qivx::Platform::UsableProcessorCount() < 3) {
+        GTEST_SKIP() << "needs three processors to bind to two";
+    }
+    FakeZel("d=\"" + fakes + "/running\"; mkdir -p \"$d\"; touch \"$d/$$\"; ls \"$d\" | wc -l >> \"" + fakes +
+            "/counts\"; sleep 0.2; rm \"$d/$$\"; printf x > \"$4\"");
+    EncodeJobList jobs = Distinct(8, EncodeType::ZEL);
+    std::thread([&] {
+        ASSERT_TRUE(Qivx::Platform::RestrictToProcessors(2));
+        EXPECT_EQ(BoundedTaskCount(32), 2u);
+        EXPECT_EQ(BoundedTaskCount(1), 1u);
+        KfMakeKwb converter(nullptr, nullptr, target.get(), nullptr);
+        EXPECT_TRUE(converter.EncodeAndTrim(jobs, Bank())) << ::testing::PrintToString(converter.Errors);
+    }).join();
+    int most = 0;
+    for (const QByteArray& line : QByteArray::fromStdString(FileUtility::ReadTextFile(fakes + "/counts", "UTF-8"))
+                                      .trimmed()
+                                      .split('\n')) {
+        most = std::max(most, line.trimmed().toInt());
+    }
+    EXPECT_EQ(most, 2);
 }
 
 TEST_F(EncodePipeline, FirstFailedCheckStopsAndTheLogIsStillWritten)

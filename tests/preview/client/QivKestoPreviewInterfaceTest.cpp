@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -51,6 +52,60 @@ TEST(QivKestoPreviewInterfaceLifetimeTest, InitialisationIsCountedAndOnlyTheLast
     EXPECT_EQ(qivKestoPreview_GetTargetVersion(&iface, -2), -1);
     EXPECT_EQ(qivKestoPreview_Open(&iface, "127.0.0.1", 0, 0), -1);
     EXPECT_EQ(iface.connectionSlots[0], nullptr);
+}
+
+namespace {
+
+// Threads of this process whose name, as the system shows it, begins so.
+int ThreadsNamed(const std::string& prefix)
+{
+    int count = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        count += name.rfind(prefix, 0) == 0 ? 1 : 0;
+    }
+    return count;
+}
+
+} // namespace
+
+// A program that never opens a connection runs none of the slots' threads;
+// the first open starts its slot's two, and finalising stops them at once.
+TEST(QivKestoPreviewInterfaceLifetimeTest, ThreadsStartWithTheFirstOpenOfTheirSlot)
+{
+    const std::string name = "QivKestoPreview";
+    const int before = ThreadsNamed(name);
+    QivKestoPreviewInterface iface;
+    ASSERT_EQ(qivKestoPreview_Initialize(&iface), 1);
+    EXPECT_EQ(ThreadsNamed(name), before);
+
+    FakeTarget target(QIVKESTO_PROTOCOL_VERSION);
+    HostConnector_PC::SetPortOverrideForTest(target.Port());
+    const std::int32_t id = qivKestoPreview_Open(&iface, "127.0.0.1", 0, 0);
+    HostConnector_PC::SetPortOverrideForTest(0);
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(ThreadsNamed(name), before + 2);
+    qivKestoPreview_Finalize(&iface);
+    EXPECT_EQ(ThreadsNamed(name), before);
+}
+
+// Two interfaces of one process (two preview managers) are counted apart:
+// finalising one releases its own slots and leaves the other as it was.
+TEST(QivKestoPreviewInterfaceLifetimeTest, EachInterfaceIsSetUpAndTornDownOnItsOwn)
+{
+    QivKestoPreviewInterface first;
+    QivKestoPreviewInterface second;
+    EXPECT_EQ(qivKestoPreview_Initialize(&first), 1);
+    EXPECT_EQ(qivKestoPreview_Initialize(&second), 1);
+    qivKestoPreview_Finalize(&first);
+    EXPECT_EQ(first.connectionSlots[0], nullptr);
+    EXPECT_EQ(qivKestoPreview_GetTargetVersion(&first, -2), -1);
+    EXPECT_NE(second.connectionSlots[0], nullptr);
+    EXPECT_NE(qivKestoPreview_GetTargetVersion(&second, -2), -1) << "still initialised";
+    qivKestoPreview_Finalize(&second);
+    EXPECT_EQ(second.connectionSlots[1], nullptr);
 }
 
 TEST_F(QivKestoPreviewInterfaceTest, AnUnknownModeOrAFailedOpenLeavesNoTrackerAndIdsKeepRising)

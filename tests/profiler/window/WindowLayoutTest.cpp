@@ -2,12 +2,14 @@
 
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QScreen>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace Qivx::Zel2::Profiler {
 namespace {
@@ -103,6 +105,33 @@ TEST(LayoutSnapshot, ResetBringsTheDocksBackAndKeepsAMaximisedWindow)
     window.window.showNormal();
     snapshot.Reset();
     EXPECT_EQ(window.window.geometry().size(), QSize(1200, 700));
+}
+
+std::vector<QString> gDebugLines;
+void KeepDebugLines(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    if (type == QtDebugMsg)
+        gDebugLines.push_back(text);
+}
+
+// The geometry lines are a developer's tracing: nothing reaches the debug
+// output unless their category is switched on.
+TEST_F(WindowLayout, TracesTheGeometryOnlyWhenAskedTo)
+{
+    gDebugLines.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(KeepDebugLines);
+    Window window;
+    auto store = Store();
+    SaveWindowGeometry(window.window, *store);
+    RestoreWindowGeometry(window.window, *store);
+    EXPECT_TRUE(gDebugLines.empty()) << gDebugLines.front().toStdString();
+
+    QLoggingCategory::setFilterRules(QStringLiteral("qiv.profiler.panes.debug=true"));
+    SaveWindowGeometry(window.window, *store);
+    QLoggingCategory::setFilterRules(QString());
+    qInstallMessageHandler(previous);
+    ASSERT_EQ(gDebugLines.size(), 1u);
+    EXPECT_TRUE(gDebugLines[0].startsWith(QStringLiteral("geometry :"))) << gDebugLines[0].toStdString();
 }
 
 } // namespace

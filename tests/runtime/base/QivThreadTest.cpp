@@ -4,7 +4,10 @@
 #include "runtime/base/QivThread.h"
 #include "tests/runtime/ErrorCapture.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <limits>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -153,6 +156,47 @@ TEST(QivServerThreadConcurrencyTest, WaitsOnlyWhenNoWorkIsLeftAndEndsOnStop)
     EXPECT_EQ(steps.ended.load(), 1);
     EXPECT_EQ(steps.processed.load(), 3);
     qivEvent_Destroy(steps.event);
+}
+
+namespace {
+
+std::int64_t NowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+std::atomic<std::int64_t> gEndedAtNs{0};
+void EndAndNote(void* steps)
+{
+    End(steps);
+    gEndedAtNs.store(NowNs());
+}
+
+} // namespace
+
+// The stop wakes the thread and returns as soon as the thread has ended,
+// instead of looking again after a pause of its own (10 ms a look).
+TEST(QivServerThreadConcurrencyTest, AStopReturnsAsSoonAsTheThreadEnds)
+{
+    std::int64_t fastest = std::numeric_limits<std::int64_t>::max();
+    for (int round = 0; round < 5; ++round) {
+        ServerSteps steps;
+        steps.event = qivEvent_Create(steps.eventArea, sizeof steps.eventArea);
+        QivServerThreadConfig config = ConfigFor(steps);
+        config.endFunc = EndAndNote;
+        alignas(8) unsigned char area[QIV_SERVER_THREAD_WORK_SIZE];
+        QivServerThread* server = qivThread_CreateServerThread(area, sizeof area, config);
+        ASSERT_NE(server, nullptr);
+        while (steps.waits.load() < 1)
+            std::this_thread::yield();
+        qivThread_DestroyServerThread(server);
+        const std::int64_t returned = NowNs();
+        EXPECT_EQ(steps.ended.load(), 1);
+        fastest = std::min(fastest, returned - gEndedAtNs.load());
+        qivEvent_Destroy(steps.event);
+    }
+    EXPECT_LT(fastest, 5'000'000);
 }
 
 TEST(QivServerThreadConcurrencyTest, ManyServerThreadsStartAndStopAtOnce)

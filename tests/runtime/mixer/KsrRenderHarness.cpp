@@ -9,7 +9,8 @@
 #include <algorithm>
 #include <cmath>
 
-KsrRenderHarness::KsrRenderHarness(std::int32_t channels, std::int32_t samplingRate, Output output)
+KsrRenderHarness::KsrRenderHarness(std::int32_t channels, std::int32_t samplingRate, Output output,
+                                   bool vibrationOutput)
     : device_(samplingRate), channels_(channels), samplingRate_(samplingRate), offline_(output == Output::Offline)
 {
     QivKestoCoreConfig core;
@@ -29,7 +30,8 @@ KsrRenderHarness::KsrRenderHarness(std::int32_t channels, std::int32_t samplingR
         qivKestoDeviceOutput_RegisterInterfaces();
     // The vibration output is silent on this platform, as the platform start
     // registers it.
-    qivKestoOutput_SetInterface(5, qivKestoOutput_GetSilentInterface());
+    if (vibrationOutput)
+        qivKestoOutput_SetInterface(5, qivKestoOutput_GetSilentInterface());
     QivKestoExKsrConfig config;
     config.output_channels = channels;
     config.output_sampling_rate = samplingRate;

@@ -15,7 +15,10 @@
 class KsrRenderHarness {
 public:
     enum class Output { Offline, Null, Silent };
-    KsrRenderHarness(std::int32_t channels, std::int32_t samplingRate = 48000, Output output = Output::Offline);
+    // Without the vibration output, as a start of the low-level parts alone
+    // has it.
+    KsrRenderHarness(std::int32_t channels, std::int32_t samplingRate = 48000, Output output = Output::Offline,
+                     bool vibrationOutput = true);
     ~KsrRenderHarness();
     KsrRenderHarness(const KsrRenderHarness&) = delete;
     KsrRenderHarness& operator=(const KsrRenderHarness&) = delete;

@@ -94,6 +94,18 @@ SlotProbe* AttachProbe(std::int32_t rackId, std::vector<std::uint8_t>& work, flo
 
 } // namespace
 
+// Without the output that plays vibration the preview racks are left out
+// quietly: a start of the low-level parts alone is no failure.
+TEST(QivKsrRackTable, NoVibrationOutputLeavesThePreviewRacksOutWithoutAnError)
+{
+    ErrorCapture errors;
+    KsrRenderHarness harness(2, 48000, KsrRenderHarness::Output::Offline, false);
+    EXPECT_EQ(errors.Ids(), std::vector<std::string>{});
+    EXPECT_EQ(qivKestoExKsr_GetVibrationPreviewRackId(0), -1);
+    EXPECT_EQ(qivKestoExKsr_GetMaterialPreviewRackId(0), -1);
+    EXPECT_EQ(qivKestoExKsr_IsRackValid(0), 1);
+}
+
 TEST(QivKsrRackTable, IdsOfTheReservedRacks)
 {
     ErrorCapture errors;

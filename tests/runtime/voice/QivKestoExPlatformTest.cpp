@@ -149,6 +149,51 @@ TEST(QivKestoExPlatformConcurrencyTest, StartAndStopFromSeveralThreads)
     EXPECT_EQ(harness.BlocksHeld(), 0);
 }
 
+// A pool of mono 48 kHz voices, then the sheet loaded into `work`; null when
+// either fails.
+QivKestoExKcbHn LoadWithVoices(std::vector<std::uint8_t>& sheet, std::int32_t voices, std::vector<unsigned char>& work)
+{
+    QivKestoExWaveVoicePoolConfig pool;
+    pool.num_voices = voices;
+    pool.player_config.max_channels = 1;
+    pool.player_config.max_sampling_rate = 48000;
+    if (qivKestoExVoicePool_AllocateWaveVoicePool(&pool, nullptr, 0) == nullptr)
+        return nullptr;
+    const auto size = static_cast<std::int64_t>(sheet.size());
+    work.resize(static_cast<std::size_t>(std::max<std::int64_t>(qivKestoExKcb_CalculateWorkSize(sheet.data(), size), 0)));
+    return qivKestoExKcb_LoadKcbData(sheet.data(), size, nullptr, nullptr, work.data(),
+                                     static_cast<std::int32_t>(work.size()));
+}
+
+// A game may stop the library right after destroying its players: the
+// sequences still running end with the sequencer, and their cue parameters
+// go back to a pool that is still there, so nothing is reported.
+TEST(QivKestoExPlatformTest, StoppingRightAfterThePlayersGoReportsNothing)
+{
+    std::vector<std::uint8_t> sheet = QivTest::PcmCueSheet(1, 48000, Ramp(1, 48000, 5));
+    OfflineHarness harness;
+    const QivKestoExConfig_WASAPI config = OfflineHarness::PlatformConfig();
+    harness.StartPlatform(&config);
+    ASSERT_EQ(qivKestoEx_IsInitialized(), 1);
+    std::vector<unsigned char> work;
+    QivKestoExKcbHn kcb = LoadWithVoices(sheet, 4, work);
+    ASSERT_NE(kcb, nullptr);
+    std::vector<QivKestoExPlayerHn> players;
+    for (int i = 0; i < 4; ++i) {
+        players.push_back(qivKestoExPlayer_Create(nullptr, nullptr, 0));
+        qivKestoExPlayer_SetCueId(players.back(), kcb, 1);
+        ASSERT_NE(qivKestoExPlayer_Start(players.back()), QIVKESTOEX_INVALID_PLAYBACK_ID);
+    }
+    harness.Execute(3);
+    harness.ClearErrors();
+    for (QivKestoExPlayerHn player : players)
+        qivKestoExPlayer_Destroy(player);
+    qivKestoExKcb_Release(kcb);
+    harness.StopPlatform();
+    EXPECT_EQ(harness.ErrorIds(), Ids{});
+    EXPECT_EQ(harness.BlocksHeld(), 0);
+}
+
 // With the server on its own thread (thread model 0) the platform start
 // publishes what the server step reads and the stop tears it down while that
 // thread runs; the device's frames are taken meanwhile, as a game's output
@@ -173,15 +218,7 @@ TEST(QivKestoExPlatformConcurrencyTest, ThreadModelZeroStartsPlaysAndStopsBeside
         QivKestoExKcbHn kcb = nullptr;
         QivKestoExPlayerHn player = nullptr;
         if (withCue) {
-            QivKestoExWaveVoicePoolConfig pool;
-            pool.num_voices = 1;
-            pool.player_config.max_channels = 1;
-            pool.player_config.max_sampling_rate = 48000;
-            ASSERT_NE(qivKestoExVoicePool_AllocateWaveVoicePool(&pool, nullptr, 0), nullptr);
-            const auto size = static_cast<std::int64_t>(sheet.size());
-            work.resize(static_cast<std::size_t>(qivKestoExKcb_CalculateWorkSize(sheet.data(), size)));
-            kcb = qivKestoExKcb_LoadKcbData(sheet.data(), size, nullptr, nullptr, work.data(),
-                                            static_cast<std::int32_t>(work.size()));
+            kcb = LoadWithVoices(sheet, 1, work);
             ASSERT_NE(kcb, nullptr);
             player = qivKestoExPlayer_Create(nullptr, nullptr, 0);
             ASSERT_NE(player, nullptr);

@@ -415,29 +415,95 @@ bool Interpreter::Command(std::uint16_t code)
     return running_;
 }
 
+// How a plain value command reads its operand and what it sets.
+enum class LevelValue : std::uint8_t { kU16, kS16, kF32 };
+enum class LevelForm : std::uint8_t {
+    kSet,        // the value as read
+    kAround,     // a draw of the value's range around `base`
+    kRange,      // a draw between two values
+    kRangeToOne, // a draw between two values, the ceiling at least 1
+};
+struct LevelCommand {
+    std::uint16_t code;
+    std::int32_t id;
+    LevelValue value;
+    float scale;
+    LevelForm form;
+    float base;
+    float min;
+    float max;
+};
+
+// Volume, pitch, pan, the filters' plain values and the elevation.
+constexpr LevelCommand kLevelCommands[] = {
+    {2, 0, LevelValue::kU16, 0.0001F, LevelForm::kSet, 0.0F, 0.0F, 0.0F},
+    {4, 0, LevelValue::kU16, 0.0001F, LevelForm::kAround, 1.0F, 0.0F, 1.0F},
+    {5, 3, LevelValue::kS16, 1.0F, LevelForm::kSet, 0.0F, 0.0F, 0.0F},
+    {8, 3, LevelValue::kS16, 1.0F, LevelForm::kAround, 0.0F, -2400.0F, 2400.0F},
+    {11, 5, LevelValue::kS16, 0.1F, LevelForm::kSet, 0.0F, 0.0F, 0.0F},
+    {12, 5, LevelValue::kS16, 0.1F, LevelForm::kAround, 0.0F, -360.0F, 360.0F},
+    {14, 7, LevelValue::kU16, 0.0001F, LevelForm::kSet, 0.0F, 0.0F, 0.0F},
+    {16, 8, LevelValue::kU16, 0.0001F, LevelForm::kSet, 0.0F, 0.0F, 0.0F},
+    {59, 0, LevelValue::kU16, 0.0001F, LevelForm::kRangeToOne, 0.0F, 0.0F, 0.0F},
+    {60, 3, LevelValue::kS16, 1.0F, LevelForm::kRange, 0.0F, -2400.0F, 2400.0F},
+    {61, 5, LevelValue::kS16, 0.1F, LevelForm::kRange, 0.0F, -360.0F, 360.0F},
+    {62, 7, LevelValue::kU16, 0.0001F, LevelForm::kAround, 1.0F, 0.0F, 1.0F},
+    {63, 7, LevelValue::kU16, 0.0001F, LevelForm::kRange, 0.0F, 0.0F, 1.0F},
+    {87, 0, LevelValue::kU16, 0.01F, LevelForm::kSet, 0.0F, 0.0F, 0.0F},
+    {88, 0, LevelValue::kU16, 0.01F, LevelForm::kAround, 1.0F, 0.0F, 1.0F},
+    {89, 0, LevelValue::kU16, 0.01F, LevelForm::kRangeToOne, 0.0F, 0.0F, 0.0F},
+    {146, 0, LevelValue::kF32, 1.0F, LevelForm::kSet, 0.0F, 0.0F, 0.0F},
+    {147, 0, LevelValue::kF32, 1.0F, LevelForm::kAround, 1.0F, 0.0F, 1.0F},
+    {148, 0, LevelValue::kF32, 1.0F, LevelForm::kRangeToOne, 0.0F, 0.0F, 0.0F},
+    {154, 6, LevelValue::kS16, 0.1F, LevelForm::kSet, 0.0F, 0.0F, 0.0F},
+    {155, 6, LevelValue::kS16, 0.1F, LevelForm::kAround, 0.0F, -90.0F, 90.0F},
+    {156, 6, LevelValue::kS16, 0.1F, LevelForm::kRange, 0.0F, -90.0F, 90.0F},
+};
+
+float ReadLevel(const std::uint8_t* at, LevelValue value, float scale)
+{
+    switch (value) {
+    case LevelValue::kU16:
+        return static_cast<float>(U16(at)) * scale;
+    case LevelValue::kS16:
+        return static_cast<float>(S16(at)) * scale;
+    case LevelValue::kF32:
+        break;
+    }
+    return F32(at);
+}
+
 // Volume, pitch, pan and the other plain values with their random ranges.
 bool Interpreter::Level(std::uint16_t code)
 {
     const std::uint8_t* p = nullptr;
     const auto u = [](const std::uint8_t* at, float scale) { return static_cast<float>(U16(at)) * scale; };
-    const auto s = [](const std::uint8_t* at, float scale) { return static_cast<float>(S16(at)) * scale; };
+    const auto* const command = std::find_if(std::begin(kLevelCommands), std::end(kLevelCommands),
+                                             [code](const LevelCommand& c) { return c.code == code; });
+    if (command != std::end(kLevelCommands)) {
+        const LevelCommand& c = *command;
+        const std::uint32_t width = c.value == LevelValue::kF32 ? 4U : 2U;
+        const bool pair = c.form == LevelForm::kRange || c.form == LevelForm::kRangeToOne;
+        if ((p = Fixed(pair ? 2 * width : width)) == nullptr)
+            return true;
+        const float a = ReadLevel(p, c.value, c.scale);
+        switch (c.form) {
+        case LevelForm::kSet:
+            SetF(c.id, a);
+            break;
+        case LevelForm::kAround:
+            SetF(c.id, Random(rng_, c.base, a, c.min, c.max));
+            break;
+        case LevelForm::kRange:
+            SetF(c.id, Random(rng_, a, ReadLevel(p + width, c.value, c.scale), c.min, c.max));
+            break;
+        case LevelForm::kRangeToOne:
+            SetF(c.id, Random(rng_, a, ReadLevel(p + width, c.value, c.scale), 0.0F, std::max(a, 1.0F)));
+            break;
+        }
+        return true;
+    }
     switch (code) {
-    case 2:
-        if ((p = Fixed(2)) != nullptr)
-            SetF(0, u(p, 0.0001F));
-        return true;
-    case 4:
-        if ((p = Fixed(2)) != nullptr)
-            SetF(0, Random(rng_, 1.0F, u(p, 0.0001F), 0.0F, 1.0F));
-        return true;
-    case 5:
-        if ((p = Fixed(2)) != nullptr)
-            SetF(3, s(p, 1.0F));
-        return true;
-    case 8:
-        if ((p = Fixed(2)) != nullptr)
-            SetF(3, Random(rng_, 0.0F, s(p, 1.0F), -2400.0F, 2400.0F));
-        return true;
     case 9:
     case 10:
         if (engine_ == nullptr) {
@@ -447,22 +513,6 @@ bool Interpreter::Level(std::uint16_t code)
             SetF(149, CurrentFloat(set_, 149, 0.0F) + add);
         }
         return true;
-    case 11:
-        if ((p = Fixed(2)) != nullptr)
-            SetF(5, s(p, 0.1F));
-        return true;
-    case 12:
-        if ((p = Fixed(2)) != nullptr)
-            SetF(5, Random(rng_, 0.0F, s(p, 0.1F), -360.0F, 360.0F));
-        return true;
-    case 14:
-        if ((p = Fixed(2)) != nullptr)
-            SetF(7, u(p, 0.0001F));
-        return true;
-    case 16:
-        if ((p = Fixed(2)) != nullptr)
-            SetF(8, u(p, 0.0001F));
-        return true;
     case 18:
     case 19:
         if ((p = Fixed(4)) != nullptr) {
@@ -470,71 +520,9 @@ bool Interpreter::Level(std::uint16_t code)
             SetF(11, u(p + 2, 0.0001F));
         }
         return true;
-    case 59:
-        if ((p = Fixed(4)) != nullptr) {
-            const float a = u(p, 0.0001F);
-            SetF(0, Random(rng_, a, u(p + 2, 0.0001F), 0.0F, std::max(a, 1.0F)));
-        }
-        return true;
-    case 60:
-        if ((p = Fixed(4)) != nullptr)
-            SetF(3, Random(rng_, s(p, 1.0F), s(p + 2, 1.0F), -2400.0F, 2400.0F));
-        return true;
-    case 61:
-        if ((p = Fixed(4)) != nullptr)
-            SetF(5, Random(rng_, s(p, 0.1F), s(p + 2, 0.1F), -360.0F, 360.0F));
-        return true;
-    case 62:
-        if ((p = Fixed(2)) != nullptr)
-            SetF(7, Random(rng_, 1.0F, u(p, 0.0001F), 0.0F, 1.0F));
-        return true;
-    case 63:
-        if ((p = Fixed(4)) != nullptr)
-            SetF(7, Random(rng_, u(p, 0.0001F), u(p + 2, 0.0001F), 0.0F, 1.0F));
-        return true;
     case 71:
         if ((p = Fixed(4)) != nullptr)
             SetF(149, CurrentFloat(set_, 149, 0.0F) + Random(rng_, u(p, 1.0F), u(p + 2, 1.0F), 0.0F, 60000.0F));
-        return true;
-    case 87:
-        if ((p = Fixed(2)) != nullptr)
-            SetF(0, u(p, 0.01F));
-        return true;
-    case 88:
-        if ((p = Fixed(2)) != nullptr)
-            SetF(0, Random(rng_, 1.0F, u(p, 0.01F), 0.0F, 1.0F));
-        return true;
-    case 89:
-        if ((p = Fixed(4)) != nullptr) {
-            const float a = u(p, 0.01F);
-            SetF(0, Random(rng_, a, u(p + 2, 0.01F), 0.0F, std::max(a, 1.0F)));
-        }
-        return true;
-    case 146:
-        if ((p = Fixed(4)) != nullptr)
-            SetF(0, F32(p));
-        return true;
-    case 147:
-        if ((p = Fixed(4)) != nullptr)
-            SetF(0, Random(rng_, 1.0F, F32(p), 0.0F, 1.0F));
-        return true;
-    case 148:
-        if ((p = Fixed(8)) != nullptr) {
-            const float a = F32(p);
-            SetF(0, Random(rng_, a, F32(p + 4), 0.0F, std::max(a, 1.0F)));
-        }
-        return true;
-    case 154:
-        if ((p = Fixed(2)) != nullptr)
-            SetF(6, s(p, 0.1F));
-        return true;
-    case 155:
-        if ((p = Fixed(2)) != nullptr)
-            SetF(6, Random(rng_, 0.0F, s(p, 0.1F), -90.0F, 90.0F));
-        return true;
-    case 156:
-        if ((p = Fixed(4)) != nullptr)
-            SetF(6, Random(rng_, s(p, 0.1F), s(p + 2, 0.1F), -90.0F, 90.0F));
         return true;
     default:
         break;

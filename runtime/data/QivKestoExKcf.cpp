@@ -10,9 +10,9 @@
 #include "runtime/data/QivKestoExUtfRow.h"
 #include "runtime/data/QivKestoKcf.h"
 #include "runtime/dsp/QivKfxIrReverbInternal.h"
-#include "runtime/monitor/QivKestoLog.h"
-#include "runtime/playback/QivKestoExCommandStream.h"
-#include "runtime/playback/QivKestoExSoundVoice.h"
+#include "runtime/log/QivKestoLog.h"
+#include "runtime/playback/command/QivKestoExCommandStream.h"
+#include "runtime/playback/player/QivKestoExSoundVoice.h"
 #include "runtime/voice/QivKestoCore.h"
 
 #include <chrono>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "runtime/monitor/QivKestoMonitorLoc.h"
+#include "runtime/log/QivKestoMonitorLoc.h"
 #include "runtime/monitor/QivKestoMonitorPacket.h"
 
 #include <cstddef>

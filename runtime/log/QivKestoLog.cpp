@@ -1,11 +1,11 @@
-#include "runtime/monitor/QivKestoLog.h"
+#include "runtime/log/QivKestoLog.h"
 
 #include "runtime/base/QivCs.h"
 #include "runtime/base/QivErr.h"
 #include "runtime/base/QivSjRbf.h"
 #include "runtime/base/QivThread.h"
 #include "runtime/base/QivTimer.h"
-#include "runtime/monitor/QivKestoExMonitor.h"
+#include "runtime/log/QivKestoExMonitor.h"
 #include "runtime/monitor/QivKestoMonitorNames.h"
 #include "runtime/monitor/QivKestoMonitorPacket.h"
 

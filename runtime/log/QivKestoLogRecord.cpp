@@ -1,7 +1,7 @@
-#include "runtime/monitor/QivKestoLogRecord.h"
+#include "runtime/log/QivKestoLogRecord.h"
 
 #include "runtime/base/QivThread.h"
-#include "runtime/monitor/QivKestoExMonitor.h"
+#include "runtime/log/QivKestoExMonitor.h"
 #include "runtime/monitor/QivKestoMonitorNames.h"
 
 #include <cstring>

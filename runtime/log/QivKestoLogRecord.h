@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "runtime/monitor/QivKestoLog.h"
+#include "runtime/log/QivKestoLog.h"
 
 // Builds one API-log record from named parameters. Each value is stored in
 // the width and type that the monitor's parameter table gives its name, so

@@ -1,7 +1,7 @@
-#include "runtime/monitor/QivKestoMonitorInGame.h"
+#include "runtime/log/QivKestoMonitorInGame.h"
 
-#include "runtime/monitor/QivKestoExMonitor.h"
-#include "runtime/monitor/QivKestoLog.h"
+#include "runtime/log/QivKestoExMonitor.h"
+#include "runtime/log/QivKestoLog.h"
 #include "runtime/monitor/QivKestoMonitorPacket.h"
 #include "runtime/monitor/QivKestoMonitorParameters.h"
 

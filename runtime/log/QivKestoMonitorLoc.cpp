@@ -1,4 +1,4 @@
-#include "runtime/monitor/QivKestoMonitorLoc.h"
+#include "runtime/log/QivKestoMonitorLoc.h"
 
 #include <atomic>
 

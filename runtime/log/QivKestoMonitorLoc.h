@@ -1,6 +1,6 @@
 #pragma once
 
-#include "runtime/monitor/QivKestoMonitor.h"
+#include "runtime/log/QivKestoMonitor.h"
 
 #include <atomic>
 #include <cstdint>

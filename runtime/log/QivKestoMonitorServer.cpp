@@ -3,8 +3,8 @@
 // the thread that drives the runtime; a send thread sends what the monitor
 // writes into its send buffer while a peer is connected (and drops it
 // otherwise, so the buffer never fills).
-#include "runtime/monitor/QivKestoExMonitor.h"
-#include "runtime/monitor/QivKestoMonitorPreview.h"
+#include "runtime/log/QivKestoExMonitor.h"
+#include "runtime/monitor/command/QivKestoMonitorPreview.h"
 
 #include "runtime/base/QivCs.h"
 #include "runtime/base/QivErr.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "runtime/data/QivKestoExKcf.h"
-#include "runtime/playback/QivKestoExPlaybackInfo.h"
+#include "runtime/playback/player/QivKestoExPlaybackInfo.h"
 
 // Categories of the registered KCF: one sound parameter set per category
 // that every playback in it chains in, three playing counts, cue limits,

@@ -2,15 +2,15 @@
 
 #include "runtime/base/QivErr.h"
 #include "runtime/base/QivThread.h"
-#include "runtime/monitor/QivKestoLog.h"
-#include "runtime/monitor/QivKestoLogRecord.h"
-#include "runtime/playback/QivKestoEx.h"
-#include "runtime/playback/QivKestoExCategory.h"
-#include "runtime/playback/QivKestoExCategoryInternal.h"
-#include "runtime/playback/QivKestoExTaven.h"
-#include "runtime/playback/QivKestoSoundParameter.h"
-#include "runtime/playback/QivKestoSoundParameterIds.h"
-#include "runtime/playback/QivKestoSoundParameterTween.h"
+#include "runtime/log/QivKestoLog.h"
+#include "runtime/log/QivKestoLogRecord.h"
+#include "runtime/playback/core/QivKestoEx.h"
+#include "runtime/playback/category/QivKestoExCategory.h"
+#include "runtime/playback/category/QivKestoExCategoryInternal.h"
+#include "runtime/playback/parameter/QivKestoExTaven.h"
+#include "runtime/playback/parameter/QivKestoSoundParameter.h"
+#include "runtime/playback/parameter/QivKestoSoundParameterIds.h"
+#include "runtime/playback/parameter/QivKestoSoundParameterTween.h"
 
 // The application's control of categories by id and by name.
 

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "runtime/playback/QivKestoExCategory.h"
+#include "runtime/playback/category/QivKestoExCategory.h"
 
 // The category module's own records, shared by its source files.
 

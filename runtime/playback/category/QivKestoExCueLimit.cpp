@@ -1,14 +1,14 @@
-#include "runtime/playback/QivKestoExCueLimit.h"
+#include "runtime/playback/category/QivKestoExCueLimit.h"
 
 #include "runtime/base/QivAlign.h"
 #include "runtime/base/QivErr.h"
 #include "runtime/base/QivThread.h"
 #include "runtime/data/QivKestoExKcb.h"
 #include "runtime/data/QivKestoExKcf.h"
-#include "runtime/monitor/QivKestoExMonitor.h"
-#include "runtime/monitor/QivKestoLog.h"
-#include "runtime/playback/QivKestoExCategory.h"
-#include "runtime/playback/QivKestoExPlaybackControl.h"
+#include "runtime/log/QivKestoExMonitor.h"
+#include "runtime/log/QivKestoLog.h"
+#include "runtime/playback/category/QivKestoExCategory.h"
+#include "runtime/playback/player/QivKestoExPlaybackControl.h"
 
 #include <cstring>
 #include <initializer_list>

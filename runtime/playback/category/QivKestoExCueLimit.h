@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-#include "runtime/playback/QivKestoExCommandStream.h"
-#include "runtime/playback/QivKestoExPlaybackCancel.h"
-#include "runtime/playback/QivKestoExPlayer.h"
+#include "runtime/playback/command/QivKestoExCommandStream.h"
+#include "runtime/playback/player/QivKestoExPlaybackCancel.h"
+#include "runtime/playback/player/QivKestoExPlayer.h"
 
 // Cue limits: how many playbacks of a group may play at once. A cue sheet
 // carries one limit for all its cues, and cues can carry their own through

@@ -2,12 +2,12 @@
 
 #include "runtime/base/QivAlign.h"
 #include "runtime/base/QivErr.h"
-#include "runtime/playback/QivKestoExCategory.h"
-#include "runtime/playback/QivKestoExCategoryInternal.h"
-#include "runtime/playback/QivKestoExParameterChain.h"
-#include "runtime/playback/QivKestoSoundParameter.h"
-#include "runtime/playback/QivKestoSoundParameterIds.h"
-#include "runtime/playback/QivKestoSoundParameterTween.h"
+#include "runtime/playback/category/QivKestoExCategory.h"
+#include "runtime/playback/category/QivKestoExCategoryInternal.h"
+#include "runtime/playback/parameter/QivKestoExParameterChain.h"
+#include "runtime/playback/parameter/QivKestoSoundParameter.h"
+#include "runtime/playback/parameter/QivKestoSoundParameterIds.h"
+#include "runtime/playback/parameter/QivKestoSoundParameterTween.h"
 
 // KAVUN rules: while cues of a source category play, a parameter of the
 // target category fades to a level through a small parameter set linked

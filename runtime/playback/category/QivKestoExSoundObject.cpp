@@ -1,15 +1,15 @@
-#include "runtime/playback/QivKestoExSoundObject.h"
+#include "runtime/playback/category/QivKestoExSoundObject.h"
 
 #include "runtime/base/QivAlign.h"
 #include "runtime/base/QivErr.h"
 #include "runtime/base/QivThread.h"
 #include "runtime/data/QivKestoExKcf.h"
-#include "runtime/monitor/QivKestoExMonitor.h"
-#include "runtime/monitor/QivKestoLog.h"
-#include "runtime/playback/QivKestoEx.h"
-#include "runtime/playback/QivKestoExSoundVoice.h"
-#include "runtime/playback/QivKestoExPlayerStart.h"
-#include "runtime/playback/QivKestoSoundLock.h"
+#include "runtime/log/QivKestoExMonitor.h"
+#include "runtime/log/QivKestoLog.h"
+#include "runtime/playback/core/QivKestoEx.h"
+#include "runtime/playback/player/QivKestoExSoundVoice.h"
+#include "runtime/playback/player/QivKestoExPlayerStart.h"
+#include "runtime/playback/player/QivKestoSoundLock.h"
 #include "runtime/voice/QivKestoCore.h"
 
 #include <cstring>

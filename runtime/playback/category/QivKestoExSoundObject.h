@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "runtime/playback/QivKestoExCategory.h"
-#include "runtime/playback/QivKestoExPlayer.h"
+#include "runtime/playback/category/QivKestoExCategory.h"
+#include "runtime/playback/player/QivKestoExPlayer.h"
 
 // Sound objects group players so that limits apply inside the group: with
 // the voice-limit scope the voice-limit groups count only the voices of

@@ -1,4 +1,4 @@
-#include "runtime/playback/QivKestoExCommandStream.h"
+#include "runtime/playback/command/QivKestoExCommandStream.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,16 +8,16 @@
 #include "runtime/base/QivThread.h"
 #include "runtime/data/QivKestoExKcb.h"
 #include "runtime/data/QivKestoExKcf.h"
-#include "runtime/monitor/QivKestoExMonitor.h"
-#include "runtime/monitor/QivKestoLog.h"
+#include "runtime/log/QivKestoExMonitor.h"
+#include "runtime/log/QivKestoLog.h"
 #include "runtime/monitor/QivKestoMonitorNames.h"
-#include "runtime/playback/QivKestoEx.h"
-#include "runtime/playback/QivKestoEx3d.h"
-#include "runtime/playback/QivKestoExCueParameter.h"
-#include "runtime/playback/QivKestoExPlaybackInfo.h"
-#include "runtime/playback/QivKestoSoundParameter.h"
-#include "runtime/playback/QivKestoSoundParameterBus.h"
-#include "runtime/playback/QivKestoSoundParameterIds.h"
+#include "runtime/playback/core/QivKestoEx.h"
+#include "runtime/playback/spatial/QivKestoEx3d.h"
+#include "runtime/playback/parameter/QivKestoExCueParameter.h"
+#include "runtime/playback/player/QivKestoExPlaybackInfo.h"
+#include "runtime/playback/parameter/QivKestoSoundParameter.h"
+#include "runtime/playback/parameter/QivKestoSoundParameterBus.h"
+#include "runtime/playback/parameter/QivKestoSoundParameterIds.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "runtime/data/QivKestoRandom.h"
-#include "runtime/playback/QivKestoExCueEngineContext.h"
+#include "runtime/playback/cue/QivKestoExCueEngineContext.h"
 
 // The parameter command stream of cue sheets and configurations: records
 // of a 16-bit code, an 8-bit payload length and the payload, all integers

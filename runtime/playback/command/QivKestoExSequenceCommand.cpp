@@ -1,14 +1,14 @@
-#include "runtime/playback/QivKestoExSequenceCommand.h"
+#include "runtime/playback/command/QivKestoExSequenceCommand.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "runtime/base/QivErr.h"
 #include "runtime/codec/QivKestoCodecBytes.h"
-#include "runtime/playback/QivKestoExSequencerEvent.h"
-#include "runtime/playback/QivKestoExTrackItem.h"
-#include "runtime/playback/QivKestoSoundParameter.h"
-#include "runtime/playback/QivKestoSoundParameterIds.h"
+#include "runtime/playback/cue/QivKestoExSequencerEvent.h"
+#include "runtime/playback/cue/QivKestoExTrackItem.h"
+#include "runtime/playback/parameter/QivKestoSoundParameter.h"
+#include "runtime/playback/parameter/QivKestoSoundParameterIds.h"
 #include "runtime/voice/QivKestoCore.h"
 
 using QivKestoCodecBytes::Be16;

@@ -1,4 +1,4 @@
-#include "runtime/playback/QivKestoExKcfConfig.h"
+#include "runtime/playback/core/QivKestoExKcfConfig.h"
 
 #include "runtime/base/QivErr.h"
 #include "runtime/base/QivMem.h"

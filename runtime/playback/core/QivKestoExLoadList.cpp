@@ -1,4 +1,4 @@
-#include "runtime/playback/QivKestoExLoadList.h"
+#include "runtime/playback/core/QivKestoExLoadList.h"
 
 #include "runtime/base/QivErr.h"
 #include "runtime/voice/QivKestoCore.h"

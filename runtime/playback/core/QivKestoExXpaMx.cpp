@@ -1,12 +1,12 @@
-#include "runtime/playback/QivKestoExXpaMx.h"
+#include "runtime/playback/core/QivKestoExXpaMx.h"
 
 #include "runtime/base/QivErr.h"
 #include "runtime/base/QivThread.h"
 #include "runtime/data/QivKestoExKcf.h"
-#include "runtime/monitor/QivKestoExMonitor.h"
-#include "runtime/monitor/QivKestoLog.h"
+#include "runtime/log/QivKestoExMonitor.h"
+#include "runtime/log/QivKestoLog.h"
 #include "runtime/monitor/QivKestoMonitorNames.h"
-#include "runtime/playback/QivKestoEx.h"
+#include "runtime/playback/core/QivKestoEx.h"
 
 #include <cstring>
 

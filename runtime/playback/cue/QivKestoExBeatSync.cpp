@@ -1,14 +1,14 @@
-#include "runtime/playback/QivKestoExBeatSync.h"
+#include "runtime/playback/cue/QivKestoExBeatSync.h"
 
 #include <cmath>
 #include <cstring>
 
 #include "runtime/base/QivAlign.h"
 #include "runtime/base/QivErr.h"
-#include "runtime/playback/QivKestoEx.h"
-#include "runtime/playback/QivKestoExCommandStream.h"
-#include "runtime/playback/QivKestoExPlaybackControl.h"
-#include "runtime/playback/QivKestoSoundLock.h"
+#include "runtime/playback/core/QivKestoEx.h"
+#include "runtime/playback/command/QivKestoExCommandStream.h"
+#include "runtime/playback/player/QivKestoExPlaybackControl.h"
+#include "runtime/playback/player/QivKestoSoundLock.h"
 
 namespace {
 

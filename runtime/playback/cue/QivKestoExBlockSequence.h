@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "runtime/data/QivKestoRandom.h"
-#include "runtime/playback/QivKestoExPlaybackInfo.h"
+#include "runtime/playback/player/QivKestoExPlaybackInfo.h"
 
 // Block sequences: a sequence divided into blocks that play one at a time
 // under a holder (a block container of the sequencer). When a block ends or

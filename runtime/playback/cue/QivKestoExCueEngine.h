@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "runtime/playback/QivKestoExCueEngineContext.h"
+#include "runtime/playback/cue/QivKestoExCueEngineContext.h"
 
 // The cue engine: resolves a player's cue selection into a cue-sheet item
 // and starts reference items (an item type and an index into a cue-sheet

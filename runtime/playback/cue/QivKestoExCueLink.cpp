@@ -1,13 +1,13 @@
-#include "runtime/playback/QivKestoExCueLink.h"
+#include "runtime/playback/cue/QivKestoExCueLink.h"
 
 #include <cstring>
 
 #include "runtime/base/QivErr.h"
 #include "runtime/data/QivKestoExKcb.h"
-#include "runtime/playback/QivKestoEx.h"
-#include "runtime/playback/QivKestoExCueEngine.h"
-#include "runtime/playback/QivKestoExPlaybackInfo.h"
-#include "runtime/playback/QivKestoExSequencer.h"
+#include "runtime/playback/core/QivKestoEx.h"
+#include "runtime/playback/cue/QivKestoExCueEngine.h"
+#include "runtime/playback/player/QivKestoExPlaybackInfo.h"
+#include "runtime/playback/cue/QivKestoExSequencer.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "runtime/playback/QivKestoExPlaybackInfo.h"
-#include "runtime/playback/QivKestoExPlayer.h"
+#include "runtime/playback/player/QivKestoExPlaybackInfo.h"
+#include "runtime/playback/player/QivKestoExPlayer.h"
 
 // Link cues: a link item plays another item of the cue sheet (a synth, a
 // sequence or a block sequence), or a cue of another loaded cue sheet, as a

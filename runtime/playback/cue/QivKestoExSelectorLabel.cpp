@@ -1,11 +1,11 @@
-#include "runtime/playback/QivKestoExSelectorLabel.h"
+#include "runtime/playback/cue/QivKestoExSelectorLabel.h"
 
-#include "runtime/playback/QivKestoExCueEngineContext.h"
-#include "runtime/playback/QivKestoExPlaybackInfo.h"
-#include "runtime/playback/QivKestoExPlayer.h"
-#include "runtime/playback/QivKestoExPlayerParameter.h"
-#include "runtime/playback/QivKestoExSequencer.h"
-#include "runtime/playback/QivKestoExSynthSelect.h"
+#include "runtime/playback/cue/QivKestoExCueEngineContext.h"
+#include "runtime/playback/player/QivKestoExPlaybackInfo.h"
+#include "runtime/playback/player/QivKestoExPlayer.h"
+#include "runtime/playback/player/QivKestoExPlayerParameter.h"
+#include "runtime/playback/cue/QivKestoExSequencer.h"
+#include "runtime/playback/cue/QivKestoExSynthSelect.h"
 
 std::int32_t qivKestoCue_IsSelectorLabelSet(const QivKestoExPlaybackInfo* playback, std::uint32_t label)
 {

@@ -1,4 +1,4 @@
-#include "runtime/playback/QivKestoExSequence.h"
+#include "runtime/playback/cue/QivKestoExSequence.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,15 +8,15 @@
 
 #include "runtime/base/QivErr.h"
 #include "runtime/data/QivKestoExKcb.h"
-#include "runtime/playback/QivKestoExCommandStream.h"
-#include "runtime/playback/QivKestoExCueEngine.h"
-#include "runtime/playback/QivKestoExPlaybackControl.h"
-#include "runtime/playback/QivKestoExPlaybackInfo.h"
-#include "runtime/playback/QivKestoExSoundPlayer.h"
-#include "runtime/playback/QivKestoExSynthStart.h"
-#include "runtime/playback/QivKestoSoundParameter.h"
-#include "runtime/playback/QivKestoSoundParameterIds.h"
-#include "runtime/playback/QivKestoSoundParameterTween.h"
+#include "runtime/playback/command/QivKestoExCommandStream.h"
+#include "runtime/playback/cue/QivKestoExCueEngine.h"
+#include "runtime/playback/player/QivKestoExPlaybackControl.h"
+#include "runtime/playback/player/QivKestoExPlaybackInfo.h"
+#include "runtime/playback/player/QivKestoExSoundPlayer.h"
+#include "runtime/playback/cue/QivKestoExSynthStart.h"
+#include "runtime/playback/parameter/QivKestoSoundParameter.h"
+#include "runtime/playback/parameter/QivKestoSoundParameterIds.h"
+#include "runtime/playback/parameter/QivKestoSoundParameterTween.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "runtime/playback/QivKestoExSequencer.h"
+#include "runtime/playback/cue/QivKestoExSequencer.h"
 
 // Playing sequences: time, loops, block jumps on beat boundaries,
 // block-transition conditions and ends.

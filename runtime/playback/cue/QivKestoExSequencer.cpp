@@ -1,4 +1,4 @@
-#include "runtime/playback/QivKestoExSequencer.h"
+#include "runtime/playback/cue/QivKestoExSequencer.h"
 
 #include <cstring>
 
@@ -7,15 +7,15 @@
 #include "runtime/base/QivThread.h"
 #include "runtime/data/QivKestoExKcb.h"
 #include "runtime/mixer/QivKestoKsr.h"
-#include "runtime/monitor/QivKestoLog.h"
-#include "runtime/playback/QivKestoEx.h"
-#include "runtime/playback/QivKestoExCategory.h"
-#include "runtime/playback/QivKestoExCueParameter.h"
-#include "runtime/playback/QivKestoExPlaybackInfo.h"
-#include "runtime/playback/QivKestoExSequence.h"
-#include "runtime/playback/QivKestoExTaven.h"
-#include "runtime/playback/QivKestoExTrackItem.h"
-#include "runtime/playback/QivKestoSoundParameter.h"
+#include "runtime/log/QivKestoLog.h"
+#include "runtime/playback/core/QivKestoEx.h"
+#include "runtime/playback/category/QivKestoExCategory.h"
+#include "runtime/playback/parameter/QivKestoExCueParameter.h"
+#include "runtime/playback/player/QivKestoExPlaybackInfo.h"
+#include "runtime/playback/cue/QivKestoExSequence.h"
+#include "runtime/playback/parameter/QivKestoExTaven.h"
+#include "runtime/playback/cue/QivKestoExTrackItem.h"
+#include "runtime/playback/parameter/QivKestoSoundParameter.h"
 #include "runtime/voice/QivKestoCore.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "runtime/playback/QivKestoExCueEngineContext.h"
+#include "runtime/playback/cue/QivKestoExCueEngineContext.h"
 
 // The sequencer: fixed pools of every record a playing sequence needs,
 // the list of running sequences and their step once per server step

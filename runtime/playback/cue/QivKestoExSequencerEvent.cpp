@@ -1,7 +1,7 @@
-#include "runtime/playback/QivKestoExSequencerEvent.h"
+#include "runtime/playback/cue/QivKestoExSequencerEvent.h"
 
-#include "runtime/monitor/QivKestoLogRecord.h"
-#include "runtime/playback/QivKestoEx.h"
+#include "runtime/log/QivKestoLogRecord.h"
+#include "runtime/playback/core/QivKestoEx.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "runtime/playback/QivKestoExSynthSelect.h"
+#include "runtime/playback/cue/QivKestoExSynthSelect.h"
 
 #include <algorithm>
 #include <cstring>

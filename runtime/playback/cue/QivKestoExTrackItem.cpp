@@ -1,4 +1,4 @@
-#include "runtime/playback/QivKestoExTrackItem.h"
+#include "runtime/playback/cue/QivKestoExTrackItem.h"
 
 #include <algorithm>
 #include <iterator>

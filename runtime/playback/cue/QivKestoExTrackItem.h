@@ -4,7 +4,7 @@
 
 #include "runtime/data/QivKestoRandom.h"
 
-#include "runtime/playback/QivKestoExSequencer.h"
+#include "runtime/playback/cue/QivKestoExSequencer.h"
 
 // Tracks of a playing sequence and the playlist items each track owns: the
 // sounds, loops, timers and child sequences it started or waits for. The

@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-#include "runtime/playback/QivKestoExFader.h"
-#include "runtime/playback/QivKestoExPlaybackInfo.h"
-#include "runtime/playback/QivKestoExPlayer.h"
+#include "runtime/playback/player/QivKestoExFader.h"
+#include "runtime/playback/player/QivKestoExPlaybackInfo.h"
+#include "runtime/playback/player/QivKestoExPlayer.h"
 
 // Track transitions of selector-transition sequences: each track of such a
 // sequence belongs to a selector label, and its sounds play in a child

@@ -1,4 +1,4 @@
-#include "runtime/playback/QivKestoExCueParameter.h"
+#include "runtime/playback/parameter/QivKestoExCueParameter.h"
 #include "runtime/base/QivAlign.h"
 
 #include <cstring>
@@ -7,10 +7,10 @@
 #include "runtime/base/QivErr.h"
 #include "runtime/data/QivKestoExKcb.h"
 #include "runtime/data/QivKestoExKcf.h"
-#include "runtime/playback/QivKestoEx.h"
-#include "runtime/playback/QivKestoExCommandStream.h"
-#include "runtime/playback/QivKestoExCueEngine.h"
-#include "runtime/playback/QivKestoSoundParameter.h"
+#include "runtime/playback/core/QivKestoEx.h"
+#include "runtime/playback/command/QivKestoExCommandStream.h"
+#include "runtime/playback/cue/QivKestoExCueEngine.h"
+#include "runtime/playback/parameter/QivKestoSoundParameter.h"
 #include "runtime/voice/QivKestoCore.h"
 
 namespace {

@@ -1,8 +1,8 @@
-#include "runtime/playback/QivKestoExParameterBlock.h"
+#include "runtime/playback/parameter/QivKestoExParameterBlock.h"
 
 #include "runtime/base/QivErr.h"
 #include "runtime/data/QivKestoExKcf.h"
-#include "runtime/playback/QivKestoSoundParameter.h"
+#include "runtime/playback/parameter/QivKestoSoundParameter.h"
 
 #include <cstring>
 

@@ -1,12 +1,12 @@
-#include "runtime/playback/QivKestoExParameterChain.h"
+#include "runtime/playback/parameter/QivKestoExParameterChain.h"
 
-#include "runtime/playback/QivKestoEx3dObjects.h"
-#include "runtime/playback/QivKestoExParameterBlock.h"
-#include "runtime/playback/QivKestoExTaven.h"
-#include "runtime/playback/QivKestoExTween.h"
-#include "runtime/playback/QivKestoSoundParameter.h"
-#include "runtime/playback/QivKestoSoundParameterBus.h"
-#include "runtime/playback/QivKestoSoundParameterIds.h"
+#include "runtime/playback/spatial/QivKestoEx3dObjects.h"
+#include "runtime/playback/parameter/QivKestoExParameterBlock.h"
+#include "runtime/playback/parameter/QivKestoExTaven.h"
+#include "runtime/playback/parameter/QivKestoExTween.h"
+#include "runtime/playback/parameter/QivKestoSoundParameter.h"
+#include "runtime/playback/parameter/QivKestoSoundParameterBus.h"
+#include "runtime/playback/parameter/QivKestoSoundParameterIds.h"
 
 #include <array>
 #include <bit>

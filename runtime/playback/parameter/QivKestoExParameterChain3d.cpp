@@ -1,10 +1,10 @@
-#include "runtime/playback/QivKestoExParameterChain.h"
+#include "runtime/playback/parameter/QivKestoExParameterChain.h"
 
-#include "runtime/playback/QivKestoEx3d.h"
-#include "runtime/playback/QivKestoEx3dObjects.h"
-#include "runtime/playback/QivKestoExTaven.h"
-#include "runtime/playback/QivKestoSoundParameter.h"
-#include "runtime/playback/QivKestoSoundParameterIds.h"
+#include "runtime/playback/spatial/QivKestoEx3d.h"
+#include "runtime/playback/spatial/QivKestoEx3dObjects.h"
+#include "runtime/playback/parameter/QivKestoExTaven.h"
+#include "runtime/playback/parameter/QivKestoSoundParameter.h"
+#include "runtime/playback/parameter/QivKestoSoundParameterIds.h"
 
 #include <array>
 #include <bit>

@@ -1,15 +1,15 @@
-#include "runtime/playback/QivKestoExTaven.h"
+#include "runtime/playback/parameter/QivKestoExTaven.h"
 
 #include "runtime/base/QivErr.h"
 #include "runtime/data/QivKestoCurve.h"
 #include "runtime/data/QivKestoExKcb.h"
 #include "runtime/data/QivKestoExKcf.h"
-#include "runtime/playback/QivKestoEx.h"
-#include "runtime/playback/QivKestoExParameterChain.h"
-#include "runtime/playback/QivKestoSoundParameter.h"
-#include "runtime/playback/QivKestoSoundParameterBus.h"
-#include "runtime/playback/QivKestoSoundParameterIds.h"
-#include "runtime/playback/QivKestoSoundParameterTween.h"
+#include "runtime/playback/core/QivKestoEx.h"
+#include "runtime/playback/parameter/QivKestoExParameterChain.h"
+#include "runtime/playback/parameter/QivKestoSoundParameter.h"
+#include "runtime/playback/parameter/QivKestoSoundParameterBus.h"
+#include "runtime/playback/parameter/QivKestoSoundParameterIds.h"
+#include "runtime/playback/parameter/QivKestoSoundParameterTween.h"
 
 #include <bit>
 

@@ -1,4 +1,4 @@
-#include "runtime/playback/QivKestoExTween.h"
+#include "runtime/playback/parameter/QivKestoExTween.h"
 
 #include "runtime/base/QivErr.h"
 

@@ -1,14 +1,14 @@
-#include "runtime/playback/QivKestoSoundParameter.h"
+#include "runtime/playback/parameter/QivKestoSoundParameter.h"
 #include "runtime/base/QivAlign.h"
 
 #include "runtime/base/QivErr.h"
 #include "runtime/data/QivKestoExKcf.h"
 #include "runtime/data/QivKestoExPan.h"
-#include "runtime/playback/QivKestoEx3d.h"
-#include "runtime/playback/QivKestoExParameterBlock.h"
-#include "runtime/playback/QivKestoSoundParameterIds.h"
-#include "runtime/playback/QivKestoSoundParameterTransition.h"
-#include "runtime/playback/QivKestoSoundParameterTween.h"
+#include "runtime/playback/spatial/QivKestoEx3d.h"
+#include "runtime/playback/parameter/QivKestoExParameterBlock.h"
+#include "runtime/playback/parameter/QivKestoSoundParameterIds.h"
+#include "runtime/playback/parameter/QivKestoSoundParameterTransition.h"
+#include "runtime/playback/parameter/QivKestoSoundParameterTween.h"
 
 #include <cassert>
 #include <cstring>

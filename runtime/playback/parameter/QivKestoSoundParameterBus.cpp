@@ -1,9 +1,9 @@
-#include "runtime/playback/QivKestoSoundParameterBus.h"
+#include "runtime/playback/parameter/QivKestoSoundParameterBus.h"
 
 #include "runtime/base/QivErr.h"
 #include "runtime/base/QivMem.h"
 #include "runtime/data/QivKestoExKcf.h"
-#include "runtime/playback/QivKestoSoundParameter.h"
+#include "runtime/playback/parameter/QivKestoSoundParameter.h"
 
 #include <array>
 #include <cstring>

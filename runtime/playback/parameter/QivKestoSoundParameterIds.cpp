@@ -1,11 +1,11 @@
-#include "runtime/playback/QivKestoSoundParameterIds.h"
+#include "runtime/playback/parameter/QivKestoSoundParameterIds.h"
 
 #include "runtime/data/QivKestoExKcf.h"
 #include "runtime/data/QivKestoExPan.h"
-#include "runtime/playback/QivKestoEx3d.h"
-#include "runtime/playback/QivKestoExParameterBlock.h"
-#include "runtime/playback/QivKestoSoundParameter.h"
-#include "runtime/playback/QivKestoSoundParameterBus.h"
+#include "runtime/playback/spatial/QivKestoEx3d.h"
+#include "runtime/playback/parameter/QivKestoExParameterBlock.h"
+#include "runtime/playback/parameter/QivKestoSoundParameter.h"
+#include "runtime/playback/parameter/QivKestoSoundParameterBus.h"
 
 #include <array>
 #include <bit>

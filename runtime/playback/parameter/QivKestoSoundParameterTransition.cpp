@@ -1,9 +1,9 @@
-#include "runtime/playback/QivKestoSoundParameterTransition.h"
+#include "runtime/playback/parameter/QivKestoSoundParameterTransition.h"
 
 #include "runtime/data/QivKestoCurve.h"
-#include "runtime/playback/QivKestoExParameterBlock.h"
-#include "runtime/playback/QivKestoSoundParameter.h"
-#include "runtime/playback/QivKestoSoundParameterIds.h"
+#include "runtime/playback/parameter/QivKestoExParameterBlock.h"
+#include "runtime/playback/parameter/QivKestoSoundParameter.h"
+#include "runtime/playback/parameter/QivKestoSoundParameterIds.h"
 
 #include <bit>
 

@@ -1,11 +1,11 @@
-#include "runtime/playback/QivKestoSoundParameterTween.h"
+#include "runtime/playback/parameter/QivKestoSoundParameterTween.h"
 
 #include "runtime/base/QivErr.h"
-#include "runtime/monitor/QivKestoLog.h"
-#include "runtime/playback/QivKestoExTween.h"
-#include "runtime/playback/QivKestoSoundParameter.h"
-#include "runtime/playback/QivKestoSoundParameterIds.h"
-#include "runtime/playback/QivKestoSoundParameterTransition.h"
+#include "runtime/log/QivKestoLog.h"
+#include "runtime/playback/parameter/QivKestoExTween.h"
+#include "runtime/playback/parameter/QivKestoSoundParameter.h"
+#include "runtime/playback/parameter/QivKestoSoundParameterIds.h"
+#include "runtime/playback/parameter/QivKestoSoundParameterTransition.h"
 
 #include <bit>
 #include <cmath>

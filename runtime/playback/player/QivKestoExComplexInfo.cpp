@@ -1,8 +1,8 @@
-#include "runtime/playback/QivKestoExComplexInfo.h"
+#include "runtime/playback/player/QivKestoExComplexInfo.h"
 #include "runtime/base/QivAlign.h"
 
 #include "runtime/base/QivErr.h"
-#include "runtime/playback/QivKestoSoundParameter.h"
+#include "runtime/playback/parameter/QivKestoSoundParameter.h"
 
 #include <cstring>
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "runtime/playback/QivKestoExSoundVoice.h"
+#include "runtime/playback/player/QivKestoExSoundVoice.h"
 
 // Element infos (one sound voice each) and complex infos (the elements of
 // one playback, started and timed together), with their fixed pools.

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "runtime/playback/QivKestoExPlayer.h"
+#include "runtime/playback/player/QivKestoExPlayer.h"
 #include "runtime/voice/QivKestoFader.h"
 
 // Faders of players: while one is bound to a player, each new playback of

@@ -1,13 +1,13 @@
-#include "runtime/playback/QivKestoExNoteOnPlayer.h"
+#include "runtime/playback/player/QivKestoExNoteOnPlayer.h"
 
 #include <cstring>
 #include <new>
 
 #include "runtime/base/QivAlign.h"
 #include "runtime/base/QivErr.h"
-#include "runtime/playback/QivKestoExPlaybackControl.h"
-#include "runtime/playback/QivKestoExPlayerStart.h"
-#include "runtime/playback/QivKestoSoundLock.h"
+#include "runtime/playback/player/QivKestoExPlaybackControl.h"
+#include "runtime/playback/player/QivKestoExPlayerStart.h"
+#include "runtime/playback/player/QivKestoSoundLock.h"
 #include "runtime/voice/QivKestoCore.h"
 
 namespace {

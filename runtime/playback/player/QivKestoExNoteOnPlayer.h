@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "runtime/data/QivKestoExKcb.h"
-#include "runtime/playback/QivKestoExPlaybackInfo.h"
-#include "runtime/playback/QivKestoExPlayer.h"
+#include "runtime/playback/player/QivKestoExPlaybackInfo.h"
+#include "runtime/playback/player/QivKestoExPlayer.h"
 
 // A player that plays instrument notes of a cue sheet the way a MIDI
 // channel does: one playback per note number, program change, pitch bend

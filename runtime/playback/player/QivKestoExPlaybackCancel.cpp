@@ -1,10 +1,10 @@
-#include "runtime/playback/QivKestoExPlaybackCancel.h"
+#include "runtime/playback/player/QivKestoExPlaybackCancel.h"
 
 #include "runtime/base/QivThread.h"
-#include "runtime/monitor/QivKestoLog.h"
-#include "runtime/monitor/QivKestoLogRecord.h"
-#include "runtime/playback/QivKestoEx.h"
-#include "runtime/playback/QivKestoExCommandStream.h"
+#include "runtime/log/QivKestoLog.h"
+#include "runtime/log/QivKestoLogRecord.h"
+#include "runtime/playback/core/QivKestoEx.h"
+#include "runtime/playback/command/QivKestoExCommandStream.h"
 
 namespace {
 

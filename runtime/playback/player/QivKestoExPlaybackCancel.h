@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "runtime/playback/QivKestoExPlaybackInfo.h"
-#include "runtime/playback/QivKestoExPlayer.h"
+#include "runtime/playback/player/QivKestoExPlaybackInfo.h"
+#include "runtime/playback/player/QivKestoExPlayer.h"
 
 // The playback-cancel notice: the application hears of every start that was
 // refused or cut short and of every playback stopped to make room.

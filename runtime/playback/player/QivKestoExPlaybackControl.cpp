@@ -1,16 +1,16 @@
-#include "runtime/playback/QivKestoExPlaybackControl.h"
+#include "runtime/playback/player/QivKestoExPlaybackControl.h"
 
 #include "runtime/base/QivErr.h"
 #include "runtime/base/QivThread.h"
-#include "runtime/monitor/QivKestoExMonitor.h"
-#include "runtime/monitor/QivKestoLog.h"
-#include "runtime/playback/QivKestoEx.h"
-#include "runtime/playback/QivKestoExCategory.h"
-#include "runtime/playback/QivKestoExCueLimit.h"
-#include "runtime/playback/QivKestoExPlayer.h"
-#include "runtime/playback/QivKestoExSoundPlayer.h"
-#include "runtime/playback/QivKestoSoundLock.h"
-#include "runtime/playback/QivKestoSoundParameterIds.h"
+#include "runtime/log/QivKestoExMonitor.h"
+#include "runtime/log/QivKestoLog.h"
+#include "runtime/playback/core/QivKestoEx.h"
+#include "runtime/playback/category/QivKestoExCategory.h"
+#include "runtime/playback/category/QivKestoExCueLimit.h"
+#include "runtime/playback/player/QivKestoExPlayer.h"
+#include "runtime/playback/player/QivKestoExSoundPlayer.h"
+#include "runtime/playback/player/QivKestoSoundLock.h"
+#include "runtime/playback/parameter/QivKestoSoundParameterIds.h"
 
 namespace {
 

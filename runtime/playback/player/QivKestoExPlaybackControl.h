@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "runtime/playback/QivKestoExPlaybackInfo.h"
+#include "runtime/playback/player/QivKestoExPlaybackInfo.h"
 
 // Operations on a live playback tree (stops, status, pause of its sounds)
 // and the application's control of a playback by its playback id.

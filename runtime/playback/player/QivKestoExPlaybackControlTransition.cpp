@@ -1,7 +1,7 @@
-#include "runtime/playback/QivKestoExPlaybackControl.h"
-#include "runtime/playback/QivKestoExSequence.h"
-#include "runtime/playback/QivKestoExSequencer.h"
-#include "runtime/playback/QivKestoExTrackSetup.h"
+#include "runtime/playback/player/QivKestoExPlaybackControl.h"
+#include "runtime/playback/cue/QivKestoExSequence.h"
+#include "runtime/playback/cue/QivKestoExSequencer.h"
+#include "runtime/playback/cue/QivKestoExTrackSetup.h"
 
 // The walks that hand an action's pause, mute and fade to the sequences of
 // a playback. The sequences carry the fade; a finished mute pauses the

@@ -1,4 +1,4 @@
-#include "runtime/playback/QivKestoExPlaybackInfo.h"
+#include "runtime/playback/player/QivKestoExPlaybackInfo.h"
 #include "runtime/base/QivAlign.h"
 
 #include <algorithm>
@@ -8,18 +8,18 @@
 
 #include "runtime/base/QivErr.h"
 #include "runtime/base/QivThread.h"
-#include "runtime/monitor/QivKestoExMonitor.h"
-#include "runtime/monitor/QivKestoLog.h"
+#include "runtime/log/QivKestoExMonitor.h"
+#include "runtime/log/QivKestoLog.h"
 #include "runtime/monitor/QivKestoMonitorNames.h"
-#include "runtime/playback/QivKestoEx.h"
-#include "runtime/playback/QivKestoEx3d.h"
-#include "runtime/playback/QivKestoExCueParameter.h"
-#include "runtime/playback/QivKestoExFader.h"
-#include "runtime/playback/QivKestoExPlaybackControl.h"
-#include "runtime/playback/QivKestoExPlayer.h"
-#include "runtime/playback/QivKestoExPlayerParameter.h"
-#include "runtime/playback/QivKestoSoundParameter.h"
-#include "runtime/playback/QivKestoSoundParameterIds.h"
+#include "runtime/playback/core/QivKestoEx.h"
+#include "runtime/playback/spatial/QivKestoEx3d.h"
+#include "runtime/playback/parameter/QivKestoExCueParameter.h"
+#include "runtime/playback/player/QivKestoExFader.h"
+#include "runtime/playback/player/QivKestoExPlaybackControl.h"
+#include "runtime/playback/player/QivKestoExPlayer.h"
+#include "runtime/playback/player/QivKestoExPlayerParameter.h"
+#include "runtime/playback/parameter/QivKestoSoundParameter.h"
+#include "runtime/playback/parameter/QivKestoSoundParameterIds.h"
 
 struct QivKestoExPlaybackInfoPool {
     std::int32_t num_infos;

@@ -1,13 +1,13 @@
-#include "runtime/playback/QivKestoExPlaybackControl.h"
+#include "runtime/playback/player/QivKestoExPlaybackControl.h"
 
 #include "runtime/base/QivErr.h"
-#include "runtime/playback/QivKestoExActionCommand.h"
-#include "runtime/playback/QivKestoExComplexInfo.h"
-#include "runtime/playback/QivKestoExPlayer.h"
-#include "runtime/playback/QivKestoExSequence.h"
-#include "runtime/playback/QivKestoExSequencer.h"
-#include "runtime/playback/QivKestoExSoundPlayer.h"
-#include "runtime/playback/QivKestoSoundLock.h"
+#include "runtime/playback/command/QivKestoExActionCommand.h"
+#include "runtime/playback/player/QivKestoExComplexInfo.h"
+#include "runtime/playback/player/QivKestoExPlayer.h"
+#include "runtime/playback/cue/QivKestoExSequence.h"
+#include "runtime/playback/cue/QivKestoExSequencer.h"
+#include "runtime/playback/player/QivKestoExSoundPlayer.h"
+#include "runtime/playback/player/QivKestoSoundLock.h"
 
 // The walks over a live playback tree that reach its sounds' complex infos
 // and its sequences, and the player-wide stops by cue sheet.

@@ -1,14 +1,14 @@
-#include "runtime/playback/QivKestoExPlayer.h"
+#include "runtime/playback/player/QivKestoExPlayer.h"
 #include "runtime/base/QivAlign.h"
 
 #include "runtime/base/QivCs.h"
 #include "runtime/base/QivErr.h"
 #include "runtime/base/QivThread.h"
 #include "runtime/mixer/QivKestoExOutputPort.h"
-#include "runtime/monitor/QivKestoExMonitor.h"
+#include "runtime/log/QivKestoExMonitor.h"
 #include "runtime/monitor/QivKestoMonitorNames.h"
-#include "runtime/playback/QivKestoEx.h"
-#include "runtime/playback/QivKestoExPlayerLog.h"
+#include "runtime/playback/core/QivKestoEx.h"
+#include "runtime/playback/player/QivKestoExPlayerLog.h"
 #include "runtime/voice/QivKestoCore.h"
 #include "runtime/voice/QivSvm.h"
 

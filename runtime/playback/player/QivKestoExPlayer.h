@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "runtime/data/QivKestoRandom.h"
-#include "runtime/playback/QivKestoExPlaybackInfo.h"
-#include "runtime/playback/QivKestoExPlayerParameter.h"
+#include "runtime/playback/player/QivKestoExPlaybackInfo.h"
+#include "runtime/playback/player/QivKestoExPlayerParameter.h"
 
 // Players: the application's handles for playing cues. A player remembers
 // what to play (its data selection) and with which parameters, and sits on

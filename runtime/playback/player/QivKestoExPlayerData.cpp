@@ -1,9 +1,9 @@
 #include "runtime/base/QivErr.h"
 #include "runtime/data/QivKestoExKcb.h"
-#include "runtime/playback/QivKestoEx.h"
-#include "runtime/playback/QivKestoExCueEngine.h"
-#include "runtime/playback/QivKestoExPlayer.h"
-#include "runtime/playback/QivKestoExPlayerLog.h"
+#include "runtime/playback/core/QivKestoEx.h"
+#include "runtime/playback/cue/QivKestoExCueEngine.h"
+#include "runtime/playback/player/QivKestoExPlayer.h"
+#include "runtime/playback/player/QivKestoExPlayerLog.h"
 
 #include <cstdio>
 

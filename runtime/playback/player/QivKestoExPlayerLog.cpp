@@ -1,8 +1,8 @@
-#include "runtime/playback/QivKestoExPlayerLog.h"
+#include "runtime/playback/player/QivKestoExPlayerLog.h"
 
 #include "runtime/base/QivThread.h"
-#include "runtime/monitor/QivKestoExMonitor.h"
-#include "runtime/monitor/QivKestoLog.h"
+#include "runtime/log/QivKestoExMonitor.h"
+#include "runtime/log/QivKestoLog.h"
 #include "runtime/monitor/QivKestoMonitorNames.h"
 
 #include <cstring>

@@ -1,16 +1,16 @@
-#include "runtime/playback/QivKestoExPlayerParameter.h"
+#include "runtime/playback/player/QivKestoExPlayerParameter.h"
 
 #include "runtime/base/QivErr.h"
 #include "runtime/data/QivKestoExKcf.h"
-#include "runtime/playback/QivKestoEx.h"
-#include "runtime/playback/QivKestoEx3dObjects.h"
-#include "runtime/playback/QivKestoExPlayer.h"
-#include "runtime/playback/QivKestoExTaven.h"
-#include "runtime/playback/QivKestoExTween.h"
-#include "runtime/playback/QivKestoSoundParameter.h"
-#include "runtime/playback/QivKestoSoundParameterBus.h"
-#include "runtime/playback/QivKestoSoundParameterIds.h"
-#include "runtime/playback/QivKestoSoundParameterTween.h"
+#include "runtime/playback/core/QivKestoEx.h"
+#include "runtime/playback/spatial/QivKestoEx3dObjects.h"
+#include "runtime/playback/player/QivKestoExPlayer.h"
+#include "runtime/playback/parameter/QivKestoExTaven.h"
+#include "runtime/playback/parameter/QivKestoExTween.h"
+#include "runtime/playback/parameter/QivKestoSoundParameter.h"
+#include "runtime/playback/parameter/QivKestoSoundParameterBus.h"
+#include "runtime/playback/parameter/QivKestoSoundParameterIds.h"
+#include "runtime/playback/parameter/QivKestoSoundParameterTween.h"
 
 #include <bit>
 #include <cstring>

@@ -3,11 +3,11 @@
 #include "runtime/data/QivKestoExKcf.h"
 #include "runtime/data/QivKestoExPan.h"
 #include "runtime/mixer/QivKestoExOutputPort.h"
-#include "runtime/playback/QivKestoEx.h"
-#include "runtime/playback/QivKestoEx3dObjects.h"
-#include "runtime/playback/QivKestoExPlayer.h"
-#include "runtime/playback/QivKestoExPlayerLog.h"
-#include "runtime/playback/QivKestoSoundParameterIds.h"
+#include "runtime/playback/core/QivKestoEx.h"
+#include "runtime/playback/spatial/QivKestoEx3dObjects.h"
+#include "runtime/playback/player/QivKestoExPlayer.h"
+#include "runtime/playback/player/QivKestoExPlayerLog.h"
+#include "runtime/playback/parameter/QivKestoSoundParameterIds.h"
 
 #include <array>
 #include <bit>

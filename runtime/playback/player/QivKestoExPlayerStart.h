@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "runtime/playback/QivKestoExPlayer.h"
+#include "runtime/playback/player/QivKestoExPlayer.h"
 
 // Starting a player's data selection as a playback, the per-frame update of
 // a playing player, and stop and pause of a player.

@@ -1,7 +1,7 @@
-#include "runtime/playback/QivKestoExSoundPlayer.h"
+#include "runtime/playback/player/QivKestoExSoundPlayer.h"
 
 #include "runtime/base/QivErr.h"
-#include "runtime/monitor/QivKestoLog.h"
+#include "runtime/log/QivKestoLog.h"
 
 #include <cstring>
 

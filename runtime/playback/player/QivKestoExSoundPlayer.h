@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "runtime/playback/QivKestoExComplexInfo.h"
+#include "runtime/playback/player/QivKestoExComplexInfo.h"
 #include "runtime/voice/QivKestoSlotInfo.h"
 
 // The engine under every high-level player: a list of elements (waveform

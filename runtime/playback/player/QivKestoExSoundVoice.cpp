@@ -1,4 +1,4 @@
-#include "runtime/playback/QivKestoExSoundVoice.h"
+#include "runtime/playback/player/QivKestoExSoundVoice.h"
 #include "runtime/base/QivAlign.h"
 
 #include "runtime/base/QivErr.h"
@@ -9,14 +9,14 @@
 #include "runtime/mixer/QivKestoExOutputPort.h"
 #include "runtime/mixer/QivKestoKsr.h"
 #include "runtime/mixer/QivKsrBusMixer.h"
-#include "runtime/monitor/QivKestoExMonitor.h"
-#include "runtime/monitor/QivKestoLog.h"
-#include "runtime/playback/QivKestoEx3dObjects.h"
-#include "runtime/playback/QivKestoExParameterChain.h"
-#include "runtime/playback/QivKestoExPlaybackInfo.h"
-#include "runtime/playback/QivKestoSoundParameter.h"
-#include "runtime/playback/QivKestoSoundParameterBus.h"
-#include "runtime/playback/QivKestoSoundParameterIds.h"
+#include "runtime/log/QivKestoExMonitor.h"
+#include "runtime/log/QivKestoLog.h"
+#include "runtime/playback/spatial/QivKestoEx3dObjects.h"
+#include "runtime/playback/parameter/QivKestoExParameterChain.h"
+#include "runtime/playback/player/QivKestoExPlaybackInfo.h"
+#include "runtime/playback/parameter/QivKestoSoundParameter.h"
+#include "runtime/playback/parameter/QivKestoSoundParameterBus.h"
+#include "runtime/playback/parameter/QivKestoSoundParameterIds.h"
 #include "runtime/voice/QivKestoCore.h"
 
 #include <atomic>

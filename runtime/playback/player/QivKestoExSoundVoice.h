@@ -3,9 +3,9 @@
 #include <cstdint>
 
 #include "runtime/data/QivKestoExPan.h"
-#include "runtime/playback/QivKestoEx3d.h"
-#include "runtime/playback/QivKestoExParameterChain.h"
-#include "runtime/playback/QivKestoSoundParameterIds.h"
+#include "runtime/playback/spatial/QivKestoEx3d.h"
+#include "runtime/playback/parameter/QivKestoExParameterChain.h"
+#include "runtime/playback/parameter/QivKestoSoundParameterIds.h"
 #include "runtime/voice/QivKestoVoicePool.h"
 
 // Sound voices: the high-level side of one waveform of a playback. A sound

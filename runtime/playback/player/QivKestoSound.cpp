@@ -1,12 +1,12 @@
-#include "runtime/playback/QivKestoSound.h"
+#include "runtime/playback/player/QivKestoSound.h"
 #include "runtime/base/QivAlign.h"
 
 #include "runtime/base/QivErr.h"
-#include "runtime/playback/QivKestoEx.h"
-#include "runtime/playback/QivKestoExComplexInfo.h"
-#include "runtime/playback/QivKestoExPlayerStart.h"
-#include "runtime/playback/QivKestoExSoundPlayer.h"
-#include "runtime/playback/QivKestoExSoundVoice.h"
+#include "runtime/playback/core/QivKestoEx.h"
+#include "runtime/playback/player/QivKestoExComplexInfo.h"
+#include "runtime/playback/player/QivKestoExPlayerStart.h"
+#include "runtime/playback/player/QivKestoExSoundPlayer.h"
+#include "runtime/playback/player/QivKestoExSoundVoice.h"
 #include "runtime/voice/QivKestoSlotInfo.h"
 #include "runtime/voice/QivKestoVoicePool.h"
 

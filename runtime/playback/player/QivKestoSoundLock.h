@@ -1,7 +1,7 @@
 #pragma once
 
-#include "runtime/playback/QivKestoEx.h"
-#include "runtime/playback/QivKestoExPlayer.h"
+#include "runtime/playback/core/QivKestoEx.h"
+#include "runtime/playback/player/QivKestoExPlayer.h"
 #include "runtime/voice/QivKestoCore.h"
 
 // Locks of the calls that reach sound voices from an application thread:

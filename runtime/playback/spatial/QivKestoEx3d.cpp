@@ -1,14 +1,14 @@
-#include "runtime/playback/QivKestoEx3d.h"
+#include "runtime/playback/spatial/QivKestoEx3d.h"
 
-#include "runtime/playback/QivKestoEx.h"
+#include "runtime/playback/core/QivKestoEx.h"
 
 #include "runtime/base/QivCs.h"
 #include "runtime/base/QivErr.h"
 #include "runtime/base/QivThread.h"
-#include "runtime/monitor/QivKestoExMonitor.h"
-#include "runtime/monitor/QivKestoLog.h"
+#include "runtime/log/QivKestoExMonitor.h"
+#include "runtime/log/QivKestoLog.h"
 #include "runtime/monitor/QivKestoMonitorNames.h"
-#include "runtime/playback/QivKestoEx3dObjects.h"
+#include "runtime/playback/spatial/QivKestoEx3dObjects.h"
 #include "runtime/voice/QivKestoCore.h"
 
 #include <cmath>

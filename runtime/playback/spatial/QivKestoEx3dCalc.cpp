@@ -1,9 +1,9 @@
-#include "runtime/playback/QivKestoEx3d.h"
+#include "runtime/playback/spatial/QivKestoEx3d.h"
 
 #include "runtime/base/QivErr.h"
 #include "runtime/codec/QivMath.h"
 #include "runtime/data/QivKestoRandom.h"
-#include "runtime/playback/QivKestoEx3dObjects.h"
+#include "runtime/playback/spatial/QivKestoEx3dObjects.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "runtime/playback/QivKestoEx3d.h"
+#include "runtime/playback/spatial/QivKestoEx3d.h"
 
 #include <atomic>
 #include <cstdint>

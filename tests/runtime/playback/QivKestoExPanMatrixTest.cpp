@@ -1,4 +1,4 @@
-#include "runtime/playback/QivKestoExPanMatrix.h"
+#include "runtime/playback/player/QivKestoExPanMatrix.h"
 
 #include "tests/runtime/ErrorCapture.h"
 

@@ -9,11 +9,6 @@
 #include "runtime/log/QivKestoMonitorInGame.h"
 #include "runtime/monitor/QivKestoMonitorNames.h"
 #include "runtime/monitor/QivKestoMonitorParameters.h"
-#include "runtime/monitor/command/QivKestoMonitorPreview.h"
-#include "runtime/playback/player/QivKestoExSoundVoice.h"
-#include "runtime/monitor/command/QivKestoMonitorCapture.h"
-#include "runtime/voice/QivKestoCore.h"
-#include "runtime/voice/QivKestoPerfMon.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -27,46 +22,7 @@ constexpr std::uint16_t kCloseCode = 2136;
 
 std::mutex gInitMutex;
 std::atomic<QivKestoMonitorLoc*> gMonitor{nullptr};
-// The time stamp of the last performance record; 0 sends the next at once.
-std::atomic<std::uint64_t> gLastPerformanceRecord{0};
-
-// While a peer on the socket logs and a performance monitor measures the
-// server, every half second of time stamps a performance record with the
-// CPU load, the voices in use and the server's times. Without one there is
-// nothing to report, which is no fault.
-void WritePerformanceRecord()
-{
-    constexpr std::uint64_t kInterval = 500000; // microseconds
-    constexpr std::uint16_t kPerformanceCode = QIVKESTO_LOG_CODE_BASE + 138;
-    QivKestoMonitorLoc* m = gMonitor.load();
-    if (m == nullptr || m->inProcess || !m->logging.load() || !m->serverPeer.load() || !qivKestoPerfMon_IsAttached())
-        return;
-    const std::uint64_t now = qivKestoLog_GetTimeStamp();
-    const std::uint64_t before = gLastPerformanceRecord.load();
-    if (before != 0 && now >= before && now - before < kInterval)
-        return;
-    gLastPerformanceRecord = now;
-    QivKestoPerformanceInfo perf{};
-    qivKestoPerfMon_GetPerformanceInfo(&perf);
-    const float load = perf.average_server_interval != 0
-                           ? 100.0F * static_cast<float>(perf.average_server_time) /
-                                 static_cast<float>(perf.average_server_interval)
-                           : 0.0F;
-    const std::int32_t voices = qivKestoSoundVoice_GetNumAllocated();
-    const float averageTime = static_cast<float>(perf.average_server_time);
-    const float averageInterval = static_cast<float>(perf.average_server_interval);
-    const float maxTime = static_cast<float>(perf.max_server_time);
-    const float maxInterval = static_cast<float>(perf.max_server_interval);
-    const QivKestoLogParam params[] = {{QIVKESTO_PARAM_CPU_LOAD, &load},
-                                       {QIVKESTO_PARAM_NUM_USED_VOICES, &voices},
-                                       {QIVKESTO_PARAM_AVERAGE_SERVER_TIME, &averageTime},
-                                       {QIVKESTO_PARAM_AVERAGE_SERVER_INTERVAL, &averageInterval},
-                                       {QIVKESTO_PARAM_MAX_SERVER_TIME, &maxTime},
-                                       {QIVKESTO_PARAM_MAX_SERVER_INTERVAL, &maxInterval}};
-    qivKestoLog_WritePacket(QIVKESTO_PACKET_PERFORMANCE, 0, now, kPerformanceCode, 0, qivThread_GetCurrentId(), params,
-                            6);
-}
-
+std::atomic<const QivKestoMonitorCommandTable*> gCommands{nullptr};
 // A peer on the socket that logs receives the runtime's errors and warnings
 // as error records ("Error", category 2).
 void RecordRuntimeMessage(const char* message, std::int64_t, std::int64_t, const void*)
@@ -83,13 +39,6 @@ void RecordRuntimeMessage(const char* message, std::int64_t, std::int64_t, const
     qivKestoLog_WriteRecord(QIVKESTO_PACKET_LOG_RECORD, kErrorCategory, 0, qivThread_GetCurrentId(),
                             qivKestoLog_GetTimeStamp(), kErrorApi, 1, params);
     recording = false;
-}
-
-// The monitor's part of every server step.
-void MonitorServerStep(void*)
-{
-    qivKestoMonitor_ExecuteFsServer(gMonitor.load());
-    WritePerformanceRecord();
 }
 
 QivSjRbfConfig SendBufferConfig(const QivKestoExMonitorConfig& config)
@@ -112,8 +61,8 @@ std::int64_t qivKestoExMonitor_CalculateWorkSize(const QivKestoExMonitorConfig* 
     return std::int64_t(QIV_CS_WORK_SIZE) + ringSize;
 }
 
-bool qivKestoExMonitor_Initialize(const QivKestoExMonitorConfig* config, void* work, std::size_t workSize,
-                                  bool inProcess)
+bool qivKestoMonitor_InitializeConnection(const QivKestoExMonitorConfig* config, void* work, std::size_t workSize,
+                                          bool inProcess, const QivKestoMonitorCommandTable* commands)
 {
     std::lock_guard<std::mutex> guard(gInitMutex);
     if (gMonitor.load() != nullptr) {
@@ -166,21 +115,21 @@ bool qivKestoExMonitor_Initialize(const QivKestoExMonitorConfig* config, void* w
     m->logCategoryMask = 0;
     m->sendBufferNest = 0;
     m->statusLogInterval = c.maxPlaybackStatusSteps;
+    gCommands = commands;
     gMonitor = m;
-    qivKesto_AddServerStep(MonitorServerStep, nullptr);
     qivErr_SetMonitorCallback(RecordRuntimeMessage);
     return true;
 }
 
-void qivKestoExMonitor_Finalize()
+void qivKestoMonitor_FinalizeConnection()
 {
     std::lock_guard<std::mutex> guard(gInitMutex);
     QivKestoMonitorLoc* m = gMonitor.exchange(nullptr);
     if (m == nullptr)
         return;
     qivErr_SetMonitorCallback(nullptr);
-    qivKesto_RemoveServerStep(MonitorServerStep, nullptr);
-    qivKestoMonitor_FinalizeFs(m);
+    const QivKestoMonitorCommandTable* commands = gCommands.exchange(nullptr);
+    commands->finalizeFs(m);
     qivSjRbf_Destroy(m->sendBuffer);
     qivCs_Destroy(m->packetLock);
     if (m->ownsWork)
@@ -196,6 +145,8 @@ void qivKestoExMonitor_Finalize()
 }
 
 QivKestoMonitorLoc* qivKestoExMonitor_GetMonitor() { return gMonitor.load(); }
+
+const QivKestoMonitorCommandTable* qivKestoMonitor_GetCommandTable() { return gCommands.load(); }
 
 QivCs* qivKestoMonitor_GetPacketLock()
 {
@@ -277,7 +228,11 @@ int QivKestoMonitorLoc::ExecuteCommand(std::uint8_t* packet, std::int64_t size)
     return qivKestoMonitor_ExecutePacket(this, packet, size, !inProcess);
 }
 
-void QivKestoMonitorLoc::TearDownPreview() { qivKestoMonitor_TearDownPreview(this); }
+void QivKestoMonitorLoc::TearDownPreview()
+{
+    if (const QivKestoMonitorCommandTable* commands = gCommands.load())
+        commands->tearDownPreview(this);
+}
 
 int qivKestoMonitor_ExecutePacket(QivKestoMonitorLoc* m, const std::uint8_t* packet, std::int64_t size,
                                   bool fromSocket)
@@ -285,7 +240,8 @@ int qivKestoMonitor_ExecutePacket(QivKestoMonitorLoc* m, const std::uint8_t* pac
     if (m == nullptr || m->sessionRefused.load())
         return 0;
     const QivKestoPacketReader reader(packet, size);
-    if (!reader.Valid())
+    const QivKestoMonitorCommandTable* commands = gCommands.load();
+    if (!reader.Valid() || commands == nullptr)
         return 0;
     const QivKestoPacketHeader& h = reader.Header();
     switch (h.kind) {
@@ -294,7 +250,7 @@ int qivKestoMonitor_ExecutePacket(QivKestoMonitorLoc* m, const std::uint8_t* pac
         reader.Integer(QIVKESTO_PARAM_LOG_RECORD_MODE, &mask);
         m->logCategoryMask = static_cast<std::uint32_t>(mask);
         qivKestoLog_ResetLogId();
-        gLastPerformanceRecord = 0;
+        commands->logStarted();
         m->logging = true;
         // The tool reads the session's settings from its first record and
         // the runtime's current state from the dump that follows.
@@ -313,7 +269,7 @@ int qivKestoMonitor_ExecutePacket(QivKestoMonitorLoc* m, const std::uint8_t* pac
         m->logging = false;
         m->toolConnected = false;
         m->disconnectRequested = true;
-        qivKestoMonitor_EndPeerPreview(m, fromSocket);
+        commands->endPeerPreview(m, fromSocket);
         return 1;
     case QIVKESTO_PACKET_VERSION: {
         const QivKestoLogParam params[] = {{QIVKESTO_PARAM_VERSION_STRING, QIVKESTO_LOG_VERSION_STRING}};
@@ -323,15 +279,15 @@ int qivKestoMonitor_ExecutePacket(QivKestoMonitorLoc* m, const std::uint8_t* pac
                    : 0;
     }
     case QIVKESTO_PACKET_COMMAND: {
-        const int result = qivKestoMonitor_ExecutePreviewCommand(m, reader, fromSocket);
-        qivKestoMonitor_WritePlayerStates();
+        const int result = commands->executePreview(m, reader, fromSocket);
+        commands->writePlayerStates();
         return result;
     }
     case QIVKESTO_COMMAND_FILE_SYSTEM: {
         std::int64_t loaders = 0;
         const bool given = reader.Integer(QIVKESTO_PARAM_NUM_LOADERS, &loaders);
         const std::int32_t count = static_cast<std::int32_t>(loaders);
-        return qivKestoMonitor_ExecuteFsCommand(m, h.code, given ? &count : nullptr);
+        return commands->executeFs(m, h.code, given ? &count : nullptr);
     }
     case QIVKESTO_COMMAND_START_CAPTURE:
     case QIVKESTO_COMMAND_STOP_CAPTURE: {
@@ -342,7 +298,7 @@ int qivKestoMonitor_ExecutePacket(QivKestoMonitorLoc* m, const std::uint8_t* pac
         std::int64_t rackId = -1;
         reader.Integer(QIVKESTO_PARAM_RACK_ID, &rackId);
         if (h.kind == QIVKESTO_COMMAND_STOP_CAPTURE) {
-            qivKestoMonitor_StopCapture(static_cast<std::int32_t>(rackId));
+            commands->stopCapture(static_cast<std::int32_t>(rackId));
             return 1;
         }
         char path[1024];
@@ -350,11 +306,11 @@ int qivKestoMonitor_ExecutePacket(QivKestoMonitorLoc* m, const std::uint8_t* pac
             path[0] = '\0';
         std::int64_t channels = 0;
         reader.Integer(QIVKESTO_PARAM_NUM_CH, &channels);
-        qivKestoMonitor_StartCapture(path, static_cast<std::int32_t>(channels), static_cast<std::int32_t>(rackId));
+        commands->startCapture(path, static_cast<std::int32_t>(channels), static_cast<std::int32_t>(rackId));
         return 1;
     }
     case 49: case 51: case 53: case 55: case 65: case 67: case 75: case 77: case 83: case 85: case 89: case 91:
-        return qivKestoMonitor_ExecuteUpload(m, reader);
+        return commands->executeUpload(m, reader);
     case QIVKESTO_PACKET_KCB_REPLY:
     case QIVKESTO_PACKET_KCF_REPLY:
     case QIVKESTO_PACKET_BUSY: {

@@ -18,9 +18,33 @@ struct QivKestoExMonitorConfig {
 std::int64_t qivKestoExMonitor_CalculateWorkSize(const QivKestoExMonitorConfig* config);
 // Creates the process's monitor, in process only (no sockets); without a
 // work area it allocates its own. False on a second call or a bad setting.
+// Built with the monitor's command side (runtime/monitor/command/), which
+// installs its table below and its server step.
 bool qivKestoExMonitor_Initialize(const QivKestoExMonitorConfig* config, void* work, std::size_t workSize,
                                   bool inProcess);
 void qivKestoExMonitor_Finalize();
+
+// What the connection hands to the monitor's command side: the commands
+// that reach players, racks, cue sheets and files sit above the log, so
+// they come in as functions, set once before the connection is published.
+struct QivKestoMonitorCommandTable {
+    int (*executePreview)(QivKestoMonitorLoc* monitor, const QivKestoPacketReader& packet, bool fromSocket);
+    int (*executeUpload)(QivKestoMonitorLoc* monitor, const QivKestoPacketReader& packet);
+    void (*endPeerPreview)(QivKestoMonitorLoc* monitor, bool socketPeer);
+    void (*tearDownPreview)(QivKestoMonitorLoc* monitor);
+    void (*writePlayerStates)();
+    int (*executeFs)(QivKestoMonitorLoc* monitor, std::uint16_t code, const std::int32_t* numLoaders);
+    void (*finalizeFs)(QivKestoMonitorLoc* monitor);
+    void (*startCapture)(const char* path, std::int32_t channels, std::int32_t rackId);
+    void (*stopCapture)(std::int32_t rackId);
+    void (*logStarted)(); // a peer started logging
+};
+// The connection alone, with the command side's table (not null).
+bool qivKestoMonitor_InitializeConnection(const QivKestoExMonitorConfig* config, void* work, std::size_t workSize,
+                                          bool inProcess, const QivKestoMonitorCommandTable* commands);
+void qivKestoMonitor_FinalizeConnection();
+// The table of the live connection; null without one.
+const QivKestoMonitorCommandTable* qivKestoMonitor_GetCommandTable();
 QivKestoMonitorLoc* qivKestoExMonitor_GetMonitor();
 
 QivCs* qivKestoMonitor_GetPacketLock();

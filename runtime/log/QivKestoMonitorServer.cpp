@@ -4,7 +4,6 @@
 // writes into its send buffer while a peer is connected (and drops it
 // otherwise, so the buffer never fills).
 #include "runtime/log/QivKestoExMonitor.h"
-#include "runtime/monitor/command/QivKestoMonitorPreview.h"
 
 #include "runtime/base/QivCs.h"
 #include "runtime/base/QivErr.h"
@@ -348,7 +347,8 @@ int qivKestoExMonitor_ExecuteReceivedPackets()
         if (ended) {
             // Whatever the peer set up goes with it, as the runtime's own
             // teardown does it.
-            qivKestoMonitor_EndPeerPreview(m, true);
+            if (const QivKestoMonitorCommandTable* commands = qivKestoMonitor_GetCommandTable())
+                commands->endPeerPreview(m, true);
             std::lock_guard<QivCsMutex> guard(s->queueLock);
             s->peerEnded = false;
             continue;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "runtime/monitor/QivKestoMonitorPacket.h"
+
 #include <cstdint>
 
 // The monitor's file-system and capture commands: a file system the monitor
@@ -8,9 +10,6 @@
 
 class QivKestoMonitorLoc;
 
-inline constexpr std::uint16_t QIVKESTO_COMMAND_FILE_SYSTEM = 47;
-inline constexpr std::uint16_t QIVKESTO_COMMAND_START_CAPTURE = 99;
-inline constexpr std::uint16_t QIVKESTO_COMMAND_STOP_CAPTURE = 101;
 inline constexpr std::uint16_t QIVKESTO_FS_CODE_SET_UP = 5000;
 inline constexpr std::uint16_t QIVKESTO_FS_CODE_TEAR_DOWN = 5001;
 

@@ -1,4 +1,4 @@
-#include "runtime/playback/player/QivKestoExPanMatrix.h"
+#include "runtime/data/QivKestoExPanMatrix.h"
 
 #include "runtime/base/QivErr.h"
 #include "runtime/codec/QivKestoAmbi.h"

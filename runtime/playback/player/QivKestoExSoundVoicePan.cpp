@@ -1,6 +1,6 @@
 #include "runtime/mixer/QivKestoKsr.h"
 #include "runtime/playback/spatial/QivKestoEx3dObjects.h"
-#include "runtime/playback/player/QivKestoExPanMatrix.h"
+#include "runtime/data/QivKestoExPanMatrix.h"
 #include "runtime/playback/parameter/QivKestoExParameterChain.h"
 #include "runtime/playback/player/QivKestoExSoundVoice.h"
 #include "runtime/playback/parameter/QivKestoSoundParameter.h"

@@ -26,7 +26,7 @@
 #include "runtime/output/QivLorvSpatial.h"
 #include "runtime/output/QivLorvWasapiOutput.h"
 #include "runtime/playback/core/QivKestoEx.h"
-#include "runtime/playback/player/QivKestoExPanMatrix.h"
+#include "runtime/data/QivKestoExPanMatrix.h"
 #include "runtime/playback/player/QivKestoExPlayer.h"
 #include "runtime/playback/player/QivKestoExPlayerStart.h"
 #include "runtime/playback/parameter/QivKestoSoundParameterIds.h"

@@ -22,6 +22,8 @@ constexpr std::uint16_t kCloseCode = 2136;
 
 std::mutex gInitMutex;
 std::atomic<QivKestoMonitorLoc*> gMonitor{nullptr};
+// Set by the first start and kept: a packet for a stopped monitor is
+// handled as before the table existed.
 std::atomic<const QivKestoMonitorCommandTable*> gCommands{nullptr};
 // A peer on the socket that logs receives the runtime's errors and warnings
 // as error records ("Error", category 2).
@@ -128,8 +130,7 @@ void qivKestoMonitor_FinalizeConnection()
     if (m == nullptr)
         return;
     qivErr_SetMonitorCallback(nullptr);
-    const QivKestoMonitorCommandTable* commands = gCommands.exchange(nullptr);
-    commands->finalizeFs(m);
+    gCommands.load()->finalizeFs(m);
     qivSjRbf_Destroy(m->sendBuffer);
     qivCs_Destroy(m->packetLock);
     if (m->ownsWork)

@@ -43,7 +43,7 @@ struct QivKestoMonitorCommandTable {
 bool qivKestoMonitor_InitializeConnection(const QivKestoExMonitorConfig* config, void* work, std::size_t workSize,
                                           bool inProcess, const QivKestoMonitorCommandTable* commands);
 void qivKestoMonitor_FinalizeConnection();
-// The table of the live connection; null without one.
+// The command side's table; null before the monitor first started.
 const QivKestoMonitorCommandTable* qivKestoMonitor_GetCommandTable();
 QivKestoMonitorLoc* qivKestoExMonitor_GetMonitor();
 

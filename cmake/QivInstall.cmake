@@ -33,7 +33,7 @@ install(TARGETS QivKfApiClient
 
 # The runtime links the framework and the platform layer; a game names only
 # QivKesto::Runtime. Headers keep their paths from the repository root, as
-# the runtime's own includes spell them ("runtime/playback/QivKestoExPlayer.h").
+# the runtime's own includes spell them ("runtime/playback/player/QivKestoExPlayer.h").
 set_target_properties(qiv_runtime PROPERTIES EXPORT_NAME Runtime)
 set_target_properties(qiv_framework PROPERTIES EXPORT_NAME Framework)
 set_target_properties(qiv_platform PROPERTIES EXPORT_NAME Platform)

@@ -24,7 +24,7 @@ foreach(file bin/QivKestoForgeC bin/QivKestoProfiler bin/QivKestoProfilerConsole
              bin/plugins/Encoder/QivKestoEncoderZel bin/plugins/Robot/libQivKfApiPython311.so
              bin/robot/local/Python/qivkfscript.py bin/robot/remote/Python/qiv/kestoforge/QivKfApiClient.so
              lib/libqiv_runtime.a lib/libqiv_framework.a lib/libqiv_platform.a
-             include/QivKesto/runtime/playback/QivKestoExPlayer.h include/QivKesto/platform/audio/AudioOutput.h
+             include/QivKesto/runtime/playback/player/QivKestoExPlayer.h include/QivKesto/platform/audio/AudioOutput.h
              lib/cmake/QivKesto/QivKestoConfig.cmake lib/cmake/QivKesto/QivKestoTargets.cmake)
   if(NOT EXISTS "${prefix}/${file}")
     message(FATAL_ERROR "the install lacks ${file}")

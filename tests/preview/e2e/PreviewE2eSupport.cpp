@@ -385,7 +385,7 @@ bool SetUpTcpPreview(const fs::path& project, const fs::path& home, const std::s
     </Selka>
   </SelkaTree>
 </SelkaTrees>
-)xml") && written;
+)xml");
 
     const fs::path settings = home / "data/QIVTONE/Zel2/QivKestoForge/Config_1_10_00";
     std::error_code error;

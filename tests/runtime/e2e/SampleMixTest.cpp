@@ -1,6 +1,6 @@
 // The sample's mix as a game hears it: the sample built for PC by the
-// program, its KCF's DSP bus setting attached to rack 0 by the game
-// program's own call, cues rendered into a WAV file. What the render must
+// program, its KCF's DSP bus setting attached to rack 0 by the calls the
+// game program makes, cues rendered into a WAV file. What the render must
 // show is computed here from the KCF's values (the equaliser's band, the
 // reverb's times, the snapshot's volumes) with the design formulas, not with
 // the runtime's filters.
@@ -22,14 +22,14 @@
 #include <vector>
 
 #include "platform/audio/AudioOutput.h"
+#include "runtime/data/QivKestoExKcf.h"
 #include "runtime/data/QivKestoKcf.h"
 #include "runtime/mixer/QivKestoExKsrBus.h"
 #include "runtime/mixer/QivKestoExKsrDspBusSetting.h"
-#include "runtime/playback/QivKestoExPlayer.h"
-#include "runtime/playback/QivKestoExPlayerStart.h"
+#include "runtime/playback/player/QivKestoExPlayer.h"
+#include "runtime/playback/player/QivKestoExPlayerStart.h"
 #include "tests/runtime/e2e/SampleProjectBuild.h"
 #include "tests/runtime/e2e/SampleSession.h"
-#include "tools/preview_game/GameMixer.h"
 
 namespace {
 
@@ -258,9 +258,13 @@ protected:
             Qivx::Platform::WavFileAudioOutput device(path.string());
             SampleSession session(SampleProjectBuild::Get(), 8, &device);
             EXPECT_TRUE(session.Started());
-            std::string attached, error;
-            EXPECT_TRUE(GameMixer::Attach("", &attached, &error)) << error;
-            EXPECT_EQ(attached, "Mixer");
+            // The KCF's first DSP bus setting on rack 0, as a game attaches it.
+            QivKestoExKcfDspSettingName mixer{};
+            EXPECT_NE(qivKestoExKcf_GetDspBusSettingName(0, &mixer), 0);
+            EXPECT_STREQ(mixer.name, "Mixer");
+            if (mixer.name != nullptr)
+                qivKestoExKsrRack_AttachDspBusSetting(0, mixer.name, nullptr, 0);
+            EXPECT_TRUE(qivKestoExKsrRack_HasDspBusSetting(0));
             ReadKcf();
             QivKestoExPlayerHn player = session.NewPlayer(true);
             if (request.cue != nullptr)

@@ -80,7 +80,7 @@ qiv_compile_alone(runtime
   mixer/QivKestoKsr.cpp
   mixer/QivKsrBusMixer.cpp
   mixer/QivKsrSendRouter.cpp
-  monitor/QivKestoLog.cpp
+  log/QivKestoLog.cpp
   output/QivKsrRackVoice.cpp
   output/QivKsrVoice.cpp
   output/QivLorvAmbisonicsBinauralizer.cpp
@@ -88,14 +88,14 @@ qiv_compile_alone(runtime
   output/QivLorvChannelBinauralizer.cpp
   output/QivLorvPluginBinauralizer.cpp
   output/QivLorvSpatial.cpp
-  playback/QivKestoEx.cpp
-  playback/QivKestoExComplexInfo.cpp
-  playback/QivKestoExPlaybackControl.cpp
-  playback/QivKestoExPlayerStart.cpp
-  playback/QivKestoExSoundPlayer.cpp
-  playback/QivKestoExSoundVoice.cpp
-  playback/QivKestoMonitorCapture.cpp
-  playback/QivKestoSound.cpp
+  playback/core/QivKestoEx.cpp
+  playback/player/QivKestoExComplexInfo.cpp
+  playback/player/QivKestoExPlaybackControl.cpp
+  playback/player/QivKestoExPlayerStart.cpp
+  playback/player/QivKestoExSoundPlayer.cpp
+  playback/player/QivKestoExSoundVoice.cpp
+  monitor/command/QivKestoMonitorCapture.cpp
+  playback/player/QivKestoSound.cpp
   voice/QivKestoBounce.cpp
   output/QivLorvSasapiVoice.cpp
   output/QivLorvWasapiOutput.cpp

@@ -7,11 +7,11 @@
 // released set leaves behind.
 #include "fuzz/FuzzSupport.h"
 #include "runtime/base/QivErr.h"
-#include "runtime/playback/QivKestoExCommandStream.h"
-#include "runtime/playback/QivKestoExCueParameter.h"
-#include "runtime/playback/QivKestoExParameterBlock.h"
-#include "runtime/playback/QivKestoExPlaybackInfo.h"
-#include "runtime/playback/QivKestoSoundParameter.h"
+#include "runtime/playback/command/QivKestoExCommandStream.h"
+#include "runtime/playback/parameter/QivKestoExCueParameter.h"
+#include "runtime/playback/parameter/QivKestoExParameterBlock.h"
+#include "runtime/playback/player/QivKestoExPlaybackInfo.h"
+#include "runtime/playback/parameter/QivKestoSoundParameter.h"
 
 #include <cstdlib>
 #include <string>

@@ -4,7 +4,7 @@
 #include "fuzz/FuzzSupport.h"
 #include "runtime/data/QivKestoExKcf.h"
 #include "runtime/data/QivKestoKcf.h"
-#include "runtime/playback/QivKestoExKcfConfig.h"
+#include "runtime/playback/core/QivKestoExKcfConfig.h"
 #include "runtime/voice/QivKestoCore.h"
 
 #include <cstdlib>

@@ -24,7 +24,7 @@
 #include "project/KfObjectUtility.h"
 #include "project/core/KfCoreEventArgs.h"
 #include "project/core/KfCoreManager.h"
-#include "runtime/monitor/QivKestoMonitorPreview.h"
+#include "runtime/monitor/command/QivKestoMonitorPreview.h"
 
 // Which previewer the manager uses, reaching it on a thread of its own,
 // noticing that it is gone, and taking it down again.

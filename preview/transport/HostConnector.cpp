@@ -8,7 +8,7 @@
 #include "runtime/base/QivErr.h"
 #include "runtime/base/QivSjRbf.h"
 #include "runtime/base/QivTimer.h"
-#include "runtime/monitor/QivKestoExMonitor.h"
+#include "runtime/log/QivKestoExMonitor.h"
 #include "runtime/monitor/QivKestoMonitorNames.h"
 #include "runtime/monitor/QivKestoMonitorParameters.h"
 #include "runtime/voice/QivKestoCore.h"

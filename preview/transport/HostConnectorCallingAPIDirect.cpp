@@ -3,9 +3,9 @@
 #include "runtime/base/QivCs.h"
 #include "runtime/data/QivKestoExKcb.h"
 #include "runtime/mixer/QivKestoKsr.h"
-#include "runtime/monitor/QivKestoExMonitor.h"
-#include "runtime/monitor/QivKestoMonitorInGame.h"
-#include "runtime/playback/QivKestoExNoteOnPlayer.h"
+#include "runtime/log/QivKestoExMonitor.h"
+#include "runtime/log/QivKestoMonitorInGame.h"
+#include "runtime/playback/player/QivKestoExNoteOnPlayer.h"
 
 #include <atomic>
 #include <cstdlib>

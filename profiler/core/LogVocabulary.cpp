@@ -1,12 +1,12 @@
 #include "profiler/core/LogVocabulary.h"
 
 #include "runtime/monitor/QivKestoMonitorNames.h"
-#include "runtime/playback/QivKestoExBeatSync.h"
-#include "runtime/playback/QivKestoExCategory.h"
-#include "runtime/playback/QivKestoExCueLimit.h"
-#include "runtime/playback/QivKestoExFader.h"
-#include "runtime/playback/QivKestoExPlaybackControl.h"
-#include "runtime/playback/QivKestoExSoundObject.h"
+#include "runtime/playback/cue/QivKestoExBeatSync.h"
+#include "runtime/playback/category/QivKestoExCategory.h"
+#include "runtime/playback/category/QivKestoExCueLimit.h"
+#include "runtime/playback/player/QivKestoExFader.h"
+#include "runtime/playback/player/QivKestoExPlaybackControl.h"
+#include "runtime/playback/category/QivKestoExSoundObject.h"
 #include "runtime/voice/QivKestoVoicePool.h"
 
 #include <array>

@@ -7,12 +7,12 @@
 #include "runtime/base/QivErr.h"
 #include "runtime/base/QivMem.h"
 #include "runtime/base/QivThread.h"
-#include "runtime/monitor/QivKestoExMonitor.h"
-#include "runtime/monitor/QivKestoLog.h"
-#include "runtime/playback/QivKestoEx.h"
-#include "runtime/playback/QivKestoExCueLimit.h"
-#include "runtime/playback/QivKestoExPlaybackControl.h"
-#include "runtime/playback/QivKestoExPlayer.h"
+#include "runtime/log/QivKestoExMonitor.h"
+#include "runtime/log/QivKestoLog.h"
+#include "runtime/playback/core/QivKestoEx.h"
+#include "runtime/playback/category/QivKestoExCueLimit.h"
+#include "runtime/playback/player/QivKestoExPlaybackControl.h"
+#include "runtime/playback/player/QivKestoExPlayer.h"
 #include "runtime/voice/QivKestoCore.h"
 #include "runtime/voice/QivKestoKwbFile.h"
 #include "runtime/voice/QivKestoKwbRelease.h"
@@ -180,11 +180,22 @@ QivUtfHn TableOf(QivKestoExKcbHn kcb, std::int32_t table)
 // The row of a table, when both exist.
 bool RowOf(QivKestoExKcbHn kcb, std::int32_t table, std::int32_t index, Row& row)
 {
-    QivUtfHn handle = TableOf(kcb, table);
-    if (handle == nullptr || index < 0 || index >= qivUtf_GetNumRows(handle))
-        return false;
-    row = Row{{handle, index}};
-    return true;
+    return QivKestoExUtfRow::At(TableOf(kcb, table), index, row);
+}
+
+template <class Out, class Read>
+std::int32_t ReadRow(QivKestoExKcbHn kcb, std::int32_t table, std::int32_t index, Out* out, Read&& read)
+{
+    return qivKestoExUtfRow_Read<Row>(TableOf(kcb, table), index, out, read);
+}
+
+// The text of a cell; null when the row or its text is missing.
+const char* CellText(QivKestoExKcbHn kcb, std::int32_t table, std::int32_t index, const char* column)
+{
+    Row row{};
+    if (!RowOf(kcb, table, index, row))
+        return nullptr;
+    return qivUtf_GetString(row.table, row.row, qivUtf_FindColumn(row.table, column));
 }
 
 std::uint16_t ReadBig16(const std::uint8_t* at)
@@ -792,10 +803,7 @@ const char* qivKestoExKcb_GetStreamBankName(QivKestoExKcbHn kcb, std::int32_t in
         return nullptr;
     if (kcb->formatVersion < QIVKESTOEX_KCB_VERSION_1_26)
         return index == 0 ? qivKestoExKcb_GetName(kcb) : nullptr;
-    Row row{};
-    if (!RowOf(kcb, QIVKESTOEX_KCB_TABLE_STREAM_KWB, index, row))
-        return nullptr;
-    return qivUtf_GetString(row.table, index, qivUtf_FindColumn(row.table, "Name"));
+    return CellText(kcb, QIVKESTOEX_KCB_TABLE_STREAM_KWB, index, "Name");
 }
 
 std::int32_t qivKestoExKcb_IsStreamBankAttached(QivKestoExKcbHn kcb, std::int32_t index)
@@ -1051,164 +1059,148 @@ std::int32_t qivKestoExKcb_GetBlockIndexByName(QivKestoExKcbHn kcb, std::int32_t
 
 // --- Rows ------------------------------------------------------------------
 
-std::int32_t qivKestoExKcb_GetCueRow(QivKestoExKcbHn kcb, std::int32_t index, QivKestoExKcbCueRow* out)
-{
-    Row row{};
-    if (out == nullptr || !RowOf(kcb, QIVKESTOEX_KCB_TABLE_CUE, index, row))
-        return 0;
-    out->cueId = row.U32("CueId", 0xFFFFFFFF);
-    out->referenceType = row.U8("ReferenceType");
-    out->referenceIndex = row.U16("ReferenceIndex");
-    out->userData = row.Text("UserData");
-    out->workSize = row.U16("Worksize", 0);
-    out->tavenControlMap = row.Bytes("TavenControlMap");
-    out->length = row.U32("Length");
-    out->numTavenControlMaps = row.U8("NumTavenControlMaps");
-    out->headerVisibility = row.U8("HeaderVisibility");
-    out->numRelatedWaveforms = row.U16("NumRelatedWaveforms", 0);
-    return 1;
-}
-
-std::int32_t qivKestoExKcb_GetSynthRow(QivKestoExKcbHn kcb, std::int32_t index, QivKestoExKcbSynthRow* out)
-{
-    Row row{};
-    if (out == nullptr || !RowOf(kcb, QIVKESTOEX_KCB_TABLE_SYNTH, index, row))
-        return 0;
-    out->type = row.U8("Type");
-    out->voiceLimitGroupName = row.Text("VoiceLimitGroupName");
-    out->commandIndex = row.U16("CommandIndex");
-    out->referenceItems = row.Bytes("ReferenceItems");
-    out->localTavens = row.Bytes("LocalTavens");
-    out->globalTavenStart = row.U16("GlobalTavenStartIndex");
-    out->globalTavenCount = row.U16("GlobalTavenNumRefs", 0);
-    out->currentIndex = row.U16("ControlWorkArea1", 0);
-    out->secondWork = row.U16("ControlWorkArea2", 0);
-    out->weights = row.Bytes("TrackValues");
-    out->parameterPallet = row.U16("ParameterPallet");
-    out->actionTrackStart = row.U16("ActionTrackStartIndex");
-    out->actionTrackCount = row.U16("NumActionTracks", 0);
-    out->guid = row.Bytes("Guid");
-    return 1;
-}
-
 namespace {
 
-void ReadSequence(const Row& row, QivKestoExKcbSequenceRow* out)
+// The columns by which synths, sequences and tracks reach their commands
+// and TAVENs.
+template <class Out>
+void ReadControls(const Row& row, Out& out)
 {
-    *out = QivKestoExKcbSequenceRow{};
-    out->playbackRatio = row.U16("PlaybackRatio", 0);
-    out->numTracks = row.U16("NumTracks", 0);
-    out->trackIndexes = row.Bytes("TrackIndex");
-    out->commandIndex = row.U16("CommandIndex");
-    out->localTavens = row.Bytes("LocalTavens");
-    out->globalTavenStart = row.U16("GlobalTavenStartIndex");
-    out->globalTavenCount = row.U16("GlobalTavenNumRefs", 0);
-    out->parameterPallet = row.U16("ParameterPallet");
-    out->actionTrackStart = row.U16("ActionTrackStartIndex");
-    out->actionTrackCount = row.U16("NumActionTracks", 0);
-    out->weights = row.Bytes("TrackValues");
-    out->type = row.U8("Type");
-    out->currentIndex = row.U16("ControlWorkArea1", 0);
-    out->secondWork = row.U16("ControlWorkArea2", 0);
-    out->recentList = row.Bytes("NumPlaybackTrackNoHistories");
-    out->instrumentTrackStart = row.U16("InstPluginTrackStartIndex");
-    out->instrumentTrackCount = row.U16("NumInstPluginTracks", 0);
-    out->midiTrackStart = row.U16("MIDITrackStartIndex");
-    out->midiTrackCount = row.U16("NumMIDITracks", 0);
-    out->watchActionStart = row.U16("WatchActionStartIndex");
-    out->watchActionCount = row.U16("NumWatchAction", 0);
-    out->stopActionStart = row.U16("StopActionStartIndex");
-    out->stopActionCount = row.U16("NumStopAction", 0);
-    out->numBlocks = row.U16("NumBlocks", 0);
-    out->blockIndexes = row.Bytes("BlockIndex");
-    out->guid = row.Bytes("Guid");
+    out.commandIndex = row.U16("CommandIndex");
+    out.localTavens = row.Bytes("LocalTavens");
+    out.globalTavenStart = row.U16("GlobalTavenStartIndex");
+    out.globalTavenCount = row.U16("GlobalTavenNumRefs", 0);
+    out.parameterPallet = row.U16("ParameterPallet");
 }
 
-void ReadTrack(const Row& row, QivKestoExKcbTrackRow* out)
+template <class Out>
+void ReadActionTracks(const Row& row, Out& out)
 {
-    out->eventIndex = row.U16("EventIndex");
-    out->commandIndex = row.U16("CommandIndex");
-    out->localTavens = row.Bytes("LocalTavens");
-    out->globalTavenStart = row.U16("GlobalTavenStartIndex");
-    out->globalTavenCount = row.U16("GlobalTavenNumRefs", 0);
-    out->parameterPallet = row.U16("ParameterPallet");
-    out->targetType = row.U8("TargetType");
-    out->targetName = row.Text("TargetName");
-    out->targetId = row.U32("TargetId", 0xFFFFFFFF);
-    out->targetKcbName = row.Text("TargetKcbName");
-    out->scope = row.U8("Scope");
-    out->targetTrackNo = row.U16("TargetTrackNo");
-    out->beatSyncLabel = row.U16("BeatSyncLabel");
-    out->targetIdentificationCondition = row.U8("TargetIdentificationCondition");
+    out.actionTrackStart = row.U16("ActionTrackStartIndex");
+    out.actionTrackCount = row.U16("NumActionTracks", 0);
+}
+
+// What synths and sequences share: their controls and action tracks, and
+// how they choose among their children.
+template <class Out>
+void ReadChooser(const Row& row, Out& out)
+{
+    ReadControls(row, out);
+    ReadActionTracks(row, out);
+    out.type = row.U8("Type");
+    out.weights = row.Bytes("TrackValues");
+    out.currentIndex = row.U16("ControlWorkArea1", 0);
+    out.secondWork = row.U16("ControlWorkArea2", 0);
+    out.guid = row.Bytes("Guid");
+}
+
+void ReadSequence(const Row& row, QivKestoExKcbSequenceRow& out)
+{
+    out = QivKestoExKcbSequenceRow{};
+    ReadChooser(row, out);
+    out.playbackRatio = row.U16("PlaybackRatio", 0);
+    out.numTracks = row.U16("NumTracks", 0);
+    out.trackIndexes = row.Bytes("TrackIndex");
+    out.recentList = row.Bytes("NumPlaybackTrackNoHistories");
+    out.instrumentTrackStart = row.U16("InstPluginTrackStartIndex");
+    out.instrumentTrackCount = row.U16("NumInstPluginTracks", 0);
+    out.midiTrackStart = row.U16("MIDITrackStartIndex");
+    out.midiTrackCount = row.U16("NumMIDITracks", 0);
+    out.watchActionStart = row.U16("WatchActionStartIndex");
+    out.watchActionCount = row.U16("NumWatchAction", 0);
+    out.stopActionStart = row.U16("StopActionStartIndex");
+    out.stopActionCount = row.U16("NumStopAction", 0);
+    out.numBlocks = row.U16("NumBlocks", 0);
+    out.blockIndexes = row.Bytes("BlockIndex");
+}
+
+void ReadTrack(const Row& row, QivKestoExKcbTrackRow& out)
+{
+    out.eventIndex = row.U16("EventIndex");
+    ReadControls(row, out);
+    out.targetType = row.U8("TargetType");
+    out.targetName = row.Text("TargetName");
+    out.targetId = row.U32("TargetId", 0xFFFFFFFF);
+    out.targetKcbName = row.Text("TargetKcbName");
+    out.scope = row.U8("Scope");
+    out.targetTrackNo = row.U16("TargetTrackNo");
+    out.beatSyncLabel = row.U16("BeatSyncLabel");
+    out.targetIdentificationCondition = row.U8("TargetIdentificationCondition");
 }
 
 } // namespace
 
+std::int32_t qivKestoExKcb_GetCueRow(QivKestoExKcbHn kcb, std::int32_t index, QivKestoExKcbCueRow* out)
+{
+    return ReadRow(kcb, QIVKESTOEX_KCB_TABLE_CUE, index, out, [](const Row& row, QivKestoExKcbCueRow& cue) {
+        cue.cueId = row.U32("CueId", 0xFFFFFFFF);
+        cue.referenceType = row.U8("ReferenceType");
+        cue.referenceIndex = row.U16("ReferenceIndex");
+        cue.userData = row.Text("UserData");
+        cue.workSize = row.U16("Worksize", 0);
+        cue.tavenControlMap = row.Bytes("TavenControlMap");
+        cue.length = row.U32("Length");
+        cue.numTavenControlMaps = row.U8("NumTavenControlMaps");
+        cue.headerVisibility = row.U8("HeaderVisibility");
+        cue.numRelatedWaveforms = row.U16("NumRelatedWaveforms", 0);
+    });
+}
+
+std::int32_t qivKestoExKcb_GetSynthRow(QivKestoExKcbHn kcb, std::int32_t index, QivKestoExKcbSynthRow* out)
+{
+    return ReadRow(kcb, QIVKESTOEX_KCB_TABLE_SYNTH, index, out, [](const Row& row, QivKestoExKcbSynthRow& synth) {
+        ReadChooser(row, synth);
+        synth.voiceLimitGroupName = row.Text("VoiceLimitGroupName");
+        synth.referenceItems = row.Bytes("ReferenceItems");
+    });
+}
+
 std::int32_t qivKestoExKcb_GetSequenceRow(QivKestoExKcbHn kcb, std::int32_t index, QivKestoExKcbSequenceRow* out)
 {
-    Row row{};
-    if (out == nullptr || !RowOf(kcb, QIVKESTOEX_KCB_TABLE_SEQUENCE, index, row))
-        return 0;
-    ReadSequence(row, out);
-    return 1;
+    return ReadRow(kcb, QIVKESTOEX_KCB_TABLE_SEQUENCE, index, out, ReadSequence);
 }
 
 std::int32_t qivKestoExKcb_GetBlockSequenceRow(QivKestoExKcbHn kcb, std::int32_t index, QivKestoExKcbSequenceRow* out)
 {
-    Row row{};
-    if (out == nullptr || !RowOf(kcb, QIVKESTOEX_KCB_TABLE_BLOCK_SEQUENCE, index, row))
-        return 0;
-    ReadSequence(row, out);
-    return 1;
+    return ReadRow(kcb, QIVKESTOEX_KCB_TABLE_BLOCK_SEQUENCE, index, out, ReadSequence);
 }
 
 std::int32_t qivKestoExKcb_GetBlockRow(QivKestoExKcbHn kcb, std::int32_t index, QivKestoExKcbBlockRow* out)
 {
-    Row row{};
-    if (out == nullptr || !RowOf(kcb, QIVKESTOEX_KCB_TABLE_BLOCK, index, row))
-        return 0;
-    out->numTracks = row.U16("NumTracks", 0);
-    out->trackIndexes = row.Bytes("TrackIndex");
-    out->playbackType = row.U8("PlaybackType");
-    out->numLoops = row.U16("NumLoops", 0);
-    out->transitionTiming = row.U8("TransitionTiming");
-    out->transitionTimingValue = row.U16("TransitionTimingValue", 0);
-    out->jumpPreviousBehavior = row.U8("JumpPreviousBehavior");
-    out->jumpDestination = row.U8("JumpDestination");
-    out->nameString = row.U16("Name");
-    out->lengthMs = row.U32("Length");
-    out->startPositionMs = row.U32("StartPosition");
-    out->tavens = row.Bytes("Tavens");
-    out->actionTrackStart = row.U16("ActionTrackStartIndex");
-    out->actionTrackCount = row.U16("NumActionTracks", 0);
-    out->numDestinationBlocks = row.U16("NumDestinationBlocks", 0);
-    out->destinationBlocks = row.Bytes("DestinationBlocks");
-    out->destinationWeights = row.Bytes("DestinationBlockValues");
-    out->currentIndex = row.U16("LastTransitionBlockNo");
-    out->transitionMode = row.U8("TransitionMode");
-    out->lengthUs = row.U16("LengthUs", 0);
-    out->startPositionUs = row.U16("StartPositionUs", 0);
-    out->numForbiddenBlocks = row.U16("NumNoTransitionAllowedBlock", 0);
-    out->forbiddenBlocks = row.Bytes("NoTransitionAllowedBlocks");
-    return 1;
+    return ReadRow(kcb, QIVKESTOEX_KCB_TABLE_BLOCK, index, out, [](const Row& row, QivKestoExKcbBlockRow& block) {
+        ReadActionTracks(row, block);
+        block.numTracks = row.U16("NumTracks", 0);
+        block.trackIndexes = row.Bytes("TrackIndex");
+        block.playbackType = row.U8("PlaybackType");
+        block.numLoops = row.U16("NumLoops", 0);
+        block.transitionTiming = row.U8("TransitionTiming");
+        block.transitionTimingValue = row.U16("TransitionTimingValue", 0);
+        block.jumpPreviousBehavior = row.U8("JumpPreviousBehavior");
+        block.jumpDestination = row.U8("JumpDestination");
+        block.nameString = row.U16("Name");
+        block.lengthMs = row.U32("Length");
+        block.startPositionMs = row.U32("StartPosition");
+        block.tavens = row.Bytes("Tavens");
+        block.numDestinationBlocks = row.U16("NumDestinationBlocks", 0);
+        block.destinationBlocks = row.Bytes("DestinationBlocks");
+        block.destinationWeights = row.Bytes("DestinationBlockValues");
+        block.currentIndex = row.U16("LastTransitionBlockNo");
+        block.transitionMode = row.U8("TransitionMode");
+        block.lengthUs = row.U16("LengthUs", 0);
+        block.startPositionUs = row.U16("StartPositionUs", 0);
+        block.numForbiddenBlocks = row.U16("NumNoTransitionAllowedBlock", 0);
+        block.forbiddenBlocks = row.Bytes("NoTransitionAllowedBlocks");
+    });
 }
 
 std::int32_t qivKestoExKcb_GetTrackRow(QivKestoExKcbHn kcb, std::int32_t index, QivKestoExKcbTrackRow* out)
 {
-    Row row{};
-    if (out == nullptr || !RowOf(kcb, QIVKESTOEX_KCB_TABLE_TRACK, index, row))
-        return 0;
-    ReadTrack(row, out);
-    return 1;
+    return ReadRow(kcb, QIVKESTOEX_KCB_TABLE_TRACK, index, out, ReadTrack);
 }
 
 std::int32_t qivKestoExKcb_GetActionTrackRow(QivKestoExKcbHn kcb, std::int32_t index, QivKestoExKcbTrackRow* out)
 {
-    Row row{};
-    if (out == nullptr || !RowOf(kcb, QIVKESTOEX_KCB_TABLE_ACTION_TRACK, index, row))
-        return 0;
-    ReadTrack(row, out);
-    return 1;
+    return ReadRow(kcb, QIVKESTOEX_KCB_TABLE_ACTION_TRACK, index, out, ReadTrack);
 }
 
 std::int32_t qivKestoExKcb_ReadActionTrack(QivKestoExKcbHn kcb, std::int32_t index, QivKestoExKcbTrackRow* row)
@@ -1218,120 +1210,110 @@ std::int32_t qivKestoExKcb_ReadActionTrack(QivKestoExKcbHn kcb, std::int32_t ind
 
 std::int32_t qivKestoExKcb_GetWaveformRow(QivKestoExKcbHn kcb, std::int32_t index, QivKestoExKcbWaveformRow* out)
 {
-    Row row{};
-    if (out == nullptr || !RowOf(kcb, QIVKESTOEX_KCB_TABLE_WAVEFORM, index, row))
-        return 0;
-    out->memoryKwbId = row.U16("MemoryKwbId");
-    out->encodeType = row.U8("EncodeType");
-    out->streaming = row.U8("Streaming");
-    out->numChannels = row.U8("NumChannels");
-    out->loopFlag = row.U8("LoopFlag");
-    out->samplingRate = row.U32("SamplingRate");
-    out->numSamples = row.U32("NumSamples");
-    out->extensionIndex = row.U16("ExtensionData");
-    out->streamKwbPortNo = row.U16("StreamKwbPortNo");
-    out->streamKwbId = row.U16("StreamKwbId");
-    out->lipMorphIndex = row.U16("LipMorthIndex");
-    out->channelConfig = row.U32("ChConfig");
-    out->hrtfType = row.U8("HrtfType");
-    out->loopStart = 0;
-    out->loopEnd = 0;
-    Row extension{};
-    if (kcb->formatVersion >= QIVKESTOEX_KCB_VERSION_1_24 &&
-        RowOf(kcb, QIVKESTOEX_KCB_TABLE_WAVEFORM_EXTENSION, out->extensionIndex, extension)) {
-        out->loopStart = extension.U32("LoopStart");
-        out->loopEnd = extension.U32("LoopEnd");
-    }
-    return 1;
+    return ReadRow(kcb, QIVKESTOEX_KCB_TABLE_WAVEFORM, index, out,
+                   [kcb](const Row& row, QivKestoExKcbWaveformRow& wave) {
+                       wave.memoryKwbId = row.U16("MemoryKwbId");
+                       wave.encodeType = row.U8("EncodeType");
+                       wave.streaming = row.U8("Streaming");
+                       wave.numChannels = row.U8("NumChannels");
+                       wave.loopFlag = row.U8("LoopFlag");
+                       wave.samplingRate = row.U32("SamplingRate");
+                       wave.numSamples = row.U32("NumSamples");
+                       wave.extensionIndex = row.U16("ExtensionData");
+                       wave.streamKwbPortNo = row.U16("StreamKwbPortNo");
+                       wave.streamKwbId = row.U16("StreamKwbId");
+                       wave.lipMorphIndex = row.U16("LipMorthIndex");
+                       wave.channelConfig = row.U32("ChConfig");
+                       wave.hrtfType = row.U8("HrtfType");
+                       wave.loopStart = 0;
+                       wave.loopEnd = 0;
+                       Row extension{};
+                       if (kcb->formatVersion >= QIVKESTOEX_KCB_VERSION_1_24 &&
+                           RowOf(kcb, QIVKESTOEX_KCB_TABLE_WAVEFORM_EXTENSION, wave.extensionIndex, extension)) {
+                           wave.loopStart = extension.U32("LoopStart");
+                           wave.loopEnd = extension.U32("LoopEnd");
+                       }
+                   });
 }
 
 std::int32_t qivKestoExKcb_GetInstrumentTrackRow(QivKestoExKcbHn kcb, std::int32_t index,
                                                  QivKestoExKcbInstrumentTrackRow* out)
 {
-    Row row{};
-    if (out == nullptr || !RowOf(kcb, QIVKESTOEX_KCB_TABLE_INSTRUMENT_PLUGIN_TRACK, index, row))
-        return 0;
-    out->eventIndex = row.U16("EventIndex");
-    out->commandIndex = row.U16("CommandIndex");
-    out->pluginName = row.Text("PluginName");
-    out->localTavens = row.Bytes("LocalTavens");
-    out->numConfigParameters = row.U16("NumConfigParameters", 0);
-    out->configParameters = row.Bytes("ConfigParameters");
-    out->numParameters = row.U16("NumParameters", 0);
-    out->pluginIndex = row.U32("PluginIndex", 0);
-    return 1;
+    return ReadRow(kcb, QIVKESTOEX_KCB_TABLE_INSTRUMENT_PLUGIN_TRACK, index, out,
+                   [](const Row& row, QivKestoExKcbInstrumentTrackRow& track) {
+                       track.eventIndex = row.U16("EventIndex");
+                       track.commandIndex = row.U16("CommandIndex");
+                       track.pluginName = row.Text("PluginName");
+                       track.localTavens = row.Bytes("LocalTavens");
+                       track.numConfigParameters = row.U16("NumConfigParameters", 0);
+                       track.configParameters = row.Bytes("ConfigParameters");
+                       track.numParameters = row.U16("NumParameters", 0);
+                       track.pluginIndex = row.U32("PluginIndex", 0);
+                   });
 }
 
 std::int32_t qivKestoExKcb_GetMidiTrackRow(QivKestoExKcbHn kcb, std::int32_t index, QivKestoExKcbMidiTrackRow* out)
 {
-    Row row{};
-    if (out == nullptr || !RowOf(kcb, QIVKESTOEX_KCB_TABLE_MIDI_TRACK, index, row))
-        return 0;
-    out->eventIndex = row.U16("EventIndex");
-    out->commandIndex = row.U16("CommandIndex");
-    out->localTavens = row.Bytes("LocalTavens");
-    out->globalTavenStart = row.U16("GlobalTavenStartIndex");
-    out->globalTavenCount = row.U16("GlobalTavenNumRefs", 0);
-    out->parameterPallet = row.U16("ParameterPallet");
-    out->ticksPerQuarter = row.U16("TPQN", 0);
-    out->program = row.U16("SoundProgramNo", 0);
-    out->channel = row.U16("ChannelNo", 0);
-    return 1;
+    return ReadRow(kcb, QIVKESTOEX_KCB_TABLE_MIDI_TRACK, index, out,
+                   [](const Row& row, QivKestoExKcbMidiTrackRow& track) {
+                       track.eventIndex = row.U16("EventIndex");
+                       ReadControls(row, track);
+                       track.ticksPerQuarter = row.U16("TPQN", 0);
+                       track.program = row.U16("SoundProgramNo", 0);
+                       track.channel = row.U16("ChannelNo", 0);
+                   });
 }
 
 std::int32_t qivKestoExKcb_GetSoundGeneratorRow(QivKestoExKcbHn kcb, std::int32_t index,
                                                 QivKestoExKcbSoundGeneratorRow* out)
 {
-    Row row{};
-    if (out == nullptr || !RowOf(kcb, QIVKESTOEX_KCB_TABLE_SOUND_GENERATOR, index, row))
-        return 0;
-    out->type = row.U8("Type");
-    out->frequency = row.Float("Frequency");
-    return 1;
+    return ReadRow(kcb, QIVKESTOEX_KCB_TABLE_SOUND_GENERATOR, index, out,
+                   [](const Row& row, QivKestoExKcbSoundGeneratorRow& generator) {
+                       generator.type = row.U8("Type");
+                       generator.frequency = row.Float("Frequency");
+                   });
 }
 
 std::int32_t qivKestoExKcb_GetOutsideLinkRow(QivKestoExKcbHn kcb, std::int32_t index, QivKestoExKcbOutsideLinkRow* out)
 {
-    Row row{};
-    if (out == nullptr || !RowOf(kcb, QIVKESTOEX_KCB_TABLE_OUTSIDE_LINK, index, row))
-        return 0;
-    out->cueId = static_cast<std::int32_t>(row.U32("Id", 0xFFFFFFFF));
-    const std::uint16_t name = row.U16("StringIndex");
-    const std::uint16_t sheet = row.U16("KcbNameStringIndex");
-    out->cueNameString = name == kNone16 ? -1 : name;
-    out->kcbNameString = sheet == kNone16 ? -1 : sheet;
-    return 1;
+    return ReadRow(kcb, QIVKESTOEX_KCB_TABLE_OUTSIDE_LINK, index, out,
+                   [](const Row& row, QivKestoExKcbOutsideLinkRow& link) {
+                       link.cueId = static_cast<std::int32_t>(row.U32("Id", 0xFFFFFFFF));
+                       const std::uint16_t name = row.U16("StringIndex");
+                       const std::uint16_t sheet = row.U16("KcbNameStringIndex");
+                       link.cueNameString = name == kNone16 ? -1 : name;
+                       link.kcbNameString = sheet == kNone16 ? -1 : sheet;
+                   });
 }
 
 std::int32_t qivKestoExKcb_GetBeatSyncInfo(QivKestoExKcbHn kcb, std::int32_t index, QivKestoExKcbBeatSyncInfo* out)
 {
-    Row row{};
-    if (out == nullptr || !RowOf(kcb, QIVKESTOEX_KCB_TABLE_BEAT_SYNC_INFO, index, row))
-        return 0;
-    out->bpm = row.Float("Bpm");
-    out->numBeats = static_cast<std::int32_t>(row.Int("NumBeats", 0));
-    out->beatDenominator = static_cast<std::int32_t>(row.Int("BeatDenominator", 0));
-    out->syncBeatFlags = row.U32("SyncBeatFlags");
-    if (row.Has("StartTime")) {
-        out->startTimeUs = row.Int("StartTime", 0);
-        out->endTimeUs = row.Int("EndTime", 0);
-    } else {
-        // Older formats keep a rate and two sample positions in the three
-        // columns after the flags.
-        const std::int32_t flags = qivUtf_FindColumn(row.table, "SyncBeatFlags");
-        std::int64_t rate = 0;
-        std::int64_t start = 0;
-        std::int64_t end = 0;
-        qivUtf_GetInteger(row.table, index, flags + 1, &rate);
-        qivUtf_GetInteger(row.table, index, flags + 2, &start);
-        qivUtf_GetInteger(row.table, index, flags + 3, &end);
-        out->startTimeUs = rate > 0 ? start * 1000000 / rate : 0;
-        out->endTimeUs = rate > 0 ? end * 1000000 / rate : 0;
-    }
-    out->numWaitStartAction = static_cast<std::int32_t>(row.Int("NumWaitStartAction", 1));
-    out->enableCallback = static_cast<std::int32_t>(row.Int("EnableCallback", 1));
-    out->label = row.U16("Label");
-    return 1;
+    return ReadRow(kcb, QIVKESTOEX_KCB_TABLE_BEAT_SYNC_INFO, index, out,
+                   [](const Row& row, QivKestoExKcbBeatSyncInfo& info) {
+                       info.bpm = row.Float("Bpm");
+                       info.numBeats = static_cast<std::int32_t>(row.Int("NumBeats", 0));
+                       info.beatDenominator = static_cast<std::int32_t>(row.Int("BeatDenominator", 0));
+                       info.syncBeatFlags = row.U32("SyncBeatFlags");
+                       if (row.Has("StartTime")) {
+                           info.startTimeUs = row.Int("StartTime", 0);
+                           info.endTimeUs = row.Int("EndTime", 0);
+                       } else {
+                           // Older formats keep a rate and two sample
+                           // positions in the three columns after the flags.
+                           const std::int32_t flags = qivUtf_FindColumn(row.table, "SyncBeatFlags");
+                           std::int64_t rate = 0;
+                           std::int64_t start = 0;
+                           std::int64_t end = 0;
+                           qivUtf_GetInteger(row.table, row.row, flags + 1, &rate);
+                           qivUtf_GetInteger(row.table, row.row, flags + 2, &start);
+                           qivUtf_GetInteger(row.table, row.row, flags + 3, &end);
+                           info.startTimeUs = rate > 0 ? start * 1000000 / rate : 0;
+                           info.endTimeUs = rate > 0 ? end * 1000000 / rate : 0;
+                       }
+                       info.numWaitStartAction = static_cast<std::int32_t>(row.Int("NumWaitStartAction", 1));
+                       info.enableCallback = static_cast<std::int32_t>(row.Int("EnableCallback", 1));
+                       info.label = row.U16("Label");
+                   });
 }
 
 std::int32_t qivKestoExKcb_GetSelectorLabelRef(QivKestoExKcbHn kcb, std::int32_t index, const char** selector,
@@ -1349,54 +1331,48 @@ std::int32_t qivKestoExKcb_GetSelectorLabelRef(QivKestoExKcbHn kcb, std::int32_t
 
 const char* qivKestoExKcb_GetGlobalTavenReference(QivKestoExKcbHn kcb, std::int32_t index)
 {
-    Row row{};
-    if (!RowOf(kcb, QIVKESTOEX_KCB_TABLE_GLOBAL_TAVEN_REFERENCE, index, row))
-        return nullptr;
-    return qivUtf_GetString(row.table, index, qivUtf_FindColumn(row.table, "Name"));
+    return CellText(kcb, QIVKESTOEX_KCB_TABLE_GLOBAL_TAVEN_REFERENCE, index, "Name");
 }
 
 std::int32_t qivKestoExKcb_GetComparison(QivKestoExKcbHn kcb, std::int32_t index, QivKestoExKcbComparison* out)
 {
-    Row row{};
-    if (out == nullptr || !RowOf(kcb, QIVKESTOEX_KCB_TABLE_CONDITION, index, row))
-        return 0;
-    out->parameter = row.U16("ParameterType");
-    out->threshold = row.Float("Value");
-    out->op = row.U8("Operator");
-    out->combine = row.U8("Logic");
-    return 1;
+    return ReadRow(kcb, QIVKESTOEX_KCB_TABLE_CONDITION, index, out,
+                   [](const Row& row, QivKestoExKcbComparison& comparison) {
+                       comparison.parameter = row.U16("ParameterType");
+                       comparison.threshold = row.Float("Value");
+                       comparison.op = row.U8("Operator");
+                       comparison.combine = row.U8("Logic");
+                   });
 }
 
 std::int32_t qivKestoExKcb_GetCondition(QivKestoExKcbHn kcb, std::int32_t index, QivKestoExKcbCondition* out)
 {
-    Row row{};
-    if (out == nullptr || !RowOf(kcb, QIVKESTOEX_KCB_TABLE_PARAMETER_ACTION, index, row))
-        return 0;
-    out->command = row.U16("ActionType");
-    out->type = row.U8("TargetType");
-    out->comparisonStart = row.U16("TriggerCondStart");
-    out->comparisonCount = row.U16("TriggerCondLength", 0);
-    out->resetComparisonStart = row.U16("ResetCondStart");
-    out->resetComparisonCount = row.U16("ResetCondLength", 0);
-    out->outOfBoundsReset = row.U8("OutOfBoundsReset");
-    out->targetName = row.Text("TargetName");
-    out->targetId = row.U32("TargetID", 0xFFFFFFFF);
-    out->targetKcbName = row.Text("TargetKcbName");
-    out->targetScope = row.U8("TargetScope");
-    out->targetTrackNo = row.U16("TargetTrackNo");
-    return 1;
+    return ReadRow(kcb, QIVKESTOEX_KCB_TABLE_PARAMETER_ACTION, index, out,
+                   [](const Row& row, QivKestoExKcbCondition& condition) {
+                       condition.command = row.U16("ActionType");
+                       condition.type = row.U8("TargetType");
+                       condition.comparisonStart = row.U16("TriggerCondStart");
+                       condition.comparisonCount = row.U16("TriggerCondLength", 0);
+                       condition.resetComparisonStart = row.U16("ResetCondStart");
+                       condition.resetComparisonCount = row.U16("ResetCondLength", 0);
+                       condition.outOfBoundsReset = row.U8("OutOfBoundsReset");
+                       condition.targetName = row.Text("TargetName");
+                       condition.targetId = row.U32("TargetID", 0xFFFFFFFF);
+                       condition.targetKcbName = row.Text("TargetKcbName");
+                       condition.targetScope = row.U8("TargetScope");
+                       condition.targetTrackNo = row.U16("TargetTrackNo");
+                   });
 }
 
 std::int32_t qivKestoExKcb_GetAutoModulation(QivKestoExKcbHn kcb, std::int32_t index, QivKestoExKcbAutoModulation* out)
 {
-    Row row{};
-    if (out == nullptr || !RowOf(kcb, QIVKESTOEX_KCB_TABLE_AUTO_MODULATION, index, row))
-        return 0;
-    out->type = row.U8("Type");
-    out->keyTrigger = row.U8("TriggerType");
-    out->time = row.U32("Time");
-    out->key = row.U32("Key");
-    return 1;
+    return ReadRow(kcb, QIVKESTOEX_KCB_TABLE_AUTO_MODULATION, index, out,
+                   [](const Row& row, QivKestoExKcbAutoModulation& modulation) {
+                       modulation.type = row.U8("Type");
+                       modulation.keyTrigger = row.U8("TriggerType");
+                       modulation.time = row.U32("Time");
+                       modulation.key = row.U32("Key");
+                   });
 }
 
 std::int32_t qivKestoExKcb_GetSequenceCount(QivKestoExKcbHn kcb)
@@ -1428,19 +1404,13 @@ std::int32_t qivKestoExKcb_GetCommandStream(QivKestoExKcbHn kcb, std::int32_t ta
     case QIVKESTOEX_KCB_TABLE_SOUND_PROGRAM_BANK_COMMAND: break;
     default: return 0;
     }
-    Row row{};
-    if (stream == nullptr || !RowOf(kcb, table, index, row))
-        return 0;
-    *stream = row.Bytes("Command");
-    return 1;
+    return ReadRow(kcb, table, index, stream,
+                   [](const Row& row, QivKestoExKcbBytes& bytes) { bytes = row.Bytes("Command"); });
 }
 
 const char* qivKestoExKcb_GetString(QivKestoExKcbHn kcb, std::int32_t index)
 {
-    Row row{};
-    if (!RowOf(kcb, QIVKESTOEX_KCB_TABLE_STRING_VALUE, index, row))
-        return nullptr;
-    return qivUtf_GetString(row.table, index, qivUtf_FindColumn(row.table, "StringValue"));
+    return CellText(kcb, QIVKESTOEX_KCB_TABLE_STRING_VALUE, index, "StringValue");
 }
 
 // --- TAVENs ------------------------------------------------------------------
@@ -1461,13 +1431,19 @@ void qivKestoExKcb_ReadTavenRow(const QivKestoExUtfRow& row, QivKestoExKcbTavenR
     out->graphCount = static_cast<std::int32_t>(out->graphIndexes.size / 2);
 }
 
+void qivKestoExKcb_ReadGraphRow(const QivKestoExUtfRow& row, QivKestoExKcbGraphRow* out)
+{
+    out->type = row.U16("Type", 0);
+    out->controls = row.Data<QivKestoExKcbBytes>("Controls");
+    out->destinations = row.Data<QivKestoExKcbBytes>("Destinations");
+    out->curve = row.Data<QivKestoExKcbBytes>("Curve");
+    out->typeValue = row.U16("TypeValue");
+}
+
 std::int32_t qivKestoExKcb_GetTavenRow(QivKestoExKcbHn kcb, std::int32_t index, QivKestoExKcbTavenRow* out)
 {
-    Row row{};
-    if (out == nullptr || !RowOf(kcb, QIVKESTOEX_KCB_TABLE_TAVEN, index, row))
-        return 0;
-    qivKestoExKcb_ReadTavenRow(row, out);
-    return 1;
+    return ReadRow(kcb, QIVKESTOEX_KCB_TABLE_TAVEN, index, out,
+                   [](const Row& row, QivKestoExKcbTavenRow& taven) { qivKestoExKcb_ReadTavenRow(row, &taven); });
 }
 
 std::int32_t qivKestoExKcb_GetTavenControlId(QivKestoExKcbHn kcb, std::int32_t index)
@@ -1492,15 +1468,8 @@ std::int32_t qivKestoExKcb_GetGraph(QivKestoExKcbHn kcb, std::int32_t tavenIndex
 
 std::int32_t qivKestoExKcb_GetGraphRow(QivKestoExKcbHn kcb, std::int32_t graphIndex, QivKestoExKcbGraphRow* out)
 {
-    Row row{};
-    if (out == nullptr || !RowOf(kcb, QIVKESTOEX_KCB_TABLE_GRAPH, graphIndex, row))
-        return 0;
-    out->type = row.U16("Type", 0);
-    out->controls = row.Bytes("Controls");
-    out->destinations = row.Bytes("Destinations");
-    out->curve = row.Bytes("Curve");
-    out->typeValue = row.U16("TypeValue");
-    return 1;
+    return ReadRow(kcb, QIVKESTOEX_KCB_TABLE_GRAPH, graphIndex, out,
+                   [](const Row& row, QivKestoExKcbGraphRow& graph) { qivKestoExKcb_ReadGraphRow(row, &graph); });
 }
 
 std::uint16_t qivKestoExKcb_GetTavenGraphType(QivKestoExKcbHn kcb, std::int32_t tavenIndex, std::int32_t graphNumber)

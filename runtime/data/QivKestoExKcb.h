@@ -467,6 +467,8 @@ std::int32_t qivKestoExKcb_GetGraphCount(QivKestoExKcbHn kcb, std::int32_t taven
 // The graph row of a TAVEN's graph, -1 when none.
 std::int32_t qivKestoExKcb_GetGraph(QivKestoExKcbHn kcb, std::int32_t tavenIndex, std::int32_t graphNumber);
 std::int32_t qivKestoExKcb_GetGraphRow(QivKestoExKcbHn kcb, std::int32_t graphIndex, QivKestoExKcbGraphRow* row);
+// A graph row of either binary (the KCF's graphs share the layout).
+void qivKestoExKcb_ReadGraphRow(const QivKestoExUtfRow& row, QivKestoExKcbGraphRow* out);
 // The graph's type, 0 for a disabled or missing graph.
 std::uint16_t qivKestoExKcb_GetTavenGraphType(QivKestoExKcbHn kcb, std::int32_t tavenIndex, std::int32_t graphNumber);
 // The graph's destination value at the control value, between its points

@@ -10,9 +10,9 @@
 #include "runtime/data/QivKestoExUtfRow.h"
 #include "runtime/data/QivKestoKcf.h"
 #include "runtime/dsp/QivKfxIrReverbInternal.h"
-#include "runtime/monitor/QivKestoLog.h"
-#include "runtime/playback/QivKestoExCommandStream.h"
-#include "runtime/playback/QivKestoExSoundVoice.h"
+#include "runtime/log/QivKestoLog.h"
+#include "runtime/playback/command/QivKestoExCommandStream.h"
+#include "runtime/playback/player/QivKestoExSoundVoice.h"
 #include "runtime/voice/QivKestoCore.h"
 
 #include <chrono>
@@ -64,6 +64,12 @@ QivUtfHn Table(std::int32_t table)
 bool RowOf(std::int32_t table, std::int32_t index, Row& row)
 {
     return qivKestoExKcf_ReaderRow(state_.registered, table, index, row);
+}
+
+template <class Out, class Read>
+std::int32_t ReadRow(std::int32_t table, std::int32_t index, Out* out, Read&& read)
+{
+    return qivKestoExUtfRow_Read<Row>(Table(table), index, out, read);
 }
 
 bool Registered(bool warn = true)
@@ -590,19 +596,17 @@ std::uint16_t qivKestoExKcf_FindCategoryByName(const char* name)
 
 std::int32_t qivKestoExKcf_GetCategoryRow(std::int32_t index, QivKestoExKcfCategoryRow* out)
 {
-    Row row{};
-    if (out == nullptr || !RowOf(QIVKESTOEX_KCF_TABLE_CATEGORY, index, row))
-        return 0;
-    const std::int32_t columns = qivUtf_GetNumColumns(row.table);
-    out->id = row.U32("Id", 0xFFFFFFFF);
-    out->name = NameOfIndex(QIVKESTOEX_KCF_TABLE_CATEGORY_NAME, index);
-    out->groupIndex = row.U16("GroupIndex");
-    const std::uint16_t command = row.U16("CommandIndex");
-    out->commandIndex = columns < 3 || command == kNone16 ? -1 : command;
-    out->tavens = row.Data<QivKestoExKcbBytes>("Tavens");
-    const std::uint16_t pallet = row.U16("ParameterPallet");
-    out->secondCommandIndex = columns < 7 || pallet == kNone16 ? -1 : pallet;
-    return 1;
+    return ReadRow(QIVKESTOEX_KCF_TABLE_CATEGORY, index, out, [](const Row& row, QivKestoExKcfCategoryRow& category) {
+        const std::int32_t columns = qivUtf_GetNumColumns(row.table);
+        category.id = row.U32("Id", 0xFFFFFFFF);
+        category.name = NameOfIndex(QIVKESTOEX_KCF_TABLE_CATEGORY_NAME, row.row);
+        category.groupIndex = row.U16("GroupIndex");
+        const std::uint16_t command = row.U16("CommandIndex");
+        category.commandIndex = columns < 3 || command == kNone16 ? -1 : command;
+        category.tavens = row.Data<QivKestoExKcbBytes>("Tavens");
+        const std::uint16_t pallet = row.U16("ParameterPallet");
+        category.secondCommandIndex = columns < 7 || pallet == kNone16 ? -1 : pallet;
+    });
 }
 
 std::int32_t qivKestoExKcf_GetCategoryInfo(std::int32_t index, QivKestoExKcfCategoryInfo* info)
@@ -790,14 +794,13 @@ std::int32_t qivKestoExKcf_SetGameVariableByName(const char* name, float value)
 
 std::int32_t qivKestoExKcf_GetSelectorRow(std::int32_t selectorIndex, QivKestoExKcfSelectorRow* out)
 {
-    Row row{};
-    if (out == nullptr || !RowOf(QIVKESTOEX_KCF_TABLE_SELECTOR, selectorIndex, row))
-        return 0;
-    out->name = row.Text("Name");
-    out->numLabels = row.U16("NumLabels", 0);
-    out->firstLabel = row.U16("LabelStartIndex");
-    out->currentLabel = row.U16("GlobalLabelIndex");
-    return 1;
+    return ReadRow(QIVKESTOEX_KCF_TABLE_SELECTOR, selectorIndex, out,
+                   [](const Row& row, QivKestoExKcfSelectorRow& selector) {
+                       selector.name = row.Text("Name");
+                       selector.numLabels = row.U16("NumLabels", 0);
+                       selector.firstLabel = row.U16("LabelStartIndex");
+                       selector.currentLabel = row.U16("GlobalLabelIndex");
+                   });
 }
 
 std::int32_t qivKestoExKcf_FindSelector(const char* name, std::uint16_t* index)
@@ -912,32 +915,30 @@ std::int32_t qivKestoExKcf_GetNumKavunRules()
 
 std::int32_t qivKestoExKcf_GetKavunRule(std::int32_t index, QivKestoExKcfKavunRule* out)
 {
-    Row row{};
-    if (out == nullptr || !RowOf(QIVKESTOEX_KCF_TABLE_KAVUN, index, row))
-        return 0;
-    out->sourceCategory = row.U16("Src");
-    out->targetCategory = row.U16("Dest");
-    out->entryValue = row.U16("DecrementTime", 0);
-    out->exitValue = row.U16("IncrementTime", 0);
-    out->duckerLevel = row.Float("Level");
-    out->holdType = row.U8("HoldType");
-    out->holdTimeMs = row.U16("HoldTime", 0);
-    out->enablePausingCue = row.U8("CountPausingCue");
-    const std::uint32_t id = row.U16("ParameterId");
-    out->parameterId = id;
-    if (state_.registered->formatVersion < QIVKESTOEX_KCF_VERSION_1_27) {
-        // Older formats count TAVEN controls from 1000 in the same field.
-        if (id >= 1000 && id != kNone16)
-            out->parameterId = 0x10000 + id - 1000;
-    } else if (row.U8("TargetType") == 1) {
-        out->parameterId = 0x10000 + id;
-    }
-    out->startCurveType = row.U8("StartCurveType");
-    out->startCurveStrength = static_cast<float>(row.U8("StartCurveStrength")) / 100.0f;
-    out->endCurveType = row.U8("EndCurveType");
-    out->endCurveStrength = static_cast<float>(row.U8("EndCurveStrength")) / 100.0f;
-    out->name = row.Text("KAVUNName");
-    return 1;
+    return ReadRow(QIVKESTOEX_KCF_TABLE_KAVUN, index, out, [](const Row& row, QivKestoExKcfKavunRule& rule) {
+        rule.sourceCategory = row.U16("Src");
+        rule.targetCategory = row.U16("Dest");
+        rule.entryValue = row.U16("DecrementTime", 0);
+        rule.exitValue = row.U16("IncrementTime", 0);
+        rule.duckerLevel = row.Float("Level");
+        rule.holdType = row.U8("HoldType");
+        rule.holdTimeMs = row.U16("HoldTime", 0);
+        rule.enablePausingCue = row.U8("CountPausingCue");
+        const std::uint32_t id = row.U16("ParameterId");
+        rule.parameterId = id;
+        if (state_.registered->formatVersion < QIVKESTOEX_KCF_VERSION_1_27) {
+            // Older formats count TAVEN controls from 1000 in the same field.
+            if (id >= 1000 && id != kNone16)
+                rule.parameterId = 0x10000 + id - 1000;
+        } else if (row.U8("TargetType") == 1) {
+            rule.parameterId = 0x10000 + id;
+        }
+        rule.startCurveType = row.U8("StartCurveType");
+        rule.startCurveStrength = static_cast<float>(row.U8("StartCurveStrength")) / 100.0f;
+        rule.endCurveType = row.U8("EndCurveType");
+        rule.endCurveStrength = static_cast<float>(row.U8("EndCurveStrength")) / 100.0f;
+        rule.name = row.Text("KAVUNName");
+    });
 }
 
 // --- TAVENs -----------------------------------------------------------------------------
@@ -962,11 +963,8 @@ std::int32_t qivKestoExKcf_GetTaven(std::int32_t tavenId, QivKestoExKcfTavenInfo
 
 std::int32_t qivKestoExKcf_GetGlobalTaven(std::int32_t index, QivKestoExKcbTavenRow* out)
 {
-    Row row{};
-    if (out == nullptr || !RowOf(QIVKESTOEX_KCF_TABLE_GLOBAL_TAVEN, index, row))
-        return 0;
-    qivKestoExKcb_ReadTavenRow(row, out);
-    return 1;
+    return ReadRow(QIVKESTOEX_KCF_TABLE_GLOBAL_TAVEN, index, out,
+                   [](const Row& row, QivKestoExKcbTavenRow& taven) { qivKestoExKcb_ReadTavenRow(row, &taven); });
 }
 
 std::uint16_t qivKestoExKcf_FindGlobalTaven(const char* name)
@@ -979,15 +977,8 @@ std::uint16_t qivKestoExKcf_FindGlobalTaven(const char* name)
 
 std::int32_t qivKestoExKcf_GetGraphRow(std::int32_t graphIndex, QivKestoExKcbGraphRow* out)
 {
-    Row row{};
-    if (out == nullptr || !RowOf(QIVKESTOEX_KCF_TABLE_GRAPH, graphIndex, row))
-        return 0;
-    out->type = row.U16("Type", 0);
-    out->controls = row.Data<QivKestoExKcbBytes>("Controls");
-    out->destinations = row.Data<QivKestoExKcbBytes>("Destinations");
-    out->curve = row.Data<QivKestoExKcbBytes>("Curve");
-    out->typeValue = row.U16("TypeValue");
-    return 1;
+    return ReadRow(QIVKESTOEX_KCF_TABLE_GRAPH, graphIndex, out,
+                   [](const Row& row, QivKestoExKcbGraphRow& graph) { qivKestoExKcb_ReadGraphRow(row, &graph); });
 }
 
 std::int32_t qivKestoExKcf_FindControlIdByName(const QivKestoExKcfReader* reader, const char* name)
@@ -1119,31 +1110,24 @@ std::uint16_t qivKestoExKcf_FindDspSetting(const char* name)
 
 std::int32_t qivKestoExKcf_GetDspBusSettingName(std::int32_t index, QivKestoExKcfDspSettingName* out)
 {
-    Row row{};
-    if (out == nullptr || !RowOf(QIVKESTOEX_KCF_TABLE_DSP_SETTING, index, row))
-        return 0;
-    out->name = row.Text("Name");
-    out->firstSnapshot = row.U16("SnapshotStartIndex", 0);
-    out->numSnapshots = row.U16("NumSnapshots", 0);
-    return 1;
+    return ReadRow(QIVKESTOEX_KCF_TABLE_DSP_SETTING, index, out,
+                   [](const Row& row, QivKestoExKcfDspSettingName& setting) {
+                       setting.name = row.Text("Name");
+                       setting.firstSnapshot = row.U16("SnapshotStartIndex", 0);
+                       setting.numSnapshots = row.U16("NumSnapshots", 0);
+                   });
 }
 
 std::int32_t qivKestoExKcf_GetDspBusSnapshotName(std::int32_t index, const char** name)
 {
-    Row row{};
-    if (name == nullptr || !RowOf(QIVKESTOEX_KCF_TABLE_DSP_SETTING_SNAPSHOT, index, row))
-        return 0;
-    *name = row.Text("Name");
-    return 1;
+    return ReadRow(QIVKESTOEX_KCF_TABLE_DSP_SETTING_SNAPSHOT, index, name,
+                   [](const Row& row, const char*& text) { text = row.Text("Name"); });
 }
 
 std::int32_t qivKestoExKcf_GetCommand(std::int32_t index, QivKestoExKcbBytes* stream)
 {
-    Row row{};
-    if (stream == nullptr || !RowOf(QIVKESTOEX_KCF_TABLE_COMMAND, index, row))
-        return 0;
-    *stream = row.Data<QivKestoExKcbBytes>("Command");
-    return 1;
+    return ReadRow(QIVKESTOEX_KCF_TABLE_COMMAND, index, stream,
+                   [](const Row& row, QivKestoExKcbBytes& bytes) { bytes = row.Data<QivKestoExKcbBytes>("Command"); });
 }
 
 std::int32_t qivKestoExKcf_GetBusIndexByName(const char* name)

@@ -386,11 +386,7 @@ QivUtfHn qivKestoExKcf_ReaderTable(const QivKestoExKcfReader* reader, std::int32
 bool qivKestoExKcf_ReaderRow(const QivKestoExKcfReader* reader, std::int32_t table, std::int32_t index,
                              QivKestoExKcfRow& row)
 {
-    QivUtfHn handle = qivKestoExKcf_ReaderTable(reader, table);
-    if (handle == nullptr || index < 0 || index >= qivUtf_GetNumRows(handle))
-        return false;
-    row = QivKestoExKcfRow{handle, index};
-    return true;
+    return QivKestoExUtfRow::At(qivKestoExKcf_ReaderTable(reader, table), index, row);
 }
 
 namespace {

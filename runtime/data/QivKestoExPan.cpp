@@ -1,6 +1,6 @@
 #include "runtime/data/QivKestoExPan.h"
 
-#include "runtime/playback/QivKestoExPanMatrix.h"
+#include "runtime/data/QivKestoExPanMatrix.h"
 
 #include <algorithm>
 #include <iterator>

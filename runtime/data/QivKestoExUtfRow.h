@@ -10,6 +10,17 @@ struct QivKestoExUtfRow {
     QivUtfHn table;
     std::int32_t row;
 
+    // The row of a table, when both exist: the one bounds check of every
+    // reader, so an index from damaged data never reads outside its table.
+    static bool At(QivUtfHn table, std::int32_t index, QivKestoExUtfRow& row)
+    {
+        if (table == nullptr || index < 0 || index >= qivUtf_GetNumRows(table))
+            return false;
+        row.table = table;
+        row.row = index;
+        return true;
+    }
+
     bool Has(const char* column) const { return qivUtf_FindColumn(table, column) >= 0; }
     std::int64_t Int(const char* column, std::int64_t fallback) const
     {
@@ -49,3 +60,16 @@ struct QivKestoExUtfRow {
         return bytes;
     }
 };
+
+// A row reader's answer: 1 with `out` filled by `read` from row `index` of
+// `table`; 0, with `out` untouched, when there is no `out`, table or row.
+// `Row` is the reader's own kind of row (it may add cell readers).
+template <class Row, class Out, class Read>
+std::int32_t qivKestoExUtfRow_Read(QivUtfHn table, std::int32_t index, Out* out, Read&& read)
+{
+    Row row{};
+    if (out == nullptr || !QivKestoExUtfRow::At(table, index, row))
+        return 0;
+    read(static_cast<const Row&>(row), *out);
+    return 1;
+}

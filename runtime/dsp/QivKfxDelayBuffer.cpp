@@ -123,6 +123,26 @@ void qivkfx_delay_buffer_process(QivKfxDelayBuffer* buffer, std::uint32_t count,
     }
 }
 
+namespace {
+
+// Walks the next `count` samples of a mono line in spans that do not wrap:
+// `body` gets each span and how many samples came before it, and the line
+// moves on past the span.
+template <class Body>
+void EachSpan(QivKfxDelayBuffer* line, std::uint32_t count, Body&& body)
+{
+    std::uint32_t done = 0;
+    while (done < count) {
+        QivKfxDelaySpan span;
+        qivkfx_delay_buffer_get_span(line, count - done, &span);
+        body(span, done);
+        qivkfx_delay_buffer_advance(line, span.count);
+        done += span.count;
+    }
+}
+
+} // namespace
+
 void qivkfx_allpass_set(QivKfxAllpass* allpass, std::uint32_t delay, float g)
 {
     allpass->g = ClampedGain(g);
@@ -133,11 +153,7 @@ void qivkfx_allpass_process(QivKfxAllpass* allpass, std::uint32_t count, float* 
 {
     const float g = allpass->g;
     const float pass = 1.0f - g * g;
-    QivKfxDelayBuffer* line = &allpass->line;
-    std::uint32_t done = 0;
-    while (done < count) {
-        QivKfxDelaySpan span;
-        qivkfx_delay_buffer_get_span(line, count - done, &span);
+    EachSpan(&allpass->line, count, [&](const QivKfxDelaySpan& span, std::uint32_t done) {
         const float* tap = span.read[0];
         float* into = span.write[0];
         float* x = samples + done;
@@ -156,9 +172,7 @@ void qivkfx_allpass_process(QivKfxAllpass* allpass, std::uint32_t count, float* 
             into[i] = t * g + in;
             x[i] = t * pass - in * g;
         }
-        qivkfx_delay_buffer_advance(line, span.count);
-        done += span.count;
-    }
+    });
 }
 
 void qivkfx_damped_comb_set(QivKfxDampedComb* comb, std::uint32_t delay, float g, float sampling_rate, float lower,
@@ -181,12 +195,8 @@ void qivkfx_damped_comb_reset(QivKfxDampedComb* comb)
 
 void qivkfx_damped_comb_process(QivKfxDampedComb* comb, std::uint32_t count, const float* input, float* output)
 {
-    QivKfxDelayBuffer* line = &comb->line;
     const float g = comb->g;
-    std::uint32_t done = 0;
-    while (done < count) {
-        QivKfxDelaySpan span;
-        qivkfx_delay_buffer_get_span(line, count - done, &span);
+    EachSpan(&comb->line, count, [&](const QivKfxDelaySpan& span, std::uint32_t done) {
         const float* tap = span.read[0];
         float* into = span.write[0];
         const float* in = input + done;
@@ -213,9 +223,7 @@ void qivkfx_damped_comb_process(QivKfxDampedComb* comb, std::uint32_t count, con
                 into[i + k] = g * filtered[k] + in[i + k];
             }
         }
-        qivkfx_delay_buffer_advance(line, span.count);
-        done += span.count;
-    }
+    });
     comb->state.y1 = Flushed(comb->state.y1);
     comb->state.y2 = Flushed(comb->state.y2);
 }

@@ -19,6 +19,18 @@ constexpr char kDataGiven[] = "data != NULL";
 
 bool WholeVectors(std::uint32_t n) { return QIVKFX_CHECK((n & 0xFU) == 0, kWholeVectors); }
 
+#if defined(__SSE2__)
+// Whole vectors of 16 samples, four lanes at a time: `lanes` takes the
+// destination's and the source's lanes to the destination's new ones.
+template <class Lanes>
+void EachVector(float* d, const float* s, std::uint32_t n, Lanes&& lanes)
+{
+    for (std::uint32_t i = 0; i < n; i += 16)
+        for (std::uint32_t j = i; j < i + 16; j += 4)
+            _mm_store_ps(d + j, lanes(_mm_load_ps(d + j), _mm_load_ps(s + j)));
+}
+#endif
+
 bool ChannelsGiven(float* const* data, std::initializer_list<int> channels, const char* text)
 {
     if (!QIVKFX_CHECK(data != nullptr, kDataGiven))
@@ -185,9 +197,7 @@ void qivkfx_mixing_add_simd(float* dst, const float* src, std::uint32_t num_samp
     if (!WholeVectors(num_samples))
         return;
 #if defined(__SSE2__)
-    for (std::uint32_t i = 0; i < num_samples; i += 16)
-        for (std::uint32_t j = i; j < i + 16; j += 4)
-            _mm_store_ps(dst + j, _mm_add_ps(_mm_load_ps(dst + j), _mm_load_ps(src + j)));
+    EachVector(dst, src, num_samples, [](__m128 d, __m128 s) { return _mm_add_ps(d, s); });
 #else
     qivkfx_mixing_add(dst, src, num_samples);
 #endif
@@ -204,9 +214,7 @@ void qivkfx_mixing_add_scaled_simd(float* dst, const float* src, std::uint32_t n
         return;
 #if defined(__SSE2__)
     const __m128 g = _mm_set1_ps(gain);
-    for (std::uint32_t i = 0; i < num_samples; i += 16)
-        for (std::uint32_t j = i; j < i + 16; j += 4)
-            _mm_store_ps(dst + j, _mm_add_ps(_mm_load_ps(dst + j), _mm_mul_ps(g, _mm_load_ps(src + j))));
+    EachVector(dst, src, num_samples, [g](__m128 d, __m128 s) { return _mm_add_ps(d, _mm_mul_ps(g, s)); });
 #else
     AddScaledInto(dst, src, num_samples, gain);
 #endif
@@ -225,11 +233,11 @@ void qivkfx_mixing_add_ramp_simd(float* dst, const float* src, std::uint32_t num
     const float step = (g1 - g0) / float(num_samples);
     __m128 gain = _mm_setr_ps(g0, g0 + step, g0 + 2.0F * step, g0 + 3.0F * step);
     const __m128 advance = _mm_set1_ps(4.0F * step);
-    for (std::uint32_t i = 0; i < num_samples; i += 16)
-        for (std::uint32_t j = i; j < i + 16; j += 4) {
-            _mm_store_ps(dst + j, _mm_add_ps(_mm_load_ps(dst + j), _mm_mul_ps(gain, _mm_load_ps(src + j))));
-            gain = _mm_add_ps(gain, advance);
-        }
+    EachVector(dst, src, num_samples, [&gain, advance](__m128 d, __m128 s) {
+        const __m128 sum = _mm_add_ps(d, _mm_mul_ps(gain, s));
+        gain = _mm_add_ps(gain, advance);
+        return sum;
+    });
 #else
     qivkfx_mixing_add_ramp(dst, src, num_samples, g0, g1);
 #endif
@@ -246,9 +254,7 @@ void qivkfx_mixing_scale_simd(float* dst, const float* src, std::uint32_t num_sa
         return;
 #if defined(__SSE2__)
     const __m128 g = _mm_set1_ps(gain);
-    for (std::uint32_t i = 0; i < num_samples; i += 16)
-        for (std::uint32_t j = i; j < i + 16; j += 4)
-            _mm_store_ps(dst + j, _mm_mul_ps(g, _mm_load_ps(src + j)));
+    EachVector(dst, src, num_samples, [g](__m128, __m128 s) { return _mm_mul_ps(g, s); });
 #else
     ScaleInto(dst, src, num_samples, gain);
 #endif

@@ -146,12 +146,10 @@ const char* BandName()
 template <bool ThirtyTwo>
 KfxHn BandCreate(const KfxConfig* config, void* work, std::int32_t workSize)
 {
-    const std::int32_t needed = WorkSize<false>(config);
-    if (work == nullptr || needed < 0 || workSize < needed)
-        return nullptr;
     Carve carve(work);
-    auto* h = carve.Take<BandHandle>();
-    std::memset(static_cast<void*>(h), 0, sizeof *h);
+    auto* h = TakeHandle<BandHandle>(carve, workSize, WorkSize<false>(config));
+    if (h == nullptr)
+        return nullptr;
     h->common.bands = static_cast<std::uint8_t>(BandCount(*config));
     h->common.channels = static_cast<std::uint8_t>(config->num_input_channels);
     h->common.maxSamples = config->max_samples_per_process;
@@ -249,12 +247,10 @@ const char* SplitName() { return "QIVTONE/ChannelSplitEQ"; }
 
 KfxHn SplitCreate(const KfxConfig* config, void* work, std::int32_t workSize)
 {
-    const std::int32_t needed = WorkSize<true>(config);
-    if (work == nullptr || needed < 0 || workSize < needed)
-        return nullptr;
     Carve carve(work);
-    auto* h = carve.Take<SplitHandle>();
-    std::memset(static_cast<void*>(h), 0, sizeof *h);
+    auto* h = TakeHandle<SplitHandle>(carve, workSize, WorkSize<true>(config));
+    if (h == nullptr)
+        return nullptr;
     h->common.bands = static_cast<std::uint8_t>(BandCount(*config));
     h->common.channels = static_cast<std::uint8_t>(config->num_input_channels);
     h->common.split = 1;

@@ -67,12 +67,10 @@ void Apply(KfxHn handle)
 
 KfxHn Create(const KfxConfig* config, void* work, std::int32_t size)
 {
-    const std::int32_t needed = WorkSize(config);
-    if (work == nullptr || needed < 0 || size < needed)
-        return nullptr;
     Carve carve(work);
-    PoolHandle* h = carve.Take<PoolHandle>();
-    std::memset(static_cast<void*>(h), 0, sizeof *h);
+    PoolHandle* h = TakeHandle<PoolHandle>(carve, size, WorkSize(config));
+    if (h == nullptr)
+        return nullptr;
     h->slot = static_cast<std::int32_t>(ConfigValue(*config, 0, 0.0F));
     h->channels = std::min(config->num_input_channels, kMaxChannels);
     h->maxSamples = config->max_samples_per_process;

@@ -87,12 +87,10 @@ void Apply(KfxHn handle)
 
 KfxHn CreateOf(const KfxConfig* config, void* work, std::int32_t size, Kind kind)
 {
-    const std::int32_t needed = WorkSizeOf(config, kind);
-    if (work == nullptr || needed < 0 || size < needed)
-        return nullptr;
     Carve carve(work);
-    ChorusHandle* h = carve.Take<ChorusHandle>();
-    std::memset(static_cast<void*>(h), 0, sizeof *h);
+    ChorusHandle* h = TakeHandle<ChorusHandle>(carve, size, WorkSizeOf(config, kind));
+    if (h == nullptr)
+        return nullptr;
     h->kind = kind;
     h->channels = MaxChannels(*config);
     h->length = BufferLength(*config, kind);

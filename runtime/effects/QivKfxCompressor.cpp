@@ -227,6 +227,26 @@ bool SilentPass(Dynamics& d, std::int32_t silent, std::uint32_t n, std::int32_t*
     return true;
 }
 
+// A block of a gain effect: in pieces of at most `maxSamples`, the levels
+// are detected and the gains computed, then `apply` (channel, offset, count)
+// writes each channel.
+template <class Apply>
+void ProcessDynamics(Dynamics& d, const float* const* in, std::uint32_t n, std::int32_t silent, std::int32_t* result,
+                     Apply&& apply)
+{
+    if (SilentPass(d, silent, n, result))
+        return;
+    float level[kMaxChannels];
+    for (std::uint32_t at = 0; at < n; at += d.maxSamples) {
+        const std::uint32_t m = std::min(d.maxSamples, n - at);
+        Detect(d, in, at, m, level);
+        ComputeGains(d, level, m);
+        for (std::uint32_t c = 0; c < d.channels; ++c)
+            apply(c, at, m);
+    }
+    *result = 0;
+}
+
 void ApplyDynamics(Dynamics& d, const float* p, std::uint32_t attackMax)
 {
     d.threshold = Clamp(p[0], 0.0F, 1.0F);
@@ -310,30 +330,21 @@ void CompressorProcess(KfxHn handle, const float* const* in, float* const* out, 
 {
     CompressorHandle& h = *Compressor(handle);
     Dynamics& d = h.d;
-    if (SilentPass(d, silent, n, result))
-        return;
-    float level[kMaxChannels];
-    for (std::uint32_t at = 0; at < n; at += d.maxSamples) {
-        const std::uint32_t m = std::min(d.maxSamples, n - at);
-        Detect(d, in, at, m, level);
-        ComputeGains(d, level, m);
-        for (std::uint32_t c = 0; c < d.channels; ++c) {
-            float* o = out[c] + at;
-            const float* x = in[c] + at;
-            if (h.filterType == 0) {
-                ApplyGain(d, c, x, o, m);
-                continue;
-            }
-            // The band is scaled, the rest passes as it is:
-            // g band + (x - band) = x + (g - 1) band.
-            const float* source[1] = {x};
-            float* band[1] = {o};
-            qivkfx_biquad_process(&h.coefs, &h.states[c], 1, m, source, band);
-            qivkfx_mixing_scale_ramp(o, o, m, d.previous[c] - 1.0F, d.gain[c] - 1.0F);
-            qivkfx_mixing_add(o, x, m);
+    ProcessDynamics(d, in, n, silent, result, [&](std::uint32_t c, std::uint32_t at, std::uint32_t m) {
+        float* o = out[c] + at;
+        const float* x = in[c] + at;
+        if (h.filterType == 0) {
+            ApplyGain(d, c, x, o, m);
+            return;
         }
-    }
-    *result = 0;
+        // The band is scaled, the rest passes as it is:
+        // g band + (x - band) = x + (g - 1) band.
+        const float* source[1] = {x};
+        float* band[1] = {o};
+        qivkfx_biquad_process(&h.coefs, &h.states[c], 1, m, source, band);
+        qivkfx_mixing_scale_ramp(o, o, m, d.previous[c] - 1.0F, d.gain[c] - 1.0F);
+        qivkfx_mixing_add(o, x, m);
+    });
 }
 
 // ---- Limiter
@@ -364,17 +375,9 @@ void LimiterProcess(KfxHn handle, const float* const* in, float* const* out, std
                     std::int32_t* result)
 {
     Dynamics& d = Limiter(handle)->d;
-    if (SilentPass(d, silent, n, result))
-        return;
-    float level[kMaxChannels];
-    for (std::uint32_t at = 0; at < n; at += d.maxSamples) {
-        const std::uint32_t m = std::min(d.maxSamples, n - at);
-        Detect(d, in, at, m, level);
-        ComputeGains(d, level, m);
-        for (std::uint32_t c = 0; c < d.channels; ++c)
-            ApplyGain(d, c, in[c] + at, out[c] + at, m);
-    }
-    *result = 0;
+    ProcessDynamics(d, in, n, silent, result, [&](std::uint32_t c, std::uint32_t at, std::uint32_t m) {
+        ApplyGain(d, c, in[c] + at, out[c] + at, m);
+    });
 }
 
 template <class Handle>

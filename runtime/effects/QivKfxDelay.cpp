@@ -73,12 +73,10 @@ void Apply(KfxHn handle)
 
 KfxHn CreateOf(const KfxConfig* config, void* work, std::int32_t size, Kind kind)
 {
-    const std::int32_t needed = WorkSizeOf(config, kind);
-    if (work == nullptr || needed < 0 || size < needed)
-        return nullptr;
     Carve carve(work);
-    DelayHandle* h = carve.Take<DelayHandle>();
-    std::memset(static_cast<void*>(h), 0, sizeof *h);
+    DelayHandle* h = TakeHandle<DelayHandle>(carve, size, WorkSizeOf(config, kind));
+    if (h == nullptr)
+        return nullptr;
     h->kind = kind;
     h->channels = MaxChannels(*config);
     h->rate = static_cast<float>(config->sampling_rate);

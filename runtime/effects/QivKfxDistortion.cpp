@@ -139,12 +139,10 @@ void CrusherApply(KfxHn handle)
 
 KfxHn CrusherCreate(const KfxConfig* config, void* work, std::int32_t size)
 {
-    const std::int32_t needed = CrusherWorkSize(config);
-    if (work == nullptr || needed < 0 || size < needed)
-        return nullptr;
     Carve carve(work);
-    CrusherHandle* h = carve.Take<CrusherHandle>();
-    std::memset(static_cast<void*>(h), 0, sizeof *h);
+    CrusherHandle* h = TakeHandle<CrusherHandle>(carve, size, CrusherWorkSize(config));
+    if (h == nullptr)
+        return nullptr;
     h->channels = config->num_output_channels;
     h->rate = static_cast<float>(config->sampling_rate);
     h->state = carve.Take<CrusherChannel>(h->channels, 4);

@@ -53,6 +53,8 @@ public:
         return at;
     }
     void* TakeBytes(std::size_t bytes) { return Take<std::uint8_t>(bytes); }
+    // True for a sizing walk, which has no area.
+    bool Counting() const { return start_ == nullptr; }
     std::size_t Used() const { return slack_ + offset_; }
     // What was taken, without the start's alignment slack.
     std::size_t Taken() const { return offset_; }
@@ -75,6 +77,20 @@ inline void CarveDelayLine(Carve& carve, QivKfxDelayBuffer* line, std::uint32_t 
 inline std::int32_t SizeOrFail(std::size_t bytes)
 {
     return bytes > 0x7FFFFFFF ? -1 : static_cast<std::int32_t>(bytes);
+}
+
+// The start of a creation: the handle at the start of the carved area with
+// its first `clear` bytes zeroed, when the area of `size` bytes holds the
+// `needed` bytes of the effect's work size; null when there is no area, it
+// is short, or the work size refused the creation record (below 0).
+template <class Handle>
+Handle* TakeHandle(Carve& carve, std::int32_t size, std::int32_t needed, std::size_t clear = sizeof(Handle))
+{
+    if (carve.Counting() || needed < 0 || size < needed)
+        return nullptr;
+    Handle* h = carve.Take<Handle>();
+    std::memset(static_cast<void*>(h), 0, clear);
+    return h;
 }
 
 // Parameter counts that an effect's creation values decide: the matrices'
@@ -140,6 +156,16 @@ struct Tail {
         clearPending = 0;
     }
 };
+
+// The reset of an effect whose memory rings out by its `tail`: the tail
+// starts over and the memory is cleared.
+template <class Handle, void (*ClearMemory)(Handle&)>
+void ResetTail(KfxHn handle)
+{
+    Handle& h = *static_cast<Handle*>(handle);
+    h.tail.Reset();
+    ClearMemory(h);
+}
 
 // Steps the tail at the start of a block: clears the memory when the tail
 // asks for it, and answers false (a silent result) when the block is skipped.

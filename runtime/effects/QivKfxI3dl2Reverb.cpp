@@ -4,6 +4,7 @@
 #include "runtime/dsp/QivKfxIirFilter.h"
 #include "runtime/dsp/QivKfxMixing.h"
 #include "runtime/effects/QivKfxEffectSupport.h"
+#include "runtime/effects/QivKfxI3dl2Common.h"
 
 #include <cmath>
 
@@ -13,9 +14,8 @@
 namespace QivKfxI3dl2 {
 
 using namespace QivKfx;
+using namespace QivKfxI3dl2Common;
 
-constexpr std::uint32_t kChunk = 256;
-constexpr std::uint32_t kParameters = 17;
 constexpr std::uint32_t kEarly = 5;
 constexpr std::uint32_t kLines = 4;
 constexpr std::int32_t kFixedBytes = 12236;
@@ -28,13 +28,6 @@ constexpr float kEarlyGain[2][kEarly] = {{-0.83216F, 0.75346F, -0.6367F, -0.8763
 constexpr float kLineMs[kLines] = {60.0F, 71.9345F, 86.7545F, 95.945F};
 constexpr float kDamping[kLines] = {0.9528517F, 0.8707224F, 0.973384F, 0.85551333F};
 constexpr float kAllpassMs[kLines] = {7.8F, 1.31F, 6.53F, 3.75F};
-constexpr float kDefaults[kParameters] = {-1000.0F, -100.0F, 1.49F, 0.83F, -2602.0F, 0.007F, 200.0F, 0.011F, 100.0F,
-                                          100.0F,   5000.0F, 0.0F,  0.0F,  -10000.0F, 0.0F,  0.0F,  -10000.0F};
-
-struct Section {
-    QivKfxBiquadCoefs coefs;
-    QivKfxBiquadState state[2];
-};
 
 struct Handle {
     float params[kParameters];
@@ -81,86 +74,46 @@ void CarveLines(Carve& carve, float rate, Handle* h)
 
 const char* Name() { return "QIVTONE/I3DL2Reverb"; }
 
-std::int32_t WorkSize(const KfxConfig* config)
-{
-    if (!Usable(config))
-        return -1;
-    Carve lines;
-    CarveLines(lines, static_cast<float>(config->sampling_rate), nullptr);
-    return SizeOrFail(std::size_t(kFixedBytes) + lines.Taken());
-}
-
 Handle* Of(KfxHn h) { return static_cast<Handle*>(h); }
 
 void Apply(KfxHn handle)
 {
     Handle& h = *Of(handle);
-    const float* p = h.params;
-    const float room = Clamp(p[0], -10000.0F, 0.0F);
-    h.reflectionsGain = MillibelLevel(Clamp(p[4], -10000.0F, 1000.0F) + room, true);
-    h.reverbGain = MillibelLevel(Clamp(p[6], -10000.0F, 2000.0F) + room, true);
-    const float roomHf = MillibelLevel(Clamp(p[1], -10000.0F, 0.0F), true);
-    const float reference = Clamp(p[10], 20.0F, 20000.0F);
-    h.roomHf.coefs = ShelfCoefs(false, h.rate, reference, 1.0F, roomHf);
-    const float decay = Clamp(p[2], 0.1F, 20.0F);
-    h.networkGain = std::pow(0.001F, 0.1F / decay) * 0.5F;
-    const float reflectionsDelay = Clamp(p[5], 0.0F, 0.3F);
-    const float reverbDelay = Clamp(p[7], 0.0F, 0.1F);
-    qivkfx_delay_buffer_set_delay(&h.reflections, Samples(h.rate, reflectionsDelay));
-    qivkfx_delay_buffer_set_delay(&h.reverbDelay, Samples(h.rate, reverbDelay));
-    const float diffusion = Clamp(p[8], 0.0F, 100.0F) * 0.0081F;
+    const Settings s = ReadSettings(h.params, true);
+    ApplySettings(h, s, 0.71F);
+    h.networkGain = std::pow(0.001F, 0.1F / s.decay) * 0.5F;
+    qivkfx_delay_buffer_set_delay(&h.reverbDelay, Samples(h.rate, s.reverbDelay));
+    const float diffusion = s.diffusion * 0.0081F;
     for (std::uint32_t k = 0; k < kLines; ++k)
         qivkfx_allpass_set(&h.allpass[k], Samples(h.rate, kAllpassMs[k] * 0.001F), diffusion);
-    const float density = Clamp(p[9], 0.0F, 100.0F) * 0.01F;
-    for (std::uint32_t s = 0; s < 2; ++s)
+    const float density = s.density * 0.01F;
+    for (std::uint32_t side = 0; side < 2; ++side)
         for (std::uint32_t k = 0; k < kEarly; ++k)
-            h.earlyGain[s][k] = kEarlyGain[s][k] * (k < 2 ? density : 1.0F);
-    const float ratio = Clamp(p[3], 0.1F, 2.0F);
+            h.earlyGain[side][k] = kEarlyGain[side][k] * (k < 2 ? density : 1.0F);
     for (std::uint32_t k = 0; k < kLines; ++k) {
-        if (ratio >= 1.0F)
-            h.damping[k].coefs = ShelfCoefs(true, h.rate, reference, 0.8F, kDamping[k] / ratio);
+        if (s.ratio >= 1.0F)
+            h.damping[k].coefs = ShelfCoefs(true, h.rate, s.reference, 0.8F, kDamping[k] / s.ratio);
         else
-            h.damping[k].coefs = ShelfCoefs(false, h.rate, reference, 0.8F, kDamping[k] * ratio);
+            h.damping[k].coefs = ShelfCoefs(false, h.rate, s.reference, 0.8F, kDamping[k] * s.ratio);
     }
-    h.frontIn = MillibelLevel(p[11], true);
-    h.rearIn = MillibelLevel(p[12], true);
-    h.centreIn = MillibelLevel(p[13], true);
-    h.frontOut = MillibelLevel(p[14], true);
-    h.rearOut = MillibelLevel(p[15], true);
-    h.centreOut = MillibelLevel(p[16], true) * 0.71F;
-    h.tail.length = static_cast<std::uint32_t>((reverbDelay + reflectionsDelay + decay) * h.rate);
 }
 
 void ClearMemory(Handle& h)
 {
-    qivkfx_delay_buffer_reset(&h.reflections);
+    ClearShared(h);
     qivkfx_delay_buffer_reset(&h.reverbDelay);
     for (auto& side : h.early)
         for (QivKfxDelayBuffer& line : side)
             qivkfx_delay_buffer_reset(&line);
-    for (QivKfxDelayBuffer& line : h.network)
-        qivkfx_delay_buffer_reset(&line);
-    for (QivKfxAllpass& a : h.allpass)
-        qivkfx_delay_buffer_reset(&a.line);
-    h.roomHf.state[0] = h.roomHf.state[1] = QivKfxBiquadState{};
     for (Section& d : h.damping)
         d.state[0] = QivKfxBiquadState{};
 }
 
 KfxHn Create(const KfxConfig* config, void* work, std::int32_t workSize)
 {
-    const std::int32_t needed = WorkSize(config);
-    if (work == nullptr || needed < 0 || workSize < needed)
+    Handle* h = StartHandle<Handle, kFixedBytes, CarveLines>(config, work, workSize);
+    if (h == nullptr)
         return nullptr;
-    Carve carve(work);
-    Handle* h = carve.Take<Handle>();
-    std::memset(static_cast<void*>(h), 0, sizeof *h);
-    h->inputs = config->num_input_channels;
-    h->outputs = config->num_output_channels;
-    h->rate = static_cast<float>(config->sampling_rate);
-    std::copy(std::begin(kDefaults), std::end(kDefaults), h->params);
-    h->tail.deferClear = 1;
-    CarveLines(carve, h->rate, h);
     for (std::uint32_t s = 0; s < 2; ++s)
         for (std::uint32_t k = 0; k < kEarly; ++k)
             qivkfx_delay_buffer_set_delay(&h->early[s][k], h->early[s][k].max_delay);
@@ -172,13 +125,6 @@ KfxHn Create(const KfxConfig* config, void* work, std::int32_t workSize)
 
 void Destroy(KfxHn) {}
 
-void Reset(KfxHn handle)
-{
-    Handle& h = *Of(handle);
-    h.tail.Reset();
-    ClearMemory(h);
-}
-
 // Runs a mono buffer through a line, in place.
 void Delay(QivKfxDelayBuffer& line, float* samples, std::uint32_t n)
 {
@@ -186,23 +132,11 @@ void Delay(QivKfxDelayBuffer& line, float* samples, std::uint32_t n)
     qivkfx_delay_buffer_process(&line, n, channels);
 }
 
-void Filter(Section& section, std::uint32_t channel, float* samples, std::uint32_t n)
-{
-    const float* in[1] = {samples};
-    float* out[1] = {samples};
-    qivkfx_biquad_process(&section.coefs, &section.state[channel], 1, n, in, out);
-}
-
 void InputPair(Handle& h, const float* const* in, std::uint32_t at, std::uint32_t m)
 {
+    StartPair(h, in, at, m);
     float* l = h.side[0];
     float* r = h.side[1];
-    std::fill(l, l + m, 0.0F);
-    std::fill(r, r + m, 0.0F);
-    if (h.inputs >= 1) {
-        qivkfx_mixing_add_scaled(l, in[0] + at, m, h.frontIn);
-        qivkfx_mixing_add_scaled(r, in[h.inputs >= 2 ? 1 : 0] + at, m, h.frontIn);
-    }
     if (h.inputs >= 3) {
         qivkfx_mixing_add_scaled(l, in[2] + at, m, h.centreIn);
         qivkfx_mixing_add_scaled(r, in[2] + at, m, h.centreIn);
@@ -281,16 +215,8 @@ void Process(KfxHn handle, const float* const* in, float* const* out, std::uint3
              std::int32_t* result)
 {
     Handle& h = *Of(handle);
-    if (!EnterBlock(h.tail, silent, n, result, [&] { ClearMemory(h); }))
-        return;
-    *result = 0;
-    for (std::uint32_t at = 0; at < n; at += kChunk) {
-        const std::uint32_t m = std::min(kChunk, n - at);
-        InputPair(h, in, at, m);
-        Filter(h.roomHf, 0, h.side[0], m);
-        Filter(h.roomHf, 1, h.side[1], m);
+    ProcessChunks<Handle, InputPair, ClearMemory>(h, in, n, silent, result, [&](std::uint32_t at, std::uint32_t m) {
         float* pair[2] = {h.side[0], h.side[1]};
-        qivkfx_delay_buffer_process(&h.reflections, m, pair);
         EarlyChain(h, 0, m);
         EarlyChain(h, 1, m);
         float* eL = h.side[0];
@@ -339,14 +265,14 @@ void Process(KfxHn handle, const float* const* in, float* const* out, std::uint3
             const float* x[1] = {h.h[k]};
             qivkfx_delay_buffer_write(&h.network[k], m, x);
         }
-    }
+    });
 }
 
 const KfxInterface kInterface = {Name,
-                                 WorkSize,
+                                 HandleWorkSize<Handle, kFixedBytes, CarveLines>,
                                  Create,
                                  Destroy,
-                                 Reset,
+                                 ResetTail<Handle, ClearMemory>,
                                  Process,
                                  StoreParameter<Handle, kParameters>,
                                  StoredParameter<Handle, kParameters>,

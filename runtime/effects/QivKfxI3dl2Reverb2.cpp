@@ -4,6 +4,7 @@
 #include "runtime/dsp/QivKfxIirFilter.h"
 #include "runtime/dsp/QivKfxMixing.h"
 #include "runtime/effects/QivKfxEffectSupport.h"
+#include "runtime/effects/QivKfxI3dl2Common.h"
 
 #include <cmath>
 
@@ -14,9 +15,8 @@
 namespace QivKfxI3dl2Second {
 
 using namespace QivKfx;
+using namespace QivKfxI3dl2Common;
 
-constexpr std::uint32_t kChunk = 256;
-constexpr std::uint32_t kParameters = 17;
 constexpr std::uint32_t kSegments = 18;
 constexpr std::uint32_t kLines = 8;
 constexpr std::int32_t kFixedBytes = 15932;
@@ -33,8 +33,6 @@ constexpr float kLineFactor[kLines] = {0.1062264F, 0.1487744F, 0.143028F,  0.146
 constexpr float kAllpassFactor[kLines] = {0.0162768F, 0.0195368F, 0.0252832F, 0.0218664F,
                                           0.0183232F, 0.0234328F, 0.0107664F, 0.0152984F};
 constexpr float kLateSign[kLines] = {1.0F, 1.0F, -1.0F, -1.0F, 1.0F, 1.0F, -1.0F, -1.0F};
-constexpr float kDefaults[kParameters] = {-1000.0F, -100.0F, 1.49F, 0.83F, -2602.0F, 0.007F, 200.0F, 0.011F, 100.0F,
-                                          100.0F,   5000.0F, 0.0F,  0.0F,  -10000.0F, 0.0F,  0.0F,  -10000.0F};
 
 struct Handle {
     float params[kParameters];
@@ -46,8 +44,7 @@ struct Handle {
     float reverbGain;
     float lineGain[kLines];
     float frontIn, rearIn, centreIn, frontOut, rearOut, centreOut;
-    QivKfxBiquadCoefs roomHf;
-    QivKfxBiquadState roomHfState[2];
+    Section roomHf;
     QivKfxBiquadCoefs damping[kLines];
     QivKfxBiquadState dampingState[kLines];
     QivKfxDelayBuffer reflections; // two channels
@@ -84,105 +81,53 @@ void CarveLines(Carve& carve, float rate, Handle* h)
 
 const char* Name() { return "QIVTONE/I3DL2Reverb2"; }
 
-std::int32_t WorkSize(const KfxConfig* config)
-{
-    if (!Usable(config))
-        return -1;
-    Carve lines;
-    CarveLines(lines, static_cast<float>(config->sampling_rate), nullptr);
-    return SizeOrFail(std::size_t(kFixedBytes) + lines.Taken());
-}
-
 Handle* Of(KfxHn h) { return static_cast<Handle*>(h); }
 
 void Apply(KfxHn handle)
 {
     Handle& h = *Of(handle);
-    const float* p = h.params;
-    const float room = Clamp(p[0], -10000.0F, 0.0F);
-    h.reflectionsGain = MillibelLevel(Clamp(p[4], -10000.0F, 1000.0F) + room, false);
-    h.reverbGain = MillibelLevel(Clamp(p[6], -10000.0F, 2000.0F) + room, false);
-    const float reference = Clamp(p[10], 20.0F, 20000.0F);
-    h.roomHf = ShelfCoefs(false, h.rate, reference, 1.0F, MillibelLevel(Clamp(p[1], -10000.0F, 0.0F), false));
-    const float decay = Clamp(p[2], 0.1F, 20.0F);
-    const float reflectionsDelay = Clamp(p[5], 0.0F, 0.3F);
-    const float reverbDelay = Clamp(p[7], 0.0F, 0.1F);
-    qivkfx_delay_buffer_set_delay(&h.reflections, static_cast<std::uint32_t>(h.rate * reflectionsDelay));
-    for (std::uint32_t s = 0; s < kSegments; ++s)
-        qivkfx_delay_buffer_set_delay(&h.segments[s],
-                                      static_cast<std::uint32_t>(reverbDelay * 10.0F * kSegmentSeconds[s] * h.rate));
-    const float w = (Clamp(p[9], 0.0F, 100.0F) * 0.01F + 0.08F) * h.rate;
-    const float diffusion = 0.0061803297F * Clamp(p[8], 0.0F, 100.0F);
-    const float ratio = Clamp(p[3], 0.1F, 2.0F);
+    const Settings s = ReadSettings(h.params, false);
+    ApplySettings(h, s, kSide);
+    for (std::uint32_t k = 0; k < kSegments; ++k)
+        qivkfx_delay_buffer_set_delay(&h.segments[k],
+                                      static_cast<std::uint32_t>(s.reverbDelay * 10.0F * kSegmentSeconds[k] * h.rate));
+    const float w = (s.density * 0.01F + 0.08F) * h.rate;
+    const float diffusion = 0.0061803297F * s.diffusion;
     for (std::uint32_t j = 0; j < kLines; ++j) {
         const std::uint32_t length = PrimeLength(w, kLineFactor[j]);
         const std::uint32_t allpass = PrimeLength(w, kAllpassFactor[j]);
         qivkfx_delay_buffer_set_delay(&h.network[j], length);
         qivkfx_allpass_set(&h.allpass[j], allpass, j % 2 == 0 ? diffusion : -diffusion);
-        h.lineGain[j] = std::pow(0.001F, static_cast<float>(allpass + length) / (h.rate * decay));
-        h.damping[j] = ratio >= 1.0F ? ShelfCoefs(true, h.rate, reference, 0.707106F, 1.0F / ratio)
-                                     : ShelfCoefs(false, h.rate, reference, 0.707106F, ratio);
+        h.lineGain[j] = std::pow(0.001F, static_cast<float>(allpass + length) / (h.rate * s.decay));
+        h.damping[j] = s.ratio >= 1.0F ? ShelfCoefs(true, h.rate, s.reference, 0.707106F, 1.0F / s.ratio)
+                                       : ShelfCoefs(false, h.rate, s.reference, 0.707106F, s.ratio);
     }
-    h.frontIn = MillibelLevel(p[11], false);
-    h.rearIn = MillibelLevel(p[12], false);
-    h.centreIn = MillibelLevel(p[13], false);
-    h.frontOut = MillibelLevel(p[14], false);
-    h.rearOut = MillibelLevel(p[15], false);
-    h.centreOut = MillibelLevel(p[16], false) * kSide;
-    h.tail.length = static_cast<std::uint32_t>((reverbDelay + reflectionsDelay + decay) * h.rate);
 }
 
 void ClearMemory(Handle& h)
 {
-    qivkfx_delay_buffer_reset(&h.reflections);
+    ClearShared(h);
     for (QivKfxDelayBuffer& s : h.segments)
         qivkfx_delay_buffer_reset(&s);
-    for (QivKfxDelayBuffer& l : h.network)
-        qivkfx_delay_buffer_reset(&l);
-    for (QivKfxAllpass& a : h.allpass)
-        qivkfx_delay_buffer_reset(&a.line);
-    h.roomHfState[0] = h.roomHfState[1] = QivKfxBiquadState{};
     for (QivKfxBiquadState& s : h.dampingState)
         s = QivKfxBiquadState{};
 }
 
 KfxHn Create(const KfxConfig* config, void* work, std::int32_t workSize)
 {
-    const std::int32_t needed = WorkSize(config);
-    if (work == nullptr || needed < 0 || workSize < needed)
-        return nullptr;
-    Carve carve(work);
-    Handle* h = carve.Take<Handle>();
-    std::memset(static_cast<void*>(h), 0, sizeof *h);
-    h->inputs = config->num_input_channels;
-    h->outputs = config->num_output_channels;
-    h->rate = static_cast<float>(config->sampling_rate);
-    std::copy(std::begin(kDefaults), std::end(kDefaults), h->params);
-    h->tail.deferClear = 1;
-    CarveLines(carve, h->rate, h);
-    Apply(h);
+    Handle* h = StartHandle<Handle, kFixedBytes, CarveLines>(config, work, workSize);
+    if (h != nullptr)
+        Apply(h);
     return h;
 }
 
 void Destroy(KfxHn) {}
 
-void Reset(KfxHn handle)
-{
-    Handle& h = *Of(handle);
-    h.tail.Reset();
-    ClearMemory(h);
-}
-
 void InputPair(Handle& h, const float* const* in, std::uint32_t at, std::uint32_t m)
 {
+    StartPair(h, in, at, m);
     float* l = h.side[0];
     float* r = h.side[1];
-    std::fill(l, l + m, 0.0F);
-    std::fill(r, r + m, 0.0F);
-    if (h.inputs >= 1) {
-        qivkfx_mixing_add_scaled(l, in[0] + at, m, h.frontIn);
-        qivkfx_mixing_add_scaled(r, in[h.inputs >= 2 ? 1 : 0] + at, m, h.frontIn);
-    }
     if (h.inputs >= 6) {
         qivkfx_mixing_add_scaled(l, in[4] + at, m, h.rearIn);
         qivkfx_mixing_add_scaled(r, in[5] + at, m, h.rearIn);
@@ -226,19 +171,8 @@ void Process(KfxHn handle, const float* const* in, float* const* out, std::uint3
              std::int32_t* result)
 {
     Handle& h = *Of(handle);
-    if (!EnterBlock(h.tail, silent, n, result, [&] { ClearMemory(h); }))
-        return;
-    *result = 0;
-    for (std::uint32_t at = 0; at < n; at += kChunk) {
-        const std::uint32_t m = std::min(kChunk, n - at);
-        InputPair(h, in, at, m);
-        for (std::uint32_t s = 0; s < 2; ++s) {
-            const float* from[1] = {h.side[s]};
-            float* to[1] = {h.side[s]};
-            qivkfx_biquad_process(&h.roomHf, &h.roomHfState[s], 1, m, from, to);
-        }
+    ProcessChunks<Handle, InputPair, ClearMemory>(h, in, n, silent, result, [&](std::uint32_t at, std::uint32_t m) {
         float* pair[2] = {h.side[0], h.side[1]};
-        qivkfx_delay_buffer_process(&h.reflections, m, pair);
         std::fill(h.early[0], h.early[0] + m, 0.0F);
         std::fill(h.early[1], h.early[1] + m, 0.0F);
         for (std::uint32_t s = 0; s < kSegments; ++s) {
@@ -267,11 +201,10 @@ void Process(KfxHn handle, const float* const* in, float* const* out, std::uint3
             h.early[1][i] += lateGain * (h.line[0][i] - h.line[1][i] + h.line[6][i]);
         }
         for (std::uint32_t j = 0; j < kLines; ++j) {
-            const float* from[1] = {h.line[j]};
-            float* to[1] = {h.line[j]};
-            qivkfx_biquad_process(&h.damping[j], &h.dampingState[j], 1, m, from, to);
+            FilterInPlace(h.damping[j], h.dampingState[j], h.line[j], m);
             for (std::uint32_t i = 0; i < m; ++i)
                 h.line[j][i] = (h.line[j][i] * h.lineGain[j] + kFlush) - kFlush;
+            const float* from[1] = {h.line[j]};
             qivkfx_delay_buffer_write(&h.network[j], m, from);
         }
         const float* l = h.early[0];
@@ -290,14 +223,14 @@ void Process(KfxHn handle, const float* const* in, float* const* out, std::uint3
         WriteGroup(out, h.outputs, 6, 7, at, m, h.outputs >= 8 ? h.rearOut : 0.0F, l, r);
         WriteGroup(out, h.outputs, 8, 11, at, m, h.outputs >= 12 ? h.rearOut : 0.0F, l, r);
         WriteGroup(out, h.outputs, 12, 15, at, m, h.outputs >= 16 ? h.rearOut : 0.0F, l, r);
-    }
+    });
 }
 
 const KfxInterface kInterface = {Name,
-                                 WorkSize,
+                                 HandleWorkSize<Handle, kFixedBytes, CarveLines>,
                                  Create,
                                  Destroy,
-                                 Reset,
+                                 ResetTail<Handle, ClearMemory>,
                                  Process,
                                  StoreParameter<Handle, kParameters>,
                                  StoredParameter<Handle, kParameters>,

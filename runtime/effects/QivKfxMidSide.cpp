@@ -45,12 +45,10 @@ void Apply(KfxHn handle)
 
 KfxHn Create(const KfxConfig* config, void* work, std::int32_t size)
 {
-    const std::int32_t needed = WorkSize(config);
-    if (work == nullptr || needed < 0 || size < needed)
-        return nullptr;
     Carve carve(work);
-    MidSideHandle* h = carve.Take<MidSideHandle>();
-    std::memset(static_cast<void*>(h), 0, sizeof *h);
+    MidSideHandle* h = TakeHandle<MidSideHandle>(carve, size, WorkSize(config));
+    if (h == nullptr)
+        return nullptr;
     h->maxSamples = config->max_samples_per_process;
     h->inputs = config->num_input_channels;
     h->outputs = config->num_output_channels;

@@ -185,12 +185,10 @@ void WeighInputs(const MultiTapHandle& h, float* weights)
 
 KfxHn CreateOf(const KfxConfig* config, void* work, std::int32_t size, std::uint32_t version)
 {
-    const std::int32_t needed = WorkSize(config);
-    if (work == nullptr || needed < 0 || size < needed)
-        return nullptr;
     Carve carve(work);
-    MultiTapHandle* h = carve.Take<MultiTapHandle>();
-    std::memset(static_cast<void*>(h), 0, sizeof *h);
+    MultiTapHandle* h = TakeHandle<MultiTapHandle>(carve, size, WorkSize(config));
+    if (h == nullptr)
+        return nullptr;
     h->version = version;
     h->channels = MaxChannels(*config);
     h->inputs = config->num_input_channels;

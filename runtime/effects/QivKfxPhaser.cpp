@@ -67,12 +67,10 @@ void Apply(KfxHn handle)
 
 KfxHn Create(const KfxConfig* config, void* work, std::int32_t size)
 {
-    const std::int32_t needed = WorkSize(config);
-    if (work == nullptr || needed < 0 || size < needed)
-        return nullptr;
     Carve carve(work);
-    PhaserHandle* h = carve.Take<PhaserHandle>();
-    std::memset(static_cast<void*>(h), 0, sizeof *h);
+    PhaserHandle* h = TakeHandle<PhaserHandle>(carve, size, WorkSize(config));
+    if (h == nullptr)
+        return nullptr;
     h->numChannels = config->num_output_channels;
     h->rate = static_cast<float>(config->sampling_rate);
     h->channels = carve.Take<PhaserChannel>(h->numChannels);

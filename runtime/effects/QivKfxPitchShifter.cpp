@@ -128,12 +128,10 @@ void ClearMemory(PitchHandle& h)
 
 KfxHn Create(const KfxConfig* config, void* work, std::int32_t size)
 {
-    const std::int32_t needed = WorkSize(config);
-    if (work == nullptr || needed < 0 || size < needed)
-        return nullptr;
     Carve carve(work);
-    PitchHandle* h = carve.Take<PitchHandle>();
-    std::memset(static_cast<void*>(h), 0, sizeof *h);
+    PitchHandle* h = TakeHandle<PitchHandle>(carve, size, WorkSize(config));
+    if (h == nullptr)
+        return nullptr;
     h->size = FrameSize(*config);
     h->overlap = Overlap(*config);
     h->hop = h->size / h->overlap;
@@ -157,13 +155,6 @@ KfxHn Create(const KfxConfig* config, void* work, std::int32_t size)
 }
 
 void Destroy(KfxHn) {}
-
-void Reset(KfxHn handle)
-{
-    PitchHandle& h = *Of(handle);
-    h.tail.Reset();
-    ClearMemory(h);
-}
 
 // The spectra of one frame; all of them in the scratch area.
 struct Frame {
@@ -404,7 +395,7 @@ const KfxInterface kInterface = {Name,
                                  WorkSize,
                                  Create,
                                  Destroy,
-                                 Reset,
+                                 ResetTail<PitchHandle, ClearMemory>,
                                  Process,
                                  StoreParameter<PitchHandle, kParameters>,
                                  StoredParameter<PitchHandle, kParameters>,

@@ -68,12 +68,10 @@ void Apply(KfxHn handle)
 
 KfxHn Create(const KfxConfig* config, void* work, std::int32_t size)
 {
-    const std::int32_t needed = WorkSize(config);
-    if (work == nullptr || needed < 0 || size < needed)
-        return nullptr;
     Carve carve(work);
-    SurrounderHandle* h = carve.Take<SurrounderHandle>();
-    std::memset(static_cast<void*>(h), 0, sizeof *h);
+    SurrounderHandle* h = TakeHandle<SurrounderHandle>(carve, size, WorkSize(config));
+    if (h == nullptr)
+        return nullptr;
     h->inputs = config->num_input_channels;
     h->outputs = config->num_output_channels;
     h->rate = static_cast<float>(config->sampling_rate);
@@ -253,12 +251,10 @@ bool CreateInner(Carve& carve, const KfxInterface* ops, const KfxConfig& config,
 
 KfxHn ComposedCreate(const KfxConfig* config, void* work, std::int32_t size)
 {
-    const std::int32_t needed = ComposedWorkSize(config);
-    if (work == nullptr || needed < 0 || size < needed)
-        return nullptr;
     Carve carve(work);
-    ComposedHandle* h = carve.Take<ComposedHandle>();
-    std::memset(static_cast<void*>(h), 0, sizeof *h);
+    ComposedHandle* h = TakeHandle<ComposedHandle>(carve, size, ComposedWorkSize(config));
+    if (h == nullptr)
+        return nullptr;
     h->channels = MaxChannels(*config);
     h->frontLevel = h->frontParameter = 1.0F;
     InnerConfigs inner = ConfigsOf(*config);

@@ -2,7 +2,6 @@
 
 #include "runtime/base/QivAlign.h"
 #include "runtime/base/QivErr.h"
-#include "runtime/voice/QivSvm.h"
 
 #include <algorithm>
 #include <atomic>
@@ -101,9 +100,16 @@ bool qivFs_IsInitialized()
     return library.initialized;
 }
 
+namespace {
+std::atomic<QivFsServerPumpFunc> gServerPump{nullptr};
+} // namespace
+
+void qivFs_SetServerPump(QivFsServerPumpFunc pump) { gServerPump = pump; }
+
 int qivFs_ExecuteMain()
 {
-    qivSvm_Execute();
+    if (const QivFsServerPumpFunc pump = gServerPump.load())
+        pump();
     return 0;
 }
 

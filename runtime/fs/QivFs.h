@@ -30,6 +30,10 @@ int qivFs_InitializeLibrary(const QivFsConfig* config, void* work, std::int32_t 
 void qivFs_FinalizeLibrary();
 bool qivFs_IsInitialized();
 int qivFs_ExecuteMain();
+// What qivFs_ExecuteMain drives: the server manager installs its own step
+// when it starts (the manager sits above the file layer). Nothing before.
+using QivFsServerPumpFunc = void (*)();
+void qivFs_SetServerPump(QivFsServerPumpFunc pump);
 
 inline constexpr int QIVFS_NUM_DEVICES = 8;
 // Eight values per device; the sixth is the read alignment in bytes.

@@ -8,10 +8,10 @@
 #include "runtime/mixer/QivKestoKsr.h"
 #include "runtime/mixer/QivKsrBusMixer.h"
 #include "runtime/mixer/QivKsrSendRouter.h"
-#include "runtime/monitor/QivKestoLog.h"
-#include "runtime/monitor/QivKestoLogRecord.h"
-#include "runtime/playback/QivKestoEx.h"
-#include "runtime/playback/QivKestoExSoundVoice.h"
+#include "runtime/log/QivKestoLog.h"
+#include "runtime/log/QivKestoLogRecord.h"
+#include "runtime/playback/core/QivKestoEx.h"
+#include "runtime/playback/player/QivKestoExSoundVoice.h"
 #include "runtime/voice/QivKestoCore.h"
 
 #include <algorithm>

@@ -6,7 +6,7 @@
 #include "runtime/mixer/QivKestoKsr.h"
 #include "runtime/mixer/QivKsrBusMixer.h"
 #include "runtime/mixer/QivKsrMeters.h"
-#include "runtime/monitor/QivKestoLogRecord.h"
+#include "runtime/log/QivKestoLogRecord.h"
 #include "runtime/voice/QivKestoCore.h"
 
 #include <algorithm>

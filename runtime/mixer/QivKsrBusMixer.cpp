@@ -6,7 +6,7 @@
 #include "runtime/base/QivWorkArea.h"
 #include "runtime/mixer/QivKsrMeters.h"
 #include "runtime/mixer/QivKsrSendRouter.h"
-#include "runtime/playback/QivKestoExPanMatrix.h"
+#include "runtime/data/QivKestoExPanMatrix.h"
 
 #include <algorithm>
 #include <cstring>

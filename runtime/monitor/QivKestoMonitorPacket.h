@@ -36,6 +36,10 @@ inline constexpr std::uint16_t QIVKESTO_PACKET_KCF_REPLY = 88;
 inline constexpr std::uint16_t QIVKESTO_PACKET_REQUESTED_KCF = 89;
 inline constexpr std::uint16_t QIVKESTO_PACKET_START_BOUNCE = 99;
 inline constexpr std::uint16_t QIVKESTO_PACKET_STOP_BOUNCE = 101;
+// The same kinds as the commands the monitor's executor reads.
+inline constexpr std::uint16_t QIVKESTO_COMMAND_FILE_SYSTEM = 47;
+inline constexpr std::uint16_t QIVKESTO_COMMAND_START_CAPTURE = 99;
+inline constexpr std::uint16_t QIVKESTO_COMMAND_STOP_CAPTURE = 101;
 inline constexpr std::uint16_t QIVKESTO_PACKET_VERSION = 111;
 inline constexpr std::uint16_t QIVKESTO_PACKET_BUSY = 114;
 // From a runtime to a tool.

@@ -4,7 +4,7 @@
 
 #include "runtime/fs/QivFs.h"
 #include "runtime/mixer/QivKestoKsr.h"
-#include "runtime/playback/QivKestoEx.h"
+#include "runtime/playback/core/QivKestoEx.h"
 #include "runtime/voice/QivKestoXpaMx.h"
 
 // The platform entry into the runtime: one call starts the library and the

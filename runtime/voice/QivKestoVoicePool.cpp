@@ -3,11 +3,11 @@
 #include "runtime/base/QivErr.h"
 #include "runtime/base/QivMem.h"
 #include "runtime/base/QivThread.h"
-#include "runtime/monitor/QivKestoExMonitor.h"
-#include "runtime/monitor/QivKestoLog.h"
+#include "runtime/log/QivKestoExMonitor.h"
+#include "runtime/log/QivKestoLog.h"
 #include "platform/thread/Sleep.h"
 #include "runtime/monitor/QivKestoMonitorNames.h"
-#include "runtime/playback/QivKestoEx.h"
+#include "runtime/playback/core/QivKestoEx.h"
 #include "runtime/voice/QivKestoCore.h"
 
 #include <algorithm>

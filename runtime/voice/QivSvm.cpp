@@ -4,6 +4,7 @@
 #include "runtime/base/QivErr.h"
 #include "runtime/base/QivEvent.h"
 #include "runtime/base/QivTimer.h"
+#include "runtime/fs/QivFs.h"
 
 #include <atomic>
 #include <chrono>
@@ -119,6 +120,7 @@ void qivSvm_Initialize(const QivSvmConfig* config)
     }
 
     qivTimer_InitializeMilliseconds();
+    qivFs_SetServerPump(qivSvm_Execute);
     svm.lock = qivCs_Create(svm.lockArea, sizeof svm.lockArea);
     for (int slot = 0; slot < QIV_SVM_NUM_SLOTS; ++slot) {
         svm.registered[slot] = nullptr;

@@ -4,7 +4,7 @@
 #include "profiler/core/ProfilerConnector.h"
 #include "profiler/objects/CommandRecord.h"
 #include "runtime/base/QivSjRbf.h"
-#include "runtime/monitor/QivKestoExMonitor.h"
+#include "runtime/log/QivKestoExMonitor.h"
 #include "runtime/voice/QivKestoExVoicePool.h"
 #include "tests/runtime/LogCapture.h"
 #include "tests/support/FixturePath.h"

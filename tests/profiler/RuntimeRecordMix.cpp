@@ -1,10 +1,10 @@
 #include "tests/profiler/RuntimeRecordMix.h"
 
 #include "runtime/base/QivSjRbf.h"
-#include "runtime/monitor/QivKestoLog.h"
-#include "runtime/monitor/QivKestoLogRecord.h"
-#include "runtime/monitor/QivKestoExMonitor.h"
-#include "runtime/playback/QivKestoExPlayerLog.h"
+#include "runtime/log/QivKestoLog.h"
+#include "runtime/log/QivKestoLogRecord.h"
+#include "runtime/log/QivKestoExMonitor.h"
+#include "runtime/playback/player/QivKestoExPlayerLog.h"
 #include "tests/runtime/LogCapture.h"
 
 namespace QivProfilerTest {

@@ -1,8 +1,8 @@
 #include "tests/runtime/LogCapture.h"
 
 #include "runtime/base/QivSjRbf.h"
-#include "runtime/monitor/QivKestoExMonitor.h"
-#include "runtime/monitor/QivKestoLog.h"
+#include "runtime/log/QivKestoExMonitor.h"
+#include "runtime/log/QivKestoLog.h"
 #include "runtime/monitor/QivKestoMonitorPacket.h"
 
 #include <gtest/gtest.h>

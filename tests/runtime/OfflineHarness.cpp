@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "runtime/data/QivKestoRandom.h"
-#include "runtime/monitor/QivKestoLog.h"
+#include "runtime/log/QivKestoLog.h"
 #include "runtime/voice/QivKestoCore.h"
 #include "runtime/voice/QivKestoDeviceOutput.h"
 #include "runtime/voice/QivKestoKwbRelease.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/audio/AudioOutput.h"
-#include "runtime/playback/QivKestoEx.h"
+#include "runtime/playback/core/QivKestoEx.h"
 #include "runtime/voice/QivKestoExPlatform.h"
 #include "runtime/voice/QivKestoKwb.h"
 #include "tests/runtime/ErrorCapture.h"

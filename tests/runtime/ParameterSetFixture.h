@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "runtime/playback/QivKestoExParameterBlock.h"
-#include "runtime/playback/QivKestoSoundParameter.h"
+#include "runtime/playback/parameter/QivKestoExParameterBlock.h"
+#include "runtime/playback/parameter/QivKestoSoundParameter.h"
 
 // Sound parameter sets over a library pool of their own; every set made
 // through the fixture is released at the end, and the pool must then hold

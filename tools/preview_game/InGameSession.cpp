@@ -3,8 +3,8 @@
 #include "tools/preview_game/LocalPacket.h"
 
 #include "runtime/data/QivKestoExKcb.h"
-#include "runtime/monitor/QivKestoExMonitor.h"
-#include "runtime/monitor/QivKestoMonitorInGame.h"
+#include "runtime/log/QivKestoExMonitor.h"
+#include "runtime/log/QivKestoMonitorInGame.h"
 #include "runtime/monitor/QivKestoMonitorPacket.h"
 #include "runtime/monitor/QivKestoMonitorParameters.h"
 

@@ -37,9 +37,9 @@
 #include "platform/signal/Interrupts.h"
 #include "runtime/base/QivErr.h"
 #include "runtime/base/QivSjRbf.h"
-#include "runtime/monitor/QivKestoExMonitor.h"
-#include "runtime/monitor/QivKestoMonitorPreview.h"
-#include "runtime/playback/QivKestoEx.h"
+#include "runtime/log/QivKestoExMonitor.h"
+#include "runtime/monitor/command/QivKestoMonitorPreview.h"
+#include "runtime/playback/core/QivKestoEx.h"
 #include "runtime/voice/QivKestoCore.h"
 
 #include <atomic>

@@ -1,11 +1,11 @@
 #include "tools/preview_game/SamplePlay.h"
 
 #include "runtime/data/QivKestoExKcb.h"
-#include "runtime/playback/QivKestoEx.h"
-#include "runtime/playback/QivKestoEx3d.h"
-#include "runtime/playback/QivKestoExCategory.h"
-#include "runtime/playback/QivKestoExPlayer.h"
-#include "runtime/playback/QivKestoExPlayerStart.h"
+#include "runtime/playback/core/QivKestoEx.h"
+#include "runtime/playback/spatial/QivKestoEx3d.h"
+#include "runtime/playback/category/QivKestoExCategory.h"
+#include "runtime/playback/player/QivKestoExPlayer.h"
+#include "runtime/playback/player/QivKestoExPlayerStart.h"
 #include "runtime/voice/QivKestoPerfMon.h"
 #include "tools/preview_game/LocalPacket.h"
 

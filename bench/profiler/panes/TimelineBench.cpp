@@ -20,8 +20,8 @@
 #include "profiler/timeline/ProfilerTimelineSequencer.h"
 #include "profiler/timeline/ProfilerTimelineTrackArea.h"
 #include "profiler/window/ProfilerViewManager.h"
-#include "runtime/monitor/QivKestoLog.h"
-#include "runtime/monitor/QivKestoLogRecord.h"
+#include "runtime/log/QivKestoLog.h"
+#include "runtime/log/QivKestoLogRecord.h"
 #include "tests/profiler/RuntimeRecordMix.h"
 #include "tests/runtime/LogCapture.h"
 

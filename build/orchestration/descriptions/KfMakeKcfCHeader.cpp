@@ -68,6 +68,45 @@ bool KfMakeKcfCHeader::CreateKcfCHeader(const KfOoProjectV2* project, KfOoGlobal
 
     const std::string prefix =
         MacroName(project->GetKcfFileName().empty() ? project->GetName() : project->GetKcfFileName()) + "_KCF";
+    // Every list macro once: names that differ only in characters a macro
+    // cannot hold (or in case) would define one macro twice, and the later
+    // definition would silently win.
+    IdentifierScope macros;
+    const std::string head = "QIV_" + prefix;
+    auto take = [&](const std::string& kind, const std::string& name, auto* owner) {
+        macros.Take(head + kind + MacroName(name), owner->GetPath());
+    };
+    for (KfOoCategory* category : categories)
+        take("_CATEGORY_", category->GetName(), category);
+    for (KfOoTavenControl* control : controls)
+        take("_TAVENCONTROL_", control->GetName(), control);
+    for (KfOoTaven* taven : globalTavens)
+        take("_GLOBALTAVEN_", taven->GetName(), taven);
+    for (KfOoVoiceLimitGroup* group : voiceLimitGroups)
+        take("_VOICELIMITGROUP_", group->GetName(), group);
+    for (KfOoDspSetting* setting : dspSettings)
+        take("_DSPSETTING_", setting->GetName(), setting);
+    for (KfOoDspSettingSnapshot* snapshot : snapshots) {
+        const std::string setting = snapshot->GetParent() != nullptr ? snapshot->GetParent()->GetName() : "";
+        take("_DSPSETTINGSNAPSHOT_" + MacroName(setting) + "_", snapshot->GetName(), snapshot);
+    }
+    for (const auto& [name, bus] : busNames)
+        take("_DSPBUSNAME_", name, bus);
+    for (KfOoGameVariable* variable : gameVariables)
+        take("_GAMEVARIABLE_", variable->GetName(), variable);
+    for (KfOoSelector* selector : selectors) {
+        take("_SELECTOR_", selector->GetName(), selector);
+        const std::string kind = "_SELECTORLABEL_" + MacroName(selector->GetName()) + "_";
+        for (KfOoSelectorLabel* label : FindChildObjects<KfOoSelectorLabel>(selector, true, false))
+            take(kind, label->GetName(), label);
+    }
+    for (KfOoOutputPort* port : outputPorts)
+        take("_OUTPUTPORT_", port->GetName(), port);
+    if (macros.HasCollision()) {
+        errorMessage = "[CreateKcfCHeader] " + macros.Collision();
+        return false;
+    }
+
     const bool withPath = userSettings != nullptr && userSettings->GetKcfHeaderWithFullPathFlag();
     const bool withTime = userSettings != nullptr && userSettings->GetKcfHeaderWithDatetimeFlag();
 

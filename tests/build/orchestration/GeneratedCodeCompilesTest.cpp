@@ -228,10 +228,11 @@ TEST(GeneratedCodeCompiles, NamesThatAreNotIdentifiers)
     }
 }
 
-// Global names that give one identifier in one scope of the KCF's C# file
-// fail it, naming both objects; nothing is written. The same name in two
-// enums, or a bus name that two settings share, is no collision.
-TEST(GeneratedCodeCompiles, GlobalNamesThatCollideFailTheKcfCSharpFile)
+// Global names that give one identifier in one scope of the KCF's C# file,
+// or one macro of its C header, fail that file, naming both objects; nothing
+// is written. The same name in two enums, or a bus name that two settings
+// share, is no collision.
+TEST(GeneratedCodeCompiles, GlobalNamesThatCollideFailTheKcfCSharpFileAndHeader)
 {
     using QivBuildTest::DescriptionProject;
     struct Case {
@@ -239,6 +240,7 @@ TEST(GeneratedCodeCompiles, GlobalNamesThatCollideFailTheKcfCSharpFile)
         // Renames two objects of the tree; answers them, in tree order.
         std::function<std::pair<Qivx::Selka::Selka2Object*, Qivx::Selka::Selka2Object*>(DescriptionProject&)> rename;
         const char* identifier; // empty: no collision
+        const char* macro;      // in the C header; empty: no collision
     };
     const auto named = [](Qivx::Selka::Selka2Object* object, const char* name) {
         object->SetName(name);
@@ -251,31 +253,32 @@ TEST(GeneratedCodeCompiles, GlobalNamesThatCollideFailTheKcfCSharpFile)
     };
     const Case cases[] = {
         {"categories of one group",
-         [&](DescriptionProject& t) { return std::pair{named(t.bgm, "B GM"), named(t.se, "B-GM")}; }, "B_GM"},
+         [&](DescriptionProject& t) { return std::pair{named(t.bgm, "B GM"), named(t.se, "B-GM")}; }, "B_GM",
+         "QIV_GAME_KCF_CATEGORY_B_GM"},
         {"category groups",
          [&](DescriptionProject& t) {
              return std::pair{named(t.sound, "Sound FX"), named(child(t.global, "Voice"), "Sound.FX")};
          },
-         "Sound_FX"},
+         "Sound_FX", ""},
         {"TAVEN controls",
          [&](DescriptionProject& t) { return std::pair{named(t.distance, "3D Far"), named(t.speed, "3D-Far")}; },
-         "_3D_Far"},
+         "_3D_Far", "QIV_GAME_KCF_TAVENCONTROL_3D_FAR"},
         {"labels of one selector",
          [&](DescriptionProject& t) {
              return std::pair{named(child(t.global, "Grass"), "Wet Grass"),
                               named(child(t.global, "Stone"), "Wet+Grass")};
          },
-         "Wet_Grass"},
+         "Wet_Grass", "QIV_GAME_KCF_SELECTORLABEL_SURFACE_WET_GRASS"},
         {"bus names of two settings",
          [&](DescriptionProject& t) {
              return std::pair{named(child(child(t.global, "Battle"), "Reverb"), "Hall Verb"),
                               named(child(child(t.global, "Quiet"), "Master"), "Hall-Verb")};
          },
-         "Hall_Verb"},
+         "Hall_Verb", "QIV_GAME_KCF_DSPBUSNAME_HALL_VERB"},
         {"one name in two enums", [&](DescriptionProject& t) {
              return std::pair{named(t.bgm, "Same One"), named(t.distance, "Same One")};
          },
-         ""},
+         "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -284,15 +287,26 @@ TEST(GeneratedCodeCompiles, GlobalNamesThatCollideFailTheKcfCSharpFile)
         const std::string path = tree.Path("/Game_kcf.cs");
         KfMakeKestoFile::KfMakeKcfCSharpFile file(&tree.context.Core());
         const bool written = file.CreateKcfCSharpFile(path);
+        const std::string both = "The names of \"" + first->GetPath() + "\" and \"" + second->GetPath() +
+                                 "\" give the same identifier \"";
         if (*c.identifier == '\0') {
             EXPECT_TRUE(written) << file.GetErrorText();
-            continue;
+        } else {
+            EXPECT_FALSE(written);
+            EXPECT_EQ(file.GetErrorText(), "[CreateKcfCSharpFile] " + both + c.identifier + "\".");
+            EXPECT_FALSE(fs::exists(path));
         }
-        EXPECT_FALSE(written);
-        EXPECT_EQ(file.GetErrorText(), "[CreateKcfCSharpFile] The names of \"" + first->GetPath() + "\" and \"" +
-                                           second->GetPath() + "\" give the same identifier \"" + c.identifier +
-                                           "\".");
-        EXPECT_FALSE(fs::exists(path));
+        const std::string header = tree.Path("/Game_kcf.h");
+        std::string error;
+        const bool headerWritten = KfMakeKcfCHeader::CreateKcfCHeader(tree.project, tree.global, tree.settings, header,
+                                                                      "Game", "512", "2024/05/06 07:08:09", "PC", error);
+        if (*c.macro == '\0') {
+            EXPECT_TRUE(headerWritten) << error;
+        } else {
+            EXPECT_FALSE(headerWritten);
+            EXPECT_EQ(error, "[CreateKcfCHeader] " + both + c.macro + "\".");
+            EXPECT_FALSE(fs::exists(header));
+        }
     }
 }
 

@@ -3,8 +3,8 @@
 // the voice's record shows its source in the Location dock.
 // The runtime's headers come before Qt's, whose "slots" keyword macro would
 // rename a runtime member.
-#include "runtime/playback/QivKestoEx3d.h"
-#include "runtime/monitor/QivKestoLogRecord.h"
+#include "runtime/playback/spatial/QivKestoEx3d.h"
+#include "runtime/log/QivKestoLogRecord.h"
 #include "tests/profiler/OfflineCueSheet.h"
 #include "tests/runtime/LogCapture.h"
 

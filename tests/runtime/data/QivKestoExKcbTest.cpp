@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -425,6 +426,89 @@ TEST_F(QivKestoExKcbTest, LoadingNeedsTheInitialisedLibraryAndSoundData)
                                         small.data(), 64),
               nullptr);
     EXPECT_EQ(errors.Ids(), std::vector<std::string>{"E2022030204"});
+}
+
+// Fills a row with a pattern, asks the reader for it and says whether the
+// reader refused and left every byte of the row as it was.
+template <class Row, class Read>
+::testing::AssertionResult RefusesAndLeavesTheRow(Read read)
+{
+    Row row;
+    std::memset(static_cast<void*>(&row), 0xA5, sizeof row);
+    Row before;
+    std::memcpy(static_cast<void*>(&before), &row, sizeof row);
+    if (read(&row) != 0)
+        return ::testing::AssertionFailure() << "the reader gave a row";
+    if (std::memcmp(&row, &before, sizeof row) != 0)
+        return ::testing::AssertionFailure() << "the refused row was written";
+    if (read(nullptr) != 0)
+        return ::testing::AssertionFailure() << "the reader gave a row for no row";
+    return ::testing::AssertionSuccess();
+}
+
+// A row reader under test: its table, and its check at one index.
+struct RowReader {
+    const char* name;
+    std::int32_t table;
+    std::function<::testing::AssertionResult(QivKestoExKcbHn, std::int32_t)> refuses;
+};
+
+template <class Row>
+RowReader Reader(const char* name, std::int32_t table, std::int32_t (*reader)(QivKestoExKcbHn, std::int32_t, Row*))
+{
+    return {name, table, [reader](QivKestoExKcbHn kcb, std::int32_t index) {
+                return RefusesAndLeavesTheRow<Row>([&](Row* row) { return reader(kcb, index, row); });
+            }};
+}
+
+TEST_F(QivKestoExKcbTest, ReadersRefuseRowsOutsideTheirTablesAndLeaveTheRowAsItWas)
+{
+    const RowReader readers[] = {
+        Reader("cue", QIVKESTOEX_KCB_TABLE_CUE, qivKestoExKcb_GetCueRow),
+        Reader("synth", QIVKESTOEX_KCB_TABLE_SYNTH, qivKestoExKcb_GetSynthRow),
+        Reader("sequence", QIVKESTOEX_KCB_TABLE_SEQUENCE, qivKestoExKcb_GetSequenceRow),
+        Reader("block sequence", QIVKESTOEX_KCB_TABLE_BLOCK_SEQUENCE, qivKestoExKcb_GetBlockSequenceRow),
+        Reader("block", QIVKESTOEX_KCB_TABLE_BLOCK, qivKestoExKcb_GetBlockRow),
+        Reader("track", QIVKESTOEX_KCB_TABLE_TRACK, qivKestoExKcb_GetTrackRow),
+        Reader("action track", QIVKESTOEX_KCB_TABLE_ACTION_TRACK, qivKestoExKcb_GetActionTrackRow),
+        Reader("waveform", QIVKESTOEX_KCB_TABLE_WAVEFORM, qivKestoExKcb_GetWaveformRow),
+        Reader("instrument track", QIVKESTOEX_KCB_TABLE_INSTRUMENT_PLUGIN_TRACK, qivKestoExKcb_GetInstrumentTrackRow),
+        Reader("MIDI track", QIVKESTOEX_KCB_TABLE_MIDI_TRACK, qivKestoExKcb_GetMidiTrackRow),
+        Reader("sound generator", QIVKESTOEX_KCB_TABLE_SOUND_GENERATOR, qivKestoExKcb_GetSoundGeneratorRow),
+        Reader("outside link", QIVKESTOEX_KCB_TABLE_OUTSIDE_LINK, qivKestoExKcb_GetOutsideLinkRow),
+        Reader("beat sync", QIVKESTOEX_KCB_TABLE_BEAT_SYNC_INFO, qivKestoExKcb_GetBeatSyncInfo),
+        Reader("comparison", QIVKESTOEX_KCB_TABLE_CONDITION, qivKestoExKcb_GetComparison),
+        Reader("condition", QIVKESTOEX_KCB_TABLE_PARAMETER_ACTION, qivKestoExKcb_GetCondition),
+        Reader("auto modulation", QIVKESTOEX_KCB_TABLE_AUTO_MODULATION, qivKestoExKcb_GetAutoModulation),
+        Reader("TAVEN", QIVKESTOEX_KCB_TABLE_TAVEN, qivKestoExKcb_GetTavenRow),
+        Reader("graph", QIVKESTOEX_KCB_TABLE_GRAPH, qivKestoExKcb_GetGraphRow),
+        {"command stream", QIVKESTOEX_KCB_TABLE_TRACK_EVENT,
+         [](QivKestoExKcbHn kcb, std::int32_t index) {
+             return RefusesAndLeavesTheRow<QivKestoExKcbBytes>([&](QivKestoExKcbBytes* stream) {
+                 return qivKestoExKcb_GetCommandStream(kcb, QIVKESTOEX_KCB_TABLE_TRACK_EVENT, index, stream);
+             });
+         }},
+    };
+    Bytes bytes = ReadFixture("BGM-newest.kcb");
+    QivKestoExKcbHn loaded = Load(bytes);
+    ASSERT_NE(loaded, nullptr);
+    // Where a table is missing its first row is out of reach too.
+    const auto pastTheEnd = [&](std::int32_t table) {
+        QivUtfHn handle = nullptr;
+        return qivKestoExKcb_HasTable(loaded, table, &handle) != 0 ? qivUtf_GetNumRows(handle) : 0;
+    };
+    for (QivKestoExKcbHn kcb : {loaded, static_cast<QivKestoExKcbHn>(nullptr)}) {
+        for (const RowReader& reader : readers)
+            for (const std::int32_t index : {-1, pastTheEnd(reader.table), 0x7FFFFFFF})
+                EXPECT_TRUE(reader.refuses(kcb, index)) << reader.name << " row " << index;
+        for (const std::int32_t index : {-1, pastTheEnd(QIVKESTOEX_KCB_TABLE_STRING_VALUE)})
+            EXPECT_EQ(qivKestoExKcb_GetString(kcb, index), nullptr);
+        EXPECT_EQ(qivKestoExKcb_GetGlobalTavenReference(kcb, -1), nullptr);
+    }
+    // A table that holds no command streams gives none, whatever the row.
+    QivKestoExKcbBytes stream{};
+    EXPECT_EQ(qivKestoExKcb_GetCommandStream(loaded, QIVKESTOEX_KCB_TABLE_CUE, 0, &stream), 0);
+    qivKestoExKcb_Release(loaded);
 }
 
 } // namespace

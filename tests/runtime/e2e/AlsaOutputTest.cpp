@@ -1,7 +1,7 @@
 #include "platform/audio/AudioOutput.h"
 #include "runtime/mixer/QivKestoKsr.h"
-#include "runtime/playback/QivKestoExPlayer.h"
-#include "runtime/playback/QivKestoExPlayerStart.h"
+#include "runtime/playback/player/QivKestoExPlayer.h"
+#include "runtime/playback/player/QivKestoExPlayerStart.h"
 
 #include "tests/runtime/e2e/SampleProjectBuild.h"
 #include "tests/runtime/e2e/SampleSession.h"

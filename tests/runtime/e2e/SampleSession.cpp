@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "runtime/playback/QivKestoExPlayerStart.h"
-#include "runtime/playback/QivKestoExSequencer.h"
+#include "runtime/playback/player/QivKestoExPlayerStart.h"
+#include "runtime/playback/cue/QivKestoExSequencer.h"
 #include "runtime/voice/QivKestoDeviceOutput.h"
 #include "runtime/voice/QivKestoExVoicePool.h"
 

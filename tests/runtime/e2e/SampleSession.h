@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "runtime/data/QivKestoExKcb.h"
-#include "runtime/playback/QivKestoExPlayer.h"
+#include "runtime/playback/player/QivKestoExPlayer.h"
 #include "tests/runtime/OfflineHarness.h"
 #include "tests/runtime/e2e/SampleProjectBuild.h"
 

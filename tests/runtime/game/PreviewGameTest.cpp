@@ -3,7 +3,7 @@
 #include "platform/socket/TcpSocket.h"
 #include "preview/client/QivKestoPreviewInterface.h"
 #include "preview/transport/HostConnector_PC.h"
-#include "runtime/monitor/QivKestoLog.h"
+#include "runtime/log/QivKestoLog.h"
 #include "runtime/monitor/QivKestoMonitorParameters.h"
 #include "tests/preview/PreviewTestSupport.h"
 #include "tests/preview/e2e/PreviewE2eSupport.h"

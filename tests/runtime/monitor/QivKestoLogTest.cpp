@@ -2,8 +2,8 @@
 
 #include "runtime/base/QivSjRbf.h"
 #include "runtime/base/QivThread.h"
-#include "runtime/monitor/QivKestoExMonitor.h"
-#include "runtime/monitor/QivKestoLog.h"
+#include "runtime/log/QivKestoExMonitor.h"
+#include "runtime/log/QivKestoLog.h"
 #include "runtime/monitor/QivKestoMonitorNames.h"
 #include "tests/runtime/ErrorCapture.h"
 #include "tests/runtime/LogCapture.h"

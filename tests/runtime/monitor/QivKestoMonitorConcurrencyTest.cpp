@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "runtime/monitor/QivKestoExMonitor.h"
+#include "runtime/log/QivKestoExMonitor.h"
 #include "runtime/monitor/QivKestoMonitorParameters.h"
-#include "runtime/playback/QivKestoEx.h"
+#include "runtime/playback/core/QivKestoEx.h"
 #include "runtime/voice/QivKestoPerfMon.h"
 #include "tests/runtime/LogCapture.h"
 #include "tests/runtime/OfflineHarness.h"

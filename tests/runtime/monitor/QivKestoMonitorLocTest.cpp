@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "runtime/monitor/QivKestoMonitorLoc.h"
+#include "runtime/log/QivKestoMonitorLoc.h"
 
 #include <type_traits>
 

@@ -1,4 +1,4 @@
-#include "runtime/playback/QivKestoEx3d.h"
+#include "runtime/playback/spatial/QivKestoEx3d.h"
 
 #include "runtime/data/QivKestoRandom.h"
 #include "runtime/voice/QivKestoCore.h"

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "runtime/playback/QivKestoExBlockSequence.h"
-#include "runtime/playback/QivKestoExSequencer.h"
-#include "runtime/playback/QivKestoExSynthSelect.h"
-#include "runtime/playback/QivKestoSoundParameterIds.h"
+#include "runtime/playback/cue/QivKestoExBlockSequence.h"
+#include "runtime/playback/cue/QivKestoExSequencer.h"
+#include "runtime/playback/cue/QivKestoExSynthSelect.h"
+#include "runtime/playback/parameter/QivKestoSoundParameterIds.h"
 #include "tests/runtime/ErrorCapture.h"
 #include "tests/runtime/playback/SequenceRenderFixture.h"
 

@@ -1,4 +1,4 @@
-#include "runtime/playback/QivKestoExCommandStream.h"
+#include "runtime/playback/command/QivKestoExCommandStream.h"
 
 #include <gtest/gtest.h>
 
@@ -15,11 +15,11 @@
 
 #include "build/tables/MakeCommandTable.h"
 #include "build/tom/KfTomBase.h"
-#include "runtime/monitor/QivKestoLog.h"
-#include "runtime/playback/QivKestoExCueParameter.h"
-#include "runtime/playback/QivKestoExPlaybackInfo.h"
-#include "runtime/playback/QivKestoSoundParameterBus.h"
-#include "runtime/playback/QivKestoSoundParameterIds.h"
+#include "runtime/log/QivKestoLog.h"
+#include "runtime/playback/parameter/QivKestoExCueParameter.h"
+#include "runtime/playback/player/QivKestoExPlaybackInfo.h"
+#include "runtime/playback/parameter/QivKestoSoundParameterBus.h"
+#include "runtime/playback/parameter/QivKestoSoundParameterIds.h"
 #include "tests/runtime/ErrorCapture.h"
 #include "tests/runtime/OfflineHarness.h"
 #include "tests/runtime/ParameterSetFixture.h"

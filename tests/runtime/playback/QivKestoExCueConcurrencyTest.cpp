@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "runtime/data/QivKestoExKcb.h"
-#include "runtime/playback/QivKestoEx.h"
-#include "runtime/playback/QivKestoEx3d.h"
-#include "runtime/playback/QivKestoExPlaybackControl.h"
-#include "runtime/playback/QivKestoExPlayer.h"
-#include "runtime/playback/QivKestoExPlayerStart.h"
-#include "runtime/playback/QivKestoSound.h"
+#include "runtime/playback/core/QivKestoEx.h"
+#include "runtime/playback/spatial/QivKestoEx3d.h"
+#include "runtime/playback/player/QivKestoExPlaybackControl.h"
+#include "runtime/playback/player/QivKestoExPlayer.h"
+#include "runtime/playback/player/QivKestoExPlayerStart.h"
+#include "runtime/playback/player/QivKestoSound.h"
 #include "runtime/voice/QivKestoExVoicePool.h"
 #include "tests/runtime/OfflineHarness.h"
 #include "tests/runtime/playback/PcmCueSheet.h"

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "runtime/playback/QivKestoEx.h"
-#include "runtime/playback/QivKestoExCueLimit.h"
-#include "runtime/playback/QivKestoExPlaybackControl.h"
-#include "runtime/playback/QivKestoExPlaybackInfo.h"
+#include "runtime/playback/core/QivKestoEx.h"
+#include "runtime/playback/category/QivKestoExCueLimit.h"
+#include "runtime/playback/player/QivKestoExPlaybackControl.h"
+#include "runtime/playback/player/QivKestoExPlaybackInfo.h"
 #include "tests/runtime/OfflineHarness.h"
 #include "tests/runtime/playback/SyntheticCueSheet.h"
 

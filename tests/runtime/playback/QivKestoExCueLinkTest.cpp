@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/playback/QivKestoExCueLink.h"
-#include "runtime/playback/QivKestoExPlaybackControl.h"
+#include "runtime/playback/cue/QivKestoExCueLink.h"
+#include "runtime/playback/player/QivKestoExPlaybackControl.h"
 #include "tests/runtime/ErrorCapture.h"
 #include "tests/runtime/LogCapture.h"
 #include "tests/runtime/playback/SequenceRenderFixture.h"

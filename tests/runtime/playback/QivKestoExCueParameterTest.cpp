@@ -1,4 +1,4 @@
-#include "runtime/playback/QivKestoExCueParameter.h"
+#include "runtime/playback/parameter/QivKestoExCueParameter.h"
 
 #include <gtest/gtest.h>
 

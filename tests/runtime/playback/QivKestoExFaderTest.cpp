@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "runtime/playback/QivKestoEx.h"
-#include "runtime/playback/QivKestoExFader.h"
-#include "runtime/playback/QivKestoExPlaybackControl.h"
-#include "runtime/playback/QivKestoExPlayer.h"
-#include "runtime/playback/QivKestoExPlayerStart.h"
-#include "runtime/playback/QivKestoSoundParameterBus.h"
+#include "runtime/playback/core/QivKestoEx.h"
+#include "runtime/playback/player/QivKestoExFader.h"
+#include "runtime/playback/player/QivKestoExPlaybackControl.h"
+#include "runtime/playback/player/QivKestoExPlayer.h"
+#include "runtime/playback/player/QivKestoExPlayerStart.h"
+#include "runtime/playback/parameter/QivKestoSoundParameterBus.h"
 #include "runtime/voice/QivKestoExVoicePool.h"
 #include "runtime/voice/QivKestoKwb.h"
 #include "tests/runtime/LogCapture.h"

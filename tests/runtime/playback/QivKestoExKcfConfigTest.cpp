@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/playback/QivKestoExKcfConfig.h"
-#include "runtime/playback/QivKestoExLoadList.h"
+#include "runtime/playback/core/QivKestoExKcfConfig.h"
+#include "runtime/playback/core/QivKestoExLoadList.h"
 #include "runtime/voice/QivKestoCore.h"
 #include "tests/runtime/ErrorCapture.h"
 #include "tests/runtime/SampleKcf.h"

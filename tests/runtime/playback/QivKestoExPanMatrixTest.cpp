@@ -1,4 +1,4 @@
-#include "runtime/playback/QivKestoExPanMatrix.h"
+#include "runtime/data/QivKestoExPanMatrix.h"
 
 #include "tests/runtime/ErrorCapture.h"
 

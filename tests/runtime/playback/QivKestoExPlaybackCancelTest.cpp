@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "runtime/data/QivKestoExKcb.h"
-#include "runtime/playback/QivKestoEx.h"
-#include "runtime/playback/QivKestoExCueEngine.h"
-#include "runtime/playback/QivKestoExPlaybackCancel.h"
-#include "runtime/playback/QivKestoExPlaybackInfo.h"
-#include "runtime/playback/QivKestoExSynthSelect.h"
+#include "runtime/playback/core/QivKestoEx.h"
+#include "runtime/playback/cue/QivKestoExCueEngine.h"
+#include "runtime/playback/player/QivKestoExPlaybackCancel.h"
+#include "runtime/playback/player/QivKestoExPlaybackInfo.h"
+#include "runtime/playback/cue/QivKestoExSynthSelect.h"
 #include "tests/runtime/LogCapture.h"
 #include "tests/runtime/OfflineHarness.h"
 #include "tests/runtime/playback/SyntheticCueSheet.h"

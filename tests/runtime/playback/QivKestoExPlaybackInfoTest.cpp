@@ -1,13 +1,13 @@
-#include "runtime/playback/QivKestoExPlaybackInfo.h"
+#include "runtime/playback/player/QivKestoExPlaybackInfo.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "runtime/playback/QivKestoExCueParameter.h"
-#include "runtime/playback/QivKestoSoundParameter.h"
-#include "runtime/playback/QivKestoSoundParameterIds.h"
+#include "runtime/playback/parameter/QivKestoExCueParameter.h"
+#include "runtime/playback/parameter/QivKestoSoundParameter.h"
+#include "runtime/playback/parameter/QivKestoSoundParameterIds.h"
 #include "tests/runtime/OfflineHarness.h"
 
 namespace {

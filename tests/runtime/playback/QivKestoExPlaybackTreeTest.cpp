@@ -9,16 +9,16 @@
 #include <vector>
 
 #include "runtime/data/QivKestoExKcb.h"
-#include "runtime/playback/QivKestoEx3d.h"
-#include "runtime/playback/QivKestoEx3dObjects.h"
-#include "runtime/playback/QivKestoExActionCommand.h"
-#include "runtime/playback/QivKestoExFader.h"
-#include "runtime/playback/QivKestoExPlaybackControl.h"
-#include "runtime/playback/QivKestoExPlaybackInfo.h"
-#include "runtime/playback/QivKestoExPlayer.h"
-#include "runtime/playback/QivKestoExPlayerParameter.h"
-#include "runtime/playback/QivKestoExSequencer.h"
-#include "runtime/playback/QivKestoSoundParameterIds.h"
+#include "runtime/playback/spatial/QivKestoEx3d.h"
+#include "runtime/playback/spatial/QivKestoEx3dObjects.h"
+#include "runtime/playback/command/QivKestoExActionCommand.h"
+#include "runtime/playback/player/QivKestoExFader.h"
+#include "runtime/playback/player/QivKestoExPlaybackControl.h"
+#include "runtime/playback/player/QivKestoExPlaybackInfo.h"
+#include "runtime/playback/player/QivKestoExPlayer.h"
+#include "runtime/playback/player/QivKestoExPlayerParameter.h"
+#include "runtime/playback/cue/QivKestoExSequencer.h"
+#include "runtime/playback/parameter/QivKestoSoundParameterIds.h"
 #include "tests/runtime/playback/SequenceRenderFixture.h"
 
 namespace {

@@ -5,12 +5,12 @@
 #include <memory>
 #include <vector>
 
-#include "runtime/playback/QivKestoEx3dObjects.h"
-#include "runtime/playback/QivKestoExPlayer.h"
-#include "runtime/playback/QivKestoExPlayerParameter.h"
-#include "runtime/playback/QivKestoExTaven.h"
-#include "runtime/playback/QivKestoSoundParameterBus.h"
-#include "runtime/playback/QivKestoSoundParameterIds.h"
+#include "runtime/playback/spatial/QivKestoEx3dObjects.h"
+#include "runtime/playback/player/QivKestoExPlayer.h"
+#include "runtime/playback/player/QivKestoExPlayerParameter.h"
+#include "runtime/playback/parameter/QivKestoExTaven.h"
+#include "runtime/playback/parameter/QivKestoSoundParameterBus.h"
+#include "runtime/playback/parameter/QivKestoSoundParameterIds.h"
 #include "tests/runtime/ErrorCapture.h"
 #include "tests/runtime/ParameterSetFixture.h"
 

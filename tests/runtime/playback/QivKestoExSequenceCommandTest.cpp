@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "runtime/playback/QivKestoExSequenceCommand.h"
-#include "runtime/playback/QivKestoExSequencerEvent.h"
-#include "runtime/playback/QivKestoExTrackItem.h"
-#include "runtime/playback/QivKestoSoundParameter.h"
-#include "runtime/playback/QivKestoSoundParameterIds.h"
+#include "runtime/playback/command/QivKestoExSequenceCommand.h"
+#include "runtime/playback/cue/QivKestoExSequencerEvent.h"
+#include "runtime/playback/cue/QivKestoExTrackItem.h"
+#include "runtime/playback/parameter/QivKestoSoundParameter.h"
+#include "runtime/playback/parameter/QivKestoSoundParameterIds.h"
 #include "tests/runtime/ErrorCapture.h"
 #include "tests/runtime/OfflineHarness.h"
 #include "tests/runtime/playback/SequenceTrackSupport.h"

@@ -10,7 +10,7 @@
 
 #include "runtime/data/QivKestoExKcb.h"
 #include "runtime/data/QivKestoRandom.h"
-#include "runtime/playback/QivKestoExSynthSelect.h"
+#include "runtime/playback/cue/QivKestoExSynthSelect.h"
 #include "tests/runtime/playback/SyntheticCueSheet.h"
 
 namespace {

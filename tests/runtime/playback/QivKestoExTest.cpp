@@ -11,12 +11,12 @@
 
 #include "runtime/base/QivThread.h"
 #include "runtime/data/QivKestoExPan.h"
-#include "runtime/playback/QivKestoEx.h"
-#include "runtime/playback/QivKestoExParameterBlock.h"
-#include "runtime/playback/QivKestoExSequencerEvent.h"
-#include "runtime/playback/QivKestoSoundParameter.h"
-#include "runtime/playback/QivKestoSoundParameterIds.h"
-#include "runtime/playback/QivKestoSoundParameterTween.h"
+#include "runtime/playback/core/QivKestoEx.h"
+#include "runtime/playback/parameter/QivKestoExParameterBlock.h"
+#include "runtime/playback/cue/QivKestoExSequencerEvent.h"
+#include "runtime/playback/parameter/QivKestoSoundParameter.h"
+#include "runtime/playback/parameter/QivKestoSoundParameterIds.h"
+#include "runtime/playback/parameter/QivKestoSoundParameterTween.h"
 #include "runtime/voice/QivKestoCore.h"
 #include "tests/runtime/OfflineHarness.h"
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "runtime/data/QivKestoRandom.h"
-#include "runtime/playback/QivKestoExTrackItem.h"
+#include "runtime/playback/cue/QivKestoExTrackItem.h"
 #include "tests/runtime/playback/SequenceTrackSupport.h"
 
 namespace {

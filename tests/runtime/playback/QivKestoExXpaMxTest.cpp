@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "runtime/playback/QivKestoExXpaMx.h"
+#include "runtime/playback/core/QivKestoExXpaMx.h"
 #include "runtime/voice/QivKestoCore.h"
 #include "tests/runtime/OfflineHarness.h"
 #include "tests/runtime/codec/XpaMxTestStreams.h"

@@ -1,7 +1,7 @@
-#include "runtime/playback/QivKestoMonitorCapture.h"
+#include "runtime/monitor/command/QivKestoMonitorCapture.h"
 
 #include "runtime/fs/QivFs.h"
-#include "runtime/monitor/QivKestoExMonitor.h"
+#include "runtime/log/QivKestoExMonitor.h"
 #include "runtime/voice/QivKestoBounce.h"
 #include "runtime/voice/QivKestoCore.h"
 

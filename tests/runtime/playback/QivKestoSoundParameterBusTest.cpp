@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/playback/QivKestoSoundParameter.h"
-#include "runtime/playback/QivKestoSoundParameterBus.h"
+#include "runtime/playback/parameter/QivKestoSoundParameter.h"
+#include "runtime/playback/parameter/QivKestoSoundParameterBus.h"
 #include "tests/runtime/ErrorCapture.h"
 #include "tests/runtime/ParameterSetFixture.h"
 

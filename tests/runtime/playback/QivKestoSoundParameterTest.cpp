@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "runtime/playback/QivKestoExParameterBlock.h"
-#include "runtime/playback/QivKestoSoundParameter.h"
-#include "runtime/playback/QivKestoSoundParameterBus.h"
-#include "runtime/playback/QivKestoSoundParameterIds.h"
-#include "runtime/playback/QivKestoSoundParameterTransition.h"
+#include "runtime/playback/parameter/QivKestoExParameterBlock.h"
+#include "runtime/playback/parameter/QivKestoSoundParameter.h"
+#include "runtime/playback/parameter/QivKestoSoundParameterBus.h"
+#include "runtime/playback/parameter/QivKestoSoundParameterIds.h"
+#include "runtime/playback/parameter/QivKestoSoundParameterTransition.h"
 #include "tests/runtime/ErrorCapture.h"
 #include "tests/runtime/ParameterSetFixture.h"
 

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "runtime/monitor/QivKestoLog.h"
-#include "runtime/playback/QivKestoExTween.h"
-#include "runtime/playback/QivKestoSoundParameter.h"
-#include "runtime/playback/QivKestoSoundParameterIds.h"
-#include "runtime/playback/QivKestoSoundParameterTransition.h"
-#include "runtime/playback/QivKestoSoundParameterTween.h"
+#include "runtime/log/QivKestoLog.h"
+#include "runtime/playback/parameter/QivKestoExTween.h"
+#include "runtime/playback/parameter/QivKestoSoundParameter.h"
+#include "runtime/playback/parameter/QivKestoSoundParameterIds.h"
+#include "runtime/playback/parameter/QivKestoSoundParameterTransition.h"
+#include "runtime/playback/parameter/QivKestoSoundParameterTween.h"
 #include "tests/runtime/ErrorCapture.h"
 #include "tests/runtime/ParameterSetFixture.h"
 

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "runtime/playback/QivKestoEx.h"
-#include "runtime/playback/QivKestoExCueEngine.h"
-#include "runtime/playback/QivKestoExPlaybackInfo.h"
-#include "runtime/playback/QivKestoExPlayer.h"
-#include "runtime/playback/QivKestoExPlayerStart.h"
+#include "runtime/playback/core/QivKestoEx.h"
+#include "runtime/playback/cue/QivKestoExCueEngine.h"
+#include "runtime/playback/player/QivKestoExPlaybackInfo.h"
+#include "runtime/playback/player/QivKestoExPlayer.h"
+#include "runtime/playback/player/QivKestoExPlayerStart.h"
 #include "tests/runtime/OfflineHarness.h"
 #include "tests/runtime/playback/SequenceTrackSupport.h"
 #include "tests/runtime/playback/SyntheticCueSheet.h"

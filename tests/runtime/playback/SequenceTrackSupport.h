@@ -6,8 +6,8 @@
 #include <set>
 #include <vector>
 
-#include "runtime/playback/QivKestoExSequenceCommand.h"
-#include "runtime/playback/QivKestoExTrackItem.h"
+#include "runtime/playback/command/QivKestoExSequenceCommand.h"
+#include "runtime/playback/cue/QivKestoExTrackItem.h"
 
 // A track with playlist items from a small pool, and stand-in voices and
 // starts, for tests of track items and of the command interpreter.

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "runtime/data/QivKestoExKcb.h"
-#include "runtime/playback/QivKestoExSynthSelect.h"
+#include "runtime/playback/cue/QivKestoExSynthSelect.h"
 #include "runtime/utf/QivUtf.h"
 #include "tests/runtime/UtfTestTables.h"
 #include "tests/runtime/SampleKcf.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/data/QivKestoExKcb.h"
-#include "runtime/playback/QivKestoEx.h"
+#include "runtime/playback/core/QivKestoEx.h"
 #include "runtime/voice/QivKestoCore.h"
 #include "runtime/voice/QivKestoKwbFile.h"
 #include "runtime/voice/QivKestoKwbRelease.h"

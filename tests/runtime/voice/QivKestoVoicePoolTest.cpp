@@ -2,7 +2,7 @@
 
 #include "platform/thread/Sleep.h"
 #include "runtime/codec/QivKestoCodecPlayer.h"
-#include "runtime/monitor/QivKestoLog.h"
+#include "runtime/log/QivKestoLog.h"
 #include "runtime/monitor/QivKestoMonitorNames.h"
 #include "runtime/voice/QivKestoCore.h"
 #include "runtime/voice/QivKestoExVoicePool.h"

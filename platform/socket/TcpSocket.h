@@ -19,6 +19,9 @@ inline constexpr std::size_t kIPv4TextSize = 16;
 SocketHandle OpenTcpSocket();
 // Lets a listener take its address again while old connections linger.
 bool SetSocketReuseAddress(SocketHandle socket);
+// Sends each write at once instead of holding a small one back until the
+// peer acknowledges the last (whose acknowledgement may itself wait 40 ms).
+bool SetSocketNoDelay(SocketHandle socket);
 // False when the address is not a dotted IPv4 address or the bind fails
 // (the port is taken, the address is not this machine's).
 bool BindSocket(SocketHandle socket, const char* address, std::uint16_t port);

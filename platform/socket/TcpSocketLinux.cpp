@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -36,6 +37,12 @@ bool SetSocketReuseAddress(SocketHandle socket)
 {
     const int on = 1;
     return ::setsockopt(Descriptor(socket), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) == 0;
+}
+
+bool SetSocketNoDelay(SocketHandle socket)
+{
+    const int on = 1;
+    return ::setsockopt(Descriptor(socket), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) == 0;
 }
 
 bool BindSocket(SocketHandle socket, const char* address, std::uint16_t port)

@@ -100,6 +100,10 @@ bool HostConnector_PC::Connect()
         Disconnect();
         return false;
     }
+    // A live update goes out as a header and its chunks in separate writes:
+    // held back for the game's delayed acknowledgement they would reach it
+    // frames late.
+    Net::SetSocketNoDelay(socket);
     error_ = false;
     stopping_ = false;
     socketConnected_ = true;

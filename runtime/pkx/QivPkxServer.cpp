@@ -180,6 +180,9 @@ void PkxWaitThread(void* argument)
         PkxSocket::CloseSocket(connection);
         return;
     }
+    // Replies go out as they are written, not after the peer's delayed
+    // acknowledgement of the last.
+    PkxSocket::SetSocketNoDelay(connection);
     server->sockets->connection = connection;
     std::memcpy(server->sockets->peer, peer, sizeof peer);
     PkxStartReadLocked(server);

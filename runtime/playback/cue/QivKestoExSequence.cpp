@@ -198,14 +198,43 @@ void SeqRunConditions(QivKestoExSequenceItem* s, bool isBlock)
     }
 }
 
-std::int64_t SeqRunTracks(QivKestoExSequenceItem* s, QivKestoCueEngineContext* context, std::int64_t elapsed)
+// The cue context of a step, made when a track first needs it: most steps
+// of a playing sequence run only quiet tracks.
+struct SeqStepContext {
+    explicit SeqStepContext(QivKestoExSequenceItem* s) : sequence(s) {}
+
+    QivKestoExSequenceItem* sequence;
+    // Filled by Get alone.
+    QivKestoCueEngineContext context;
+    bool made = false;
+
+    QivKestoCueEngineContext* Get()
+    {
+        if (!made) {
+            qivKestoCue_InitContext(&context);
+            context.cue_sheet = sequence->cue_sheet;
+            context.playback = sequence->playback;
+            context.current_sequence = sequence;
+            context.origin = QIVKESTO_CUE_ORIGIN_COMMAND;
+            made = true;
+        }
+        return &context;
+    }
+};
+
+std::int64_t SeqRunTracks(QivKestoExSequenceItem* s, SeqStepContext& step, std::int64_t elapsed)
 {
     const QivKestoExSeqTrackHooks* hooks = qivKestoExSequencer_GetTrackHooks();
     std::int64_t first = elapsed;
     bool isFirst = true;
     for (QivKestoExSeqTrackItem* track = s->tracks_head; track != nullptr; track = track->next) {
-        context->track = track;
-        const std::int64_t result = hooks->run != nullptr ? hooks->run(track, s, context, elapsed) : elapsed;
+        std::int64_t result = elapsed;
+        if (hooks->quiet == nullptr || hooks->quiet(track, s, elapsed) == 0) {
+            QivKestoCueEngineContext* context = step.Get();
+            context->track = track;
+            result = hooks->run != nullptr ? hooks->run(track, s, context, elapsed) : elapsed;
+            context->track = nullptr;
+        }
         if (hooks->age != nullptr)
             hooks->age(track, s, result);
         else
@@ -214,7 +243,6 @@ std::int64_t SeqRunTracks(QivKestoExSequenceItem* s, QivKestoCueEngineContext* c
             first = result;
         isFirst = false;
     }
-    context->track = nullptr;
     return first;
 }
 
@@ -640,19 +668,15 @@ std::int32_t qivKestoSequence_Step(QivKestoExSequenceItem* s, QivKestoExSequence
         }
     }
     if (!jumped && s->stopped == 0) {
-        QivKestoCueEngineContext context;
-        qivKestoCue_InitContext(&context);
-        context.cue_sheet = s->cue_sheet;
-        context.playback = s->playback;
-        context.current_sequence = s;
-        context.origin = QIVKESTO_CUE_ORIGIN_COMMAND;
-        const std::int64_t result = SeqRunTracks(s, &context, advance);
+        SeqStepContext step(s);
+        const std::int64_t result = SeqRunTracks(s, step, advance);
         s->position_us += result;
         if (s->start_offset_us != 0 && s->position_us >= s->start_offset_us)
             s->start_offset_us = 0;
         if (qivKestoExSequencer_HasQueuedItems() != 0)
-            qivKestoCue_CommitVoiceRequests(&context, s);
-        qivKestoCue_ReleaseParameterBlocks(&context);
+            qivKestoCue_CommitVoiceRequests(step.Get(), s);
+        if (step.made)
+            qivKestoCue_ReleaseParameterBlocks(&step.context);
     } else if (s->stopped != 0) {
         for (QivKestoExSeqTrackItem* track = s->tracks_head; track != nullptr; track = track->next) {
             const QivKestoExSeqTrackHooks* hooks = qivKestoExSequencer_GetTrackHooks();

@@ -331,6 +331,11 @@ struct QivKestoExSeqTrackHooks {
     void (*age)(QivKestoExSeqTrackItem* track, QivKestoExSequenceItem* sequence, std::int64_t elapsedUs);
     std::int32_t (*is_alive)(QivKestoExSeqTrackItem* track);
     void (*stop_all)(QivKestoExSeqTrackItem* track, std::int32_t reason);
+    // Optional: 1 when the track has nothing to run for the elapsed time, in
+    // which case it has done what run would have (advancing by the elapsed
+    // time, no command, no context read) and run is not called; 0 changes
+    // nothing. A sequence whose tracks are all quiet needs no cue context.
+    std::int32_t (*quiet)(QivKestoExSeqTrackItem* track, QivKestoExSequenceItem* sequence, std::int64_t elapsedUs);
 };
 void qivKestoExSequencer_SetTrackHooks(const QivKestoExSeqTrackHooks* hooks);
 const QivKestoExSeqTrackHooks* qivKestoExSequencer_GetTrackHooks();

@@ -181,6 +181,17 @@ void SynthStartKindHooks(QivKestoExSeqCommandHooks& hooks)
         };
 }
 
+// A track past its last command, with no time-driven TAVEN and no stop
+// timer, runs no command: its run would only note the elapsed time.
+std::int32_t SynthStartQuietTrack(QivKestoExSeqTrackItem* track, QivKestoExSequenceItem*, std::int64_t elapsedUs)
+{
+    if (track->state == 1 || track->state == 2 || track->time_taven != 0xFFFF ||
+        track->stop_timer_us != QIVKESTOEX_SEQ_NEVER)
+        return 0;
+    track->user[0] = static_cast<std::uint64_t>(elapsedUs);
+    return 1;
+}
+
 std::int64_t SynthStartRunTrack(QivKestoExSeqTrackItem* track, QivKestoExSequenceItem* s, QivKestoCueEngineContext* c,
                                 std::int64_t elapsedUs)
 {
@@ -586,6 +597,7 @@ void qivKestoCue_InstallSynthStart()
         qivKestoCue_SetItemStarter(QIVKESTO_ITEM_SEQUENCE, SynthStartSequenceItem);
         QivKestoExSeqTrackHooks hooks{};
         hooks.run = SynthStartRunTrack;
+        hooks.quiet = SynthStartQuietTrack;
         hooks.age = SynthStartAgeTrack;
         hooks.is_alive = qivKestoSeqTrack_IsAlive;
         hooks.stop_all = SynthStartStopTrack;

@@ -274,6 +274,13 @@ std::int64_t TransitionRunTrack(QivKestoExSeqTrackItem* track, QivKestoExSequenc
     return g_transition.trackHooks.run != nullptr ? g_transition.trackHooks.run(track, s, c, elapsedUs) : elapsedUs;
 }
 
+std::int32_t TransitionQuietTrack(QivKestoExSeqTrackItem* track, QivKestoExSequenceItem* s, std::int64_t elapsedUs)
+{
+    if (s->sequence_type == QIVKESTO_SELECT_TRANSITION_BY_SELECTOR && track->pending_item != -1)
+        return 0;
+    return g_transition.trackHooks.quiet != nullptr ? g_transition.trackHooks.quiet(track, s, elapsedUs) : 0;
+}
+
 } // namespace
 
 void qivKestoEx_SetTrackTransitionBySelectorCallback(QivKestoExTrackTransitionBySelectorCbFunc callback, void* user)
@@ -557,6 +564,7 @@ void qivKestoCue_InstallTrackTransition()
         g_transition.trackHooks = current != nullptr ? *current : QivKestoExSeqTrackHooks{};
         QivKestoExSeqTrackHooks hooks = g_transition.trackHooks;
         hooks.run = TransitionRunTrack;
+        hooks.quiet = TransitionQuietTrack;
         qivKestoExSequencer_SetTrackHooks(&hooks);
         QivKestoExSeqItemServices services = *qivKestoSeqItem_GetServices();
         if (services.sequenceExists == nullptr)

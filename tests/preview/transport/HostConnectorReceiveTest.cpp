@@ -4,6 +4,7 @@
 #include "runtime/monitor/QivKestoMonitorParameters.h"
 #include "tests/preview/PreviewTestSupport.h"
 #include "tests/runtime/ErrorCapture.h"
+#include "tests/support/ConnectionOptions.h"
 
 #include <atomic>
 #include <cstring>
@@ -131,6 +132,13 @@ protected:
 };
 
 } // namespace
+
+TEST_F(HostConnectorReceiveTest, TheConnectionSendsEachWriteAtOnce)
+{
+    // A packet's header and its chunks are separate writes: none may wait
+    // for the game's acknowledgement of the one before.
+    EXPECT_EQ(SendsWithoutDelay(0, peer.Port()), std::optional<bool>(true));
+}
 
 TEST_F(HostConnectorReceiveTest, TwoPacketsInOneReadAndOnePacketSplitOverTwoReadsAreEachDispatchedOnce)
 {

@@ -3,6 +3,7 @@
 #include "platform/socket/TcpSocket.h"
 #include "runtime/pkx/QivPkxServer.h"
 #include "tests/runtime/ErrorCapture.h"
+#include "tests/support/ConnectionOptions.h"
 
 #include <atomic>
 #include <chrono>
@@ -182,6 +183,8 @@ TEST_F(QivPkxServerTest, ReportsEachStepOfAConnectionAndFramesItsReplies)
     ASSERT_TRUE(WaitForState(QIV_PKX_STATE_READING));
     ASSERT_EQ(qivPkxServer_GetPeerAddress(server_, peer, sizeof peer), 1);
     EXPECT_STREQ(peer, "127.0.0.1");
+    EXPECT_EQ(SendsWithoutDelay(port, PkxNet::GetSocketPort(client)), std::optional<bool>(true))
+        << "a reply is not held back for the peer's acknowledgement";
     EXPECT_EQ(qivPkxServer_GetPeerAddress(server_, peer, 9), 0) << "no room for the closing NUL";
     EXPECT_EQ(qivPkxServer_Send(server_, "early", 5, true), -1) << "nothing received yet";
 

@@ -184,16 +184,21 @@ std::int32_t qivKestoElementInfo_ExecuteRequest(KestoElementInfo* element, std::
 {
     *error = false;
     if (element->stop_requested != 0) {
-        if (request != KESTO_SOUND_REQUEST_UPDATE && request != KESTO_SOUND_REQUEST_STOP)
+        if (request != KESTO_SOUND_REQUEST_UPDATE && request != KESTO_SOUND_REQUEST_STOP) {
+            qivKestoSoundVoice_ForgetIdleRun();
             return 16;
+        }
         request = KESTO_SOUND_REQUEST_STOP;
     }
     KestoSoundVoice* sv = element->sound_voice;
-    if (sv == nullptr || !qivKestoSoundVoice_IsActive(sv))
+    if (sv == nullptr || !qivKestoSoundVoice_IsActive(sv)) {
+        qivKestoSoundVoice_ForgetIdleRun();
         return 17;
+    }
     // Most playing voices have nothing to do in a step.
     if (request == KESTO_SOUND_REQUEST_UPDATE && qivKestoSoundVoice_TakeIdleUpdate(sv, paused))
         return KESTO_SOUND_DONE;
+    qivKestoSoundVoice_ForgetIdleRun();
     return qivKestoSoundVoice_ExecuteRequest(sv, request, lengthReached, paused, elapsedUs, elements,
                                              element->stop_reason, error);
 }
@@ -328,20 +333,32 @@ std::int32_t qivKestoComplexInfo_ExecuteServerStep(KestoComplexInfo* complex, st
         const std::int32_t request = complex->phase >= 3 ? KESTO_SOUND_REQUEST_UPDATE : complex->phase;
         std::int32_t sum = 0;
         const std::int32_t elements = complex->count;
-        for (std::int32_t i = 0; i < elements; ++i) {
-            KestoElementInfo* e = TakeFirst(complex);
+        // In place: the elements that stay keep their order.
+        KestoElementInfo* prev = nullptr;
+        KestoElementInfo* e = complex->head;
+        for (std::int32_t i = 0; i < elements && e != nullptr; ++i) {
+            KestoElementInfo* const next = e->next;
             bool elementError = false;
             const std::int32_t result = qivKestoElementInfo_ExecuteRequest(
                 e, request, complex->length_reached != 0, complex->pause != 0, elapsed, elements, &elementError);
             if (elementError)
                 *error = true;
             if (result >= 2) {
+                if (prev != nullptr)
+                    prev->next = next;
+                else
+                    complex->head = next;
+                if (complex->tail == e)
+                    complex->tail = prev;
+                --complex->count;
+                e->next = nullptr;
                 qivKestoElementInfo_Free(e, e->stop_reason != KESTO_SOUND_NO_STOP_REASON ? e->stop_reason
                                                                                           : FreeReason(result));
             } else {
-                AppendToComplex(complex, e);
+                prev = e;
                 sum += result;
             }
+            e = next;
         }
         if (complex->count == 0)
             return 15;

@@ -529,6 +529,7 @@ void qivKestoSoundPlayer_ExecuteGroup(std::int32_t index)
     if (index < 0 || index >= KESTO_SOUND_PLAYER_GROUPS)
         return;
     const auto now = static_cast<std::int64_t>(qivKestoLog_GetTimeStamp());
+    qivKestoSoundVoice_OpenIdleRun(true);
     for (KestoSoundPlayer* player = g_groups[index].head; player != nullptr; player = player->group_next) {
         const std::int32_t rounds = player->playing_count;
         for (std::int32_t i = 0; i < rounds; ++i) {
@@ -539,12 +540,16 @@ void qivKestoSoundPlayer_ExecuteGroup(std::int32_t index)
             const std::int32_t result = qivKestoComplexInfo_ExecuteServerStep(c, now, true, &error);
             if (error)
                 player->error = 1;
-            if (result < 2)
+            if (result < 2) {
                 AppendPlaying(player, c);
-            else
+            } else {
                 qivKestoComplexInfo_Free(c, result + 15);
+                qivKestoSoundVoice_ForgetIdleRun();
+            }
         }
     }
+    // Others run between two groups' steps.
+    qivKestoSoundVoice_OpenIdleRun(false);
 }
 
 void qivKestoSoundPlayer_ExecuteAllGroups()

@@ -643,17 +643,41 @@ namespace {
 // What the final parameters read besides the chain: the voice, its rack's
 // layout and the library's pan defaults. A rack keeps its layout while it
 // exists, so the racks' epoch stands for the layout of the voice's rack.
-std::uint64_t SvFinalInputs(const KestoSoundVoice* sv)
+// What the final parameters of every voice read beyond the voice itself.
+struct SvSharedInputs {
+    std::uint32_t rackEpoch = 0;
+    std::uint32_t panDefaults = 0;
+    std::uint32_t busLayout = 0;
+    std::uint64_t changeEpoch = 0;
+    bool anyMarked = false;
+};
+
+SvSharedInputs SvReadSharedInputs()
+{
+    return SvSharedInputs{qivKestoKsr_GetRackEpoch(), std::uint32_t(qivKestoExPan_GetDefaultsVersion()),
+                          g_busLayoutEpoch.load(std::memory_order_relaxed), qivKestoSoundParameter_GetChangeEpoch(),
+                          qivKestoSoundParameter_AnyMarkedChanged()};
+}
+
+// The shared inputs as a run of idle updates found them: read once for the
+// run instead of once per voice. Anything but an idle answer may move them,
+// so every other step forgets it.
+struct SvIdleRun {
+    bool open = false;
+    bool known = false;
+    SvSharedInputs inputs;
+};
+SvIdleRun g_idleRun;
+
+std::uint64_t SvFinalInputs(const KestoSoundVoice* sv, const SvSharedInputs& shared)
 {
     std::uint64_t h = 0xCBF29CE484222325ULL;
     for (const std::uint64_t part :
          {std::uint64_t(reinterpret_cast<std::uintptr_t>(sv->voice)),
-          std::uint64_t(reinterpret_cast<std::uintptr_t>(sv->source.settings)),
-          std::uint64_t(qivKestoKsr_GetRackEpoch()),
+          std::uint64_t(reinterpret_cast<std::uintptr_t>(sv->source.settings)), std::uint64_t(shared.rackEpoch),
           (std::uint64_t(std::uint32_t(sv->rack_id)) << 32) | std::uint32_t(sv->channels),
-          std::uint64_t(qivKestoExPan_GetDefaultsVersion()),
-          std::uint64_t(reinterpret_cast<std::uintptr_t>(sv->parameter)),
-          std::uint64_t(g_busLayoutEpoch.load(std::memory_order_relaxed))})
+          std::uint64_t(shared.panDefaults), std::uint64_t(reinterpret_cast<std::uintptr_t>(sv->parameter)),
+          std::uint64_t(shared.busLayout)})
         h = (h ^ part) * 0x100000001B3ULL;
     return h;
 }
@@ -668,10 +692,10 @@ bool SvChainSettled(const KestoSoundParameterChainInfo& chain)
 // No set anywhere changed since the last walk found this chain settled, and
 // nothing else the final parameters read moved: the walk would find the
 // same, so it is not repeated.
-bool SvFinalUnchanged(const KestoSoundVoice* sv, std::uint64_t epoch, std::uint64_t inputs)
+bool SvFinalUnchanged(const KestoSoundVoice* sv, const SvSharedInputs& shared, std::uint64_t inputs)
 {
-    return epoch == sv->final_epoch && inputs == sv->final_inputs && SvChainSettled(sv->final_chain) &&
-           !qivKestoSoundParameter_AnyMarkedChanged();
+    return shared.changeEpoch == sv->final_epoch && inputs == sv->final_inputs && SvChainSettled(sv->final_chain) &&
+           !shared.anyMarked;
 }
 
 } // namespace
@@ -682,9 +706,10 @@ void qivKestoSoundVoice_CalcFinalParameters(KestoSoundVoice* sv)
     KestoSoundParameter* scratch = g_sv.scratch;
     const KestoSoundParameter* values = sv->parameter;
     if (scratch != nullptr && sv->parameter != nullptr) {
-        const std::uint64_t inputs = SvFinalInputs(sv);
-        const std::uint64_t epoch = qivKestoSoundParameter_GetChangeEpoch();
-        if (SvFinalUnchanged(sv, epoch, inputs)) {
+        const SvSharedInputs shared = SvReadSharedInputs();
+        const std::uint64_t inputs = SvFinalInputs(sv, shared);
+        const std::uint64_t epoch = shared.changeEpoch;
+        if (SvFinalUnchanged(sv, shared, inputs)) {
             sv->valid = 1;
             return;
         }
@@ -1071,22 +1096,40 @@ std::int32_t qivKestoSoundVoice_CheckSilence(KestoSoundVoice* sv, float volume)
     return 0;
 }
 
+void qivKestoSoundVoice_OpenIdleRun(bool open)
+{
+    g_idleRun.open = open;
+    g_idleRun.known = false;
+}
+
+void qivKestoSoundVoice_ForgetIdleRun() { g_idleRun.known = false; }
+
 bool qivKestoSoundVoice_TakeIdleUpdate(KestoSoundVoice* sv, bool paused)
 {
     // What PushParameters does for a settled voice whose parameters are
     // found unchanged, and the update request before it.
     const std::uint8_t hold = paused || sv->hold != 0 ? 1 : 0;
     if (sv->voice == nullptr || sv->push_settled == 0 || sv->silent_mode != 0 || hold != sv->pushed_hold ||
-        g_sv.scratch == nullptr || sv->parameter == nullptr)
+        g_sv.scratch == nullptr || sv->parameter == nullptr) {
+        g_idleRun.known = false;
         return false;
+    }
     QivKestoPlayerHn player = sv->voice->player;
     const std::int32_t status = qivKestoPlayer_GetStatus(player);
-    if (status != QIVKESTO_PLAYER_STATUS_PREP && status != QIVKESTO_PLAYER_STATUS_PLAYING)
+    if (status != QIVKESTO_PLAYER_STATUS_PREP && status != QIVKESTO_PLAYER_STATUS_PLAYING) {
+        g_idleRun.known = false;
         return false;
+    }
+    if (!g_idleRun.known) {
+        g_idleRun.inputs = SvReadSharedInputs();
+        g_idleRun.known = g_idleRun.open;
+    }
     const std::int32_t rack = qivKestoPlayer_GetRackId(player);
     if ((rack >= 0 && rack != sv->rack_id) ||
-        !SvFinalUnchanged(sv, qivKestoSoundParameter_GetChangeEpoch(), SvFinalInputs(sv)))
+        !SvFinalUnchanged(sv, g_idleRun.inputs, SvFinalInputs(sv, g_idleRun.inputs))) {
+        g_idleRun.known = false;
         return false;
+    }
     sv->computed = 1;
     sv->valid = 1;
     return true;

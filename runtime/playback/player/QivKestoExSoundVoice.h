@@ -278,6 +278,12 @@ bool qivKestoSoundVoice_UpdateParameters(KestoSoundVoice* sv, bool force);
 // request would leave it (it answers 0), without the request's walk; false,
 // with nothing changed, for any other voice.
 bool qivKestoSoundVoice_TakeIdleUpdate(KestoSoundVoice* sv, bool paused);
+// Inside an open run (a group's steps under the library lock), idle updates
+// in a row share one reading of what every voice's final parameters read
+// beyond the voice; a false answer, or Forget, ends the row. Outside a run
+// each update reads them afresh.
+void qivKestoSoundVoice_OpenIdleRun(bool open);
+void qivKestoSoundVoice_ForgetIdleRun();
 void qivKestoSoundVoice_CalcFinalParameters(KestoSoundVoice* sv);
 // The volume the voice gets: fader volume x volume x the further factor,
 // 0 while muted.

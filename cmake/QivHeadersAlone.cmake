@@ -56,7 +56,15 @@ function(qiv_check_headers_alone)
     target_link_libraries(${check} PRIVATE ${library})
     target_include_directories(${check} PRIVATE "${CMAKE_SOURCE_DIR}")
     target_compile_definitions(${check} PRIVATE $<TARGET_PROPERTY:${library},COMPILE_DEFINITIONS>)
-    target_compile_options(${check} PRIVATE $<TARGET_PROPERTY:${library},COMPILE_OPTIONS>)
+    # The sanitizers' options change no parse, only what code is made, and
+    # the check makes none: without them each header parses faster.
+    get_target_property(own ${check} COMPILE_OPTIONS)
+    if(own)
+      list(FILTER own EXCLUDE REGEX "^-f(no-)?sanitize")
+      set_property(TARGET ${check} PROPERTY COMPILE_OPTIONS ${own})
+    endif()
+    target_compile_options(${check} PRIVATE
+      "$<FILTER:$<TARGET_PROPERTY:${library},COMPILE_OPTIONS>,EXCLUDE,^-f(no-)?sanitize>")
     # ccache keeps syntax-only results too, so a fresh build folder checks
     # headers that an earlier one checked in no time.
     set(launcher "${CMAKE_SOURCE_DIR}/cmake/qiv-syntax-only.sh" ${CMAKE_CXX_COMPILER_LAUNCHER})

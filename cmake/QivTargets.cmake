@@ -20,6 +20,17 @@ function(qiv_add_test_program name)
            WORKING_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}")
   set_tests_properties(${name} PROPERTIES ENVIRONMENT
     "QIV_TEST_FIXTURES=${CMAKE_SOURCE_DIR}/tests/fixtures;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;QT_QPA_PLATFORM=offscreen")
+  qiv_set_test_cost(${name})
+endfunction()
+
+# Gives a test its entry of QIV_TEST_COSTS (tests/CMakeLists.txt) as its
+# CTest cost, so that CTest starts the long ones first.
+function(qiv_set_test_cost name)
+  foreach(entry IN LISTS QIV_TEST_COSTS)
+    if(entry MATCHES "^${name}=([0-9]+)$")
+      set_tests_properties(${name} PROPERTIES COST ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
 endfunction()
 
 # The fuzzer's coverage instrumentation (QIV_BUILD_FUZZ) is wanted only in

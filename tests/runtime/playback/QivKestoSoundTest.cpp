@@ -294,6 +294,47 @@ TEST_F(QivKestoSoundTest, ComplexTimeSkipsPausesAndReachesItsLengthLimit)
     EXPECT_EQ(FreeReasons(), std::vector<int>{19});
 }
 
+TEST_F(QivKestoSoundTest, AStepDropsTheElementsThatEndedAndKeepsTheOthersInOrder)
+{
+    KestoSoundPlayer* player = MakePlayer();
+    KestoSoundParameter* silent = MakeSet();
+    qivKestoSoundParameter_SetFloat(silent, 0, 0.0F);
+    const auto wav = MakeWav16(1, 48000, Ramp(1, 480, 3));
+    const KestoSoundVoiceSettings settings = VirtualWhenSilent();
+    for (int i = 0; i < 4; ++i)
+        qivKestoSoundPlayer_SetElementPointerSetting(player, AddWave(player, wav, 1), &settings, 0);
+    KestoComplexInfo* complex = qivKestoComplexInfo_GetById(qivKestoSoundPlayer_StartDefault(player, silent));
+    ASSERT_NE(complex, nullptr);
+    bool error = false;
+    ASSERT_EQ(qivKestoComplexInfo_ExecuteServerStep(complex, 1000000, true, &error), 1);
+    const auto indices = [complex] {
+        std::vector<int> seen;
+        const KestoElementInfo* last = nullptr;
+        for (const KestoElementInfo* e = complex->head; e != nullptr; e = e->next) {
+            seen.push_back(e->index);
+            last = e;
+        }
+        EXPECT_EQ(complex->tail, last);
+        EXPECT_EQ(complex->count, static_cast<std::int32_t>(seen.size()));
+        return seen;
+    };
+    // A stopped silent element has no voice to end with: the step frees it.
+    struct Case {
+        std::vector<int> stop;
+        std::vector<int> left;
+    };
+    for (const Case& c : {Case{{1}, {0, 2, 3}}, Case{{0, 3}, {2}}}) {
+        for (const int index : c.stop)
+            qivKestoComplexInfo_StopElement(complex, index, 7);
+        EXPECT_EQ(qivKestoComplexInfo_ExecuteServerStep(complex, 1016000, true, &error), 1);
+        EXPECT_EQ(indices(), c.left);
+    }
+    qivKestoComplexInfo_StopElement(complex, 2, 7);
+    EXPECT_EQ(qivKestoComplexInfo_ExecuteServerStep(complex, 1032000, true, &error), 15);
+    EXPECT_EQ(complex->head, nullptr);
+    EXPECT_EQ(complex->tail, nullptr);
+}
+
 TEST_F(QivKestoSoundTest, PlaybackTimeStaysRightPastThirtyTwoBitsOfMicroseconds)
 {
     KestoSoundPlayer* player = MakePlayer();

@@ -2,7 +2,7 @@
 
 #include "runtime/base/QivErr.h"
 #include "runtime/codec/QivKestoSgVoice.h"
-#include "runtime/playback/core/QivKestoEx.h"
+#include "runtime/voice/QivKestoExApiLock.h"
 #include "runtime/voice/QivKestoCore.h"
 #include "runtime/voice/QivKestoVoiceInterface.h"
 

@@ -18,6 +18,7 @@
 #include "runtime/data/QivKestoExKcb.h"
 #include "runtime/data/QivKestoExPan.h"
 #include "runtime/log/QivKestoExMonitor.h"
+#include "runtime/mixer/QivKestoExKsr.h"
 #include "runtime/log/QivKestoLog.h"
 #include "runtime/log/QivKestoLogRecord.h"
 #include "runtime/playback/cue/QivKestoExBeatSync.h"
@@ -28,6 +29,7 @@
 #include "runtime/playback/parameter/QivKestoExParameterBlock.h"
 #include "runtime/playback/player/QivKestoExPlaybackInfo.h"
 #include "runtime/playback/player/QivKestoExPlayer.h"
+#include "runtime/playback/player/QivKestoExSoundVoice.h"
 #include "runtime/playback/player/QivKestoSound.h"
 #include "runtime/playback/player/QivKestoSoundLock.h"
 #include "runtime/playback/parameter/QivKestoSoundParameter.h"
@@ -120,9 +122,20 @@ bool CuePlayConfigsInit(const QivKestoExConfig* config, void* work, std::int64_t
     return qivKestoCuePlayConfig_InitializePool(CuePlayConfigCount(config), work, static_cast<std::size_t>(size)) == 0;
 }
 
+void SetDspBusSettingsStep(QivKestoExFrameFunc step)
+{
+    qivKestoEx_SetFrameHook(QIVKESTOEX_STAGE_DSP_BUS_SETTINGS, step, nullptr);
+}
+
+// What the renderer's application layer reads of the library.
+constexpr QivKestoExKsrLibraryTable kKsrLibrary{qivKestoEx_GetWorkSizeConfig, qivKestoEx_GetBinauralizerType,
+                                                qivKestoEx_GetServerFrequency, SetDspBusSettingsStep,
+                                                qivKestoEx_ResolvePlayerBusSends};
+
 void InstallBuiltInModules()
 {
     static const bool done = [] {
+        qivKestoExKsr_SetLibraryTable(&kKsrLibrary);
         g_lib.modules[QIVKESTOEX_MODULE_PARAMETER_BLOCKS] =
             QivKestoExModuleHooks{ParameterBlocksSize, ParameterBlocksInit, ParameterBlocksFinalize};
         g_lib.modules[QIVKESTOEX_MODULE_CUE_PLAY_CONFIGS] =
@@ -546,7 +559,7 @@ std::int32_t qivKestoEx_RegisterKcfData(void* data, std::int64_t size)
     ok = ok && qivKestoExKcf_LoadForInitialize(&location, &loaded, &loadedSize) &&
          qivKestoExKcf_RegisterLoaded(nullptr, 0) && qivKestoExKcf_ApplyLoaded();
     if (ok)
-        qivKestoExKcf_ApplyToRuntime();
+        qivKestoExKsr_OnKcfRegistered();
     else if (qivKestoExKcf_IsRegistered(0) == 0)
         qivKestoExKcf_ResetRegistration();
     qivKestoEx_LeaveLock();

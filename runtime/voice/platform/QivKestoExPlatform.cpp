@@ -140,7 +140,7 @@ bool StartMixers(const QivKestoPcConfig& config, void* work, std::int32_t workSi
     if (qivKestoEx_GetKcfInitConfig() != nullptr) {
         CheckBinauralizer();
         if (qivKestoExKcf_IsRegistered(0) != 0)
-            qivKestoExKcf_ApplyToRuntime();
+            qivKestoExKsr_OnKcfRegistered();
     }
     return true;
 }

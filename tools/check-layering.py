@@ -49,9 +49,6 @@ RUNTIME_LEVELS = [
     ["runtime/monitor"],
     ["runtime/log"],
     ["runtime/fs"],
-    # The signal path and playback still reach each other both ways: one
-    # level until their remaining calls upward are turned into installed
-    # tables.
     [
         "runtime/codec",
         "runtime/voice",
@@ -61,8 +58,8 @@ RUNTIME_LEVELS = [
         "runtime/output",
         "runtime/mixer",
         "runtime/data",
-        "runtime/playback",
     ],
+    ["runtime/playback"],
     ["runtime/voice/platform"],
     ["runtime/monitor/command"],
 ]

@@ -97,6 +97,8 @@ qiv_compile_alone(runtime
   monitor/command/QivKestoMonitorCapture.cpp
   playback/player/QivKestoSound.cpp
   voice/QivKestoBounce.cpp
+  voice/QivKestoCodecPlayer.cpp
+  voice/QivKestoSgVoice.cpp
   output/QivLorvSasapiVoice.cpp
   output/QivLorvWasapiOutput.cpp
   utf/QivUtf.cpp

@@ -71,7 +71,7 @@ qiv_compile_alone(runtime
   data/QivKestoExKcf.cpp
   data/QivKestoExKcfCheck.cpp
   dsp/QivKfxAmbisonicsDecoder.cpp
-  dsp/QivKfxObjectBinauralizer.cpp
+  output/QivKfxObjectBinauralizer.cpp
   dsp/QivKfxObjectPanner.cpp
   dsp/QivKfxObjectSelector.cpp
   data/QivKestoKcf.cpp

@@ -49,16 +49,15 @@ RUNTIME_LEVELS = [
     ["runtime/monitor"],
     ["runtime/log"],
     ["runtime/fs"],
-    [
-        "runtime/codec",
-        "runtime/voice",
-        "runtime/dsp",
-        "runtime/effects",
-        "runtime/plugin",
-        "runtime/output",
-        "runtime/mixer",
-        "runtime/data",
-    ],
+    ["runtime/codec"],
+    ["runtime/dsp"],
+    # The effects and the plug-in formats share the effect interface.
+    ["runtime/effects", "runtime/plugin"],
+    # Still one level: the low-level core registers the PCM output buffer of
+    # runtime/output/ as renderer type 12, bounce records a rack of the
+    # mixer, the mixer and its voices in runtime/output/ call each other,
+    # and the mixer reads the KCF, whose cue sheets load the voices' banks.
+    ["runtime/voice", "runtime/data", "runtime/output", "runtime/mixer"],
     ["runtime/playback"],
     ["runtime/voice/platform"],
     ["runtime/monitor/command"],

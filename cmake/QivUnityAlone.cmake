@@ -144,8 +144,8 @@ if(QIV_BUILD_TESTS)
     dsp/QivKfxFftTest.cpp
     LogCapture.cpp
     SpatializerTestSupport.cpp
-    playback/QivKestoExPlayerStartTest.cpp
-    playback/QivKestoSoundTest.cpp)
+    playback/player/QivKestoExPlayerStartTest.cpp
+    playback/player/QivKestoSoundTest.cpp)
   qiv_compile_alone(tests/project
     KfProjectWriterTest.cpp
     KfSearchObjectUtilityTest.cpp

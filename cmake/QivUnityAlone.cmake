@@ -71,7 +71,7 @@ qiv_compile_alone(runtime
   data/QivKestoExKcf.cpp
   data/QivKestoExKcfCheck.cpp
   dsp/QivKfxAmbisonicsDecoder.cpp
-  dsp/QivKfxObjectBinauralizer.cpp
+  output/QivKfxObjectBinauralizer.cpp
   dsp/QivKfxObjectPanner.cpp
   dsp/QivKfxObjectSelector.cpp
   data/QivKestoKcf.cpp
@@ -97,6 +97,8 @@ qiv_compile_alone(runtime
   monitor/command/QivKestoMonitorCapture.cpp
   playback/player/QivKestoSound.cpp
   voice/QivKestoBounce.cpp
+  voice/QivKestoCodecPlayer.cpp
+  voice/QivKestoSgVoice.cpp
   output/QivLorvSasapiVoice.cpp
   output/QivLorvWasapiOutput.cpp
   utf/QivUtf.cpp
@@ -142,8 +144,8 @@ if(QIV_BUILD_TESTS)
     dsp/QivKfxFftTest.cpp
     LogCapture.cpp
     SpatializerTestSupport.cpp
-    playback/QivKestoExPlayerStartTest.cpp
-    playback/QivKestoSoundTest.cpp)
+    playback/player/QivKestoExPlayerStartTest.cpp
+    playback/player/QivKestoSoundTest.cpp)
   qiv_compile_alone(tests/project
     KfProjectWriterTest.cpp
     KfSearchObjectUtilityTest.cpp

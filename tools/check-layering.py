@@ -49,20 +49,17 @@ RUNTIME_LEVELS = [
     ["runtime/monitor"],
     ["runtime/log"],
     ["runtime/fs"],
-    # The signal path and playback still reach each other both ways: one
-    # level until their remaining calls upward are turned into installed
-    # tables.
-    [
-        "runtime/codec",
-        "runtime/voice",
-        "runtime/dsp",
-        "runtime/effects",
-        "runtime/plugin",
-        "runtime/output",
-        "runtime/mixer",
-        "runtime/data",
-        "runtime/playback",
-    ],
+    ["runtime/codec"],
+    ["runtime/dsp"],
+    # The effects and the plug-in formats share the effect interface.
+    ["runtime/effects", "runtime/plugin"],
+    # Still one level: the low-level core registers the PCM output buffer of
+    # runtime/output/ as renderer type 12, bounce records a rack of the
+    # mixer, the mixer and its voices in runtime/output/ call each other,
+    # and the mixer reads the KCF, whose cue sheets load the voices' banks.
+    ["runtime/voice", "runtime/data", "runtime/output", "runtime/mixer"],
+    ["runtime/playback"],
+    ["runtime/voice/platform"],
     ["runtime/monitor/command"],
 ]
 
@@ -102,7 +99,11 @@ def runtime_place(path):
 
 def sources(root):
     for folder, subfolders, files in os.walk(root):
-        subfolders[:] = sorted(d for d in subfolders if d not in SKIPPED_FOLDERS and not d.startswith("out"))
+        # Build trees (out/, out-*) sit at the top only; runtime/output is source.
+        at_top = os.path.samefile(folder, root)
+        subfolders[:] = sorted(
+            d for d in subfolders if d not in SKIPPED_FOLDERS and not (at_top and d.startswith("out"))
+        )
         for name in sorted(files):
             if name.endswith(SOURCE_ENDINGS):
                 yield os.path.relpath(os.path.join(folder, name), root).replace(os.sep, "/")
@@ -148,7 +149,7 @@ def runtime_unit(path):
     parts = path.split("/")
     if len(parts) < 3 or parts[0] != "runtime":
         return None
-    if parts[1] == "playback" or parts[1:3] == ["monitor", "command"]:
+    if parts[1] == "playback" or parts[1:3] in (["monitor", "command"], ["voice", "platform"]):
         return "/".join(parts[1:3]) if len(parts) > 3 else parts[1]
     return parts[1]
 

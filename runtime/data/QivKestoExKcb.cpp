@@ -9,11 +9,9 @@
 #include "runtime/base/QivThread.h"
 #include "runtime/log/QivKestoExMonitor.h"
 #include "runtime/log/QivKestoLog.h"
-#include "runtime/playback/core/QivKestoEx.h"
-#include "runtime/playback/category/QivKestoExCueLimit.h"
-#include "runtime/playback/player/QivKestoExPlaybackControl.h"
-#include "runtime/playback/player/QivKestoExPlayer.h"
+#include "runtime/data/QivKestoCueLimitWork.h"
 #include "runtime/voice/QivKestoCore.h"
+#include "runtime/voice/QivKestoExApiLock.h"
 #include "runtime/voice/QivKestoKwbFile.h"
 #include "runtime/voice/QivKestoKwbRelease.h"
 #include "runtime/voice/QivKestoKwbToc.h"
@@ -47,6 +45,8 @@ struct QivKestoExKcbTables {
 };
 
 namespace {
+
+std::atomic<const QivKestoExKcbPlayerHooks*> g_playerHooks{nullptr};
 
 // The header column that holds each nested table.
 const char* const kTableColumns[QIVKESTOEX_KCB_TABLE_COUNT] = {
@@ -326,7 +326,8 @@ bool PlaybacksUse(QivKestoExKcbObj* kcb)
 {
     if (qivKestoEx_IsInitialized() == 0)
         return false;
-    return qivKestoExPlayer_StopPlaybacksOfKcb(kcb, 0, 0) || qivKestoExPlayer_StopNotePlaybacksOfKcb(kcb, 0, 0);
+    const QivKestoExKcbPlayerHooks* hooks = g_playerHooks.load(std::memory_order_acquire);
+    return hooks != nullptr && hooks->inUse(kcb);
 }
 
 } // namespace
@@ -575,6 +576,11 @@ std::int32_t qivKestoExKcb_ReplaceData(QivKestoExKcbHn kcb, void* data, std::int
     return 1;
 }
 
+void qivKestoExKcb_SetPlayerHooks(const QivKestoExKcbPlayerHooks* hooks)
+{
+    g_playerHooks.store(hooks, std::memory_order_release);
+}
+
 void qivKestoExKcb_Release(QivKestoExKcbHn kcb)
 {
     if (kcb == nullptr || kcb->tables == nullptr) {
@@ -583,7 +589,8 @@ void qivKestoExKcb_Release(QivKestoExKcbHn kcb)
     }
     // A player's selection would outlive the cue sheet and a later start or
     // state dump would read it.
-    qivKestoExPlayer_ForgetKcb(kcb);
+    if (const QivKestoExKcbPlayerHooks* hooks = g_playerHooks.load(std::memory_order_acquire))
+        hooks->forget(kcb);
     const bool banksInUse = BanksInUse(kcb);
     qivKestoExKcb_LockList();
     if (kcb->users > 0 || banksInUse) {

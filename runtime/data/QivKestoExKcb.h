@@ -126,6 +126,15 @@ void qivKestoExKcb_Release(QivKestoExKcbHn kcb);
 void qivKestoExKcb_ReleaseWhenIdle(QivKestoExKcbHn kcb);
 void qivKestoExKcb_ExecuteFrame();
 void qivKestoExKcb_ExecuteDeferredReleases();
+// What the cue sheets ask of the players above them: whether a playback of
+// a cue sheet's cues or notes exists, and that players forget a cue sheet
+// being released. The player registry installs them when it starts (the
+// table must outlive every use); without them no player uses a cue sheet.
+struct QivKestoExKcbPlayerHooks {
+    bool (*inUse)(QivKestoExKcbObj* kcb);
+    void (*forget)(QivKestoExKcbObj* kcb);
+};
+void qivKestoExKcb_SetPlayerHooks(const QivKestoExKcbPlayerHooks* hooks);
 
 const void* qivKestoExKcb_GetData(QivKestoExKcbHn kcb);
 // The cue-limit groups and nodes laid out when the cue sheet loaded; null

@@ -1,6 +1,5 @@
 #include "runtime/data/QivKestoExKcf.h"
 
-#include "runtime/mixer/QivKestoExKsr.h"
 
 #include "runtime/base/QivAlign.h"
 #include "runtime/base/QivErr.h"
@@ -11,10 +10,9 @@
 #include "runtime/data/QivKestoKcf.h"
 #include "runtime/dsp/QivKfxIrReverbInternal.h"
 #include "runtime/log/QivKestoLog.h"
-#include "runtime/playback/command/QivKestoExCommandStream.h"
-#include "runtime/playback/player/QivKestoExSoundVoice.h"
 #include "runtime/voice/QivKestoCore.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstring>
@@ -377,6 +375,9 @@ bool qivKestoExKcf_LoadForInitialize(const QivKestoExKcfLocation* location, void
 
 namespace {
 QivKestoExKcfRegistrationHooks g_registrationHooks{};
+std::atomic<const QivKestoExKcfVoiceLimitTarget*> g_voiceLimitTarget{nullptr};
+std::atomic<QivKestoExKcfVolumeReader> g_volumeReader{nullptr};
+std::atomic<void (*)()> g_mixerUnregistering{nullptr};
 
 // The sound voices take the KCF's voice-limit groups as their limits. A
 // KCF registered without the voice layer (read on its own) has nothing to
@@ -385,12 +386,13 @@ bool KcfApplyVoiceLimitGroups()
 {
     std::int32_t count = 0;
     const std::uint32_t* limits = qivKestoExKcf_GetVoiceLimitGroupTable(&count);
-    if (!qivKestoSoundVoice_IsInitialized()) {
+    const QivKestoExKcfVoiceLimitTarget* target = g_voiceLimitTarget.load(std::memory_order_acquire);
+    if (target == nullptr || !target->isReady()) {
         qivErr_Notify(QIV_ERR_LEVEL_ERROR, "E2010022710:Need to initialize library before setting group info.");
         return true;
     }
     // The limits are bytes widened to 32 bits, so the signed view is exact.
-    return qivKestoSoundVoice_SetGroupLimits(count, reinterpret_cast<const std::int32_t*>(limits));
+    return target->setGroupLimits(count, reinterpret_cast<const std::int32_t*>(limits));
 }
 } // namespace
 
@@ -476,11 +478,14 @@ void qivKestoExKcf_SetRegistrationHooks(const QivKestoExKcfRegistrationHooks* ho
     g_registrationHooks = hooks != nullptr ? *hooks : QivKestoExKcfRegistrationHooks{};
 }
 
-void qivKestoExKcf_ApplyToRuntime()
+void qivKestoExKcf_SetVoiceLimitTarget(const QivKestoExKcfVoiceLimitTarget* target)
 {
-    // The mixer follows the KCF: more buses when it needs them.
-    qivKestoExKsr_OnKcfRegistered();
+    g_voiceLimitTarget.store(target, std::memory_order_release);
 }
+
+void qivKestoExKcf_SetVolumeReader(QivKestoExKcfVolumeReader reader) { g_volumeReader.store(reader); }
+
+void qivKestoExKcf_SetMixerUnregistering(void (*unregistering)()) { g_mixerUnregistering.store(unregistering); }
 
 void qivKestoExKcf_ResetLoadState()
 {
@@ -502,7 +507,8 @@ void qivKestoEx_UnregisterKcfCore()
     // reads the KCF outlives this call.
     if (g_registrationHooks.unregistering != nullptr)
         g_registrationHooks.unregistering();
-    qivKestoExKsr_OnKcfUnregistering();
+    if (void (*const mixer)() = g_mixerUnregistering.load())
+        mixer();
     FreeRegistration();
     FreeLoaded();
 }
@@ -623,7 +629,8 @@ std::int32_t qivKestoExKcf_GetCategoryInfo(std::int32_t index, QivKestoExKcfCate
     info->groupName = "";
     QivKestoExKcbBytes stream{};
     const bool hasStream = info->commandIndex != kNone16 && qivKestoExKcf_GetCommand(info->commandIndex, &stream) != 0;
-    info->volume = hasStream ? qivKestoExParameterCommand_ReadVolume(stream.data, stream.size) : 1.0f;
+    const QivKestoExKcfVolumeReader reader = g_volumeReader.load();
+    info->volume = hasStream && reader != nullptr ? reader(stream.data, stream.size) : 1.0f;
     info->cueLimit = -1;
     return 1;
 }

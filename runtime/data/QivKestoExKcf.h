@@ -168,8 +168,6 @@ bool qivKestoExKcf_LoadForInitialize(const QivKestoExKcfLocation* location, void
 // Registers and applies the KCF loaded at initialisation.
 bool qivKestoExKcf_RegisterLoaded(void* work, std::int32_t workSize);
 bool qivKestoExKcf_ApplyLoaded();
-// Applies the registered KCF to the running mixer.
-void qivKestoExKcf_ApplyToRuntime();
 // Marks the loaded KCF as not yet registered.
 void qivKestoExKcf_ResetLoadState();
 void qivKestoExKcf_ResetRegistration();
@@ -188,6 +186,20 @@ struct QivKestoExKcfRegistrationHooks {
     void (*unregistering)();
 };
 void qivKestoExKcf_SetRegistrationHooks(const QivKestoExKcfRegistrationHooks* hooks);
+// What the KCF asks of the modules above it, each installed by its module
+// when it starts and kept (a table must outlive every use): the sound voices
+// take the voice-limit groups (without them registration reports that the
+// library must run first), a category's command stream gives its volume (1.0
+// without a reader), and the mixer drops what it built from the KCF before
+// the KCF goes.
+struct QivKestoExKcfVoiceLimitTarget {
+    bool (*isReady)();
+    bool (*setGroupLimits)(std::int32_t count, const std::int32_t* limits);
+};
+void qivKestoExKcf_SetVoiceLimitTarget(const QivKestoExKcfVoiceLimitTarget* target);
+using QivKestoExKcfVolumeReader = float (*)(const std::uint8_t* stream, std::uint32_t size);
+void qivKestoExKcf_SetVolumeReader(QivKestoExKcfVolumeReader reader);
+void qivKestoExKcf_SetMixerUnregistering(void (*unregistering)());
 // 1 when registered; with `report` set "E2010091600" when not.
 std::int32_t qivKestoExKcf_IsRegistered(std::int32_t report);
 const QivKestoExKcfReader* qivKestoExKcf_GetRegistered();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "runtime/output/QivLorvSpatializerInterface.h"
+#include "runtime/dsp/QivLorvSpatializerInterface.h"
 
 #include <cstdint>
 

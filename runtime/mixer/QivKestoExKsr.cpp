@@ -11,7 +11,8 @@
 #include "runtime/output/QivLorvChannelBinauralizer.h"
 #include "runtime/output/QivLorvPluginBinauralizer.h"
 #include "runtime/output/QivLorvSpatial.h"
-#include "runtime/playback/core/QivKestoEx.h"
+#include "runtime/data/QivKestoExKcf.h"
+#include "runtime/voice/QivKestoExApiLock.h"
 #include "runtime/voice/QivKestoBinaural.h"
 #include "runtime/voice/QivKestoCore.h"
 
@@ -43,6 +44,16 @@ bool SpatialRackExists()
 
 void UpdateSettings(void*, std::int32_t) { qivKestoExKsr_UpdateDspBusSettings(); }
 
+std::atomic<const QivKestoExKsrLibraryTable*> g_library{nullptr};
+
+const QivKestoExKsrLibraryTable* Library() { return g_library.load(std::memory_order_acquire); }
+
+const QivKestoExKcfInitRecord* KcfSizes()
+{
+    const QivKestoExKsrLibraryTable* library = Library();
+    return library != nullptr ? library->kcfSizes() : nullptr;
+}
+
 std::atomic<const QivKestoBinauralObjectInterface*> g_soundxrSpatializer{nullptr};
 std::atomic<const QivKestoBinauralChannelInterface*> g_soundxrBinauralizer{nullptr};
 std::atomic<bool> g_soundxrRegistered{false};
@@ -60,12 +71,12 @@ std::int32_t qivKestoExKsr_CalculateWorkSize(const QivKestoExKsrConfig* config, 
     if (config == nullptr)
         return qivKestoKsr_CalculateWorkSize(nullptr);
     QivKestoExKsrConfig copy = *config;
-    const QivKestoExKcfInitRecord* sizes = qivKestoEx_GetWorkSizeConfig();
+    const QivKestoExKcfInitRecord* sizes = KcfSizes();
     if (sizes != nullptr) {
         if (sizes->numBuses > copy.num_buses)
             copy.num_buses = sizes->numBuses;
         std::uint32_t binauralizer = 0;
-        if (qivKestoEx_GetBinauralizerType(&binauralizer) != 0 && (binauralizer == 1 || binauralizer == 2))
+        if (Library()->binauralizerType(&binauralizer) != 0 && (binauralizer == 1 || binauralizer == 2))
             copy.sound_renderer_type = 4;
     }
     if (adjusted != nullptr)
@@ -91,13 +102,15 @@ void qivKestoExKsr_Initialize(const QivKestoExKsrConfig* config, void* work, std
         .Int("max_racks", copy.max_racks)
         .Int("AmbisonicsOrderType", copy.ambisonics_order_type)
         .Write("ExKsr_Initialize");
-    if (qivKestoEx_IsInitialized() == 0) {
+    // The running library has installed its table.
+    const QivKestoExKsrLibraryTable* library = Library();
+    if (qivKestoEx_IsInitialized() == 0 || library == nullptr) {
         qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2010061023", -6);
         return;
     }
     // Whole hertz are compared; a value that is no number never matches.
     if (!std::isfinite(copy.server_frequency) || static_cast<std::int64_t>(copy.server_frequency) !=
-                                                     static_cast<std::int64_t>(qivKestoEx_GetServerFrequency())) {
+                                                     static_cast<std::int64_t>(library->serverFrequency())) {
         qivErr_Notify(QIV_ERR_LEVEL_ERROR,
                       "E2010061030:Invalid KSR server frequency. Set same frequency as KestoEx library's.");
         return;
@@ -117,7 +130,7 @@ void qivKestoExKsr_Initialize(const QivKestoExKsrConfig* config, void* work, std
     // switch when it stops; a restart keeps what the application chose.
     qivLorvSpatial_SetBinauralMode(g_binauralizer.load());
     // The high-level server step moves the settings' snapshots and TAVENs.
-    qivKestoEx_SetFrameHook(QIVKESTOEX_STAGE_DSP_BUS_SETTINGS, UpdateSettings, nullptr);
+    library->setSettingsStep(UpdateSettings);
 }
 
 void qivKestoExKsr_Finalize()
@@ -133,12 +146,26 @@ void qivKestoExKsr_Finalize()
         if (QivKsrRack* rack = qivKestoKsr_GetRack(id))
             qivKsrRack_StopOutput(rack);
     }
-    if (qivKestoKsr_IsInitialized())
-        qivKestoEx_SetFrameHook(QIVKESTOEX_STAGE_DSP_BUS_SETTINGS, nullptr, nullptr);
+    const QivKestoExKsrLibraryTable* library = Library();
+    if (qivKestoKsr_IsInitialized() && library != nullptr)
+        library->setSettingsStep(nullptr);
     qivKestoKsr_Finalize();
 }
 
 const QivKestoExKsrConfig* qivKestoExKsr_GetLastConfig() { return g_hasLast ? &g_last : nullptr; }
+
+void qivKestoExKsr_SetLibraryTable(const QivKestoExKsrLibraryTable* table)
+{
+    g_library.store(table, std::memory_order_release);
+}
+
+void qivKestoExKsr_ResolvePlayerBusSends()
+{
+    if (const QivKestoExKsrLibraryTable* library = Library())
+        library->resolvePlayerBusSends();
+}
+
+void qivKestoExKsr_FollowKcf() { qivKestoExKcf_SetMixerUnregistering(qivKestoExKsr_OnKcfUnregistering); }
 
 void qivKestoExKsr_EnableBinauralizer(std::int32_t on)
 {
@@ -155,7 +182,7 @@ std::int32_t qivKestoExKsr_IsBinauralizerEnabled() { return g_binauralizer.load(
 
 void qivKestoExKsr_OnKcfRegistered()
 {
-    const QivKestoExKcfInitRecord* sizes = qivKestoEx_GetWorkSizeConfig();
+    const QivKestoExKcfInitRecord* sizes = KcfSizes();
     QivKsrBusMixer* rack0 = qivKestoExKsrRack_GetHandle(0);
     if (!g_hasLast || sizes == nullptr || rack0 == nullptr || sizes->numBuses <= rack0->numBuses)
         return;

@@ -4,6 +4,7 @@
 
 #include "runtime/mixer/QivKestoKsr.h"
 
+struct QivKestoExKcfInitRecord;
 struct QivKestoSoundxrPluginInterface;
 struct QivKestoBinauralObjectInterface;
 struct QivKestoBinauralChannelInterface;
@@ -23,6 +24,25 @@ void qivKestoExKsr_Finalize();
 // The last configuration accepted by initialisation, or null.
 const QivKestoExKsrConfig* qivKestoExKsr_GetLastConfig();
 
+// What the application layer asks of the high-level library above it. The
+// library installs the table when it calculates its work and when it starts,
+// and it stays installed (it must outlive every use); without it no KCF
+// sizes are known and the players have no bus sends to resolve.
+struct QivKestoExKsrLibraryTable {
+    // The KCF's sizes read for the work-size calculation, or null.
+    const QivKestoExKcfInitRecord* (*kcfSizes)();
+    std::int32_t (*binauralizerType)(std::uint32_t* type);
+    double (*serverFrequency)();
+    // Sets, or with null clears, the library's frame step for the DSP bus
+    // settings.
+    void (*setSettingsStep)(void (*step)(void* user, std::int32_t argument));
+    // Every player computes its bus sends again.
+    void (*resolvePlayerBusSends)();
+};
+void qivKestoExKsr_SetLibraryTable(const QivKestoExKsrLibraryTable* table);
+// The players compute their bus sends again, through the library's table.
+void qivKestoExKsr_ResolvePlayerBusSends();
+
 // The binauralizer switch the spatializer reads; any value is kept.
 void qivKestoExKsr_EnableBinauralizer(std::int32_t on);
 std::int32_t qivKestoExKsr_IsBinauralizerEnabled();
@@ -34,6 +54,9 @@ void qivKestoExKsr_OnKcfRegistered();
 // Before the KCF goes: the racks it linked, every DSP bus setting and the
 // global output ports.
 void qivKestoExKsr_OnKcfUnregistering();
+// Has the KCF reader call qivKestoExKsr_OnKcfUnregistering from now on: the
+// renderer's start and the first global output port install it.
+void qivKestoExKsr_FollowKcf();
 
 // Registers the binaural effect interfaces of the plug-in record (null
 // removes them). Only before the low-level library starts: afterwards

@@ -4,14 +4,13 @@
 #include "runtime/base/QivErr.h"
 #include "runtime/data/QivKestoExKcf.h"
 #include "runtime/data/QivKestoKcf.h"
+#include "runtime/mixer/QivKestoExKsr.h"
 #include "runtime/mixer/QivKestoExKsrBus.h"
 #include "runtime/mixer/QivKestoKsr.h"
 #include "runtime/mixer/QivKsrBusMixer.h"
 #include "runtime/mixer/QivKsrSendRouter.h"
 #include "runtime/log/QivKestoLog.h"
 #include "runtime/log/QivKestoLogRecord.h"
-#include "runtime/playback/core/QivKestoEx.h"
-#include "runtime/playback/player/QivKestoExSoundVoice.h"
 #include "runtime/voice/QivKestoCore.h"
 
 #include <algorithm>
@@ -604,7 +603,7 @@ void DetachLocked(std::int32_t rackId)
         slot->state = nullptr;
         if (QivKsrBusMixer* m = qivKestoExKsrRack_GetHandle(rackId))
             qivKsrBusMixer_ResetBuses(m);
-        qivKestoEx_ResolvePlayerBusSends();
+        qivKestoExKsr_ResolvePlayerBusSends();
         allocated = slot->allocated;
         *slot = QivKsrDspBusSettingSlot{};
     }
@@ -695,7 +694,7 @@ void qivKestoExKsrRack_AttachDspBusSetting(std::int32_t rackId, const char* sett
         InitializeSnapshotArea(*st);
         InitializeTavenBases(*st);
     }
-    qivKestoEx_ResolvePlayerBusSends();
+    qivKestoExKsr_ResolvePlayerBusSends();
 }
 
 void qivKestoExKsrRack_DetachDspBusSetting(std::int32_t rackId)

@@ -3,6 +3,7 @@
 #include "runtime/base/QivErr.h"
 #include "runtime/base/QivMem.h"
 #include "runtime/base/QivWorkArea.h"
+#include "runtime/mixer/QivKestoExKsr.h"
 #include "runtime/mixer/QivKestoKsr.h"
 #include "runtime/voice/QivInterlock.h"
 #include "runtime/voice/QivKestoCore.h"
@@ -201,6 +202,7 @@ const char* qivKestoExOutputPort_GetName(QivKestoExOutputPortHn port) { return p
 
 bool qivKestoExOutputPort_AddGlobal(QivKestoExOutputPortHn port)
 {
+    qivKestoExKsr_FollowKcf();
     for (QivKestoExOutputPortHn& slot : globals) {
         if (slot == nullptr) {
             slot = port;

@@ -1,6 +1,7 @@
 #include "runtime/mixer/QivKestoKsr.h"
 
 #include "runtime/mixer/QivKsrLocks.h"
+#include "runtime/mixer/QivKestoExKsr.h"
 #include "runtime/base/QivCs.h"
 #include "runtime/base/QivErr.h"
 #include "runtime/base/QivThread.h"
@@ -235,6 +236,7 @@ std::int32_t qivKestoKsr_CalculateWorkSize(const QivKestoExKsrConfig* config)
 
 void qivKestoKsr_Initialize(const QivKestoExKsrConfig* config, void* work, std::int32_t workSize)
 {
+    qivKestoExKsr_FollowKcf();
     const QivKestoExKsrConfig c = config != nullptr ? *config : QivKestoExKsrConfig{};
     QivKestoLogRecord(kRendererLogCategory)
         .Pointer("QivKestoExKsrConfig", config)

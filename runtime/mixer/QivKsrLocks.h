@@ -3,7 +3,7 @@
 #include "runtime/base/QivCs.h"
 #include "runtime/mixer/QivKestoKsr.h"
 #include "runtime/mixer/QivKsrBusMixer.h"
-#include "runtime/playback/core/QivKestoEx.h"
+#include "runtime/voice/QivKestoExApiLock.h"
 
 #include <cstdint>
 

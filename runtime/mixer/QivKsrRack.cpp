@@ -13,7 +13,7 @@
 #include "runtime/output/QivKsrVoice.h"
 #include "runtime/output/QivLorvWasapiOutput.h"
 #include "runtime/voice/QivKestoCore.h"
-#include "runtime/voice/QivKestoDeviceOutput.h"
+#include "runtime/output/QivKestoDeviceOutput.h"
 #include "runtime/voice/QivKestoVoiceInterface.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "runtime/output/QivKsrVoiceEnvelope.h"
 
-#include "runtime/data/QivKestoCurve.h"
+#include "runtime/codec/QivKestoCurve.h"
 
 #include <algorithm>
 #include <cmath>

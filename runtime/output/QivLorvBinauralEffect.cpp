@@ -1,6 +1,6 @@
 #include "runtime/output/QivLorvBinauralEffect.h"
 
-#include "runtime/output/QivLorvSpatializerInterface.h"
+#include "runtime/dsp/QivLorvSpatializerInterface.h"
 
 #include <algorithm>
 #include <cstdint>

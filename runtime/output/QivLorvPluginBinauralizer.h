@@ -1,7 +1,7 @@
 #pragma once
 
 #include "runtime/effects/QivKfxInterface.h"
-#include "runtime/output/QivLorvSpatializerInterface.h"
+#include "runtime/dsp/QivLorvSpatializerInterface.h"
 
 struct QivKestoBinauralChannelInterface;
 struct QivKestoBinauralObjectInterface;

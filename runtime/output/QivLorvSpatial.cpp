@@ -6,7 +6,7 @@
 #include "runtime/base/QivMem.h"
 #include "runtime/data/QivKestoKcf.h"
 #include "runtime/dsp/QivKfxAmbisonicsDecoder.h"
-#include "runtime/dsp/QivKfxObjectBinauralizer.h"
+#include "runtime/output/QivKfxObjectBinauralizer.h"
 #include "runtime/dsp/QivKfxObjectPanner.h"
 #include "runtime/dsp/QivKfxObjectSelector.h"
 #include "runtime/mixer/QivKestoKsr.h"

@@ -2,7 +2,7 @@
 
 #include "runtime/base/QivErr.h"
 #include "runtime/base/QivThread.h"
-#include "runtime/codec/QivKestoCodecPlayer.h"
+#include "runtime/voice/QivKestoCodecPlayer.h"
 #include "runtime/log/QivKestoExMonitor.h"
 #include "runtime/log/QivKestoLog.h"
 #include "runtime/monitor/QivKestoMonitorNames.h"

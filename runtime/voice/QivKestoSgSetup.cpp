@@ -1,8 +1,8 @@
 #include "runtime/voice/QivKestoSgSetup.h"
 
 #include "runtime/base/QivErr.h"
-#include "runtime/codec/QivKestoSgVoice.h"
-#include "runtime/playback/core/QivKestoEx.h"
+#include "runtime/voice/QivKestoSgVoice.h"
+#include "runtime/voice/QivKestoExApiLock.h"
 #include "runtime/voice/QivKestoCore.h"
 #include "runtime/voice/QivKestoVoiceInterface.h"
 

@@ -7,7 +7,7 @@
 #include "runtime/log/QivKestoLog.h"
 #include "platform/thread/Sleep.h"
 #include "runtime/monitor/QivKestoMonitorNames.h"
-#include "runtime/playback/core/QivKestoEx.h"
+#include "runtime/voice/QivKestoExApiLock.h"
 #include "runtime/voice/QivKestoCore.h"
 
 #include <algorithm>

@@ -8,7 +8,7 @@
 #include "runtime/data/QivKestoRandom.h"
 #include "runtime/log/QivKestoLog.h"
 #include "runtime/voice/QivKestoCore.h"
-#include "runtime/voice/QivKestoDeviceOutput.h"
+#include "runtime/output/QivKestoDeviceOutput.h"
 #include "runtime/voice/QivKestoKwbRelease.h"
 #include "runtime/voice/QivKestoPlayer.h"
 #include "runtime/voice/QivKestoVoiceInterface.h"

@@ -7,7 +7,7 @@
 
 #include "platform/audio/AudioOutput.h"
 #include "runtime/playback/core/QivKestoEx.h"
-#include "runtime/voice/QivKestoExPlatform.h"
+#include "runtime/voice/platform/QivKestoExPlatform.h"
 #include "runtime/voice/QivKestoKwb.h"
 #include "tests/runtime/ErrorCapture.h"
 

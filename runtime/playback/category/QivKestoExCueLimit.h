@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "runtime/data/QivKestoCueLimitWork.h"
 #include "runtime/playback/command/QivKestoExCommandStream.h"
 #include "runtime/playback/player/QivKestoExPlaybackCancel.h"
 #include "runtime/playback/player/QivKestoExPlayer.h"
@@ -11,31 +12,8 @@
 // their set-up streams. A full group either refuses the newest start or
 // stops its oldest playback.
 
-struct QivKestoCueLimitNode {
-    QivKestoExPlaybackInfo* playback;
-    QivKestoCueLimitNode* next;
-};
-
-struct QivKestoCueLimitList {
-    QivKestoCueLimitNode* head;
-    QivKestoCueLimitNode* tail;
-    std::int32_t count;
-};
 // Appends a node to a list.
 void qivKestoCueLimitList_Append(QivKestoCueLimitList* list, QivKestoCueLimitNode* node);
-
-struct QivKestoCueLimitGroup {
-    QivKestoCueLimitList registered; // oldest first
-    QivKestoCueLimitList free;
-};
-
-// The groups and node pool of one cue sheet.
-struct QivKestoCueLimitWork {
-    QivKestoCueLimitGroup* groups;
-    std::int32_t numGroups;
-    QivKestoCueLimitNode* pool; // free nodes, singly linked
-    std::int32_t poolCount;
-};
 
 struct QivKestoCueLimitRequest {
     std::uint16_t count;       // 0: no limit
@@ -51,12 +29,6 @@ inline constexpr std::uint8_t QIVKESTO_CUE_LIMIT_PENDING = 2;
 
 inline constexpr std::int32_t QIVKESTOEX_STOP_REASON_GROUP_CUE_LIMIT = 54;
 inline constexpr std::int32_t QIVKESTOEX_STOP_REASON_CUE_LIMIT_PENDING = 82;
-
-std::int64_t qivKestoCueLimitWork_CalculateSize(std::int32_t numGroups, std::int32_t numNodes);
-// Lays the groups and the node pool out in the work area; null when it does
-// not fit.
-QivKestoCueLimitWork* qivKestoCueLimitWork_Create(std::int32_t numGroups, std::int32_t numNodes, void* work,
-                                                  std::int64_t workSize);
 
 // Where a cue sheet keeps its limit work; null: its cues have no limits.
 // The default is the work the cue-sheet loader lays out; null restores it.

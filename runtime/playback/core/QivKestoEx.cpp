@@ -18,6 +18,7 @@
 #include "runtime/data/QivKestoExKcb.h"
 #include "runtime/data/QivKestoExPan.h"
 #include "runtime/log/QivKestoExMonitor.h"
+#include "runtime/mixer/QivKestoExKsr.h"
 #include "runtime/log/QivKestoLog.h"
 #include "runtime/log/QivKestoLogRecord.h"
 #include "runtime/playback/cue/QivKestoExBeatSync.h"
@@ -28,6 +29,7 @@
 #include "runtime/playback/parameter/QivKestoExParameterBlock.h"
 #include "runtime/playback/player/QivKestoExPlaybackInfo.h"
 #include "runtime/playback/player/QivKestoExPlayer.h"
+#include "runtime/playback/player/QivKestoExSoundVoice.h"
 #include "runtime/playback/player/QivKestoSound.h"
 #include "runtime/playback/player/QivKestoSoundLock.h"
 #include "runtime/playback/parameter/QivKestoSoundParameter.h"
@@ -56,10 +58,6 @@ struct FrameHook {
 
 struct Library {
     const char* banner = "\nQIV KestoEx/PCx64 Ver.2.28.18 Build:Aug  1 2025 18:55:56\n";
-    alignas(8) unsigned char lockArea[QIV_CS_WORK_SIZE + 8] = {};
-    QivCs* lock = nullptr;
-    std::atomic<std::int32_t> nesting{0};
-    std::atomic<bool> initialized{false};
     QivKestoExConfig config;
     std::int32_t maxTavens = 8;
     std::int32_t maxBusSends = 8;
@@ -124,9 +122,20 @@ bool CuePlayConfigsInit(const QivKestoExConfig* config, void* work, std::int64_t
     return qivKestoCuePlayConfig_InitializePool(CuePlayConfigCount(config), work, static_cast<std::size_t>(size)) == 0;
 }
 
+void SetDspBusSettingsStep(QivKestoExFrameFunc step)
+{
+    qivKestoEx_SetFrameHook(QIVKESTOEX_STAGE_DSP_BUS_SETTINGS, step, nullptr);
+}
+
+// What the renderer's application layer reads of the library.
+constexpr QivKestoExKsrLibraryTable kKsrLibrary{qivKestoEx_GetWorkSizeConfig, qivKestoEx_GetBinauralizerType,
+                                                qivKestoEx_GetServerFrequency, SetDspBusSettingsStep,
+                                                qivKestoEx_ResolvePlayerBusSends};
+
 void InstallBuiltInModules()
 {
     static const bool done = [] {
+        qivKestoExKsr_SetLibraryTable(&kKsrLibrary);
         g_lib.modules[QIVKESTOEX_MODULE_PARAMETER_BLOCKS] =
             QivKestoExModuleHooks{ParameterBlocksSize, ParameterBlocksInit, ParameterBlocksFinalize};
         g_lib.modules[QIVKESTOEX_MODULE_CUE_PLAY_CONFIGS] =
@@ -337,7 +346,7 @@ std::int32_t qivKestoEx_CalculateWorkSize(const QivKestoExConfig* config, QivKes
 std::int32_t qivKestoEx_Initialize(const QivKestoExConfig* config, void* work, std::int32_t workSize)
 {
     std::lock_guard<std::mutex> guard(g_startStop);
-    if (g_lib.initialized.load())
+    if (qivKestoEx_IsInitialized() != 0)
         return 0;
     if (config != nullptr) {
         if (config->max_tavens > QIVKESTOEX_MAX_TAVENS) {
@@ -383,8 +392,7 @@ std::int32_t qivKestoEx_Initialize(const QivKestoExConfig* config, void* work, s
     }
     std::memset(area, 0, static_cast<std::size_t>(workSize));
     g_lib.serverFrequency = std::fmax(c.server_frequency, 1.0F);
-    if (g_lib.lock == nullptr)
-        g_lib.lock = qivCs_Create(g_lib.lockArea, sizeof(g_lib.lockArea));
+    qivKestoExApiLock_Create();
 
     auto* cursor = static_cast<unsigned char*>(area);
     cursor = reinterpret_cast<unsigned char*>(qivAlign_Up8(reinterpret_cast<std::intptr_t>(cursor)));
@@ -427,7 +435,7 @@ std::int32_t qivKestoEx_Initialize(const QivKestoExConfig* config, void* work, s
     const float ratio = c.sequence_prepare_ratio;
     g_lib.sequencePrepareRatio = ratio < 1.1F ? 1.1F : (ratio > 3.0F ? 3.0F : ratio);
     g_lib.maxCategories = c.max_categories;
-    g_lib.initialized.store(true);
+    qivKestoExApiLock_SetRunning(true);
     qivKestoExKcf_SetLibraryRunning(1);
 
     const std::int32_t rngSize = qivKestoRandom_CalculateWorkSize();
@@ -500,15 +508,11 @@ void FinalizeLocked(int callerHolds)
     qivKestoExKcf_SetLibraryRunning(0);
     qivKesto_SafeFree(g_lib.allocated);
     g_lib.allocated = nullptr;
-    g_lib.initialized.store(false);
+    qivKestoExApiLock_SetRunning(false);
     // A lock that a callback still holds stays alive: destroying it would
     // leave the holder leaving a dead lock.
-    if (g_lib.nesting.load() + callerHolds != 0)
+    if (!qivKestoExApiLock_Destroy(callerHolds))
         qivErr_Notify(QIV_ERR_LEVEL_ERROR, "E2022111602:Still locked on  qivKestoEx_Unlock function..");
-    else if (g_lib.lock != nullptr) {
-        qivCs_Destroy(g_lib.lock);
-        g_lib.lock = nullptr;
-    }
     DropLoadedKcf();
     qivKestoLog_ClearInitRecord(kApiExConfig);
 }
@@ -524,22 +528,20 @@ void qivKestoEx_Finalize()
     // step is uninstalled before the mutex, so that nothing under the mutex
     // waits for a step.
     const std::int32_t held = qivKestoEx_LeaveLockForWait();
-    if (g_lib.initialized.load() && qivSvm_IsServerFunctionActive(QIVKESTO_CORE_SERVER_SLOT) != 0)
+    if (qivKestoEx_IsInitialized() != 0 && qivSvm_IsServerFunctionActive(QIVKESTO_CORE_SERVER_SLOT) != 0)
         qivSvm_SetServerFunction(nullptr, QIVKESTO_CORE_SERVER_SLOT);
     {
         std::lock_guard<std::mutex> guard(g_startStop);
-        if (g_lib.initialized.load())
+        if (qivKestoEx_IsInitialized() != 0)
             FinalizeLocked(held);
     }
     // A lock the caller held is kept alive for it.
     qivKestoEx_ReenterLockAfterWait(held);
 }
 
-std::int32_t qivKestoEx_IsInitialized() { return g_lib.initialized.load() ? 1 : 0; }
-
 std::int32_t qivKestoEx_RegisterKcfData(void* data, std::int64_t size)
 {
-    if (!g_lib.initialized.load()) {
+    if (qivKestoEx_IsInitialized() == 0) {
         qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2022030201", -6);
         return 0;
     }
@@ -557,7 +559,7 @@ std::int32_t qivKestoEx_RegisterKcfData(void* data, std::int64_t size)
     ok = ok && qivKestoExKcf_LoadForInitialize(&location, &loaded, &loadedSize) &&
          qivKestoExKcf_RegisterLoaded(nullptr, 0) && qivKestoExKcf_ApplyLoaded();
     if (ok)
-        qivKestoExKcf_ApplyToRuntime();
+        qivKestoExKsr_OnKcfRegistered();
     else if (qivKestoExKcf_IsRegistered(0) == 0)
         qivKestoExKcf_ResetRegistration();
     qivKestoEx_LeaveLock();
@@ -566,47 +568,11 @@ std::int32_t qivKestoEx_RegisterKcfData(void* data, std::int64_t size)
 
 void qivKestoEx_UnregisterKcf()
 {
-    if (!g_lib.initialized.load() || qivKestoExKcf_IsRegistered(0) == 0)
+    if (qivKestoEx_IsInitialized() == 0 || qivKestoExKcf_IsRegistered(0) == 0)
         return;
     qivKestoEx_EnterLock();
     qivKestoEx_UnregisterKcfCore();
     qivKestoEx_LeaveLock();
-}
-
-void qivKestoEx_EnterLock()
-{
-    if (g_lib.lock == nullptr)
-        return;
-    qivCs_Enter(g_lib.lock);
-    g_lib.nesting.fetch_add(1);
-}
-
-void qivKestoEx_LeaveLock()
-{
-    if (g_lib.lock == nullptr)
-        return;
-    g_lib.nesting.fetch_sub(1);
-    qivCs_Leave(g_lib.lock);
-}
-
-std::int32_t qivKestoEx_IsLockHeldByCurrentThread()
-{
-    return g_lib.lock == nullptr || qivCs_GetOwner(g_lib.lock) == qivThread_GetCurrentId() ? 1 : 0;
-}
-
-std::int32_t qivKestoEx_LeaveLockForWait()
-{
-    const bool owns = g_lib.lock != nullptr && qivCs_GetOwner(g_lib.lock) == qivThread_GetCurrentId();
-    const std::int32_t held = owns ? qivCs_GetNestCount(g_lib.lock) : 0;
-    for (std::int32_t i = 0; i < held; ++i)
-        qivKestoEx_LeaveLock();
-    return held;
-}
-
-void qivKestoEx_ReenterLockAfterWait(std::int32_t held)
-{
-    for (std::int32_t i = 0; i < held; ++i)
-        qivKestoEx_EnterLock();
 }
 
 QivKestoCoreConfig qivKestoEx_CoreConfigOf(const QivKestoExConfig* config)
@@ -625,7 +591,7 @@ void qivKestoEx_ExecuteMain()
     WriteApiRecord(kCategoryServer, kApiExecuteMain);
     // With thread model 3 the request wakes the server thread for one
     // execution; otherwise the pass runs on the calling thread.
-    if (g_lib.initialized.load() && g_lib.config.thread_model == 3)
+    if (qivKestoEx_IsInitialized() != 0 && g_lib.config.thread_model == 3)
         qivSvm_Execute();
     else
         qivSvm_ExecuteMain();
@@ -634,7 +600,7 @@ void qivKestoEx_ExecuteMain()
 void qivKestoEx_ExecuteAudioProcess()
 {
     WriteApiRecord(kCategoryServer, kApiExecuteAudioProcess);
-    if (!g_lib.initialized.load())
+    if (qivKestoEx_IsInitialized() == 0)
         return;
     const std::uint64_t step = g_lib.serverSteps.fetch_add(1) + 1;
     if (step % static_cast<std::uint64_t>(g_lib.updateInterval) != 0) {
@@ -752,12 +718,13 @@ void qivKestoEx_SetCueLinkCallback(QivKestoExCueLinkCbFunc callback, void* user)
         .Pointer("ExCueLiniCallback", reinterpret_cast<const void*>(callback))
         .Pointer("UserObject", user)
         .Write("Ex_SetCueLinkCallback");
-    if (g_lib.lock != nullptr)
-        qivCs_Enter(g_lib.lock);
+    QivCs* const lock = qivKestoExApiLock_Section();
+    if (lock != nullptr)
+        qivCs_Enter(lock);
     g_lib.cueLink = callback;
     g_lib.cueLinkUser = user;
-    if (g_lib.lock != nullptr)
-        qivCs_Leave(g_lib.lock);
+    if (lock != nullptr)
+        qivCs_Leave(lock);
 }
 
 void qivKestoEx_CallCueLinkCallback(const void* info)
@@ -816,7 +783,7 @@ float qivKestoEx_GetGameVariableByName(const char* name)
 
 void qivKestoEx_ReleaseLoadedKcf()
 {
-    if (!g_lib.initialized.load())
+    if (qivKestoEx_IsInitialized() == 0)
         DropLoadedKcf();
 }
 

@@ -6,6 +6,7 @@
 #include "runtime/fs/QivFs.h"
 #include "runtime/data/QivKestoRandom.h"
 #include "runtime/voice/QivKestoCore.h"
+#include "runtime/voice/QivKestoExApiLock.h"
 
 // The high-level library: its configuration and work area, start and stop
 // of its modules in a fixed order, the API lock, and the server function
@@ -60,17 +61,7 @@ std::int32_t qivKestoEx_CalculateWorkSize(const QivKestoExConfig* config, QivKes
 // memory from the user allocator.
 std::int32_t qivKestoEx_Initialize(const QivKestoExConfig* config, void* work, std::int32_t workSize);
 void qivKestoEx_Finalize();
-std::int32_t qivKestoEx_IsInitialized();
-void qivKestoEx_EnterLock();
-void qivKestoEx_LeaveLock();
-// Whether the calling thread holds the API lock (1 also before the lock
-// exists), for checks of the lock order.
-std::int32_t qivKestoEx_IsLockHeldByCurrentThread();
-// For a wait on the server: the calling thread leaves every level of the
-// API lock it holds (a server step waiting for the lock would never end),
-// and takes them again afterwards with the count the first call returned.
-std::int32_t qivKestoEx_LeaveLockForWait();
-void qivKestoEx_ReenterLockAfterWait(std::int32_t held);
+// qivKestoEx_IsInitialized and the API lock: runtime/voice/QivKestoExApiLock.h.
 // The low-level core's settings for a library configuration: models 0, 3
 // and 4 give the server manager its own thread, timed at the server
 // frequency except with 3, where each qivKestoEx_ExecuteMain wakes it once;

@@ -1,7 +1,7 @@
 #include "runtime/playback/parameter/QivKestoExTaven.h"
 
 #include "runtime/base/QivErr.h"
-#include "runtime/data/QivKestoCurve.h"
+#include "runtime/codec/QivKestoCurve.h"
 #include "runtime/data/QivKestoExKcb.h"
 #include "runtime/data/QivKestoExKcf.h"
 #include "runtime/playback/core/QivKestoEx.h"

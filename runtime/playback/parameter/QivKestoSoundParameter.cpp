@@ -4,6 +4,7 @@
 #include "runtime/base/QivErr.h"
 #include "runtime/data/QivKestoExKcf.h"
 #include "runtime/data/QivKestoExPan.h"
+#include "runtime/playback/command/QivKestoExCommandStream.h"
 #include "runtime/playback/spatial/QivKestoEx3d.h"
 #include "runtime/playback/parameter/QivKestoExParameterBlock.h"
 #include "runtime/playback/parameter/QivKestoSoundParameterIds.h"
@@ -531,6 +532,9 @@ std::size_t qivKestoSoundParameter_CalculateModuleWorkSize(std::int32_t maxParam
 
 void qivKestoSoundParameter_InitializeModule(std::int32_t maxParameterBlocks, void* work, std::size_t size)
 {
+    // Running a category's command stream for its volume needs the blocks
+    // this pool lends.
+    qivKestoExKcf_SetVolumeReader(qivKestoExParameterCommand_ReadVolume);
     g_first = nullptr;
     g_count = 0;
     g_changedFirst = nullptr;

@@ -1,6 +1,6 @@
 #include "runtime/playback/parameter/QivKestoSoundParameterTransition.h"
 
-#include "runtime/data/QivKestoCurve.h"
+#include "runtime/codec/QivKestoCurve.h"
 #include "runtime/playback/parameter/QivKestoExParameterBlock.h"
 #include "runtime/playback/parameter/QivKestoSoundParameter.h"
 #include "runtime/playback/parameter/QivKestoSoundParameterIds.h"

@@ -3,7 +3,7 @@
 #include "runtime/base/QivAlign.h"
 #include "runtime/base/QivErr.h"
 #include "runtime/base/QivThread.h"
-#include "runtime/data/QivKestoCurve.h"
+#include "runtime/codec/QivKestoCurve.h"
 #include "runtime/log/QivKestoExMonitor.h"
 #include "runtime/log/QivKestoLog.h"
 #include "runtime/monitor/QivKestoMonitorNames.h"

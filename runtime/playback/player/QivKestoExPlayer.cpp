@@ -8,6 +8,7 @@
 #include "runtime/log/QivKestoExMonitor.h"
 #include "runtime/monitor/QivKestoMonitorNames.h"
 #include "runtime/playback/core/QivKestoEx.h"
+#include "runtime/playback/player/QivKestoExPlaybackControl.h"
 #include "runtime/playback/player/QivKestoExPlayerLog.h"
 #include "runtime/voice/QivKestoCore.h"
 #include "runtime/voice/QivSvm.h"
@@ -401,8 +402,22 @@ void qivKestoExPlayer_Destroy(QivKestoExPlayerHn player)
     DestroyCore(player);
 }
 
+namespace {
+
+bool KcbInUse(QivKestoExKcbObj* kcb)
+{
+    return qivKestoExPlayer_StopPlaybacksOfKcb(kcb, 0, 0) || qivKestoExPlayer_StopNotePlaybacksOfKcb(kcb, 0, 0);
+}
+
+constexpr QivKestoExKcbPlayerHooks kKcbHooks{KcbInUse, qivKestoExPlayer_ForgetKcb};
+
+} // namespace
+
 void qivKestoExPlayer_InitializeRegistry()
 {
+    // Before the first player: a cue sheet released from here on asks the
+    // players whether they use it.
+    qivKestoExKcb_SetPlayerHooks(&kKcbHooks);
     if (g_registry.uses++ > 0)
         return;
     g_registry.lock = qivCs_Create(g_registry.lockArea, sizeof(g_registry.lockArea));

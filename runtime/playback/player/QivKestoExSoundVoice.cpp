@@ -5,6 +5,7 @@
 #include "runtime/base/QivThread.h"
 #include "runtime/codec/QivKestoCodec.h"
 #include "runtime/data/QivKestoExKcb.h"
+#include "runtime/data/QivKestoExKcf.h"
 #include "runtime/mixer/QivKestoExKsrDspBusSetting.h"
 #include "runtime/mixer/QivKestoExOutputPort.h"
 #include "runtime/mixer/QivKestoKsr.h"
@@ -228,9 +229,16 @@ std::int32_t qivKestoSoundVoice_CalculateWorkSize(std::int32_t virtualVoices, st
     return static_cast<std::int32_t>(qivAlign_Up8<std::int64_t>(set) + 8 * std::int64_t{groups} + qivAlign_Up8<std::int64_t>(set) + 8);
 }
 
+namespace {
+constexpr QivKestoExKcfVoiceLimitTarget kVoiceLimitTarget{qivKestoSoundVoice_IsInitialized,
+                                                          qivKestoSoundVoice_SetGroupLimits};
+} // namespace
+
 bool qivKestoSoundVoice_Initialize(std::int32_t virtualVoices, std::int32_t groups, std::int32_t maxTavens,
                                    std::int32_t maxBusSends, void* work, std::int64_t size)
 {
+    // A KCF registered from here on gives the sound voices its voice-limit groups.
+    qivKestoExKcf_SetVoiceLimitTarget(&kVoiceLimitTarget);
     const std::int32_t needed = qivKestoSoundVoice_CalculateWorkSize(virtualVoices, groups, maxTavens, maxBusSends);
     if (needed < 0 || work == nullptr || size < needed)
         return false;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "runtime/codec/QivKestoSgVoice.h"
-#include "runtime/dsp/QivKestoSgRender.h"
+#include "runtime/voice/QivKestoSgVoice.h"
+#include "runtime/voice/QivKestoSgRender.h"
 #include "runtime/dsp/QivKfxIirFilter.h"
 #include "runtime/voice/QivKestoCore.h"
 #include "runtime/voice/QivKestoPlayer.h"

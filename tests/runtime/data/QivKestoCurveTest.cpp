@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "runtime/data/QivKestoCurve.h"
+#include "runtime/codec/QivKestoCurve.h"
 #include "tests/runtime/ErrorCapture.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "runtime/dsp/QivKfxAmbisonicsDecoder.h"
 #include "runtime/dsp/QivKfxMath.h"
-#include "runtime/dsp/QivKfxObjectBinauralizer.h"
+#include "runtime/output/QivKfxObjectBinauralizer.h"
 #include "runtime/dsp/QivKfxObjectPanner.h"
 #include "runtime/dsp/QivKfxObjectSelector.h"
 #include "runtime/output/QivLorvChannelBinauralizer.h"

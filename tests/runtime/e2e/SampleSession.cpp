@@ -5,7 +5,7 @@
 
 #include "runtime/playback/player/QivKestoExPlayerStart.h"
 #include "runtime/playback/cue/QivKestoExSequencer.h"
-#include "runtime/voice/QivKestoDeviceOutput.h"
+#include "runtime/output/QivKestoDeviceOutput.h"
 #include "runtime/voice/QivKestoExVoicePool.h"
 
 namespace QivTest {

@@ -2,7 +2,7 @@
 
 #include "runtime/mixer/QivKestoKsr.h"
 #include "runtime/voice/QivKestoCore.h"
-#include "runtime/voice/QivKestoDeviceOutput.h"
+#include "runtime/output/QivKestoDeviceOutput.h"
 #include "runtime/voice/QivKestoVoiceInterface.h"
 #include "runtime/wave/QivWaveStream.h"
 

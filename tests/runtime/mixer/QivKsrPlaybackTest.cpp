@@ -1,6 +1,6 @@
 #include "runtime/mixer/QivKestoKsr.h"
 #include "runtime/output/QivKsrRackVoice.h"
-#include "runtime/voice/QivKestoDeviceOutput.h"
+#include "runtime/output/QivKestoDeviceOutput.h"
 #include "runtime/voice/QivKestoResampler.h"
 
 #include "tests/runtime/ErrorCapture.h"

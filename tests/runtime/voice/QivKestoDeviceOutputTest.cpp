@@ -1,4 +1,4 @@
-#include "runtime/voice/QivKestoDeviceOutput.h"
+#include "runtime/output/QivKestoDeviceOutput.h"
 
 #include "platform/audio/AudioOutput.h"
 #include "runtime/mixer/QivKestoKsr.h"

@@ -24,7 +24,7 @@
 #include "runtime/playback/parameter/QivKestoSoundParameter.h"
 #include "runtime/voice/QivKestoBinaural.h"
 #include "runtime/voice/QivKestoCore.h"
-#include "runtime/voice/QivKestoExPlatform.h"
+#include "runtime/voice/platform/QivKestoExPlatform.h"
 #include "runtime/voice/QivKestoExVoicePool.h"
 #include "tests/runtime/OfflineHarness.h"
 #include "tests/runtime/SampleKcf.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/thread/Sleep.h"
-#include "runtime/codec/QivKestoCodecPlayer.h"
+#include "runtime/voice/QivKestoCodecPlayer.h"
 #include "runtime/log/QivKestoLog.h"
 #include "runtime/monitor/QivKestoMonitorNames.h"
 #include "runtime/voice/QivKestoCore.h"

@@ -1,4 +1,4 @@
-#include "runtime/output/QivLorvSpatializerInterface.h"
+#include "runtime/dsp/QivLorvSpatializerInterface.h"
 
 #include <cstdint>
 

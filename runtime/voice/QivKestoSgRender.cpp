@@ -1,7 +1,7 @@
-#include "runtime/dsp/QivKestoSgRender.h"
+#include "runtime/voice/QivKestoSgRender.h"
 
 #include "runtime/base/QivErr.h"
-#include "runtime/codec/QivKestoSgVoice.h"
+#include "runtime/voice/QivKestoSgVoice.h"
 #include "runtime/voice/QivKestoCore.h"
 
 namespace {

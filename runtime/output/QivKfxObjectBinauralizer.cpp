@@ -1,4 +1,4 @@
-#include "runtime/dsp/QivKfxObjectBinauralizer.h"
+#include "runtime/output/QivKfxObjectBinauralizer.h"
 
 #include "runtime/base/QivAlign.h"
 #include "runtime/base/QivErr.h"

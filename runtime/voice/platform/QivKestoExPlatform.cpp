@@ -1,4 +1,4 @@
-#include "runtime/voice/QivKestoExPlatform.h"
+#include "runtime/voice/platform/QivKestoExPlatform.h"
 
 #include "runtime/base/QivErr.h"
 #include "runtime/base/QivThread.h"
@@ -11,7 +11,7 @@
 #include "runtime/playback/core/QivKestoExXpaMx.h"
 #include "runtime/voice/QivKestoCore.h"
 #include "runtime/voice/QivKestoDelegate.h"
-#include "runtime/voice/QivKestoDeviceOutput.h"
+#include "runtime/output/QivKestoDeviceOutput.h"
 #include "runtime/voice/QivKestoVoiceInterface.h"
 
 #include <mutex>
@@ -140,7 +140,7 @@ bool StartMixers(const QivKestoPcConfig& config, void* work, std::int32_t workSi
     if (qivKestoEx_GetKcfInitConfig() != nullptr) {
         CheckBinauralizer();
         if (qivKestoExKcf_IsRegistered(0) != 0)
-            qivKestoExKcf_ApplyToRuntime();
+            qivKestoExKsr_OnKcfRegistered();
     }
     return true;
 }

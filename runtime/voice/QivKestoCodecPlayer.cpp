@@ -1,4 +1,4 @@
-#include "runtime/codec/QivKestoCodecPlayer.h"
+#include "runtime/voice/QivKestoCodecPlayer.h"
 
 #include "runtime/base/QivErr.h"
 #include "runtime/voice/QivKestoCore.h"

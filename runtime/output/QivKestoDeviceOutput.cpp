@@ -1,4 +1,4 @@
-#include "runtime/voice/QivKestoDeviceOutput.h"
+#include "runtime/output/QivKestoDeviceOutput.h"
 
 #include "runtime/output/QivLorvWasapiOutput.h"
 

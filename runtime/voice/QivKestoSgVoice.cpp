@@ -1,7 +1,7 @@
-#include "runtime/codec/QivKestoSgVoice.h"
+#include "runtime/voice/QivKestoSgVoice.h"
 
-#include "runtime/data/QivKestoCurve.h"
-#include "runtime/dsp/QivKestoSgRender.h"
+#include "runtime/codec/QivKestoCurve.h"
+#include "runtime/voice/QivKestoSgRender.h"
 #include "runtime/dsp/QivKfxIirFilter.h"
 
 #include <algorithm>

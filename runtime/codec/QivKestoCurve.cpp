@@ -1,4 +1,4 @@
-#include "runtime/data/QivKestoCurve.h"
+#include "runtime/codec/QivKestoCurve.h"
 
 #include "runtime/base/QivErr.h"
 

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "runtime/base/QivCs.h"
+
+#include <cstdint>
+
+// The high-level library's API lock and its running flag. They sit below the
+// voices so that the voice pools, the mixer and the KCB reader take the lock
+// and ask whether the library runs without reaching up to it; the library
+// creates the lock in its start and sets the flag.
+
+std::int32_t qivKestoEx_IsInitialized();
+void qivKestoEx_EnterLock();
+void qivKestoEx_LeaveLock();
+// Whether the calling thread holds the API lock (1 also before the lock
+// exists), for checks of the lock order.
+std::int32_t qivKestoEx_IsLockHeldByCurrentThread();
+// For a wait on the server: the calling thread leaves every level of the
+// API lock it holds (a server step waiting for the lock would never end),
+// and takes them again afterwards with the count the first call returned.
+std::int32_t qivKestoEx_LeaveLockForWait();
+void qivKestoEx_ReenterLockAfterWait(std::int32_t held);
+
+// For the library's start and stop. The flag is read from any thread.
+void qivKestoExApiLock_Create();
+// Destroys the lock unless it is still entered (counting `callerHolds`
+// entries the finalising caller let go); false when it stays alive.
+bool qivKestoExApiLock_Destroy(std::int32_t callerHolds);
+// The section itself, null while none exists.
+QivCs* qivKestoExApiLock_Section();
+void qivKestoExApiLock_SetRunning(bool running);

@@ -71,6 +71,26 @@ void qivCs_Enter(QivCs* section)
     section->nestCount.store(1, std::memory_order_relaxed);
 }
 
+bool qivCs_TryEnter(QivCs* section)
+{
+    if (section == nullptr) {
+        qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E20231204179", -2);
+        return false;
+    }
+    if (const QivCsEnterHook hook = g_qivCsEnterHook.load(std::memory_order_relaxed))
+        hook(section);
+    const std::uint64_t self = qivThread_GetCurrentId();
+    if (section->owner.load(std::memory_order_relaxed) == self) {
+        section->nestCount.store(section->nestCount.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        return true;
+    }
+    if (!section->mutex.try_lock())
+        return false;
+    section->owner.store(self, std::memory_order_relaxed);
+    section->nestCount.store(1, std::memory_order_relaxed);
+    return true;
+}
+
 void qivCs_Leave(QivCs* section)
 {
     if (section == nullptr) {

@@ -17,6 +17,10 @@ QivCs* qivCs_Create(void* work, std::size_t workSize);
 void qivCs_Destroy(QivCs* section);
 void qivCs_Enter(QivCs* section);
 void qivCs_Leave(QivCs* section);
+// Enters without waiting: true when the section was free or the caller held
+// it already (then it must leave it as after qivCs_Enter), false when another
+// thread holds it.
+bool qivCs_TryEnter(QivCs* section);
 
 // The thread id of the owner (0 when free) and its nesting count.
 std::uint64_t qivCs_GetOwner(const QivCs* section);

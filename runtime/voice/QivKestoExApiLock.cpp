@@ -48,6 +48,16 @@ void qivKestoEx_EnterLock()
     g_apiLock.nesting.fetch_add(1);
 }
 
+bool qivKestoEx_TryEnterLock()
+{
+    if (g_apiLock.section == nullptr)
+        return true;
+    if (!qivCs_TryEnter(g_apiLock.section))
+        return false;
+    g_apiLock.nesting.fetch_add(1);
+    return true;
+}
+
 void qivKestoEx_LeaveLock()
 {
     if (g_apiLock.section == nullptr)

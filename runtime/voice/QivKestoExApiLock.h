@@ -12,6 +12,10 @@
 std::int32_t qivKestoEx_IsInitialized();
 void qivKestoEx_EnterLock();
 void qivKestoEx_LeaveLock();
+// Takes the API lock only when no other thread holds it (true also before
+// the lock exists), for a server step: it holds the server lock, which is
+// taken inside the API lock, so it may not wait for the API lock.
+bool qivKestoEx_TryEnterLock();
 // Whether the calling thread holds the API lock (1 also before the lock
 // exists), for checks of the lock order.
 std::int32_t qivKestoEx_IsLockHeldByCurrentThread();

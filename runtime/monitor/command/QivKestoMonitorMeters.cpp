@@ -2,13 +2,14 @@
 
 #include "runtime/base/QivThread.h"
 #include "runtime/data/QivKestoKcf.h"
+#include "runtime/log/QivKestoLog.h"
 #include "runtime/mixer/QivKestoExKsrBus.h"
 #include "runtime/mixer/QivKestoExKsrDspBusSetting.h"
 #include "runtime/mixer/QivKestoExKsrMeter.h"
 #include "runtime/mixer/QivKestoKsr.h"
-#include "runtime/log/QivKestoLog.h"
 #include "runtime/monitor/QivKestoMonitorPacket.h"
 #include "runtime/monitor/QivKestoMonitorParameters.h"
+#include "runtime/voice/QivKestoExApiLock.h"
 
 #include <algorithm>
 #include <atomic>
@@ -56,6 +57,12 @@ void qivKestoMonitor_WriteMeterRecords(std::uint64_t now)
     const std::uint64_t before = gLastRecord.load();
     if (before != 0 && now >= before && now - before < kInterval)
         return;
+    // The rack's setting and the bus names come from the KCF, which a game
+    // thread registers and replaces under the API lock. A server step may
+    // not wait for that lock (it holds the server lock, taken inside it):
+    // while another thread holds it, the records wait for the next step.
+    if (!qivKestoEx_TryEnterLock())
+        return;
     gLastRecord = now;
     const std::uint64_t thread = qivThread_GetCurrentId();
     QivKestoExKsrLoudnessMeterInfo loudness{};
@@ -74,6 +81,7 @@ void qivKestoMonitor_WriteMeterRecords(std::uint64_t now)
         if (const char* name = qivKestoExKsr_GetBusNameOfNumber(static_cast<std::uint16_t>(bus)))
             WriteBusLevels(now, thread, bus, name);
     }
+    qivKestoEx_LeaveLock();
 }
 
 void qivKestoMonitor_ResetMeterRecords() { gLastRecord = 0; }

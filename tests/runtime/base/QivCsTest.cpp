@@ -23,6 +23,31 @@ TEST(QivCsTest, NestsForItsOwnerAndNamesIt)
     qivCs_Destroy(section);
 }
 
+// A server step tries the API lock rather than wait for it: it gets a free
+// section and one it holds, never one another thread holds.
+TEST(QivCsTest, TryEnterTakesAFreeOrOwnSectionButNotAnothersThreads)
+{
+    alignas(8) unsigned char area[QIV_CS_WORK_SIZE];
+    QivCs* section = qivCs_Create(area, sizeof area);
+    ASSERT_NE(section, nullptr);
+    ASSERT_TRUE(qivCs_TryEnter(section));
+    EXPECT_TRUE(qivCs_TryEnter(section));
+    EXPECT_EQ(qivCs_GetNestCount(section), 2);
+    bool otherGotIt = true;
+    std::thread([&] { otherGotIt = qivCs_TryEnter(section); }).join();
+    EXPECT_FALSE(otherGotIt);
+    qivCs_Leave(section);
+    qivCs_Leave(section);
+    std::thread([&] {
+        otherGotIt = qivCs_TryEnter(section);
+        if (otherGotIt)
+            qivCs_Leave(section);
+    }).join();
+    EXPECT_TRUE(otherGotIt);
+    EXPECT_EQ(qivCs_GetOwner(section), 0u);
+    qivCs_Destroy(section);
+}
+
 TEST(QivCsTest, FitsAnAreaThatIsNotAligned)
 {
     alignas(8) unsigned char area[QIV_CS_WORK_SIZE + 1];

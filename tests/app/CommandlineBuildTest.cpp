@@ -154,9 +154,11 @@ TEST_F(CommandlineBuildTest, BuildsTheSampleForPcThenRebuildsNothingAndAFailedBu
     // first in the cache as it was, the encode logs included. Only the memo
     // of the sources' digests may take those the first build read too soon
     // after the copy to keep.
-    for (const auto& [path, state] : firstCache)
-        if (fs::path(path).filename() != "SourceDigests.txt")
+    for (const auto& [path, state] : firstCache) {
+        if (fs::path(path).filename() != "SourceDigests.txt") {
             EXPECT_TRUE(cache.count(path) && cache.at(path) == state) << path;
+        }
+    }
     // The internal banks stay in the cache, beside the encoded materials.
     EXPECT_EQ(WithExtension(cache, ".kwbTmp").size(), 3u);
     for (const char* extension : {".wav", ".zel"})

@@ -106,7 +106,8 @@ qiv_compile_alone(runtime
   voice/QivKestoPerfMon.cpp
   voice/QivKestoPlayer.cpp
   voice/QivKestoResampler.cpp
-  voice/QivKestoXpaMxVoice.cpp)
+  voice/QivKestoXpaMxVoice.cpp
+  voice/QivLorvPcmOutputBuffer.cpp)
 qiv_compile_alone(editing
   KfColor.cpp
   KfDeleteBlock.cpp

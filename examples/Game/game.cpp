@@ -8,13 +8,13 @@
 #include "runtime/data/QivKestoExKcb.h"
 #include "runtime/data/QivKestoExKcf.h"
 #include "runtime/mixer/QivKestoExKsrDspBusSetting.h"
+#include "runtime/output/QivKestoDeviceOutput.h"
 #include "runtime/playback/core/QivKestoEx.h"
 #include "runtime/playback/player/QivKestoExPlayer.h"
 #include "runtime/playback/player/QivKestoExPlayerStart.h"
 #include "runtime/voice/QivKestoCore.h"
-#include "runtime/voice/QivKestoDeviceOutput.h"
-#include "runtime/voice/QivKestoExPlatform.h"
 #include "runtime/voice/QivKestoExVoicePool.h"
+#include "runtime/voice/platform/QivKestoExPlatform.h"
 
 #include <chrono>
 #include <cstdint>

@@ -146,7 +146,8 @@ if(QIV_BUILD_TESTS)
     LogCapture.cpp
     SpatializerTestSupport.cpp
     playback/player/QivKestoExPlayerStartTest.cpp
-    playback/player/QivKestoSoundTest.cpp)
+    playback/player/QivKestoSoundTest.cpp
+    voice/QivLorvPcmOutputBufferTest.cpp)
   qiv_compile_alone(tests/project
     KfProjectWriterTest.cpp
     KfSearchObjectUtilityTest.cpp

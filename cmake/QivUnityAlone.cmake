@@ -81,13 +81,13 @@ qiv_compile_alone(runtime
   mixer/QivKsrBusMixer.cpp
   mixer/QivKsrSendRouter.cpp
   log/QivKestoLog.cpp
-  output/QivKsrRackVoice.cpp
-  output/QivKsrVoice.cpp
+  mixer/QivKsrRackVoice.cpp
+  mixer/QivKsrVoice.cpp
   output/QivLorvAmbisonicsBinauralizer.cpp
   output/QivLorvBinauralEffect.cpp
   output/QivLorvChannelBinauralizer.cpp
   output/QivLorvPluginBinauralizer.cpp
-  output/QivLorvSpatial.cpp
+  mixer/QivLorvSpatial.cpp
   playback/core/QivKestoEx.cpp
   playback/player/QivKestoExComplexInfo.cpp
   playback/player/QivKestoExPlaybackControl.cpp
@@ -96,7 +96,7 @@ qiv_compile_alone(runtime
   playback/player/QivKestoExSoundVoice.cpp
   monitor/command/QivKestoMonitorCapture.cpp
   playback/player/QivKestoSound.cpp
-  voice/QivKestoBounce.cpp
+  mixer/QivKestoBounce.cpp
   voice/QivKestoCodecPlayer.cpp
   voice/QivKestoSgVoice.cpp
   output/QivLorvSasapiVoice.cpp
@@ -106,7 +106,8 @@ qiv_compile_alone(runtime
   voice/QivKestoPerfMon.cpp
   voice/QivKestoPlayer.cpp
   voice/QivKestoResampler.cpp
-  voice/QivKestoXpaMxVoice.cpp)
+  voice/QivKestoXpaMxVoice.cpp
+  voice/QivLorvPcmOutputBuffer.cpp)
 qiv_compile_alone(editing
   KfColor.cpp
   KfDeleteBlock.cpp
@@ -145,7 +146,8 @@ if(QIV_BUILD_TESTS)
     LogCapture.cpp
     SpatializerTestSupport.cpp
     playback/player/QivKestoExPlayerStartTest.cpp
-    playback/player/QivKestoSoundTest.cpp)
+    playback/player/QivKestoSoundTest.cpp
+    voice/QivLorvPcmOutputBufferTest.cpp)
   qiv_compile_alone(tests/project
     KfProjectWriterTest.cpp
     KfSearchObjectUtilityTest.cpp

@@ -53,11 +53,11 @@ RUNTIME_LEVELS = [
     ["runtime/dsp"],
     # The effects and the plug-in formats share the effect interface.
     ["runtime/effects", "runtime/plugin"],
-    # Still one level: the low-level core registers the PCM output buffer of
-    # runtime/output/ as renderer type 12, bounce records a rack of the
-    # mixer, the mixer and its voices in runtime/output/ call each other,
-    # and the mixer reads the KCF, whose cue sheets load the voices' banks.
-    ["runtime/voice", "runtime/data", "runtime/output", "runtime/mixer"],
+    ["runtime/voice"],
+    ["runtime/output"],
+    ["runtime/data"],
+    # The mixer with its rack, spatial and bounce voices, over the KCF.
+    ["runtime/mixer"],
     ["runtime/playback"],
     ["runtime/voice/platform"],
     ["runtime/monitor/command"],

@@ -38,7 +38,7 @@
 #include "runtime/mixer/QivKestoKsr.h"
 #include "runtime/mixer/QivKsrBusMixer.h"
 #include "runtime/mixer/QivKsrSendRouter.h"
-#include "runtime/output/QivKsrVoice.h"
+#include "runtime/mixer/QivKsrVoice.h"
 #include "runtime/playback/player/QivKestoExPlayer.h"
 #include "runtime/playback/player/QivKestoExPlayerStart.h"
 #include "runtime/voice/QivKestoCore.h"

@@ -10,7 +10,7 @@
 #include "runtime/output/QivLorvAmbisonicsBinauralizer.h"
 #include "runtime/output/QivLorvChannelBinauralizer.h"
 #include "runtime/output/QivLorvPluginBinauralizer.h"
-#include "runtime/output/QivLorvSpatial.h"
+#include "runtime/mixer/QivLorvSpatial.h"
 #include "runtime/data/QivKestoExKcf.h"
 #include "runtime/voice/QivKestoExApiLock.h"
 #include "runtime/voice/QivKestoBinaural.h"

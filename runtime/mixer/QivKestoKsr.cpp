@@ -12,8 +12,8 @@
 #include "runtime/mixer/QivKsrDspRegistry.h"
 #include "runtime/log/QivKestoExMonitor.h"
 #include "runtime/log/QivKestoLogRecord.h"
-#include "runtime/output/QivKsrRackVoice.h"
-#include "runtime/output/QivLorvSpatial.h"
+#include "runtime/mixer/QivKsrRackVoice.h"
+#include "runtime/mixer/QivLorvSpatial.h"
 #include "runtime/voice/QivKestoCore.h"
 #include "runtime/voice/QivKestoVoiceInterface.h"
 

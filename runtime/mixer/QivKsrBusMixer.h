@@ -1,7 +1,7 @@
 #pragma once
 
 #include "runtime/mixer/QivKsrDspRegistry.h"
-#include "runtime/output/QivKsrVoice.h"
+#include "runtime/mixer/QivKsrVoice.h"
 
 #include <cstdint>
 

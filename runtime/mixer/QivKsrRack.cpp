@@ -10,7 +10,7 @@
 #include "runtime/mixer/QivKsrBusMixer.h"
 #include "runtime/mixer/QivKsrMeters.h"
 #include "runtime/log/QivKestoLogRecord.h"
-#include "runtime/output/QivKsrVoice.h"
+#include "runtime/mixer/QivKsrVoice.h"
 #include "runtime/output/QivLorvWasapiOutput.h"
 #include "runtime/voice/QivKestoCore.h"
 #include "runtime/output/QivKestoDeviceOutput.h"

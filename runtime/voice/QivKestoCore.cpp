@@ -3,7 +3,7 @@
 #include "runtime/base/QivCs.h"
 #include "runtime/base/QivErr.h"
 #include "runtime/base/QivMem.h"
-#include "runtime/output/QivLorvPcmOutputBuffer.h"
+#include "runtime/voice/QivLorvPcmOutputBuffer.h"
 #include "runtime/voice/QivKestoVoiceInterface.h"
 #include "runtime/voice/QivKestoStreamBandwidth.h"
 #include "runtime/voice/QivKestoVoicePool.h"

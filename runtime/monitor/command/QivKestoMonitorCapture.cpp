@@ -3,7 +3,7 @@
 #include "runtime/base/QivErr.h"
 #include "runtime/fs/QivFs.h"
 #include "runtime/log/QivKestoExMonitor.h"
-#include "runtime/voice/QivKestoBounce.h"
+#include "runtime/mixer/QivKestoBounce.h"
 #include "runtime/voice/QivKestoCore.h"
 #include "runtime/voice/QivSvm.h"
 

@@ -23,7 +23,7 @@
 #include "runtime/mixer/QivKsrBusMixer.h"
 #include "runtime/mixer/QivKsrRack.h"
 #include "runtime/codec/QivKestoAmbi.h"
-#include "runtime/output/QivLorvSpatial.h"
+#include "runtime/mixer/QivLorvSpatial.h"
 #include "runtime/output/QivLorvWasapiOutput.h"
 #include "runtime/playback/core/QivKestoEx.h"
 #include "runtime/data/QivKestoExPanMatrix.h"

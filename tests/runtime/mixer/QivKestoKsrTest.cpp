@@ -1,6 +1,6 @@
 #include "runtime/mixer/QivKestoKsr.h"
 #include "runtime/mixer/QivKsrBusMixer.h"
-#include "runtime/output/QivKsrRackVoice.h"
+#include "runtime/mixer/QivKsrRackVoice.h"
 #include "runtime/voice/QivKestoCore.h"
 
 #include "tests/runtime/ErrorCapture.h"

@@ -1,5 +1,5 @@
 #include "runtime/mixer/QivKestoKsr.h"
-#include "runtime/output/QivKsrRackVoice.h"
+#include "runtime/mixer/QivKsrRackVoice.h"
 #include "runtime/output/QivKestoDeviceOutput.h"
 #include "runtime/voice/QivKestoResampler.h"
 

@@ -1,6 +1,6 @@
 #include "runtime/effects/QivKfxInterface.h"
 #include "runtime/mixer/QivKestoExKsr.h"
-#include "runtime/output/QivLorvSpatial.h"
+#include "runtime/mixer/QivLorvSpatial.h"
 #include "runtime/voice/QivKestoBinaural.h"
 #include "runtime/output/QivLorvAmbisonicsBinauralizer.h"
 #include "runtime/output/QivLorvChannelBinauralizer.h"

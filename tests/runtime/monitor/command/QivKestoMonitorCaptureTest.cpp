@@ -2,7 +2,7 @@
 
 #include "runtime/fs/QivFs.h"
 #include "runtime/log/QivKestoExMonitor.h"
-#include "runtime/voice/QivKestoBounce.h"
+#include "runtime/mixer/QivKestoBounce.h"
 #include "runtime/voice/QivKestoCore.h"
 
 #include "tests/runtime/ErrorCapture.h"

@@ -1,4 +1,4 @@
-#include "runtime/output/QivKsrVoice.h"
+#include "runtime/mixer/QivKsrVoice.h"
 
 #include "runtime/base/QivAlign.h"
 #include "runtime/base/QivCs.h"

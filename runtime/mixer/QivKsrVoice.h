@@ -2,8 +2,8 @@
 
 #include "runtime/codec/QivKestoMixTap.h"
 #include "runtime/mixer/QivKsrSendRouter.h"
-#include "runtime/output/QivKsrVoiceEnvelope.h"
-#include "runtime/output/QivKsrVoiceFilter.h"
+#include "runtime/mixer/QivKsrVoiceEnvelope.h"
+#include "runtime/mixer/QivKsrVoiceFilter.h"
 #include "runtime/voice/QivKestoStreamBuffer.h"
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "runtime/output/QivKsrVoiceFilter.h"
+#include "runtime/mixer/QivKsrVoiceFilter.h"
 
 #include <algorithm>
 #include <cmath>

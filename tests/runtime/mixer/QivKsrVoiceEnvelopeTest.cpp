@@ -1,4 +1,4 @@
-#include "runtime/output/QivKsrVoiceEnvelope.h"
+#include "runtime/mixer/QivKsrVoiceEnvelope.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "runtime/voice/QivKestoBounce.h"
+#include "runtime/mixer/QivKestoBounce.h"
 
 #include "runtime/base/QivCs.h"
 #include "runtime/base/QivErr.h"

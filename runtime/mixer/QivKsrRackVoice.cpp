@@ -1,4 +1,4 @@
-#include "runtime/output/QivKsrRackVoice.h"
+#include "runtime/mixer/QivKsrRackVoice.h"
 
 #include "runtime/base/QivErr.h"
 #include "runtime/mixer/QivKestoKsr.h"

@@ -1,4 +1,4 @@
-#include "runtime/voice/QivKestoBounce.h"
+#include "runtime/mixer/QivKestoBounce.h"
 
 #include "runtime/voice/QivKestoCore.h"
 #include "runtime/wave/QivWaveStream.h"

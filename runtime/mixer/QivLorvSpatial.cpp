@@ -1,4 +1,4 @@
-#include "runtime/output/QivLorvSpatial.h"
+#include "runtime/mixer/QivLorvSpatial.h"
 
 #include "runtime/base/QivAlign.h"
 #include "runtime/base/QivCs.h"
@@ -12,7 +12,7 @@
 #include "runtime/mixer/QivKestoKsr.h"
 #include "runtime/mixer/QivKsrBusMixer.h"
 #include "runtime/output/QivLorvAmbisonicsBinauralizer.h"
-#include "runtime/output/QivKsrVoice.h"
+#include "runtime/mixer/QivKsrVoice.h"
 #include "runtime/output/QivLorvChannelBinauralizer.h"
 #include "runtime/voice/QivKestoCore.h"
 

@@ -1,4 +1,4 @@
-#include "runtime/output/QivLorvPcmOutputBuffer.h"
+#include "runtime/voice/QivLorvPcmOutputBuffer.h"
 
 #include "runtime/base/QivSjRbf.h"
 #include "runtime/voice/QivKestoStreamBuffer.h"

@@ -1,4 +1,4 @@
-#include "runtime/output/QivLorvSpatial.h"
+#include "runtime/mixer/QivLorvSpatial.h"
 
 #include "runtime/voice/QivKestoCore.h"
 #include "runtime/voice/QivKestoStreamBuffer.h"

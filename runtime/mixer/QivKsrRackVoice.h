@@ -1,6 +1,6 @@
 #pragma once
 
-#include "runtime/output/QivKsrVoice.h"
+#include "runtime/mixer/QivKsrVoice.h"
 #include "runtime/voice/QivKestoVoiceInterface.h"
 
 #include <cstdint>

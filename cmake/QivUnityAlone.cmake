@@ -7,39 +7,25 @@
 # compile alone. So do the files whose handle type (declared in their header)
 # holds a member of a file-local type: g++ warns about that once the file is
 # a batch's include rather than its main file (-Wsubobject-linkage). When a
-# new file breaks a unity build with a redefinition, an ambiguous name or
-# that warning, add it here under its target's folder.
+# new file breaks a unity build with a redefinition or an ambiguous name,
+# rename, share or qualify the helper (see docs/build-system.md); list a file
+# here, under its target's folder, for that warning or a clash that would
+# need a redesign.
 function(qiv_compile_alone folder)
   list(TRANSFORM ARGN PREPEND "${CMAKE_SOURCE_DIR}/${folder}/" OUTPUT_VARIABLE files)
   set_source_files_properties(${files} DIRECTORY "${CMAKE_SOURCE_DIR}/${folder}"
                               PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()
 
+# Handle types that hold members of file-local types (-Wsubobject-linkage).
 qiv_compile_alone(build
-  convert/KfMakeKcbSequence.cpp
-  convert/KfMakeKcbTrack.cpp
-  convert/KfMakeKcbWaveform.cpp
-  encode/MaterialEncoder.cpp
-  encode/SourceDigestMemo.cpp
-  tables/KcfHeaderTable.cpp
-  tables/KcfSchemas.cpp)
+  encode/SourceDigestMemo.cpp)
 qiv_compile_alone(framework
-  objects/Selka2ObjectPool.cpp
-  reflection/EnumTypeInfo.cpp
-  reflection/ObjectFactory.cpp
-  xml/Selka2XmlSerializer.cpp)
+  objects/Selka2ObjectPool.cpp)
 qiv_compile_alone(project
-  core/EffectPluginManager.cpp
-  KfProjectManagementComponent.cpp
-  KfProjectReLink.cpp
-  KfSearchObjectUtility.cpp
-  operations/KfObjectBaseNames.cpp
-  operations/KfProjectGeneratorWorkUnits.cpp
-  operations/KfProjectReLinkBlocks.cpp
-  operations/KfProjectReLinkDsp.cpp
-  operations/KfProjectReLinkTavens.cpp
-  operations/KfProjectReLinkWorkUnit.cpp
-  operations/KfReLinkResolvers.cpp)
+  core/EffectPluginManager.cpp)
+# Category numbers and field keys named like those of MetaKfOoCueSynthRows.h's
+# SynthKeys, which other files of the target use by a using-directive.
 qiv_compile_alone(registry
   metadata/MetaKfOoBase.cpp
   metadata/MetaKfOoCue.cpp
@@ -49,20 +35,6 @@ qiv_compile_alone(registry
   metadata/MetaKfOoVoiceParam.cpp
   metadata/MetaKfOoWaveformRegion.cpp)
 
-qiv_compile_alone(build/orchestration
-  KfMakeKestoFileKwb.cpp
-  KfMakeKestoFilePaths.cpp
-  KfSoundProgramCueSheet.cpp
-  descriptions/KcbInfoXml.cpp
-  descriptions/KfMakeKcfJsonFile.cpp)
-qiv_compile_alone(script
-  KfApiMessage.cpp
-  commands/ApiColorCategoryCommands.cpp
-  commands/ApiLinkCommands.cpp
-  commands/ApiMixerCommands.cpp
-  commands/ApiProjectCommands.cpp
-  commands/ApiTavenCommands.cpp
-  commands/ApiTreeQueryCommands.cpp)
 qiv_compile_alone(runtime
   codec/QivKestoCodec.cpp
   codec/QivKestoCodecPcm.cpp
@@ -109,10 +81,6 @@ qiv_compile_alone(runtime
   voice/QivKestoResampler.cpp
   voice/QivKestoXpaMxVoice.cpp
   voice/QivLorvPcmOutputBuffer.cpp)
-qiv_compile_alone(editing
-  KfColor.cpp
-  KfDeleteBlock.cpp
-  KfTimelineCreation.cpp)
 if(QIV_BUILD_TESTS)
   qiv_compile_alone(tests/app
     CommandlineSafeSaveTest.cpp)

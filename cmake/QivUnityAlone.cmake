@@ -82,29 +82,11 @@ qiv_compile_alone(runtime
   voice/QivKestoXpaMxVoice.cpp
   voice/QivLorvPcmOutputBuffer.cpp)
 if(QIV_BUILD_TESTS)
-  qiv_compile_alone(tests/app
-    CommandlineSafeSaveTest.cpp)
-  qiv_compile_alone(tests/build
-    encode/KfMakeKwbPrepareTest.cpp
-    encode/MaterialEncodeTest.cpp
-    encode/PrefetchFileMakerTest.cpp
-    encode/WaveOperationsTest.cpp
-    orchestration/CueSheetBuildWorkerTest.cpp
-    orchestration/MakeBinariesTest.cpp
-    utf/QivUtfDefScriptTest.cpp)
+  # Test fixtures of file-local types (-Wsubobject-linkage).
   qiv_compile_alone(tests/framework
-    objects/Selka2TreeTest.cpp
     reflection/TypeRegistryTest.cpp
-    utilities/FileUtilityCopyTest.cpp
-    utilities/FileUtilityQueriesTest.cpp
     utilities/LocalizeTextAttributeTest.cpp
     xml/Selka2XmlSerializerTest.cpp)
-  qiv_compile_alone(tests/model
-    KfLanguageMaterialResolverTest.cpp
-    KfObjectQueriesTest.cpp
-    KfOoDspFxBuiltinTest.cpp
-    KfOoDspFxTest.cpp
-    KfPlaybackLengthTest.cpp)
   qiv_compile_alone(tests/runtime
     codec/QivKestoCodecPcmTest.cpp
     codec/QivKestoCodecTest.cpp
@@ -117,14 +99,8 @@ if(QIV_BUILD_TESTS)
     playback/player/QivKestoExPlayerStartTest.cpp
     playback/player/QivKestoSoundTest.cpp
     voice/QivLorvPcmOutputBufferTest.cpp)
-  qiv_compile_alone(tests/project
-    KfProjectWriterTest.cpp
-    KfSearchObjectUtilityTest.cpp
-    KfWorkUnitUtilityTest.cpp
-    core/EffectPluginManagerTest.cpp
-    operations/KfProjectReLinkCueActionsTest.cpp
-    operations/KfProjectReLinkTavensTest.cpp
-    operations/KfUniqueNamesTest.cpp)
+  # Helpers (ClassOf, display texts, type constants) named alike across the
+  # files and like those of MetaKfOoCueSynthTestSupport.h.
   qiv_compile_alone(tests/registry
     KfClassRegistrationTest.cpp
     metadata/MetaKfOoActionTrackTest.cpp
@@ -151,10 +127,4 @@ if(QIV_BUILD_TESTS)
     metadata/MetaKfOoWaveformRegionTest.cpp
     metadata/MetaKfOoWaveformTest.cpp
     metadata/MetaKfOoWorkUnitTest.cpp)
-  qiv_compile_alone(tests/editing
-    KfDropPipelineTest.cpp
-    ProjectUtilityTest.cpp)
-  qiv_compile_alone(tests/script
-    ApiTavenCommandsTest.cpp
-    ApiTreeAndValueCommandsTest.cpp)
 endif()

@@ -630,18 +630,22 @@ void qivKestoEx_ExecuteAudioProcess()
     }
     RunStage(QIVKESTOEX_STAGE_VOICE_POOLS);
     qivKestoEx_LeaveLock();
+    // From the groups' first steps to their second the frame's own entries
+    // of the lock change nothing the groups read; anyone else's may.
     for (std::int32_t n = 4; n >= 1; --n) {
         qivKestoCuePlayConfig_Recycle(qivKestoCuePlayConfig_GetNumPending() / n);
-        qivKestoEx_EnterLock();
+        qivKestoEx_EnterFrameLock();
         RunStage(QIVKESTOEX_STAGE_SOUND_PLAYER_GROUP, 4 - n);
         qivKestoEx_LeaveLock();
     }
-    qivKestoEx_EnterLock();
+    qivKestoEx_EnterFrameLock();
+    if (g_lib.frame[QIVKESTOEX_STAGE_3D].function != nullptr)
+        qivKestoEx_NoteChange();
     RunStage(QIVKESTOEX_STAGE_3D);
     qivKestoSoundParameter_ClearAllChangedFlags();
     qivKestoEx_LeaveLock();
     qivKesto_BeginServerFrame();
-    qivKestoEx_EnterLock();
+    qivKestoEx_EnterFrameLock();
     qivKestoLog_ResetFrameCount();
     RunStage(QIVKESTOEX_STAGE_SOUND_PLAYER_END);
     qivKestoSoundParameter_ClearIgnoredCategories();

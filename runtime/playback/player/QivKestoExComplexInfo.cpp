@@ -3,6 +3,7 @@
 
 #include "runtime/base/QivErr.h"
 #include "runtime/playback/parameter/QivKestoSoundParameter.h"
+#include "runtime/voice/QivKestoExApiLock.h"
 
 #include <cstring>
 
@@ -183,6 +184,13 @@ std::int32_t qivKestoElementInfo_ExecuteRequest(KestoElementInfo* element, std::
                                                 bool* error)
 {
     *error = false;
+    KestoSoundVoice* sv = element->sound_voice;
+    // Most playing voices have nothing to do in a step.
+    if (request == KESTO_SOUND_REQUEST_UPDATE && element->stop_requested == 0 && sv != nullptr &&
+        qivKestoSoundVoice_IsActive(sv) && qivKestoSoundVoice_TakeIdleUpdate(sv, paused))
+        return KESTO_SOUND_DONE;
+    // Anything else may change what other steps read.
+    qivKestoEx_NoteChange();
     if (element->stop_requested != 0) {
         if (request != KESTO_SOUND_REQUEST_UPDATE && request != KESTO_SOUND_REQUEST_STOP) {
             qivKestoSoundVoice_ForgetIdleRun();
@@ -190,14 +198,10 @@ std::int32_t qivKestoElementInfo_ExecuteRequest(KestoElementInfo* element, std::
         }
         request = KESTO_SOUND_REQUEST_STOP;
     }
-    KestoSoundVoice* sv = element->sound_voice;
     if (sv == nullptr || !qivKestoSoundVoice_IsActive(sv)) {
         qivKestoSoundVoice_ForgetIdleRun();
         return 17;
     }
-    // Most playing voices have nothing to do in a step.
-    if (request == KESTO_SOUND_REQUEST_UPDATE && qivKestoSoundVoice_TakeIdleUpdate(sv, paused))
-        return KESTO_SOUND_DONE;
     qivKestoSoundVoice_ForgetIdleRun();
     return qivKestoSoundVoice_ExecuteRequest(sv, request, lengthReached, paused, elapsedUs, elements,
                                              element->stop_reason, error);

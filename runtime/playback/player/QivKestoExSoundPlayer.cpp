@@ -2,6 +2,8 @@
 
 #include "runtime/base/QivErr.h"
 #include "runtime/log/QivKestoLog.h"
+#include "runtime/playback/player/QivKestoExSoundVoice.h"
+#include "runtime/voice/QivKestoExApiLock.h"
 
 #include <cstring>
 
@@ -19,6 +21,18 @@ struct Group {
 };
 
 Group g_groups[KESTO_SOUND_PLAYER_GROUPS];
+
+// A group's step that found every playback settled and every voice idle,
+// with what it read beyond its own records: a second step of the group that
+// finds all of it unchanged would find the same and change nothing.
+struct GroupIdleMark {
+    bool valid = false;
+    std::uint64_t changes = 0;
+    std::int64_t now = 0;
+    KestoSoundVoiceSharedInputs inputs;
+};
+
+GroupIdleMark g_idleMarks[KESTO_SOUND_PLAYER_GROUPS];
 
 KestoSoundElement* ElementOf(QivKestoSlotInfo* slot) { return reinterpret_cast<KestoSoundElement*>(slot->payload); }
 
@@ -522,20 +536,29 @@ void qivKestoSoundPlayer_InitializeGroups()
 {
     for (Group& group : g_groups)
         group = Group{};
+    for (GroupIdleMark& mark : g_idleMarks)
+        mark = GroupIdleMark{};
 }
 
 void qivKestoSoundPlayer_ExecuteGroup(std::int32_t index)
 {
     if (index < 0 || index >= KESTO_SOUND_PLAYER_GROUPS)
         return;
+    GroupIdleMark& mark = g_idleMarks[index];
+    // Read before anything the steps read: a change made while they run
+    // moves the count past it.
+    const std::uint64_t changes = qivKestoEx_GetChangeCount();
+    const KestoSoundVoiceSharedInputs inputs = qivKestoSoundVoice_ReadSharedInputs();
     const auto now = static_cast<std::int64_t>(qivKestoLog_GetTimeStamp());
     qivKestoSoundVoice_OpenIdleRun(true);
     for (KestoSoundPlayer* player = g_groups[index].head; player != nullptr; player = player->group_next) {
         const std::int32_t rounds = player->playing_count;
         for (std::int32_t i = 0; i < rounds; ++i) {
             KestoComplexInfo* c = TakeFirstPlaying(player);
-            if (c == nullptr)
+            if (c == nullptr) {
+                qivKestoEx_NoteChange();
                 break;
+            }
             bool error = false;
             const std::int32_t result = qivKestoComplexInfo_ExecuteServerStep(c, now, true, &error);
             if (error)
@@ -543,6 +566,7 @@ void qivKestoSoundPlayer_ExecuteGroup(std::int32_t index)
             if (result < 2) {
                 AppendPlaying(player, c);
             } else {
+                qivKestoEx_NoteChange();
                 qivKestoComplexInfo_Free(c, result + 15);
                 qivKestoSoundVoice_ForgetIdleRun();
             }
@@ -550,12 +574,26 @@ void qivKestoSoundPlayer_ExecuteGroup(std::int32_t index)
     }
     // Others run between two groups' steps.
     qivKestoSoundVoice_OpenIdleRun(false);
+    mark.valid = qivKestoEx_GetChangeCount() == changes;
+    mark.changes = changes;
+    mark.now = now;
+    mark.inputs = inputs;
 }
 
 void qivKestoSoundPlayer_ExecuteAllGroups()
 {
-    for (std::int32_t g = 0; g < KESTO_SOUND_PLAYER_GROUPS; ++g)
-        qivKestoSoundPlayer_ExecuteGroup(g);
+    for (std::int32_t g = 0; g < KESTO_SOUND_PLAYER_GROUPS; ++g) {
+        GroupIdleMark& mark = g_idleMarks[g];
+        // A group whose last step changed nothing, with nothing it reads
+        // changed since, steps to the same result: it is left as it is.
+        const bool same = mark.valid && mark.changes == qivKestoEx_GetChangeCount() &&
+                          mark.now == static_cast<std::int64_t>(qivKestoLog_GetTimeStamp()) &&
+                          mark.inputs == qivKestoSoundVoice_ReadSharedInputs();
+        if (!same)
+            qivKestoSoundPlayer_ExecuteGroup(g);
+        // Each mark serves one second step.
+        mark.valid = false;
+    }
 }
 
 void qivKestoSoundPlayer_CheckGroupsAtFinalize()

@@ -651,14 +651,7 @@ namespace {
 // What the final parameters read besides the chain: the voice, its rack's
 // layout and the library's pan defaults. A rack keeps its layout while it
 // exists, so the racks' epoch stands for the layout of the voice's rack.
-// What the final parameters of every voice read beyond the voice itself.
-struct SvSharedInputs {
-    std::uint32_t rackEpoch = 0;
-    std::uint32_t panDefaults = 0;
-    std::uint32_t busLayout = 0;
-    std::uint64_t changeEpoch = 0;
-    bool anyMarked = false;
-};
+using SvSharedInputs = KestoSoundVoiceSharedInputs;
 
 SvSharedInputs SvReadSharedInputs()
 {
@@ -1111,6 +1104,8 @@ void qivKestoSoundVoice_OpenIdleRun(bool open)
 }
 
 void qivKestoSoundVoice_ForgetIdleRun() { g_idleRun.known = false; }
+
+KestoSoundVoiceSharedInputs qivKestoSoundVoice_ReadSharedInputs() { return SvReadSharedInputs(); }
 
 bool qivKestoSoundVoice_TakeIdleUpdate(KestoSoundVoice* sv, bool paused)
 {

@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "runtime/data/QivKestoExKcb.h"
+#include "runtime/playback/core/QivKestoEx.h"
+#include "runtime/playback/player/QivKestoExPlaybackControl.h"
+#include "runtime/playback/player/QivKestoExPlayer.h"
+#include "runtime/playback/player/QivKestoExPlayerStart.h"
+#include "runtime/voice/QivKestoExVoicePool.h"
+#include "tests/runtime/OfflineHarness.h"
+#include "tests/runtime/playback/PcmCueSheet.h"
+#include "tests/runtime/voice/VoiceTestSupport.h"
+
+// The sound-player groups step twice per frame; a second step that would
+// find what the first found is left out. A change made between the two
+// (here from the stage between them, as a game's thread could between two
+// groups' steps) still reaches the voices in that frame: a playback paused
+// there renders as one paused before the frame's first steps, not as one
+// paused a frame later.
+namespace {
+
+struct PauseAt {
+    QivKestoExFrameStage stage = QIVKESTOEX_STAGE_PLAYER_UPDATES;
+    QivKestoExPlaybackId id = QIVKESTOEX_INVALID_PLAYBACK_ID;
+    int framesToWait = 0;
+    bool pause = false;
+};
+
+void PauseNow(void* user, std::int32_t)
+{
+    auto* at = static_cast<PauseAt*>(user);
+    if (!at->pause || at->framesToWait-- > 0)
+        return;
+    qivKestoExPlayback_Pause(at->id, 1);
+    at->pause = false;
+}
+
+// Four frames rendered once the playback plays settled, the playback paused
+// at `stage` of the first of them (of the second with `late`).
+std::vector<float> RenderPausedAt(QivKestoExFrameStage stage, int late)
+{
+    std::vector<float> rendered;
+    std::vector<std::uint8_t> bytes = QivTest::PcmCueSheet(2, 48000, Ramp(2, 48000 * 4, 5));
+    OfflineHarness harness;
+    QivKestoExConfig_WASAPI config = OfflineHarness::PlatformConfig();
+    harness.StartPlatform(&config);
+    EXPECT_NE(qivKestoEx_IsInitialized(), 0);
+    QivKestoExWaveVoicePoolConfig pool;
+    pool.num_voices = 4;
+    pool.player_config.max_channels = 2;
+    pool.player_config.max_sampling_rate = 48000;
+    EXPECT_NE(qivKestoExVoicePool_AllocateWaveVoicePool(&pool, nullptr, 0), nullptr);
+    const auto size = static_cast<std::int64_t>(bytes.size());
+    std::vector<unsigned char> work(static_cast<std::size_t>(qivKestoExKcb_CalculateWorkSize(bytes.data(), size)));
+    QivKestoExKcbHn kcb = qivKestoExKcb_LoadKcbData(bytes.data(), size, nullptr, nullptr, work.data(),
+                                                    static_cast<std::int32_t>(work.size()));
+    EXPECT_NE(kcb, nullptr);
+    QivKestoExPlayerHn player = qivKestoExPlayer_Create(nullptr, nullptr, 0);
+    qivKestoExPlayer_SetCueId(player, kcb, 1);
+    PauseAt at;
+    at.stage = stage;
+    at.framesToWait = late;
+    at.id = qivKestoExPlayer_Start(player);
+    EXPECT_NE(at.id, QIVKESTOEX_INVALID_PLAYBACK_ID);
+
+    std::vector<float> taken(48000 * 2);
+    // Settled: every frame's steps find the voice idle.
+    for (int s = 0; s < 20; ++s) {
+        harness.Execute(1);
+        harness.Device().Take(taken.data(), 48000);
+    }
+    qivKestoEx_SetFrameHook(stage, PauseNow, &at);
+    at.pause = true;
+    for (int s = 0; s < 4; ++s) {
+        harness.Execute(1);
+        const std::int32_t got = harness.Device().Take(taken.data(), 48000);
+        rendered.insert(rendered.end(), taken.begin(), taken.begin() + got * 2);
+    }
+    qivKestoEx_SetFrameHook(stage, nullptr, nullptr);
+
+    qivKestoExPlayer_Destroy(player);
+    qivKestoExKcb_Release(kcb);
+    harness.StopPlatform();
+    return rendered;
+}
+
+} // namespace
+
+TEST(QivKestoSoundGroupStepTest, APauseBetweenTheGroupsTwoStepsTakesEffectInTheSameFrame)
+{
+    const std::vector<float> before = RenderPausedAt(QIVKESTOEX_STAGE_PLAYER_UPDATES, 0);
+    const std::vector<float> between = RenderPausedAt(QIVKESTOEX_STAGE_3D, 0);
+    const std::vector<float> nextFrame = RenderPausedAt(QIVKESTOEX_STAGE_PLAYER_UPDATES, 1);
+    ASSERT_FALSE(before.empty());
+    // The comparison sees a frame's delay.
+    ASSERT_NE(before, nextFrame);
+    EXPECT_TRUE(between == before) << "a pause made between the two steps reached the voice a frame late";
+}

@@ -30,6 +30,8 @@ constexpr std::int32_t kReasonNoSoundVoice = 33;
 
 KestoElementInfoPool g_elements;
 KestoComplexInfoPool g_complexes;
+// Never reset: a mark taken in an earlier start cannot match a later count.
+std::uint64_t g_complexGeneration = 0;
 
 
 void PushElement(KestoElementInfoPool* pool, KestoElementInfo* e)
@@ -246,6 +248,9 @@ void qivKestoComplexInfo_Finalize()
 
 std::int32_t qivKestoComplexInfo_GetNumFree() { return g_complexes.free; }
 
+std::uint64_t qivKestoComplexInfo_GetGeneration() { return g_complexGeneration; }
+void qivKestoComplexInfo_NoteStateChange() { ++g_complexGeneration; }
+
 KestoComplexInfo* qivKestoComplexInfo_Allocate(KestoComplexInfoPool* pool, KestoSoundParameter* set)
 {
     if (pool == nullptr)
@@ -260,6 +265,7 @@ KestoComplexInfo* qivKestoComplexInfo_Allocate(KestoComplexInfoPool* pool, Kesto
     if (pool->head == nullptr)
         pool->tail = nullptr;
     --pool->free;
+    ++g_complexGeneration;
     c->next = nullptr;
     c->serial = (c->serial + 1) & 0x7FFFU;
     c->head = c->tail = nullptr;
@@ -287,6 +293,7 @@ void qivKestoComplexInfo_Free(KestoComplexInfo* complex, std::int32_t reason)
         qivKestoElementInfo_Free(e, reason);
     complex->serial = (complex->serial + 1) & 0x7FFFU;
     complex->phase = 0;
+    ++g_complexGeneration;
     PushComplex(complex->pool, complex);
 }
 
@@ -369,6 +376,7 @@ std::int32_t qivKestoComplexInfo_ExecuteServerStep(KestoComplexInfo* complex, st
         if (sum != 0 || complex->phase >= 4)
             break;
         ++complex->phase;
+        ++g_complexGeneration;
         if (complex->phase == 4) {
             complex->start_time = now;
             complex->last_time = now;

@@ -352,6 +352,7 @@ std::int32_t qivKestoSoundPlayer_Start(KestoSoundPlayer* player, KestoSoundParam
     qivKestoComplexInfo_SetSyncWithAudio(complex, player->sync_with_audio);
     qivKestoComplexInfo_SetPause(complex, pauseMask, pauseValue);
     complex->phase = 1;
+    qivKestoComplexInfo_NoteStateChange();
     AppendPlaying(player, complex);
     const std::int32_t id = qivKestoComplexInfo_GetId(complex);
     if (first->sound_voice != nullptr)

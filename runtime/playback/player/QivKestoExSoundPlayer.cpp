@@ -137,6 +137,7 @@ void qivKestoSoundPlayer_Initialize(KestoSoundPlayer* player, std::uint64_t conf
     player->last_playback_id = -1;
     player->started = 0;
     player->error = 0;
+    qivKestoComplexInfo_NoteStateChange();
     player->sync_with_audio = 0;
     player->voice_callback = nullptr;
     player->voice_callback_user = nullptr;
@@ -325,6 +326,7 @@ std::int32_t qivKestoSoundPlayer_Start(KestoSoundPlayer* player, KestoSoundParam
                                        std::uint32_t pauseValue)
 {
     player->started = 1;
+    qivKestoComplexInfo_NoteStateChange();
     if (player->element_count == 0)
         return -1;
     KestoComplexInfo* complex = qivKestoComplexInfo_Allocate(player->complex_pool, set);
@@ -387,6 +389,7 @@ void qivKestoSoundPlayer_StopAll(KestoSoundPlayer* player, std::int32_t reason)
         qivKestoComplexInfo_Free(c, reason);
     player->started = 0;
     player->error = 0;
+    qivKestoComplexInfo_NoteStateChange();
 }
 
 void qivKestoSoundPlayer_RelogVoices(const KestoSoundPlayer* player)
@@ -401,6 +404,8 @@ void qivKestoSoundPlayer_StopAllElements(KestoSoundPlayer* player, std::int32_t 
         qivKestoComplexInfo_StopElements(c, reason);
     player->started = 0;
     player->error = 0;
+    // The player's status reads them.
+    qivKestoComplexInfo_NoteStateChange();
 }
 
 std::int32_t qivKestoSoundPlayer_GetPlaybackStatus(const KestoSoundPlayer* player, std::int32_t id)
@@ -475,7 +480,11 @@ std::int32_t qivKestoSoundPlayer_GetStatus(const KestoSoundPlayer* player)
     return 2;
 }
 
-void qivKestoSoundPlayer_ClearError(KestoSoundPlayer* player) { player->error = 0; }
+void qivKestoSoundPlayer_ClearError(KestoSoundPlayer* player)
+{
+    player->error = 0;
+    qivKestoComplexInfo_NoteStateChange();
+}
 
 void qivKestoSoundPlayer_ClearGroupLink(KestoSoundPlayer* player) { player->group_payload = nullptr; }
 
@@ -562,8 +571,10 @@ void qivKestoSoundPlayer_ExecuteGroup(std::int32_t index)
             }
             bool error = false;
             const std::int32_t result = qivKestoComplexInfo_ExecuteServerStep(c, now, true, &error);
-            if (error)
+            if (error) {
                 player->error = 1;
+                qivKestoComplexInfo_NoteStateChange();
+            }
             if (result < 2) {
                 AppendPlaying(player, c);
             } else {

@@ -610,7 +610,10 @@ void qivKestoEx_ExecuteAudioProcess()
     RunStage(QIVKESTOEX_STAGE_PLAYER_UPDATES);
     qivKestoExKcb_ExecuteFrame();
     RunStage(QIVKESTOEX_STAGE_KCB_FRAME);
-    qivKestoEx_EnterLock();
+    // The frame's own entries of the lock leave the change count as it is:
+    // what its stages change they note themselves (their API calls enter the
+    // lock again), so that a frame that changes nothing leaves it standing.
+    qivKestoEx_EnterFrameLock();
     qivKestoLog_UpdateTimeStamp();
     const auto nowMs = static_cast<std::uint32_t>(qivKestoLog_GetTimeStamp() / 1000U);
     if (g_lib.firstFrame)
@@ -625,13 +628,14 @@ void qivKestoEx_ExecuteAudioProcess()
     {
         // A fader's callbacks take the sound lock: it comes before the
         // faders' own lock here as on every stop that reaches a fader.
-        const KestoSoundApiLock sound;
+        qivKestoEx_EnterFrameLock();
+        qivKesto_EnterServerLock();
         qivKestoFader_ExecuteServer(qivKestoLog_GetTimeStamp() / 1000U);
+        qivKesto_LeaveServerLock();
+        qivKestoEx_LeaveLock();
     }
     RunStage(QIVKESTOEX_STAGE_VOICE_POOLS);
     qivKestoEx_LeaveLock();
-    // From the groups' first steps to their second the frame's own entries
-    // of the lock change nothing the groups read; anyone else's may.
     for (std::int32_t n = 4; n >= 1; --n) {
         qivKestoCuePlayConfig_Recycle(qivKestoCuePlayConfig_GetNumPending() / n);
         qivKestoEx_EnterFrameLock();

@@ -58,6 +58,7 @@ void PushComplex(KestoComplexInfoPool* pool, KestoComplexInfo* c)
 
 void AppendToComplex(KestoComplexInfo* complex, KestoElementInfo* e)
 {
+    qivKestoEx_NoteChange();
     e->next = nullptr;
     if (complex->tail != nullptr)
         complex->tail->next = e;
@@ -148,6 +149,7 @@ KestoElementInfo* qivKestoElementInfo_Allocate(KestoElementInfoPool* pool, const
     if (pool->head == nullptr)
         pool->tail = nullptr;
     --pool->free;
+    qivKestoEx_NoteChange();
     e->next = nullptr;
     std::int32_t outcome = 0;
     e->sound_voice = qivKestoSoundVoice_Allocate(&e->voice_record, request, entry, fallback, playbackKey, &outcome);
@@ -165,6 +167,7 @@ KestoElementInfo* qivKestoElementInfo_Allocate(KestoElementInfoPool* pool, const
 
 void qivKestoElementInfo_Free(KestoElementInfo* element, std::int32_t reason)
 {
+    qivKestoEx_NoteChange();
     if (element->sound_voice != nullptr)
         qivKestoSoundVoice_Unlink(element->sound_voice, reason);
     element->sound_voice = nullptr;
@@ -174,6 +177,7 @@ void qivKestoElementInfo_Free(KestoElementInfo* element, std::int32_t reason)
 
 void qivKestoElementInfo_Stop(KestoElementInfo* element, std::int32_t reason)
 {
+    qivKestoEx_NoteChange();
     element->stop_reason = reason;
     element->stop_requested = 1;
     // A stopping voice is the first one the pools take away.
@@ -266,6 +270,7 @@ KestoComplexInfo* qivKestoComplexInfo_Allocate(KestoComplexInfoPool* pool, Kesto
         pool->tail = nullptr;
     --pool->free;
     ++g_complexGeneration;
+    qivKestoEx_NoteChange();
     c->next = nullptr;
     c->serial = (c->serial + 1) & 0x7FFFU;
     c->head = c->tail = nullptr;
@@ -294,6 +299,7 @@ void qivKestoComplexInfo_Free(KestoComplexInfo* complex, std::int32_t reason)
     complex->serial = (complex->serial + 1) & 0x7FFFU;
     complex->phase = 0;
     ++g_complexGeneration;
+    qivKestoEx_NoteChange();
     PushComplex(complex->pool, complex);
 }
 
@@ -317,22 +323,36 @@ KestoComplexInfo* qivKestoComplexInfo_GetById(std::int32_t id)
     return (c->serial & 1U) != 0 && c->serial == serial ? c : nullptr;
 }
 
+namespace {
+
+// A playing complex's clock at a step.
+void AdvanceClock(KestoComplexInfo* complex, std::int64_t now)
+{
+    if (complex->pause != 0 && complex->previous_pause == 0)
+        complex->played_total += complex->last_time - complex->start_time;
+    if (complex->pause != 0)
+        complex->start_time = now;
+    complex->last_time = now;
+    if (complex->length_limit_ms >= 0 &&
+        (complex->start_offset - complex->start_time + complex->played_total + now) / 1000 >= complex->length_limit_ms)
+        complex->length_reached = 1;
+}
+
+} // namespace
+
+void qivKestoComplexInfo_StepSettled(KestoComplexInfo* complex, std::int64_t now)
+{
+    AdvanceClock(complex, now);
+    complex->previous_pause = complex->pause;
+}
+
 std::int32_t qivKestoComplexInfo_ExecuteServerStep(KestoComplexInfo* complex, std::int64_t now, bool step,
                                                    bool* error)
 {
     *error = false;
     if (step) {
-        if (complex->phase == 4) {
-            if (complex->pause != 0 && complex->previous_pause == 0)
-                complex->played_total += complex->last_time - complex->start_time;
-            if (complex->pause != 0)
-                complex->start_time = now;
-            complex->last_time = now;
-            if (complex->length_limit_ms >= 0 &&
-                (complex->start_offset - complex->start_time + complex->played_total + now) / 1000 >=
-                    complex->length_limit_ms)
-                complex->length_reached = 1;
-        }
+        if (complex->phase == 4)
+            AdvanceClock(complex, now);
     } else if (complex->phase == 3 || complex->phase == 4) {
         return 1;
     }
@@ -394,8 +414,10 @@ std::int64_t qivKestoComplexInfo_GetTime(const KestoComplexInfo* complex)
 
 void qivKestoComplexInfo_SetPause(KestoComplexInfo* complex, std::uint32_t mask, std::uint32_t value)
 {
-    if ((mask & 1U) != 0)
+    if ((mask & 1U) != 0 && complex->pause != (value & 1U)) {
         complex->pause = static_cast<std::uint8_t>(value & 1U);
+        qivKestoEx_NoteChange();
+    }
 }
 
 void qivKestoComplexInfo_SetSyncWithAudio(KestoComplexInfo* complex, std::uint32_t flag)

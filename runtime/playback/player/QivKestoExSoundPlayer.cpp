@@ -22,9 +22,11 @@ struct Group {
 
 Group g_groups[KESTO_SOUND_PLAYER_GROUPS];
 
-// A group's step that found every playback settled and every voice idle,
-// with what it read beyond its own records: a second step of the group that
-// finds all of it unchanged would find the same and change nothing.
+// A group's step that found every playback settled (in phase 4) and every
+// voice idle, with the change count and the voices' shared inputs it read
+// before: while both stand, a step of the group would find the same again,
+// so it only moves the playbacks' clocks on (nothing at all at the same
+// time stamp, as in the frame's second step).
 struct GroupIdleMark {
     bool valid = false;
     std::uint64_t changes = 0;
@@ -506,6 +508,7 @@ void qivKestoSoundPlayer_JoinGroup(KestoSoundPlayer* player)
         if (g_groups[g].count < g_groups[chosen].count)
             chosen = g;
     player->group.exchange(chosen);
+    qivKestoEx_NoteChange();
     Group& group = g_groups[chosen];
     player->group_next = nullptr;
     if (group.tail != nullptr)
@@ -520,6 +523,7 @@ void qivKestoSoundPlayer_LeaveGroup(KestoSoundPlayer* player)
 {
     const std::int32_t was = player->group.exchange(-1);
     if (was >= 0 && was < KESTO_SOUND_PLAYER_GROUPS) {
+        qivKestoEx_NoteChange();
         Group& group = g_groups[was];
         KestoSoundPlayer* prev = nullptr;
         for (KestoSoundPlayer* p = group.head; p != nullptr; prev = p, p = p->group_next) {
@@ -560,6 +564,15 @@ void qivKestoSoundPlayer_ExecuteGroup(std::int32_t index)
     const std::uint64_t changes = qivKestoEx_GetChangeCount();
     const KestoSoundVoiceSharedInputs inputs = qivKestoSoundVoice_ReadSharedInputs();
     const auto now = static_cast<std::int64_t>(qivKestoLog_GetTimeStamp());
+    if (mark.valid && mark.changes == changes && mark.inputs == inputs) {
+        if (mark.now != now)
+            for (KestoSoundPlayer* player = g_groups[index].head; player != nullptr; player = player->group_next)
+                for (KestoComplexInfo* c = player->playing_head; c != nullptr; c = c->next)
+                    qivKestoComplexInfo_StepSettled(c, now);
+        mark.now = now;
+        return;
+    }
+    bool settled = true;
     qivKestoSoundVoice_OpenIdleRun(true);
     for (KestoSoundPlayer* player = g_groups[index].head; player != nullptr; player = player->group_next) {
         const std::int32_t rounds = player->playing_count;
@@ -577,6 +590,7 @@ void qivKestoSoundPlayer_ExecuteGroup(std::int32_t index)
             }
             if (result < 2) {
                 AppendPlaying(player, c);
+                settled = settled && c->phase == 4;
             } else {
                 qivKestoEx_NoteChange();
                 qivKestoComplexInfo_Free(c, result + 15);
@@ -586,7 +600,7 @@ void qivKestoSoundPlayer_ExecuteGroup(std::int32_t index)
     }
     // Others run between two groups' steps.
     qivKestoSoundVoice_OpenIdleRun(false);
-    mark.valid = qivKestoEx_GetChangeCount() == changes;
+    mark.valid = settled && qivKestoEx_GetChangeCount() == changes;
     mark.changes = changes;
     mark.now = now;
     mark.inputs = inputs;
@@ -594,18 +608,8 @@ void qivKestoSoundPlayer_ExecuteGroup(std::int32_t index)
 
 void qivKestoSoundPlayer_ExecuteAllGroups()
 {
-    for (std::int32_t g = 0; g < KESTO_SOUND_PLAYER_GROUPS; ++g) {
-        GroupIdleMark& mark = g_idleMarks[g];
-        // A group whose last step changed nothing, with nothing it reads
-        // changed since, steps to the same result: it is left as it is.
-        const bool same = mark.valid && mark.changes == qivKestoEx_GetChangeCount() &&
-                          mark.now == static_cast<std::int64_t>(qivKestoLog_GetTimeStamp()) &&
-                          mark.inputs == qivKestoSoundVoice_ReadSharedInputs();
-        if (!same)
-            qivKestoSoundPlayer_ExecuteGroup(g);
-        // Each mark serves one second step.
-        mark.valid = false;
-    }
+    for (std::int32_t g = 0; g < KESTO_SOUND_PLAYER_GROUPS; ++g)
+        qivKestoSoundPlayer_ExecuteGroup(g);
 }
 
 void qivKestoSoundPlayer_CheckGroupsAtFinalize()

@@ -10,17 +10,21 @@
 #include "runtime/playback/player/QivKestoExPlaybackControl.h"
 #include "runtime/playback/player/QivKestoExPlayer.h"
 #include "runtime/playback/player/QivKestoExPlayerStart.h"
+#include "runtime/playback/player/QivKestoExSoundPlayer.h"
 #include "runtime/voice/QivKestoExVoicePool.h"
 #include "tests/runtime/OfflineHarness.h"
 #include "tests/runtime/playback/PcmCueSheet.h"
 #include "tests/runtime/voice/VoiceTestSupport.h"
 
-// The sound-player groups step twice per frame; a second step that would
-// find what the first found is left out. A change made between the two
-// (here from the stage between them, as a game's thread could between two
-// groups' steps) still reaches the voices in that frame: a playback paused
-// there renders as one paused before the frame's first steps, not as one
-// paused a frame later.
+// The sound-player groups step twice per frame, and a group whose voices
+// all play on settled only moves its playbacks' clocks until something they
+// read changes. A change made between the two steps of a frame (here from
+// the stage between them, as a game's thread could between two groups'
+// steps) still reaches the voices in that frame: a playback paused there
+// renders as one paused before the frame's first steps, not as one paused a
+// frame later. A change the server's own steps make to a settled playback
+// without an API call (as the sequencer stops a sound whose duration ran
+// out) reaches the voices in the next frame.
 namespace {
 
 struct PauseAt {
@@ -88,7 +92,92 @@ std::vector<float> RenderPausedAt(QivKestoExFrameStage stage, int late)
     return rendered;
 }
 
+float Loudest(const std::vector<float>& samples, std::int32_t frames)
+{
+    float loudest = 0.0F;
+    for (std::int32_t i = 0; i < frames * 2; ++i)
+        loudest = std::max(loudest, std::fabs(samples[static_cast<std::size_t>(i)]));
+    return loudest;
+}
+
+struct ServerChange {
+    QivKestoExPlayerHn player = nullptr;
+    bool stop = false;
+    bool armed = false;
+};
+
+void ChangeFromTheServer(void* user, std::int32_t)
+{
+    auto* change = static_cast<ServerChange*>(user);
+    if (!change->armed)
+        return;
+    change->armed = false;
+    auto* sp = static_cast<KestoSoundPlayer*>(qivKestoExPlayer_GetSoundPlayer(change->player));
+    if (change->stop)
+        qivKestoSoundPlayer_StopElements(sp, sp->last_playback_id, 0);
+    else
+        qivKestoSoundPlayer_SetPlaybackPause(sp, sp->last_playback_id, 1, 1);
+}
+
+// The loudest sample of each of `frames` frames after a settled playback
+// was stopped or paused by the server's own step, with no API call between
+// the frames.
+std::vector<float> LoudestAfterServerChange(bool stop, int frames)
+{
+    std::vector<float> loudest;
+    std::vector<std::uint8_t> bytes = QivTest::PcmCueSheet(2, 48000, Ramp(2, 48000 * 4, 7));
+    OfflineHarness harness;
+    QivKestoExConfig_WASAPI config = OfflineHarness::PlatformConfig();
+    harness.StartPlatform(&config);
+    EXPECT_NE(qivKestoEx_IsInitialized(), 0);
+    QivKestoExWaveVoicePoolConfig pool;
+    pool.num_voices = 4;
+    pool.player_config.max_channels = 2;
+    pool.player_config.max_sampling_rate = 48000;
+    EXPECT_NE(qivKestoExVoicePool_AllocateWaveVoicePool(&pool, nullptr, 0), nullptr);
+    const auto size = static_cast<std::int64_t>(bytes.size());
+    std::vector<unsigned char> work(static_cast<std::size_t>(qivKestoExKcb_CalculateWorkSize(bytes.data(), size)));
+    QivKestoExKcbHn kcb = qivKestoExKcb_LoadKcbData(bytes.data(), size, nullptr, nullptr, work.data(),
+                                                    static_cast<std::int32_t>(work.size()));
+    EXPECT_NE(kcb, nullptr);
+    ServerChange change;
+    change.player = qivKestoExPlayer_Create(nullptr, nullptr, 0);
+    change.stop = stop;
+    qivKestoExPlayer_SetCueId(change.player, kcb, 1);
+    EXPECT_NE(qivKestoExPlayer_Start(change.player), QIVKESTOEX_INVALID_PLAYBACK_ID);
+
+    std::vector<float> taken(48000 * 2);
+    for (int s = 0; s < 20; ++s) {
+        harness.Execute(1);
+        harness.Device().Take(taken.data(), 48000);
+    }
+    // After the frame's group steps, before the next frame's.
+    qivKestoEx_SetFrameHook(QIVKESTOEX_STAGE_VOICE_RECOUNT, ChangeFromTheServer, &change);
+    change.armed = true;
+    for (int s = 0; s < frames; ++s) {
+        harness.Execute(1);
+        const std::int32_t got = harness.Device().Take(taken.data(), 48000);
+        loudest.push_back(Loudest(taken, got));
+    }
+    qivKestoEx_SetFrameHook(QIVKESTOEX_STAGE_VOICE_RECOUNT, nullptr, nullptr);
+
+    qivKestoExPlayer_Destroy(change.player);
+    qivKestoExKcb_Release(kcb);
+    harness.StopPlatform();
+    return loudest;
+}
+
 } // namespace
+
+TEST(QivKestoSoundGroupStepTest, AServerStepsStopOrPauseOfASettledPlaybackSilencesIt)
+{
+    for (const bool stop : {true, false}) {
+        const std::vector<float> loudest = LoudestAfterServerChange(stop, 8);
+        ASSERT_EQ(loudest.size(), 8U);
+        EXPECT_GT(loudest.front(), 0.0F) << (stop ? "stop" : "pause") << ": the playback did not play before";
+        EXPECT_EQ(loudest.back(), 0.0F) << (stop ? "stop" : "pause") << ": still sounding 8 frames after";
+    }
+}
 
 TEST(QivKestoSoundGroupStepTest, APauseBetweenTheGroupsTwoStepsTakesEffectInTheSameFrame)
 {

@@ -181,6 +181,10 @@ struct QivKestoExSequenceItem {
     // Block containers: the current block and two indexes.
     QivKestoExSequenceItem* current_block;
     std::int16_t block_indexes[2];
+    // The change count + 1 and the complex infos' count its last step read
+    // when it found the sequence settled (0: not settled).
+    std::uint64_t settled_changes;
+    std::uint64_t settled_generation;
 };
 
 // The running sequences of one playback.
@@ -336,6 +340,11 @@ struct QivKestoExSeqTrackHooks {
     // time, no command, no context read) and run is not called; 0 changes
     // nothing. A sequence whose tracks are all quiet needs no cue context.
     std::int32_t (*quiet)(QivKestoExSeqTrackItem* track, QivKestoExSequenceItem* sequence, std::int64_t elapsedUs);
+    // Optional: 1 when the track is quiet, its ageing would change nothing
+    // and it stays alive, for any elapsed time: a step that finds every track
+    // so, and the sequence as its last step left it, only moves the
+    // sequence's clock.
+    std::int32_t (*settled)(const QivKestoExSeqTrackItem* track, const QivKestoExSequenceItem* sequence);
 };
 void qivKestoExSequencer_SetTrackHooks(const QivKestoExSeqTrackHooks* hooks);
 const QivKestoExSeqTrackHooks* qivKestoExSequencer_GetTrackHooks();

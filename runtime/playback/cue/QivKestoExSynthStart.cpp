@@ -261,6 +261,18 @@ void SynthStartMarkAged(QivKestoExSeqTrackItem* track, std::uint64_t generation)
     track->user[kAgedMark + 3] = static_cast<std::uint64_t>(track->item_count);
 }
 
+// Quiet for any elapsed time (as SynthStartQuietTrack), aged alike and
+// alive (as qivKestoSeqTrack_IsAlive finds a track without an instrument).
+std::int32_t SynthStartTrackSettled(const QivKestoExSeqTrackItem* track, const QivKestoExSequenceItem*)
+{
+    return track->state != 1 && track->state != 2 && track->time_taven == 0xFFFF &&
+                   track->stop_timer_us == QIVKESTOEX_SEQ_NEVER && track->instrument_voice == nullptr &&
+                   (track->items_head != nullptr || track->pending_item != -1) &&
+                   SynthStartAgedAlike(track, qivKestoComplexInfo_GetGeneration())
+               ? 1
+               : 0;
+}
+
 void SynthStartAgeTrack(QivKestoExSeqTrackItem* track, QivKestoExSequenceItem* s, std::int64_t)
 {
     const std::uint64_t generation = qivKestoComplexInfo_GetGeneration();
@@ -634,6 +646,7 @@ void qivKestoCue_InstallSynthStart()
         hooks.run = SynthStartRunTrack;
         hooks.quiet = SynthStartQuietTrack;
         hooks.age = SynthStartAgeTrack;
+        hooks.settled = SynthStartTrackSettled;
         hooks.is_alive = qivKestoSeqTrack_IsAlive;
         hooks.stop_all = SynthStartStopTrack;
         qivKestoExSequencer_SetTrackHooks(&hooks);

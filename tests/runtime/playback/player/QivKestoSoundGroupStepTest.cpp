@@ -8,6 +8,7 @@
 #include "runtime/data/QivKestoExKcb.h"
 #include "runtime/playback/core/QivKestoEx.h"
 #include "runtime/playback/player/QivKestoExPlaybackControl.h"
+#include "runtime/playback/player/QivKestoExPlaybackInfo.h"
 #include "runtime/playback/player/QivKestoExPlayer.h"
 #include "runtime/playback/player/QivKestoExPlayerStart.h"
 #include "runtime/playback/player/QivKestoExSoundPlayer.h"
@@ -100,9 +101,12 @@ float Loudest(const std::vector<float>& samples, std::int32_t frames)
     return loudest;
 }
 
+enum class ServerAction { StopSounds, PauseSounds, StopPlayback };
+
 struct ServerChange {
     QivKestoExPlayerHn player = nullptr;
-    bool stop = false;
+    QivKestoExPlaybackId id = QIVKESTOEX_INVALID_PLAYBACK_ID;
+    ServerAction action = ServerAction::StopSounds;
     bool armed = false;
 };
 
@@ -113,18 +117,31 @@ void ChangeFromTheServer(void* user, std::int32_t)
         return;
     change->armed = false;
     auto* sp = static_cast<KestoSoundPlayer*>(qivKestoExPlayer_GetSoundPlayer(change->player));
-    if (change->stop)
+    switch (change->action) {
+    case ServerAction::StopSounds:
         qivKestoSoundPlayer_StopElements(sp, sp->last_playback_id, 0);
-    else
+        break;
+    case ServerAction::PauseSounds:
         qivKestoSoundPlayer_SetPlaybackPause(sp, sp->last_playback_id, 1, 1);
+        break;
+    case ServerAction::StopPlayback:
+        // As a cue limit or a fade's end stops a playback: its sequence too.
+        qivKestoExPlaybackInfo_Stop(qivKestoExPlaybackId_GetInfo(change->id), 0);
+        break;
+    }
 }
+
+struct AfterServerChange {
+    std::vector<float> loudest; // of each frame
+    QivKestoExPlayerStatus status = QIVKESTOEXPLAYER_STATUS_STOP;
+};
 
 // The loudest sample of each of `frames` frames after a settled playback
 // was stopped or paused by the server's own step, with no API call between
-// the frames.
-std::vector<float> LoudestAfterServerChange(bool stop, int frames)
+// the frames, and the player's status after them.
+AfterServerChange RenderAfterServerChange(ServerAction action, int frames)
 {
-    std::vector<float> loudest;
+    AfterServerChange after;
     std::vector<std::uint8_t> bytes = QivTest::PcmCueSheet(2, 48000, Ramp(2, 48000 * 4, 7));
     OfflineHarness harness;
     QivKestoExConfig_WASAPI config = OfflineHarness::PlatformConfig();
@@ -142,9 +159,10 @@ std::vector<float> LoudestAfterServerChange(bool stop, int frames)
     EXPECT_NE(kcb, nullptr);
     ServerChange change;
     change.player = qivKestoExPlayer_Create(nullptr, nullptr, 0);
-    change.stop = stop;
+    change.action = action;
     qivKestoExPlayer_SetCueId(change.player, kcb, 1);
-    EXPECT_NE(qivKestoExPlayer_Start(change.player), QIVKESTOEX_INVALID_PLAYBACK_ID);
+    change.id = qivKestoExPlayer_Start(change.player);
+    EXPECT_NE(change.id, QIVKESTOEX_INVALID_PLAYBACK_ID);
 
     std::vector<float> taken(48000 * 2);
     for (int s = 0; s < 20; ++s) {
@@ -157,25 +175,34 @@ std::vector<float> LoudestAfterServerChange(bool stop, int frames)
     for (int s = 0; s < frames; ++s) {
         harness.Execute(1);
         const std::int32_t got = harness.Device().Take(taken.data(), 48000);
-        loudest.push_back(Loudest(taken, got));
+        after.loudest.push_back(Loudest(taken, got));
     }
     qivKestoEx_SetFrameHook(QIVKESTOEX_STAGE_VOICE_RECOUNT, nullptr, nullptr);
+    after.status = qivKestoExPlayer_GetStatus(change.player);
 
     qivKestoExPlayer_Destroy(change.player);
     qivKestoExKcb_Release(kcb);
     harness.StopPlatform();
-    return loudest;
+    return after;
 }
 
 } // namespace
 
 TEST(QivKestoSoundGroupStepTest, AServerStepsStopOrPauseOfASettledPlaybackSilencesIt)
 {
-    for (const bool stop : {true, false}) {
-        const std::vector<float> loudest = LoudestAfterServerChange(stop, 8);
-        ASSERT_EQ(loudest.size(), 8U);
-        EXPECT_GT(loudest.front(), 0.0F) << (stop ? "stop" : "pause") << ": the playback did not play before";
-        EXPECT_EQ(loudest.back(), 0.0F) << (stop ? "stop" : "pause") << ": still sounding 8 frames after";
+    const struct {
+        ServerAction action;
+        const char* name;
+        QivKestoExPlayerStatus status;
+    } cases[] = {{ServerAction::StopSounds, "stop of the sounds", QIVKESTOEXPLAYER_STATUS_PLAYEND},
+                 {ServerAction::PauseSounds, "pause of the sounds", QIVKESTOEXPLAYER_STATUS_PLAYING},
+                 {ServerAction::StopPlayback, "stop of the playback", QIVKESTOEXPLAYER_STATUS_PLAYEND}};
+    for (const auto& c : cases) {
+        const AfterServerChange after = RenderAfterServerChange(c.action, 8);
+        ASSERT_EQ(after.loudest.size(), 8U);
+        EXPECT_GT(after.loudest.front(), 0.0F) << c.name << ": the playback did not play before";
+        EXPECT_EQ(after.loudest.back(), 0.0F) << c.name << ": still sounding 8 frames after";
+        EXPECT_EQ(after.status, c.status) << c.name;
     }
 }
 

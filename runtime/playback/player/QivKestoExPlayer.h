@@ -117,6 +117,9 @@ struct QivKestoExPlayerSettledUpdate {
     const void* sequence;
     std::int32_t soundCount;
     std::int32_t sequenceStatus;
+    // The player's last playback id when it named that playback, else the
+    // invalid id.
+    std::uint32_t lastPlaybackId;
 };
 
 struct QivKestoExPlayerObj {

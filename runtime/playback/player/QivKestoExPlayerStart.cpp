@@ -552,6 +552,8 @@ void NoteUpdate(QivKestoExPlayerObj* player, std::uint64_t generation)
     last.childrenHead = info->children.head;
     last.sequence = info->sequence;
     last.sequenceStatus = qivKestoExPlaybackInfo_GetSequenceStatus(info);
+    last.lastPlaybackId = qivKestoExPlaybackId_GetInfo(player->lastPlaybackId) == info ? player->lastPlaybackId
+                                                                                       : QIVKESTOEX_INVALID_PLAYBACK_ID;
 }
 
 } // namespace
@@ -704,15 +706,20 @@ void qivKestoExPlayer_Update(QivKestoExPlayerHn player)
 {
     if (player->status == QIVKESTOEXPLAYER_STATUS_STOP || player->status == QIVKESTOEXPLAYER_STATUS_PLAYEND)
         return;
+    // Read before the walk: a change it makes leaves the mark behind.
+    const std::uint64_t generation = qivKestoComplexInfo_GetGeneration();
+    const bool alike = UpdateFindsAlike(player, generation);
     if (player->lastPlaybackId != QIVKESTOEX_INVALID_PLAYBACK_ID && player->updatesTime != 0) {
-        const QivKestoExPlaybackInfo* last = qivKestoExPlaybackId_GetInfo(player->lastPlaybackId);
+        // The settled playback is still the one the id names.
+        const QivKestoExPlaybackInfo* last =
+            alike && player->lastPlaybackId == player->settled.lastPlaybackId
+                ? static_cast<const QivKestoExPlaybackInfo*>(player->playbackHead)
+                : qivKestoExPlaybackId_GetInfo(player->lastPlaybackId);
         const std::int64_t time = last != nullptr ? qivKestoExPlaybackInfo_GetTime(last) : -1;
         if (time >= 0)
             player->playingTimeMs = time;
     }
-    // Read before the walk: a change it makes leaves the mark behind.
-    const std::uint64_t generation = qivKestoComplexInfo_GetGeneration();
-    if (UpdateFindsAlike(player, generation))
+    if (alike)
         return;
     player->settled.generation = 0;
     bool preparing = false;

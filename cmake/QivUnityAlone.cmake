@@ -1,6 +1,7 @@
 # Unity builds (CMAKE_UNITY_BUILD=ON, as tools/test.sh configures) compile each
-# target's sources in batches of eight, which cuts the compile time of the
-# sanitizer build to a third, as the batch shares headers and inline code.
+# target's sources in batches of sixteen (eight in the runtime), which cuts
+# the compile time of the sanitizer build to a third, as the batch shares
+# headers and inline code.
 # The files below define a file-local name (anonymous namespace, static) or a
 # using-directive that another file of the same target clashes with, so they
 # compile alone. So do the files whose handle type (declared in their header)

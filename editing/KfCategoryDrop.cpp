@@ -21,7 +21,7 @@ namespace {
 
 constexpr int kDefaultMaxCategories = KfOoCategoryHolder::kCategoryCount;
 
-std::string Tr(const char* text)
+std::string TrText(const char* text)
 {
     return QCoreApplication::translate("Utils", text).toStdString();
 }
@@ -30,13 +30,13 @@ std::string Tr(const char* text)
 std::string Named(const char* word, const std::string& name)
 {
     std::string text(" ");
-    text.append(Tr(word)).append(" : \"").append(name).append("\"");
+    text.append(TrText(word)).append(" : \"").append(name).append("\"");
     return text;
 }
 
 std::string AlreadySetLine(const KfOoCategory* category, const Selka2Object* cue)
 {
-    return Tr("Specified Category is already set.") + Named("Category", category->GetName()) +
+    return TrText("Specified Category is already set.") + Named("Category", category->GetName()) +
            Named("Cue", cue->GetName());
 }
 
@@ -112,7 +112,7 @@ bool CheckCategoryDrop(const std::vector<Selka2Object*>& cues, KfOoCategory* cat
             if (held->GetParent() != category->GetParent())
                 continue;
             const std::string groupName = category->GetParent() ? category->GetParent()->GetName() : std::string();
-            log(Tr("Already a Category in the same Category Group is set.") + Named("Category Group", groupName) +
+            log(TrText("Already a Category in the same Category Group is set.") + Named("Category Group", groupName) +
                 Named("Category", held->GetName()) + Named("Cue", object->GetName()));
             break;
         }
@@ -156,7 +156,7 @@ bool AddCategoryToCue(Selka2Object* cue, KfOoCategory* category, KfCoreManager* 
              MakeCategorySlotChanges(cue, updated, holder->GetDependingParent()))
             coreManager->SetFieldValue(change, sender);
         coreManager->SendLogs(sender, KfLogInfo,
-                              Tr("Change Category.") + Named("Category", replaced->GetName()) +
+                              TrText("Change Category.") + Named("Category", replaced->GetName()) +
                                   Named("to", category->GetName()));
         return true;
     }

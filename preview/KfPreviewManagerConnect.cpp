@@ -118,10 +118,9 @@ bool KfPreviewManager::Connect(bool internalPreviewer)
         previewerRestartDone = false;
         KfOoUserSettings* settings = pImpl->RefreshProjectObjects();
         KfOoTargetConfigBase* target = settings != nullptr ? settings->GetCurrentPreviewTargetConfig() : nullptr;
-        connectionTarget_ =
-            "[" + (target != nullptr ? target->GetName() : std::string()) + "] (" +
-            (flag == 1 ? std::string("internal previewer") : KfObjectUtility::GetCurrentIpAddress(coreManager_, target)) +
-            ")";
+        const std::string address = flag == 1 ? std::string("internal previewer")
+                                              : KfCore::KfObjectUtility::GetCurrentIpAddress(coreManager_, target);
+        connectionTarget_ = "[" + (target != nullptr ? target->GetName() : std::string()) + "] (" + address + ")";
         // Nothing sent before lives on a fresh previewer.
         MarkAllBinariesForRebuild();
         updateCore->UpdateProject();

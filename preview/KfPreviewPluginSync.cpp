@@ -75,10 +75,10 @@ void SyncCustomPluginParameters(KfCoreManager* core, KfOoDspFxCustomPlugin* effe
     if (instance == 0)
         return;
     FloatFieldValues live;
-    for (auto& [name, value] : KfObjectUtility::GetPluginParameterList(plugins, instance))
+    for (auto& [name, value] : KfCore::KfObjectUtility::GetPluginParameterList(plugins, instance))
         live.emplace_back(std::move(name), value);
     const FloatFieldValues stored = effect->GetParameters();
-    if (KfObjectUtility::IsSamePluginParameterList(stored, live))
+    if (KfCore::KfObjectUtility::IsSamePluginParameterList(stored, live))
         return;
 
     // Keyed by field identity, so each field is handed on once.
@@ -164,7 +164,8 @@ void SyncPluginParameters(KfCoreManager* core)
         if (reverb == nullptr || InstanceOf(reverb) == 0)
             continue;
         guarded([&] {
-            for (const auto& [name, value] : KfObjectUtility::GetPluginParameterList(plugins, InstanceOf(reverb)))
+            const auto parameters = KfCore::KfObjectUtility::GetPluginParameterList(plugins, InstanceOf(reverb));
+            for (const auto& [name, value] : parameters)
                 if (name == "NotifyUpdateIRWaves" && value == 1.0F)
                     notifying = reverb;
         });

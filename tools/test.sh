@@ -46,5 +46,7 @@ phase "g++ release" qiv_build_release out/release-check -DCMAKE_C_COMPILER=gcc -
 phase configure qiv_configure_sanitize_build
 phase build cmake --build "$qiv_sanitize_build"
 phase headers cmake --build "$qiv_sanitize_build" --target qiv_headers_alone
-phase tests ctest --test-dir "$qiv_sanitize_build" --output-on-failure -j "$(nproc)"
+# Two test programs more than cores: they wait on the processes and sockets
+# they start part of the time.
+phase tests ctest --test-dir "$qiv_sanitize_build" --output-on-failure -j "$(($(nproc) + 2))"
 phase main-job sanitized_main_job

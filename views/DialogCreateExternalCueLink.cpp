@@ -76,7 +76,7 @@ DialogCreateExternalCueLink::DialogCreateExternalCueLink(KfOoProjectV2* project,
 void DialogCreateExternalCueLink::linkTargetCueChanged()
 {
     comboBoxLinkCueSheet_->clear();
-    Utils::FillLinkCueSheetComboBox(comboBoxLinkCueSheet_, project_ ? project_->GetParent() : nullptr,
+    KfCore::Utils::FillLinkCueSheetComboBox(comboBoxLinkCueSheet_, project_ ? project_->GetParent() : nullptr,
                                     spinBoxCueID_->value(), lineEditCueName_->text().toStdString());
     comboBoxLinkCueSheet_->setCurrentIndex(0);
     comboBoxLinkCueSheet_->update();

@@ -128,7 +128,7 @@ void DialogCreateWorkUnit::SetBusMaps(const std::vector<KfOoBusMap*>& busMaps, K
     if (busMaps.empty())
         return;
     std::vector<Selka::Selka2Object*> entries(busMaps.begin(), busMaps.end());
-    Utils::FillObjectComboBox(comboBox_rootBusMap_, entries, false);
+    KfCore::Utils::FillObjectComboBox(comboBox_rootBusMap_, entries, false);
     // Positions count in the given list, whose null entry (the "None" item)
     // stands first when it has one.
     int position = -1;

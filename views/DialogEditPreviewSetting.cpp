@@ -391,13 +391,13 @@ void DialogEditPreviewSetting::onCreatePreset()
     KfOoTargetPreviewSettingFolder* folder = coreManager_ ? coreManager_->GetPreviewSettings() : nullptr;
     if (!presetClass || *presetClass == TypeInfoOf<KfOoTargetPreviewSettingDefault>() || !folder)
         return;
-    const QString proposal = Utils::MakeUniqueChildName(
+    const QString proposal = KfCore::Utils::MakeUniqueChildName(
         folder, QStringLiteral("PreviewSetting") + QString::fromStdString(KfObjectBaseNames::GetBaseName(selectedKind_)));
     const QString name = AskPresetName(TrClass("New Preset Name"), proposal, false);
     if (name.isEmpty())
         return;
     KfOoTargetPreviewSettingDefault* preset =
-        Utils::CreateObject_KfOoTargetPreviewSetting(folder, *presetClass, name.toStdString());
+        KfCore::Utils::CreateObject_KfOoTargetPreviewSetting(folder, *presetClass, name.toStdString());
     if (!preset)
         return;
     currentPreset_ = preset;
@@ -424,7 +424,7 @@ void DialogEditPreviewSetting::onDeletePreset()
         return;
     presets_.erase(std::remove(presets_.begin(), presets_.end(), deleted), presets_.end());
     emit DeletePreviewSetting(deleted);
-    Utils::DeleteObjectTree(deleted);
+    KfCore::Utils::DeleteObjectTree(deleted);
     currentPreset_ = nullptr;
     if (presets_.empty())
         return;

@@ -25,7 +25,7 @@ constexpr const char* kExplorerOption = "/e ./root, \"%KCBPATH%\\PC\"";
 constexpr const char* kWordpadOption = "\"%KCBPATH%\\PC\\%KCFNAME%_kcf.h\"";
 constexpr const char* kXcopyOption = "/c xcopy /S \"%KCBPATH%\\PC\\*.*\" \"%OUTPUT%\"";
 
-KfCore::KfOoUserSettings* FindUserSettings(KfCore::KfCoreManager* core)
+KfCore::KfOoUserSettings* UserSettingsOf(KfCore::KfCoreManager* core)
 {
     return KfCore::FindChildObject<KfCore::KfOoUserSettings>(core ? core->GetRootObject() : nullptr, true, false);
 }
@@ -88,7 +88,7 @@ PostProcess::PostProcess(KfCore::KfCoreManager* core, QWidget* parent)
     buttons->addWidget(apply_);
     layout->addLayout(buttons, 4, 0, 1, 3);
 
-    if (const KfCore::KfOoUserSettings* settings = FindUserSettings(core_)) {
+    if (const KfCore::KfOoUserSettings* settings = UserSettingsOf(core_)) {
         executePath_->setText(QString::fromStdString(settings->GetPostProcessExecutePath()));
         option_->setText(QString::fromStdString(settings->GetPostProcessOption()));
         outputPath_->setText(QString::fromStdString(settings->GetPostProcessOutputFilePath()));
@@ -110,7 +110,7 @@ bool PostProcess::IsModified() const { return apply_->isEnabled(); }
 
 void PostProcess::ApplySettings()
 {
-    KfCore::KfOoUserSettings* settings = FindUserSettings(core_);
+    KfCore::KfOoUserSettings* settings = UserSettingsOf(core_);
     if (!settings)
         return;
     settings->SetPostProcessShowToolWindow(showToolWindow_->isChecked());
@@ -164,7 +164,7 @@ void PostProcess::onSelectOutputPath()
 
 void PostProcess::onShowCommand()
 {
-    KfCore::KfOoUserSettings* settings = FindUserSettings(core_);
+    KfCore::KfOoUserSettings* settings = UserSettingsOf(core_);
     if (!settings)
         return;
     // The panel's own fields, applied or not, with the saved build root.

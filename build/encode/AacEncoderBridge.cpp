@@ -29,12 +29,6 @@ Bridge& TheBridge()
     return bridge;
 }
 
-void Report(EncoderMessageCallback callback, void* userData, const std::string& text)
-{
-    if (callback)
-        callback(userData, text.c_str());
-}
-
 // The wave-file module for one encode.
 class WaveReader {
 public:
@@ -116,7 +110,7 @@ int EncodeAacFile(const std::string& input, const std::string& output, std::int3
     Bridge& bridge = TheBridge();
     std::unique_lock<std::mutex> lock(bridge.mutex);
     if (!bridge.library) {
-        Report(callback, userData, "can't load dylib");
+        ReportEncoderMessage(callback, userData, "can't load dylib");
         std::cerr << "can't load dylib" << std::endl;
         return -257;
     }
@@ -124,7 +118,7 @@ int EncodeAacFile(const std::string& input, const std::string& output, std::int3
         bridge.calcBufferSize =
             reinterpret_cast<AacCalcBufferSizeFunction>(bridge.library->resolve(kAacCalcBufferSizeName));
     if (!bridge.calcBufferSize) {
-        Report(callback, userData, "can't load dylib : " + bridge.library->errorString().toStdString());
+        ReportEncoderMessage(callback, userData, "can't load dylib : " + bridge.library->errorString().toStdString());
         std::cerr << "can't load " << kAacCalcBufferSizeName << std::endl;
         return -258;
     }

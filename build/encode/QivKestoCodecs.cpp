@@ -19,13 +19,6 @@ namespace {
 
 std::atomic<std::int32_t> gTimeLimitMs{30000};
 
-void Report(EncoderMessageCallback callback, void* context, const std::string& text)
-{
-    if (callback != nullptr) {
-        callback(context, text.c_str());
-    }
-}
-
 // The arguments as one readable line for messages; paths quoted.
 std::string ArgumentText(const std::vector<std::string>& arguments)
 {
@@ -45,7 +38,9 @@ int RunCodecTool(const std::string& tool, const std::vector<std::string>& argume
     Qivx::Platform::ProcessResult result;
     CommandLineToolEncoderImpl::Options options;
     options.timeLimitMs = GetEncoderTimeLimitMs();
-    options.onStandardError = [callback, context](const std::string& text) { Report(callback, context, text); };
+    options.onStandardError = [callback, context](const std::string& text) {
+        ReportEncoderMessage(callback, context, text);
+    };
     options.result = &result;
     CodecToolUtility::RunTool(tool, arguments, options);
     return result.Code();
@@ -71,7 +66,7 @@ int QivKestoCodecAtrac9::Encode(const std::string& input, const std::string& out
 {
     std::string tool = ToolPath();
     if (!IsToolPresent()) {
-        Report(callback, context, "Not Found ATRAC9 Encoder(" + GetToolFileName() + "). path: " + tool);
+        ReportEncoderMessage(callback, context, "Not Found ATRAC9 Encoder(" + GetToolFileName() + "). path: " + tool);
         return 5;
     }
     QivKestoCodecAtrac9EncodeParameters defaults;
@@ -83,7 +78,7 @@ int QivKestoCodecAtrac9::Encode(const std::string& input, const std::string& out
                                        "4",   "-fs", std::to_string(record->SamplingRate), input,
                                        output};
     if (RunCodecTool(tool, arguments, callback, context) != 0) {
-        Report(callback, context, "ATRAC9 Encode Error. Arguments: " + ArgumentText(arguments));
+        ReportEncoderMessage(callback, context, "ATRAC9 Encode Error. Arguments: " + ArgumentText(arguments));
         return 2;
     }
     return 0;
@@ -95,7 +90,8 @@ int QivKestoCodecOpus::Encode(const std::string& input, const std::string& outpu
 {
     std::string tool = ToolPath();
     if (!IsToolPresent()) {
-        Report(callback, context, "Not Found Switch Opus Encoder(" + GetToolFileName() + "). path: " + tool);
+        ReportEncoderMessage(callback, context,
+                             "Not Found Switch Opus Encoder(" + GetToolFileName() + "). path: " + tool);
         return 5;
     }
     QivKestoCodecOpusEncodeParameters defaults;
@@ -109,7 +105,7 @@ int QivKestoCodecOpus::Encode(const std::string& input, const std::string& outpu
         arguments.push_back("--disable-prediction");
     }
     if (RunCodecTool(tool, arguments, callback, context) != 0) {
-        Report(callback, context, "Switch Opus Encode Error. Arguments: " + ArgumentText(arguments));
+        ReportEncoderMessage(callback, context, "Switch Opus Encode Error. Arguments: " + ArgumentText(arguments));
         return 2;
     }
     return 0;
@@ -122,7 +118,7 @@ int QivKestoCodecHeVag::Encode(const std::string& input, const std::string& outp
     const auto* record = dynamic_cast<const QivKestoCodecHeVagEncodeParameters*>(&parameters);
     const HeVagEntryPoints* entry = record != nullptr ? record->EntryPoints : nullptr;
     if (entry == nullptr || entry->Init == nullptr || entry->Convert == nullptr || entry->Finish == nullptr) {
-        Report(callback, context, "Not Found HE-VAG Encoder(vagconv2.dll)");
+        ReportEncoderMessage(callback, context, "Not Found HE-VAG Encoder(vagconv2.dll)");
         return 5;
     }
     std::FILE* file = std::fopen(output.c_str(), "wb");

@@ -8,6 +8,14 @@ namespace Qivx::Zel2::Codecs {
 // (context, text): the encoders' messages.
 using EncoderMessageCallback = void (*)(void* context, const char* text);
 
+// Passes an encoder's message to the callback, when there is one.
+inline void ReportEncoderMessage(EncoderMessageCallback callback, void* context, const std::string& text)
+{
+    if (callback != nullptr) {
+        callback(context, text.c_str());
+    }
+}
+
 class IQivKestoCodecEncodeParameters {
 public:
     virtual ~IQivKestoCodecEncodeParameters() = default;

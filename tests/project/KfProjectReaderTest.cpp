@@ -36,7 +36,7 @@ Selka2Object* At(Selka2Object* root, const std::string& path)
     return found;
 }
 
-void ReplaceInFile(const std::string& path, const std::string& from, const std::string& to)
+void ReplaceFirstInFile(const std::string& path, const std::string& from, const std::string& to)
 {
     std::string text = FileUtility::ReadTextFile(path, "UTF-8");
     std::size_t at = text.find(from);
@@ -230,7 +230,7 @@ TEST_F(ProjectReaderTest, CreatesMissingUserSettingsBookmarksAndPreset)
 // (the sanitizer build's leak check sees it otherwise).
 TEST_F(ProjectReaderTest, ASnapshotBusWithoutItsMixerBusIsRemovedAndFreed)
 {
-    ReplaceInFile(directory_ + "/SampleGame.ksfgglobal",
+    ReplaceFirstInFile(directory_ + "/SampleGame.ksfgglobal",
                   "\n          <Selka SelkaName=\"Reverb\" SelkaType=\"Qivx.QivKestoForge.KfCore.KfOoDspBus\">",
                   "\n          <Selka SelkaName=\"Reverb\">");
     KfOoKestoForgeV2Root* root = Load();
@@ -299,7 +299,7 @@ TEST_F(ProjectReaderTest, SoundInstrumentFilesAreKeptFromSaves)
 
 TEST_F(ProjectReaderTest, SecondLoadReplacesTheFirstAndKeepsCollectingFlags)
 {
-    ReplaceInFile(directory_ + "/SampleGame.ksfgglobal", "FormatVersion=\"Ver.1.14.00\"",
+    ReplaceFirstInFile(directory_ + "/SampleGame.ksfgglobal", "FormatVersion=\"Ver.1.14.00\"",
                   "FormatVersion=\"Ver.1.15.00\"");
     auto kind = QivTest::InstallFakePluginKind(*context_.Core().GetEffectPluginManager());
     context_.Core().GetEffectPluginManager()->RegisterPlugin(QivTest::FakePluginDescription("Echo", "Qiv", 4));
@@ -310,7 +310,7 @@ TEST_F(ProjectReaderTest, SecondLoadReplacesTheFirstAndKeepsCollectingFlags)
     EXPECT_TRUE(context_.Core().GetFileMarks().IsSaveRefused(directory_ + "/SampleGame.ksfgglobal"));
     ASSERT_EQ(context_.Core().GetEffectPluginManager()->GetPluginIDWithCreatePluginIntance("Echo", "Qiv", 4, ""), 1u);
 
-    ReplaceInFile(directory_ + "/SampleGame.ksfgglobal", "FormatVersion=\"Ver.1.15.00\"",
+    ReplaceFirstInFile(directory_ + "/SampleGame.ksfgglobal", "FormatVersion=\"Ver.1.15.00\"",
                   "FormatVersion=\"Ver.1.14.00\"");
     KfOoKestoForgeV2Root* second = reader.LoadProject(projectPath_);
     ASSERT_NE(second, nullptr);

@@ -19,7 +19,6 @@ namespace {
 
 using namespace Qivx::Zel2::Codecs;
 using Qivx::SprockQt::FileUtility;
-using QivFakePlugins::Aac;
 using QivFakePlugins::AacCalls;
 
 // Every message the bridge gives its caller.
@@ -125,8 +124,8 @@ TEST_F(AacEncoderBridgeTest, TheLibraryGetsTheSettingsAndTheSamplesAndItsBytesGo
 TEST_F(AacEncoderBridgeTest, AFailedEncodeStillLeavesItsEmptyFile)
 {
     SetAacEncoderLibrary(Library(QivTest::FakeAacLibraryPath()));
-    Aac().result = 5;
-    Aac().claimedSize = 0;
+    QivFakePlugins::Aac().result = 5;
+    QivFakePlugins::Aac().claimedSize = 0;
     EXPECT_EQ(Encode(), 5);
     EXPECT_TRUE(FileUtility::Exists(Output()));
     EXPECT_TRUE(FileUtility::ReadAllBytes(Output()).empty());
@@ -136,7 +135,7 @@ TEST_F(AacEncoderBridgeTest, NeitherSideGoesPastItsBuffer)
 {
     SetAacEncoderLibrary(Library(QivTest::FakeAacLibraryPath()));
     // A size claimed past the output buffer writes what the buffer holds.
-    Aac().claimedSize = 1000;
+    QivFakePlugins::Aac().claimedSize = 1000;
     EXPECT_EQ(Encode(), 0);
     EXPECT_EQ(FileUtility::ReadAllBytes(Output()).size(), 32u);
 

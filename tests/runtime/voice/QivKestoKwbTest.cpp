@@ -12,16 +12,11 @@
 #include "runtime/voice/QivKestoKwbToc.h"
 #include "runtime/voice/QivKestoSlotInfo.h"
 #include "tests/runtime/ErrorCapture.h"
+#include "tests/runtime/voice/VoiceTestSupport.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-void PutLittle(Bytes& bytes, std::size_t at, std::uint64_t value, int width)
-{
-    for (int i = 0; i < width; ++i, value >>= 8)
-        bytes[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value);
-}
 
 // A bank header with the given ids and offsets; the bytes reach `size`.
 Bytes MakeBank(const char* magic, const std::vector<std::uint32_t>& ids, const std::vector<std::uint64_t>& offsets,

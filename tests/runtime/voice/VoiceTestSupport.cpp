@@ -108,13 +108,14 @@ const QivKestoVoiceInterface kCapture = [] {
     return ops;
 }();
 
+
+} // namespace
+
 void PutLittle(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint64_t value, int width)
 {
     for (int i = 0; i < width; ++i, value >>= 8)
         bytes[at + std::size_t(i)] = std::uint8_t(value);
 }
-
-} // namespace
 
 CaptureOutput::CaptureOutput(std::int32_t type) : type_(type) { qivKestoOutput_SetInterface(type, &kCapture); }
 CaptureOutput::~CaptureOutput() { qivKestoOutput_SetInterface(type_, nullptr); }

@@ -28,8 +28,64 @@
 // out) reaches the voices in the next frame.
 namespace {
 
+// One PCM cue playing on a player of its own, settled: the frames rendered
+// after the set-up find its voice idle.
+class SettledCue {
+public:
+    SettledCue()
+        : bytes_(QivTest::PcmCueSheet(2, 48000, Ramp(2, 48000 * 4, 5))), taken_(48000 * 2)
+    {
+        QivKestoExConfig_WASAPI config = OfflineHarness::PlatformConfig();
+        harness_.StartPlatform(&config);
+        EXPECT_NE(qivKestoEx_IsInitialized(), 0);
+        QivKestoExWaveVoicePoolConfig pool;
+        pool.num_voices = 4;
+        pool.player_config.max_channels = 2;
+        pool.player_config.max_sampling_rate = 48000;
+        EXPECT_NE(qivKestoExVoicePool_AllocateWaveVoicePool(&pool, nullptr, 0), nullptr);
+        const auto size = static_cast<std::int64_t>(bytes_.size());
+        work_.resize(static_cast<std::size_t>(qivKestoExKcb_CalculateWorkSize(bytes_.data(), size)));
+        kcb_ = qivKestoExKcb_LoadKcbData(bytes_.data(), size, nullptr, nullptr, work_.data(),
+                                         static_cast<std::int32_t>(work_.size()));
+        EXPECT_NE(kcb_, nullptr);
+        player_ = qivKestoExPlayer_Create(nullptr, nullptr, 0);
+        qivKestoExPlayer_SetCueId(player_, kcb_, 1);
+        id_ = qivKestoExPlayer_Start(player_);
+        EXPECT_NE(id_, QIVKESTOEX_INVALID_PLAYBACK_ID);
+        for (int s = 0; s < 20; ++s)
+            Frame();
+    }
+    ~SettledCue()
+    {
+        qivKestoExPlayer_Destroy(player_);
+        if (kcb_ != nullptr)
+            qivKestoExKcb_Release(kcb_);
+        harness_.StopPlatform();
+    }
+    SettledCue(const SettledCue&) = delete;
+    SettledCue& operator=(const SettledCue&) = delete;
+
+    QivKestoExPlayerHn Player() const { return player_; }
+    QivKestoExPlaybackId Id() const { return id_; }
+    // One server frame; the interleaved stereo samples the device took.
+    std::vector<float> Frame()
+    {
+        harness_.Execute(1);
+        const std::int32_t got = harness_.Device().Take(taken_.data(), 48000);
+        return std::vector<float>(taken_.begin(), taken_.begin() + got * 2);
+    }
+
+private:
+    std::vector<std::uint8_t> bytes_;
+    std::vector<float> taken_;
+    OfflineHarness harness_;
+    std::vector<unsigned char> work_;
+    QivKestoExKcbHn kcb_ = nullptr;
+    QivKestoExPlayerHn player_ = nullptr;
+    QivKestoExPlaybackId id_ = QIVKESTOEX_INVALID_PLAYBACK_ID;
+};
+
 struct PauseAt {
-    QivKestoExFrameStage stage = QIVKESTOEX_STAGE_PLAYER_UPDATES;
     QivKestoExPlaybackId id = QIVKESTOEX_INVALID_PLAYBACK_ID;
     int framesToWait = 0;
     bool pause = false;
@@ -48,57 +104,19 @@ void PauseNow(void* user, std::int32_t)
 // at `stage` of the first of them (of the second with `late`).
 std::vector<float> RenderPausedAt(QivKestoExFrameStage stage, int late)
 {
-    std::vector<float> rendered;
-    std::vector<std::uint8_t> bytes = QivTest::PcmCueSheet(2, 48000, Ramp(2, 48000 * 4, 5));
-    OfflineHarness harness;
-    QivKestoExConfig_WASAPI config = OfflineHarness::PlatformConfig();
-    harness.StartPlatform(&config);
-    EXPECT_NE(qivKestoEx_IsInitialized(), 0);
-    QivKestoExWaveVoicePoolConfig pool;
-    pool.num_voices = 4;
-    pool.player_config.max_channels = 2;
-    pool.player_config.max_sampling_rate = 48000;
-    EXPECT_NE(qivKestoExVoicePool_AllocateWaveVoicePool(&pool, nullptr, 0), nullptr);
-    const auto size = static_cast<std::int64_t>(bytes.size());
-    std::vector<unsigned char> work(static_cast<std::size_t>(qivKestoExKcb_CalculateWorkSize(bytes.data(), size)));
-    QivKestoExKcbHn kcb = qivKestoExKcb_LoadKcbData(bytes.data(), size, nullptr, nullptr, work.data(),
-                                                    static_cast<std::int32_t>(work.size()));
-    EXPECT_NE(kcb, nullptr);
-    QivKestoExPlayerHn player = qivKestoExPlayer_Create(nullptr, nullptr, 0);
-    qivKestoExPlayer_SetCueId(player, kcb, 1);
+    SettledCue cue;
     PauseAt at;
-    at.stage = stage;
+    at.id = cue.Id();
     at.framesToWait = late;
-    at.id = qivKestoExPlayer_Start(player);
-    EXPECT_NE(at.id, QIVKESTOEX_INVALID_PLAYBACK_ID);
-
-    std::vector<float> taken(48000 * 2);
-    // Settled: every frame's steps find the voice idle.
-    for (int s = 0; s < 20; ++s) {
-        harness.Execute(1);
-        harness.Device().Take(taken.data(), 48000);
-    }
-    qivKestoEx_SetFrameHook(stage, PauseNow, &at);
     at.pause = true;
+    qivKestoEx_SetFrameHook(stage, PauseNow, &at);
+    std::vector<float> rendered;
     for (int s = 0; s < 4; ++s) {
-        harness.Execute(1);
-        const std::int32_t got = harness.Device().Take(taken.data(), 48000);
-        rendered.insert(rendered.end(), taken.begin(), taken.begin() + got * 2);
+        const std::vector<float> frame = cue.Frame();
+        rendered.insert(rendered.end(), frame.begin(), frame.end());
     }
     qivKestoEx_SetFrameHook(stage, nullptr, nullptr);
-
-    qivKestoExPlayer_Destroy(player);
-    qivKestoExKcb_Release(kcb);
-    harness.StopPlatform();
     return rendered;
-}
-
-float Loudest(const std::vector<float>& samples, std::int32_t frames)
-{
-    float loudest = 0.0F;
-    for (std::int32_t i = 0; i < frames * 2; ++i)
-        loudest = std::max(loudest, std::fabs(samples[static_cast<std::size_t>(i)]));
-    return loudest;
 }
 
 enum class ServerAction { StopSounds, PauseSounds, StopPlayback };
@@ -141,48 +159,23 @@ struct AfterServerChange {
 // the frames, and the player's status after them.
 AfterServerChange RenderAfterServerChange(ServerAction action, int frames)
 {
-    AfterServerChange after;
-    std::vector<std::uint8_t> bytes = QivTest::PcmCueSheet(2, 48000, Ramp(2, 48000 * 4, 7));
-    OfflineHarness harness;
-    QivKestoExConfig_WASAPI config = OfflineHarness::PlatformConfig();
-    harness.StartPlatform(&config);
-    EXPECT_NE(qivKestoEx_IsInitialized(), 0);
-    QivKestoExWaveVoicePoolConfig pool;
-    pool.num_voices = 4;
-    pool.player_config.max_channels = 2;
-    pool.player_config.max_sampling_rate = 48000;
-    EXPECT_NE(qivKestoExVoicePool_AllocateWaveVoicePool(&pool, nullptr, 0), nullptr);
-    const auto size = static_cast<std::int64_t>(bytes.size());
-    std::vector<unsigned char> work(static_cast<std::size_t>(qivKestoExKcb_CalculateWorkSize(bytes.data(), size)));
-    QivKestoExKcbHn kcb = qivKestoExKcb_LoadKcbData(bytes.data(), size, nullptr, nullptr, work.data(),
-                                                    static_cast<std::int32_t>(work.size()));
-    EXPECT_NE(kcb, nullptr);
+    SettledCue cue;
     ServerChange change;
-    change.player = qivKestoExPlayer_Create(nullptr, nullptr, 0);
+    change.player = cue.Player();
+    change.id = cue.Id();
     change.action = action;
-    qivKestoExPlayer_SetCueId(change.player, kcb, 1);
-    change.id = qivKestoExPlayer_Start(change.player);
-    EXPECT_NE(change.id, QIVKESTOEX_INVALID_PLAYBACK_ID);
-
-    std::vector<float> taken(48000 * 2);
-    for (int s = 0; s < 20; ++s) {
-        harness.Execute(1);
-        harness.Device().Take(taken.data(), 48000);
-    }
+    change.armed = true;
     // After the frame's group steps, before the next frame's.
     qivKestoEx_SetFrameHook(QIVKESTOEX_STAGE_VOICE_RECOUNT, ChangeFromTheServer, &change);
-    change.armed = true;
+    AfterServerChange after;
     for (int s = 0; s < frames; ++s) {
-        harness.Execute(1);
-        const std::int32_t got = harness.Device().Take(taken.data(), 48000);
-        after.loudest.push_back(Loudest(taken, got));
+        float loudest = 0.0F;
+        for (const float sample : cue.Frame())
+            loudest = std::max(loudest, std::fabs(sample));
+        after.loudest.push_back(loudest);
     }
     qivKestoEx_SetFrameHook(QIVKESTOEX_STAGE_VOICE_RECOUNT, nullptr, nullptr);
-    after.status = qivKestoExPlayer_GetStatus(change.player);
-
-    qivKestoExPlayer_Destroy(change.player);
-    qivKestoExKcb_Release(kcb);
-    harness.StopPlatform();
+    after.status = qivKestoExPlayer_GetStatus(cue.Player());
     return after;
 }
 

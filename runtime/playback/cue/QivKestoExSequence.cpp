@@ -368,21 +368,51 @@ std::int64_t SeqAdvanceClock(QivKestoExSequenceItem* s, std::int64_t now)
 }
 
 // A plain sequence (no block, child, fade, condition, time TAVEN or start
-// offset, neither paused nor stopping) whose tracks are all settled, with no
-// voice request waiting: its step runs no command and ages nothing, so it
-// only moves its clock and position.
-bool SeqIsSettled(const QivKestoExSequenceItem* s)
+// offset, neither paused nor stopping, no voice request waiting), as a step
+// leaves it settled.
+bool SeqIsPlain(const QivKestoExSequenceItem* s)
 {
-    if (s->stopped != 0 || s->stopping != 0 || s->paused != 0 || SeqPlaybackPaused(s) || s->seeking != 0 ||
-        s->children_head != nullptr || s->tracks_head == nullptr || s->fade_state != QIVKESTO_SEQUENCE_FADE_NONE ||
-        s->start_offset_us != 0 || s->time_taven != 0xFFFF || s->sequence_type == 8 ||
-        qivKestoExSequencer_HasQueuedItems() != 0)
-        return false;
+    return s->stopped == 0 && s->stopping == 0 && s->paused == 0 && !SeqPlaybackPaused(s) && s->seeking == 0 &&
+           s->children_head == nullptr && s->tracks_head != nullptr && s->fade_state == QIVKESTO_SEQUENCE_FADE_NONE &&
+           s->start_offset_us == 0 && s->time_taven == 0xFFFF && s->sequence_type != 8 &&
+           qivKestoExSequencer_HasQueuedItems() == 0;
+}
+
+// A plain sequence whose tracks all tell they are settled (quiet, aged alike
+// and alive): its step runs no command and ages nothing, so it only moves its
+// clock and position. Each track keeps what it was found with.
+bool SeqMarkSettled(QivKestoExSequenceItem* s, std::uint64_t mark)
+{
     const QivKestoExSeqTrackHooks* hooks = qivKestoExSequencer_GetTrackHooks();
-    if (hooks->settled == nullptr)
+    if (!SeqIsPlain(s) || hooks->settled == nullptr)
         return false;
     for (const QivKestoExSeqTrackItem* track = s->tracks_head; track != nullptr; track = track->next)
         if (hooks->settled(track, s) == 0)
+            return false;
+    for (QivKestoExSeqTrackItem* track = s->tracks_head; track != nullptr; track = track->next) {
+        track->settled_mark = mark;
+        track->settled_head = track->items_head;
+        track->settled_tail = track->items_tail;
+        track->settled_count = track->item_count;
+        track->settled_state = track->state;
+        track->settled_pending = track->pending_item;
+    }
+    return true;
+}
+
+// Still as the marking step found it: what a track's settledness reads
+// beyond what moves the change count or the complex infos' count is its
+// state, stop timer, time TAVEN, instrument, pending item and items.
+bool SeqStaysSettled(const QivKestoExSequenceItem* s, std::uint64_t mark)
+{
+    if (!SeqIsPlain(s))
+        return false;
+    for (const QivKestoExSeqTrackItem* track = s->tracks_head; track != nullptr; track = track->next)
+        if (track->settled_mark != mark || track->state != track->settled_state ||
+            track->pending_item != track->settled_pending || track->items_head != track->settled_head ||
+            track->items_tail != track->settled_tail || track->item_count != track->settled_count ||
+            track->stop_timer_us != QIVKESTOEX_SEQ_NEVER || track->time_taven != 0xFFFF ||
+            track->instrument_voice != nullptr)
             return false;
     return true;
 }
@@ -664,7 +694,7 @@ std::int32_t qivKestoSequence_Step(QivKestoExSequenceItem* s, QivKestoExSequence
     const std::uint64_t changes = qivKestoEx_GetChangeCount();
     const std::uint64_t generation = qivKestoComplexInfo_GetGeneration();
     if (root == nullptr && s->settled_changes == changes + 1 && s->settled_generation == generation &&
-        SeqIsSettled(s)) {
+        SeqStaysSettled(s, changes + 1)) {
         const std::int64_t advance = SeqAdvanceClock(s, now);
         *elapsedOut = advance;
         s->position_us += advance;
@@ -757,7 +787,7 @@ std::int32_t qivKestoSequence_Step(QivKestoExSequenceItem* s, QivKestoExSequence
     s->seeking = 0;
     // A step that ran nothing and left the sequence settled is the step of
     // every frame after it until something changes.
-    if (root == nullptr && !firstStep && !ranCommands && conditions == 0 && SeqIsSettled(s)) {
+    if (root == nullptr && !firstStep && !ranCommands && conditions == 0 && SeqMarkSettled(s, changes + 1)) {
         s->settled_changes = changes + 1;
         s->settled_generation = generation;
     }

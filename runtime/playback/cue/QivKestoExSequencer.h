@@ -116,6 +116,14 @@ struct QivKestoExSeqTrackItem {
     std::uint32_t mute_mask;
     // Room for the interpreter's own per-track state (loop stack and the like).
     std::uint64_t user[16];
+    // What the sequence step that last found the track settled saw of it:
+    // its sequence's settled mark (0: none), state, pending item and items.
+    std::uint64_t settled_mark;
+    const QivKestoExSeqPlaylistItem* settled_head;
+    const QivKestoExSeqPlaylistItem* settled_tail;
+    std::int32_t settled_count;
+    std::int32_t settled_state;
+    std::int16_t settled_pending;
 };
 
 // A playing sequence, or with kind 1 a block container.

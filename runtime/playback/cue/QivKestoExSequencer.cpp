@@ -236,8 +236,9 @@ QivKestoExPlaybackInfo* SeqLivePlayback(const QivKestoExSequenceInfo* info)
 {
     if (info->playback == nullptr)
         return nullptr;
-    QivKestoExPlaybackInfo* live = qivKestoExPlaybackId_GetInfo(static_cast<QivKestoExPlaybackId>(info->playback_id));
-    return live == info->playback ? live : nullptr;
+    return qivKestoExPlaybackId_Names(static_cast<QivKestoExPlaybackId>(info->playback_id), info->playback)
+               ? info->playback
+               : nullptr;
 }
 
 std::int32_t SeqFindRegistered(void* user, QivKestoExKcbHn kcb)

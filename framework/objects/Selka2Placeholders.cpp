@@ -63,6 +63,16 @@ public:
 
     const std::vector<Slot>& Of(const Selka2Object* object)
     {
+        // A class registered, or given fields, after its slots were found
+        // would otherwise keep the slots of before: its placeholders would
+        // never be freed.
+        const unsigned long long generation = GetRegistryGeneration();
+        if (generation != generation_) {
+            known_.clear();
+            lastType_ = nullptr;
+            last_ = nullptr;
+            generation_ = generation;
+        }
         const std::type_info* type = &typeid(*object);
         if (type == lastType_)
             return *last_;
@@ -98,6 +108,7 @@ private:
     std::unordered_map<const std::type_info*, std::vector<Slot>> known_;
     const std::type_info* lastType_ = nullptr;
     const std::vector<Slot>* last_ = nullptr;
+    unsigned long long generation_ = 0;
 };
 
 // Trees held by static objects are deleted after this thread's own slots

@@ -7,39 +7,25 @@
 # compile alone. So do the files whose handle type (declared in their header)
 # holds a member of a file-local type: g++ warns about that once the file is
 # a batch's include rather than its main file (-Wsubobject-linkage). When a
-# new file breaks a unity build with a redefinition, an ambiguous name or
-# that warning, add it here under its target's folder.
+# new file breaks a unity build with a redefinition or an ambiguous name,
+# rename, share or qualify the helper (see docs/build-system.md); list a file
+# here, under its target's folder, for that warning or a clash that would
+# need a redesign.
 function(qiv_compile_alone folder)
   list(TRANSFORM ARGN PREPEND "${CMAKE_SOURCE_DIR}/${folder}/" OUTPUT_VARIABLE files)
   set_source_files_properties(${files} DIRECTORY "${CMAKE_SOURCE_DIR}/${folder}"
                               PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()
 
+# Handle types that hold members of file-local types (-Wsubobject-linkage).
 qiv_compile_alone(build
-  convert/KfMakeKcbSequence.cpp
-  convert/KfMakeKcbTrack.cpp
-  convert/KfMakeKcbWaveform.cpp
-  encode/MaterialEncoder.cpp
-  encode/SourceDigestMemo.cpp
-  tables/KcfHeaderTable.cpp
-  tables/KcfSchemas.cpp)
+  encode/SourceDigestMemo.cpp)
 qiv_compile_alone(framework
-  objects/Selka2ObjectPool.cpp
-  reflection/EnumTypeInfo.cpp
-  reflection/ObjectFactory.cpp
-  xml/Selka2XmlSerializer.cpp)
+  objects/Selka2ObjectPool.cpp)
 qiv_compile_alone(project
-  core/EffectPluginManager.cpp
-  KfProjectManagementComponent.cpp
-  KfProjectReLink.cpp
-  KfSearchObjectUtility.cpp
-  operations/KfObjectBaseNames.cpp
-  operations/KfProjectGeneratorWorkUnits.cpp
-  operations/KfProjectReLinkBlocks.cpp
-  operations/KfProjectReLinkDsp.cpp
-  operations/KfProjectReLinkTavens.cpp
-  operations/KfProjectReLinkWorkUnit.cpp
-  operations/KfReLinkResolvers.cpp)
+  core/EffectPluginManager.cpp)
+# Category numbers and field keys named like those of MetaKfOoCueSynthRows.h's
+# SynthKeys, which other files of the target use by a using-directive.
 qiv_compile_alone(registry
   metadata/MetaKfOoBase.cpp
   metadata/MetaKfOoCue.cpp
@@ -49,20 +35,6 @@ qiv_compile_alone(registry
   metadata/MetaKfOoVoiceParam.cpp
   metadata/MetaKfOoWaveformRegion.cpp)
 
-qiv_compile_alone(build/orchestration
-  KfMakeKestoFileKwb.cpp
-  KfMakeKestoFilePaths.cpp
-  KfSoundProgramCueSheet.cpp
-  descriptions/KcbInfoXml.cpp
-  descriptions/KfMakeKcfJsonFile.cpp)
-qiv_compile_alone(script
-  KfApiMessage.cpp
-  commands/ApiColorCategoryCommands.cpp
-  commands/ApiLinkCommands.cpp
-  commands/ApiMixerCommands.cpp
-  commands/ApiProjectCommands.cpp
-  commands/ApiTavenCommands.cpp
-  commands/ApiTreeQueryCommands.cpp)
 qiv_compile_alone(runtime
   codec/QivKestoCodec.cpp
   codec/QivKestoCodecPcm.cpp
@@ -109,34 +81,12 @@ qiv_compile_alone(runtime
   voice/QivKestoResampler.cpp
   voice/QivKestoXpaMxVoice.cpp
   voice/QivLorvPcmOutputBuffer.cpp)
-qiv_compile_alone(editing
-  KfColor.cpp
-  KfDeleteBlock.cpp
-  KfTimelineCreation.cpp)
 if(QIV_BUILD_TESTS)
-  qiv_compile_alone(tests/app
-    CommandlineSafeSaveTest.cpp)
-  qiv_compile_alone(tests/build
-    encode/KfMakeKwbPrepareTest.cpp
-    encode/MaterialEncodeTest.cpp
-    encode/PrefetchFileMakerTest.cpp
-    encode/WaveOperationsTest.cpp
-    orchestration/CueSheetBuildWorkerTest.cpp
-    orchestration/MakeBinariesTest.cpp
-    utf/QivUtfDefScriptTest.cpp)
+  # Test fixtures of file-local types (-Wsubobject-linkage).
   qiv_compile_alone(tests/framework
-    objects/Selka2TreeTest.cpp
     reflection/TypeRegistryTest.cpp
-    utilities/FileUtilityCopyTest.cpp
-    utilities/FileUtilityQueriesTest.cpp
     utilities/LocalizeTextAttributeTest.cpp
     xml/Selka2XmlSerializerTest.cpp)
-  qiv_compile_alone(tests/model
-    KfLanguageMaterialResolverTest.cpp
-    KfObjectQueriesTest.cpp
-    KfOoDspFxBuiltinTest.cpp
-    KfOoDspFxTest.cpp
-    KfPlaybackLengthTest.cpp)
   qiv_compile_alone(tests/runtime
     codec/QivKestoCodecPcmTest.cpp
     codec/QivKestoCodecTest.cpp
@@ -149,14 +99,8 @@ if(QIV_BUILD_TESTS)
     playback/player/QivKestoExPlayerStartTest.cpp
     playback/player/QivKestoSoundTest.cpp
     voice/QivLorvPcmOutputBufferTest.cpp)
-  qiv_compile_alone(tests/project
-    KfProjectWriterTest.cpp
-    KfSearchObjectUtilityTest.cpp
-    KfWorkUnitUtilityTest.cpp
-    core/EffectPluginManagerTest.cpp
-    operations/KfProjectReLinkCueActionsTest.cpp
-    operations/KfProjectReLinkTavensTest.cpp
-    operations/KfUniqueNamesTest.cpp)
+  # Helpers (ClassOf, display texts, type constants) named alike across the
+  # files and like those of MetaKfOoCueSynthTestSupport.h.
   qiv_compile_alone(tests/registry
     KfClassRegistrationTest.cpp
     metadata/MetaKfOoActionTrackTest.cpp
@@ -183,10 +127,4 @@ if(QIV_BUILD_TESTS)
     metadata/MetaKfOoWaveformRegionTest.cpp
     metadata/MetaKfOoWaveformTest.cpp
     metadata/MetaKfOoWorkUnitTest.cpp)
-  qiv_compile_alone(tests/editing
-    KfDropPipelineTest.cpp
-    ProjectUtilityTest.cpp)
-  qiv_compile_alone(tests/script
-    ApiTavenCommandsTest.cpp
-    ApiTreeAndValueCommandsTest.cpp)
 endif()

@@ -13,6 +13,7 @@
 #include "editing/KfProjectFileRemoval.h"
 #include "framework/utilities/FileUtility.h"
 #include "project/KfModelIncludes.h"
+#include "project/KfProjectTexts.h"
 #include "project/core/KfCoreEventArgs.h"
 #include "project/core/KfCoreManager.h"
 #include "project/core/KfQuestionPrompt.h"
@@ -24,11 +25,6 @@ using SprockQt::FileUtility;
 namespace {
 
 constexpr const char* kPreviewCacheName = "PreviewCache";
-
-std::string Quoted(const std::string& path)
-{
-    return "\"" + path + "\"";
-}
 
 void Tell(KfCoreManager* coreManager, const std::string& title, const std::string& text)
 {

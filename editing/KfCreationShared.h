@@ -4,13 +4,11 @@
 #include <vector>
 
 #include "framework/components/UpdateObjectData.h"
+#include "framework/objects/Selka2Object.h"
+#include "framework/reflection/ObjectFactory.h"
 
 namespace Qivx::Core {
 class ComponentBase;
-}
-
-namespace Qivx::Selka {
-class Selka2Object;
 }
 
 // What the creators share: the default-value template, folder trees that
@@ -27,6 +25,18 @@ class KfOoCueSynthTrack;
 class KfOoCueSynthWaveform;
 class KfOoEventLoop;
 class KfOoWaveformFolder;
+
+// A new object of class T outside any tree; none (and nothing left over)
+// when the factory makes no T of its type name.
+template <class T>
+T* MakeFree()
+{
+    Selka::Selka2Object* made = Selka::CreateObjectByTypeName(T::kTypeName);
+    auto* typed = dynamic_cast<T*>(made);
+    if (!typed)
+        Selka::DeleteTree(made);
+    return typed;
+}
 
 // A change of a field that points at a project object.
 class ObjectPointerFieldChange : public Core::UpdateObjectData {

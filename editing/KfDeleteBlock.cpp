@@ -31,7 +31,7 @@ struct TimedItem {
 };
 
 // Times compare in units of 0.0001 ms, so that rounding noise does not decide.
-std::int64_t Ticks(double ms) { return Sprock::RoundedTenThousandths(ms); }
+std::int64_t MsTicks(double ms) { return Sprock::RoundedTenThousandths(ms); }
 
 bool IsActionTrack(const Selka2Object* object)
 {
@@ -145,13 +145,13 @@ bool DeleteBlock(KfCoreManager* coreManager, KfOoBlock* block, Core::ComponentBa
         start += other->GetBlockDuration();
     }
     const double length = block->GetBlockDuration();
-    const std::int64_t first = Ticks(start);
-    const std::int64_t end = Ticks(start + length);
+    const std::int64_t first = MsTicks(start);
+    const std::int64_t end = MsTicks(start + length);
 
     std::vector<TimedItem> shifted;
     std::vector<Selka2Object*> inside;
     for (const TimedItem& item : CollectTimedItems(parent)) {
-        const std::int64_t time = Ticks(item.time);
+        const std::int64_t time = MsTicks(item.time);
         if (time >= end)
             shifted.push_back(item);
         else if (time >= first)

@@ -181,8 +181,8 @@ const std::string& NameOfLinkTarget(Selka2Object* link)
     return cueLink && cueLink->GetLinkCueSynth() ? cueLink->GetLinkCueSynth()->GetName() : none;
 }
 
-void SetField(KfCoreManager* coreManager, Selka2Object* owner, const char* key, KfOoBase* value, KfOoBase* previous,
-              Core::ComponentBase* sender)
+void SetPointerField(KfCoreManager* coreManager, Selka2Object* owner, const char* key, KfOoBase* value,
+                     KfOoBase* previous, Core::ComponentBase* sender)
 {
     coreManager->SetFieldValue(ObjectPointerFieldChange(owner, key, value, previous), sender);
 }
@@ -229,7 +229,7 @@ Selka2Object* DropSetting(KfCoreManager* coreManager, Selka2Object* source, Selk
 {
     auto* base = dynamic_cast<KfOoBase*>(source);
     const auto actionTarget = [&](auto* track) -> Selka2Object* {
-        SetField(coreManager, track, "TargetObject", base, track->GetTargetObject(), sender);
+        SetPointerField(coreManager, track, "TargetObject", base, track->GetTargetObject(), sender);
         return source;
     };
     if (IsExactly<KfOoCategory>(source) && IsExactly<KfOoCueSynthActionTrack>(target))

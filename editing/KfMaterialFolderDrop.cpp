@@ -25,10 +25,7 @@ using Selka::Selka2Object;
 
 namespace {
 
-std::string Tr(const char* text)
-{
-    return QCoreApplication::translate("Utils", text).toStdString();
-}
+std::string TrString(const char* text) { return QCoreApplication::translate("Utils", text).toStdString(); }
 
 std::string ArgPath(const char* text, const std::string& a, const std::string& b = {})
 {
@@ -228,9 +225,10 @@ int ChooseMaterialFolderCreation(KfCoreManager* coreManager, Selka2Object* sourc
         return kFolderChoiceNotApplicable;
     KfPromptQuestion question;
     if (IsCueSheetFolderLike(target))
-        question.buttons = {Tr("Create a CueSheet from MaterialFolder"), Tr("Create CueSheets from materials")};
+        question.buttons = {TrString("Create a CueSheet from MaterialFolder"),
+                            TrString("Create CueSheets from materials")};
     else if (IsExactly<KfOoCueSheet>(target))
-        question.buttons = {Tr("Create a Cue from material folder"), Tr("Create Cues from materials")};
+        question.buttons = {TrString("Create a Cue from material folder"), TrString("Create Cues from materials")};
     else
         return kFolderChoiceWhole;
     question.buttons.emplace_back("Cancel");

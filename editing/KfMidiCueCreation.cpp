@@ -20,16 +20,6 @@ namespace {
 constexpr int kMidiSynthType = 8;
 constexpr double kMicrosecondsPerMinute = 60000000.0;
 
-template <class T>
-T* MakeFree()
-{
-    Selka2Object* made = Selka::CreateObjectByTypeName(T::kTypeName);
-    auto* typed = dynamic_cast<T*>(made);
-    if (!typed)
-        Selka::DeleteTree(made);
-    return typed;
-}
-
 } // namespace
 
 std::string MakeMidiTrackName(const std::string& fileTrackName)

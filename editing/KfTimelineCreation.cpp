@@ -28,16 +28,6 @@ using Selka::Selka2Object;
 
 namespace {
 
-template <class T>
-T* MakeFree()
-{
-    Selka2Object* made = Selka::CreateObjectByTypeName(T::kTypeName);
-    auto* typed = dynamic_cast<T*>(made);
-    if (!typed)
-        Selka::DeleteTree(made);
-    return typed;
-}
-
 std::vector<std::string> Split(const std::string& text, char separator)
 {
     std::vector<std::string> parts;

@@ -21,7 +21,7 @@ namespace {
 using Selka::Selka2Object;
 using Selka::Selka2Variant;
 
-constexpr const char* kMaterialRoot = "/MaterialRootFolder";
+constexpr const char* kMaterialRootPath = "/MaterialRootFolder";
 
 // The settings a relinked material takes over from the one it replaces.
 constexpr const char* kCarriedFields[] = {
@@ -74,7 +74,7 @@ void CollectMaterials(Selka2Object* object, std::vector<KfOoMaterial*>& out)
 
 std::string MaterialKey(Selka2Object* material)
 {
-    return material ? RemoveThroughFirst(material->GetPath(), kMaterialRoot) : std::string();
+    return material ? RemoveThroughFirst(material->GetPath(), kMaterialRootPath) : std::string();
 }
 
 void ApplyMaterialLinkChanges(KfCoreManager* coreManager, const char* groupName,

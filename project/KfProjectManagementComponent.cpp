@@ -19,6 +19,7 @@
 #include "project/KfSearchObjectUtility.h"
 #include "project/core/KfCoreEventArgs.h"
 #include "project/core/KfCoreManager.h"
+#include "project/operations/KfProjectGeneratorSupport.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfCore {
 
@@ -26,12 +27,6 @@ namespace {
 
 using Selka::Selka2Object;
 using SprockQt::FileUtility;
-
-template <class T>
-bool IsExactly(const Selka2Object* object)
-{
-    return object && object->GetTypeInfo() == TypeInfoOf<T>();
-}
 
 template <class T>
 bool Contains(const std::vector<T*>& list, const Selka2Object* object)

@@ -46,7 +46,7 @@ void ForEachReference(Selka2Object* top, const FieldVisitor& visit)
     }
 }
 
-bool IsAtOrBelow(const Selka2Object* object, const Selka2Object* top)
+bool IsSelfOrDescendant(const Selka2Object* object, const Selka2Object* top)
 {
     return object == top || Selka::IsDescendantOf(object, top);
 }
@@ -57,7 +57,7 @@ bool ReplaceReferencesInto(Selka2Object* searchTop, Selka2Object* subtree)
 {
     bool replaced = false;
     ForEachReference(searchTop, [&](Selka2Object* object, const Reflection::Field& field, Selka2Object* target) {
-        if (IsAtOrBelow(object, subtree) || !IsAtOrBelow(target, subtree))
+        if (IsSelfOrDescendant(object, subtree) || !IsSelfOrDescendant(target, subtree))
             return;
         Selka2Object* placeholder = Selka::CreateObjectByTypeName(target->GetTypeName());
         if (!placeholder)

@@ -18,7 +18,7 @@ using Selka::Selka2Object;
 namespace {
 
 template <class T>
-bool IsExactly(const Selka2Object* object)
+bool IsExactClass(const Selka2Object* object)
 {
     return object && object->GetTypeInfo() == TypeInfoOf<T>();
 }
@@ -61,7 +61,7 @@ Selka2Object* KfSearchObjectUtility::GetTopAncestor(Selka2Object* object)
 KfOoKestoForgeV2Root* KfSearchObjectUtility::GetProjectRoot(Selka2Object* object)
 {
     for (; object; object = object->GetParent())
-        if (IsExactly<KfOoKestoForgeV2Root>(object))
+        if (IsExactClass<KfOoKestoForgeV2Root>(object))
             return static_cast<KfOoKestoForgeV2Root*>(object);
     return nullptr;
 }
@@ -72,13 +72,13 @@ std::vector<KfOoWorkUnitFolder*> KfSearchObjectUtility::GetWorkUnitFolderList(Se
     auto* folder = dynamic_cast<KfOoWorkUnitFolder*>(object);
     if (folder)
         folders.push_back(folder);
-    if (!folder && !IsExactly<KfOoKestoForgeV2Root>(object))
+    if (!folder && !IsExactClass<KfOoKestoForgeV2Root>(object))
         return folders;
     WalkBelow(object, [&](Selka2Object* child) {
-        if (IsExactly<KfOoWorkUnit>(child) || IsExactly<KfOoWorkUnitFile>(child) ||
-            IsExactly<KfOoMaterialInfoFile>(child))
+        if (IsExactClass<KfOoWorkUnit>(child) || IsExactClass<KfOoWorkUnitFile>(child) ||
+            IsExactClass<KfOoMaterialInfoFile>(child))
             return false;
-        if (IsExactly<KfOoWorkUnitFolder>(child) || IsExactly<KfOoWorkUnitSubFolder>(child))
+        if (IsExactClass<KfOoWorkUnitFolder>(child) || IsExactClass<KfOoWorkUnitSubFolder>(child))
             folders.push_back(static_cast<KfOoWorkUnitFolder*>(child));
         return true;
     });
@@ -111,11 +111,11 @@ std::vector<KfOoCueSheet*> KfSearchObjectUtility::GetAllCueSheet(Selka2Object* r
     std::vector<KfOoCueSheet*> sheets;
     for (KfOoWorkUnit* unit : GetAllWorkUnits(root)) {
         WalkBelow(unit, [&](Selka2Object* object) {
-            if (IsExactly<KfOoCueSheet>(object)) {
+            if (IsExactClass<KfOoCueSheet>(object)) {
                 sheets.push_back(static_cast<KfOoCueSheet*>(object));
                 return false;
             }
-            return !IsExactly<KfOoReferenceFolder>(object);
+            return !IsExactClass<KfOoReferenceFolder>(object);
         });
     }
     return sheets;
@@ -192,7 +192,7 @@ std::vector<KfOoMaterialInfoFile*> KfSearchObjectUtility::GetAllMaterialInfoFile
 
 KfOoUserSettings* KfSearchObjectUtility::GetUserSettings(Selka2Object* root)
 {
-    return IsExactly<KfOoKestoForgeV2Root>(root) ? FindChildObject<KfOoUserSettings>(root, false, false) : nullptr;
+    return IsExactClass<KfOoKestoForgeV2Root>(root) ? FindChildObject<KfOoUserSettings>(root, false, false) : nullptr;
 }
 
 KfOoBasePresetFolder* KfSearchObjectUtility::GetPresetFolder(Selka2Object* root)
@@ -308,7 +308,7 @@ KfOoMaterialInfoFile* KfSearchObjectUtility::GetSoundInstrumentMaterialInfo(Selk
     const std::string wanted = object->GetName() + "_MaterialInfo";
     KfOoMaterialInfoFile* found = nullptr;
     WalkBelow(folder, [&](Selka2Object* child) {
-        if (!found && IsExactly<KfOoMaterialInfoFile>(child) && child->GetName() == wanted)
+        if (!found && IsExactClass<KfOoMaterialInfoFile>(child) && child->GetName() == wanted)
             found = static_cast<KfOoMaterialInfoFile*>(child);
         return !found;
     });
@@ -336,7 +336,7 @@ KfOoSoundProgramBank* KfSearchObjectUtility::FindReferenceSoundProgramBank(KfOoM
 KfOoWaveformSubFolder* KfSearchObjectUtility::GetStreamKwbRootFolder(Selka2Object* object)
 {
     for (Selka2Object* node = object ? object->GetParent() : nullptr; node; node = node->GetParent())
-        if (IsExactly<KfOoWaveformSubFolder>(node) && static_cast<KfOoWaveformSubFolder*>(node)->GetStreamKwbRoot())
+        if (IsExactClass<KfOoWaveformSubFolder>(node) && static_cast<KfOoWaveformSubFolder*>(node)->GetStreamKwbRoot())
             return static_cast<KfOoWaveformSubFolder*>(node);
     return nullptr;
 }
@@ -433,7 +433,7 @@ std::vector<KfOoCueSynth*> KfSearchObjectUtility::GetCuesTimeWindow(double start
                 candidates.push_back(synth);
     } else {
         WalkBelow(parent, [&](Selka2Object* object) {
-            if (IsExactly<KfOoCueSynth>(object))
+            if (IsExactClass<KfOoCueSynth>(object))
                 candidates.push_back(static_cast<KfOoCueSynth*>(object));
             return true;
         });

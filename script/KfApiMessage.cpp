@@ -24,19 +24,19 @@ using namespace KfCore;
 
 QString Translate(const char* english) { return QCoreApplication::translate("KfApiMessage", english); }
 
-QString ToQ(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<int>(text.size())); }
+QString Utf8ToQString(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<int>(text.size())); }
 
 std::string Text(const char* english) { return Translate(english).toStdString(); }
 
 std::string Text(const char* english, const std::string& first)
 {
-    return Translate(english).arg(ToQ(first)).toStdString();
+    return Translate(english).arg(Utf8ToQString(first)).toStdString();
 }
 
 // "%1" first, then "%2": a first value that holds "%2" is filled in turn.
 std::string Text(const char* english, const std::string& first, const std::string& second)
 {
-    return Translate(english).arg(ToQ(first)).arg(ToQ(second)).toStdString();
+    return Translate(english).arg(Utf8ToQString(first)).arg(Utf8ToQString(second)).toStdString();
 }
 
 struct TypeLabelRow {
@@ -192,7 +192,7 @@ std::string KfApiMessage::CannotCreateInRegion(const TypeInfo& type, const std::
 {
     // Both placeholders in one call: a "%2" inside the label stays as it is.
     return Translate("Cannot create [%1] in the region if language or encode-job is specified. %2")
-        .arg(ToQ(GetTypeLabel(type)), ToQ(regionPath))
+        .arg(Utf8ToQString(GetTypeLabel(type)), Utf8ToQString(regionPath))
         .toStdString();
 }
 std::string KfApiMessage::BusEffectCreationUnsupported() { return Text("Creating Bus Effect is not supported now."); }

@@ -34,11 +34,6 @@ constexpr unsigned int kTargetCueNotFound = 2147483647u;
 constexpr std::int32_t kSendByBusNameParameter = 53;
 constexpr int kBusSendArbitraryGraph = 29;
 
-std::string PathOf(const Selka::Selka2Object* object)
-{
-    return object == nullptr ? std::string() : const_cast<Selka::Selka2Object*>(object)->GetPath();
-}
-
 // The runtime parameter that a playback-parameter action sets.
 std::int32_t PlaybackParameterId(const KfOoActionPlaybackParam& action)
 {
@@ -156,7 +151,7 @@ KfTomActionTrack* KfMakeKcbTomActionTrack::Convert(ActionTrackKind kind, KfOoCue
                                                ? SelectActionsInWindow(windowStart, windowEnd, object)
                                                : TreeWalk::ChildrenOf<KfOoActionBase>(object);
     const auto unsupported = [this](const KfOoActionBase* action) {
-        Fail(BuildMessage::ActionTypeUnsupported, {PathOf(action)});
+        Fail(BuildMessage::ActionTypeUnsupported, {TreeWalk::PathOf(action)});
     };
     const auto timeOf = [](const KfOoActionBase* action) {
         return MillisecondsToMicroseconds(action->GetDelayTimeMS());
@@ -257,7 +252,7 @@ KfTomActionTrack* KfMakeKcbTomActionTrack::Convert(ActionTrackKind kind, KfOoCue
             std::int32_t snapshotIndex = -1;
             if (KfOoDspSettingSnapshot* snapshot = apply->GetDspBusSnapshot()) {
                 if (TreeWalk::AncestorOf<KfOoDspSetting>(snapshot) != setting) {
-                    Fail(BuildMessage::SnapshotNotOfEventTarget, {PathOf(action)});
+                    Fail(BuildMessage::SnapshotNotOfEventTarget, {TreeWalk::PathOf(action)});
                     return nullptr;
                 }
                 KfMakeTomStringValue::GetSnapshotIndex(*this, values, snapshot, snapshotIndex);
@@ -305,11 +300,11 @@ KfTomActionTrack* KfMakeKcbTomActionTrack::Convert(ActionTrackKind kind, KfOoCue
             const KfOoSelectorLabel* label = static_cast<KfOoActionSetGlobalReferenceLabel*>(action)
                                                  ->GetGlobalReferenceLabel();
             if (label == nullptr) {
-                Fail(BuildMessage::ActionSelectorLabelMissing, {PathOf(action)});
+                Fail(BuildMessage::ActionSelectorLabelMissing, {TreeWalk::PathOf(action)});
                 return nullptr;
             }
             if (TreeWalk::AncestorOf<KfOoSelector>(label) != target) {
-                Fail(BuildMessage::SelectorLabelNotOfEventTarget, {PathOf(action)});
+                Fail(BuildMessage::SelectorLabelNotOfEventTarget, {TreeWalk::PathOf(action)});
                 return nullptr;
             }
             std::int32_t ignored = -1;
@@ -373,7 +368,7 @@ KfMakeKcbTomActionTrack::Events KfMakeKcbTomActionTrack::ConvertActions(const Kf
                     return value != nullptr && value->GetStringValue() == bus;
                 });
                 if (!found) {
-                    Fail(BuildMessage::ActionSendBusNotFound, {action->GetName(), bus, PathOf(action)});
+                    Fail(BuildMessage::ActionSendBusNotFound, {action->GetName(), bus, TreeWalk::PathOf(action)});
                     return {};
                 }
                 std::vector<std::int32_t> withBus = words;
@@ -385,7 +380,7 @@ KfMakeKcbTomActionTrack::Events KfMakeKcbTomActionTrack::ConvertActions(const Kf
         } else if (TreeWalk::IsExactly<KfOoActionSetSelectorLabel>(action)) {
             const KfOoSelectorLabel* label = static_cast<KfOoActionSetSelectorLabel*>(action)->GetSelectorLabel();
             if (label == nullptr) {
-                Fail(BuildMessage::ActionSelectorLabelMissing, {PathOf(action)});
+                Fail(BuildMessage::ActionSelectorLabelMissing, {TreeWalk::PathOf(action)});
                 return {};
             }
             std::int32_t selectorIndex = -1;
@@ -410,7 +405,7 @@ KfMakeKcbTomActionTrack::Events KfMakeKcbTomActionTrack::ConvertActions(const Kf
                 event = maker.MakeEvent(7113, time, windowStart, {index});
             }
         } else {
-            Fail(BuildMessage::ActionTypeUnsupported, {PathOf(action)});
+            Fail(BuildMessage::ActionTypeUnsupported, {TreeWalk::PathOf(action)});
             continue;
         }
         if (event != nullptr) {
@@ -429,7 +424,7 @@ void KfMakeKcbTomActionTrack::ValidateActionTarget(const KfOoCueSynthActionTrack
     }
     const KfOoBase* target = generic->GetTargetObject();
     const TargetObjectType type = generic->GetTargetObjectType();
-    std::string text = PathOf(target);
+    std::string text = TreeWalk::PathOf(target);
     if (text.empty()) {
         text = target != nullptr ? target->GetName() : std::string("NULL");
     }

@@ -29,9 +29,6 @@ namespace BuildMessage = KfLocalize::KfLocalizeBuilds::BuildMessage;
 
 namespace {
 
-// Bytes of a cue's TAVEN control map: one bit per control.
-constexpr std::size_t kControlMapSize = 32;
-
 // Whether the tracks above the region let it play in the language built.
 bool TracksAllowLanguage(const KfCore::KfOoCueSynthWaveform* region, const KfCore::KfOoLanguageSetting* language)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -43,6 +44,9 @@ class KfTomWaveform;
 } // namespace Qivx::Zel2::QivKestoForge::KfTomObjects
 
 namespace Qivx::Zel2::QivKestoForge::KfMakeBinary::KcbItem {
+
+// Bytes of a cue's TAVEN control map: one bit per control.
+inline constexpr std::size_t kControlMapSize = 32;
 
 // The base of the cue-sheet build's items. Items made from one another share
 // the state and the caches of one conversion; the project objects they point

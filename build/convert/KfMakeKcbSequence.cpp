@@ -30,7 +30,6 @@ namespace BuildMessage = KfLocalize::KfLocalizeBuilds::BuildMessage;
 
 namespace {
 
-constexpr std::size_t kControlMapSize = 32;
 // The sequence type of the track transition by selector.
 constexpr std::int32_t kTrackTransitionType = 8;
 

@@ -20,7 +20,6 @@ using namespace KfTomObjects;
 namespace BuildMessage = KfLocalize::KfLocalizeBuilds::BuildMessage;
 
 namespace {
-constexpr std::size_t kControlMapSize = 32;
 
 bool IsOwner(const KfTomObjectBase* object, const Guid& ownerGuid)
 {

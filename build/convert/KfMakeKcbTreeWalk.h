@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <typeinfo>
 #include <vector>
 
@@ -9,6 +10,12 @@
 namespace Qivx::Zel2::QivKestoForge::KfMakeBinary::KcbItem::TreeWalk {
 
 using Object = Selka::Selka2Object;
+
+// The object's path in the project tree, for messages; empty for none.
+inline std::string PathOf(const Object* object)
+{
+    return object == nullptr ? std::string() : const_cast<Object*>(object)->GetPath();
+}
 
 // Whether the object is of exactly that class, not of a class derived from it.
 template <class T>

@@ -55,7 +55,7 @@ std::string CodecName(std::int32_t codecId)
     return std::to_string(codecId);
 }
 
-std::string GuidKey(const Guid& id)
+std::string GuidBytesKey(const Guid& id)
 {
     std::string key(sizeof id, '\0');
     std::memcpy(key.data(), &id, sizeof id);
@@ -94,11 +94,6 @@ std::string PortText(PortType port)
 }
 
 std::string LayoutText(std::int32_t layout) { return std::to_string(layout); }
-
-std::string PathOf(const Selka::Selka2Object* object)
-{
-    return object != nullptr ? const_cast<Selka::Selka2Object*>(object)->GetPath() : std::string();
-}
 
 // Whole milliseconds of a sample count; 0 at a rate of 0.
 std::int64_t LengthMilliseconds(std::int64_t samples, std::int32_t rate)
@@ -186,7 +181,7 @@ bool KfMakeKcbWaveform::CheckOutputPort(const KfCore::KfOoCueSynthWaveform& regi
     const bool ambisonic = KfCore::IsAmbisonicsChannelLayout(code);
     const bool twelve = KfCore::IsTwelveChannelLayout(code);
     const PortType port = waveform != nullptr ? waveform->GetOutputPortTypeActual() : PortType::Unset;
-    const std::string regionPath = PathOf(&region);
+    const std::string regionPath = TreeWalk::PathOf(&region);
     switch (PortKindOf(region)) {
     case kAmbisonicsPort:
         if (!ambisonic) {
@@ -195,7 +190,7 @@ bool KfMakeKcbWaveform::CheckOutputPort(const KfCore::KfOoCueSynthWaveform& regi
         }
         if (settings.CodecId != kXpaCodec) {
             Fail(BuildMessage::CodecNotForChannelConfig,
-                 {CodecName(settings.CodecId), "Ambisonics", regionPath, PathOf(waveform)});
+                 {CodecName(settings.CodecId), "Ambisonics", regionPath, TreeWalk::PathOf(waveform)});
             return false;
         }
         return true;
@@ -283,10 +278,11 @@ bool KfMakeKcbWaveform::CheckVoicePools(const KfCore::KfOoCueSynthWaveform& regi
     }
     const std::string rate = std::to_string(settings.SamplingRate);
     if (missing < 0) {
-        Fail(BuildMessage::VoicePoolMemoryAndStreamMissing, {rate, std::to_string(channels), PathOf(&region)});
+        Fail(BuildMessage::VoicePoolMemoryAndStreamMissing,
+             {rate, std::to_string(channels), TreeWalk::PathOf(&region)});
     } else {
         Fail(BuildMessage::VoicePoolStreamTypeMissing,
-             {missing == 0 ? "Memory" : "Stream", rate, std::to_string(channels), PathOf(&region)});
+             {missing == 0 ? "Memory" : "Stream", rate, std::to_string(channels), TreeWalk::PathOf(&region)});
     }
     return false;
 }
@@ -318,8 +314,8 @@ KfTomWaveform* KfMakeKcbWaveform::ConvertRegion(KfCore::KfOoCueSynthWaveform* re
         // A region whose waveform cannot be resolved is reported the same
         // way, with the path it links to.
         Fail(BuildMessage::ChannelConfigNotSet,
-             {std::to_string(waveform != nullptr ? waveform->GetChannels() : 0), PathOf(region),
-              waveform != nullptr ? PathOf(waveform) : region->GetLinkWaveformPathName()});
+             {std::to_string(waveform != nullptr ? waveform->GetChannels() : 0), TreeWalk::PathOf(region),
+              waveform != nullptr ? TreeWalk::PathOf(waveform) : region->GetLinkWaveformPathName()});
         return nullptr;
     }
     const KfWaveformTargetSettings settings = SettingsOf(*waveform, region);
@@ -335,7 +331,7 @@ KfTomWaveform* KfMakeKcbWaveform::ConvertRegion(KfCore::KfOoCueSynthWaveform* re
     const KfCore::IKfOoTom* keyed = job != nullptr ? static_cast<const KfCore::IKfOoTom*>(job) : waveform;
     if (KfCore::HasEffectiveFade(region) || KfCore::HasEffectiveTrimmer(region)) {
         keyed = region;
-        key = GuidKey(region->GetOoUniqId());
+        key = GuidBytesKey(region->GetOoUniqId());
         for (const auto& [cachedKey, cached] : cache) {
             if (cached != nullptr &&
                 static_cast<std::uint16_t>(cached->GetMemoryKwbId()) == static_cast<std::uint32_t>(region->GetKwbId_Memory()) &&
@@ -344,7 +340,7 @@ KfTomWaveform* KfMakeKcbWaveform::ConvertRegion(KfCore::KfOoCueSynthWaveform* re
             }
         }
     } else {
-        key = GuidKey(job != nullptr ? job->GetOoUniqId() : waveform->GetOoUniqId());
+        key = GuidBytesKey(job != nullptr ? job->GetOoUniqId() : waveform->GetOoUniqId());
     }
     if (keyed->GetTomConverted()) {
         const auto found = cache.find(key);
@@ -376,7 +372,7 @@ KfTomWaveform* KfMakeKcbWaveform::ConvertRegion(KfCore::KfOoCueSynthWaveform* re
         FindStreamKwb(*waveform, *tom);
         tom->SetStreaming(2);
         break;
-    default: Fail(BuildMessage::StreamTypeNotSupported, {PathOf(waveform)}); break;
+    default: Fail(BuildMessage::StreamTypeNotSupported, {TreeWalk::PathOf(waveform)}); break;
     }
     tom->SetEncodeType(KcbEncodeType(settings.CodecId));
     tom->SetLipSyncPath(waveform->GetLipSyncJsonFilePath());
@@ -473,7 +469,7 @@ KfTomWaveform* KfMakeKcbWaveform::ConvertProgramWaveform(KfCore::KfOoWaveform* w
         return nullptr;
     }
     auto& cache = GetHashTables()->WaveformByKey;
-    const std::string key = GuidKey(waveform->GetOoUniqId());
+    const std::string key = GuidBytesKey(waveform->GetOoUniqId());
     if (waveform->GetTomConverted()) {
         const auto found = cache.find(key);
         if (found != cache.end() && found->second != nullptr) {

@@ -8,6 +8,7 @@
 #include "build/encode/KfEncodeServices.h"
 #include "build/encode/KfMakeKwb.h"
 #include "build/encode/KfTaskQueue.h"
+#include "build/messages/KfBuildMessageList.h"
 #include "framework/components/ComponentManager.h"
 #include "framework/objects/Selka2Tree.h"
 #include "model/KfLanguageMaterialResolver.h"
@@ -50,18 +51,6 @@ std::vector<T*> Below(Selka::Selka2Object* object, bool derived)
 }
 
 std::string PathOf(Selka::Selka2Object* object) { return object != nullptr ? object->GetPath() : std::string(); }
-
-std::string Arg(std::string text, const std::vector<std::string>& values)
-{
-    for (std::size_t i = values.size(); i > 0; --i) {
-        const std::string marker = std::string("%").append(std::to_string(i));
-        for (std::size_t at = text.find(marker); at != std::string::npos;
-             at = text.find(marker, at + values[i - 1].size())) {
-            text.replace(at, marker.size(), values[i - 1]);
-        }
-    }
-    return text;
-}
 
 bool HasOwnOmit(const Selka::Selka2Object* object)
 {
@@ -198,8 +187,9 @@ bool KfMakeKwb::CheckRegionsAndRegister(const std::vector<KfOoCueSynthWaveform*>
             waveforms.push_back(waveform);
             pairs.emplace(waveform, region);
             if (resolved.first == KfLanguageMaterialResolver::ReplacementLanguage) {
-                AddMessage(LogType::Information, Arg("An replace language was used. \"%1\" used material path: \"%2\"",
-                                                     {PathOf(region), PathOf(waveform)}));
+                AddMessage(LogType::Information,
+                           FillMessageArgs("An replace language was used. \"%1\" used material path: \"%2\"",
+                                           {PathOf(region), PathOf(waveform)}));
             }
         } else {
             result = false;
@@ -210,19 +200,22 @@ bool KfMakeKwb::CheckRegionsAndRegister(const std::vector<KfOoCueSynthWaveform*>
                            "There is no reference Material for the waveform region. \"" + PathOf(region) + "\"");
             } else if (!IsUnresolved(linked) && CurrentLanguage != nullptr && LanguageResolver != nullptr &&
                        KfObjectQueries::HasFlaggedWaveformFolderAncestor(linked)) {
-                std::string text = Arg("There is no reference Material for the localization of the waveform region. "
-                                       "\"%1\". Original reference material path: \"%2\" Candidate localized material "
-                                       "path ",
-                                       {PathOf(region), PathOf(linked)});
-                text += Arg("\"%1: %2\"", {CurrentLanguage->GetName(),
-                                           LanguageResolver->GetLocalizedMaterialPath(linked, CurrentLanguage)});
+                std::string text = FillMessageArgs(
+                    "There is no reference Material for the localization of the waveform region. "
+                    "\"%1\". Original reference material path: \"%2\" Candidate localized material "
+                    "path ",
+                    {PathOf(region), PathOf(linked)});
+                text += FillMessageArgs(
+                    "\"%1: %2\"",
+                    {CurrentLanguage->GetName(), LanguageResolver->GetLocalizedMaterialPath(linked, CurrentLanguage)});
                 if (KfOoLanguageSetting* replacement = CurrentLanguage->GetReplaceLanguage()) {
-                    text += Arg(", \"%1: %2\"", {replacement->GetName(),
-                                                 LanguageResolver->GetLocalizedMaterialPath(linked, replacement)});
+                    text += FillMessageArgs(
+                        ", \"%1: %2\"",
+                        {replacement->GetName(), LanguageResolver->GetLocalizedMaterialPath(linked, replacement)});
                 }
                 AddMessage(LogType::Error, text);
             } else {
-                AddMessage(LogType::Error, Arg(missing, {PathOf(region), PathOf(linked)}));
+                AddMessage(LogType::Error, FillMessageArgs(missing, {PathOf(region), PathOf(linked)}));
             }
         }
         if (++checked % 10 == 0 && SetProgress(ProgressValue)) {

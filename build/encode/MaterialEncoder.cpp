@@ -32,17 +32,6 @@ std::vector<std::string> gEncoderMessages;
 
 std::string Number(double value) { return QString::number(value).toStdString(); }
 
-std::string Arg(std::string text, const std::vector<std::string>& args)
-{
-    for (std::size_t i = args.size(); i > 0; --i) {
-        std::string marker = std::string("%").append(std::to_string(i));
-        for (std::size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at + args[i - 1].size())) {
-            text.replace(at, marker.size(), args[i - 1]);
-        }
-    }
-    return text;
-}
-
 bool IsAmbisonicCode(std::int32_t code)
 {
     return (code >= 0x7F000001 && code <= 0x7F000003) || (code >= 0x7F000011 && code <= 0x7F000013);
@@ -444,15 +433,15 @@ PreEncodeResult MaterialEncoder::PreEncode(const WaveformEncodeSetting& s, std::
     // 5. and 6.
     std::vector<std::string> refusalArgs{GetCodecDisplayName(s.CodecNumber), s.OutputPath, s.UnhashCacheName};
     if (IsAmbisonicCode(s.ChannelLayoutCode) && s.CodecNumber != 1) {
-        lines.push_back(Arg("Encode Error : The \"%1\" codec does not support Ambisonic playback. Please for "
-                            "Ambisonics playback, specify the \"XPA\" codec. (%2)(%3)",
-                            refusalArgs));
+        lines.push_back(FillMessageArgs("Encode Error : The \"%1\" codec does not support Ambisonic playback. "
+                                        "Please for Ambisonics playback, specify the \"XPA\" codec. (%2)(%3)",
+                                        refusalArgs));
         throw EncodeResult::AmbisonicsNeedXpa;
     }
     if (C >= 9 && s.CodecNumber != 1) {
-        lines.push_back(Arg("Encode Error : The \"%1\" does not support more than 9 channels. Please for playback of 9 "
-                            "or more channels, specify \"XPA\" codec. (%2)(%3)",
-                            refusalArgs));
+        lines.push_back(FillMessageArgs("Encode Error : The \"%1\" does not support more than 9 channels. Please for "
+                                        "playback of 9 or more channels, specify \"XPA\" codec. (%2)(%3)",
+                                        refusalArgs));
         throw EncodeResult::TooManyChannels;
     }
 

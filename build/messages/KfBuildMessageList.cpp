@@ -5,6 +5,18 @@
 
 namespace Qivx::Zel2::QivKestoForge {
 
+std::string FillMessageArgs(std::string text, const std::vector<std::string>& args)
+{
+    for (std::size_t i = args.size(); i > 0; --i) {
+        const std::string marker = std::string("%").append(std::to_string(i));
+        for (std::size_t at = text.find(marker); at != std::string::npos;
+             at = text.find(marker, at + args[i - 1].size())) {
+            text.replace(at, marker.size(), args[i - 1]);
+        }
+    }
+    return text;
+}
+
 namespace {
 
 std::mutex& MessageMutex()

@@ -20,6 +20,10 @@ enum class LogType : std::int32_t {
 
 namespace Qivx::Zel2::QivKestoForge {
 
+// The text with each "%N" marker replaced by the Nth argument (from 1), the
+// highest first, so that "%1" leaves the markers from "%10" on alone.
+std::string FillMessageArgs(std::string text, const std::vector<std::string>& args);
+
 // One recorded message: a level, a main text and a sub text.
 struct BuildMessage {
     KfCore::LogType Level = KfCore::LogType::Information;

@@ -72,7 +72,7 @@ void SortUnique(std::vector<std::string>& paths)
     paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
 }
 
-std::string NameOf(const Selka::Selka2Object* object)
+std::string NameOrEmpty(const Selka::Selka2Object* object)
 {
     return object != nullptr ? object->GetName() : std::string();
 }
@@ -178,7 +178,7 @@ bool KfMakeKestoFile::AssignKwbIndices(KfCore::KfOoCueSheet* cueSheet, std::vect
             AddSubMessage(LogType::Error,
                           FillArguments(TranslateBuildText("Detected the possibility of embedding unencoded materials. "
                                                            "Region:%1, Material:%2"),
-                                        {NameOf(job.Region), NameOf(job.Material)}));
+                                        {NameOrEmpty(job.Region), NameOrEmpty(job.Material)}));
             result = false;
             continue;
         }
@@ -316,7 +316,7 @@ bool KfMakeKestoFile::MakeKwb(KfCore::KfOoCueSheet* cueSheet, BuildKind kind, Kf
         RouteWaveBankMaker(encoder);
         encoder.SetSkipAnalysis(mSkipKwbBuild);
         auto [collected, jobs] = encoder.CollectEncodeJobs();
-        if (kind == TomToBinary::kBinaryPreview && IsSoundProgramCueSheetName(NameOf(cueSheet))) {
+        if (kind == TomToBinary::kBinaryPreview && IsSoundProgramCueSheetName(NameOrEmpty(cueSheet))) {
             for (EncodeJobEntry& job : jobs)
                 job.Setting.StreamingType = 1;
         }
@@ -356,7 +356,7 @@ bool KfMakeKestoFile::MakeKwb(KfCore::KfOoCueSheet* cueSheet, BuildKind kind, Kf
         }
     }
 
-    const std::string languageName = NameOf(language);
+    const std::string languageName = NameOrEmpty(language);
     if (SetProgress(ProgressValue))
         return true;
     if (success && !streamList.empty()) {

@@ -30,7 +30,7 @@ namespace {
 constexpr const char* kSoundProgramBankMarker = "__bcs_spb_";
 constexpr std::size_t kSoundProgramBankMarkerLength = 10;
 
-bool IsPreviewKind(BuildKind kind)
+bool IsPreviewBinaryKind(BuildKind kind)
 {
     return kind == TomToBinary::kBinaryPreview || kind == TomToBinary::kBinaryInGamePreview;
 }
@@ -154,7 +154,7 @@ bool KfMakeKestoFile::OutputRootFolder(std::string& root, std::string& base)
         ReportError(TranslateBuildText("Can not make the output paths: no target is given."));
         return false;
     }
-    if (IsPreviewKind(mCurrentBuildKind)) {
+    if (IsPreviewBinaryKind(mCurrentBuildKind)) {
         if (!CacheFolderOrError(base))
             return false;
         root = base + "/PreviewCache/";
@@ -351,7 +351,7 @@ bool KfMakeKestoFile::MakeOutputPaths(std::string rootFolder, std::string& kcfPa
             return false;
         base = root;
         root += "/";
-        if (IsPreviewKind(kind))
+        if (IsPreviewBinaryKind(kind))
             root += KfCore::GetProjectBaseName(mProject->GetProjectFilePath()) + "_Cache" + "/PreviewCache/";
         targetLevel = target->GetName();
     } else {
@@ -381,7 +381,7 @@ bool KfMakeKestoFile::MakeOutputPaths(std::string rootFolder, std::string& kcfPa
     const std::string levels = targetLevel + languageFolder + hierarchyFolder + inGame;
     const std::string kcb = root + levels + "/" + name + ".kcb";
     const std::string kwbTemp = cache + "/" + levels + "/" + name + ".kwbTmp";
-    const bool streamInCache = IsPreviewKind(kind);
+    const bool streamInCache = IsPreviewBinaryKind(kind);
     const std::string kwb = (streamInCache ? cache + "/" : root) + levels + "/" + name + ".kwb";
     if (!CheckBelow(kcb, base) || !CheckBelow(kwbTemp, cache) || !CheckBelow(kwb, streamInCache ? cache : base))
         return false;

@@ -33,15 +33,9 @@ std::string GetIdentityPathName(const Selka::Selka2Object* object)
 namespace Qivx::Zel2::QivKestoForge::KfMakeBinary {
 
 using namespace KfCore;
-using KfObjectUtility::GetIdentityPathName;
+using QivKestoForge::KfObjectUtility::GetIdentityPathName;
 
 namespace {
-
-template <class T>
-bool IsExactly(const Selka::Selka2Object* object)
-{
-    return object != nullptr && object->GetTypeInfo() == StaticTypeInfoOf<T>();
-}
 
 KfOoWorkUnit* FindPreviewWorkUnit(Selka::Selka2Object* root)
 {

@@ -161,4 +161,19 @@ using core::LessThan;
 using core::ReservedField;
 using core::UtfField;
 
+// A column that formats before `Version` lack.
+template <class Version>
+ConditionIF ColumnSince(const char* name, std::uint32_t type)
+{
+    return ConditionIF(GreaterEQThan<Version>(), UtfField(name, type));
+}
+
+// A column from `Version` on; earlier formats hold the reserved column "R<N>"
+// in its place.
+template <class Version, int N>
+ConditionIF ColumnSinceElseReserved(const char* name, std::uint32_t type = kUtfData)
+{
+    return ConditionIF(GreaterEQThan<Version>(), UtfField(name, type), ReservedField<N>());
+}
+
 } // namespace Qivx::Zel2::TomToBinary

@@ -35,12 +35,6 @@ using K135 = KcbVersion<1, 35, 0, 0>;
 using K137 = KcbVersion<1, 37, 0, 0>;
 using K142 = KcbVersion<1, 42, 0, 0>;
 
-template <class Version, int N>
-ConditionIF Since(const char* name)
-{
-    return ConditionIF(GreaterEQThan<Version>(), UtfField(name, kUtfData), ReservedField<N>());
-}
-
 template <int N>
 ConditionIF ReservedSince137()
 {
@@ -51,32 +45,34 @@ template <int... N>
 UtfTableSchema MakeKcbHeaderSchema(std::integer_sequence<int, N...>)
 {
     return UtfTableSchema(
-        "Header", UtfField("FileIdentifier", kUtfUint32), UtfField("Size", kUtfUint32),
-        UtfField("Version", kUtfUint32), UtfField("Type", kUtfUint8), UtfField("Target", kUtfUint8),
-        UtfField("KcfMd5Hash", kUtfData), UtfField("CategoryExtension", kUtfUint8), UtfField("CueTable", kUtfData),
-        UtfField("CueNameTable", kUtfData), UtfField("WaveformTable", kUtfData), UtfField("TavenTable", kUtfData),
-        UtfField("GraphTable", kUtfData), UtfField("GlobalTavenReferenceTable", kUtfData),
-        UtfField("TavenNameTable", kUtfData), UtfField("SynthTable", kUtfData),
-        UtfField("SeqCommandTable", kUtfData), UtfField("TrackTable", kUtfData),
+        "Header", UtfField("FileIdentifier", kUtfUint32), UtfField("Size", kUtfUint32), UtfField("Version", kUtfUint32),
+        UtfField("Type", kUtfUint8), UtfField("Target", kUtfUint8), UtfField("KcfMd5Hash", kUtfData),
+        UtfField("CategoryExtension", kUtfUint8), UtfField("CueTable", kUtfData), UtfField("CueNameTable", kUtfData),
+        UtfField("WaveformTable", kUtfData), UtfField("TavenTable", kUtfData), UtfField("GraphTable", kUtfData),
+        UtfField("GlobalTavenReferenceTable", kUtfData), UtfField("TavenNameTable", kUtfData),
+        UtfField("SynthTable", kUtfData), UtfField("SeqCommandTable", kUtfData), UtfField("TrackTable", kUtfData),
         UtfField("SequenceTable", kUtfData), UtfField("TavenControlNameTable", kUtfData),
         UtfField("AutoModulationTable", kUtfData), UtfField("StreamKwbTocWorkOld", kUtfData),
-        UtfField("KwbFile", kUtfData), UtfField("VersionString", kUtfString),
-        UtfField("CueLimitWorkTable", kUtfData), UtfField("NumCueLimitListWorks", kUtfUint16),
-        UtfField("NumCueLimitNodeWorks", kUtfUint16), UtfField("KcbGuid", kUtfData),
-        UtfField("StreamKwbHash", kUtfData), UtfField("StreamKwbTocWork_Old", kUtfData),
+        UtfField("KwbFile", kUtfData), UtfField("VersionString", kUtfString), UtfField("CueLimitWorkTable", kUtfData),
+        UtfField("NumCueLimitListWorks", kUtfUint16), UtfField("NumCueLimitNodeWorks", kUtfUint16),
+        UtfField("KcbGuid", kUtfData), UtfField("StreamKwbHash", kUtfData), UtfField("StreamKwbTocWork_Old", kUtfData),
         UtfField("KcbVolume", kUtfFloat32), UtfField("StringValueTable", kUtfData),
         UtfField("OutsideLinkTable", kUtfData), UtfField("BlockSequenceTable", kUtfData),
         UtfField("BlockTable", kUtfData), UtfField("Name", kUtfString), UtfField("CharacterEncodingType", kUtfUint8),
         UtfField("EventTable", kUtfData), UtfField("ActionTrackTable", kUtfData),
         UtfField("KcfReferenceTable", kUtfData), UtfField("WaveformExtensionDataTable", kUtfData),
         UtfField("BeatSyncInfoTable", kUtfData), UtfField("CuePriorityType", kUtfUint8),
-        UtfField("NumCueLimit", kUtfUint16), Since<K130, 17>("TrackCommandTable"),
-        Since<K130, 16>("SynthCommandTable"), Since<K130, 15>("TrackEventTable"),
-        Since<K130, 14>("SeqParameterPalletTable"), Since<K130, 13>("TrackParameterPalletTable"),
-        Since<K130, 12>("SynthParameterPalletTable"), Since<K130, 11>("SoundGeneratorTable"),
-        Since<K135, 10>("InstrumentPluginTrackTable"), Since<K135, 9>("InstrumentPluginParameterTable"),
-        Since<K135, 8>("LipsMorphTable"), Since<K137, 7>("ProjectKey"), Since<K135, 6>("SoundInstruments"),
-        Since<K135, 5>("SoundProgramBankKey"), Since<K135, 4>("MIDITrackTable"),
+        UtfField("NumCueLimit", kUtfUint16), ColumnSinceElseReserved<K130, 17>("TrackCommandTable"),
+        ColumnSinceElseReserved<K130, 16>("SynthCommandTable"), ColumnSinceElseReserved<K130, 15>("TrackEventTable"),
+        ColumnSinceElseReserved<K130, 14>("SeqParameterPalletTable"),
+        ColumnSinceElseReserved<K130, 13>("TrackParameterPalletTable"),
+        ColumnSinceElseReserved<K130, 12>("SynthParameterPalletTable"),
+        ColumnSinceElseReserved<K130, 11>("SoundGeneratorTable"),
+        ColumnSinceElseReserved<K135, 10>("InstrumentPluginTrackTable"),
+        ColumnSinceElseReserved<K135, 9>("InstrumentPluginParameterTable"),
+        ColumnSinceElseReserved<K135, 8>("LipsMorphTable"), ColumnSinceElseReserved<K137, 7>("ProjectKey"),
+        ColumnSinceElseReserved<K135, 6>("SoundInstruments"), ColumnSinceElseReserved<K135, 5>("SoundProgramBankKey"),
+        ColumnSinceElseReserved<K135, 4>("MIDITrackTable"),
         ConditionIF(GreaterEQThan<K137>(), UtfField("SoundProgramBankCommandTable", kUtfData),
                     ConditionIF(GreaterEQThan<K135>(), ReservedField<34>(), ReservedField<3>())),
         ConditionIF(GreaterEQThan<K142>(), UtfField("ParameterAction", kUtfData),

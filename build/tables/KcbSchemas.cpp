@@ -15,13 +15,6 @@ using K142 = KcbVersion<1, 42, 0, 0>;
 using K1421 = KcbVersion<1, 42, 1, 0>;
 using K143 = KcbVersion<1, 43, 0, 0>;
 
-// A column that versions before V leave out.
-template <class V>
-ConditionIF Since(const char* name, std::uint32_t type)
-{
-    return ConditionIF(GreaterEQThan<V>(), UtfField(name, type));
-}
-
 ConditionIF PreviewOnly(const char* name, std::uint32_t type)
 {
     return ConditionIF(IsPreviewBinary(), UtfField(name, type));
@@ -35,20 +28,20 @@ UtfTableSchema MakeTrackLayout(const char* tableName)
                           UtfField("TargetType", kUtfUint8), UtfField("TargetName", kUtfString),
                           UtfField("TargetId", kUtfUint32), UtfField("TargetKcbName", kUtfString),
                           UtfField("Scope", kUtfUint8), UtfField("TargetTrackNo", kUtfUint16),
-                          Since<K142>("BeatSyncLabel", kUtfUint16),
-                          Since<K143>("TargetIdentificationCondition", kUtfUint8), PreviewOnly("Guid", kUtfData));
+                          ColumnSince<K142>("BeatSyncLabel", kUtfUint16),
+                          ColumnSince<K143>("TargetIdentificationCondition", kUtfUint8), PreviewOnly("Guid", kUtfData));
 }
 
 } // namespace
 
 const UtfTableSchema& CueSchema()
 {
-    static const UtfTableSchema schema(
-        "Cue", UtfField("CueId", kUtfUint32), UtfField("ReferenceType", kUtfUint8),
-        UtfField("ReferenceIndex", kUtfUint16), UtfField("UserData", kUtfString), UtfField("Worksize", kUtfUint16),
-        UtfField("TavenControlMap", kUtfData), UtfField("Length", kUtfUint32),
-        UtfField("NumTavenControlMaps", kUtfUint8), UtfField("HeaderVisibility", kUtfUint8),
-        Since<K135>("NumRelatedWaveforms", kUtfUint16));
+    static const UtfTableSchema schema("Cue", UtfField("CueId", kUtfUint32), UtfField("ReferenceType", kUtfUint8),
+                                       UtfField("ReferenceIndex", kUtfUint16), UtfField("UserData", kUtfString),
+                                       UtfField("Worksize", kUtfUint16), UtfField("TavenControlMap", kUtfData),
+                                       UtfField("Length", kUtfUint32), UtfField("NumTavenControlMaps", kUtfUint8),
+                                       UtfField("HeaderVisibility", kUtfUint8),
+                                       ColumnSince<K135>("NumRelatedWaveforms", kUtfUint16));
     return schema;
 }
 
@@ -63,12 +56,11 @@ const UtfTableSchema& WaveformSchema()
     static const UtfTableSchema schema(
         "Waveform", UtfField("MemoryKwbId", kUtfUint16), UtfField("EncodeType", kUtfUint8),
         UtfField("Streaming", kUtfUint8), UtfField("NumChannels", kUtfUint8), UtfField("LoopFlag", kUtfUint8),
-        ConditionIF(GreaterEQThan<K141>(), UtfField("SamplingRate", kUtfUint32),
-                    UtfField("SamplingRate", kUtfUint16)),
+        ConditionIF(GreaterEQThan<K141>(), UtfField("SamplingRate", kUtfUint32), UtfField("SamplingRate", kUtfUint16)),
         UtfField("NumSamples", kUtfUint32), UtfField("ExtensionData", kUtfUint16),
         UtfField("StreamKwbPortNo", kUtfUint16), UtfField("StreamKwbId", kUtfUint16),
-        UtfField("LipMorthIndex", kUtfUint16), Since<K142>("ChConfig", kUtfUint32),
-        Since<K1421>("HrtfType", kUtfUint8));
+        UtfField("LipMorthIndex", kUtfUint16), ColumnSince<K142>("ChConfig", kUtfUint32),
+        ColumnSince<K1421>("HrtfType", kUtfUint8));
     return schema;
 }
 
@@ -117,11 +109,11 @@ const UtfTableSchema& SequenceSchema()
         UtfField("ControlWorkArea1", kUtfUint16),
         ConditionIF(GreaterEQThan<K140>(), UtfField("NumPlaybackTrackNoHistories", kUtfData),
                     UtfField("ControlWorkArea2", kUtfUint16)),
-        Since<K135>("InstPluginTrackStartIndex", kUtfUint16), Since<K135>("NumInstPluginTracks", kUtfUint16),
-        Since<K142>("MIDITrackStartIndex", kUtfUint16), Since<K142>("NumMIDITracks", kUtfUint16),
-        Since<K142>("WatchActionStartIndex", kUtfUint16), Since<K142>("NumWatchAction", kUtfUint16),
-        Since<K142>("StopActionStartIndex", kUtfUint16), Since<K142>("NumStopAction", kUtfUint16),
-        PreviewOnly("Guid", kUtfData));
+        ColumnSince<K135>("InstPluginTrackStartIndex", kUtfUint16),
+        ColumnSince<K135>("NumInstPluginTracks", kUtfUint16), ColumnSince<K142>("MIDITrackStartIndex", kUtfUint16),
+        ColumnSince<K142>("NumMIDITracks", kUtfUint16), ColumnSince<K142>("WatchActionStartIndex", kUtfUint16),
+        ColumnSince<K142>("NumWatchAction", kUtfUint16), ColumnSince<K142>("StopActionStartIndex", kUtfUint16),
+        ColumnSince<K142>("NumStopAction", kUtfUint16), PreviewOnly("Guid", kUtfData));
     return schema;
 }
 
@@ -134,8 +126,8 @@ const UtfTableSchema& BlockSequenceSchema()
         UtfField("GlobalTavenStartIndex", kUtfUint16), UtfField("GlobalTavenNumRefs", kUtfUint16),
         UtfField("ParameterPallet", kUtfUint16), UtfField("TrackValues", kUtfData), UtfField("Type", kUtfUint8),
         UtfField("ControlWorkArea1", kUtfUint16), UtfField("NumPlaybackTrackNoHistories", kUtfData),
-        Since<K142>("WatchActionStartIndex", kUtfUint16), Since<K142>("NumWatchAction", kUtfUint16),
-        Since<K142>("StopActionStartIndex", kUtfUint16), Since<K142>("NumStopAction", kUtfUint16),
+        ColumnSince<K142>("WatchActionStartIndex", kUtfUint16), ColumnSince<K142>("NumWatchAction", kUtfUint16),
+        ColumnSince<K142>("StopActionStartIndex", kUtfUint16), ColumnSince<K142>("NumStopAction", kUtfUint16),
         PreviewOnly("Guid", kUtfData));
     return schema;
 }
@@ -143,18 +135,17 @@ const UtfTableSchema& BlockSequenceSchema()
 const UtfTableSchema& BlockSchema()
 {
     static const UtfTableSchema schema(
-        "Block", UtfField("NumTracks", kUtfUint16), UtfField("TrackIndex", kUtfData),
-        UtfField("Dummy_16", kUtfUint16), UtfField("PlaybackType", kUtfUint8), UtfField("NumLoops", kUtfUint16),
-        UtfField("TransitionTiming", kUtfUint8), UtfField("TransitionTimingValue", kUtfUint16),
-        UtfField("JumpPreviousBehavior", kUtfUint8), UtfField("JumpDestination", kUtfUint8),
-        UtfField("Name", kUtfUint16), UtfField("Length", kUtfUint32), UtfField("StartPosition", kUtfUint32),
-        UtfField("Tavens", kUtfData), UtfField("ActionTrackStartIndex", kUtfUint16),
-        UtfField("NumActionTracks", kUtfUint16), UtfField("NumDestinationBlocks", kUtfUint16),
-        UtfField("DestinationBlocks", kUtfData), UtfField("DestinationBlockValues", kUtfData),
-        UtfField("LastTransitionBlockNo", kUtfUint16), Since<K131>("TransitionMode", kUtfUint8),
-        Since<K135>("LengthUs", kUtfUint16), Since<K135>("StartPositionUs", kUtfUint16),
-        Since<K142>("NumNoTransitionAllowedBlock", kUtfUint16), Since<K142>("NoTransitionAllowedBlocks", kUtfData),
-        PreviewOnly("Guid", kUtfData));
+        "Block", UtfField("NumTracks", kUtfUint16), UtfField("TrackIndex", kUtfData), UtfField("Dummy_16", kUtfUint16),
+        UtfField("PlaybackType", kUtfUint8), UtfField("NumLoops", kUtfUint16), UtfField("TransitionTiming", kUtfUint8),
+        UtfField("TransitionTimingValue", kUtfUint16), UtfField("JumpPreviousBehavior", kUtfUint8),
+        UtfField("JumpDestination", kUtfUint8), UtfField("Name", kUtfUint16), UtfField("Length", kUtfUint32),
+        UtfField("StartPosition", kUtfUint32), UtfField("Tavens", kUtfData),
+        UtfField("ActionTrackStartIndex", kUtfUint16), UtfField("NumActionTracks", kUtfUint16),
+        UtfField("NumDestinationBlocks", kUtfUint16), UtfField("DestinationBlocks", kUtfData),
+        UtfField("DestinationBlockValues", kUtfData), UtfField("LastTransitionBlockNo", kUtfUint16),
+        ColumnSince<K131>("TransitionMode", kUtfUint8), ColumnSince<K135>("LengthUs", kUtfUint16),
+        ColumnSince<K135>("StartPositionUs", kUtfUint16), ColumnSince<K142>("NumNoTransitionAllowedBlock", kUtfUint16),
+        ColumnSince<K142>("NoTransitionAllowedBlocks", kUtfData), PreviewOnly("Guid", kUtfData));
     return schema;
 }
 
@@ -175,9 +166,9 @@ const UtfTableSchema& BeatSyncInfoSchema()
     static const UtfTableSchema schema(
         "BeatSyncInfo", UtfField("Bpm", kUtfFloat32), UtfField("NumBeats", kUtfSint32),
         UtfField("BeatDenominator", kUtfSint32), UtfField("SyncBeatFlags", kUtfUint32), UtfField("Non", kUtfUint32),
-        UtfField("Non", kUtfUint32), UtfField("Non", kUtfUint32), Since<K1401>("StartTime", kUtfUint64),
-        Since<K1401>("EndTime", kUtfUint64), Since<K142>("NumWaitStartAction", kUtfSint32),
-        Since<K142>("EnableCallback", kUtfUint8), Since<K142>("Label", kUtfUint16));
+        UtfField("Non", kUtfUint32), UtfField("Non", kUtfUint32), ColumnSince<K1401>("StartTime", kUtfUint64),
+        ColumnSince<K1401>("EndTime", kUtfUint64), ColumnSince<K142>("NumWaitStartAction", kUtfSint32),
+        ColumnSince<K142>("EnableCallback", kUtfUint8), ColumnSince<K142>("Label", kUtfUint16));
     return schema;
 }
 

@@ -11,13 +11,6 @@ using F128 = KcfVersion<1, 28, 0, 0>;
 using F1313 = KcfVersion<1, 31, 3, 0>;
 using F133 = KcfVersion<1, 33, 0, 0>;
 
-// A column that formats before `Version` lack.
-template <class Version>
-ConditionIF Since(const char* name, std::uint32_t type)
-{
-    return ConditionIF(GreaterEQThan<Version>(), UtfField(name, type));
-}
-
 UtfTableSchema MakeTavenControlSchema(const char* name)
 {
     return UtfTableSchema(name, UtfField("TavenControlName", kUtfString), UtfField("TavenControlId", kUtfUint16));
@@ -47,11 +40,11 @@ const UtfTableSchema& VoiceLimitGroupWorkSchema()
 const UtfTableSchema& DspSettingSchema()
 {
     static const UtfTableSchema schema(
-        "DspSetting", UtfField("Name", kUtfString), UtfField("StartIndex", kUtfUint16),
-        UtfField("NumBuses", kUtfUint8), UtfField("StartExtendBusIndex", kUtfUint16),
-        UtfField("NumExtendBuses", kUtfUint8), UtfField("SnapshotStartIndex", kUtfUint16),
-        UtfField("NumSnapshots", kUtfUint16), UtfField("SnapshotWorkSize", kUtfUint16),
-        Since<F126>("NumMixerTavens", kUtfUint16), Since<F126>("MixerTavenStartIndex", kUtfUint16));
+        "DspSetting", UtfField("Name", kUtfString), UtfField("StartIndex", kUtfUint16), UtfField("NumBuses", kUtfUint8),
+        UtfField("StartExtendBusIndex", kUtfUint16), UtfField("NumExtendBuses", kUtfUint8),
+        UtfField("SnapshotStartIndex", kUtfUint16), UtfField("NumSnapshots", kUtfUint16),
+        UtfField("SnapshotWorkSize", kUtfUint16), ColumnSince<F126>("NumMixerTavens", kUtfUint16),
+        ColumnSince<F126>("MixerTavenStartIndex", kUtfUint16));
     return schema;
 }
 
@@ -79,10 +72,10 @@ const UtfTableSchema& DspFxSchema()
 {
     static const UtfTableSchema schema(
         "DspFx", UtfField("FxType", kUtfUint8), UtfField("Parameters", kUtfData),
-        UtfField("BackupWorkOffset", kUtfUint16), UtfField("SrType", kUtfUint8), Since<F1201>("DspName", kUtfString),
-        Since<F1201>("NumConfigParameters", kUtfUint16), Since<F1201>("ConfigParameters", kUtfData),
-        Since<F1201>("NumParameters", kUtfUint16), Since<F1201>("Bypass", kUtfUint8),
-        Since<F1201>("PluginType", kUtfUint8));
+        UtfField("BackupWorkOffset", kUtfUint16), UtfField("SrType", kUtfUint8),
+        ColumnSince<F1201>("DspName", kUtfString), ColumnSince<F1201>("NumConfigParameters", kUtfUint16),
+        ColumnSince<F1201>("ConfigParameters", kUtfData), ColumnSince<F1201>("NumParameters", kUtfUint16),
+        ColumnSince<F1201>("Bypass", kUtfUint8), ColumnSince<F1201>("PluginType", kUtfUint8));
     return schema;
 }
 
@@ -130,11 +123,11 @@ const UtfTableSchema& CategoryNameSchema()
 
 const UtfTableSchema& MixerTavenSchema()
 {
-    static const UtfTableSchema schema(
-        "MixerTaven", UtfField("ControlId", kUtfUint16), UtfField("GraphIndexes", kUtfData),
-        UtfField("DefaultControl", kUtfFloat32), Since<F128>("ControlType", kUtfUint8),
-        ConditionIF(IsPreviewBinary(), UtfField("Guid", kUtfData)),
-        ConditionIF(IsPreviewBinary(), UtfField("PreviewWork", kUtfUint8)));
+    static const UtfTableSchema schema("MixerTaven", UtfField("ControlId", kUtfUint16),
+                                       UtfField("GraphIndexes", kUtfData), UtfField("DefaultControl", kUtfFloat32),
+                                       ColumnSince<F128>("ControlType", kUtfUint8),
+                                       ConditionIF(IsPreviewBinary(), UtfField("Guid", kUtfData)),
+                                       ConditionIF(IsPreviewBinary(), UtfField("PreviewWork", kUtfUint8)));
     return schema;
 }
 
@@ -156,7 +149,7 @@ const UtfTableSchema& KavunSchema()
         UtfField("HoldTime", kUtfUint16), UtfField("CountPausingCue", kUtfUint8), UtfField("ParameterId", kUtfUint16),
         UtfField("StartCurveType", kUtfUint8), UtfField("StartCurveStrength", kUtfUint8),
         UtfField("EndCurveType", kUtfUint8), UtfField("EndCurveStrength", kUtfUint8),
-        Since<F1201>("KAVUNName", kUtfString), Since<F128>("TargetType", kUtfUint8));
+        ColumnSince<F1201>("KAVUNName", kUtfString), ColumnSince<F128>("TargetType", kUtfUint8));
     return schema;
 }
 
@@ -178,13 +171,12 @@ const UtfTableSchema& RegistrationOptionsSchema()
 {
     static const UtfTableSchema schema(
         "RegistrationOptions", UtfField("MaxVirtualVoices", kUtfSint32), UtfField("MaxParameterBlocks", kUtfSint32),
-        UtfField("MaxSequences", kUtfSint32), UtfField("MaxTracks", kUtfSint32),
-        UtfField("MaxTrackItems", kUtfSint32), UtfField("MaxPitch", kUtfFloat32), UtfField("MaxFaders", kUtfSint32),
-        UtfField("XpamxOmitFlag", kUtfUint8), UtfField("XpamxNumMixers", kUtfSint32),
-        UtfField("XpamxMaxVoices", kUtfSint32), UtfField("XpamxMaxInputChannels", kUtfSint32),
-        UtfField("XpamxMaxSamplingRate", kUtfSint32), UtfField("XpamxOutputChannels", kUtfSint32),
-        UtfField("XpamxOutputSamplingRate", kUtfSint32), UtfField("DefaultDspBusSettingName", kUtfString),
-        Since<F1313>("MaxAmbisonicsChConfig", kUtfSint32));
+        UtfField("MaxSequences", kUtfSint32), UtfField("MaxTracks", kUtfSint32), UtfField("MaxTrackItems", kUtfSint32),
+        UtfField("MaxPitch", kUtfFloat32), UtfField("MaxFaders", kUtfSint32), UtfField("XpamxOmitFlag", kUtfUint8),
+        UtfField("XpamxNumMixers", kUtfSint32), UtfField("XpamxMaxVoices", kUtfSint32),
+        UtfField("XpamxMaxInputChannels", kUtfSint32), UtfField("XpamxMaxSamplingRate", kUtfSint32),
+        UtfField("XpamxOutputChannels", kUtfSint32), UtfField("XpamxOutputSamplingRate", kUtfSint32),
+        UtfField("DefaultDspBusSettingName", kUtfString), ColumnSince<F1313>("MaxAmbisonicsChConfig", kUtfSint32));
     return schema;
 }
 
@@ -222,7 +214,7 @@ const UtfTableSchema& OutputPortSchema()
 {
     static const UtfTableSchema schema(F128::value, "OutputPort", UtfField("Name", kUtfString),
                                        UtfField("OutputPortType", kUtfUint8), UtfField("MonauralMixFlag", kUtfUint8),
-                                       Since<F133>("DefaultMixerName", kUtfString));
+                                       ColumnSince<F133>("DefaultMixerName", kUtfString));
     return schema;
 }
 

@@ -12,7 +12,7 @@ namespace {
 
 // Filled at start-up and read-only afterwards; lookups return references into
 // it, so nothing needs copying into a cache on first use.
-std::unordered_map<TypeInfo, EnumTypeInfo, TypeInfoHash>& Registry()
+std::unordered_map<TypeInfo, EnumTypeInfo, TypeInfoHash>& EnumRegistry()
 {
     static std::unordered_map<TypeInfo, EnumTypeInfo, TypeInfoHash> registry;
     return registry;
@@ -20,8 +20,8 @@ std::unordered_map<TypeInfo, EnumTypeInfo, TypeInfoHash>& Registry()
 
 const EnumTypeInfo* Find(const TypeInfo& type)
 {
-    auto it = Registry().find(type);
-    return it == Registry().end() ? nullptr : &it->second;
+    auto it = EnumRegistry().find(type);
+    return it == EnumRegistry().end() ? nullptr : &it->second;
 }
 
 // Attributes may be shared between entries; free each once.
@@ -132,7 +132,7 @@ bool EnumTypeInfo::HasName(const TypeInfo& type, const std::string& name)
 void RegisterEnumTypeInfo(TypeInfo type, EnumEntries entries)
 {
     NoteRegistryChange();
-    auto& registry = Registry();
+    auto& registry = EnumRegistry();
     auto registered = registry.find(type);
     if (registered != registry.end()) {
         // The first registration stays. Free the discarded attributes, but
@@ -150,9 +150,9 @@ void ClearEnumTypeInfos()
 {
     NoteRegistryChange();
     std::unordered_set<Attribute*> freed;
-    for (auto& [type, record] : Registry())
+    for (auto& [type, record] : EnumRegistry())
         DeleteAttributes(record.entries_, freed);
-    Registry().clear();
+    EnumRegistry().clear();
 }
 
 } // namespace Qivx

@@ -16,7 +16,7 @@ struct CreatorTable {
     ObjectCreator cachedCreator = nullptr;
 };
 
-CreatorTable& Table()
+CreatorTable& Creators()
 {
     static CreatorTable table;
     return table;
@@ -24,7 +24,7 @@ CreatorTable& Table()
 
 ObjectCreator FindCreator(std::string_view typeName)
 {
-    const CreatorTable& table = Table();
+    const CreatorTable& table = Creators();
     auto it = table.creators.find(typeName);
     return it == table.creators.end() ? nullptr : it->second;
 }
@@ -34,7 +34,7 @@ ObjectCreator FindCreator(std::string_view typeName)
 void RegisterObjectCreator(const char* typeName, ObjectCreator creator)
 {
     if (typeName)
-        Table().creators.emplace(typeName, creator);
+        Creators().creators.emplace(typeName, creator);
 }
 
 Selka2Object* CreateObjectByTypeName(const char* typeName)
@@ -47,7 +47,7 @@ Selka2Object* CreateObjectByTypeName(const char* typeName)
 
 Selka2Object* CreateObjectByTypeName(const std::string& typeName)
 {
-    CreatorTable& table = Table();
+    CreatorTable& table = Creators();
     ObjectCreator creator = nullptr;
     {
         std::lock_guard<std::mutex> lock(table.cacheMutex);
@@ -77,7 +77,7 @@ bool IsObjectCreatable(const char* typeName)
 
 void ClearObjectCreators()
 {
-    CreatorTable& table = Table();
+    CreatorTable& table = Creators();
     table.creators.clear();
     // A creator cached before the clear must not outlive its registration.
     std::lock_guard<std::mutex> lock(table.cacheMutex);

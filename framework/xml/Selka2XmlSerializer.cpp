@@ -45,8 +45,8 @@ namespace Qivx::Selka {
 
 namespace {
 
-constexpr std::string_view kNameKey = "SelkaName";
-constexpr std::string_view kTypeKey = "SelkaType";
+constexpr std::string_view kNameAttribute = "SelkaName";
+constexpr std::string_view kTypeAttribute = "SelkaType";
 constexpr const char* kRightsNotice = " Copyright QivKestoForge contributors. All rights reserved. ";
 // The element levels of the file: the root, the tree, the top object.
 constexpr int kTopLevel = 2;
@@ -64,19 +64,14 @@ bool HasNonEmptyDefault(const ClassTypeInfo& classRecord, const Reflection::Fiel
     }
 }
 
-template <class T>
-T Read(const void* value)
+template <class T> T ReadUnaligned(const void* value)
 {
     T number;
     std::memcpy(&number, value, sizeof number);
     return number;
 }
 
-template <class T>
-bool Equal(const void* a, const void* b)
-{
-    return Read<T>(a) == Read<T>(b);
-}
+template <class T> bool Equal(const void* a, const void* b) { return ReadUnaligned<T>(a) == ReadUnaligned<T>(b); }
 
 template <class T>
 void AppendInteger(std::string& out, T value)
@@ -830,7 +825,7 @@ bool Selka2XmlSerializer::Serialize(const std::string& path, Selka2Object* top)
     head.append(">\n");
     XmlText::AppendIndent(head, 1);
     head.append("<SelkaTree");
-    XmlText::AppendAttribute(head, kNameKey, "(no name)");
+    XmlText::AppendAttribute(head, kNameAttribute, "(no name)");
     head.append(">\n");
     if (!file.Write(head.data(), head.size())) {
         error_ = file.GetError();
@@ -926,7 +921,7 @@ void Selka2XmlSerializer::WriteItem(Context& context, const Chunk& chunk, std::s
     out.PutIndent(item.level);
     out.PutLiteral("<Selka SelkaName=\"");
     if (!out.PutEscaped(item.object->GetName()))
-        context.Unwritable(item.object, kNameKey);
+        context.Unwritable(item.object, kNameAttribute);
     out.Put('"');
     WriteFields(context, item.object, *item.type);
     const char* typeName = item.object->GetTypeName();
@@ -935,7 +930,7 @@ void Selka2XmlSerializer::WriteItem(Context& context, const Chunk& chunk, std::s
     } else {
         std::string& attribute = context.text;
         attribute.clear();
-        XmlText::AppendAttribute(attribute, kTypeKey, typeName ? std::string_view(typeName) : std::string_view());
+        XmlText::AppendAttribute(attribute, kTypeAttribute, typeName ? std::string_view(typeName) : std::string_view());
         out.Put(attribute);
     }
     if (item.object->HasChildren()) {
@@ -974,7 +969,7 @@ const Selka2XmlSerializer::ClassEntry& Selka2XmlSerializer::GetClassEntry(const 
         entry->prototype = nullptr;
     }
     for (const std::string& key : classRecord.GetFieldNames(true)) {
-        if (key == kNameKey || key == kTypeKey)
+        if (key == kNameAttribute || key == kTypeAttribute)
             continue;
         bool isField = false;
         const Reflection::Field& field = classRecord.FindField(key, isField);
@@ -1014,12 +1009,14 @@ template <class Entry>
 inline bool SameAsCopiedDefault(DefaultCheck check, const void* value, const Entry& entry)
 {
     switch (check) {
-    case DefaultCheck::Bits1: return Read<std::uint8_t>(value) == static_cast<std::uint8_t>(entry.defaultBits);
-    case DefaultCheck::Bits2: return Read<std::uint16_t>(value) == static_cast<std::uint16_t>(entry.defaultBits);
-    case DefaultCheck::Bits4: return Read<std::uint32_t>(value) == static_cast<std::uint32_t>(entry.defaultBits);
-    case DefaultCheck::Bits8: return Read<std::uint64_t>(value) == entry.defaultBits;
-    case DefaultCheck::Float: return Read<float>(value) == entry.defaultFloat;
-    case DefaultCheck::Double: return Read<double>(value) == entry.defaultDouble;
+    case DefaultCheck::Bits1: return ReadUnaligned<std::uint8_t>(value) == static_cast<std::uint8_t>(entry.defaultBits);
+    case DefaultCheck::Bits2:
+        return ReadUnaligned<std::uint16_t>(value) == static_cast<std::uint16_t>(entry.defaultBits);
+    case DefaultCheck::Bits4:
+        return ReadUnaligned<std::uint32_t>(value) == static_cast<std::uint32_t>(entry.defaultBits);
+    case DefaultCheck::Bits8: return ReadUnaligned<std::uint64_t>(value) == entry.defaultBits;
+    case DefaultCheck::Float: return ReadUnaligned<float>(value) == entry.defaultFloat;
+    case DefaultCheck::Double: return ReadUnaligned<double>(value) == entry.defaultDouble;
     default: return false;
     }
 }
@@ -1090,7 +1087,7 @@ void Selka2XmlSerializer::FindFieldsToWrite(Context& context, Selka2Object* obje
     }
 #endif
     for (const TypeEntry::Word& word : typeEntry.words) {
-        if (((Read<std::uint64_t>(base + word.offset) ^ word.expected) & word.mask) == 0)
+        if (((ReadUnaligned<std::uint64_t>(base + word.offset) ^ word.expected) & word.mask) == 0)
             continue;
         for (const HotField* field = wordFields + word.firstField; field != wordFields + word.endField; ++field) {
             if (!SameAsCopiedDefault(field->check, base + field->valueOffset, *field))
@@ -1117,27 +1114,27 @@ void Selka2XmlSerializer::FindFieldsToWrite(Context& context, Selka2Object* obje
                 switch (check) {
                 case DefaultCheck::Bits1:
                     checkRun(end, [&](const void* v) {
-                        return Read<std::uint8_t>(v) == static_cast<std::uint8_t>(hot->defaultBits);
+                        return ReadUnaligned<std::uint8_t>(v) == static_cast<std::uint8_t>(hot->defaultBits);
                     });
                     break;
                 case DefaultCheck::Bits2:
                     checkRun(end, [&](const void* v) {
-                        return Read<std::uint16_t>(v) == static_cast<std::uint16_t>(hot->defaultBits);
+                        return ReadUnaligned<std::uint16_t>(v) == static_cast<std::uint16_t>(hot->defaultBits);
                     });
                     break;
                 case DefaultCheck::Bits4:
                     checkRun(end, [&](const void* v) {
-                        return Read<std::uint32_t>(v) == static_cast<std::uint32_t>(hot->defaultBits);
+                        return ReadUnaligned<std::uint32_t>(v) == static_cast<std::uint32_t>(hot->defaultBits);
                     });
                     break;
                 case DefaultCheck::Bits8:
-                    checkRun(end, [&](const void* v) { return Read<std::uint64_t>(v) == hot->defaultBits; });
+                    checkRun(end, [&](const void* v) { return ReadUnaligned<std::uint64_t>(v) == hot->defaultBits; });
                     break;
                 case DefaultCheck::Float:
-                    checkRun(end, [&](const void* v) { return Read<float>(v) == hot->defaultFloat; });
+                    checkRun(end, [&](const void* v) { return ReadUnaligned<float>(v) == hot->defaultFloat; });
                     break;
                 case DefaultCheck::Double:
-                    checkRun(end, [&](const void* v) { return Read<double>(v) == hot->defaultDouble; });
+                    checkRun(end, [&](const void* v) { return ReadUnaligned<double>(v) == hot->defaultDouble; });
                     break;
                 case DefaultCheck::Color:
                     checkRun(end, [&](const void* v) {
@@ -1189,7 +1186,7 @@ void Selka2XmlSerializer::WriteFields(Context& context, Selka2Object* object, co
     if (!extras.empty()) {
         sortedExtras.reserve(extras.size());
         for (const auto& extra : extras) {
-            if (extra.first != kNameKey && extra.first != kTypeKey)
+            if (extra.first != kNameAttribute && extra.first != kTypeAttribute)
                 sortedExtras.push_back(&extra);
         }
         std::stable_sort(sortedExtras.begin(), sortedExtras.end(),
@@ -1365,7 +1362,7 @@ const Selka2XmlSerializer::TypeEntry& Selka2XmlSerializer::GetTypeEntry(const Se
     auto typeEntry = std::make_unique<TypeEntry>();
     typeEntry->entry = &GetClassEntry(GetClassTypeInfo(object->GetTypeInfo()));
     typeEntry->typeName = object->GetTypeName();
-    XmlText::AppendAttribute(typeEntry->typeAttribute, kTypeKey,
+    XmlText::AppendAttribute(typeEntry->typeAttribute, kTypeAttribute,
                              typeEntry->typeName ? std::string_view(typeEntry->typeName) : std::string_view());
     const char* start = reinterpret_cast<const char*>(object);
     const std::vector<FieldEntry>& fields = typeEntry->entry->fields;
@@ -1461,11 +1458,11 @@ void Selka2XmlSerializer::CopyDefault(const Selka2Object& prototype, FieldEntry&
             field.check = DefaultCheck::Text;
             return;
         case ValueType::Float:
-            field.defaultFloat = Read<float>(value);
+            field.defaultFloat = ReadUnaligned<float>(value);
             field.check = DefaultCheck::Float;
             return;
         case ValueType::Double:
-            field.defaultDouble = Read<double>(value);
+            field.defaultDouble = ReadUnaligned<double>(value);
             field.check = DefaultCheck::Double;
             return;
         case ValueType::Color:
@@ -1475,10 +1472,10 @@ void Selka2XmlSerializer::CopyDefault(const Selka2Object& prototype, FieldEntry&
         default: break;
         }
         switch (PlainSize(field.type)) {
-        case 1: field.defaultBits = Read<std::uint8_t>(value), field.check = DefaultCheck::Bits1; return;
-        case 2: field.defaultBits = Read<std::uint16_t>(value), field.check = DefaultCheck::Bits2; return;
-        case 4: field.defaultBits = Read<std::uint32_t>(value), field.check = DefaultCheck::Bits4; return;
-        case 8: field.defaultBits = Read<std::uint64_t>(value), field.check = DefaultCheck::Bits8; return;
+        case 1: field.defaultBits = ReadUnaligned<std::uint8_t>(value), field.check = DefaultCheck::Bits1; return;
+        case 2: field.defaultBits = ReadUnaligned<std::uint16_t>(value), field.check = DefaultCheck::Bits2; return;
+        case 4: field.defaultBits = ReadUnaligned<std::uint32_t>(value), field.check = DefaultCheck::Bits4; return;
+        case 8: field.defaultBits = ReadUnaligned<std::uint64_t>(value), field.check = DefaultCheck::Bits8; return;
         default: return;
         }
     } catch (const FrameworkError&) {
@@ -1521,8 +1518,8 @@ bool Selka2XmlSerializer::IsDefault(const Selka2Object* object, const void* valu
         return *static_cast<const Graphics::QivColor*>(value) ==
                *static_cast<const Graphics::QivColor*>(record.GetTypedValue(entry.prototype, type));
     case ValueType::ObjectPointer:
-        return Read<const void*>(value) ==
-               Read<const void*>(record.GetTypedValue(entry.prototype, type));
+        return ReadUnaligned<const void*>(value) ==
+               ReadUnaligned<const void*>(record.GetTypedValue(entry.prototype, type));
     default:
         return Selka2Converter::IsDefaultValue(object, *entry.classRecord, record);
     }
@@ -1557,20 +1554,20 @@ void Selka2XmlSerializer::WriteField(Context& context, Selka2Object* object, con
     case ValueType::Bool:
         putPlain(*static_cast<const bool*>(value) ? "True" : "False");
         return;
-    case ValueType::Short: putNumber(Read<short>(value)); return;
-    case ValueType::Int: putNumber(Read<int>(value)); return;
-    case ValueType::Long: putNumber(Read<long>(value)); return;
-    case ValueType::UChar: putNumber(static_cast<unsigned>(Read<unsigned char>(value))); return;
-    case ValueType::UShort: putNumber(Read<unsigned short>(value)); return;
-    case ValueType::UInt: putNumber(Read<unsigned int>(value)); return;
-    case ValueType::ULong: putNumber(Read<unsigned long>(value)); return;
-    case ValueType::Int64: putNumber(Read<long long>(value)); return;
-    case ValueType::UInt64: putNumber(Read<unsigned long long>(value)); return;
-    case ValueType::Float: putPlain(context.numbers.Float(Read<float>(value), scratch)); return;
-    case ValueType::Double: putPlain(context.numbers.Double(Read<double>(value), scratch)); return;
+    case ValueType::Short: putNumber(ReadUnaligned<short>(value)); return;
+    case ValueType::Int: putNumber(ReadUnaligned<int>(value)); return;
+    case ValueType::Long: putNumber(ReadUnaligned<long>(value)); return;
+    case ValueType::UChar: putNumber(static_cast<unsigned>(ReadUnaligned<unsigned char>(value))); return;
+    case ValueType::UShort: putNumber(ReadUnaligned<unsigned short>(value)); return;
+    case ValueType::UInt: putNumber(ReadUnaligned<unsigned int>(value)); return;
+    case ValueType::ULong: putNumber(ReadUnaligned<unsigned long>(value)); return;
+    case ValueType::Int64: putNumber(ReadUnaligned<long long>(value)); return;
+    case ValueType::UInt64: putNumber(ReadUnaligned<unsigned long long>(value)); return;
+    case ValueType::Float: putPlain(context.numbers.Float(ReadUnaligned<float>(value), scratch)); return;
+    case ValueType::Double: putPlain(context.numbers.Double(ReadUnaligned<double>(value), scratch)); return;
     case ValueType::Enum: {
         // A value without a name is written as its number.
-        const int number = Read<int>(value);
+        const int number = ReadUnaligned<int>(value);
         const auto slot = static_cast<unsigned long long>(static_cast<long long>(number) - field.enumFirst);
         if (slot < field.enumAttributes.size() && !field.enumAttributes[slot].empty()) {
             out.Put(field.enumAttributes[slot]);
@@ -1605,7 +1602,7 @@ void Selka2XmlSerializer::WriteField(Context& context, Selka2Object* object, con
     case ValueType::ObjectPointer: {
         // No reference, or one the file cannot name: an empty text, not
         // written.
-        const void* pointee = Read<const void*>(value);
+        const void* pointee = ReadUnaligned<const void*>(value);
         if (!pointee || !field.referenceRegistered)
             return;
         Selka2Object* target = field.pointeeIsObject ? static_cast<Selka2Object*>(const_cast<void*>(pointee))

@@ -54,7 +54,7 @@ struct Group {
     ObjectList objects;
 };
 
-bool Contains(const ObjectList& objects, const Selka2Object* object)
+bool IsListed(const ObjectList& objects, const Selka2Object* object)
 {
     return std::find(objects.begin(), objects.end(), object) != objects.end();
 }
@@ -67,7 +67,7 @@ void AddToGroup(std::vector<Group>& groups, Selka2Object* object)
     auto group = std::find_if(groups.begin(), groups.end(), [&](const Group& g) { return g.type == type; });
     if (group == groups.end()) {
         groups.push_back({type, {object}});
-    } else if (!Contains(group->objects, object)) {
+    } else if (!IsListed(group->objects, object)) {
         group->objects.push_back(object);
     }
 }
@@ -126,7 +126,7 @@ ObjectList SearchRoots(int scope, Selka2Object* root, Selka2Object* scopeObject,
             if (!dynamic_cast<KfOoDspBus*>(object))
                 continue;
             Selka2Object* setting = Selka::FindAncestorByType(object, TypeInfoOf<KfOoDspSetting>(), false, false);
-            if (setting && !Contains(roots, setting))
+            if (setting && !IsListed(roots, setting))
                 roots.push_back(setting);
             // A bus of the setting takes its effects with it.
             if (dynamic_cast<KfOoDspSetting*>(object->GetParent()))
@@ -134,7 +134,7 @@ ObjectList SearchRoots(int scope, Selka2Object* root, Selka2Object* scopeObject,
                     effects.push_back(effect);
         }
         for (Selka2Object* effect : effects)
-            if (!Contains(group.objects, effect))
+            if (!IsListed(group.objects, effect))
                 group.objects.push_back(effect);
         break;
     }
@@ -155,7 +155,7 @@ std::vector<Field> FieldsReferringTo(const ReferenceFieldTable& table, Selka2Obj
     if (entry == table.end())
         return found;
     for (const Field& field : entry->second)
-        if (field.GetTypeInfo().IsPointer() && Contains(objects, Selka::GetReferencedObject(referrer, field)))
+        if (field.GetTypeInfo().IsPointer() && IsListed(objects, Selka::GetReferencedObject(referrer, field)))
             found.push_back(field);
     return found;
 }
@@ -200,13 +200,13 @@ void AddReplacements(KfDeleteReferences& result, Selka2Object* referrer,
 Selka2Object* Neighbour(Selka2Object* object, const ObjectList& deleted)
 {
     for (Selka2Object* next = object->GetNextSibling(); next; next = next->GetNextSibling())
-        if (!Contains(deleted, next))
+        if (!IsListed(deleted, next))
             return next;
     Selka2Object* parent = object->GetParent();
     Selka2Object* nearest = nullptr;
     for (Selka2Object* child = parent ? parent->GetFirstChild() : nullptr; child && child != object;
          child = child->GetNextSibling())
-        if (!Contains(deleted, child))
+        if (!IsListed(deleted, child))
             nearest = child;
     return nearest;
 }
@@ -272,7 +272,7 @@ bool ResolveReferencesForDelete(KfCoreManager* core, Selka2Object* scope, const 
     ObjectList deleted(objects.begin(), objects.end());
     for (const Group& group : groups)
         for (Selka2Object* object : group.objects)
-            if (!Contains(deleted, object))
+            if (!IsListed(deleted, object))
                 deleted.push_back(object);
 
     KfDeleteReferences result;
@@ -294,7 +294,7 @@ bool ResolveReferencesForDelete(KfCoreManager* core, Selka2Object* scope, const 
                     RefuseDeletion(core, table, referrer, group);
                     return false;
                 case kDeleteToo:
-                    if (!Contains(result.objectsToDelete, referrer))
+                    if (!IsListed(result.objectsToDelete, referrer))
                         result.objectsToDelete.push_back(referrer);
                     break;
                 case kClear:

@@ -154,15 +154,15 @@ const BaseNameTable& Table()
 }
 
 template <class T>
-bool IsClass(const TypeInfo& type)
+bool TypeIsClass(const TypeInfo& type)
 {
     return type == StaticTypeInfoOf<T>();
 }
 
 template <class T>
-bool IsExactly(const Selka2Object* object)
+bool ObjectIsExactly(const Selka2Object* object)
 {
-    return object && IsClass<T>(object->GetTypeInfo());
+    return object && TypeIsClass<T>(object->GetTypeInfo());
 }
 
 // A waveform's name without its file suffix (the part before the last ".").
@@ -216,7 +216,7 @@ std::string NameFromClassName(const TypeInfo& type)
 
 std::string NameByRule(const TypeInfo& type, const Selka2Object* refObject, int kind)
 {
-    if (IsClass<KfOoTaven>(type)) {
+    if (TypeIsClass<KfOoTaven>(type)) {
         switch (kind) {
         case 1:
             return "Taven_0";
@@ -228,38 +228,38 @@ std::string NameByRule(const TypeInfo& type, const Selka2Object* refObject, int 
             return {};
         }
     }
-    if (IsClass<KfOoParam>(type))
+    if (TypeIsClass<KfOoParam>(type))
         return kind >= 1 && kind <= 3 ? "DeviceSend" + std::to_string(kind - 1) : std::string();
-    if (IsClass<KfOoTavenGraph>(type))
+    if (TypeIsClass<KfOoTavenGraph>(type))
         return TavenGraphName(kind);
-    if (IsClass<KfOoMixerTavenGraph>(type))
+    if (TypeIsClass<KfOoMixerTavenGraph>(type))
         return MixerTavenGraphName(kind);
-    if (IsClass<KfOoTavenLink>(type)) {
-        if (IsExactly<KfOoTaven>(refObject))
+    if (TypeIsClass<KfOoTavenLink>(type)) {
+        if (ObjectIsExactly<KfOoTaven>(refObject))
             return refObject->GetName();
         ReportToStandardError("Failed to create the base name of KfOoTavenLink. refObject is null.");
         return {};
     }
-    if (IsClass<KfOoCueSheet>(type)) {
-        if (IsExactly<KfOoWaveformFolder>(refObject) || IsExactly<KfOoWaveformSubFolder>(refObject))
+    if (TypeIsClass<KfOoCueSheet>(type)) {
+        if (ObjectIsExactly<KfOoWaveformFolder>(refObject) || ObjectIsExactly<KfOoWaveformSubFolder>(refObject))
             return refObject->GetName();
         return "CueSheet_0";
     }
-    if (IsClass<KfOoCueSynthCue>(type))
-        return IsExactly<KfOoWaveform>(refObject) ? WaveformStem(refObject) : "Cue_0";
-    if (IsClass<KfOoCueSynthExternalSynthLink>(type))
-        return IsExactly<KfOoCueSynthCue>(refObject) ? refObject->GetName() : "LinkCue";
-    if (IsClass<KfOoCueSynthLink>(type))
-        return IsExactly<KfOoCueSynthCue>(refObject) ? refObject->GetName() : KfOoCueSynthLink::GetDefaultName();
-    if (IsClass<KfOoCueSynthTrack>(type))
-        return IsExactly<KfOoWaveform>(refObject) ? "Track_" + WaveformStem(refObject) : "Track";
-    if (IsClass<KfOoCueSynthWaveform>(type)) {
-        if (IsExactly<KfOoWaveform>(refObject))
+    if (TypeIsClass<KfOoCueSynthCue>(type))
+        return ObjectIsExactly<KfOoWaveform>(refObject) ? WaveformStem(refObject) : "Cue_0";
+    if (TypeIsClass<KfOoCueSynthExternalSynthLink>(type))
+        return ObjectIsExactly<KfOoCueSynthCue>(refObject) ? refObject->GetName() : "LinkCue";
+    if (TypeIsClass<KfOoCueSynthLink>(type))
+        return ObjectIsExactly<KfOoCueSynthCue>(refObject) ? refObject->GetName() : KfOoCueSynthLink::GetDefaultName();
+    if (TypeIsClass<KfOoCueSynthTrack>(type))
+        return ObjectIsExactly<KfOoWaveform>(refObject) ? "Track_" + WaveformStem(refObject) : "Track";
+    if (TypeIsClass<KfOoCueSynthWaveform>(type)) {
+        if (ObjectIsExactly<KfOoWaveform>(refObject))
             return refObject->GetName();
         ReportToStandardError("Failed to create the base name of KfOoCueSynthWaveform. refObject is null.");
         return {};
     }
-    if (IsClass<KfOoCueSynthInstrumentPluginTrack>(type))
+    if (TypeIsClass<KfOoCueSynthInstrumentPluginTrack>(type))
         return "InstrumentPluginTrack";
     return NameFromClassName(type);
 }

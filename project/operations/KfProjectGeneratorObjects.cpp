@@ -24,9 +24,6 @@ using SprockQt::StringUtility;
 
 namespace {
 
-// The code of the version-control event that announces a new file or folder.
-constexpr int kVersionControlAdded = 5;
-
 bool HasSeparatorOrColon(const std::string& name)
 {
     return name.find('/') != std::string::npos || name.find(':') != std::string::npos;

@@ -13,6 +13,9 @@
 
 namespace Qivx::Zel2::QivKestoForge::KfCore {
 
+// The code of the version-control event that announces a new file or folder.
+inline constexpr int kVersionControlAdded = 5;
+
 // True when the object's class is exactly T (derived classes do not count).
 template <class T>
 bool IsExactly(const Selka::Selka2Object* object)

@@ -18,7 +18,6 @@ using SprockQt::StringUtility;
 
 namespace {
 
-constexpr int kVersionControlAdded = 5;
 constexpr const char* kMaterialsFolderName = "Materials";
 
 std::string MaterialsBeside(const std::string& filePath)

@@ -24,7 +24,10 @@ namespace {
 
 constexpr int kMaxBusEffects = 8;
 
-std::string Text(const char* english) { return QCoreApplication::translate("KfApiMessage", english).toStdString(); }
+std::string MessageText(const char* english)
+{
+    return QCoreApplication::translate("KfApiMessage", english).toStdString();
+}
 
 } // namespace
 
@@ -32,23 +35,23 @@ bool MoveBusEffect(Core::ComponentBase* sender, KfCoreManager& manager, KfOoDspF
                    KfOoDspBus* destination, KfOoDspFxBase* position, std::string& message)
 {
     if (!effect || !destination) {
-        message = Text("Failed to move object.");
+        message = MessageText("Failed to move object.");
         return false;
     }
     if (FindAncestorOfType<KfOoDspSetting>(effect, true, false) !=
         FindAncestorOfType<KfOoDspSetting>(destination, true, false)) {
-        message = Text("Moving between defferent DSP Bus Settings is not available now.");
+        message = MessageText("Moving between defferent DSP Bus Settings is not available now.");
         return false;
     }
-    if (Utils::CountOtherBusEffects(destination, effect) >= kMaxBusEffects) {
+    if (KfCore::Utils::CountOtherBusEffects(destination, effect) >= kMaxBusEffects) {
         message = KfApiMessage::CannotAddBusEffectMoreThan8();
         return false;
     }
     manager.BeginUpdate("Move Bus Effect");
     UpdateGroupGuard group(&manager);
-    if (Utils::MoveObject(&manager, effect, destination, position, sender, nullptr))
+    if (KfCore::Utils::MoveObject(&manager, effect, destination, position, sender, nullptr))
         return true;
-    message = Text("Failed to move object.");
+    message = MessageText("Failed to move object.");
     return false;
 }
 
@@ -84,7 +87,8 @@ bool ApiCopyObject::Execute(Core::ComponentBase* sender, KfCoreManager& manager)
         SetErrorMessage(KfApiMessage::SameNameExists());
         return false;
     }
-    copy_ = dynamic_cast<KfOoBase*>(Utils::CopyObject(&manager, target_, destination_, nullptr, sender, nullptr));
+    copy_ = dynamic_cast<KfOoBase*>(
+        KfCore::Utils::CopyObject(&manager, target_, destination_, nullptr, sender, nullptr));
     if (copy_)
         return true;
     SetErrorMessage(KfApiMessage::FailedToCopyObject());
@@ -160,7 +164,7 @@ bool ApiMoveObject::Execute(Core::ComponentBase* sender, KfCoreManager& manager)
         SetErrorMessage(message);
         return false;
     }
-    if (Utils::MoveObject(&manager, target_, destination_, position_, sender, nullptr))
+    if (KfCore::Utils::MoveObject(&manager, target_, destination_, position_, sender, nullptr))
         return true;
     SetErrorMessage(KfApiMessage::FailedToMoveObject());
     return false;

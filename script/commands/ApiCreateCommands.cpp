@@ -100,7 +100,7 @@ KfOoDspBus* CreateDspBus(Core::ComponentBase* sender, KfCoreManager& manager, Se
     // The snapshots get their bus of that name too, so that later edits of
     // the bus find it in every setting.
     auto* bus = dynamic_cast<KfOoDspBus*>(
-        Utils::CreateDspSettingItem(&manager, dspSetting, TypeInfoOf<KfOoDspBus>(), nullptr, sender, name));
+        KfCore::Utils::CreateDspSettingItem(&manager, dspSetting, TypeInfoOf<KfOoDspBus>(), nullptr, sender, name));
     if (!bus)
         message = KfApiMessage::FailedToCreateObject();
     return bus;
@@ -205,7 +205,7 @@ bool ApiCreateObject::Execute(Core::ComponentBase* sender, KfCoreManager& manage
             SetErrorMessage(KfApiMessage::ParentIsNot(TypeInfoOf<KfOoSelector>()));
             return false;
         }
-        created_ = Utils::CreateObject_KfOoSelectorLabel(&manager, parent_, objectName_, false, sender);
+        created_ = KfCore::Utils::CreateObject_KfOoSelectorLabel(&manager, parent_, objectName_, false, sender);
         if (!created_)
             SetErrorMessage(KfApiMessage::FailedToCreateObject());
         return created_ != nullptr;
@@ -326,8 +326,9 @@ bool ApiCreateSimpleCue::Execute(Core::ComponentBase* sender, KfCoreManager& man
     UpdateGroupGuard group(&manager);
     const QFileInfo file(QString::fromStdString(material_->GetSrcFileAbsolutePath()));
     const bool inCueSheetFolder = IsExactly<KfOoCueSheetFolder>(parent_) || IsExactly<KfOoCueSheetSubFolder>(parent_);
-    region_ = inCueSheetFolder ? Utils::CreateCueSheetFromWaveform(&manager, parent_, material_, file, 0.0, sender, {})
-                               : Utils::CreateCueFromWaveform(&manager, parent_, material_, file, 0.0, sender, {});
+    region_ = inCueSheetFolder
+                  ? KfCore::Utils::CreateCueSheetFromWaveform(&manager, parent_, material_, file, 0.0, sender, {})
+                  : KfCore::Utils::CreateCueFromWaveform(&manager, parent_, material_, file, 0.0, sender, {});
     if (!region_) {
         SetErrorMessage(KfApiMessage::FailedToCreate(TypeInfoOf<KfOoCueSynthCue>()));
         return false;
@@ -361,8 +362,8 @@ bool ApiCreateWaveformRegion::Execute(Core::ComponentBase* sender, KfCoreManager
     UpdateGroupGuard group(&manager);
     const QFileInfo file(QString::fromStdString(material_->GetSrcFileAbsolutePath()));
     region_ = IsExactly<KfOoCueSynthTrack>(parent_)
-                  ? Utils::CreateWaveformRegionFromFile(&manager, parent_, material_, file, 0.0, sender)
-                  : Utils::CreateTrackFromWaveform(&manager, parent_, material_, file, 0.0, sender);
+                  ? KfCore::Utils::CreateWaveformRegionFromFile(&manager, parent_, material_, file, 0.0, sender)
+                  : KfCore::Utils::CreateTrackFromWaveform(&manager, parent_, material_, file, 0.0, sender);
     if (!region_) {
         SetErrorMessage(KfApiMessage::FailedToCreate(TypeInfoOf<KfOoCueSynthWaveform>()));
         return false;

@@ -69,11 +69,11 @@ bool ApiCreateCueLink::Execute(Core::ComponentBase* sender, KfCoreManager& manag
         return false;
     }
     if (IsExactly<KfOoCueSynthCue>(owner_))
-        result_ = Utils::CreateCueLink(&manager, owner_, linkedCue_, 0.0, false, sender);
+        result_ = KfCore::Utils::CreateCueLink(&manager, owner_, linkedCue_, 0.0, false, sender);
     else if (IsExactly<KfOoCueSynthTrack>(owner_))
-        result_ = Utils::CreateCueLinkOnTrack(&manager, owner_, linkedCue_, 0.0, false, sender);
+        result_ = KfCore::Utils::CreateCueLinkOnTrack(&manager, owner_, linkedCue_, 0.0, false, sender);
     else
-        result_ = Utils::CreateCueLinkInSubSynth(&manager, owner_, linkedCue_, 0.0, false, sender);
+        result_ = KfCore::Utils::CreateCueLinkInSubSynth(&manager, owner_, linkedCue_, 0.0, false, sender);
     if (!result_)
         SetErrorMessage(KfApiMessage::FailedToCreate(TypeInfoOf<KfOoCueSynthLink>()));
     return result_ != nullptr;
@@ -125,8 +125,9 @@ bool ApiCreateExternalCueLink::Execute(Core::ComponentBase* sender, KfCoreManage
         SetErrorMessage(KfApiMessage::CannotUseAsName(linkCueName_) + reason);
         return false;
     }
-    KfOoCueSynthExternalSynthLink* link = Utils::CreateObject_KfOoCueSynthExternalSynthLink(linkCueName_, linkCueId_);
-    if (!link || !Utils::AddOrDiscard(&manager, owner_, link, sender)) {
+    KfOoCueSynthExternalSynthLink* link = KfCore::Utils::CreateObject_KfOoCueSynthExternalSynthLink(linkCueName_,
+                                                                                                    linkCueId_);
+    if (!link || !KfCore::Utils::AddOrDiscard(&manager, owner_, link, sender)) {
         SetErrorMessage(KfApiMessage::FailedToCreateObject());
         return false;
     }
@@ -187,13 +188,13 @@ bool ApiCreateBeatSync::Execute(Core::ComponentBase* sender, KfCoreManager& mana
     if (!track) {
         track = FindBeatSyncTrack(parent_, label_, true);
         if (!track)
-            track = Utils::CreateObject_KfOoBeatSync(&manager, parent_, label_, nullptr, sender);
+            track = KfCore::Utils::CreateObject_KfOoBeatSync(&manager, parent_, label_, nullptr, sender);
     }
     if (!track) {
         SetErrorMessage(KfApiMessage::ParentNotFound());
         return false;
     }
-    KfOoBeatSyncParam* point = Utils::CreateObject_KfOoBeatSyncParam(&manager, track, startTime_, sender);
+    KfOoBeatSyncParam* point = KfCore::Utils::CreateObject_KfOoBeatSyncParam(&manager, track, startTime_, sender);
     if (!point) {
         SetErrorMessage(KfApiMessage::FailedToCreateObject());
         return false;
@@ -234,7 +235,7 @@ bool ApiCreateBeatSyncTrack::Execute(Core::ComponentBase* sender, KfCoreManager&
         SetErrorMessage(KfApiMessage::BeatSyncLabelExists(label_ ? label_->GetName() : std::string("None")));
         return false;
     }
-    result_ = Utils::CreateObject_KfOoBeatSync(&manager, cue_, label_, nullptr, sender);
+    result_ = KfCore::Utils::CreateObject_KfOoBeatSync(&manager, cue_, label_, nullptr, sender);
     if (!result_)
         SetErrorMessage(KfApiMessage::FailedToCreate("BeatSyncTrack"));
     return result_ != nullptr;

@@ -175,7 +175,7 @@ bool ApiCreateWorkUnit::Execute(Core::ComponentBase* sender, KfCoreManager& mana
         SetErrorMessage(std::move(message));
         return false;
     }
-    created_ = Utils::CreateObject_KfOoWorkUnit(&manager, folder, name_, individualMaterial_, busMap_, sender);
+    created_ = KfCore::Utils::CreateObject_KfOoWorkUnit(&manager, folder, name_, individualMaterial_, busMap_, sender);
     if (created_)
         return true;
     SetErrorMessage(KfApiMessage::FailedToCreate(TypeInfoOf<KfOoWorkUnit>()));
@@ -264,7 +264,7 @@ bool ApiCreateTargetConfig::Execute(Core::ComponentBase* sender, KfCoreManager& 
         SetErrorMessage(std::move(message));
         return false;
     }
-    created_ = Utils::CreateObject_KfOoTargetConfig(&manager, folder, type, name_, false, nullptr, sender);
+    created_ = KfCore::Utils::CreateObject_KfOoTargetConfig(&manager, folder, type, name_, false, nullptr, sender);
     if (created_)
         return true;
     SetErrorMessage(KfApiMessage::FailedToCreateObject());
@@ -407,7 +407,7 @@ bool ApiSaveWorkUnit::Execute(Core::ComponentBase* sender, KfCoreManager& manage
 
 bool ApiExcludeWorkUnit::Execute(Core::ComponentBase* sender, KfCoreManager& manager)
 {
-    if (!Utils::ExcludeWorkUnit(&manager, {workUnit_}, sender).empty())
+    if (!KfCore::Utils::ExcludeWorkUnit(&manager, {workUnit_}, sender).empty())
         return true;
     SetErrorMessage(KfApiMessage::FailedToExcludeWorkUnit());
     return false;
@@ -443,7 +443,7 @@ bool ApiDeleteWorkUnit::Execute(Core::ComponentBase* sender, KfCoreManager& mana
     KfOoWorkUnitFile* file = FindFile(manager);
     if (!file)
         return false;
-    if (Utils::DeleteObjects(&manager, {file}, false, sender, nullptr))
+    if (KfCore::Utils::DeleteObjects(&manager, {file}, false, sender, nullptr))
         return true;
     SetErrorMessage(std::string());
     return false;
@@ -460,7 +460,7 @@ bool ApiIncludeWorkUnit::Execute(Core::ComponentBase* sender, KfCoreManager& man
     KfOoWorkUnitFile* file = FindFile(manager);
     if (!file)
         return false;
-    const std::vector<KfOoWorkUnit*> included = Utils::IncludeWorkUnit(&manager, {file}, sender, nullptr);
+    const std::vector<KfOoWorkUnit*> included = KfCore::Utils::IncludeWorkUnit(&manager, {file}, sender, nullptr);
     included_ = included.empty() ? nullptr : included.front();
     if (included_)
         return true;

@@ -78,7 +78,7 @@ bool RoundDestination(const KfOoTavenGraph* graph, double value, float& rounded)
     const auto* info = GetTavenGraphTypeInfo(static_cast<int>(graph->GetControlDestinationType()));
     if (!info)
         return true;
-    rounded = static_cast<float>(Utils::RoundToDecimals(value, info->PointDecimals));
+    rounded = static_cast<float>(KfCore::Utils::RoundToDecimals(value, info->PointDecimals));
     return rounded >= info->PointMinimum && rounded <= info->PointMaximum;
 }
 
@@ -90,7 +90,8 @@ KfOoTavenPoint* AddPoint(KfCoreManager& manager, KfOoTavenGraph* graph, Selka2Ob
     auto* point = dynamic_cast<KfOoTavenPoint*>(Selka::CreateObjectByTypeName(KfOoTavenPoint::kTypeName));
     if (!point)
         return nullptr;
-    point->SetName(Utils::MakeUniqueChildName(graph, KfObjectBaseNames::GetBaseName(TypeInfoOf<KfOoTavenPoint>())));
+    point->SetName(
+        KfCore::Utils::MakeUniqueChildName(graph, KfObjectBaseNames::GetBaseName(TypeInfoOf<KfOoTavenPoint>())));
     point->SetControlValue(control);
     point->SetDestinationValue(destination);
     const bool added = before ? manager.InsertObject(before, point, sender) : manager.AddObject(graph, point, sender);
@@ -209,7 +210,7 @@ bool ApiCreateTaven::Execute(Core::ComponentBase* sender, KfCoreManager& manager
         SetErrorMessage(std::move(message));
         return false;
     }
-    result_ = Utils::CreateTaven(&manager, parent_, name_, control_, sender);
+    result_ = KfCore::Utils::CreateTaven(&manager, parent_, name_, control_, sender);
     if (!result_) {
         SetErrorMessage(KfApiMessage::FailedToCreateObject());
         return false;
@@ -252,7 +253,7 @@ bool ApiCreateTavenGraph::Execute(Core::ComponentBase* sender, KfCoreManager& ma
         SetErrorMessage(KfApiMessage::GraphExists());
         return false;
     }
-    result_ = Utils::CreateTavenGraph(&manager, taven_, graphType_, std::string(), false, sender);
+    result_ = KfCore::Utils::CreateTavenGraph(&manager, taven_, graphType_, std::string(), false, sender);
     if (!result_) {
         SetErrorMessage(KfApiMessage::FailedToCreateObject());
         return false;
@@ -313,7 +314,7 @@ bool ApiCreateTavenLink::Execute(Core::ComponentBase* sender, KfCoreManager& man
         SetErrorMessage(KfApiMessage::TavenNotGlobalNorReference());
         return false;
     }
-    result_ = Utils::CreateObject_KfOoTavenLink(&manager, parent_, taven_, sender);
+    result_ = KfCore::Utils::CreateObject_KfOoTavenLink(&manager, parent_, taven_, sender);
     if (!result_) {
         SetErrorMessage(KfApiMessage::FailedToCreateObject());
         return false;
@@ -352,7 +353,7 @@ bool ApiCreateTavenPoint::ParseArguments(KfApiObjectTable& table, QJsonObject ar
 
 bool ApiCreateTavenPoint::Execute(Core::ComponentBase* sender, KfCoreManager& manager)
 {
-    const float control = static_cast<float>(Utils::RoundToDecimals(controlValue_, 3));
+    const float control = static_cast<float>(KfCore::Utils::RoundToDecimals(controlValue_, 3));
     if (control < 0.0f || ControlKey(control) > 1000) {
         SetErrorMessage(KfApiMessage::OutOfRange(KfApiMessage::LabelTavenControlValue()) + " [0.000, 1.000]");
         return false;
@@ -442,7 +443,7 @@ bool ApiCreateAutomation::Execute(Core::ComponentBase* sender, KfCoreManager& ma
         SetErrorMessage(KfApiMessage::AutomationExists());
         return false;
     }
-    result_ = Utils::CreateAutomationGraph(&manager, owner_, graphType_, std::string(), sender);
+    result_ = KfCore::Utils::CreateAutomationGraph(&manager, owner_, graphType_, std::string(), sender);
     if (!result_) {
         SetErrorMessage(KfApiMessage::FailedToCreate(KfApiMessage::LabelAutomation()));
         return false;
@@ -491,7 +492,7 @@ bool ApiCreateAutomationPoint::ParseArguments(KfApiObjectTable& table, QJsonObje
 
 bool ApiCreateAutomationPoint::Execute(Core::ComponentBase* sender, KfCoreManager& manager)
 {
-    const float time = static_cast<float>(Utils::RoundToDecimals(time_, 3));
+    const float time = static_cast<float>(KfCore::Utils::RoundToDecimals(time_, 3));
     if (time < 0.0f) {
         SetErrorMessage(KfApiMessage::AutomationTimeNegative());
         return false;

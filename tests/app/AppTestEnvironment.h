@@ -51,4 +51,10 @@ std::vector<std::string> CueSheetsAfterLoading(const std::string& projectPath, c
 // The names of the work units that a new load with every work unit loads.
 std::vector<std::string> WorkUnitsAfterLoading(const std::string& projectPath);
 
+// Whether the program's output holds the text.
+inline bool OutputContains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
 } // namespace QivTest

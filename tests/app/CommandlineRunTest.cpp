@@ -52,8 +52,6 @@ protected:
     QTemporaryDir work;
 };
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 TEST_F(CommandlineRunTest, CommandLinesAndTheirOutcomes)
 {
     const std::string work = Work().string();
@@ -129,8 +127,9 @@ TEST_F(CommandlineRunTest, CommandLinesAndTheirOutcomes)
         const std::string printed = run.out + run.err;
         EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments.join(' ').toStdString() << "\n" << printed;
         for (const std::string& part : c.printed)
-            EXPECT_TRUE(Contains(printed, part)) << c.arguments.join(' ').toStdString() << ": " << part << "\n"
-                                                 << printed;
+            EXPECT_TRUE(QivTest::OutputContains(printed, part))
+                << c.arguments.join(' ').toStdString() << ": " << part << "\n"
+                << printed;
     }
     // Nothing of the refused destinations was made, in the project or beside it.
     EXPECT_FALSE(fs::exists(Work() / "Outside"));
@@ -145,7 +144,7 @@ TEST_F(CommandlineRunTest, CleanRemovesTheCacheFolder)
     std::ofstream(cache / "Encoded/a.bin") << "x";
     const ProgramRun run = Run({kProject, QStringLiteral("-clean"), QStringLiteral("-nobuild")});
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_TRUE(Contains(run.out, "Clean End"));
+    EXPECT_TRUE(QivTest::OutputContains(run.out, "Clean End"));
     EXPECT_FALSE(fs::exists(cache));
     EXPECT_TRUE(fs::exists(ProjectFolder() / "SampleGame.ksfgproject"));
 }
@@ -168,7 +167,7 @@ TEST_F(CommandlineRunTest, SavingAnUnchangedProjectRewritesNoFile)
     const ProgramRun run =
         Run({kProject, QStringLiteral("-workunitall"), QStringLiteral("-nobuild"), QStringLiteral("-saveproject")});
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_TRUE(Contains(run.out, "Saved project"));
+    EXPECT_TRUE(QivTest::OutputContains(run.out, "Saved project"));
 
     for (const auto& entry : fs::recursive_directory_iterator(ProjectFolder())) {
         if (!entry.is_regular_file())
@@ -198,8 +197,8 @@ TEST_F(CommandlineRunTest, SaveRefusesAProjectHoldingANewerFormatFile)
     const ProgramRun run =
         Run({kProject, QStringLiteral("-workunitall"), QStringLiteral("-nobuild"), QStringLiteral("-saveproject")});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(Contains(run.err, "Music.ksfgunit")) << run.err;
-    EXPECT_TRUE(Contains(run.err, "Failed to save project")) << run.err;
+    EXPECT_TRUE(QivTest::OutputContains(run.err, "Music.ksfgunit")) << run.err;
+    EXPECT_TRUE(QivTest::OutputContains(run.err, "Failed to save project")) << run.err;
     EXPECT_EQ(QivTest::ReadTextFile(unit.string()), text);
 }
 
@@ -220,10 +219,10 @@ TEST_F(CommandlineRunTest, ImportedCueSheetsAreSavedAndLoadAgain)
                                                "SampleGame/Csv/Jingles.csv,Music/CueSheetFolder/Imported/Again,"
                                                "Stingers.csv,Extra/CueSheetFolder/")});
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
-    EXPECT_TRUE(Contains(run.out, "Create CueSheet Folder. \"Imported\""));
-    EXPECT_TRUE(Contains(run.out, "[CueSheet CSV Import] Import Destination WorkUnit Name : \"Extra\""));
-    EXPECT_TRUE(Contains(QivTest::ReadTextFile((ProjectFolder() / "WorkUnits/Music/Music.ksfgunit").string()),
-                         "SelkaName=\"Jingles\""));
+    EXPECT_TRUE(QivTest::OutputContains(run.out, "Create CueSheet Folder. \"Imported\""));
+    EXPECT_TRUE(QivTest::OutputContains(run.out, "[CueSheet CSV Import] Import Destination WorkUnit Name : \"Extra\""));
+    EXPECT_TRUE(QivTest::OutputContains(
+        QivTest::ReadTextFile((ProjectFolder() / "WorkUnits/Music/Music.ksfgunit").string()), "SelkaName=\"Jingles\""));
 
     const std::string project = (ProjectFolder() / "SampleGame.ksfgproject").string();
     EXPECT_EQ(CueSheetsAfterLoading(project, "WorkUnits/Music/CueSheetFolder"),

@@ -35,8 +35,6 @@ using Qivx::SprockQt::FileUtility;
 using QivTest::CueSheetsAfterLoading;
 using QivTest::ProgramRun;
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 std::string Bytes(const fs::path& path) { return QivTest::ReadTextFile(path.string()); }
 
 // Runs on copies of the sample project, each in a folder of its own: the
@@ -79,7 +77,7 @@ protected:
         bool Has(int level, const std::string& part) const
         {
             for (const auto& line : lines)
-                if (line.first == level && Contains(line.second, part))
+                if (line.first == level && QivTest::OutputContains(line.second, part))
                     return true;
             return false;
         }
@@ -211,10 +209,10 @@ TEST_F(CommandlineSafeSaveTest, AWorkUnitThatIsNotLoadedIsNeverWrittenOver)
         const std::string printed = run.out + run.err;
         EXPECT_EQ(run.exitCode, 1) << printed;
         for (const std::string& part : c.printed)
-            EXPECT_TRUE(Contains(printed, part)) << part << "\n" << printed;
+            EXPECT_TRUE(QivTest::OutputContains(printed, part)) << part << "\n" << printed;
         EXPECT_EQ(Bytes(voices / "Voices.ksfgunit"), unit);
         EXPECT_EQ(Bytes(voices / "Voices.materialinfo"), materialInfo);
-        EXPECT_EQ(Contains(Bytes(project / "WorkUnits/Music/Music.ksfgunit"), "SelkaName=\"Jingles\""),
+        EXPECT_EQ(QivTest::OutputContains(Bytes(project / "WorkUnits/Music/Music.ksfgunit"), "SelkaName=\"Jingles\""),
                   c.musicImported);
     }
 }
@@ -305,7 +303,7 @@ TEST_F(CommandlineSafeSaveTest, TwoRunsOnOneProjectNeverLoseAnImport)
                 << folder << "\n" << printed;
         } else {
             EXPECT_EQ(runs[i].exitCode, 1) << printed;
-            EXPECT_TRUE(Contains(printed, "is being saved by another run (process ")) << printed;
+            EXPECT_TRUE(QivTest::OutputContains(printed, "is being saved by another run (process ")) << printed;
         }
     }
     EXPECT_GE(succeeded, 1);
@@ -354,7 +352,7 @@ TEST_F(CommandlineSafeSaveTest, AnInterruptedSaveLeavesEveryWorkUnitWhole)
         SCOPED_TRACE(name);
         const fs::path project = CopySample(name);
         FileUtility::SetReplaceStepHookForTests([&](const std::string& target, FileUtility::ReplaceStep reached) {
-            if (reached == step && Contains(target, "Music.ksfgunit"))
+            if (reached == step && QivTest::OutputContains(target, "Music.ksfgunit"))
                 std::raise(Qivx::Platform::TerminateSignal());
         });
         QStringList options = kImportJingles;
@@ -417,9 +415,9 @@ TEST_F(CommandlineSafeSaveTest, HostileProjectFoldersEndInAClearError)
         const std::string printed = run.out + run.err;
         EXPECT_EQ(run.exitCode, 1) << printed;
         for (const std::string& part : c.printed)
-            EXPECT_TRUE(Contains(printed, part)) << part << "\n" << printed;
-        EXPECT_TRUE(Contains(printed, "Not every work unit could be loaded")) << printed;
-        EXPECT_FALSE(Contains(printed, "\x01")) << "a control character reached the console";
+            EXPECT_TRUE(QivTest::OutputContains(printed, part)) << part << "\n" << printed;
+        EXPECT_TRUE(QivTest::OutputContains(printed, "Not every work unit could be loaded")) << printed;
+        EXPECT_FALSE(QivTest::OutputContains(printed, "\x01")) << "a control character reached the console";
     }
 }
 

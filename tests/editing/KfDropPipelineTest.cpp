@@ -31,9 +31,9 @@ using Qivx::Selka::Selka2Object;
 
 // Answers every question with the listed buttons and ticks in turn (the last
 // entry repeats) and keeps what was asked.
-class ScriptedPrompt : public IKfQuestionPrompt {
+class ListedAnswersPrompt : public IKfQuestionPrompt {
 public:
-    explicit ScriptedPrompt(std::vector<KfPromptAnswer> answers) : answers_(std::move(answers)) {}
+    explicit ListedAnswersPrompt(std::vector<KfPromptAnswer> answers) : answers_(std::move(answers)) {}
     KfPromptAnswer Ask(const KfPromptQuestion& question) override
     {
         asked.push_back(question);
@@ -232,7 +232,7 @@ TEST_F(DropPipelineTest, CategoryLimitWithoutGlobalFolderCancelsTheDrop)
     KfOoCategory* extra = AddCategory("Extra", "More");
 
     for (bool console : {false, true}) {
-        ScriptedPrompt prompt({{0, false}});
+        ListedAnswersPrompt prompt({{0, false}});
         Core().SetPrompt(console ? nullptr : &prompt);
         EXPECT_FALSE(Utils::CheckCategoryDrop({freeCue}, extra, &Core(), nullptr));
         EXPECT_TRUE(Logged(4, "Cannot add category more than 16. Cue : \"Full\""));
@@ -250,7 +250,7 @@ TEST_F(DropPipelineTest, SameGroupCategoryIsSwitchedOnlyWhenConfirmed)
     KfOoCategory* replacement = AddCategory("Voices", "Villain");
     cue->SetCategoryAt(0, old);
 
-    ScriptedPrompt prompt({{0, false}});
+    ListedAnswersPrompt prompt({{0, false}});
     Core().SetPrompt(&prompt);
     EXPECT_TRUE(Utils::CheckCategoryDrop({cue}, replacement, &Core(), nullptr));
     EXPECT_TRUE(Logged(4, "Already a Category in the same Category Group is set. Category Group : \"Voices\" "
@@ -299,7 +299,7 @@ TEST_F(DropPipelineTest, SameNameConflictAsksOnceWhenAppliedToAll)
     EXPECT_EQ(ChildNames(sheet), (std::vector<std::string>{"Cue", "Cue_1"}));
     EXPECT_FALSE(tree.Context().LinesOfLevel(3).empty());
 
-    ScriptedPrompt prompt({{0, true}});
+    ListedAnswersPrompt prompt({{0, true}});
     Core().SetPrompt(&prompt);
     const auto made = Utils::DropObjects(&Core(), sources, sheet, nullptr, Utils::kDropModeCopy, 0, nullptr);
     ASSERT_EQ(made.size(), 2u);
@@ -352,7 +352,7 @@ TEST_F(DropPipelineTest, LinkToACueTheDestinationAlsoHasIsRelinkedWhenAsked)
     EXPECT_TRUE(Utils::DropObjects(&Core(), {holder}, otherSheet, nullptr, Utils::kDropModeCopy, 0, nullptr).empty());
     EXPECT_EQ(ChildNames(otherSheet), std::vector<std::string>{"Target"});
 
-    ScriptedPrompt prompt({{0, false}});
+    ListedAnswersPrompt prompt({{0, false}});
     Core().SetPrompt(&prompt);
     const auto made = Utils::DropObjects(&Core(), {holder}, otherSheet, nullptr, Utils::kDropModeCopy, 0, nullptr);
     ASSERT_EQ(made.size(), 1u);
@@ -433,7 +433,7 @@ TEST_F(DropPipelineTest, MaterialFolderChoiceGivesNestedSubFoldersOrCancels)
         Utils::DropObjects(&Core(), {inner}, SheetFolder(), nullptr, Utils::kDropModeDrop, 0, nullptr).empty());
     EXPECT_EQ(ChildNames(SheetFolder()), std::vector<std::string>{"Sheet"});
 
-    ScriptedPrompt prompt({{1, false}});
+    ListedAnswersPrompt prompt({{1, false}});
     Core().SetPrompt(&prompt);
     const auto made =
         Utils::DropObjects(&Core(), {inner}, SheetFolder(), nullptr, Utils::kDropModeDrop, 0, nullptr);

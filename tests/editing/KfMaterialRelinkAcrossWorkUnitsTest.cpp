@@ -16,7 +16,7 @@ using namespace Qivx::Zel2::QivKestoForge::KfCore;
 using Qivx::Selka::Selka2Object;
 using Qivx::SprockQt::FileUtility;
 
-class AnswerYes : public IKfQuestionPrompt {
+class RecordingYesPrompt : public IKfQuestionPrompt {
 public:
     KfPromptAnswer Ask(const KfPromptQuestion& question) override
     {
@@ -83,7 +83,7 @@ TEST_F(RelinkAcrossWorkUnitsTest, TheConsoleAnswersCancelAndNothingChanges)
 
 TEST_F(RelinkAcrossWorkUnitsTest, AYesChecksThatTheFilesExist)
 {
-    AnswerYes yes;
+    RecordingYesPrompt yes;
     Core().SetPrompt(&yes);
     EXPECT_TRUE(Utils::ConfirmMaterialCopyWhenOverWorkUnit(sourceInfo_, destinationInfo_, {region_}, &Core(), nullptr));
     EXPECT_EQ(yes.asked.size(), 1u);

@@ -30,9 +30,9 @@ using Qivx::TypeInfoOf;
 using Qivx::Selka::Selka2Object;
 
 // Answers every question with one button and remembers the titles.
-class ScriptedPrompt : public IKfQuestionPrompt {
+class OneButtonPrompt : public IKfQuestionPrompt {
 public:
-    explicit ScriptedPrompt(int button) : button_(button) {}
+    explicit OneButtonPrompt(int button) : button_(button) {}
     KfPromptAnswer Ask(const KfPromptQuestion& question) override
     {
         titles.push_back(question.title);
@@ -198,7 +198,7 @@ TEST_F(ObjectCreationTest, TimelineObjectsStartAtThePosition)
 
 TEST_F(ObjectCreationTest, ParentRulesGiveNullWithoutAskingOrChanging)
 {
-    ScriptedPrompt prompt(0);
+    OneButtonPrompt prompt(0);
     Core().SetPrompt(&prompt);
     QivTest::ScriptedCreationDialogRunner dialogs;
     recorder.Clear();

@@ -29,7 +29,7 @@ using Qivx::GetPrototype;
 using Qivx::TypeInfoOf;
 using Qivx::Selka::Selka2Object;
 
-bool Exists(const std::string& path)
+bool FileExists(const std::string& path)
 {
     return QFileInfo::exists(QString::fromStdString(path));
 }
@@ -67,8 +67,8 @@ TEST_F(CreatorsTest, WorkUnitIsOnDiskAtOnceAndBecomesCurrent)
     const std::string folder = WorkUnits()->GetFolderAbsolutePath();
     KfOoWorkUnit* unit = Utils::CreateObject_KfOoWorkUnit(&Core(), WorkUnits(), "Ambient", true, nullptr, nullptr);
     ASSERT_NE(unit, nullptr) << project.Context().Problems();
-    EXPECT_TRUE(Exists(folder + "/Ambient/Ambient.ksfgunit"));
-    EXPECT_TRUE(Exists(folder + "/Ambient/Ambient.materialinfo"));
+    EXPECT_TRUE(FileExists(folder + "/Ambient/Ambient.ksfgunit"));
+    EXPECT_TRUE(FileExists(folder + "/Ambient/Ambient.materialinfo"));
     EXPECT_FALSE(unit->GetIsEdited());
     EXPECT_EQ(KfSearchObjectUtility::GetUserSettings(Root())->GetCurrentWorkUnit(), unit);
     ASSERT_EQ(Core().GetSelectedObjects().size(), 1u);
@@ -79,8 +79,8 @@ TEST_F(CreatorsTest, WorkUnitIsOnDiskAtOnceAndBecomesCurrent)
     // Without materials of its own it shares the project's.
     KfOoWorkUnit* shared = Utils::CreateObject_KfOoWorkUnit(&Core(), WorkUnits(), "Shared", false, nullptr, nullptr);
     ASSERT_NE(shared, nullptr);
-    EXPECT_TRUE(Exists(folder + "/Shared/Shared.ksfgunit"));
-    EXPECT_FALSE(Exists(folder + "/Shared/Shared.materialinfo"));
+    EXPECT_TRUE(FileExists(folder + "/Shared/Shared.ksfgunit"));
+    EXPECT_FALSE(FileExists(folder + "/Shared/Shared.materialinfo"));
 }
 
 TEST_F(CreatorsTest, MissingProjectMaterialInformationIsWrittenWithTheNewWorkUnit)
@@ -89,7 +89,7 @@ TEST_F(CreatorsTest, MissingProjectMaterialInformationIsWrittenWithTheNewWorkUni
     ASSERT_TRUE(QFile::remove(QString::fromStdString(materials)));
     ASSERT_NE(Utils::CreateObject_KfOoWorkUnit(&Core(), WorkUnits(), "Shared", false, nullptr, nullptr), nullptr)
         << project.Context().Problems();
-    EXPECT_TRUE(Exists(materials));
+    EXPECT_TRUE(FileExists(materials));
 }
 
 TEST_F(CreatorsTest, WorkUnitIsNeverMadeOverFilesThatExist)
@@ -141,7 +141,7 @@ TEST_F(CreatorsTest, BankGetsItsFolderAndFileBesideTheProject)
     ASSERT_NE(bank, nullptr) << project.Context().Problems();
     const std::string path = GetSoundProgramBankFilePath(project.ProjectPath(), "Drums");
     EXPECT_EQ(path, project.Directory() + "/SoundInstrumentsFolder/Drums/Drums.spb");
-    EXPECT_TRUE(Exists(path));
+    EXPECT_TRUE(FileExists(path));
     EXPECT_EQ(bank->GetName(), "Drums");
     EXPECT_EQ(static_cast<unsigned int>(bank->GetBankIndex()), KfIdUtility::GetUniqueBankIndex(instruments) - 1);
     EXPECT_EQ(Qivx::Selka::CountChildren(bank, false), 2);
@@ -150,7 +150,7 @@ TEST_F(CreatorsTest, BankGetsItsFolderAndFileBesideTheProject)
     ASSERT_NE(materials, nullptr);
     EXPECT_EQ(materials->GetName(), "Drums_MaterialInfo");
     EXPECT_EQ(materials->GetMaterialInfoPathAbsolutePath(), project.Directory() + "/SoundInstrumentsFolder/Drums/Drums.materialinfo");
-    EXPECT_TRUE(Exists(materials->GetMaterialInfoPathAbsolutePath()));
+    EXPECT_TRUE(FileExists(materials->GetMaterialInfoPathAbsolutePath()));
     EXPECT_TRUE(QFileInfo(QString::fromStdString(project.Directory() + "/SoundInstrumentsFolder/Drums/Materials")).isDir());
     EXPECT_NE(Qivx::Selka::FindChildOf<KfOoWaveformFolder>(materials), nullptr);
 

@@ -44,7 +44,7 @@ std::size_t Occurrences(const std::string& text, const std::string& part)
 
 // Answers as a user would: the first question's button and check box, then
 // every further question's check box from the list, in order.
-class ScriptedPrompt : public IKfQuestionPrompt {
+class UserLikePrompt : public IKfQuestionPrompt {
 public:
     KfPromptAnswer Ask(const KfPromptQuestion& question) override
     {
@@ -249,7 +249,7 @@ TEST_F(ProjectUtilityTest, ReadOnlyFilesAreAskedAboutAndTheConsoleDeclines)
     EXPECT_EQ(QivTest::SnapshotFiles(directory, "_").at("SampleGame.ksfgproject").digest, before);
 
     // Unchecking that one file saves the others and still succeeds.
-    ScriptedPrompt prompt;
+    UserLikePrompt prompt;
     prompt.first = {0, false};
     prompt.perFile = {false};
     Core().SetPrompt(&prompt);

@@ -11,6 +11,7 @@
 #include "model/KfOoBusMap.h"
 #include "model/KfOoDspFxBuiltin.h"
 #include "model/KfOoProject.h"
+#include "tests/support/TreeBuilder.h"
 
 namespace {
 
@@ -18,40 +19,30 @@ using namespace Qivx::Zel2::QivKestoForge::KfCore;
 using Qivx::Selka::Selka2Object;
 using U = KfDspSettingsUtility;
 
-template <class T>
-T* Add(Selka2Object* parent, const std::string& name)
-{
-    auto* object = new T();
-    object->SetName(name);
-    if (parent)
-        Qivx::Selka::AppendChild(parent, object);
-    return object;
-}
-
 // Global folder / settings / "Mixer" with MasterOut and Reverb (two echoes),
 // snapshot "Night" (Reverb with one echo, Stray) and snapshot "Day" (Reverb
 // with two echoes); a second setting "Alt" with Aux and Reverb.
 class KfDspSettingsUtilityTest : public ::testing::Test {
 protected:
-    KfDspSettingsUtilityTest() : global(Add<KfOoGlobalFolder>(nullptr, "Global"))
+    KfDspSettingsUtilityTest() : global(QivTest::AddNode<KfOoGlobalFolder>(nullptr, "Global"))
     {
-        auto* folder = Add<KfOoDspSettingFolder>(global, "Settings");
-        mixer = Add<KfOoDspSetting>(folder, "Mixer");
-        master = Add<KfOoDspBusMaster>(mixer, "MasterOut");
-        reverb = Add<KfOoDspBus>(mixer, "Reverb");
-        Add<KfOoDspFxEcho>(reverb, "Echo1");
-        echo2 = Add<KfOoDspFxEcho>(reverb, "Echo2");
-        night = Add<KfOoDspSettingSnapshot>(mixer, "Night");
-        nightReverb = Add<KfOoDspBus>(night, "Reverb");
-        Add<KfOoDspFxEcho>(nightReverb, "Echo1");
-        stray = Add<KfOoDspBus>(night, "Stray");
-        day = Add<KfOoDspSettingSnapshot>(mixer, "Day");
-        dayReverb = Add<KfOoDspBus>(day, "Reverb");
-        Add<KfOoDspFxEcho>(dayReverb, "Echo1");
-        dayEcho2 = Add<KfOoDspFxEcho>(dayReverb, "Echo2");
-        auto* alt = Add<KfOoDspSetting>(folder, "Alt");
-        Add<KfOoDspBus>(alt, "Aux");
-        Add<KfOoDspBus>(alt, "Reverb");
+        auto* folder = QivTest::AddNode<KfOoDspSettingFolder>(global, "Settings");
+        mixer = QivTest::AddNode<KfOoDspSetting>(folder, "Mixer");
+        master = QivTest::AddNode<KfOoDspBusMaster>(mixer, "MasterOut");
+        reverb = QivTest::AddNode<KfOoDspBus>(mixer, "Reverb");
+        QivTest::AddNode<KfOoDspFxEcho>(reverb, "Echo1");
+        echo2 = QivTest::AddNode<KfOoDspFxEcho>(reverb, "Echo2");
+        night = QivTest::AddNode<KfOoDspSettingSnapshot>(mixer, "Night");
+        nightReverb = QivTest::AddNode<KfOoDspBus>(night, "Reverb");
+        QivTest::AddNode<KfOoDspFxEcho>(nightReverb, "Echo1");
+        stray = QivTest::AddNode<KfOoDspBus>(night, "Stray");
+        day = QivTest::AddNode<KfOoDspSettingSnapshot>(mixer, "Day");
+        dayReverb = QivTest::AddNode<KfOoDspBus>(day, "Reverb");
+        QivTest::AddNode<KfOoDspFxEcho>(dayReverb, "Echo1");
+        dayEcho2 = QivTest::AddNode<KfOoDspFxEcho>(dayReverb, "Echo2");
+        auto* alt = QivTest::AddNode<KfOoDspSetting>(folder, "Alt");
+        QivTest::AddNode<KfOoDspBus>(alt, "Aux");
+        QivTest::AddNode<KfOoDspBus>(alt, "Reverb");
     }
     ~KfDspSettingsUtilityTest() override { Qivx::Selka::DeleteTree(global); }
 
@@ -134,17 +125,17 @@ TEST(KfDspSettingsUtilitySortTest, PutsSnapshotsMasterAndSnapshotBusesInTheSetti
 {
     Qivx::Core::ComponentManager core;
     core.Initialize();
-    auto* setting = Add<KfOoDspSetting>(nullptr, "Mixer");
+    auto* setting = QivTest::AddNode<KfOoDspSetting>(nullptr, "Mixer");
     core.SetRoot(setting);
-    Add<KfOoDspBus>(setting, "Aux");
-    Add<KfOoDspBusMaster>(setting, "MasterOut");
-    auto* night = Add<KfOoDspSettingSnapshot>(setting, "Night");
-    Add<KfOoDspBus>(setting, "Reverb");
-    Add<KfOoDspSettingSnapshot>(setting, "Day");
-    Add<KfOoDspBus>(night, "Reverb");
-    Add<KfOoDspBusMaster>(night, "MasterOut");
-    Add<KfOoDspBus>(night, "Aux");
-    Add<KfOoDspBus>(night, "Stray");
+    QivTest::AddNode<KfOoDspBus>(setting, "Aux");
+    QivTest::AddNode<KfOoDspBusMaster>(setting, "MasterOut");
+    auto* night = QivTest::AddNode<KfOoDspSettingSnapshot>(setting, "Night");
+    QivTest::AddNode<KfOoDspBus>(setting, "Reverb");
+    QivTest::AddNode<KfOoDspSettingSnapshot>(setting, "Day");
+    QivTest::AddNode<KfOoDspBus>(night, "Reverb");
+    QivTest::AddNode<KfOoDspBusMaster>(night, "MasterOut");
+    QivTest::AddNode<KfOoDspBus>(night, "Aux");
+    QivTest::AddNode<KfOoDspBus>(night, "Stray");
 
     const std::vector<Selka2Object*> moved = U::SortDSPSettingObjects(&core, setting);
     EXPECT_EQ(ChildNames(setting), (std::vector<std::string>{"Night", "Day", "MasterOut", "Aux", "Reverb"}));

@@ -8,20 +8,12 @@
 #include "model/KfOoProject.h"
 #include "model/KfOoUserSettings.h"
 #include "model/KfOoWaveformRegion.h"
+#include "tests/support/TreeBuilder.h"
 
 namespace {
 
 using namespace Qivx::Zel2::QivKestoForge::KfCore;
 using Qivx::Selka::Selka2Object;
-
-template <class T>
-T* Add(Selka2Object* parent, const std::string& name)
-{
-    auto* object = new T();
-    object->SetName(name);
-    Qivx::Selka::AppendChild(parent, object);
-    return object;
-}
 
 // Languages en (suffix _en) and ja (suffix _ja); the material folder Voice
 // and its sub-folders en and ja are language folders, SE is not.
@@ -31,26 +23,28 @@ protected:
     {
         root_ = new KfOoKestoForgeV2Root();
         root_->SetName("Root");
-        auto* languages = Add<KfOoLanguageSettingFolder>(Add<KfOoGlobalFolder>(root_, "GlobalSettings"), "Languages");
+        auto* languages = QivTest::AddNode<KfOoLanguageSettingFolder>(
+            QivTest::AddNode<KfOoGlobalFolder>(root_, "GlobalSettings"), "Languages");
         en_ = Language(languages, "English", "en", "_en");
         ja_ = Language(languages, "Japanese", "ja", "_ja");
-        settings_ = Add<KfOoUserSettings>(root_, "UserSettings");
-        auto* materials = Add<KfOoWaveformFolder>(Add<KfOoMaterialInfoFile>(root_, "Sample"), "MaterialRootFolder");
-        voice_ = Add<KfOoWaveformSubFolder>(materials, "Voice");
+        settings_ = QivTest::AddNode<KfOoUserSettings>(root_, "UserSettings");
+        auto* materials = QivTest::AddNode<KfOoWaveformFolder>(QivTest::AddNode<KfOoMaterialInfoFile>(root_, "Sample"),
+                                                               "MaterialRootFolder");
+        voice_ = QivTest::AddNode<KfOoWaveformSubFolder>(materials, "Voice");
         voice_->SetLanguageUseFlag(true);
         for (const char* folder : {"en", "ja"})
-            Add<KfOoWaveformSubFolder>(voice_, folder)->SetLanguageUseFlag(true);
-        helloEn_ = Add<KfOoWaveform>(At("Voice/en"), "hello_en.wav");
-        helloJa_ = Add<KfOoWaveform>(At("Voice/ja"), "hello_ja.wav");
-        hello_ = Add<KfOoWaveform>(voice_, "hello.wav");
-        step_ = Add<KfOoWaveform>(Add<KfOoWaveformSubFolder>(materials, "SE"), "step.wav");
+            QivTest::AddNode<KfOoWaveformSubFolder>(voice_, folder)->SetLanguageUseFlag(true);
+        helloEn_ = QivTest::AddNode<KfOoWaveform>(At("Voice/en"), "hello_en.wav");
+        helloJa_ = QivTest::AddNode<KfOoWaveform>(At("Voice/ja"), "hello_ja.wav");
+        hello_ = QivTest::AddNode<KfOoWaveform>(voice_, "hello.wav");
+        step_ = QivTest::AddNode<KfOoWaveform>(QivTest::AddNode<KfOoWaveformSubFolder>(materials, "SE"), "step.wav");
     }
     void TearDown() override { Qivx::Selka::DeleteTree(root_); }
 
     KfOoLanguageSetting* Language(Selka2Object* folder, const std::string& name, const std::string& reference,
                                   const std::string& suffix)
     {
-        auto* language = Add<KfOoLanguageSetting>(folder, name);
+        auto* language = QivTest::AddNode<KfOoLanguageSetting>(folder, name);
         language->SetReferenceFolderName(reference);
         language->SetSuffix(suffix);
         return language;
@@ -84,7 +78,7 @@ TEST_F(LanguageResolverTest, LocalizedPathsSwapTheLanguageFolderAndDecorations)
     // Ignored suffixes go before the language's own decorations are added.
     en_->SetIgnoredSuffix("_male _female");
     en_->SetPrefix("v_");
-    auto* male = Add<KfOoWaveform>(voice_, "hello_male.wav");
+    auto* male = QivTest::AddNode<KfOoWaveform>(voice_, "hello_male.wav");
     EXPECT_EQ(resolver.GetLocalizedMaterialPath(male, en_), Voice() + "/en/v_hello_en.wav");
 }
 
@@ -106,7 +100,7 @@ TEST_F(LanguageResolverTest, ResolvesForTheCurrentLanguageThenItsReplacement)
 
 TEST_F(LanguageResolverTest, ProjectResolverPlaysTheUsersCurrentLanguage)
 {
-    KfOoCueSynthWaveform* region = Add<KfOoCueSynthWaveform>(root_, "Region");
+    KfOoCueSynthWaveform* region = QivTest::AddNode<KfOoCueSynthWaveform>(root_, "Region");
     region->SetLinkWaveform(helloEn_);
     EXPECT_EQ(KfObjectQueries::GetPlayedWaveform(region, KfLanguageMaterialResolver(region)), helloEn_);
     settings_->SetCurrentLanguageSetting(ja_);

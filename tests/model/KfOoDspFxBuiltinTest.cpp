@@ -37,7 +37,7 @@ std::unique_ptr<KfOoDspFxBase> Make()
     return std::make_unique<T>();
 }
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kFloatNaN = std::numeric_limits<float>::quiet_NaN();
 
 } // namespace
 
@@ -131,7 +131,7 @@ TEST(KfOoDspFxBuiltinTest, ValueChecksRefuseABrokenBoundAndAcceptEqualValues)
         {"echo delay above max", ask(echo, "DelayTime", 1000.5f), 1},
         {"echo max below delay", ask(echo, "ConfigMaxDelayTime", 40.0f), 1},
         {"echo max equal delay", ask(echo, "ConfigMaxDelayTime", 50.0f), 0},
-        {"echo NaN", ask(echo, "DelayTime", kNaN), 0},
+        {"echo NaN", ask(echo, "DelayTime", kFloatNaN), 0},
         {"echo other field", ask(echo, "FeedbackGain", 1e9f), 0},
         {"delay above max", ask(delay, "DelayTime", 1001.0f), 1},
         {"delay max below delay", ask(delay, "ConfigMaxDelayTime", 49.0f), 1},
@@ -158,7 +158,7 @@ TEST(KfOoDspFxBuiltinTest, ValueChecksRefuseABrokenBoundAndAcceptEqualValues)
         {"surrounder delay above max", ask(surrounder, "DelayTime", 120.0f), 1},
         {"surrounder max below delay", ask(surrounder, "ConfigMaxDelayTime", 40.0f), 1},
         {"surrounder delay at max", ask(surrounder, "DelayTime", 100.0f), 0},
-        {"surrounder NaN", ask(surrounder, "ConfigMaxDelayTime", kNaN), 0},
+        {"surrounder NaN", ask(surrounder, "ConfigMaxDelayTime", kFloatNaN), 0},
         {"mid/side any", ask(midSide, "MiddleGain", 1e9f), 0},
     };
     for (const Case& c : cases)

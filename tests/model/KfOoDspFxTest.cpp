@@ -28,7 +28,7 @@ std::vector<std::string> NamesOf(const FloatFieldValues& list)
 }
 
 // The value of the first entry of that name; NaN when there is none.
-float ValueOf(const FloatFieldValues& list, const std::string& name)
+float FirstValueNamed(const FloatFieldValues& list, const std::string& name)
 {
     for (const auto& entry : list) {
         if (entry.key == name)
@@ -189,11 +189,11 @@ TEST(KfOoDspFxIRReverbTest, BuildsFifteenEntriesAndReadsThemBack)
         "CenterInput",   "SurroundInput", "SurroundBackInput", "FrontOutput",      "CenterOutput",
         "SurroundOutput", "SurroundBackOutput", "IrIndex", "NotifyUpdateIRWaves", "Bypass"};
     EXPECT_EQ(NamesOf(list), names);
-    EXPECT_NEAR(ValueOf(list, "FrontInput"), 97.0f / 144.0f, 1e-6);
-    EXPECT_NEAR(ValueOf(list, "CenterInput"), 96.1f / 144.0f, 1e-6);
-    EXPECT_FLOAT_EQ(ValueOf(list, "Wet"), 0.1f);
-    EXPECT_FLOAT_EQ(ValueOf(list, "NotifyUpdateIRWaves"), 0.0f);
-    EXPECT_FLOAT_EQ(ValueOf(list, "Bypass"), 0.0f);
+    EXPECT_NEAR(FirstValueNamed(list, "FrontInput"), 97.0f / 144.0f, 1e-6);
+    EXPECT_NEAR(FirstValueNamed(list, "CenterInput"), 96.1f / 144.0f, 1e-6);
+    EXPECT_FLOAT_EQ(FirstValueNamed(list, "Wet"), 0.1f);
+    EXPECT_FLOAT_EQ(FirstValueNamed(list, "NotifyUpdateIRWaves"), 0.0f);
+    EXPECT_FLOAT_EQ(FirstValueNamed(list, "Bypass"), 0.0f);
 
     KfOoDspFxIRReverb defaults;
     EXPECT_FLOAT_EQ(reverb.GetFrontInput(), defaults.GetFrontInput());
@@ -209,9 +209,9 @@ TEST(KfOoDspFxIRReverbTest, LevelsClampAndWholeValuesTruncate)
     reverb.SetSurroundInput(-120.0f);
     reverb.SetBypass(DspFxBypassType::On);
     reverb.BuildParameters();
-    EXPECT_FLOAT_EQ(ValueOf(reverb.GetParameters(), "FrontOutput"), 1.0f);
-    EXPECT_FLOAT_EQ(ValueOf(reverb.GetParameters(), "SurroundInput"), 0.0f);
-    EXPECT_FLOAT_EQ(ValueOf(reverb.GetParameters(), "Bypass"), 1.0f);
+    EXPECT_FLOAT_EQ(FirstValueNamed(reverb.GetParameters(), "FrontOutput"), 1.0f);
+    EXPECT_FLOAT_EQ(FirstValueNamed(reverb.GetParameters(), "SurroundInput"), 0.0f);
+    EXPECT_FLOAT_EQ(FirstValueNamed(reverb.GetParameters(), "Bypass"), 1.0f);
     EXPECT_FLOAT_EQ(reverb.GetFrontOutput(), 48.0f);
     EXPECT_FLOAT_EQ(reverb.GetSurroundInput(), -96.0f);
 
@@ -322,10 +322,10 @@ TEST(KfOoDspFxCompTest, DefaultListMapsBack)
     const std::vector<std::string> names = {"Threshold",    "Ratio",  "AttackTime", "ReleaseTime", "Gain",
                                             "SurroundLink", "EqType", "Frequency",  "Q",           "Bypass"};
     ASSERT_EQ(NamesOf(list), names);
-    EXPECT_FLOAT_EQ(ValueOf(list, "EqType"), 0.0f);
-    EXPECT_NEAR(ValueOf(list, "Frequency"), std::log(8000.0 / 24.0) / std::log(1000.0), 1e-5);
-    EXPECT_NEAR(ValueOf(list, "Ratio"), 0.04402f, 1e-5);
-    EXPECT_NEAR(ValueOf(list, "Q"), 0.59272f, 1e-5);
+    EXPECT_FLOAT_EQ(FirstValueNamed(list, "EqType"), 0.0f);
+    EXPECT_NEAR(FirstValueNamed(list, "Frequency"), std::log(8000.0 / 24.0) / std::log(1000.0), 1e-5);
+    EXPECT_NEAR(FirstValueNamed(list, "Ratio"), 0.04402f, 1e-5);
+    EXPECT_NEAR(FirstValueNamed(list, "Q"), 0.59272f, 1e-5);
     EXPECT_FLOAT_EQ(comp.GetFrequency(), 8000.0f);
     EXPECT_FLOAT_EQ(comp.GetRatio(), 1.5f);
     EXPECT_FLOAT_EQ(comp.GetQ(), 0.6f);
@@ -336,6 +336,6 @@ TEST(KfOoDspFxCompTest, DefaultListMapsBack)
     EXPECT_EQ(comp.GetEqType(), KfOoDspFxComp::EqType::HiPass);
     comp.SetEqType(KfOoDspFxComp::EqType::Notch);
     comp.BuildParameters();
-    EXPECT_FLOAT_EQ(ValueOf(comp.GetParameters(), "EqType"), 1.0f);
+    EXPECT_FLOAT_EQ(FirstValueNamed(comp.GetParameters(), "EqType"), 1.0f);
     EXPECT_EQ(comp.GetEqType(), KfOoDspFxComp::EqType::Notch);
 }

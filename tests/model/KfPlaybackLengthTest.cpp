@@ -19,7 +19,7 @@ using QivTest::OwnedTree;
 using LoopType = KfOoWaveformEncodeParam::LoopType;
 
 // Plays every waveform as linked.
-class Identity : public IKfWaveformResolver {
+class LinkedWaveformResolver : public IKfWaveformResolver {
 public:
     KfOoWaveform* ResolveWaveform(KfOoWaveform* waveform) const override { return waveform; }
 };
@@ -49,8 +49,11 @@ protected:
         trimmer->SetTrimmingStartPosition(start);
         trimmer->SetTrimmingEndPosition(end);
     }
-    double Ms(bool trimmed) { return GetWaveformRegionLength(region, trimmed, Identity()); }
-    unsigned long long Samples(bool trimmed) { return GetWaveformRegionSampleCount(region, trimmed, Identity()); }
+    double Ms(bool trimmed) { return GetWaveformRegionLength(region, trimmed, LinkedWaveformResolver()); }
+    unsigned long long Samples(bool trimmed)
+    {
+        return GetWaveformRegionSampleCount(region, trimmed, LinkedWaveformResolver());
+    }
 
     OwnedTree materials{AddNode<KfOoWaveformFolder>(nullptr, "MaterialRootFolder")};
     KfOoWaveform* waveform = AddNode<KfOoWaveform>(materials.get(), "w.wav");

@@ -28,7 +28,7 @@ using Qivx::SprockQt::FileUtility;
 using QivTest::ChangedFiles;
 using QivTest::SnapshotFiles;
 
-constexpr const char* kBackupFolder = "SampleGame_Backup";
+constexpr const char* kBackupFolderName = "SampleGame_Backup";
 
 class ProjectWriterTest : public ::testing::Test {
 protected:
@@ -37,7 +37,7 @@ protected:
         ASSERT_NE(project_.Root(), nullptr);
         Core().SetToolConfig(&config_);
         Core().RegisterComponent(&events_);
-        before_ = SnapshotFiles(project_.Directory(), kBackupFolder);
+        before_ = SnapshotFiles(project_.Directory(), kBackupFolderName);
     }
     void TearDown() override
     {
@@ -49,13 +49,13 @@ protected:
     bool Save() { return KfProjectWriter(&Core(), {}, {}).SaveProject(); }
     std::vector<std::string> Changed() const
     {
-        return ChangedFiles(before_, SnapshotFiles(project_.Directory(), kBackupFolder));
+        return ChangedFiles(before_, SnapshotFiles(project_.Directory(), kBackupFolderName));
     }
     std::vector<std::string> BackupFolders() const
     {
         std::vector<std::string> names;
-        for (const std::string& path : FileUtility::GetDirectories(project_.Directory() + "/" + kBackupFolder,
-                                                                   [](const std::string&) { return true; }, false))
+        for (const std::string& path : FileUtility::GetDirectories(
+                 project_.Directory() + "/" + kBackupFolderName, [](const std::string&) { return true; }, false))
             names.push_back(FileUtility::GetFileName(path));
         std::sort(names.begin(), names.end());
         return names;
@@ -86,7 +86,8 @@ TEST_F(ProjectWriterTest, SavingAnUnchangedProjectTouchesNoFileButMakesABackup)
     EXPECT_TRUE(backups[0].rfind("SampleGame_Backup20", 0) == 0) << backups[0];
     // The backup holds the project's files as they were, and no waveform.
     std::vector<std::string> copied;
-    for (const auto& [path, state] : SnapshotFiles(project_.Directory() + "/" + kBackupFolder + "/" + backups[0], ""))
+    for (const auto& [path, state] :
+         SnapshotFiles(project_.Directory() + "/" + kBackupFolderName + "/" + backups[0], ""))
         copied.push_back(path);
     EXPECT_EQ(copied, (std::vector<std::string>{
                           "IRReverb/IRReverb.irproj", "Preset/Default.ksfgpreset", "SampleGame.bookmarks",
@@ -119,7 +120,7 @@ TEST_F(ProjectWriterTest, IdenticalContentKeepsTheFileClearsTheFlagAndStillAnnou
     const std::string path = project_.Directory() + "/WorkUnits/Music/Music.ksfgunit";
     // A first write settles the stamps; the second one finds nothing new.
     ASSERT_TRUE(KfProjectWriter(&Core(), {}, {}).SaveKfOoFile({path, music}));
-    before_ = SnapshotFiles(project_.Directory(), kBackupFolder);
+    before_ = SnapshotFiles(project_.Directory(), kBackupFolderName);
     ASSERT_TRUE(FileUtility::WriteTextFile("left by an interrupted save", path + "_bak", "UTF-8", false));
     before_.erase("WorkUnits/Music/Music.ksfgunit_bak");
     events_.events.clear();
@@ -354,7 +355,7 @@ TEST_F(ProjectBackupTest, TurnedOffMakesNoneAndIsAskedAgainOnEachSave)
     config_.SetProjectBackupFileNum(0);
     KfProjectWriter writer(&Core(), {}, {});
     ASSERT_TRUE(writer.SaveFiles({}));
-    EXPECT_FALSE(FileUtility::Exists(project_.Directory() + "/" + kBackupFolder));
+    EXPECT_FALSE(FileUtility::Exists(project_.Directory() + "/" + kBackupFolderName));
     config_.SetProjectBackupFileNum(3);
     ASSERT_TRUE(writer.SaveFiles({}));
     EXPECT_EQ(BackupFolders().size(), 1u);
@@ -387,7 +388,7 @@ TEST_F(ProjectBackupTest, BackupsOfTheSameSecondGetFoldersOfTheirOwn)
 TEST_F(ProjectBackupTest, RetentionDropsTheOldestOfTheProjectsFoldersOnly)
 {
     config_.SetProjectBackupFileNum(8);
-    const std::string root = project_.Directory() + "/" + kBackupFolder + "/";
+    const std::string root = project_.Directory() + "/" + kBackupFolderName + "/";
     const auto now = std::filesystem::file_time_type::clock::now();
     // Eight older backups, the oldest made last, and a folder of someone else.
     for (int age = 1; age <= 8; ++age) {
@@ -416,7 +417,7 @@ TEST_F(ProjectBackupTest, CopiesProjectFilesOfAnyLetterCaseButNoWaveform)
     for (const char* name : {"Extra.KSFGUNIT", "Notes.txt", "loud.WAV", "take.Aiff", "old.aif", ".hidden.ksfgunit"})
         ASSERT_TRUE(FileUtility::WriteTextFile("x", music + "/" + name, "UTF-8", false));
     auto* project = KfSearchObjectUtility::GetProject(project_.Root());
-    const std::string folder = project_.Directory() + "/" + kBackupFolder + "/Run";
+    const std::string folder = project_.Directory() + "/" + kBackupFolderName + "/Run";
     std::stringstream log;
     ASSERT_TRUE(KfProjectAutoBackup(&Core()).BackupProject(project, folder, true, log)) << log.str();
     std::vector<std::string> copied;
@@ -445,9 +446,10 @@ TEST_F(ProjectBackupTest, AFailedCopyIsReportedAndTheSaveGoesOn)
 
     // A backup root that cannot hold folders fails every backup; the save
     // reports it and writes its files all the same.
-    ASSERT_TRUE(FileUtility::DeleteFile(project_.Directory() + "/" + kBackupFolder, true));
-    ASSERT_TRUE(FileUtility::WriteTextFile("in the way", project_.Directory() + "/" + kBackupFolder, "UTF-8", false));
-    before_ = SnapshotFiles(project_.Directory(), kBackupFolder);
+    ASSERT_TRUE(FileUtility::DeleteFile(project_.Directory() + "/" + kBackupFolderName, true));
+    ASSERT_TRUE(
+        FileUtility::WriteTextFile("in the way", project_.Directory() + "/" + kBackupFolderName, "UTF-8", false));
+    before_ = SnapshotFiles(project_.Directory(), kBackupFolderName);
     KfOoWorkUnit* music = project_.WorkUnit("Music");
     project_.Named("Title")->SetName("MainTitle");
     music->SetIsEdited(true);

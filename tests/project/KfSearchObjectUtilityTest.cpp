@@ -17,20 +17,14 @@ using namespace Qivx::Zel2::QivKestoForge::KfCore;
 using Qivx::Selka::Selka2Object;
 using QivTest::Names;
 
-template <class T>
-T* Add(Selka2Object* parent, const std::string& name)
-{
-    return QivTest::AddChild<T>(parent, name);
-}
-
 class SearchTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         QivTest::ProjectTestContext context;  // fills the class registries
         root_ = KfProjectGenerator::CreateRoot();
-        globals_ = Add<KfOoGlobalFolder>(root_, KfOoGlobalFolder::GetDefaultName());
-        units_ = Add<KfOoWorkUnitFolder>(root_, KfOoWorkUnitFolder::GetDefaultName());
+        globals_ = QivTest::AddChild<KfOoGlobalFolder>(root_, KfOoGlobalFolder::GetDefaultName());
+        units_ = QivTest::AddChild<KfOoWorkUnitFolder>(root_, KfOoWorkUnitFolder::GetDefaultName());
     }
     void TearDown() override { Qivx::Selka::DeleteTree(root_); }
 
@@ -38,8 +32,8 @@ protected:
     {
         auto* folder = Qivx::Selka::FindChildOf<KfOoCueSheetFolder>(unit);
         if (!folder)
-            folder = Add<KfOoCueSheetFolder>(unit, "CueSheetFolder");
-        return Add<KfOoCueSheet>(folder, name);
+            folder = QivTest::AddChild<KfOoCueSheetFolder>(unit, "CueSheetFolder");
+        return QivTest::AddChild<KfOoCueSheet>(folder, name);
     }
 
     KfOoKestoForgeV2Root* root_ = nullptr;
@@ -49,12 +43,12 @@ protected:
 
 TEST_F(SearchTest, FindsWorkUnitsAndCueSheetsWhereAProjectKeepsThem)
 {
-    auto* levels = Add<KfOoWorkUnitSubFolder>(units_, "Levels");
-    auto* forest = Add<KfOoWorkUnit>(levels, "Forest");
-    Add<KfOoWorkUnitFile>(units_, "Music");
+    auto* levels = QivTest::AddChild<KfOoWorkUnitSubFolder>(units_, "Levels");
+    auto* forest = QivTest::AddChild<KfOoWorkUnit>(levels, "Forest");
+    QivTest::AddChild<KfOoWorkUnitFile>(units_, "Music");
     AddSheet(forest, "ForestSE");
-    auto* references = Add<KfOoReferenceFolder>(forest, "References");
-    Add<KfOoCueSheet>(references, "Borrowed");
+    auto* references = QivTest::AddChild<KfOoReferenceFolder>(forest, "References");
+    QivTest::AddChild<KfOoCueSheet>(references, "Borrowed");
     // The only work unit lies in a sub folder.
     EXPECT_EQ(Names(KfSearchObjectUtility::GetAllWorkUnits(root_)), std::vector<std::string>{"Forest"});
     EXPECT_EQ(Names(KfSearchObjectUtility::GetAllWorkUnitFiles(root_)), std::vector<std::string>{"Music"});
@@ -67,17 +61,18 @@ TEST_F(SearchTest, FindsWorkUnitsAndCueSheetsWhereAProjectKeepsThem)
 
 TEST_F(SearchTest, FindsAWorkUnitsMaterialInformationByDirectoryThenByName)
 {
-    auto* unit = Add<KfOoWorkUnit>(units_, "Voices");
+    auto* unit = QivTest::AddChild<KfOoWorkUnit>(units_, "Voices");
     unit->SetUsedMaterialFlag(true);
     unit->SetWorkUnitAbsolutePath("/P/WorkUnits/Voices/Voices.ksfgunit");
-    auto* elsewhere = Add<KfOoMaterialInfoFile>(units_, "Voices_MaterialInfo");
+    auto* elsewhere = QivTest::AddChild<KfOoMaterialInfoFile>(units_, "Voices_MaterialInfo");
     elsewhere->SetMaterialInfoPathAbsolutePath("/Q/Other/Voices.materialinfo");
     EXPECT_EQ(KfSearchObjectUtility::GetMaterialInfoFileFor(unit, root_), elsewhere);
-    auto* beside = Add<KfOoMaterialInfoFile>(units_, "Renamed");
+    auto* beside = QivTest::AddChild<KfOoMaterialInfoFile>(units_, "Renamed");
     beside->SetMaterialInfoPathAbsolutePath("/P/WorkUnits/Voices/Voices.materialinfo");
     EXPECT_EQ(KfSearchObjectUtility::GetWorkUnitMaterialInfoFile(unit), beside);
     // Without its own materials, a work unit uses the project's.
-    auto* project = Add<KfOoMaterialInfoFile>(Add<KfOoMaterialInfoFolder>(root_, "MaterialInfoFolder"), "Game");
+    auto* project = QivTest::AddChild<KfOoMaterialInfoFile>(
+        QivTest::AddChild<KfOoMaterialInfoFolder>(root_, "MaterialInfoFolder"), "Game");
     unit->SetUsedMaterialFlag(false);
     EXPECT_EQ(KfSearchObjectUtility::GetMaterialInfoFileFor(unit, root_), project);
     EXPECT_EQ(Names(KfSearchObjectUtility::GetAllMaterialInfoFiles(root_)),
@@ -86,10 +81,10 @@ TEST_F(SearchTest, FindsAWorkUnitsMaterialInformationByDirectoryThenByName)
 
 TEST_F(SearchTest, ReservedOutputPortsAndVoicePools)
 {
-    auto* ports = Add<KfOoOutputPortFolder>(globals_, "OutputPorts");
-    Add<KfOoOutputPort>(ports, "Main");
-    auto* ambisonics = Add<KfOoOutputPort>(ports, "_reserverd_outputport_ambisonics");
-    auto* wide = Add<KfOoOutputPort>(ports, "_7_1_4");
+    auto* ports = QivTest::AddChild<KfOoOutputPortFolder>(globals_, "OutputPorts");
+    QivTest::AddChild<KfOoOutputPort>(ports, "Main");
+    auto* ambisonics = QivTest::AddChild<KfOoOutputPort>(ports, "_reserverd_outputport_ambisonics");
+    auto* wide = QivTest::AddChild<KfOoOutputPort>(ports, "_7_1_4");
     EXPECT_EQ(KfSearchObjectUtility::FetchOutputPortFromReservedName(wide, "_ambisonics"), ambisonics);
     EXPECT_EQ(KfSearchObjectUtility::FetchOutputPortFromReservedName(root_, "Main"), nullptr);
     EXPECT_EQ(KfSearchObjectUtility::FetchOutputPortFromOutputPortType(root_, 3), wide);
@@ -97,12 +92,12 @@ TEST_F(SearchTest, ReservedOutputPortsAndVoicePools)
     EXPECT_EQ(KfSearchObjectUtility::FetchOutputPortFromChannelConfiguration(root_, ChannelConfiguration::Ch7_1_4),
               wide);
 
-    auto* pools = Add<KfOoVoicePoolFolder>(globals_, "VoicePools");
-    auto* stereo = Add<KfOoVoicePool>(pools, "Stereo");
+    auto* pools = QivTest::AddChild<KfOoVoicePoolFolder>(globals_, "VoicePools");
+    auto* stereo = QivTest::AddChild<KfOoVoicePool>(pools, "Stereo");
     stereo->SetMinChannels(1);
     stereo->SetMaxChannels(16);
     stereo->SetVoicePoolCodecType(KfOoVoicePool::VoicePoolCodecType::Standard);
-    auto* coded = Add<KfOoVoicePool>(pools, "Coded");
+    auto* coded = QivTest::AddChild<KfOoVoicePool>(pools, "Coded");
     coded->SetMinChannels(1);
     coded->SetMaxChannels(16);
     coded->SetVoicePoolCodecType(static_cast<KfOoVoicePool::VoicePoolCodecType>(2));
@@ -117,22 +112,24 @@ TEST_F(SearchTest, ReservedOutputPortsAndVoicePools)
 
 TEST_F(SearchTest, CustomPluginEffectsOfTheCurrentAndThePassThroughSetting)
 {
-    auto* settingsFolder = Add<KfOoDspSettingFolder>(globals_, "DspSettings");
-    auto* current = Add<KfOoDspSetting>(settingsFolder, "Current");
-    auto* bus = Add<KfOoDspBus>(current, "Main");
-    Add<KfOoDspFxCustomPlugin>(bus, "A");
-    Add<KfOoDspFxReverb>(bus, "NotAPlugin");
-    Add<KfOoDspFxCustomPluginKsr>(Add<KfOoDspBus>(current, "Sub"), "B");
-    auto* passThrough = Add<KfOoDspSetting>(settingsFolder, "Direct");
-    Add<KfOoDspFxCustomPlugin>(Add<KfOoDspBus>(passThrough, "Main"), "C");
-    Add<KfOoDspFxCustomPlugin>(Add<KfOoDspBus>(Add<KfOoDspSetting>(settingsFolder, "Other"), "Main"), "D");
-    auto* settings = Add<KfOoUserSettings>(root_, "UserSettings");
+    auto* settingsFolder = QivTest::AddChild<KfOoDspSettingFolder>(globals_, "DspSettings");
+    auto* current = QivTest::AddChild<KfOoDspSetting>(settingsFolder, "Current");
+    auto* bus = QivTest::AddChild<KfOoDspBus>(current, "Main");
+    QivTest::AddChild<KfOoDspFxCustomPlugin>(bus, "A");
+    QivTest::AddChild<KfOoDspFxReverb>(bus, "NotAPlugin");
+    QivTest::AddChild<KfOoDspFxCustomPluginKsr>(QivTest::AddChild<KfOoDspBus>(current, "Sub"), "B");
+    auto* passThrough = QivTest::AddChild<KfOoDspSetting>(settingsFolder, "Direct");
+    QivTest::AddChild<KfOoDspFxCustomPlugin>(QivTest::AddChild<KfOoDspBus>(passThrough, "Main"), "C");
+    QivTest::AddChild<KfOoDspFxCustomPlugin>(
+        QivTest::AddChild<KfOoDspBus>(QivTest::AddChild<KfOoDspSetting>(settingsFolder, "Other"), "Main"), "D");
+    auto* settings = QivTest::AddChild<KfOoUserSettings>(root_, "UserSettings");
 
     EXPECT_TRUE(KfSearchObjectUtility::CollectCustomPluginEffects(settings).empty());
     EXPECT_TRUE(KfSearchObjectUtility::CollectCustomPluginEffects(nullptr).empty());
     settings->SetCurrentDspSetting(current);
     EXPECT_EQ(Names(KfSearchObjectUtility::CollectCustomPluginEffects(settings)), (std::vector<std::string>{"A", "B"}));
-    auto* port = Add<KfOoOutputPort>(Add<KfOoOutputPortFolder>(globals_, "OutputPorts"), "_pass_through");
+    auto* port = QivTest::AddChild<KfOoOutputPort>(QivTest::AddChild<KfOoOutputPortFolder>(globals_, "OutputPorts"),
+                                                   "_pass_through");
     EXPECT_EQ(Names(KfSearchObjectUtility::CollectCustomPluginEffects(settings)), (std::vector<std::string>{"A", "B"}));
     port->SetDefaultMixer(passThrough);
     EXPECT_EQ(Names(KfSearchObjectUtility::CollectCustomPluginEffects(settings)),
@@ -144,9 +141,9 @@ TEST_F(SearchTest, CustomPluginEffectsOfTheCurrentAndThePassThroughSetting)
 
 TEST_F(SearchTest, CuesByIdAndNameAndTimeWindows)
 {
-    auto* unit = Add<KfOoWorkUnit>(units_, "Music");
+    auto* unit = QivTest::AddChild<KfOoWorkUnit>(units_, "Music");
     auto* withCues = AddSheet(unit, "BGM");
-    auto* title = Add<KfOoCueSynthCue>(withCues, "Title_Main");
+    auto* title = QivTest::AddChild<KfOoCueSynthCue>(withCues, "Title_Main");
     title->SetCueID(7);
     AddSheet(unit, "Empty");
     EXPECT_EQ(KfSearchObjectUtility::GetCueWithSameCueIdFromCueSheet(withCues, 7), title);
@@ -165,9 +162,10 @@ TEST_F(SearchTest, CuesByIdAndNameAndTimeWindows)
 
 TEST_F(SearchTest, EqualizersGetTheirMissingBands)
 {
-    auto* mixer = Add<KfOoDspSetting>(Add<KfOoDspSettingFolder>(globals_, "MixerFolder"), "Mixer");
-    auto* equalizer = Add<KfOoDspFx32BandEQ>(Add<KfOoDspBus>(mixer, "Bus"), "EQ");
-    Add<KfOoDspFx32BandEQFilter>(equalizer, "Low")->SetFilterNumber(3);
+    auto* mixer = QivTest::AddChild<KfOoDspSetting>(QivTest::AddChild<KfOoDspSettingFolder>(globals_, "MixerFolder"),
+                                                    "Mixer");
+    auto* equalizer = QivTest::AddChild<KfOoDspFx32BandEQ>(QivTest::AddChild<KfOoDspBus>(mixer, "Bus"), "EQ");
+    QivTest::AddChild<KfOoDspFx32BandEQFilter>(equalizer, "Low")->SetFilterNumber(3);
     KfProjectGenerator::EnsureBandFilters<KfOoDspFx32BandEQFilter>(equalizer, KfProjectGenerator::kEqualizerBandCount);
     std::vector<int> numbers;
     for (Selka2Object* child = equalizer->GetFirstChild(); child; child = child->GetNextSibling())

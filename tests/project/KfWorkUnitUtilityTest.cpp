@@ -30,7 +30,7 @@ using namespace Qivx::Zel2::QivKestoForge::KfCore;
 using Qivx::Selka::Selka2Object;
 using Qivx::SprockQt::FileUtility;
 
-std::vector<std::string> ChildNames(Selka2Object* parent)
+std::vector<std::string> ChildNamesMarkingEntries(Selka2Object* parent)
 {
     std::vector<std::string> names;
     for (Selka2Object* child = parent->GetFirstChild(); child; child = child->GetNextSibling())
@@ -106,7 +106,7 @@ TEST_F(WorkUnitTest, IncludesByNameAndReportsWhatCannotBeLoaded)
     EXPECT_TRUE(context_.HasLine(KfLogError, "Failed to include WorkUnit. : Voices"));
     EXPECT_TRUE(context_.HasLine(KfLogInfo, "Completed to include WorkUnit. : \"Forest\""));
     EXPECT_NE(Entry("Voices"), nullptr);
-    EXPECT_EQ(ChildNames(Folder()), (std::vector<std::string>{"Levels", "Music", "Voices (entry)"}));
+    EXPECT_EQ(ChildNamesMarkingEntries(Folder()), (std::vector<std::string>{"Levels", "Music", "Voices (entry)"}));
     EXPECT_TRUE(HistoryIsEmpty());
 }
 
@@ -129,7 +129,8 @@ TEST_F(WorkUnitTest, ExcludePutsTheEntryBackInPlace)
 
     std::vector<KfOoWorkUnitFile*> entries = units.ExcludeWorkUnits({music, voices});
     ASSERT_EQ(entries.size(), 2u);
-    EXPECT_EQ(ChildNames(Folder()), (std::vector<std::string>{"Levels", "Music (entry)", "Voices (entry)"}));
+    EXPECT_EQ(ChildNamesMarkingEntries(Folder()),
+              (std::vector<std::string>{"Levels", "Music (entry)", "Voices (entry)"}));
     EXPECT_EQ(entries[0]->GetWorkUnitAbsolutePath(), directory_ + "/WorkUnits/Music");
     EXPECT_EQ(KfSearchObjectUtility::GetUserSettings(root_)->GetCurrentWorkUnit(), nullptr);
     EXPECT_EQ(std::count(counter.codes.begin(), counter.codes.end(), KfCommonCurrentWorkUnitExcluded), 1);
@@ -232,7 +233,8 @@ TEST_F(WorkUnitTest, LinksAmongTheWorkUnitFoldersAreNotFollowed)
     root_ = reader.LoadProject(projectPath_);
     ASSERT_NE(root_, nullptr);
     EXPECT_EQ(KfSearchObjectUtility::GetAllWorkUnitFiles(root_).size(), 3u);
-    EXPECT_EQ(ChildNames(Folder()), (std::vector<std::string>{"Levels", "Music (entry)", "Voices (entry)"}));
+    EXPECT_EQ(ChildNamesMarkingEntries(Folder()),
+              (std::vector<std::string>{"Levels", "Music (entry)", "Voices (entry)"}));
     const std::vector<std::string> links = {directory_ + "/WorkUnits/Levels/Top", directory_ + "/WorkUnits/Up"};
     EXPECT_EQ(reader.GetSkippedWorkUnitFolders(), links);
     for (const std::string& link : links) {

@@ -17,6 +17,7 @@
 #include "script/KfApiDispatcher.h"
 #include "script/KfApiTypes.h"
 #include "tests/registry/KfMetaTestEnvironment.h"
+#include "tests/support/TreeBuilder.h"
 
 namespace {
 
@@ -24,15 +25,6 @@ using namespace Qivx::Zel2::QivKestoForge;
 using namespace Qivx::Zel2::QivKestoForge::KfCore;
 using Qivx::TypeInfoOf;
 using Qivx::Selka::Selka2Object;
-
-template <class T>
-T* Add(Selka2Object* parent, const std::string& name)
-{
-    auto* object = new T();
-    object->SetName(name);
-    Qivx::Selka::AppendChild(parent, object);
-    return object;
-}
 
 template <class T>
 std::vector<T*> ChildrenOf(Selka2Object* parent)
@@ -55,22 +47,22 @@ protected:
         manager.SetLogSink([this](int level, const std::string& text) { logs.emplace_back(level, text); });
         root = KfProjectGenerator::CreateRoot();
         manager.SetRoot(root);
-        auto* global = Add<KfOoGlobalFolder>(root, "GlobalSettings");
-        auto* units = Add<KfOoWorkUnitFolder>(root, "WorkUnits");
-        auto* unit = Add<KfOoWorkUnit>(units, "Music");
-        sheets = Add<KfOoCueSheetFolder>(unit, "CueSheet");
-        bgm = Add<KfOoCueSheet>(sheets, "BGM");
-        cue = Add<KfOoCueSynthCue>(bgm, "Cue");
-        track = Add<KfOoCueSynthTrack>(cue, "Track");
-        auto* se = Add<KfOoCueSheet>(sheets, "SE");
-        Add<KfOoCueSynthCue>(se, "Shot")->SetCueID(7);
-        auto* material = Add<KfOoWaveform>(global, "voice.wav");
+        auto* global = QivTest::AddNode<KfOoGlobalFolder>(root, "GlobalSettings");
+        auto* units = QivTest::AddNode<KfOoWorkUnitFolder>(root, "WorkUnits");
+        auto* unit = QivTest::AddNode<KfOoWorkUnit>(units, "Music");
+        sheets = QivTest::AddNode<KfOoCueSheetFolder>(unit, "CueSheet");
+        bgm = QivTest::AddNode<KfOoCueSheet>(sheets, "BGM");
+        cue = QivTest::AddNode<KfOoCueSynthCue>(bgm, "Cue");
+        track = QivTest::AddNode<KfOoCueSynthTrack>(cue, "Track");
+        auto* se = QivTest::AddNode<KfOoCueSheet>(sheets, "SE");
+        QivTest::AddNode<KfOoCueSynthCue>(se, "Shot")->SetCueID(7);
+        auto* material = QivTest::AddNode<KfOoWaveform>(global, "voice.wav");
         const std::string path = folder.path().toStdString() + "/voice.wav";
         QFile file(QString::fromStdString(path));
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("RIFF");
         material->SetSrcFileAbsolutePath(path);
-        Add<KfOoWaveform>(global, "gone.wav")->SetSrcFileAbsolutePath(path + ".missing");
+        QivTest::AddNode<KfOoWaveform>(global, "gone.wav")->SetSrcFileAbsolutePath(path + ".missing");
         dispatcher = std::make_unique<KfApi::KfApiDispatcher>(manager);
     }
     void TearDown() override
@@ -177,7 +169,7 @@ TEST_F(ApiCreateCommandsTest, TypesWithCommandsOfTheirOwnAreRefused)
 
 TEST_F(ApiCreateCommandsTest, KindsWithRulesOfTheirOwn)
 {
-    auto* selector = Add<KfOoSelector>(root->GetFirstChild(), "Selector");
+    auto* selector = QivTest::AddNode<KfOoSelector>(root->GetFirstChild(), "Selector");
     const std::string selectorId = Id("Selector", "Selector");
     const std::string labelId = Create(selectorId, "SelectorLabel", "Loud");
     EXPECT_EQ(labelId, Id("SelectorLabel", "Loud"));
@@ -187,13 +179,13 @@ TEST_F(ApiCreateCommandsTest, KindsWithRulesOfTheirOwn)
     EXPECT_EQ(CreateError(Id("Cue", "Cue"), "DspBus", "Bus").rfind("Parent object is not ", 0), 0u);
 
     const std::string trimmer = KfApi::GetApiTypeName(TypeInfoOf<KfOoCueSynthWaveformTrimmer>());
-    auto* region = Add<KfOoCueSynthWaveform>(track, "R");
-    auto* job = Add<KfOoEncodeJob>(root->GetFirstChild(), "Job");
+    auto* region = QivTest::AddNode<KfOoCueSynthWaveform>(track, "R");
+    auto* job = QivTest::AddNode<KfOoEncodeJob>(root->GetFirstChild(), "Job");
     region->SetEncodeJob(job);
     const std::string regionId = Id("CueSynthWaveform", "R");
     EXPECT_EQ(CreateError(regionId, trimmer, "Trim").rfind("Cannot create [", 0), 0u);
     region->SetEncodeJob(nullptr);
-    Add<KfOoCueSynthWaveformTrimmer>(region, "Trim");
+    QivTest::AddNode<KfOoCueSynthWaveformTrimmer>(region, "Trim");
     EXPECT_EQ(CreateError(regionId, trimmer, "Trim2"), "Already an object of the same type exists.");
 }
 

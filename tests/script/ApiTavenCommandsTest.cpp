@@ -16,6 +16,7 @@
 #include "script/KfApiDispatcher.h"
 #include "script/commands/ApiTavenCommands.h"
 #include "tests/registry/KfMetaTestEnvironment.h"
+#include "tests/support/TreeBuilder.h"
 
 namespace {
 
@@ -23,15 +24,6 @@ using namespace Qivx::Zel2::QivKestoForge;
 using namespace Qivx::Zel2::QivKestoForge::KfCore;
 using Qivx::TypeInfoOf;
 using Qivx::Selka::Selka2Object;
-
-template <class T>
-T* Add(Selka2Object* parent, const std::string& name)
-{
-    auto* object = new T();
-    object->SetName(name);
-    Qivx::Selka::AppendChild(parent, object);
-    return object;
-}
 
 // A cue with the TAVEN "Curve" of a control, a global TAVEN, a reference
 // TAVEN and a category.
@@ -43,18 +35,23 @@ protected:
         manager.Initialize();
         root = KfProjectGenerator::CreateRoot();
         manager.SetRoot(root);
-        auto* global = Add<KfOoGlobalFolder>(root, "GlobalSettings");
-        control = Add<KfOoTavenControl>(Add<KfOoTavenControlFolder>(global, "Controls"), "Ctl");
-        globalTaven = Add<KfOoTaven>(Add<KfOoGlobalTavenFolder>(global, "Global"), "Wind");
-        category = Add<KfOoCategory>(Add<KfOoCategoryGroup>(Add<KfOoCategoryFolder>(global, "Categories"), "G"), "C");
-        auto* units = Add<KfOoWorkUnitFolder>(root, "WorkUnits");
-        auto* music = Add<KfOoWorkUnit>(units, "Music");
-        auto* sheet = Add<KfOoCueSheet>(Add<KfOoCueSheetFolder>(music, "CueSheet"), "BGM");
-        cue = Add<KfOoCueSynthCue>(sheet, "Cue");
-        referenceTaven =
-            Add<KfOoTaven>(Add<KfOoReferenceTavenFolder>(Add<KfOoReferenceFolder>(music, "Reference"), "Tavens"), "Rain");
-        auto* voices = Add<KfOoWorkUnit>(units, "Voices");
-        otherCue = Add<KfOoCueSynthCue>(Add<KfOoCueSheet>(Add<KfOoCueSheetFolder>(voices, "CueSheet"), "Lines"), "Hi");
+        auto* global = QivTest::AddNode<KfOoGlobalFolder>(root, "GlobalSettings");
+        control = QivTest::AddNode<KfOoTavenControl>(QivTest::AddNode<KfOoTavenControlFolder>(global, "Controls"),
+                                                     "Ctl");
+        globalTaven = QivTest::AddNode<KfOoTaven>(QivTest::AddNode<KfOoGlobalTavenFolder>(global, "Global"), "Wind");
+        category = QivTest::AddNode<KfOoCategory>(
+            QivTest::AddNode<KfOoCategoryGroup>(QivTest::AddNode<KfOoCategoryFolder>(global, "Categories"), "G"), "C");
+        auto* units = QivTest::AddNode<KfOoWorkUnitFolder>(root, "WorkUnits");
+        auto* music = QivTest::AddNode<KfOoWorkUnit>(units, "Music");
+        auto* sheet = QivTest::AddNode<KfOoCueSheet>(QivTest::AddNode<KfOoCueSheetFolder>(music, "CueSheet"), "BGM");
+        cue = QivTest::AddNode<KfOoCueSynthCue>(sheet, "Cue");
+        referenceTaven = QivTest::AddNode<KfOoTaven>(
+            QivTest::AddNode<KfOoReferenceTavenFolder>(QivTest::AddNode<KfOoReferenceFolder>(music, "Reference"),
+                                                       "Tavens"),
+            "Rain");
+        auto* voices = QivTest::AddNode<KfOoWorkUnit>(units, "Voices");
+        otherCue = QivTest::AddNode<KfOoCueSynthCue>(
+            QivTest::AddNode<KfOoCueSheet>(QivTest::AddNode<KfOoCueSheetFolder>(voices, "CueSheet"), "Lines"), "Hi");
         dispatcher = std::make_unique<KfApi::KfApiDispatcher>(manager);
     }
     void TearDown() override
@@ -274,8 +271,8 @@ TEST_F(ApiTavenCommandsTest, BusMapsForCuesAndTheCuesOwn)
 {
     auto* global = Qivx::Selka::FindChildOf<KfOoGlobalFolder>(root);
     EXPECT_EQ(Error("get_busmap_for_taven", {}), "BusMap Folder is not found.");
-    auto* folder = Add<KfOoBusMapRootFolder>(global, "BusMaps");
-    Add<KfOoBusMapFolder>(folder, "ForCue");
+    auto* folder = QivTest::AddNode<KfOoBusMapRootFolder>(global, "BusMaps");
+    QivTest::AddNode<KfOoBusMapFolder>(folder, "ForCue");
     EXPECT_EQ(Data("get_busmap_for_taven", {}), "");
 
     const std::string made = Data("create_busmap_for_cue", Args({{"busmap_name", ""}, {"name", "busmap_0"}}));
@@ -295,7 +292,7 @@ TEST_F(ApiTavenCommandsTest, BusMapsForCuesAndTheCuesOwn)
     EXPECT_EQ(cue->GetFirstChild(), nullptr);
     EXPECT_EQ(cue->GetBusMap(), nullptr);
 
-    auto* track = Add<KfOoCueSynthTrack>(cue, "Track");
+    auto* track = QivTest::AddNode<KfOoCueSynthTrack>(cue, "Track");
     EXPECT_EQ(Error("create_custom_busmap", Args({{"cue", IdOf(track)}})).rfind("Specified object is not ", 0), 0u);
 }
 

@@ -20,20 +20,12 @@
 #include "script/KfApiTypes.h"
 #include "script/KfApiValues.h"
 #include "tests/registry/KfMetaTestEnvironment.h"
+#include "tests/support/TreeBuilder.h"
 
 namespace {
 
 using namespace Qivx::Zel2::QivKestoForge;
 using namespace Qivx::Zel2::QivKestoForge::KfCore;
-
-template <class T>
-T* Add(Qivx::Selka::Selka2Object* parent, const std::string& name)
-{
-    auto* object = new T();
-    object->SetName(name);
-    Qivx::Selka::AppendChild(parent, object);
-    return object;
-}
 
 // Root, global folder, work unit "Music" with the cue sheet "BGM" holding the
 // cues "A" (in a folder) and "B".
@@ -46,14 +38,14 @@ protected:
         manager.SetLogSink([this](int, const std::string& text) { logs.push_back(text); });
         root = KfProjectGenerator::CreateRoot();
         manager.SetRoot(root);
-        global = Add<KfOoGlobalFolder>(root, "GlobalSettings");
-        auto* units = Add<KfOoWorkUnitFolder>(root, "WorkUnits");
-        unit = Add<KfOoWorkUnit>(units, "Music");
-        auto* sheets = Add<KfOoCueSheetFolder>(unit, "CueSheet");
-        sheet = Add<KfOoCueSheet>(sheets, "BGM");
-        auto* folder = Add<KfOoCueFolder>(sheet, "Folder");
-        a = Add<KfOoCueSynthCue>(folder, "A");
-        b = Add<KfOoCueSynthCue>(sheet, "B");
+        global = QivTest::AddNode<KfOoGlobalFolder>(root, "GlobalSettings");
+        auto* units = QivTest::AddNode<KfOoWorkUnitFolder>(root, "WorkUnits");
+        unit = QivTest::AddNode<KfOoWorkUnit>(units, "Music");
+        auto* sheets = QivTest::AddNode<KfOoCueSheetFolder>(unit, "CueSheet");
+        sheet = QivTest::AddNode<KfOoCueSheet>(sheets, "BGM");
+        auto* folder = QivTest::AddNode<KfOoCueFolder>(sheet, "Folder");
+        a = QivTest::AddNode<KfOoCueSynthCue>(folder, "A");
+        b = QivTest::AddNode<KfOoCueSynthCue>(sheet, "B");
         dispatcher = std::make_unique<KfApi::KfApiDispatcher>(manager);
     }
     void TearDown() override
@@ -185,9 +177,9 @@ TEST_F(ApiTreeQueryTest, AnIdOfAnEarlierTreeNamesNothing)
 {
     const std::string cueA = Data("find_object", Args({{"type", "Cue"}, {"name", "A"}}));
     auto* again = KfProjectGenerator::CreateRoot();
-    auto* sheets = Add<KfOoCueSheetFolder>(Add<KfOoWorkUnit>(Add<KfOoWorkUnitFolder>(again, "WorkUnits"), "Music"),
-                                           "CueSheet");
-    auto* sameA = Add<KfOoCueSynthCue>(Add<KfOoCueSheet>(sheets, "BGM"), "A");
+    auto* sheets = QivTest::AddNode<KfOoCueSheetFolder>(
+        QivTest::AddNode<KfOoWorkUnit>(QivTest::AddNode<KfOoWorkUnitFolder>(again, "WorkUnits"), "Music"), "CueSheet");
+    auto* sameA = QivTest::AddNode<KfOoCueSynthCue>(QivTest::AddNode<KfOoCueSheet>(sheets, "BGM"), "A");
     sameA->SetOoUniqId(a->GetOoUniqId());
     Qivx::Selka::Selka2Object* earlier = manager.GetRootObject();
     manager.SetRoot(again);
@@ -253,8 +245,8 @@ TEST(ApiFieldNames, AliasesApplyOnlyWhereTheClassHasTheKey)
 
 TEST_F(ApiTreeQueryTest, SetValueNeedsAnEditorThatWrites)
 {
-    auto* track = Add<KfOoCueSynthActionTrack>(b, "Actions");
-    auto* action = Add<KfOoActionPlaybackParam>(track, "Action");
+    auto* track = QivTest::AddNode<KfOoCueSynthActionTrack>(b, "Actions");
+    auto* action = QivTest::AddNode<KfOoActionPlaybackParam>(track, "Action");
     const auto type = action->GetActionType();
     // Shown, but its editor only reads.
     EXPECT_FALSE(KfApi::SetValue(nullptr, manager, action, "ActionType", "0"));
@@ -269,7 +261,7 @@ TEST_F(ApiTreeQueryTest, SetValueNeedsAnEditorThatWrites)
 // sending once its flag is on, and its level can be set then.
 TEST_F(ApiTreeQueryTest, ABusSendsUseFlagIsSetAndLetsItsLevelBeSet)
 {
-    auto* map = Add<KfOoBusMap>(global, "Sends");
+    auto* map = QivTest::AddNode<KfOoBusMap>(global, "Sends");
     map->SetDspBusName1("Reverb");
     b->SetBusMap(map);
     EXPECT_FALSE(KfApi::SetValue(nullptr, manager, b, "BusSendEx1", "0.5")) << "a send not in use";
@@ -282,8 +274,8 @@ TEST_F(ApiTreeQueryTest, ABusSendsUseFlagIsSetAndLetsItsLevelBeSet)
 
 TEST_F(ApiTreeQueryTest, ReferencesReadAsIdsAndClearOnUnknownIds)
 {
-    auto* track = Add<KfOoCueSynthTrack>(b, "Track");
-    auto* link = Add<KfOoCueSynthLink>(track, "Link");
+    auto* track = QivTest::AddNode<KfOoCueSynthTrack>(b, "Track");
+    auto* link = QivTest::AddNode<KfOoCueSynthLink>(track, "Link");
     link->SetLinkCueSynth(a);
     const std::string linkId = Data("find_object", Args({{"type", "CueSynthLink"}, {"name", "Link"}}));
     const std::string cueA = Data("find_object", Args({{"type", "Cue"}, {"name", "A"}}));
@@ -308,7 +300,7 @@ TEST_F(ApiTreeQueryTest, EncryptionKeyIsNeverShown)
 TEST_F(ApiTreeQueryTest, UserSettingsAndActualValues)
 {
     EXPECT_EQ(Error("get_user_settings"), "UserSettings is not found.");
-    Add<KfOoUserSettings>(root, "UserSettings");
+    QivTest::AddNode<KfOoUserSettings>(root, "UserSettings");
     EXPECT_FALSE(Data("get_user_settings").empty());
     const std::string cue = Data("find_object", Args({{"type", "Cue"}, {"name", "B"}}));
     EXPECT_EQ(Error("get_actual_value", Args({{"target", cue}, {"field", "Volume"}})), "Field name is not specified.");
@@ -318,7 +310,7 @@ TEST_F(ApiTreeQueryTest, UserSettingsAndActualValues)
 TEST_F(ApiTreeQueryTest, CleanAllKeepsThePreviewCache)
 {
     QTemporaryDir dir;
-    auto* project = Add<KfOoProjectV2>(root, "Game");
+    auto* project = QivTest::AddNode<KfOoProjectV2>(root, "Game");
     project->SetProjectFilePath(dir.filePath("Game.ksfgproj").toStdString());
     // Without a cache folder there is nothing to do.
     EXPECT_EQ(Send("clean_all")["status"].toString(), "success");

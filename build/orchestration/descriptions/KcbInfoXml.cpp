@@ -38,7 +38,7 @@ KfOoBuildCueInfo::BuildCueStreamTypes StreamTypeOfCue(KfOoCueSynthCue* cue, cons
             continue;
         // The same decision the wave-bank build makes for this region.
         const StreamType type = KfEncodeCacheUtility::GetEffectiveStreamTypeForRegion(
-            *waveform, KfObjectUtility::GetRegionPlaybackLength(region, true), *target);
+            *waveform, QivKestoForge::KfObjectUtility::GetRegionPlaybackLength(region, true), *target);
         memory = memory || type == StreamType::Memory;
         stream = stream || type == StreamType::Stream || type == StreamType::ZeroLatencyStream;
     }

@@ -17,11 +17,11 @@ using namespace KfCore;
 
 namespace {
 
-QString Text(const std::string& text) { return QString::fromStdString(text); }
+QString ToQString(const std::string& text) { return QString::fromStdString(text); }
 
 QJsonObject Named(const KfOoBase* object)
 {
-    return QJsonObject{{"Comment", Text(object->GetComment())}, {"Name", Text(object->GetName())}};
+    return QJsonObject{{"Comment", ToQString(object->GetComment())}, {"Name", ToQString(object->GetName())}};
 }
 
 template <class T>
@@ -42,9 +42,9 @@ bool KfMakeKestoFile::KfMakeKcfJsonFile::CreateKcfJsonFile(const std::string& pa
         // A maker of its own, without a parent list: what the name check
         // reports belongs to the KCF's build, not to this file.
         KfMakeKestoFile maker(GetContext());
-        config["Name"] = Text(FileUtility::GetFileNameWithoutExtension(maker.GetKcfFileName(GetProject())));
+        config["Name"] = ToQString(FileUtility::GetFileNameWithoutExtension(maker.GetKcfFileName(GetProject())));
     }
-    config["BuildDate"] = Text(Descriptions::BuildDateText());
+    config["BuildDate"] = ToQString(Descriptions::BuildDateText());
     config["NumCategoriesPerPlayback"] = GetGlobalFolder() != nullptr ? GetGlobalFolder()->GetNumMaxCategories() : 0;
     config["NumCategories"] = static_cast<int>(GetCategories().size());
     config["NumTavenControls"] = static_cast<int>(GetTavenControls().size());
@@ -66,7 +66,7 @@ bool KfMakeKestoFile::KfMakeKcfJsonFile::CreateKcfJsonFile(const std::string& pa
         QJsonObject object = Named(selector);
         object["Labels"] = NamedList(labels);
         const KfOoSelectorLabel* defaultLabel = selector->GetDefaultSelectorLabel();
-        object["DefaultSelectorLabel"] = defaultLabel != nullptr ? Text(defaultLabel->GetName()) : QString();
+        object["DefaultSelectorLabel"] = defaultLabel != nullptr ? ToQString(defaultLabel->GetName()) : QString();
         selectors.append(object);
     }
     config["Selector"] = selectors;
@@ -91,7 +91,7 @@ bool KfMakeKestoFile::KfMakeKcfJsonFile::CreateKcfJsonFile(const std::string& pa
     QJsonArray tavens;
     for (const KfOoTaven* taven : GetGlobalTavens()) {
         QJsonObject object = Named(taven);
-        object["TavenControl"] = Text(taven->GetTavenControlName());
+        object["TavenControl"] = ToQString(taven->GetTavenControlName());
         tavens.append(object);
     }
     config["GlobalTaven"] = tavens;
@@ -101,7 +101,7 @@ bool KfMakeKestoFile::KfMakeKcfJsonFile::CreateKcfJsonFile(const std::string& pa
         for (const KfOoCategory* category : members) {
             QJsonObject object = Named(category);
             object["Id"] = static_cast<double>(category->GetCategoryId());
-            object["Group"] = Text(group->GetName());
+            object["Group"] = ToQString(group->GetName());
             object["Volume"] = Descriptions::TruncatedLevel(category->GetVolume());
             categories.append(object);
         }
@@ -110,7 +110,8 @@ bool KfMakeKestoFile::KfMakeKcfJsonFile::CreateKcfJsonFile(const std::string& pa
 
     QJsonArray settings;
     for (KfOoDspSetting* setting : GetDspSettings()) {
-        QJsonObject object{{"Comment", Text(setting->GetComment())}, {"BusSettingsName", Text(setting->GetName())}};
+        QJsonObject object{{"Comment", ToQString(setting->GetComment())},
+                           {"BusSettingsName", ToQString(setting->GetName())}};
         const auto* snapshotList = GetSnapshots().Find(setting);
         const auto* busList = GetBuses().Find(setting);
         object["Snapshot"] = snapshotList != nullptr ? NamedList(*snapshotList) : QJsonArray();

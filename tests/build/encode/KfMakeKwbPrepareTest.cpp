@@ -26,7 +26,7 @@ using namespace Qivx::Zel2::QivKestoForge::KfMakeBinary;
 using QivTest::AddNode;
 using Qivx::SprockQt::FileUtility;
 
-std::int32_t Silence(std::int64_t, std::int32_t) { return 0; }
+std::int32_t SilentSample(std::int64_t, std::int32_t) { return 0; }
 
 // A project with its file in a temporary folder, materials whose files lie
 // there too, languages en and ja (en falls back to ja) over the language
@@ -54,7 +54,7 @@ protected:
     {
         auto* waveform = AddNode<KfOoWaveform>(in, name);
         const std::string path = Folder() + "/" + name;
-        EXPECT_TRUE(FileUtility::WriteAllBytes(path, QivTest::MakeWaveImage(32000, 1, 16, 3200, Silence)));
+        EXPECT_TRUE(FileUtility::WriteAllBytes(path, QivTest::MakeWaveImage(32000, 1, 16, 3200, SilentSample)));
         waveform->SetSrcFileAbsolutePath(path);
         qiv_uuid id;
         qiv_uuid::Create(id);
@@ -77,7 +77,7 @@ protected:
     std::vector<std::string> Texts(const KfBuildMessageList& list, LogType level) const
     {
         std::vector<std::string> texts;
-        for (const BuildMessage& message : list.Messages) {
+        for (const Qivx::Zel2::QivKestoForge::BuildMessage& message : list.Messages) {
             if (message.Level == level) {
                 texts.push_back(message.MainText);
             }

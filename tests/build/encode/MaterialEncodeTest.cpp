@@ -32,7 +32,7 @@ using QivTest::AddNode;
 using Qivx::SprockQt::FileUtility;
 using Lines = std::vector<std::string>;
 
-std::int32_t Tone(std::int64_t frame, std::int32_t channel)
+std::int32_t ToneSample(std::int64_t frame, std::int32_t channel)
 {
     return std::int32_t(std::lround(std::sin(double(frame) * (0.05 + 0.01 * channel)) * 12000.0)) << 16;
 }
@@ -61,7 +61,7 @@ protected:
         }
         wave->SetSrcFileAbsolutePath(source);
         wave->SetSrcFilePath("source/tone.wav");
-        ASSERT_TRUE(FileUtility::WriteAllBytes(source, QivTest::MakeWaveImage(44100, 2, 16, 44100, Tone)));
+        ASSERT_TRUE(FileUtility::WriteAllBytes(source, QivTest::MakeWaveImage(44100, 2, 16, 44100, ToneSample)));
         wave->SetSamplingRate(44100);
         wave->SetChannels(2);
         wave->SetSampleFrames(44100);
@@ -137,14 +137,14 @@ TEST_F(MaterialEncode, WavZelAndOpusEncodeAndTheSecondRunIsACacheHit)
             EXPECT_EQ(channels, 2);
             EXPECT_EQ(rate, 44100);
             ASSERT_EQ(samples.size(), 2u * 44100u);
-            EXPECT_EQ(samples[2 * 500 + 1], Tone(500, 1));
+            EXPECT_EQ(samples[2 * 500 + 1], ToneSample(500, 1));
         } else if (type == EncodeType::ZEL) {
             QivTest::ZelDecoded decoded =
                 QivTest::DecodeZel(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), setting.Key);
             ASSERT_TRUE(decoded.Valid);
             EXPECT_EQ(decoded.Channels, 2);
             EXPECT_EQ(decoded.TotalSamples, 44100u);
-            EXPECT_NEAR(decoded.Samples[0][500], Tone(500, 0) / 2147483648.0, 0.01);
+            EXPECT_NEAR(decoded.Samples[0][500], ToneSample(500, 0) / 2147483648.0, 0.01);
         } else {
             Qivx::Platform::ProcessResult info =
                 Qivx::Platform::RunProcess({"/usr/bin/opusinfo", {setting.OutputPath}, "", 10000, {}});

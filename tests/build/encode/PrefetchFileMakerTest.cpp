@@ -15,14 +15,14 @@ using Qivx::SprockQt::FileUtility;
 using Qivx::Zel2::Codecs::MakeTrimmedStreamFile;
 using Bytes = std::vector<unsigned char>;
 
-std::int32_t Ramp(std::int64_t frame, std::int32_t channel) { return std::int32_t((frame * 2 + channel) << 16); }
+std::int32_t RampSample(std::int64_t frame, std::int32_t channel) { return std::int32_t((frame * 2 + channel) << 16); }
 
 TEST(TrimmedStreamFile, CopiesTheHeaderAndTheFramesOfTheTime)
 {
     QTemporaryDir dir;
     const std::string folder = dir.path().toStdString();
     const std::string wav = folder + "/stream.wav";
-    const Bytes image = QivTest::MakeWaveImage(8000, 2, 16, 8000, Ramp); // 44-byte header, 4-byte frames
+    const Bytes image = QivTest::MakeWaveImage(8000, 2, 16, 8000, RampSample); // 44-byte header, 4-byte frames
     ASSERT_TRUE(FileUtility::WriteAllBytes(wav, image));
 
     EXPECT_EQ(MakeTrimmedStreamFile(wav, folder + "/head.wav", 250), 0);

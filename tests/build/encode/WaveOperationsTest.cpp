@@ -14,7 +14,10 @@ using QivTest::MakeWaveImage;
 using QivTest::ReadWaveSamples;
 using Trimmer = QivWaveformTrimmer;
 
-std::int32_t Ramp(std::int64_t frame, std::int32_t channel) { return std::int32_t((frame * 3 + channel) % 30000) << 16; }
+std::int32_t WrappingRamp(std::int64_t frame, std::int32_t channel)
+{
+    return std::int32_t((frame * 3 + channel) % 30000) << 16;
+}
 
 struct SineStats {
     double rms = 0;
@@ -72,18 +75,19 @@ TEST(WaveOperations, ResamplingASineKeepsLengthLevelAndFrequency)
 
 TEST(WaveOperations, VolumeOneAtTheSameRateKeepsEverySample)
 {
-    WaveImage image = MakeWaveImage(44100, 3, 24, 500, [](std::int64_t f, std::int32_t c) { return Ramp(f, c); });
+    WaveImage image = MakeWaveImage(44100, 3, 24, 500,
+                                    [](std::int64_t f, std::int32_t c) { return WrappingRamp(f, c); });
     std::int32_t channels = 0;
     EXPECT_EQ(ReadWaveSamples(ApplyVolumeAndResample(image, 44100, 1.0), &channels), ReadWaveSamples(image));
     EXPECT_EQ(channels, 3);
 
     std::vector<std::int32_t> halved = ReadWaveSamples(ApplyVolumeAndResample(image, 44100, 0.5));
-    EXPECT_EQ(halved[3 * 100], Ramp(100, 0) / 2);
+    EXPECT_EQ(halved[3 * 100], WrappingRamp(100, 0) / 2);
 }
 
 TEST(WaveOperations, ResamplingRefusesRatesItCannotConvert)
 {
-    WaveImage image = MakeWaveImage(44100, 1, 16, 10, Ramp);
+    WaveImage image = MakeWaveImage(44100, 1, 16, 10, WrappingRamp);
     try {
         ApplyVolumeAndResample(image, 1000000, 1.0);
         ADD_FAILURE() << "no refusal";
@@ -96,11 +100,11 @@ TEST(WaveOperations, ResamplingRefusesRatesItCannotConvert)
 
 TEST(WaveOperations, TrimCutsToTheRangeAndStopsAtTheLastFrame)
 {
-    WaveImage image = MakeWaveImage(8000, 2, 16, 100, Ramp);
+    WaveImage image = MakeWaveImage(8000, 2, 16, 100, WrappingRamp);
     std::vector<std::int32_t> cut = ReadWaveSamples(Trimmer::Trim(image, 10, 19));
     ASSERT_EQ(cut.size(), 20u);
-    EXPECT_EQ(cut[0], Ramp(10, 0));
-    EXPECT_EQ(cut[19], Ramp(19, 1));
+    EXPECT_EQ(cut[0], WrappingRamp(10, 0));
+    EXPECT_EQ(cut[19], WrappingRamp(19, 1));
     EXPECT_EQ(ReadWaveSamples(Trimmer::Trim(image, 90, 5000)).size(), 20u);
     EXPECT_THROW(Trimmer::Trim(image, 100, 200), Trimmer::Result);
     EXPECT_THROW(Trimmer::Trim(WaveImage(10, 0), 0, 1), Trimmer::Result);
@@ -108,7 +112,7 @@ TEST(WaveOperations, TrimCutsToTheRangeAndStopsAtTheLastFrame)
 
 TEST(WaveOperations, CutAfterLoopEndRepeatsTheLoopBodyUpToTheCodecBlock)
 {
-    WaveImage image = MakeWaveImage(8000, 1, 16, 12000, Ramp);
+    WaveImage image = MakeWaveImage(8000, 1, 16, 12000, WrappingRamp);
     struct Case {
         int mode;
         std::size_t frames;
@@ -117,15 +121,15 @@ TEST(WaveOperations, CutAfterLoopEndRepeatsTheLoopBodyUpToTheCodecBlock)
         SCOPED_TRACE(c.mode);
         std::vector<std::int32_t> cut = ReadWaveSamples(Trimmer::TrimAfterLoopEnd(image, 1000, 10000, c.mode));
         ASSERT_EQ(cut.size(), c.frames);
-        EXPECT_EQ(cut[9999], Ramp(9999, 0));
+        EXPECT_EQ(cut[9999], WrappingRamp(9999, 0));
         if (c.frames > 10000) {
-            EXPECT_EQ(cut[10000], Ramp(1000, 0));
-            EXPECT_EQ(cut[c.frames - 1], Ramp(1000 + std::int64_t(c.frames) - 10001, 0));
+            EXPECT_EQ(cut[10000], WrappingRamp(1000, 0));
+            EXPECT_EQ(cut[c.frames - 1], WrappingRamp(1000 + std::int64_t(c.frames) - 10001, 0));
         }
     }
     // A loop shorter than the fill wraps around to its start.
     std::vector<std::int32_t> wrapped = ReadWaveSamples(Trimmer::TrimAfterLoopEnd(image, 9990, 10000, 0));
-    EXPECT_EQ(wrapped[10010], Ramp(9990, 0));
+    EXPECT_EQ(wrapped[10010], WrappingRamp(9990, 0));
     auto result = [&](std::int64_t s, std::int64_t e) {
         try {
             Trimmer::TrimAfterLoopEnd(image, s, e, 0);
@@ -157,13 +161,13 @@ TEST(WaveOperations, RegionLengthsAndCopies)
     std::int64_t length = 0;
     EXPECT_EQ(Trimmer::GetRegionLength(100, nullptr, length), 2);
 
-    WaveImage wide = MakeWaveImage(8000, 17, 16, 4, Ramp);
+    WaveImage wide = MakeWaveImage(8000, 17, 16, 4, WrappingRamp);
     auto wrapper = WstmWrapper::GetInstance();
     auto in = wrapper->OpenRefMem(wide.data(), std::int64_t(wide.size()));
     WaveRegion all{WaveRegion::SampleRange, 0, 0, 3};
     EXPECT_EQ(Trimmer::GetRegionLength(in.get(), &all, length), 3) << "frames hold 16 channels at most";
 
-    WaveImage image = MakeWaveImage(8000, 1, 16, 100, Ramp);
+    WaveImage image = MakeWaveImage(8000, 1, 16, 100, WrappingRamp);
     WaveImage tail = MakeWaveImage(8000, 1, 16, 25, [](std::int64_t, std::int32_t) { return 0; });
     auto source = wrapper->OpenRefMem(image.data(), std::int64_t(image.size()));
     auto target = wrapper->CreateRefMem(tail.data(), std::int64_t(tail.size()), 8000, 1, 16, 25, WSTM_FILETYPE_WAV);
@@ -172,7 +176,7 @@ TEST(WaveOperations, RegionLengthsAndCopies)
     ASSERT_EQ(Trimmer::CopyRegion(source.get(), target.get(), &lastQuarter), 0);
     EXPECT_EQ(WSTM_Tell(source.get()), 7) << "the input's position is restored";
     target.reset();
-    EXPECT_EQ(ReadWaveSamples(tail)[0], Ramp(75, 0));
+    EXPECT_EQ(ReadWaveSamples(tail)[0], WrappingRamp(75, 0));
     WaveRegion tooShort{WaveRegion::SampleRange, 0, 0, 9};
     auto other = wrapper->CreateRefMem(tail.data(), std::int64_t(tail.size()), 8000, 1, 16, 25, WSTM_FILETYPE_WAV);
     EXPECT_EQ(Trimmer::CopyRegion(source.get(), other.get(), &tooShort), 3);

@@ -46,7 +46,7 @@ struct Recording {
     }
 };
 
-void Record(CueSheetBuildWorker& worker, Recording& r)
+void RecordEvents(CueSheetBuildWorker& worker, Recording& r)
 {
     QObject::connect(&worker, &CueSheetBuildWorker::NotifyProgressMainLog, [&r](const QString& text) {
         r.mainLines.push_back(text.toStdString());
@@ -102,7 +102,7 @@ protected:
         CueSheetBuildWorker worker(&p_.context.Core(), p_.root, std::move(sheets), std::move(targets),
                                    std::move(languages), p_.settings);
         Recording r;
-        Record(worker, r);
+        RecordEvents(worker, r);
         worker.BuildAll();
         return r;
     }
@@ -208,7 +208,7 @@ TEST_F(CueSheetBuildWorkerTest, ACancelRequestStopsBeforeTheNextStep)
 {
     CueSheetBuildWorker worker(&p_.context.Core(), p_.root, {p_.voice, p_.deep}, {p_.target}, {}, p_.settings);
     Recording r;
-    Record(worker, r);
+    RecordEvents(worker, r);
     // The request comes while the first cue sheet is being built.
     QObject::connect(&worker, &CueSheetBuildWorker::NotifyProgressSubLog, [](const QString& text) {
         if (text.startsWith("Packing KCB (Voice)"))

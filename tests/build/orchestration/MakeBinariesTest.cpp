@@ -44,7 +44,7 @@ namespace Kcb = KfMakeBinary::KcbItem;
 namespace TreeWalk = KfMakeBinary::KcbItem::TreeWalk;
 namespace Tom = Qivx::Zel2::TomToBinary;
 
-std::vector<std::uint8_t> ReadBytes(const std::string& path)
+std::vector<std::uint8_t> FileBytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -151,7 +151,7 @@ TEST_F(MakeBinariesTest, WritesTheKcfOnceAndCountsItsStep)
     ASSERT_NE(config, nullptr) << testing::PrintToString(worker.Errors);
     EXPECT_EQ(worker.ProgressValue, 1u);
     EXPECT_TRUE(HasText(TextsOfLevel(worker, LogType::Information), "Completed to make KCF. \"" + kcf + "\""));
-    const QivTest::UtfReadTable header = QivTest::ReadUtfTable(ReadBytes(kcf));
+    const QivTest::UtfReadTable header = QivTest::ReadUtfTable(FileBytes(kcf));
     EXPECT_EQ(header.RowCount(), 1u);
     EXPECT_TRUE(worker.Errors.empty()) << testing::PrintToString(worker.Errors);
 
@@ -186,7 +186,7 @@ TEST_F(MakeBinariesTest, AKcfThatCannotBeWrittenKeepsTheOldFile)
     std::filesystem::permissions(kcf, std::filesystem::perms::owner_read);
     EXPECT_EQ(worker.MakeKcf(target_, kcf, Tom::kBinaryNormal, true), nullptr);
     std::filesystem::permissions(kcf, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-    EXPECT_EQ(ReadBytes(kcf), (std::vector<std::uint8_t>{1, 2, 3}));
+    EXPECT_EQ(FileBytes(kcf), (std::vector<std::uint8_t>{1, 2, 3}));
     EXPECT_EQ(worker.Errors.back(), "Failed to make KCF. \"" + kcf + "\"");
     EXPECT_EQ(worker.ProgressValue, 0u);
 }
@@ -207,7 +207,7 @@ TEST_F(MakeBinariesTest, EveryCueSheetGetsItsKcbOnceAndRecordsIt)
         ASSERT_NE(worker.GetLastCueSheet(), nullptr);
         EXPECT_EQ(worker.GetLastCueSheet()->GetOutputPath(), kcb);
         EXPECT_TRUE(HasText(TextsOfLevel(worker, LogType::Information), "Completed to make KCB. \"" + kcb + "\""));
-        EXPECT_EQ(QivTest::ReadUtfTable(ReadBytes(kcb)).At(0, "Name").text, cueSheet->GetName());
+        EXPECT_EQ(QivTest::ReadUtfTable(FileBytes(kcb)).At(0, "Name").text, cueSheet->GetName());
         qiv_uuid identity;
         worker.GetExistingKcbGuid(kcb, identity);
         EXPECT_EQ(identity, cueSheet->GetOoUniqId());
@@ -279,7 +279,7 @@ TEST_F(MakeBinariesTest, AFailedConversionWritesNothing)
     EXPECT_FALSE(worker.MakeKcb(cueSheet, kcb, nullptr, target_, nullptr, Tom::kBinaryNormal));
     EXPECT_EQ(worker.Errors.back(), "Failed to make KCB. \"" + kcb + "\"");
     EXPECT_EQ(worker.ProgressValue, steps);
-    EXPECT_EQ(ReadBytes(kcb), (std::vector<std::uint8_t>{9, 9}));
+    EXPECT_EQ(FileBytes(kcb), (std::vector<std::uint8_t>{9, 9}));
     EXPECT_EQ(cueSheet->GetKcbOutputDirectory(), "");
 
     // A cue sheet whose conversion reports an error.
@@ -292,7 +292,7 @@ TEST_F(MakeBinariesTest, AFailedConversionWritesNothing)
     EXPECT_FALSE(worker.MakeKcb(cueSheet, kcb, config, target_, nullptr, Tom::kBinaryNormal));
     ASSERT_GE(worker.Errors.size(), 2u);
     EXPECT_EQ(worker.Errors.back(), "Failed to make KCB. \"" + kcb + "\"");
-    EXPECT_EQ(ReadBytes(kcb), (std::vector<std::uint8_t>{9, 9}));
+    EXPECT_EQ(FileBytes(kcb), (std::vector<std::uint8_t>{9, 9}));
     EXPECT_EQ(worker.ProgressValue, steps);
 }
 

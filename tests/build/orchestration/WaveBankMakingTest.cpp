@@ -30,7 +30,7 @@ using QivBuildTest::SetOldTime;
 using QivBuildTest::TextsOfLevel;
 using QivTest::AddChild;
 
-std::vector<std::uint8_t> ReadBytes(const std::string& path)
+std::vector<std::uint8_t> FileByteVector(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -201,13 +201,13 @@ TEST_F(WaveBankMakingTest, BankIsPackedOnceAndRepackedWhenItsFilesChange)
     // No information file yet: packed without an error.
     ASSERT_TRUE(worker_.MakeKwbFile(files, bank, 0x1234));
     EXPECT_TRUE(worker_.Errors.empty()) << ::testing::PrintToString(worker_.Errors);
-    const QivTest::Afs2Archive archive = QivTest::ReadAfs2Archive(ReadBytes(bank));
+    const QivTest::Afs2Archive archive = QivTest::ReadAfs2Archive(FileByteVector(bank));
     EXPECT_EQ(archive.alignment, 32);
     EXPECT_EQ(archive.keyValue, 0x1234);
     ASSERT_EQ(archive.entries.size(), 3u);
     for (std::size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(archive.entries[i].id, i);
-        EXPECT_EQ(archive.entries[i].bytes, ReadBytes(files[i]));
+        EXPECT_EQ(archive.entries[i].bytes, FileByteVector(files[i]));
     }
     EXPECT_EQ(FileUtility::ReadTextFile(info, "UTF-8"),
               "0," + files[0] + "\n1," + files[1] + "\n2," + files[2] + "\n");
@@ -223,7 +223,7 @@ TEST_F(WaveBankMakingTest, BankIsPackedOnceAndRepackedWhenItsFilesChange)
     more.push_back(MakeFiles(1, 3).front());
     ASSERT_TRUE(worker_.MakeKwbFile(more, bank, 0x1234));
     EXPECT_NE(ModifiedAt(bank), old);
-    EXPECT_EQ(QivTest::ReadAfs2Archive(ReadBytes(bank)).entries.size(), 4u);
+    EXPECT_EQ(QivTest::ReadAfs2Archive(FileByteVector(bank)).entries.size(), 4u);
 
     // With the skip flag nothing is packed, not even a changed list.
     worker_.SetSkipKwbBuild(true);
@@ -241,7 +241,7 @@ TEST_F(WaveBankMakingTest, StreamBankWorkingCopyStaysInTheCacheBelowItsTarget)
     EXPECT_EQ(worker_.GetStreamKwbWorkPath(kwb_), cache + "/PC/Voice.kwb");
     std::string reason;
     ASSERT_TRUE(worker_.MakeStreamKwbFile(files, kwb_, 0, reason)) << reason;
-    EXPECT_EQ(ReadBytes(kwb_), ReadBytes(cache + "/PC/Voice.kwb"));
+    EXPECT_EQ(FileByteVector(kwb_), FileByteVector(cache + "/PC/Voice.kwb"));
     EXPECT_TRUE(FileUtility::Exists(cache + "/PC/Voice_kwb_kwbInfo.txt"));
     EXPECT_FALSE(FileUtility::Exists(p_.Path("/out/PC/Voice_kwb_kwbInfo.txt")));
 
@@ -255,7 +255,7 @@ TEST_F(WaveBankMakingTest, StreamBankWorkingCopyStaysInTheCacheBelowItsTarget)
     const std::string preview = cache + "/PreviewCache/PC/Voice.kwb";
     EXPECT_EQ(worker_.GetStreamKwbWorkPath(preview), preview);
     ASSERT_TRUE(worker_.MakeStreamKwbFile(files, preview, 0, reason)) << reason;
-    EXPECT_EQ(QivTest::ReadAfs2Archive(ReadBytes(preview)).entries.size(), 2u);
+    EXPECT_EQ(QivTest::ReadAfs2Archive(FileByteVector(preview)).entries.size(), 2u);
 }
 
 // A changed stream bank that cannot be copied (a full disk) leaves the
@@ -264,14 +264,14 @@ TEST_F(WaveBankMakingTest, AFailedStreamBankCopyKeepsTheEarlierBank)
 {
     std::string reason;
     ASSERT_TRUE(worker_.MakeStreamKwbFile(MakeFiles(2), kwb_, 0, reason)) << reason;
-    const std::vector<std::uint8_t> earlier = ReadBytes(kwb_);
+    const std::vector<std::uint8_t> earlier = FileByteVector(kwb_);
     Qivx::Platform::SetWriteFaultForTests({kwb_, ENOSPC, 100, false});
     const bool made = worker_.MakeStreamKwbFile(MakeFiles(3), kwb_, 0, reason);
     Qivx::Platform::ClearWriteFaultForTests();
     EXPECT_FALSE(made);
     EXPECT_NE(reason.find("Error :Can't Copy "), std::string::npos) << reason;
     EXPECT_NE(reason.find("No space left on device"), std::string::npos) << reason;
-    EXPECT_EQ(ReadBytes(kwb_), earlier);
+    EXPECT_EQ(FileByteVector(kwb_), earlier);
     std::vector<std::string> beside;
     for (const auto& entry : std::filesystem::directory_iterator(FileUtility::GetDirectoryPath(kwb_)))
         beside.push_back(entry.path().filename().string());

@@ -11,7 +11,7 @@ using namespace Qivx::Zel2::TomToBinary;
 
 namespace {
 
-struct Expected {
+struct ExpectedColumn {
     std::size_t position; // 1-based
     const char* name;
     std::uint32_t type;
@@ -23,7 +23,7 @@ struct SchemaCase {
     BinaryVersion version;
     std::uint8_t preview;
     std::size_t count; // 0: the schema yields no table
-    std::vector<Expected> at;
+    std::vector<ExpectedColumn> at;
 };
 
 } // namespace
@@ -93,7 +93,7 @@ TEST(KcbSchemasTest, ColumnSetsFollowFormatVersionAndPreviewFlag)
         }
         ASSERT_TRUE(list.has_value()) << c.what;
         ASSERT_EQ(list->Count(), c.count) << c.what;
-        for (const Expected& e : c.at) {
+        for (const ExpectedColumn& e : c.at) {
             EXPECT_STREQ(list->columns[e.position - 1].name, e.name) << c.what << " at " << e.position;
             EXPECT_EQ(list->columns[e.position - 1].type, e.type) << c.what << " at " << e.position;
         }

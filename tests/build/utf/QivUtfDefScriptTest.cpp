@@ -28,7 +28,7 @@ QivUtfDefScript MakeTable(const char* name, std::initializer_list<ColumnDescript
     return table;
 }
 
-std::vector<std::uint8_t> Bytes(std::initializer_list<int> values)
+std::vector<std::uint8_t> BytesFrom(std::initializer_list<int> values)
 {
     return std::vector<std::uint8_t>(values.begin(), values.end());
 }
@@ -52,7 +52,7 @@ TEST(QivUtfDefScriptTest, SmallTableMatchesItsHandWorkedBytes)
     std::uint32_t reported = 0;
     table.Serialize(out, reported, "utf-8", false);
 
-    const std::vector<std::uint8_t> expected = Bytes({
+    const std::vector<std::uint8_t> expected = BytesFrom({
         '@', 'U', 'T', 'F', 0x00, 0x00, 0x00, 0x60,   // magic, size 104 - 8
         0x00, 0x01, 0x00, 0x2E,                       // reserved, UTF-8, rows at 46
         0x00, 0x00, 0x00, 0x48, 0x00, 0x00, 0x00, 0x58, // strings at 72, data at 88
@@ -119,7 +119,7 @@ TEST(QivUtfDefScriptTest, EveryColumnTypeReadsBackCellForCell)
     EXPECT_EQ(read.At(0, "f32").Float(), 1.5f);
     EXPECT_EQ(read.At(0, "f64").Double(), 3.25);
     EXPECT_EQ(read.At(0, "str").text, "h\xC3\xA9llo");
-    EXPECT_EQ(read.At(0, "data").bytes, Bytes({1, 2, 3, 4, 5}));
+    EXPECT_EQ(read.At(0, "data").bytes, BytesFrom({1, 2, 3, 4, 5}));
     EXPECT_EQ(read.At(0, "g16").bytes, std::vector<std::uint8_t>(16, 0));
     EXPECT_EQ(read.At(1, "u8").Uint(), 0u);
     EXPECT_EQ(read.At(1, "s8").Int(), 127);
@@ -254,10 +254,10 @@ TEST(QivUtfDefScriptTest, ConstantStringsAndBlobsComeFirstInTheirPools)
     const auto& kb = read.columns[read.Column("kb")];
     ASSERT_TRUE(kb.constant);
     EXPECT_EQ(kb.constantValue.bits, 0u);
-    EXPECT_EQ(kb.constantValue.bytes, Bytes({9, 9}));
+    EXPECT_EQ(kb.constantValue.bytes, BytesFrom({9, 9}));
     EXPECT_EQ(read.At(0, "blob").bits, 2u);
     EXPECT_EQ(read.At(1, "blob").bits, 3u);
-    EXPECT_EQ(read.At(1, "blob").bytes, Bytes({2}));
+    EXPECT_EQ(read.At(1, "blob").bytes, BytesFrom({2}));
 }
 
 TEST(QivUtfDefScriptTest, CellsChangedAfterSerializingAreWrittenNextTime)
@@ -314,7 +314,7 @@ TEST(QivUtfDefScriptTest, OverwrittenCellsLeaveNothingBehindInThePools)
     EXPECT_EQ(read.dataPoolOffset - read.stringPoolOffset, std::string("O\0s\0d\0ab\0", 9).size());
     EXPECT_EQ(read.At(0, "s").text, "ab");
     EXPECT_EQ(read.At(1, "s").bits, 0u);
-    EXPECT_EQ(read.At(0, "d").bytes, Bytes({4, 5, 6}));
+    EXPECT_EQ(read.At(0, "d").bytes, BytesFrom({4, 5, 6}));
     // 32 header, 10 descriptors, 24 row bytes, 9 string bytes, 3 blob bytes,
     // then zeros up to a multiple of 4.
     EXPECT_EQ(read.tableSize + 8, 80u);
@@ -344,7 +344,7 @@ TEST(QivUtfDefScriptTest, BlobsFollowTheDataAlignment)
     EXPECT_EQ(read.At(1, "d").bits, 64u) << "a 32-byte blob takes two units";
     EXPECT_EQ(read.At(1, "d").size, 0u);
     EXPECT_EQ(read.At(2, "d").bits, 96u) << "an empty blob still takes a full unit";
-    EXPECT_EQ(read.At(2, "d").bytes, Bytes({7, 8, 9}));
+    EXPECT_EQ(read.At(2, "d").bytes, BytesFrom({7, 8, 9}));
     EXPECT_EQ(read.At(3, "d").bits, 0u) << "no blob adds nothing";
     EXPECT_EQ(read.tableSize + 8, 8 + read.dataPoolOffset + 128u);
     const std::size_t pool = 8 + read.dataPoolOffset;
@@ -534,7 +534,7 @@ TEST(QivUtfDefScriptTest, TableBeyondThirtyTwoBitSizesFailsWithoutTouchingTheOut
     } catch (const UtfTableError& error) {
         EXPECT_NE(std::string(error.what()).find("\"Huge\""), std::string::npos) << error.what();
     }
-    EXPECT_EQ(out, Bytes({1, 2, 3}));
+    EXPECT_EQ(out, BytesFrom({1, 2, 3}));
     EXPECT_EQ(reported, 77u);
 }
 
@@ -777,7 +777,7 @@ TEST(QivUtfDefScriptTest, NameAndAlignmentChangedAfterTheCellsMoveTheirPoolOffse
     EXPECT_EQ(Serialized(later), Serialized(first));
     const UtfReadTable read = WriteAndRead(later).table;
     EXPECT_EQ(read.At(7, "s").text, "text 7");
-    EXPECT_EQ(read.At(7, "d").bytes, Bytes({22, 23, 24}));
+    EXPECT_EQ(read.At(7, "d").bytes, BytesFrom({22, 23, 24}));
     EXPECT_EQ(read.At(8, "d").bits % 8, 0u);
 }
 

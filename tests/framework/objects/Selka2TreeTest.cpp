@@ -22,7 +22,7 @@ struct PathTree {
     Selka2Object* b = AddNode(a, "B");
 };
 
-std::vector<std::string> Names(const NodeList& nodes)
+std::vector<std::string> NodeNames(const NodeList& nodes)
 {
     std::vector<std::string> names;
     for (Selka2Object* node : nodes)
@@ -120,11 +120,11 @@ TEST(Selka2TreeTest, PredicateSearchesHonourTheDescendFlag)
             return true;
         },
         true);
-    EXPECT_EQ(Names(collected), (std::vector<std::string>{"Skip", "Keep", "Seen"}));
+    EXPECT_EQ(NodeNames(collected), (std::vector<std::string>{"Skip", "Keep", "Seen"}));
 
     NodeList all;
     CollectChildrenIf(root.get(), all, [](Selka2Object*) { return true; }, true);
-    EXPECT_EQ(Names(all), (std::vector<std::string>{"Skip", "Hidden", "Keep", "Seen"}));
+    EXPECT_EQ(NodeNames(all), (std::vector<std::string>{"Skip", "Hidden", "Keep", "Seen"}));
 
     auto isHidden = [](Selka2Object* node) { return node->GetName() == "Hidden"; };
     EXPECT_EQ(FindChildIf(root.get(), NodePredicate(isHidden), false), nullptr);

@@ -19,7 +19,7 @@ using QivTest::ScratchFolder;
 
 namespace {
 
-bool StartsWith(const std::string& text, const std::string& head) { return text.rfind(head, 0) == 0; }
+bool HasPrefix(const std::string& text, const std::string& head) { return text.rfind(head, 0) == 0; }
 
 // A build output about to be replaced: the target, its "_tmp" new file and
 // its "_bak" backup path.
@@ -71,7 +71,7 @@ TEST(FileUtilityCopyTest, KeepsTheTargetWhenTheContentsCannotBeCompared)
     EXPECT_FALSE(FileUtility::CompareMd5HashAndCopyFile(scratch.Path("source"), scratch.Path("target"), message, done,
                                                         false, false, false));
     EXPECT_FALSE(done);
-    EXPECT_TRUE(StartsWith(message, "Error :Can't Copy " + QuotedPair(scratch.Path("source"), scratch.Path("target"))))
+    EXPECT_TRUE(HasPrefix(message, "Error :Can't Copy " + QuotedPair(scratch.Path("source"), scratch.Path("target"))))
         << message;
     EXPECT_EQ(ScratchFolder::Read(kept), "b");
 }
@@ -118,7 +118,7 @@ TEST(FileUtilityCopyTest, AFailedCopyLeavesTheEarlierTargetWhole)
                 continue;
             EXPECT_FALSE(copied) << c.label;
             EXPECT_FALSE(done) << c.label;
-            EXPECT_TRUE(StartsWith(message, "Error :Can't Copy " + QuotedPair(source, target))) << c.label << message;
+            EXPECT_TRUE(HasPrefix(message, "Error :Can't Copy " + QuotedPair(source, target))) << c.label << message;
             EXPECT_NE(message.find(c.reason), std::string::npos) << c.label << ": " << message;
             EXPECT_EQ(ScratchFolder::Read(kept), c.folderAtTarget ? "user's" : "old") << c.label;
             const QStringList left = QDir(QString::fromStdString(scratch.Root())).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden);

@@ -12,11 +12,11 @@
 
 using Qivx::SprockQt::FileUtility;
 using QivTest::ScratchFolder;
-using Bytes = std::vector<unsigned char>;
+using ByteList = std::vector<unsigned char>;
 
 namespace {
 
-Bytes BytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
+ByteList BytesOf(const std::string& text) { return ByteList(text.begin(), text.end()); }
 
 constexpr const char* kMd5OfNothing = "d41d8cd98f00b204e9800998ecf8427e";
 
@@ -75,11 +75,11 @@ TEST(FileUtilityQueriesTest, DigestsFilesAndBuffers)
 
     EXPECT_EQ(FileUtility::GetMd5Hash(BytesOf("abc")), "900150983cd24fb0d6963f7d28e17f72");
     EXPECT_EQ(FileUtility::GetMd5Hash({}), kMd5OfNothing);
-    const Bytes digest = FileUtility::GetMd5Digest(BytesOf("abc"));
+    const ByteList digest = FileUtility::GetMd5Digest(BytesOf("abc"));
     ASSERT_EQ(digest.size(), 16u);
     EXPECT_EQ(digest.front(), 0x90);
     EXPECT_EQ(digest.back(), 0x72);
-    const Bytes abc = BytesOf("abc");
+    const ByteList abc = BytesOf("abc");
     EXPECT_EQ(FileUtility::GetMd5Digest(abc.data(), abc.size()), digest);
 }
 
@@ -119,12 +119,12 @@ TEST(FileUtilityQueriesTest, ComparesFileContents)
 TEST(FileUtilityQueriesTest, ReadsAndWritesBytes)
 {
     ScratchFolder scratch;
-    const Bytes data{0, 1, 2, 0xFF, '\n', 0};
+    const ByteList data{0, 1, 2, 0xFF, '\n', 0};
     const std::string path = scratch.Path("bytes");
     EXPECT_TRUE(FileUtility::WriteAllBytes(path, data));
     EXPECT_EQ(FileUtility::ReadAllBytes(path), data);
     EXPECT_TRUE(FileUtility::WriteAllBytes(path, {7}));
-    EXPECT_EQ(FileUtility::ReadAllBytes(path), Bytes{7}) << "rewriting drops the old content";
+    EXPECT_EQ(FileUtility::ReadAllBytes(path), ByteList{7}) << "rewriting drops the old content";
     EXPECT_TRUE(FileUtility::ReadAllBytes(scratch.Path("missing")).empty());
     EXPECT_FALSE(FileUtility::WriteAllBytes(scratch.Path("no/folder/file"), data));
 }

@@ -22,7 +22,7 @@ using QivFakePlugins::Vst2Calls;
 using QivTest::FakePluginDescription;
 using Parameters = std::vector<std::pair<std::string, float>>;
 
-std::vector<std::uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+std::vector<std::uint8_t> BytesOf(const std::string& text) { return {text.begin(), text.end()}; }
 
 // A field of a preview record read at its offset.
 template <class T>
@@ -95,22 +95,22 @@ TEST_F(EffectPluginHostingTest, Vst2StatesAndParametersGoThroughTheDispatcherAnd
 {
     Vst2().parameterNames = {"Time", std::string(200, 'n')};
     Vst2().values = {0.25f, 0.5f};
-    Vst2().chunk = Bytes("saved");
+    Vst2().chunk = BytesOf("saved");
     const std::uint64_t id = Create("Echo", 2);
     Vst2Calls().clear();
 
-    EXPECT_EQ(manager.GetPluginState(id, true), (PluginChunk{2, Bytes("saved"), {}, {}}));
+    EXPECT_EQ(manager.GetPluginState(id, true), (PluginChunk{2, BytesOf("saved"), {}, {}}));
     ASSERT_EQ(Vst2Calls().size(), 1u);
     EXPECT_EQ(Vst2Calls()[0].opcode, 23);
     EXPECT_EQ(Vst2Calls()[0].index, 1);
     // An empty chunk is handed over too, with its size.
-    manager.RestorePluginState(id, false, PluginChunk{2, {}, Bytes("ignored"), {}});
-    manager.RestorePluginState(id, true, PluginChunk{2, Bytes("abc"), {}, {}});
+    manager.RestorePluginState(id, false, PluginChunk{2, {}, BytesOf("ignored"), {}});
+    manager.RestorePluginState(id, true, PluginChunk{2, BytesOf("abc"), {}, {}});
     ASSERT_EQ(Vst2Calls().size(), 3u);
     EXPECT_EQ(Vst2Calls()[1].opcode, 24);
     EXPECT_EQ(Vst2Calls()[1].value, 0);
     EXPECT_EQ(Vst2Calls()[1].index, 0);
-    EXPECT_EQ(Vst2Calls()[2].data, Bytes("abc"));
+    EXPECT_EQ(Vst2Calls()[2].data, BytesOf("abc"));
     EXPECT_EQ(Vst2Calls()[2].index, 1);
 
     EXPECT_EQ(manager.GetParameterCount(id), 2u);

@@ -13,7 +13,7 @@ namespace {
 using namespace Qivx::Zel2::QivKestoForge::KfCore;
 using QivTest::FakePluginDescription;
 
-std::vector<std::uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+std::vector<std::uint8_t> TextBytes(const std::string& text) { return {text.begin(), text.end()}; }
 
 class EffectPluginManagerTest : public ::testing::Test {
 protected:
@@ -163,7 +163,7 @@ TEST_F(EffectPluginManagerTest, OnlyOwnFormatInstancesDescribeTheirParameters)
 
 TEST_F(EffectPluginManagerTest, StatesKeepThePartsOfTheInstancesType)
 {
-    const PluginChunk everything{3, Bytes("chunk"), Bytes("component"), Bytes("controller")};
+    const PluginChunk everything{3, TextBytes("chunk"), TextBytes("component"), TextBytes("controller")};
     for (int type : {2, 3, 4}) {
         manager.RegisterPlugin(FakePluginDescription("Fx" + std::to_string(type), "Q", type));
         kind->SetInitialState("Fx" + std::to_string(type), everything);
@@ -172,23 +172,24 @@ TEST_F(EffectPluginManagerTest, StatesKeepThePartsOfTheInstancesType)
     const std::uint64_t vst3 = manager.GetPluginIDWithCreatePluginIntance("Fx3", "Q", 3, "");
     const std::uint64_t own = manager.GetPluginIDWithCreatePluginIntance("Fx4", "Q", 4, "");
 
-    EXPECT_EQ(manager.GetPluginState(vst2, false), (PluginChunk{2, Bytes("chunk"), {}, {}}));
-    EXPECT_EQ(manager.GetPluginState(vst3, false), (PluginChunk{3, {}, Bytes("component"), Bytes("controller")}));
+    EXPECT_EQ(manager.GetPluginState(vst2, false), (PluginChunk{2, TextBytes("chunk"), {}, {}}));
+    EXPECT_EQ(manager.GetPluginState(vst3, false),
+              (PluginChunk{3, {}, TextBytes("component"), TextBytes("controller")}));
     EXPECT_EQ(manager.GetPluginState(own, false), (PluginChunk{4, {}, {}, {}}));
     EXPECT_EQ(manager.GetPluginState(0, false), PluginChunk{});
 
     // The build reads the chunk of type 2 and the controller state of type 3.
     auto* host = manager.GetBuildPluginHost();
-    EXPECT_EQ(host->GetPluginState(vst2, true), Bytes("chunk"));
-    EXPECT_EQ(host->GetPluginState(vst3, true), Bytes("controller"));
+    EXPECT_EQ(host->GetPluginState(vst2, true), TextBytes("chunk"));
+    EXPECT_EQ(host->GetPluginState(vst3, true), TextBytes("controller"));
     EXPECT_TRUE(host->GetPluginState(own, true).empty());
 
     // A type-2 instance is given its (empty) chunk; an own-format one nothing.
-    manager.RestorePluginState(vst2, false, PluginChunk{2, {}, Bytes("ignored"), {}});
+    manager.RestorePluginState(vst2, false, PluginChunk{2, {}, TextBytes("ignored"), {}});
     EXPECT_EQ(manager.GetPluginState(vst2, false), (PluginChunk{2, {}, {}, {}}));
-    manager.RestorePluginState(vst3, false, PluginChunk{3, Bytes("ignored"), Bytes("c2"), {}});
-    EXPECT_EQ(manager.GetPluginState(vst3, false), (PluginChunk{3, {}, Bytes("c2"), {}}));
-    manager.RestorePluginState(own, false, PluginChunk{3, {}, Bytes("c3"), {}});
+    manager.RestorePluginState(vst3, false, PluginChunk{3, TextBytes("ignored"), TextBytes("c2"), {}});
+    EXPECT_EQ(manager.GetPluginState(vst3, false), (PluginChunk{3, {}, TextBytes("c2"), {}}));
+    manager.RestorePluginState(own, false, PluginChunk{3, {}, TextBytes("c3"), {}});
     EXPECT_EQ(manager.GetPluginState(own, false), (PluginChunk{4, {}, {}, {}}));
 }
 

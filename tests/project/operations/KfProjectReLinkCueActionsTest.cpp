@@ -9,7 +9,7 @@ using QivTest::FileValue;
 using QivTest::MakePlaceholder;
 using Lines = std::vector<std::string>;
 
-const std::string kRoot = "/QivKestoForgeV2Root";
+const std::string kRootPath = "/QivKestoForgeV2Root";
 
 // WU1/CueSheetFolder/Sheet holds Cue (with the sub-synth Sub) and Target;
 // WU2 holds Far. The globals hold the MIDI material m.mid.
@@ -116,7 +116,8 @@ TEST_F(ReLinkCueActionsTest, VoiceLimitGroupsResolveByNameTheFirstInTreeOrder)
     auto* groups = tree.GlobalFolder<KfOoVoiceLimitGroupFolder>();
     auto* first = tree.Add<KfOoVoiceLimitGroup>(tree.Add<KfOoBaseFolder>(groups, "A"), "Limit");
     tree.Add<KfOoVoiceLimitGroup>(tree.Add<KfOoBaseFolder>(groups, "B"), "Limit");
-    cue->SetVoiceLimitGroup(MakePlaceholder<KfOoVoiceLimitGroup>(kRoot + "/GlobalSettings/VoiceLimitGroups/B/Limit"));
+    cue->SetVoiceLimitGroup(
+        MakePlaceholder<KfOoVoiceLimitGroup>(kRootPath + "/GlobalSettings/VoiceLimitGroups/B/Limit"));
     target->SetVoiceLimitGroup(MakePlaceholder<KfOoVoiceLimitGroup>("/Old/Other"));
 
     EXPECT_FALSE(relink.ReLinkVoiceLimitLink({nullptr, cue, target}));

@@ -9,7 +9,7 @@ using QivTest::FileValue;
 using QivTest::MakePlaceholder;
 using Lines = std::vector<std::string>;
 
-const std::string kGlobal = "/QivKestoForgeV2Root/GlobalSettings";
+const std::string kGlobalPath = "/QivKestoForgeV2Root/GlobalSettings";
 
 // Globals: TAVEN controls Distance (twice, in two sub-folders) and Angle,
 // the game variable Weather, the global TAVEN Fade in a sub-folder, a mixer
@@ -65,20 +65,20 @@ TEST_F(ReLinkTavensTest, ControlsResolveByNameTheFirstInDepthFirstOrder)
     EXPECT_EQ(found->GetTavenControl(), distance);
     EXPECT_EQ(found->GetControlLinkKind(), 0);
     ExpectKept(lost, "TavenControl", lost->GetTavenControl(), lostPlaceholder, "/Old/Controls/Speed");
-    EXPECT_EQ(Errors(), (Lines{"[ReLink] Not found TAVEN-Controls \"" + kGlobal + "/TAVEN-Controls/Speed\" \"" +
+    EXPECT_EQ(Errors(), (Lines{"[ReLink] Not found TAVEN-Controls \"" + kGlobalPath + "/TAVEN-Controls/Speed\" \"" +
                                lost->GetPath() + "\""}));
 }
 
 TEST_F(ReLinkTavensTest, GameVariablesResolveUnderTheFoldersPathAndFailSilently)
 {
-    auto* found = AddTaven("Found", "", kGlobal + "/GameVariables/Weather");
-    auto* lost = AddTaven("Lost", "", kGlobal + "/GameVariables/Season");
+    auto* found = AddTaven("Found", "", kGlobalPath + "/GameVariables/Weather");
+    auto* lost = AddTaven("Lost", "", kGlobalPath + "/GameVariables/Season");
     auto* outside = AddTaven("Outside", "", "/Old/GameVariables/Weather");
 
     EXPECT_TRUE(relink.ReLinkGlobalTavenControl(workUnit));
     EXPECT_EQ(found->GetGlobalTavenControl(), weather);
     EXPECT_EQ(found->GetControlLinkKind(), 1);
-    EXPECT_EQ(lost->GetGlobalTavenControl()->GetName(), kGlobal + "/GameVariables/Season");
+    EXPECT_EQ(lost->GetGlobalTavenControl()->GetName(), kGlobalPath + "/GameVariables/Season");
     EXPECT_EQ(outside->GetGlobalTavenControl()->GetName(), "/Old/GameVariables/Weather");
     EXPECT_TRUE(Errors().empty());
 }
@@ -102,13 +102,13 @@ TEST_F(ReLinkTavensTest, TavenLinksResolveByNameWhereverTheTavenMoved)
         relink.tavenLinks.push_back(link);
         return link;
     };
-    auto* found = addLink("Found", kGlobal + "/GlobalTAVENs/Fade");
-    auto* lost = addLink("Lost", kGlobal + "/GlobalTAVENs/Pitch");
+    auto* found = addLink("Found", kGlobalPath + "/GlobalTAVENs/Fade");
+    auto* lost = addLink("Lost", kGlobalPath + "/GlobalTAVENs/Pitch");
     relink.globalTavensByName = CollectGlobalTavensByName(tree.Global());
 
     EXPECT_FALSE(relink.ReLinkGlobalTaven(workUnit));
     EXPECT_EQ(found->GetLinkTaven(), fade);
-    EXPECT_EQ(FileValue(lost, "LinkTaven"), kGlobal + "/GlobalTAVENs/Pitch");
+    EXPECT_EQ(FileValue(lost, "LinkTaven"), kGlobalPath + "/GlobalTAVENs/Pitch");
     EXPECT_EQ(Errors(), (Lines{"[ReLink] Not found TAVEN \"Pitch\" \"" + lost->GetPath() + "\""}));
 
     addLink("Unnamed", "");
@@ -119,9 +119,9 @@ TEST_F(ReLinkTavensTest, TavenLinksResolveByNameWhereverTheTavenMoved)
 TEST_F(ReLinkTavensTest, MixerTavenGraphReferencesResolveOneByOne)
 {
     auto* mixerTaven = tree.Add<KfOoMixerTaven>(mixer, "MixerTaven");
-    mixerTaven->SetTavenControl(MakePlaceholder<KfOoTavenControl>(kGlobal + "/TAVEN-Controls/A/Distance"));
+    mixerTaven->SetTavenControl(MakePlaceholder<KfOoTavenControl>(kGlobalPath + "/TAVEN-Controls/A/Distance"));
     auto* graph = tree.Add<KfOoMixerTavenGraph>(mixerTaven, "Graph");
-    graph->SetBus(MakePlaceholder<KfOoDspBus>(kGlobal + "/MixerFolder/Mixer_0/Gone"));
+    graph->SetBus(MakePlaceholder<KfOoDspBus>(kGlobalPath + "/MixerFolder/Mixer_0/Gone"));
     graph->SetBusLink(MakePlaceholder<KfOoDspBusLink>(StoredPath(send)));
     graph->SetEffect(MakePlaceholder<KfOoDspFxBase>(StoredPath(effect)));
 
@@ -130,7 +130,7 @@ TEST_F(ReLinkTavensTest, MixerTavenGraphReferencesResolveOneByOne)
     EXPECT_EQ(graph->GetBusLink(), send);
     EXPECT_EQ(graph->GetDstBus(), bus);
     EXPECT_EQ(graph->GetEffect(), effect);
-    EXPECT_EQ(FileValue(graph, "Bus"), kGlobal + "/MixerFolder/Mixer_0/Gone");
+    EXPECT_EQ(FileValue(graph, "Bus"), kGlobalPath + "/MixerFolder/Mixer_0/Gone");
     EXPECT_EQ(Errors(), (Lines{"[ReLink] Not found Bus of Mixer Taven Graph \"QivKestoForgeV2Root/GlobalSettings/"
                                "MixerFolder/Mixer_0/Gone\""}));
 }

@@ -18,7 +18,7 @@ using namespace Qivx::Zel2::QivKestoForge::KfCore;
 using Qivx::Zel2::QivKestoForge::KfAttributes::GetDefaultEnumTypeInfo;
 using QivTest::AddNode;
 using QivTest::OwnedTree;
-using Names = std::vector<std::string>;
+using NameList = std::vector<std::string>;
 
 TEST(KfUniqueNames, SplitsOnlyShortNumbersWithinRange)
 {
@@ -84,7 +84,7 @@ TEST(KfUniqueNames, NewNamesAreUniqueInTheirScope)
     };
     for (const auto& row : cases)
         EXPECT_EQ(row.result, row.expected) << row.what;
-    EXPECT_EQ(CollectSiblingNames(first, cue), (Names{"CUE", "CUE_0", "CUE_1"}));
+    EXPECT_EQ(CollectSiblingNames(first, cue), (NameList{"CUE", "CUE_0", "CUE_1"}));
 }
 
 TEST(KfUniqueNames, CopiesContinueTheirNumberOrTakeTheCopySuffix)
@@ -123,9 +123,9 @@ TEST(KfUniqueNames, BatchNamesReserveEachOther)
     auto* empty = AddNode<KfOoCategoryFolder>(root.get(), "Empty");
     const Qivx::TypeInfo& category = StaticTypeInfoOf<KfOoCategory>();
 
-    EXPECT_EQ(MakeUniqueCopyNames(group, {"X", "X", "Y"}, nullptr, category), (Names{"X_1", "X_2", "Y"}));
+    EXPECT_EQ(MakeUniqueCopyNames(group, {"X", "X", "Y"}, nullptr, category), (NameList{"X_1", "X_2", "Y"}));
     // Two objects of one name must not end up as equal siblings.
-    EXPECT_EQ(MakeUniqueCopyNames(empty, {"X", "x", "X_1"}, nullptr, category), (Names{"X", "x_1", "X_2"}));
+    EXPECT_EQ(MakeUniqueCopyNames(empty, {"X", "x", "X_1"}, nullptr, category), (NameList{"X", "x_1", "X_2"}));
 }
 
 } // namespace

@@ -11,7 +11,6 @@ struct ApiLock {
     QivCs* section = nullptr;
     std::atomic<std::int32_t> nesting{0};
     std::atomic<bool> running{false};
-    std::atomic<std::uint64_t> changes{0};
 };
 
 ApiLock g_apiLock;
@@ -41,23 +40,12 @@ bool qivKestoExApiLock_Destroy(std::int32_t callerHolds)
 
 QivCs* qivKestoExApiLock_Section() { return g_apiLock.section; }
 
-std::uint64_t qivKestoEx_GetChangeCount() { return g_apiLock.changes.load(); }
-
-void qivKestoEx_NoteChange() { g_apiLock.changes.fetch_add(1); }
-
-void qivKestoEx_EnterFrameLock()
+void qivKestoEx_EnterLock()
 {
     if (g_apiLock.section == nullptr)
         return;
     qivCs_Enter(g_apiLock.section);
     g_apiLock.nesting.fetch_add(1);
-}
-
-void qivKestoEx_EnterLock()
-{
-    qivKestoEx_EnterFrameLock();
-    // Whoever enters may change anything the lock guards.
-    g_apiLock.changes.fetch_add(1);
 }
 
 bool qivKestoEx_TryEnterLock()
@@ -67,7 +55,6 @@ bool qivKestoEx_TryEnterLock()
     if (!qivCs_TryEnter(g_apiLock.section))
         return false;
     g_apiLock.nesting.fetch_add(1);
-    g_apiLock.changes.fetch_add(1);
     return true;
 }
 

@@ -610,10 +610,7 @@ void qivKestoEx_ExecuteAudioProcess()
     RunStage(QIVKESTOEX_STAGE_PLAYER_UPDATES);
     qivKestoExKcb_ExecuteFrame();
     RunStage(QIVKESTOEX_STAGE_KCB_FRAME);
-    // The frame's own entries of the lock leave the change count as it is:
-    // what its stages change they note themselves (their API calls enter the
-    // lock again), so that a frame that changes nothing leaves it standing.
-    qivKestoEx_EnterFrameLock();
+    qivKestoEx_EnterLock();
     qivKestoLog_UpdateTimeStamp();
     const auto nowMs = static_cast<std::uint32_t>(qivKestoLog_GetTimeStamp() / 1000U);
     if (g_lib.firstFrame)
@@ -628,28 +625,23 @@ void qivKestoEx_ExecuteAudioProcess()
     {
         // A fader's callbacks take the sound lock: it comes before the
         // faders' own lock here as on every stop that reaches a fader.
-        qivKestoEx_EnterFrameLock();
-        qivKesto_EnterServerLock();
+        const KestoSoundApiLock sound;
         qivKestoFader_ExecuteServer(qivKestoLog_GetTimeStamp() / 1000U);
-        qivKesto_LeaveServerLock();
-        qivKestoEx_LeaveLock();
     }
     RunStage(QIVKESTOEX_STAGE_VOICE_POOLS);
     qivKestoEx_LeaveLock();
     for (std::int32_t n = 4; n >= 1; --n) {
         qivKestoCuePlayConfig_Recycle(qivKestoCuePlayConfig_GetNumPending() / n);
-        qivKestoEx_EnterFrameLock();
+        qivKestoEx_EnterLock();
         RunStage(QIVKESTOEX_STAGE_SOUND_PLAYER_GROUP, 4 - n);
         qivKestoEx_LeaveLock();
     }
-    qivKestoEx_EnterFrameLock();
-    if (g_lib.frame[QIVKESTOEX_STAGE_3D].function != nullptr)
-        qivKestoEx_NoteChange();
+    qivKestoEx_EnterLock();
     RunStage(QIVKESTOEX_STAGE_3D);
     qivKestoSoundParameter_ClearAllChangedFlags();
     qivKestoEx_LeaveLock();
     qivKesto_BeginServerFrame();
-    qivKestoEx_EnterFrameLock();
+    qivKestoEx_EnterLock();
     qivKestoLog_ResetFrameCount();
     RunStage(QIVKESTOEX_STAGE_SOUND_PLAYER_END);
     qivKestoSoundParameter_ClearIgnoredCategories();

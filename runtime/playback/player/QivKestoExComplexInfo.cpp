@@ -3,7 +3,6 @@
 
 #include "runtime/base/QivErr.h"
 #include "runtime/playback/parameter/QivKestoSoundParameter.h"
-#include "runtime/voice/QivKestoExApiLock.h"
 
 #include <cstring>
 
@@ -30,8 +29,6 @@ constexpr std::int32_t kReasonNoSoundVoice = 33;
 
 KestoElementInfoPool g_elements;
 KestoComplexInfoPool g_complexes;
-// Never reset: a mark taken in an earlier start cannot match a later count.
-std::uint64_t g_complexGeneration = 0;
 
 
 void PushElement(KestoElementInfoPool* pool, KestoElementInfo* e)
@@ -58,7 +55,6 @@ void PushComplex(KestoComplexInfoPool* pool, KestoComplexInfo* c)
 
 void AppendToComplex(KestoComplexInfo* complex, KestoElementInfo* e)
 {
-    qivKestoEx_NoteChange();
     e->next = nullptr;
     if (complex->tail != nullptr)
         complex->tail->next = e;
@@ -149,7 +145,6 @@ KestoElementInfo* qivKestoElementInfo_Allocate(KestoElementInfoPool* pool, const
     if (pool->head == nullptr)
         pool->tail = nullptr;
     --pool->free;
-    qivKestoEx_NoteChange();
     e->next = nullptr;
     std::int32_t outcome = 0;
     e->sound_voice = qivKestoSoundVoice_Allocate(&e->voice_record, request, entry, fallback, playbackKey, &outcome);
@@ -167,7 +162,6 @@ KestoElementInfo* qivKestoElementInfo_Allocate(KestoElementInfoPool* pool, const
 
 void qivKestoElementInfo_Free(KestoElementInfo* element, std::int32_t reason)
 {
-    qivKestoEx_NoteChange();
     if (element->sound_voice != nullptr)
         qivKestoSoundVoice_Unlink(element->sound_voice, reason);
     element->sound_voice = nullptr;
@@ -177,7 +171,6 @@ void qivKestoElementInfo_Free(KestoElementInfo* element, std::int32_t reason)
 
 void qivKestoElementInfo_Stop(KestoElementInfo* element, std::int32_t reason)
 {
-    qivKestoEx_NoteChange();
     element->stop_reason = reason;
     element->stop_requested = 1;
     // A stopping voice is the first one the pools take away.
@@ -190,13 +183,6 @@ std::int32_t qivKestoElementInfo_ExecuteRequest(KestoElementInfo* element, std::
                                                 bool* error)
 {
     *error = false;
-    KestoSoundVoice* sv = element->sound_voice;
-    // Most playing voices have nothing to do in a step.
-    if (request == KESTO_SOUND_REQUEST_UPDATE && element->stop_requested == 0 && sv != nullptr &&
-        qivKestoSoundVoice_IsActive(sv) && qivKestoSoundVoice_TakeIdleUpdate(sv, paused))
-        return KESTO_SOUND_DONE;
-    // Anything else may change what other steps read.
-    qivKestoEx_NoteChange();
     if (element->stop_requested != 0) {
         if (request != KESTO_SOUND_REQUEST_UPDATE && request != KESTO_SOUND_REQUEST_STOP) {
             qivKestoSoundVoice_ForgetIdleRun();
@@ -204,10 +190,14 @@ std::int32_t qivKestoElementInfo_ExecuteRequest(KestoElementInfo* element, std::
         }
         request = KESTO_SOUND_REQUEST_STOP;
     }
+    KestoSoundVoice* sv = element->sound_voice;
     if (sv == nullptr || !qivKestoSoundVoice_IsActive(sv)) {
         qivKestoSoundVoice_ForgetIdleRun();
         return 17;
     }
+    // Most playing voices have nothing to do in a step.
+    if (request == KESTO_SOUND_REQUEST_UPDATE && qivKestoSoundVoice_TakeIdleUpdate(sv, paused))
+        return KESTO_SOUND_DONE;
     qivKestoSoundVoice_ForgetIdleRun();
     return qivKestoSoundVoice_ExecuteRequest(sv, request, lengthReached, paused, elapsedUs, elements,
                                              element->stop_reason, error);
@@ -252,9 +242,6 @@ void qivKestoComplexInfo_Finalize()
 
 std::int32_t qivKestoComplexInfo_GetNumFree() { return g_complexes.free; }
 
-std::uint64_t qivKestoComplexInfo_GetGeneration() { return g_complexGeneration; }
-void qivKestoComplexInfo_NoteStateChange() { ++g_complexGeneration; }
-
 KestoComplexInfo* qivKestoComplexInfo_Allocate(KestoComplexInfoPool* pool, KestoSoundParameter* set)
 {
     if (pool == nullptr)
@@ -269,8 +256,6 @@ KestoComplexInfo* qivKestoComplexInfo_Allocate(KestoComplexInfoPool* pool, Kesto
     if (pool->head == nullptr)
         pool->tail = nullptr;
     --pool->free;
-    ++g_complexGeneration;
-    qivKestoEx_NoteChange();
     c->next = nullptr;
     c->serial = (c->serial + 1) & 0x7FFFU;
     c->head = c->tail = nullptr;
@@ -298,8 +283,6 @@ void qivKestoComplexInfo_Free(KestoComplexInfo* complex, std::int32_t reason)
         qivKestoElementInfo_Free(e, reason);
     complex->serial = (complex->serial + 1) & 0x7FFFU;
     complex->phase = 0;
-    ++g_complexGeneration;
-    qivKestoEx_NoteChange();
     PushComplex(complex->pool, complex);
 }
 
@@ -323,36 +306,22 @@ KestoComplexInfo* qivKestoComplexInfo_GetById(std::int32_t id)
     return (c->serial & 1U) != 0 && c->serial == serial ? c : nullptr;
 }
 
-namespace {
-
-// A playing complex's clock at a step.
-void AdvanceClock(KestoComplexInfo* complex, std::int64_t now)
-{
-    if (complex->pause != 0 && complex->previous_pause == 0)
-        complex->played_total += complex->last_time - complex->start_time;
-    if (complex->pause != 0)
-        complex->start_time = now;
-    complex->last_time = now;
-    if (complex->length_limit_ms >= 0 &&
-        (complex->start_offset - complex->start_time + complex->played_total + now) / 1000 >= complex->length_limit_ms)
-        complex->length_reached = 1;
-}
-
-} // namespace
-
-void qivKestoComplexInfo_StepSettled(KestoComplexInfo* complex, std::int64_t now)
-{
-    AdvanceClock(complex, now);
-    complex->previous_pause = complex->pause;
-}
-
 std::int32_t qivKestoComplexInfo_ExecuteServerStep(KestoComplexInfo* complex, std::int64_t now, bool step,
                                                    bool* error)
 {
     *error = false;
     if (step) {
-        if (complex->phase == 4)
-            AdvanceClock(complex, now);
+        if (complex->phase == 4) {
+            if (complex->pause != 0 && complex->previous_pause == 0)
+                complex->played_total += complex->last_time - complex->start_time;
+            if (complex->pause != 0)
+                complex->start_time = now;
+            complex->last_time = now;
+            if (complex->length_limit_ms >= 0 &&
+                (complex->start_offset - complex->start_time + complex->played_total + now) / 1000 >=
+                    complex->length_limit_ms)
+                complex->length_reached = 1;
+        }
     } else if (complex->phase == 3 || complex->phase == 4) {
         return 1;
     }
@@ -396,7 +365,6 @@ std::int32_t qivKestoComplexInfo_ExecuteServerStep(KestoComplexInfo* complex, st
         if (sum != 0 || complex->phase >= 4)
             break;
         ++complex->phase;
-        ++g_complexGeneration;
         if (complex->phase == 4) {
             complex->start_time = now;
             complex->last_time = now;
@@ -414,10 +382,8 @@ std::int64_t qivKestoComplexInfo_GetTime(const KestoComplexInfo* complex)
 
 void qivKestoComplexInfo_SetPause(KestoComplexInfo* complex, std::uint32_t mask, std::uint32_t value)
 {
-    if ((mask & 1U) != 0 && complex->pause != (value & 1U)) {
+    if ((mask & 1U) != 0)
         complex->pause = static_cast<std::uint8_t>(value & 1U);
-        qivKestoEx_NoteChange();
-    }
 }
 
 void qivKestoComplexInfo_SetSyncWithAudio(KestoComplexInfo* complex, std::uint32_t flag)

@@ -483,8 +483,7 @@ void qivKestoExPlayer_ExecuteServer()
     qivKestoExPlayer_UnlockRegistry();
 
     qivKestoMonitor_LockSendBuffer();
-    // Inside the frame's own lock: an update notes what it changes.
-    qivKestoEx_EnterFrameLock();
+    qivKestoEx_EnterLock();
     if (g_backend.update != nullptr)
         for (QivKestoExPlayerLink* link = g_registry.lists[kListPlaying].head; link != nullptr; link = link->next)
             g_backend.update(link->player);

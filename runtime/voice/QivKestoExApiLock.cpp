@@ -11,6 +11,7 @@ struct ApiLock {
     QivCs* section = nullptr;
     std::atomic<std::int32_t> nesting{0};
     std::atomic<bool> running{false};
+    std::atomic<std::uint64_t> changes{0};
 };
 
 ApiLock g_apiLock;
@@ -40,12 +41,23 @@ bool qivKestoExApiLock_Destroy(std::int32_t callerHolds)
 
 QivCs* qivKestoExApiLock_Section() { return g_apiLock.section; }
 
-void qivKestoEx_EnterLock()
+std::uint64_t qivKestoEx_GetChangeCount() { return g_apiLock.changes.load(); }
+
+void qivKestoEx_NoteChange() { g_apiLock.changes.fetch_add(1); }
+
+void qivKestoEx_EnterFrameLock()
 {
     if (g_apiLock.section == nullptr)
         return;
     qivCs_Enter(g_apiLock.section);
     g_apiLock.nesting.fetch_add(1);
+}
+
+void qivKestoEx_EnterLock()
+{
+    qivKestoEx_EnterFrameLock();
+    // Whoever enters may change anything the lock guards.
+    g_apiLock.changes.fetch_add(1);
 }
 
 bool qivKestoEx_TryEnterLock()
@@ -55,6 +67,7 @@ bool qivKestoEx_TryEnterLock()
     if (!qivCs_TryEnter(g_apiLock.section))
         return false;
     g_apiLock.nesting.fetch_add(1);
+    g_apiLock.changes.fetch_add(1);
     return true;
 }
 

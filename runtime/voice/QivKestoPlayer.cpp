@@ -6,6 +6,7 @@
 #include "runtime/codec/QivKestoCodecPcm.h"
 #include "runtime/codec/QivXpa.h"
 #include "runtime/voice/QivKestoCore.h"
+#include "runtime/voice/QivKestoExApiLock.h"
 #include "runtime/voice/QivKestoFileSource.h"
 #include "runtime/voice/QivKestoKwbFile.h"
 #include "runtime/voice/QivKestoXpaMx.h"
@@ -196,6 +197,8 @@ void SetStatus(QivKestoPlayerObj* p, std::int32_t status)
     if (p->status == status)
         return;
     p->status = status;
+    // The sound voices' idle updates read it.
+    qivKestoEx_NoteChange();
     if (p->statusCallback != nullptr)
         p->statusCallback(p->statusUser, p, status);
 }
@@ -1662,6 +1665,8 @@ std::int32_t qivKestoPlayer_SetRackId(QivKestoPlayerHn p, std::int32_t rackId)
         qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2019082256", -2);
         return -2;
     }
+    if (p->rackId != rackId)
+        qivKestoEx_NoteChange();
     p->rackId = rackId;
     return 0;
 }

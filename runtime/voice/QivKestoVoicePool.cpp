@@ -239,6 +239,8 @@ void Unbind(QivKestoPoolVoice* v, std::int32_t reason, bool stolen)
         return;
     void* owner = v->soundVoice;
     QivKestoVoiceReleaseCbFunc release = v->release;
+    // Its sound voice loses it.
+    qivKestoEx_NoteChange();
     v->soundVoice = nullptr;
     v->release = nullptr;
     v->input = nullptr;

@@ -610,7 +610,10 @@ void qivKestoEx_ExecuteAudioProcess()
     RunStage(QIVKESTOEX_STAGE_PLAYER_UPDATES);
     qivKestoExKcb_ExecuteFrame();
     RunStage(QIVKESTOEX_STAGE_KCB_FRAME);
-    qivKestoEx_EnterLock();
+    // The frame's own entries of the lock leave the change count as it is:
+    // what its stages change they note themselves (their API calls enter the
+    // lock again), so that a frame that changes nothing leaves it standing.
+    qivKestoEx_EnterFrameLock();
     qivKestoLog_UpdateTimeStamp();
     const auto nowMs = static_cast<std::uint32_t>(qivKestoLog_GetTimeStamp() / 1000U);
     if (g_lib.firstFrame)
@@ -625,23 +628,28 @@ void qivKestoEx_ExecuteAudioProcess()
     {
         // A fader's callbacks take the sound lock: it comes before the
         // faders' own lock here as on every stop that reaches a fader.
-        const KestoSoundApiLock sound;
+        qivKestoEx_EnterFrameLock();
+        qivKesto_EnterServerLock();
         qivKestoFader_ExecuteServer(qivKestoLog_GetTimeStamp() / 1000U);
+        qivKesto_LeaveServerLock();
+        qivKestoEx_LeaveLock();
     }
     RunStage(QIVKESTOEX_STAGE_VOICE_POOLS);
     qivKestoEx_LeaveLock();
     for (std::int32_t n = 4; n >= 1; --n) {
         qivKestoCuePlayConfig_Recycle(qivKestoCuePlayConfig_GetNumPending() / n);
-        qivKestoEx_EnterLock();
+        qivKestoEx_EnterFrameLock();
         RunStage(QIVKESTOEX_STAGE_SOUND_PLAYER_GROUP, 4 - n);
         qivKestoEx_LeaveLock();
     }
-    qivKestoEx_EnterLock();
+    qivKestoEx_EnterFrameLock();
+    if (g_lib.frame[QIVKESTOEX_STAGE_3D].function != nullptr)
+        qivKestoEx_NoteChange();
     RunStage(QIVKESTOEX_STAGE_3D);
     qivKestoSoundParameter_ClearAllChangedFlags();
     qivKestoEx_LeaveLock();
     qivKesto_BeginServerFrame();
-    qivKestoEx_EnterLock();
+    qivKestoEx_EnterFrameLock();
     qivKestoLog_ResetFrameCount();
     RunStage(QIVKESTOEX_STAGE_SOUND_PLAYER_END);
     qivKestoSoundParameter_ClearIgnoredCategories();

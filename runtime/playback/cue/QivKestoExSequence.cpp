@@ -17,6 +17,7 @@
 #include "runtime/playback/parameter/QivKestoSoundParameter.h"
 #include "runtime/playback/parameter/QivKestoSoundParameterIds.h"
 #include "runtime/playback/parameter/QivKestoSoundParameterTween.h"
+#include "runtime/voice/QivKestoExApiLock.h"
 
 namespace {
 
@@ -170,11 +171,11 @@ bool SeqIsBlockOf(const QivKestoExSequenceItem* container, const QivKestoExSeque
 
 // A block brings its condition range with it; a sequence's is the watch
 // range of its row.
-void SeqRunConditions(QivKestoExSequenceItem* s, bool isBlock)
+std::int32_t SeqRunConditions(QivKestoExSequenceItem* s, bool isBlock)
 {
     if (s->cue_sheet == nullptr || s->stopping != 0 ||
         qivKestoExKcb_GetFormatVersion(s->cue_sheet) < kSeqConditionFormat)
-        return;
+        return 0;
     std::uint16_t start = s->condition_start;
     std::uint16_t conditions = s->condition_count;
     if (!isBlock && conditions == 0 && s->item_type == QIVKESTO_ITEM_SEQUENCE && s->sequence_index != 0xFFFF) {
@@ -196,6 +197,7 @@ void SeqRunConditions(QivKestoExSequenceItem* s, bool isBlock)
             g_seqConditionAction != nullptr)
             g_seqConditionAction(s, start + i);
     }
+    return count;
 }
 
 // The cue context of a step, made when a track first needs it: most steps
@@ -332,6 +334,89 @@ void SeqFadeTo(QivKestoExSequenceItem* s, float value, std::uint32_t timeMs, std
 
 // Once the fade parameter has settled: a mute pauses the playback, a fade
 // out stops it.
+// The clock of a playing sequence at a step: the look-ahead moves on by the
+// server period times the prepare ratio; the advance, at the sequence's
+// speed, is returned.
+std::int64_t SeqAdvanceClock(QivKestoExSequenceItem* s, std::int64_t now)
+{
+    const double exact = static_cast<double>(qivKestoExSequencer_GetPrepareRatio()) *
+                             static_cast<double>(qivKestoExSequencer_GetServerPeriod()) +
+                         s->carried_fraction;
+    std::int64_t elapsed = static_cast<std::int64_t>(std::floor(exact));
+    s->carried_fraction = exact - static_cast<double>(elapsed);
+    if (s->lookahead_reference_us != 0) {
+        const std::int64_t ahead = s->lookahead_reference_us - now;
+        elapsed -= ahead;
+        s->lookahead_offset_us = static_cast<std::int32_t>(ahead);
+    } else {
+        s->lookahead_reference_us = now;
+        s->lookahead_offset_us = 0;
+    }
+    if (elapsed < 0)
+        elapsed = 0;
+    s->lookahead_reference_us += elapsed;
+    const auto advance = static_cast<std::int64_t>(static_cast<double>(elapsed) * static_cast<double>(s->speed));
+    // A start delay holds back every sound the sequence starts; a start
+    // position would be read by the voices as a seek into their waveform.
+    if (s->parameters != nullptr)
+        qivKestoSoundParameter_SetStartDelay(
+            s->parameters, static_cast<std::int32_t>(std::clamp<std::int64_t>(s->start_delay_us, 0, INT32_MAX)));
+    if (s->parameters != nullptr && s->time_taven != 0xFFFF)
+        qivKestoSoundParameter_SetControl(s->parameters, s->time_taven + 0x20000,
+                                          static_cast<float>(s->position_us / 1000), 1);
+    return advance;
+}
+
+// A plain sequence (no block, child, fade, condition, time TAVEN or start
+// offset, neither paused nor stopping, no voice request waiting), as a step
+// leaves it settled.
+bool SeqIsPlain(const QivKestoExSequenceItem* s)
+{
+    return s->stopped == 0 && s->stopping == 0 && s->paused == 0 && !SeqPlaybackPaused(s) && s->seeking == 0 &&
+           s->children_head == nullptr && s->tracks_head != nullptr && s->fade_state == QIVKESTO_SEQUENCE_FADE_NONE &&
+           s->start_offset_us == 0 && s->time_taven == 0xFFFF && s->sequence_type != 8 &&
+           qivKestoExSequencer_HasQueuedItems() == 0;
+}
+
+// A plain sequence whose tracks all tell they are settled (quiet, aged alike
+// and alive): its step runs no command and ages nothing, so it only moves its
+// clock and position. Each track keeps what it was found with.
+bool SeqMarkSettled(QivKestoExSequenceItem* s, std::uint64_t mark)
+{
+    const QivKestoExSeqTrackHooks* hooks = qivKestoExSequencer_GetTrackHooks();
+    if (!SeqIsPlain(s) || hooks->settled == nullptr)
+        return false;
+    for (const QivKestoExSeqTrackItem* track = s->tracks_head; track != nullptr; track = track->next)
+        if (hooks->settled(track, s) == 0)
+            return false;
+    for (QivKestoExSeqTrackItem* track = s->tracks_head; track != nullptr; track = track->next) {
+        track->settled_mark = mark;
+        track->settled_head = track->items_head;
+        track->settled_tail = track->items_tail;
+        track->settled_count = track->item_count;
+        track->settled_state = track->state;
+        track->settled_pending = track->pending_item;
+    }
+    return true;
+}
+
+// Still as the marking step found it: what a track's settledness reads
+// beyond what moves the change count or the complex infos' count is its
+// state, stop timer, time TAVEN, instrument, pending item and items.
+bool SeqStaysSettled(const QivKestoExSequenceItem* s, std::uint64_t mark)
+{
+    if (!SeqIsPlain(s))
+        return false;
+    for (const QivKestoExSeqTrackItem* track = s->tracks_head; track != nullptr; track = track->next)
+        if (track->settled_mark != mark || track->state != track->settled_state ||
+            track->pending_item != track->settled_pending || track->items_head != track->settled_head ||
+            track->items_tail != track->settled_tail || track->item_count != track->settled_count ||
+            track->stop_timer_us != QIVKESTOEX_SEQ_NEVER || track->time_taven != 0xFFFF ||
+            track->instrument_voice != nullptr)
+            return false;
+    return true;
+}
+
 void SeqCompleteFade(QivKestoExSequenceItem* s)
 {
     if (s->fade_state == QIVKESTO_SEQUENCE_FADE_NONE ||
@@ -605,6 +690,17 @@ std::int32_t qivKestoSequence_Step(QivKestoExSequenceItem* s, QivKestoExSequence
         return 1;
     const std::int64_t now = qivKestoExSequencer_GetCurrentTime();
     qivKestoExSequencer_ClearStartedCount();
+    // Read before the step: a change it makes leaves its mark behind.
+    const std::uint64_t changes = qivKestoEx_GetChangeCount();
+    const std::uint64_t generation = qivKestoComplexInfo_GetGeneration();
+    if (root == nullptr && s->settled_changes == changes + 1 && s->settled_generation == generation &&
+        SeqStaysSettled(s, changes + 1)) {
+        const std::int64_t advance = SeqAdvanceClock(s, now);
+        *elapsedOut = advance;
+        s->position_us += advance;
+        return 1;
+    }
+    s->settled_changes = 0;
     // The clock may still read 0 at a second step: the start time cannot
     // tell the first one.
     const bool firstStep = s->stepped == 0;
@@ -623,37 +719,12 @@ std::int32_t qivKestoSequence_Step(QivKestoExSequenceItem* s, QivKestoExSequence
         }
     }
     std::int64_t advance = 0;
-    if (s->stopped == 0)
-        SeqRunConditions(s, isBlock);
+    const std::int32_t conditions = s->stopped == 0 ? SeqRunConditions(s, isBlock) : 0;
     if (SeqPlaybackPaused(s) || s->paused != 0) {
         s->lookahead_reference_us = 0;
     } else {
-        const double exact = static_cast<double>(qivKestoExSequencer_GetPrepareRatio()) *
-                                 static_cast<double>(qivKestoExSequencer_GetServerPeriod()) +
-                             s->carried_fraction;
-        std::int64_t elapsed = static_cast<std::int64_t>(std::floor(exact));
-        s->carried_fraction = exact - static_cast<double>(elapsed);
-        if (s->lookahead_reference_us != 0) {
-            const std::int64_t ahead = s->lookahead_reference_us - now;
-            elapsed -= ahead;
-            s->lookahead_offset_us = static_cast<std::int32_t>(ahead);
-        } else {
-            s->lookahead_reference_us = now;
-            s->lookahead_offset_us = 0;
-        }
-        if (elapsed < 0)
-            elapsed = 0;
-        s->lookahead_reference_us += elapsed;
-        advance = static_cast<std::int64_t>(static_cast<double>(elapsed) * static_cast<double>(s->speed));
+        advance = SeqAdvanceClock(s, now);
         *elapsedOut += advance;
-        // A start delay holds back every sound the sequence starts; a start
-        // position would be read by the voices as a seek into their waveform.
-        if (s->parameters != nullptr)
-            qivKestoSoundParameter_SetStartDelay(
-                s->parameters, static_cast<std::int32_t>(std::clamp<std::int64_t>(s->start_delay_us, 0, INT32_MAX)));
-        if (s->parameters != nullptr && s->time_taven != 0xFFFF)
-            qivKestoSoundParameter_SetControl(s->parameters, s->time_taven + 0x20000,
-                                              static_cast<float>(s->position_us / 1000), 1);
     }
 
     bool jumped = false;
@@ -667,9 +738,11 @@ std::int32_t qivKestoSequence_Step(QivKestoExSequenceItem* s, QivKestoExSequence
             SeqEndOldBlock(s, jump.offset_us);
         }
     }
+    bool ranCommands = jumped;
     if (!jumped && s->stopped == 0) {
         SeqStepContext step(s);
         const std::int64_t result = SeqRunTracks(s, step, advance);
+        ranCommands = step.made;
         s->position_us += result;
         if (s->start_offset_us != 0 && s->position_us >= s->start_offset_us)
             s->start_offset_us = 0;
@@ -712,6 +785,12 @@ std::int32_t qivKestoSequence_Step(QivKestoExSequenceItem* s, QivKestoExSequence
     }
     SeqCompleteFade(s);
     s->seeking = 0;
+    // A step that ran nothing and left the sequence settled is the step of
+    // every frame after it until something changes.
+    if (root == nullptr && !firstStep && !ranCommands && conditions == 0 && SeqMarkSettled(s, changes + 1)) {
+        s->settled_changes = changes + 1;
+        s->settled_generation = generation;
+    }
     return 1;
 }
 

@@ -156,6 +156,10 @@ void SeqResetTrack(QivKestoExSeqTrackItem* t)
     t->pending_item_type = 0;
     t->cuts_previous = 0;
     std::memset(t->user, 0, sizeof t->user);
+    t->settled_mark = 0;
+    t->settled_head = t->settled_tail = nullptr;
+    t->settled_count = t->settled_state = 0;
+    t->settled_pending = -1;
 }
 
 template <typename T>

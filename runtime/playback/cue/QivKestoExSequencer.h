@@ -116,6 +116,14 @@ struct QivKestoExSeqTrackItem {
     std::uint32_t mute_mask;
     // Room for the interpreter's own per-track state (loop stack and the like).
     std::uint64_t user[16];
+    // What the sequence step that last found the track settled saw of it:
+    // its sequence's settled mark (0: none), state, pending item and items.
+    std::uint64_t settled_mark;
+    const QivKestoExSeqPlaylistItem* settled_head;
+    const QivKestoExSeqPlaylistItem* settled_tail;
+    std::int32_t settled_count;
+    std::int32_t settled_state;
+    std::int16_t settled_pending;
 };
 
 // A playing sequence, or with kind 1 a block container.
@@ -181,6 +189,10 @@ struct QivKestoExSequenceItem {
     // Block containers: the current block and two indexes.
     QivKestoExSequenceItem* current_block;
     std::int16_t block_indexes[2];
+    // The change count + 1 and the complex infos' count its last step read
+    // when it found the sequence settled (0: not settled).
+    std::uint64_t settled_changes;
+    std::uint64_t settled_generation;
 };
 
 // The running sequences of one playback.
@@ -336,6 +348,11 @@ struct QivKestoExSeqTrackHooks {
     // time, no command, no context read) and run is not called; 0 changes
     // nothing. A sequence whose tracks are all quiet needs no cue context.
     std::int32_t (*quiet)(QivKestoExSeqTrackItem* track, QivKestoExSequenceItem* sequence, std::int64_t elapsedUs);
+    // Optional: 1 when the track is quiet, its ageing would change nothing
+    // and it stays alive, for any elapsed time: a step that finds every track
+    // so, and the sequence as its last step left it, only moves the
+    // sequence's clock.
+    std::int32_t (*settled)(const QivKestoExSeqTrackItem* track, const QivKestoExSequenceItem* sequence);
 };
 void qivKestoExSequencer_SetTrackHooks(const QivKestoExSeqTrackHooks* hooks);
 const QivKestoExSeqTrackHooks* qivKestoExSequencer_GetTrackHooks();

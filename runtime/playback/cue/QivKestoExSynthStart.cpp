@@ -233,8 +233,53 @@ std::int64_t SynthStartRunTrack(QivKestoExSeqTrackItem* track, QivKestoExSequenc
     return qivKestoSeqTrack_ExecuteCommands(track, &step);
 }
 
+// The ageing of a finished track whose items are all sounds without a
+// duration only asks whether each still plays: while no complex was taken,
+// freed or moved on and the items are the same, every answer is the same.
+// The mark in the track's interpreter words: 1 the count + 1 (0 none), 2 to
+// 4 the item list it found.
+constexpr std::size_t kAgedMark = 1;
+
+bool SynthStartAgedAlike(const QivKestoExSeqTrackItem* track, std::uint64_t generation)
+{
+    return track->user[kAgedMark] == generation + 1 &&
+           track->user[kAgedMark + 1] == reinterpret_cast<std::uintptr_t>(track->items_head) &&
+           track->user[kAgedMark + 2] == reinterpret_cast<std::uintptr_t>(track->items_tail) &&
+           track->user[kAgedMark + 3] == static_cast<std::uint64_t>(track->item_count);
+}
+
+void SynthStartMarkAged(QivKestoExSeqTrackItem* track, std::uint64_t generation)
+{
+    bool settled = track->state != 1 && track->state != 2;
+    for (const QivKestoExSeqPlaylistItem* item = track->items_head; settled && item != nullptr; item = item->next)
+        settled = (item->kind == QIVKESTOEX_SEQ_ITEM_VOICE || item->kind == QIVKESTOEX_SEQ_ITEM_GENERATED ||
+                   item->kind == QIVKESTOEX_SEQ_ITEM_MIDI_VOICE) &&
+                  item->duration_us <= 0;
+    track->user[kAgedMark] = settled ? generation + 1 : 0;
+    track->user[kAgedMark + 1] = reinterpret_cast<std::uintptr_t>(track->items_head);
+    track->user[kAgedMark + 2] = reinterpret_cast<std::uintptr_t>(track->items_tail);
+    track->user[kAgedMark + 3] = static_cast<std::uint64_t>(track->item_count);
+}
+
+// Quiet for any elapsed time (as SynthStartQuietTrack), aged alike and
+// alive (as qivKestoSeqTrack_IsAlive finds a track without an instrument).
+std::int32_t SynthStartTrackSettled(const QivKestoExSeqTrackItem* track, const QivKestoExSequenceItem*)
+{
+    return track->state != 1 && track->state != 2 && track->time_taven == 0xFFFF &&
+                   track->stop_timer_us == QIVKESTOEX_SEQ_NEVER && track->instrument_voice == nullptr &&
+                   (track->items_head != nullptr || track->pending_item != -1) &&
+                   SynthStartAgedAlike(track, qivKestoComplexInfo_GetGeneration())
+               ? 1
+               : 0;
+}
+
 void SynthStartAgeTrack(QivKestoExSeqTrackItem* track, QivKestoExSequenceItem* s, std::int64_t)
 {
+    const std::uint64_t generation = qivKestoComplexInfo_GetGeneration();
+    if (track->state != 1 && track->state != 2 && SynthStartAgedAlike(track, generation)) {
+        track->user[0] = 0;
+        return;
+    }
     g_synthStartAgeing = s;
     QivKestoExRngHn rng = s->playback != nullptr && s->playback->player != nullptr
                               ? qivKestoExPlayer_GetRng(s->playback->player)
@@ -243,6 +288,8 @@ void SynthStartAgeTrack(QivKestoExSeqTrackItem* track, QivKestoExSequenceItem* s
     qivKestoSeqTrack_AgeItems(track, &step);
     track->user[0] = 0;
     g_synthStartAgeing = nullptr;
+    // Read before the walk: a change it made leaves the mark behind.
+    SynthStartMarkAged(track, generation);
 }
 
 void SynthStartStopTrack(QivKestoExSeqTrackItem* track, std::int32_t reason)
@@ -599,6 +646,7 @@ void qivKestoCue_InstallSynthStart()
         hooks.run = SynthStartRunTrack;
         hooks.quiet = SynthStartQuietTrack;
         hooks.age = SynthStartAgeTrack;
+        hooks.settled = SynthStartTrackSettled;
         hooks.is_alive = qivKestoSeqTrack_IsAlive;
         hooks.stop_all = SynthStartStopTrack;
         qivKestoExSequencer_SetTrackHooks(&hooks);

@@ -281,6 +281,13 @@ std::int32_t TransitionQuietTrack(QivKestoExSeqTrackItem* track, QivKestoExSeque
     return g_transition.trackHooks.quiet != nullptr ? g_transition.trackHooks.quiet(track, s, elapsedUs) : 0;
 }
 
+std::int32_t TransitionTrackSettled(const QivKestoExSeqTrackItem* track, const QivKestoExSequenceItem* s)
+{
+    if (s->sequence_type == QIVKESTO_SELECT_TRANSITION_BY_SELECTOR && track->pending_item != -1)
+        return 0;
+    return g_transition.trackHooks.settled != nullptr ? g_transition.trackHooks.settled(track, s) : 0;
+}
+
 } // namespace
 
 void qivKestoEx_SetTrackTransitionBySelectorCallback(QivKestoExTrackTransitionBySelectorCbFunc callback, void* user)
@@ -565,6 +572,7 @@ void qivKestoCue_InstallTrackTransition()
         QivKestoExSeqTrackHooks hooks = g_transition.trackHooks;
         hooks.run = TransitionRunTrack;
         hooks.quiet = TransitionQuietTrack;
+        hooks.settled = TransitionTrackSettled;
         qivKestoExSequencer_SetTrackHooks(&hooks);
         QivKestoExSeqItemServices services = *qivKestoSeqItem_GetServices();
         if (services.sequenceExists == nullptr)

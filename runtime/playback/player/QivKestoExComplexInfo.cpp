@@ -3,6 +3,7 @@
 
 #include "runtime/base/QivErr.h"
 #include "runtime/playback/parameter/QivKestoSoundParameter.h"
+#include "runtime/voice/QivKestoExApiLock.h"
 
 #include <cstring>
 
@@ -29,6 +30,8 @@ constexpr std::int32_t kReasonNoSoundVoice = 33;
 
 KestoElementInfoPool g_elements;
 KestoComplexInfoPool g_complexes;
+// Never reset: a mark taken in an earlier start cannot match a later count.
+std::uint64_t g_complexGeneration = 0;
 
 
 void PushElement(KestoElementInfoPool* pool, KestoElementInfo* e)
@@ -55,6 +58,7 @@ void PushComplex(KestoComplexInfoPool* pool, KestoComplexInfo* c)
 
 void AppendToComplex(KestoComplexInfo* complex, KestoElementInfo* e)
 {
+    qivKestoEx_NoteChange();
     e->next = nullptr;
     if (complex->tail != nullptr)
         complex->tail->next = e;
@@ -145,6 +149,7 @@ KestoElementInfo* qivKestoElementInfo_Allocate(KestoElementInfoPool* pool, const
     if (pool->head == nullptr)
         pool->tail = nullptr;
     --pool->free;
+    qivKestoEx_NoteChange();
     e->next = nullptr;
     std::int32_t outcome = 0;
     e->sound_voice = qivKestoSoundVoice_Allocate(&e->voice_record, request, entry, fallback, playbackKey, &outcome);
@@ -162,6 +167,7 @@ KestoElementInfo* qivKestoElementInfo_Allocate(KestoElementInfoPool* pool, const
 
 void qivKestoElementInfo_Free(KestoElementInfo* element, std::int32_t reason)
 {
+    qivKestoEx_NoteChange();
     if (element->sound_voice != nullptr)
         qivKestoSoundVoice_Unlink(element->sound_voice, reason);
     element->sound_voice = nullptr;
@@ -171,6 +177,7 @@ void qivKestoElementInfo_Free(KestoElementInfo* element, std::int32_t reason)
 
 void qivKestoElementInfo_Stop(KestoElementInfo* element, std::int32_t reason)
 {
+    qivKestoEx_NoteChange();
     element->stop_reason = reason;
     element->stop_requested = 1;
     // A stopping voice is the first one the pools take away.
@@ -183,6 +190,13 @@ std::int32_t qivKestoElementInfo_ExecuteRequest(KestoElementInfo* element, std::
                                                 bool* error)
 {
     *error = false;
+    KestoSoundVoice* sv = element->sound_voice;
+    // Most playing voices have nothing to do in a step.
+    if (request == KESTO_SOUND_REQUEST_UPDATE && element->stop_requested == 0 && sv != nullptr &&
+        qivKestoSoundVoice_IsActive(sv) && qivKestoSoundVoice_TakeIdleUpdate(sv, paused))
+        return KESTO_SOUND_DONE;
+    // Anything else may change what other steps read.
+    qivKestoEx_NoteChange();
     if (element->stop_requested != 0) {
         if (request != KESTO_SOUND_REQUEST_UPDATE && request != KESTO_SOUND_REQUEST_STOP) {
             qivKestoSoundVoice_ForgetIdleRun();
@@ -190,14 +204,10 @@ std::int32_t qivKestoElementInfo_ExecuteRequest(KestoElementInfo* element, std::
         }
         request = KESTO_SOUND_REQUEST_STOP;
     }
-    KestoSoundVoice* sv = element->sound_voice;
     if (sv == nullptr || !qivKestoSoundVoice_IsActive(sv)) {
         qivKestoSoundVoice_ForgetIdleRun();
         return 17;
     }
-    // Most playing voices have nothing to do in a step.
-    if (request == KESTO_SOUND_REQUEST_UPDATE && qivKestoSoundVoice_TakeIdleUpdate(sv, paused))
-        return KESTO_SOUND_DONE;
     qivKestoSoundVoice_ForgetIdleRun();
     return qivKestoSoundVoice_ExecuteRequest(sv, request, lengthReached, paused, elapsedUs, elements,
                                              element->stop_reason, error);
@@ -242,6 +252,9 @@ void qivKestoComplexInfo_Finalize()
 
 std::int32_t qivKestoComplexInfo_GetNumFree() { return g_complexes.free; }
 
+std::uint64_t qivKestoComplexInfo_GetGeneration() { return g_complexGeneration; }
+void qivKestoComplexInfo_NoteStateChange() { ++g_complexGeneration; }
+
 KestoComplexInfo* qivKestoComplexInfo_Allocate(KestoComplexInfoPool* pool, KestoSoundParameter* set)
 {
     if (pool == nullptr)
@@ -256,6 +269,8 @@ KestoComplexInfo* qivKestoComplexInfo_Allocate(KestoComplexInfoPool* pool, Kesto
     if (pool->head == nullptr)
         pool->tail = nullptr;
     --pool->free;
+    ++g_complexGeneration;
+    qivKestoEx_NoteChange();
     c->next = nullptr;
     c->serial = (c->serial + 1) & 0x7FFFU;
     c->head = c->tail = nullptr;
@@ -283,6 +298,8 @@ void qivKestoComplexInfo_Free(KestoComplexInfo* complex, std::int32_t reason)
         qivKestoElementInfo_Free(e, reason);
     complex->serial = (complex->serial + 1) & 0x7FFFU;
     complex->phase = 0;
+    ++g_complexGeneration;
+    qivKestoEx_NoteChange();
     PushComplex(complex->pool, complex);
 }
 
@@ -306,22 +323,36 @@ KestoComplexInfo* qivKestoComplexInfo_GetById(std::int32_t id)
     return (c->serial & 1U) != 0 && c->serial == serial ? c : nullptr;
 }
 
+namespace {
+
+// A playing complex's clock at a step.
+void AdvanceClock(KestoComplexInfo* complex, std::int64_t now)
+{
+    if (complex->pause != 0 && complex->previous_pause == 0)
+        complex->played_total += complex->last_time - complex->start_time;
+    if (complex->pause != 0)
+        complex->start_time = now;
+    complex->last_time = now;
+    if (complex->length_limit_ms >= 0 &&
+        (complex->start_offset - complex->start_time + complex->played_total + now) / 1000 >= complex->length_limit_ms)
+        complex->length_reached = 1;
+}
+
+} // namespace
+
+void qivKestoComplexInfo_StepSettled(KestoComplexInfo* complex, std::int64_t now)
+{
+    AdvanceClock(complex, now);
+    complex->previous_pause = complex->pause;
+}
+
 std::int32_t qivKestoComplexInfo_ExecuteServerStep(KestoComplexInfo* complex, std::int64_t now, bool step,
                                                    bool* error)
 {
     *error = false;
     if (step) {
-        if (complex->phase == 4) {
-            if (complex->pause != 0 && complex->previous_pause == 0)
-                complex->played_total += complex->last_time - complex->start_time;
-            if (complex->pause != 0)
-                complex->start_time = now;
-            complex->last_time = now;
-            if (complex->length_limit_ms >= 0 &&
-                (complex->start_offset - complex->start_time + complex->played_total + now) / 1000 >=
-                    complex->length_limit_ms)
-                complex->length_reached = 1;
-        }
+        if (complex->phase == 4)
+            AdvanceClock(complex, now);
     } else if (complex->phase == 3 || complex->phase == 4) {
         return 1;
     }
@@ -365,6 +396,7 @@ std::int32_t qivKestoComplexInfo_ExecuteServerStep(KestoComplexInfo* complex, st
         if (sum != 0 || complex->phase >= 4)
             break;
         ++complex->phase;
+        ++g_complexGeneration;
         if (complex->phase == 4) {
             complex->start_time = now;
             complex->last_time = now;
@@ -382,8 +414,10 @@ std::int64_t qivKestoComplexInfo_GetTime(const KestoComplexInfo* complex)
 
 void qivKestoComplexInfo_SetPause(KestoComplexInfo* complex, std::uint32_t mask, std::uint32_t value)
 {
-    if ((mask & 1U) != 0)
+    if ((mask & 1U) != 0 && complex->pause != (value & 1U)) {
         complex->pause = static_cast<std::uint8_t>(value & 1U);
+        qivKestoEx_NoteChange();
+    }
 }
 
 void qivKestoComplexInfo_SetSyncWithAudio(KestoComplexInfo* complex, std::uint32_t flag)

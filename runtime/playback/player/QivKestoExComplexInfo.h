@@ -67,6 +67,14 @@ void qivKestoComplexInfo_Finalize();
 KestoComplexInfo* qivKestoComplexInfo_Allocate(KestoComplexInfoPool* pool, KestoSoundParameter* set);
 void qivKestoComplexInfo_AddElement(KestoComplexInfo* complex, KestoElementInfo* element);
 void qivKestoComplexInfo_Free(KestoComplexInfo* complex, std::int32_t reason);
+// A count that moves whenever a complex is taken or freed or its phase
+// changes: while it stands, every playback's status by id reads as before.
+// Under the library's lock.
+std::uint64_t qivKestoComplexInfo_GetGeneration();
+// The step of a complex in phase 4 whose every element would answer an
+// update as idle: only its clock moves on to `now`.
+void qivKestoComplexInfo_StepSettled(KestoComplexInfo* complex, std::int64_t now);
+void qivKestoComplexInfo_NoteStateChange();
 KestoComplexInfo* qivKestoComplexInfo_GetById(std::int32_t id);
 std::int32_t qivKestoComplexInfo_GetId(const KestoComplexInfo* complex);
 // Result 1 while running; 14 or 15 once no element is left. `now` is the

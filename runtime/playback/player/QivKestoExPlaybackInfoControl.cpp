@@ -199,10 +199,11 @@ std::int64_t qivKestoExPlaybackInfo_GetSequenceTime(const QivKestoExPlaybackInfo
     for (const QivKestoExSequenceItem* item = sequence->items_head; item != nullptr; item = item->next) {
         if (item->playback == nullptr)
             continue;
-        std::int64_t at = 0;
-        qivKestoSequence_FindPlaybackTime(item, &at);
-        if (position != nullptr)
-            *position = at;
+        // Only the position needs the walk to the playing block.
+        if (position != nullptr) {
+            *position = 0;
+            qivKestoSequence_FindPlaybackTime(item, position);
+        }
         // A sequence item of another playback of the tree has no time here.
         if (item->playback != info || item->start_time_us == 0)
             return 0;

@@ -483,7 +483,8 @@ void qivKestoExPlayer_ExecuteServer()
     qivKestoExPlayer_UnlockRegistry();
 
     qivKestoMonitor_LockSendBuffer();
-    qivKestoEx_EnterLock();
+    // Inside the frame's own lock: an update notes what it changes.
+    qivKestoEx_EnterFrameLock();
     if (g_backend.update != nullptr)
         for (QivKestoExPlayerLink* link = g_registry.lists[kListPlaying].head; link != nullptr; link = link->next)
             g_backend.update(link->player);

@@ -105,6 +105,23 @@ using QivKestoExPlayerBlockTransitionFunc = void (*)(void* user, const void* inf
 using QivKestoExPlayerFaderStartFunc = void (*)(QivKestoExPlayerHn player, void* user, QivKestoExPlaybackId id);
 using QivKestoExPlayerFaderStopFunc = void (*)(QivKestoExPlayerHn player, void* user);
 
+// What a player's last update read of its one playback when it found it
+// playing on unchanged, for the next update to compare (`generation` is
+// the complex infos' count + 1, 0 when nothing is kept).
+struct QivKestoExPlayerSettledUpdate {
+    std::uint64_t generation;
+    const void* playback;
+    const void* soundsHead;
+    const void* soundsTail;
+    const void* childrenHead;
+    const void* sequence;
+    std::int32_t soundCount;
+    std::int32_t sequenceStatus;
+    // The player's last playback id when it named that playback, else the
+    // invalid id.
+    std::uint32_t lastPlaybackId;
+};
+
 struct QivKestoExPlayerObj {
     QivKestoExPlayerLink link;
     std::int32_t status;
@@ -160,6 +177,7 @@ struct QivKestoExPlayerObj {
     const void* givenWork;
     std::int32_t givenWorkSize;
     QivKestoExPlayerCueLookup cueLookup;
+    QivKestoExPlayerSettledUpdate settled;
 };
 
 // What the playback layer provides. Every member may be null; the player

@@ -519,6 +519,43 @@ void DumpPlayer(QivKestoExPlayerHn player)
 
 void DumpPlayersHook(void*) { qivKestoLog_DumpPlayers(); }
 
+// An update of a player playing one settled playback (no children, its
+// sounds and sequence as they were) finds every status as the last one did
+// while no complex info was taken, freed or moved on and no sound player's
+// start or error flag changed: it would change nothing.
+bool UpdateFindsAlike(const QivKestoExPlayerObj* player, std::uint64_t generation)
+{
+    const QivKestoExPlayerSettledUpdate& last = player->settled;
+    if (last.generation != generation + 1 || player->status != QIVKESTOEXPLAYER_STATUS_PLAYING ||
+        player->playbackCount != 1 || player->playbackHead != last.playback)
+        return false;
+    const auto* info = static_cast<const QivKestoExPlaybackInfo*>(player->playbackHead);
+    return info->status == QIVKESTOEX_PLAYBACK_STATUS_PLAYING && info->has_played != 0 &&
+           info->sounds_head == last.soundsHead && info->sounds_tail == last.soundsTail &&
+           info->sound_count == last.soundCount && info->children.head == last.childrenHead &&
+           info->sequence == last.sequence && qivKestoExPlaybackInfo_GetSequenceStatus(info) == last.sequenceStatus;
+}
+
+void NoteUpdate(QivKestoExPlayerObj* player, std::uint64_t generation)
+{
+    QivKestoExPlayerSettledUpdate& last = player->settled;
+    last = QivKestoExPlayerSettledUpdate{};
+    const auto* info = static_cast<const QivKestoExPlaybackInfo*>(player->playbackHead);
+    if (player->status != QIVKESTOEXPLAYER_STATUS_PLAYING || player->playbackCount != 1 || info == nullptr ||
+        info->status != QIVKESTOEX_PLAYBACK_STATUS_PLAYING || info->has_played == 0 || info->children.head != nullptr)
+        return;
+    last.generation = generation + 1;
+    last.playback = info;
+    last.soundsHead = info->sounds_head;
+    last.soundsTail = info->sounds_tail;
+    last.soundCount = info->sound_count;
+    last.childrenHead = info->children.head;
+    last.sequence = info->sequence;
+    last.sequenceStatus = qivKestoExPlaybackInfo_GetSequenceStatus(info);
+    last.lastPlaybackId = qivKestoExPlaybackId_GetInfo(player->lastPlaybackId) == info ? player->lastPlaybackId
+                                                                                       : QIVKESTOEX_INVALID_PLAYBACK_ID;
+}
+
 } // namespace
 
 void qivKestoLog_DumpPlayers()
@@ -669,12 +706,22 @@ void qivKestoExPlayer_Update(QivKestoExPlayerHn player)
 {
     if (player->status == QIVKESTOEXPLAYER_STATUS_STOP || player->status == QIVKESTOEXPLAYER_STATUS_PLAYEND)
         return;
+    // Read before the walk: a change it makes leaves the mark behind.
+    const std::uint64_t generation = qivKestoComplexInfo_GetGeneration();
+    const bool alike = UpdateFindsAlike(player, generation);
     if (player->lastPlaybackId != QIVKESTOEX_INVALID_PLAYBACK_ID && player->updatesTime != 0) {
-        const QivKestoExPlaybackInfo* last = qivKestoExPlaybackId_GetInfo(player->lastPlaybackId);
+        // The settled playback is still the one the id names.
+        const QivKestoExPlaybackInfo* last =
+            alike && player->lastPlaybackId == player->settled.lastPlaybackId
+                ? static_cast<const QivKestoExPlaybackInfo*>(player->playbackHead)
+                : qivKestoExPlaybackId_GetInfo(player->lastPlaybackId);
         const std::int64_t time = last != nullptr ? qivKestoExPlaybackInfo_GetTime(last) : -1;
         if (time >= 0)
             player->playingTimeMs = time;
     }
+    if (alike)
+        return;
+    player->settled.generation = 0;
     bool preparing = false;
     const std::int32_t count = player->playbackCount;
     for (std::int32_t i = 0; i < count; ++i) {
@@ -716,6 +763,7 @@ void qivKestoExPlayer_Update(QivKestoExPlayerHn player)
     if (player->status == QIVKESTOEXPLAYER_STATUS_PREP &&
         ((sp != nullptr && qivKestoSoundPlayer_GetStatus(sp) == 2) || !preparing))
         player->status = QIVKESTOEXPLAYER_STATUS_PLAYING;
+    NoteUpdate(player, generation);
 }
 
 std::int32_t qivKestoExPlayer_CodecToFormatBit(std::int32_t codec)

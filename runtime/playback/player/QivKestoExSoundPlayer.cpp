@@ -2,6 +2,8 @@
 
 #include "runtime/base/QivErr.h"
 #include "runtime/log/QivKestoLog.h"
+#include "runtime/playback/player/QivKestoExSoundVoice.h"
+#include "runtime/voice/QivKestoExApiLock.h"
 
 #include <cstring>
 
@@ -19,6 +21,20 @@ struct Group {
 };
 
 Group g_groups[KESTO_SOUND_PLAYER_GROUPS];
+
+// A group's step that found every playback settled (in phase 4) and every
+// voice idle, with the change count and the voices' shared inputs it read
+// before: while both stand, a step of the group would find the same again,
+// so it only moves the playbacks' clocks on (nothing at all at the same
+// time stamp, as in the frame's second step).
+struct GroupIdleMark {
+    bool valid = false;
+    std::uint64_t changes = 0;
+    std::int64_t now = 0;
+    KestoSoundVoiceSharedInputs inputs;
+};
+
+GroupIdleMark g_idleMarks[KESTO_SOUND_PLAYER_GROUPS];
 
 KestoSoundElement* ElementOf(QivKestoSlotInfo* slot) { return reinterpret_cast<KestoSoundElement*>(slot->payload); }
 
@@ -123,6 +139,7 @@ void qivKestoSoundPlayer_Initialize(KestoSoundPlayer* player, std::uint64_t conf
     player->last_playback_id = -1;
     player->started = 0;
     player->error = 0;
+    qivKestoComplexInfo_NoteStateChange();
     player->sync_with_audio = 0;
     player->voice_callback = nullptr;
     player->voice_callback_user = nullptr;
@@ -311,6 +328,7 @@ std::int32_t qivKestoSoundPlayer_Start(KestoSoundPlayer* player, KestoSoundParam
                                        std::uint32_t pauseValue)
 {
     player->started = 1;
+    qivKestoComplexInfo_NoteStateChange();
     if (player->element_count == 0)
         return -1;
     KestoComplexInfo* complex = qivKestoComplexInfo_Allocate(player->complex_pool, set);
@@ -338,6 +356,7 @@ std::int32_t qivKestoSoundPlayer_Start(KestoSoundPlayer* player, KestoSoundParam
     qivKestoComplexInfo_SetSyncWithAudio(complex, player->sync_with_audio);
     qivKestoComplexInfo_SetPause(complex, pauseMask, pauseValue);
     complex->phase = 1;
+    qivKestoComplexInfo_NoteStateChange();
     AppendPlaying(player, complex);
     const std::int32_t id = qivKestoComplexInfo_GetId(complex);
     if (first->sound_voice != nullptr)
@@ -372,6 +391,7 @@ void qivKestoSoundPlayer_StopAll(KestoSoundPlayer* player, std::int32_t reason)
         qivKestoComplexInfo_Free(c, reason);
     player->started = 0;
     player->error = 0;
+    qivKestoComplexInfo_NoteStateChange();
 }
 
 void qivKestoSoundPlayer_RelogVoices(const KestoSoundPlayer* player)
@@ -386,6 +406,8 @@ void qivKestoSoundPlayer_StopAllElements(KestoSoundPlayer* player, std::int32_t 
         qivKestoComplexInfo_StopElements(c, reason);
     player->started = 0;
     player->error = 0;
+    // The player's status reads them.
+    qivKestoComplexInfo_NoteStateChange();
 }
 
 std::int32_t qivKestoSoundPlayer_GetPlaybackStatus(const KestoSoundPlayer* player, std::int32_t id)
@@ -460,7 +482,11 @@ std::int32_t qivKestoSoundPlayer_GetStatus(const KestoSoundPlayer* player)
     return 2;
 }
 
-void qivKestoSoundPlayer_ClearError(KestoSoundPlayer* player) { player->error = 0; }
+void qivKestoSoundPlayer_ClearError(KestoSoundPlayer* player)
+{
+    player->error = 0;
+    qivKestoComplexInfo_NoteStateChange();
+}
 
 void qivKestoSoundPlayer_ClearGroupLink(KestoSoundPlayer* player) { player->group_payload = nullptr; }
 
@@ -482,6 +508,7 @@ void qivKestoSoundPlayer_JoinGroup(KestoSoundPlayer* player)
         if (g_groups[g].count < g_groups[chosen].count)
             chosen = g;
     player->group.exchange(chosen);
+    qivKestoEx_NoteChange();
     Group& group = g_groups[chosen];
     player->group_next = nullptr;
     if (group.tail != nullptr)
@@ -496,6 +523,7 @@ void qivKestoSoundPlayer_LeaveGroup(KestoSoundPlayer* player)
 {
     const std::int32_t was = player->group.exchange(-1);
     if (was >= 0 && was < KESTO_SOUND_PLAYER_GROUPS) {
+        qivKestoEx_NoteChange();
         Group& group = g_groups[was];
         KestoSoundPlayer* prev = nullptr;
         for (KestoSoundPlayer* p = group.head; p != nullptr; prev = p, p = p->group_next) {
@@ -522,27 +550,49 @@ void qivKestoSoundPlayer_InitializeGroups()
 {
     for (Group& group : g_groups)
         group = Group{};
+    for (GroupIdleMark& mark : g_idleMarks)
+        mark = GroupIdleMark{};
 }
 
 void qivKestoSoundPlayer_ExecuteGroup(std::int32_t index)
 {
     if (index < 0 || index >= KESTO_SOUND_PLAYER_GROUPS)
         return;
+    GroupIdleMark& mark = g_idleMarks[index];
+    // Read before anything the steps read: a change made while they run
+    // moves the count past it.
+    const std::uint64_t changes = qivKestoEx_GetChangeCount();
+    const KestoSoundVoiceSharedInputs inputs = qivKestoSoundVoice_ReadSharedInputs();
     const auto now = static_cast<std::int64_t>(qivKestoLog_GetTimeStamp());
+    if (mark.valid && mark.changes == changes && mark.inputs == inputs) {
+        if (mark.now != now)
+            for (KestoSoundPlayer* player = g_groups[index].head; player != nullptr; player = player->group_next)
+                for (KestoComplexInfo* c = player->playing_head; c != nullptr; c = c->next)
+                    qivKestoComplexInfo_StepSettled(c, now);
+        mark.now = now;
+        return;
+    }
+    bool settled = true;
     qivKestoSoundVoice_OpenIdleRun(true);
     for (KestoSoundPlayer* player = g_groups[index].head; player != nullptr; player = player->group_next) {
         const std::int32_t rounds = player->playing_count;
         for (std::int32_t i = 0; i < rounds; ++i) {
             KestoComplexInfo* c = TakeFirstPlaying(player);
-            if (c == nullptr)
+            if (c == nullptr) {
+                qivKestoEx_NoteChange();
                 break;
+            }
             bool error = false;
             const std::int32_t result = qivKestoComplexInfo_ExecuteServerStep(c, now, true, &error);
-            if (error)
+            if (error) {
                 player->error = 1;
+                qivKestoComplexInfo_NoteStateChange();
+            }
             if (result < 2) {
                 AppendPlaying(player, c);
+                settled = settled && c->phase == 4;
             } else {
+                qivKestoEx_NoteChange();
                 qivKestoComplexInfo_Free(c, result + 15);
                 qivKestoSoundVoice_ForgetIdleRun();
             }
@@ -550,6 +600,10 @@ void qivKestoSoundPlayer_ExecuteGroup(std::int32_t index)
     }
     // Others run between two groups' steps.
     qivKestoSoundVoice_OpenIdleRun(false);
+    mark.valid = settled && qivKestoEx_GetChangeCount() == changes;
+    mark.changes = changes;
+    mark.now = now;
+    mark.inputs = inputs;
 }
 
 void qivKestoSoundPlayer_ExecuteAllGroups()

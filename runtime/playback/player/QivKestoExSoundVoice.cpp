@@ -19,6 +19,7 @@
 #include "runtime/playback/parameter/QivKestoSoundParameterBus.h"
 #include "runtime/playback/parameter/QivKestoSoundParameterIds.h"
 #include "runtime/voice/QivKestoCore.h"
+#include "runtime/voice/QivKestoExApiLock.h"
 
 #include <atomic>
 #include <cmath>
@@ -137,6 +138,7 @@ bool SoundVoiceGroupCounter(const KestoSoundVoice* sv, std::int32_t** held, std:
 
 void OnVoiceReleased(void* owner, QivKestoPoolVoice* voice, std::int32_t)
 {
+    qivKestoEx_NoteChange();
     auto* sv = static_cast<KestoSoundVoice*>(owner);
     if (sv == nullptr || sv->voice != voice)
         return;
@@ -157,6 +159,7 @@ float SilentFactor(const KestoSoundVoice* sv)
 
 void ReadSilentSettings(KestoSoundVoice* sv)
 {
+    qivKestoEx_NoteChange();
     const KestoSoundVoiceSettings defaults;
     const KestoSoundVoiceSettings& s = sv->source.settings != nullptr ? *sv->source.settings : defaults;
     sv->silent_mode = s.silent_mode;
@@ -194,6 +197,7 @@ void WarnPitch(const char* format, float ratio, const KestoSoundVoice* sv)
 
 void ClearPushed(KestoSoundVoice* sv)
 {
+    qivKestoEx_NoteChange();
     sv->push_settled = 0;
     sv->pushed_volume = -1.0F;
     sv->pushed_ratio = -1.0F;
@@ -328,6 +332,7 @@ KestoSoundVoice* qivKestoSoundVoice_Allocate(KestoSoundVoice* sv, const KestoSou
                                              const KestoSoundElement* entry, KestoSoundParameter* fallback,
                                              std::uint64_t playbackKey, std::int32_t* outcome)
 {
+    qivKestoEx_NoteChange();
     *outcome = 0;
     if (entry->group >= 0) {
         if (entry->group >= g_sv.groups) {
@@ -447,6 +452,7 @@ KestoSoundVoice* qivKestoSoundVoice_Allocate(KestoSoundVoice* sv, const KestoSou
 QivKestoPoolVoice* qivKestoSoundVoice_AcquireVoice(KestoSoundVoice* sv, std::int32_t requestNumber,
                                                    std::uint8_t control, std::int32_t* reason)
 {
+    qivKestoEx_NoteChange();
     std::int32_t* held = nullptr;
     std::int32_t limit = 0;
     const bool counted = SoundVoiceGroupCounter(sv, &held, &limit);
@@ -482,6 +488,7 @@ QivKestoPoolVoice* qivKestoSoundVoice_AcquireVoice(KestoSoundVoice* sv, std::int
 
 void qivKestoSoundVoice_BindVoice(KestoSoundVoice* sv, QivKestoPoolVoice* voice)
 {
+    qivKestoEx_NoteChange();
     sv->voice = voice;
     voice->soundVoice = sv;
     voice->release = OnVoiceReleased;
@@ -496,6 +503,7 @@ void qivKestoSoundVoice_BindVoice(KestoSoundVoice* sv, QivKestoPoolVoice* voice)
 
 void qivKestoSoundVoice_FreeVoice(KestoSoundVoice* sv, std::int32_t reason)
 {
+    qivKestoEx_NoteChange();
     if (sv->voice != nullptr)
         SoundVoiceGiveBack(sv->voice, reason);
     sv->voice = nullptr;
@@ -514,6 +522,7 @@ void qivKestoSoundVoice_FreeVoice(KestoSoundVoice* sv, std::int32_t reason)
 
 void qivKestoSoundVoice_Unlink(KestoSoundVoice* sv, std::int32_t reason)
 {
+    qivKestoEx_NoteChange();
     if (sv->prev != nullptr)
         sv->prev->next = sv->next;
     else if (g_sv.head == sv)
@@ -529,6 +538,7 @@ void qivKestoSoundVoice_Unlink(KestoSoundVoice* sv, std::int32_t reason)
 
 void qivKestoSoundVoice_Virtualize(KestoSoundVoice* sv)
 {
+    qivKestoEx_NoteChange();
     if (sv->is_virtual != 0)
         return;
     sv->position_at_virtualisation_ms = 0;
@@ -582,6 +592,7 @@ bool qivKestoSoundVoice_IsFilePathInUse(const char* path)
 
 void qivKestoSoundVoice_ReleaseWaveBank(const void* bank, std::int32_t reason)
 {
+    qivKestoEx_NoteChange();
     for (KestoSoundVoice* sv = g_sv.head; sv != nullptr; sv = sv->next) {
         if (sv->source_kind != KESTO_SOUND_SOURCE_BANK_WAVE || sv->source.args.wave.source != bank)
             continue;
@@ -608,6 +619,7 @@ void qivKestoEx_ResolvePlayerBusSends()
 
 void qivKestoSoundVoice_ReapplySends()
 {
+    qivKestoEx_NoteChange();
     constexpr std::int32_t kReappliedSends = 8;
     for (KestoSoundVoice* sv = g_sv.head; sv != nullptr; sv = sv->next) {
         if (sv->voice == nullptr || sv->started == 0)
@@ -651,14 +663,7 @@ namespace {
 // What the final parameters read besides the chain: the voice, its rack's
 // layout and the library's pan defaults. A rack keeps its layout while it
 // exists, so the racks' epoch stands for the layout of the voice's rack.
-// What the final parameters of every voice read beyond the voice itself.
-struct SvSharedInputs {
-    std::uint32_t rackEpoch = 0;
-    std::uint32_t panDefaults = 0;
-    std::uint32_t busLayout = 0;
-    std::uint64_t changeEpoch = 0;
-    bool anyMarked = false;
-};
+using SvSharedInputs = KestoSoundVoiceSharedInputs;
 
 SvSharedInputs SvReadSharedInputs()
 {
@@ -710,6 +715,7 @@ bool SvFinalUnchanged(const KestoSoundVoice* sv, const SvSharedInputs& shared, s
 
 void qivKestoSoundVoice_CalcFinalParameters(KestoSoundVoice* sv)
 {
+    qivKestoEx_NoteChange();
     // The chain of the playback's levels folds into the scratch set.
     KestoSoundParameter* scratch = g_sv.scratch;
     const KestoSoundParameter* values = sv->parameter;
@@ -848,6 +854,7 @@ void ApplyShaping(const KestoSoundVoiceShaping& s, QivKestoPlayerHn player)
 
 void ApplyStartSettings(KestoSoundVoice* sv, QivKestoPlayerHn player)
 {
+    qivKestoEx_NoteChange();
     // A voice used again starts without the stages and sends an earlier
     // sound left on it.
     qivKestoPlayer_ResetStages(player);
@@ -989,6 +996,7 @@ bool SvSendsPushed(const KestoSoundVoice* sv)
 
 std::int32_t PushParameters(KestoSoundVoice* sv, bool paused, bool layoutChanged)
 {
+    qivKestoEx_NoteChange();
     qivKestoSoundVoice_UpdateParameters(sv, layoutChanged);
     const bool settled = sv->push_settled != 0 && !layoutChanged;
     QivKestoPlayerHn player = sv->voice->player;
@@ -1092,6 +1100,7 @@ std::int32_t UpdateRequest(KestoSoundVoice* sv, std::int32_t status, bool paused
 
 std::int32_t qivKestoSoundVoice_CheckSilence(KestoSoundVoice* sv, float volume)
 {
+    qivKestoEx_NoteChange();
     if (sv->silent_mode == 0)
         return 0;
     if (volume <= KESTO_SOUND_SILENCE_THRESHOLD) {
@@ -1111,6 +1120,8 @@ void qivKestoSoundVoice_OpenIdleRun(bool open)
 }
 
 void qivKestoSoundVoice_ForgetIdleRun() { g_idleRun.known = false; }
+
+KestoSoundVoiceSharedInputs qivKestoSoundVoice_ReadSharedInputs() { return SvReadSharedInputs(); }
 
 bool qivKestoSoundVoice_TakeIdleUpdate(KestoSoundVoice* sv, bool paused)
 {

@@ -284,6 +284,18 @@ bool qivKestoSoundVoice_TakeIdleUpdate(KestoSoundVoice* sv, bool paused);
 // each update reads them afresh.
 void qivKestoSoundVoice_OpenIdleRun(bool open);
 void qivKestoSoundVoice_ForgetIdleRun();
+// What every voice's final parameters read beyond the voice itself (the
+// racks' epoch, the pan defaults, the bus layout, the parameter sets' change
+// epoch and whether any set is marked changed), as one comparable record.
+struct KestoSoundVoiceSharedInputs {
+    std::uint32_t rackEpoch = 0;
+    std::uint32_t panDefaults = 0;
+    std::uint32_t busLayout = 0;
+    std::uint64_t changeEpoch = 0;
+    bool anyMarked = false;
+    bool operator==(const KestoSoundVoiceSharedInputs&) const = default;
+};
+KestoSoundVoiceSharedInputs qivKestoSoundVoice_ReadSharedInputs();
 void qivKestoSoundVoice_CalcFinalParameters(KestoSoundVoice* sv);
 // The volume the voice gets: fader volume x volume x the further factor,
 // 0 while muted.

@@ -339,10 +339,10 @@ void SeqFadeTo(QivKestoExSequenceItem* s, float value, std::uint32_t timeMs, std
 // speed, is returned.
 std::int64_t SeqAdvanceClock(QivKestoExSequenceItem* s, std::int64_t now)
 {
-    const double exact = static_cast<double>(qivKestoExSequencer_GetPrepareRatio()) *
-                             static_cast<double>(qivKestoExSequencer_GetServerPeriod()) +
-                         s->carried_fraction;
-    std::int64_t elapsed = static_cast<std::int64_t>(std::floor(exact));
+    const double exact = qivKestoExSequencer_GetStepWindowUs() + s->carried_fraction;
+    // Truncation is the floor of what is not negative, without the call.
+    std::int64_t elapsed =
+        exact >= 0.0 ? static_cast<std::int64_t>(exact) : static_cast<std::int64_t>(std::floor(exact));
     s->carried_fraction = exact - static_cast<double>(elapsed);
     if (s->lookahead_reference_us != 0) {
         const std::int64_t ahead = s->lookahead_reference_us - now;
@@ -841,8 +841,7 @@ std::int32_t qivKestoSequence_IsBeyondLookahead(const QivKestoExPlaybackInfo* pl
 {
     if (playback == nullptr || playback->start_settings <= 0)
         return 0;
-    const double windowUs = static_cast<double>(qivKestoExSequencer_GetPrepareRatio()) *
-                            static_cast<double>(qivKestoExSequencer_GetServerPeriod());
+    const double windowUs = qivKestoExSequencer_GetStepWindowUs();
     const double windowSamples = windowUs * static_cast<double>(qivKestoExSequencer_GetRackSamplingRate()) / 1e6;
     const double edge = static_cast<double>(qivKestoExSequencer_GetRackSampleCount()) + windowSamples;
     return static_cast<double>(playback->start_settings) > edge ? 1 : 0;

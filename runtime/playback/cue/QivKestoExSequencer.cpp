@@ -236,8 +236,9 @@ QivKestoExPlaybackInfo* SeqLivePlayback(const QivKestoExSequenceInfo* info)
 {
     if (info->playback == nullptr)
         return nullptr;
-    QivKestoExPlaybackInfo* live = qivKestoExPlaybackId_GetInfo(static_cast<QivKestoExPlaybackId>(info->playback_id));
-    return live == info->playback ? live : nullptr;
+    return qivKestoExPlaybackId_Names(static_cast<QivKestoExPlaybackId>(info->playback_id), info->playback)
+               ? info->playback
+               : nullptr;
 }
 
 std::int32_t SeqFindRegistered(void* user, QivKestoExKcbHn kcb)
@@ -916,6 +917,11 @@ std::uint64_t qivKestoExSequencer_GetRackSampleCount() { return g_seq.rackSample
 std::uint32_t qivKestoExSequencer_GetRackSamplingRate() { return g_seq.rackRate; }
 void qivKestoExSequencer_SetPrepareRatio(float ratio) { g_seq.prepareRatio = ratio; }
 float qivKestoExSequencer_GetPrepareRatio() { return g_seq.prepareRatio; }
+
+double qivKestoExSequencer_GetStepWindowUs()
+{
+    return static_cast<double>(g_seq.prepareRatio) * static_cast<double>(g_seq.period);
+}
 void qivKestoExSequencer_SetCategoryOverride(std::int32_t enabled) { g_seq.categoryOverride = enabled; }
 void qivKestoExSequencer_ClearStartedCount() { g_seq.started = 0; }
 void qivKestoExSequencer_CountStarted() { ++g_seq.started; }

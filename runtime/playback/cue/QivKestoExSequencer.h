@@ -312,6 +312,9 @@ std::uint64_t qivKestoExSequencer_GetRackSampleCount();
 std::uint32_t qivKestoExSequencer_GetRackSamplingRate();
 void qivKestoExSequencer_SetPrepareRatio(float ratio);
 float qivKestoExSequencer_GetPrepareRatio();
+// What a sequence's clock moves by in a server step before its lookahead and
+// speed: the prepare ratio times the server period, in µs.
+double qivKestoExSequencer_GetStepWindowUs();
 void qivKestoExSequencer_SetCategoryOverride(std::int32_t enabled);
 // Counter of sounds started in the current sequence step.
 void qivKestoExSequencer_ClearStartedCount();

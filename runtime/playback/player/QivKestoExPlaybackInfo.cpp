@@ -505,6 +505,15 @@ QivKestoExPlaybackInfo* qivKestoExPlaybackId_GetInfo(QivKestoExPlaybackId id)
     return info->serial == (id & kSerialMask) ? info : nullptr;
 }
 
+bool qivKestoExPlaybackId_Names(QivKestoExPlaybackId id, const QivKestoExPlaybackInfo* info)
+{
+    // Only the library's pool exists (see qivKestoExPlaybackInfo_GetPool).
+    if (!g_poolReady || static_cast<std::int32_t>(id) < 0 || (id & 1U) == 0 || (id & kPoolBit) != 0)
+        return false;
+    const std::int32_t index = static_cast<std::int32_t>(id >> 16);
+    return index < g_pool.num_infos && &g_pool.infos[index] == info && info->serial == (id & kSerialMask);
+}
+
 QivKestoExPlaybackId qivKestoExPlaybackId_FromInfo(const QivKestoExPlaybackInfo* info)
 {
     if (info == nullptr || info->pool == nullptr)

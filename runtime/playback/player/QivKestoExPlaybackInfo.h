@@ -160,6 +160,10 @@ void qivKestoExPlaybackInfo_AddSound(QivKestoExPlaybackInfo* info, QivKestoExPla
 
 QivKestoExPlaybackInfo* qivKestoExPlaybackId_GetInfo(QivKestoExPlaybackId id);
 QivKestoExPlaybackId qivKestoExPlaybackId_FromInfo(const QivKestoExPlaybackInfo* info);
+// True when `id` names `info` (qivKestoExPlaybackId_GetInfo(id) == info, for
+// a record that is not null), with no pool lookup: for a step that checks
+// its own playback every frame.
+bool qivKestoExPlaybackId_Names(QivKestoExPlaybackId id, const QivKestoExPlaybackInfo* info);
 
 QivKestoExPlaybackInfoPool* qivKestoExPlaybackInfo_GetPool(std::int32_t index);
 std::int32_t qivKestoExPlaybackInfo_GetNumInfos(const QivKestoExPlaybackInfoPool* pool);

@@ -53,9 +53,22 @@ TEST_F(PlaybackInfoTest, IdsCarryIndexAndOddSerialAndFindOnlyLivePlaybacks)
     for (const QivKestoExPlaybackId forged : {0x00000002U, 0x00040001U, 0x7FFF0001U, 0xFFFFFFFFU, 0x00008001U})
         EXPECT_EQ(qivKestoExPlaybackId_GetInfo(forged), nullptr) << std::hex << forged;
     EXPECT_EQ(qivKestoExPlaybackId_FromInfo(nullptr), QIVKESTOEX_INVALID_PLAYBACK_ID);
+    // The lookup-free check agrees with the lookup for every id and record.
+    const auto agree = [&] {
+        for (const QivKestoExPlaybackId id :
+             {0x00000001U, 0x00010001U, 0x00000002U, 0x00040001U, 0x7FFF0001U, 0xFFFFFFFFU, 0x00008001U})
+            for (const QivKestoExPlaybackInfo* info : {first, second})
+                EXPECT_EQ(qivKestoExPlaybackId_Names(id, info), qivKestoExPlaybackId_GetInfo(id) == info)
+                    << std::hex << id;
+    };
+    agree();
+    EXPECT_TRUE(qivKestoExPlaybackId_Names(0x00010001U, second));
+    EXPECT_FALSE(qivKestoExPlaybackId_Names(0x00010001U, first));
 
     qivKestoExPlaybackInfo_Free(first);
     EXPECT_EQ(qivKestoExPlaybackId_GetInfo(0x00000001U), nullptr);
+    EXPECT_FALSE(qivKestoExPlaybackId_Names(0x00000001U, first));
+    agree();
     // Freeing twice must not put the record on the free list twice.
     qivKestoExPlaybackInfo_Free(first);
     EXPECT_EQ(qivKestoExPlaybackInfo_GetNumFreeInfos(nullptr), 3);
@@ -143,6 +156,8 @@ TEST_F(PlaybackInfoTest, StoppingTheLibraryWithPlaybacksInUseReportsBothPools)
     harness_.StopLibrary();
     EXPECT_EQ(harness_.ErrorIds(), (Ids{"E2010031611", "E2010031612"}));
     EXPECT_EQ(qivKestoExPlaybackId_GetInfo(0x00000001U), nullptr);
+    // Without a pool the record is not read.
+    EXPECT_FALSE(qivKestoExPlaybackId_Names(0x00000001U, info));
     EXPECT_EQ(qivKestoExPlaybackInfo_GetPool(0), nullptr);
 }
 

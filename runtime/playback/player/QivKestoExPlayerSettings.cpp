@@ -379,7 +379,11 @@ void qivKestoExPlayer_ChangeDefaultPanSpeakerType(std::int32_t type)
         {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 5}, {5, 7}, {10, 12}, {11, 13}}};
     for (const Mapping& m : kTypes) {
         if (m.value == type) {
+            // The server thread reads the defaults in its frame, under the
+            // lock; entering it also tells settled voices to look again.
+            qivKestoEx_EnterLock();
             qivKestoExPan_SetDefaultSpeakerType(m.internal);
+            qivKestoEx_LeaveLock();
             return;
         }
     }

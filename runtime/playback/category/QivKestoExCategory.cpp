@@ -512,9 +512,13 @@ namespace {
 // its first child that plays one.
 const KestoSoundParameter* CatSequenceParameters(const QivKestoExPlaybackInfo* playback)
 {
+    // A playback's `sequence` is its running sequences' record; their items
+    // hold the parameters.
     for (const QivKestoExPlaybackInfo* p = playback; p != nullptr; p = p->children.head)
-        if (p->sequence != nullptr)
-            return static_cast<const QivKestoExSequenceItem*>(p->sequence)->parameters;
+        if (const auto* sequences = static_cast<const QivKestoExSequenceInfo*>(p->sequence); sequences != nullptr)
+            for (const QivKestoExSequenceItem* item = sequences->items_head; item != nullptr; item = item->next)
+                if (item->parameters != nullptr)
+                    return item->parameters;
     return nullptr;
 }
 

@@ -337,9 +337,9 @@ void SeqFadeTo(QivKestoExSequenceItem* s, float value, std::uint32_t timeMs, std
 // The clock of a playing sequence at a step: the look-ahead moves on by the
 // server period times the prepare ratio; the advance, at the sequence's
 // speed, is returned.
-std::int64_t SeqAdvanceClock(QivKestoExSequenceItem* s, std::int64_t now)
+std::int64_t SeqAdvanceClock(QivKestoExSequenceItem* s, std::int64_t now, double windowUs)
 {
-    const double exact = qivKestoExSequencer_GetStepWindowUs() + s->carried_fraction;
+    const double exact = windowUs + s->carried_fraction;
     // Truncation is the floor of what is not negative, without the call.
     std::int64_t elapsed =
         exact >= 0.0 ? static_cast<std::int64_t>(exact) : static_cast<std::int64_t>(std::floor(exact));
@@ -683,6 +683,27 @@ std::int32_t qivKestoSequence_FindPlaybackTime(const QivKestoExSequenceItem* s, 
     return s->lookahead_offset_us;
 }
 
+// Run for nearly every playing sequence in every frame: its checks are
+// compiled into it.
+[[gnu::flatten]] bool qivKestoSequence_StepSettled(QivKestoExSequenceItem* s, const QivKestoSequenceFrame& frame,
+                                                   std::int64_t* elapsedOut)
+{
+    if (s->settled_changes == 0)
+        return false;
+    // One beyond the look-ahead waits in the full step.
+    if (s->playback != nullptr && s->playback->start_settings > 0 &&
+        static_cast<double>(s->playback->start_settings) > frame.lookaheadEdge)
+        return false;
+    const std::uint64_t changes = qivKestoEx_GetChangeCount();
+    if (s->settled_changes != changes + 1 || s->settled_generation != qivKestoComplexInfo_GetGeneration() ||
+        !SeqStaysSettled(s, changes + 1))
+        return false;
+    const std::int64_t advance = SeqAdvanceClock(s, frame.now, frame.windowUs);
+    *elapsedOut = advance;
+    s->position_us += advance;
+    return true;
+}
+
 std::int32_t qivKestoSequence_Step(QivKestoExSequenceItem* s, QivKestoExSequenceItem* root, std::int64_t* elapsedOut)
 {
     *elapsedOut = 0;
@@ -695,7 +716,7 @@ std::int32_t qivKestoSequence_Step(QivKestoExSequenceItem* s, QivKestoExSequence
     const std::uint64_t generation = qivKestoComplexInfo_GetGeneration();
     if (root == nullptr && s->settled_changes == changes + 1 && s->settled_generation == generation &&
         SeqStaysSettled(s, changes + 1)) {
-        const std::int64_t advance = SeqAdvanceClock(s, now);
+        const std::int64_t advance = SeqAdvanceClock(s, now, qivKestoExSequencer_GetStepWindowUs());
         *elapsedOut = advance;
         s->position_us += advance;
         return 1;
@@ -723,7 +744,7 @@ std::int32_t qivKestoSequence_Step(QivKestoExSequenceItem* s, QivKestoExSequence
     if (SeqPlaybackPaused(s) || s->paused != 0) {
         s->lookahead_reference_us = 0;
     } else {
-        advance = SeqAdvanceClock(s, now);
+        advance = SeqAdvanceClock(s, now, qivKestoExSequencer_GetStepWindowUs());
         *elapsedOut += advance;
     }
 

@@ -9,6 +9,20 @@
 
 // Resets a sequence record (on allocation and release).
 void qivKestoSequence_Reset(QivKestoExSequenceItem* sequence);
+// What the sequencer's frame reads of the library once for every settled
+// sequence: the rack's time, the step window and the look-ahead's edge in
+// rack-0 samples.
+struct QivKestoSequenceFrame {
+    std::int64_t now;
+    double windowUs;
+    double lookaheadEdge;
+};
+// The step of a top-level sequence that its last step left settled, while
+// nothing it reads has changed since: it only moves the clock and position,
+// as the full step would. False, with nothing done, when the full step must
+// run.
+bool qivKestoSequence_StepSettled(QivKestoExSequenceItem* sequence, const QivKestoSequenceFrame& frame,
+                                  std::int64_t* elapsed);
 // One step; 0 when the sequence has ended and can be released.
 std::int32_t qivKestoSequence_Step(QivKestoExSequenceItem* sequence, QivKestoExSequenceItem* root,
                                    std::int64_t* elapsedOut);

@@ -220,13 +220,20 @@ void SeqPrefetchAhead(const QivKestoExSequenceInfo* next)
 {
     if (next == nullptr)
         return;
-    if (const QivKestoExSequenceItem* item = next->items_head; item != nullptr && item->tracks_head != nullptr)
-        qivAlign_Prefetch(item->tracks_head, sizeof(QivKestoExSeqTrackItem));
+    // The lines a settled sequence's step reads lead each object.
+    if (next->playback != nullptr)
+        qivAlign_Prefetch(&next->playback->serial, 128);
+    if (const QivKestoExSequenceItem* item = next->items_head; item != nullptr) {
+        if (item->tracks_head != nullptr)
+            qivAlign_Prefetch(item->tracks_head, 128);
+        if (item->parameters != nullptr)
+            qivAlign_Prefetch(&item->parameters->start_delay_us, 4);
+    }
     const QivKestoExSequenceInfo* second = next->next;
     if (second == nullptr)
         return;
     if (second->items_head != nullptr)
-        qivAlign_Prefetch(second->items_head, sizeof(QivKestoExSequenceItem));
+        qivAlign_Prefetch(second->items_head, 192);
     if (second->next != nullptr)
         qivAlign_Prefetch(second->next, sizeof(QivKestoExSequenceInfo));
 }
@@ -477,6 +484,10 @@ void qivKestoExSequencer_ExecuteServerStep()
     g_seq.currentTime = qivKestoExKsrRack_GetTime(0);
     g_seq.rackSamples = static_cast<std::uint64_t>(samples);
     g_seq.rackRate = rate > 0 ? static_cast<std::uint32_t>(rate) : 48000U;
+    const double windowUs = qivKestoExSequencer_GetStepWindowUs();
+    const QivKestoSequenceFrame frame{g_seq.currentTime, windowUs,
+                                      static_cast<double>(g_seq.rackSamples) +
+                                          windowUs * static_cast<double>(g_seq.rackRate) / 1e6};
 
     QivKestoExSequenceInfo* previous = nullptr;
     QivKestoExSequenceInfo* info = g_seq.runningHead;
@@ -504,8 +515,12 @@ void qivKestoExSequencer_ExecuteServerStep()
             if (item->cue_sheet != nullptr && !SeqIsRegistered(item->cue_sheet))
                 SeqReleaseCueSheet(item, kSeqReasonCueSheetReleased);
             std::int64_t elapsed = 0;
-            const std::int32_t alive = item->kind != 0 ? qivKestoBlockContainer_Step(item, item, &elapsed)
-                                                       : qivKestoSequence_Step(item, blockSeen, &elapsed);
+            std::int32_t alive = 1;
+            if (item->kind == 0 && blockSeen == nullptr && qivKestoSequence_StepSettled(item, frame, &elapsed))
+                g_seq.started = 0;
+            else
+                alive = item->kind != 0 ? qivKestoBlockContainer_Step(item, item, &elapsed)
+                                        : qivKestoSequence_Step(item, blockSeen, &elapsed);
             if (item->kind != 0)
                 blockSeen = item;
             info->time_us += elapsed;

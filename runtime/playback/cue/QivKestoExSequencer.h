@@ -66,6 +66,23 @@ static_assert(sizeof(QivKestoExSeqAutoModulation) == 16, "the TAVEN areas hold 1
 struct QivKestoExSeqTrackItem {
     QivKestoExSeqTrackItem* next;         // in its sequence's list
     std::uint32_t index;
+    // Read by every step of a settled sequence: kept in the first lines.
+    std::int32_t state;                   // 0 idle, 1 and 2 running, 3 finished
+    QivKestoExSeqPlaylistItem* items_head;
+    QivKestoExSeqPlaylistItem* items_tail;
+    std::int32_t item_count;
+    std::int16_t pending_item;            // -1 none
+    std::uint16_t time_taven;             // 0xFFFF none
+    std::int64_t stop_timer_us;           // QIVKESTOEX_SEQ_NEVER: never
+    void* instrument_voice;
+    // What the sequence step that last found the track settled saw of it:
+    // its sequence's settled mark (0: none), state, pending item and items.
+    std::uint64_t settled_mark;
+    const QivKestoExSeqPlaylistItem* settled_head;
+    const QivKestoExSeqPlaylistItem* settled_tail;
+    std::int32_t settled_count;
+    std::int32_t settled_state;
+    std::int16_t settled_pending;
     QivKestoExCommandTrackItem command;   // what set-up streams write
     QivKestoExSeqAutoModulation* auto_modulations; // max_tavens entries
     std::int16_t* taven_ids;              // max_tavens entries, -1 unused
@@ -77,24 +94,16 @@ struct QivKestoExSeqTrackItem {
     void* action_target;
     void* instrument_player;
     std::int32_t instrument_player_id;
-    void* instrument_voice;
     const std::uint8_t* stream_start;
     const std::uint8_t* stream_cursor;
     const std::uint8_t* stream_end;
-    QivKestoExSeqPlaylistItem* items_head;
-    QivKestoExSeqPlaylistItem* items_tail;
-    std::int32_t item_count;
     std::int32_t active;                  // items delivered since the last age
-    std::int32_t state;                   // 0 idle, 1 and 2 running, 3 finished
     std::int32_t pending_offset_us;
-    std::int64_t stop_timer_us;           // QIVKESTOEX_SEQ_NEVER: never
     std::int64_t time_balance_us;
     std::uint32_t command_index;          // 0xFFFF none
     std::uint32_t selector_label;         // 0xFFFFFFFF none
     std::uint16_t track_number;
     std::uint16_t depth;
-    std::uint16_t time_taven;             // 0xFFFF none
-    std::int16_t pending_item;            // -1 none
     std::uint32_t pending_item_type;
     std::uint8_t rack_ids[QIVKESTO_CUE_RACK_IDS];
     const char* output_port_name;
@@ -116,14 +125,6 @@ struct QivKestoExSeqTrackItem {
     std::uint32_t mute_mask;
     // Room for the interpreter's own per-track state (loop stack and the like).
     std::uint64_t user[16];
-    // What the sequence step that last found the track settled saw of it:
-    // its sequence's settled mark (0: none), state, pending item and items.
-    std::uint64_t settled_mark;
-    const QivKestoExSeqPlaylistItem* settled_head;
-    const QivKestoExSeqPlaylistItem* settled_tail;
-    std::int32_t settled_count;
-    std::int32_t settled_state;
-    std::int16_t settled_pending;
 };
 
 // A playing sequence, or with kind 1 a block container.
@@ -152,26 +153,31 @@ struct QivKestoExSequenceItem {
     std::uint8_t time_parameter_changed;
     std::uint8_t stepped;                 // its first step has run
     QivKestoExPlaybackInfo* playback;
-    std::uint32_t playback_id;
     QivKestoExKcbObj* cue_sheet;
-    std::uint8_t depth;
     QivKestoExSequenceItem* children_head;
-    QivKestoExSequenceItem* children_tail;
-    std::int32_t child_count;
     QivKestoExSeqTrackItem* tracks_head;
-    QivKestoExSeqTrackItem* tracks_tail;
-    std::int32_t track_count;
-    std::uint8_t sequence_type;
+    KestoSoundParameter* parameters;
+    // The change count + 1 and the complex infos' count its last step read
+    // when it found the sequence settled (0: not settled).
+    std::uint64_t settled_changes;
+    std::uint64_t settled_generation;
     std::int64_t lookahead_reference_us;
     std::int64_t start_offset_us;
     std::int64_t start_delay_us;
     double carried_fraction;
+    std::uint8_t sequence_type;
+    std::uint16_t time_taven;             // 0xFFFF none
+    // Read by the steps that run commands or change the tree.
+    std::uint32_t playback_id;
+    std::uint8_t depth;
+    QivKestoExSequenceItem* children_tail;
+    std::int32_t child_count;
+    QivKestoExSeqTrackItem* tracks_tail;
+    std::int32_t track_count;
     std::uint16_t sequence_index;         // 0xFFFF none
     std::uint8_t item_type;               // the item it plays: its row's table
-    std::uint16_t time_taven;             // 0xFFFF none
     std::uint8_t action_track_number;
     void* parameter_area;
-    KestoSoundParameter* parameters;
     void* taven_area;                     // max_tavens QivKestoExSeqAutoModulation
     std::uint32_t block_length_us;
     std::int64_t block_start_time_us;
@@ -189,10 +195,6 @@ struct QivKestoExSequenceItem {
     // Block containers: the current block and two indexes.
     QivKestoExSequenceItem* current_block;
     std::int16_t block_indexes[2];
-    // The change count + 1 and the complex infos' count its last step read
-    // when it found the sequence settled (0: not settled).
-    std::uint64_t settled_changes;
-    std::uint64_t settled_generation;
 };
 
 // The running sequences of one playback.

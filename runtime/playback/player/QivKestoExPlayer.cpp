@@ -456,6 +456,24 @@ void qivKestoExPlayer_UnlockRegistry()
         qivCs_Leave(g_registry.lock);
 }
 
+namespace {
+
+// The players of a frame's update lie apart in memory: the next one's
+// lines, its playback's and the link after it are asked for while this
+// one updates, so that the walk does not wait on each in turn.
+void PrefetchForUpdate(const QivKestoExPlayerLink* ahead)
+{
+    if (ahead == nullptr)
+        return;
+    qivAlign_Prefetch(ahead->next, 64);
+    const QivKestoExPlayerObj* player = ahead->player;
+    qivAlign_Prefetch(reinterpret_cast<const char*>(player) + 64, 128);
+    if (const auto* info = static_cast<const QivKestoExPlaybackInfo*>(player->playbackHead); info != nullptr)
+        qivAlign_Prefetch(&info->serial, 128);
+}
+
+} // namespace
+
 void qivKestoExPlayer_ExecuteServer()
 {
     if (qivKestoExPlayer_IsRegistryInitialized() == 0 || g_registry.stepping.exchange(true))
@@ -486,8 +504,10 @@ void qivKestoExPlayer_ExecuteServer()
     // Inside the frame's own lock: an update notes what it changes.
     qivKestoEx_EnterFrameLock();
     if (g_backend.update != nullptr)
-        for (QivKestoExPlayerLink* link = g_registry.lists[kListPlaying].head; link != nullptr; link = link->next)
+        for (QivKestoExPlayerLink* link = g_registry.lists[kListPlaying].head; link != nullptr; link = link->next) {
+            PrefetchForUpdate(link->next);
             g_backend.update(link->player);
+        }
     qivKestoEx_LeaveLock();
     qivKestoMonitor_UnlockSendBuffer();
 

@@ -125,6 +125,22 @@ struct QivKestoExPlayerSettledUpdate {
 struct QivKestoExPlayerObj {
     QivKestoExPlayerLink link;
     std::int32_t status;
+    // What the server's step of every frame reads of a playing player, kept
+    // in its first cache lines.
+    std::uint8_t isPlayed;
+    std::uint8_t paused;
+    std::uint8_t updatesTime;
+    std::uint8_t audioSyncedTimer;
+    // The player's playbacks, kept by the playback layer.
+    void* playbackHead;
+    void* playbackTail;
+    std::int32_t playbackCount;
+    QivKestoExPlaybackId lastPlaybackId;
+    std::int64_t playingTimeMs;
+    // Requests from any thread, exchanged atomically.
+    std::atomic<std::int32_t> startRequested;
+    std::atomic<std::int32_t> stopRequested;
+    QivKestoExPlayerSettledUpdate settled;
     void* soundPlayer; // inside the player's work area, null without a backend
     std::int32_t formatBit;
     std::int32_t numChannels;
@@ -138,17 +154,7 @@ struct QivKestoExPlayerObj {
     QivKestoExOutputPortObj* preferredOutputPorts[QIVKESTOEX_PLAYER_NUM_OUTPUT_PORTS];
     QivKestoExPlayerDataSelection selection;
     std::int64_t startTimeUs;
-    std::uint8_t isPlayed;
-    std::uint8_t paused;
-    std::uint8_t updatesTime;
-    std::uint8_t audioSyncedTimer;
-    // The player's playbacks, kept by the playback layer.
-    void* playbackHead;
-    void* playbackTail;
-    std::int32_t playbackCount;
     QivKestoExPlayerParameter* parameter;
-    std::int64_t playingTimeMs;
-    QivKestoExPlaybackId lastPlaybackId;
     void* fader;
     QivKestoExPlayerFaderStartFunc faderStart;
     void* faderStartUser;
@@ -157,9 +163,7 @@ struct QivKestoExPlayerObj {
     void* allocated;
     QivKestoExRngHn rng;
     QivKestoExRngHn serverRng;
-    // Requests from any thread, exchanged atomically.
-    std::atomic<std::int32_t> startRequested;
-    std::atomic<std::int32_t> stopRequested;
+    // Requests from any thread, as the two above.
     std::atomic<std::int32_t> updateRequested;
     std::atomic<std::int32_t> firstBlockIndex;
     void* soundObject;
@@ -177,7 +181,6 @@ struct QivKestoExPlayerObj {
     const void* givenWork;
     std::int32_t givenWorkSize;
     QivKestoExPlayerCueLookup cueLookup;
-    QivKestoExPlayerSettledUpdate settled;
 };
 
 // What the playback layer provides. Every member may be null; the player

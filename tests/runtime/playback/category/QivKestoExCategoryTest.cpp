@@ -673,10 +673,15 @@ TEST_F(QivKestoExCategoryTest, ADistanceIsTakenFromTheSequencesSourceAndTheNeare
     QivKestoExPlaybackInfo* holder = playback();
     qivKestoSoundParameter_Set3dSource(holder->parameters, ofSequence);
     qivKestoSoundParameter_SetInt(holder->parameters, kCatTestPanType, 2);
-    QivKestoExSequenceItem sequence{};
-    sequence.parameters = holder->parameters;
+    // As the sequencer links them: the playback names its sequences'
+    // record, whose item holds the set.
+    QivKestoExSequenceItem item{};
+    item.parameters = holder->parameters;
+    QivKestoExSequenceInfo sequences{};
+    sequences.items_head = sequences.items_tail = &item;
+    sequences.item_count = 1;
     QivKestoExPlaybackInfo* sequenced = playback();
-    sequenced->sequence = &sequence;
+    sequenced->sequence = &sequences;
 
     float distance = 0.0F;
     EXPECT_EQ(qivKestoExPlayback_GetDistanceForCueLimit(direct, &distance), 0) << "no listener yet";

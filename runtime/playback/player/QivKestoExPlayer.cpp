@@ -8,6 +8,7 @@
 #include "runtime/log/QivKestoExMonitor.h"
 #include "runtime/monitor/QivKestoMonitorNames.h"
 #include "runtime/playback/core/QivKestoEx.h"
+#include "runtime/playback/cue/QivKestoExSequencer.h"
 #include "runtime/playback/player/QivKestoExPlaybackControl.h"
 #include "runtime/playback/player/QivKestoExPlayerLog.h"
 #include "runtime/voice/QivKestoCore.h"
@@ -458,18 +459,29 @@ void qivKestoExPlayer_UnlockRegistry()
 
 namespace {
 
-// The players of a frame's update lie apart in memory: the next one's
-// lines, its playback's and the link after it are asked for while this
-// one updates, so that the walk does not wait on each in turn.
-void PrefetchForUpdate(const QivKestoExPlayerLink* ahead)
+// The players of a frame's update lie apart in memory, and each update
+// reads its player, its playback, the playback's sequences and their first
+// item in turn. While one player updates, the records of the next three are
+// asked for a level at a time (a level's address is read from the record
+// asked for one player earlier), so that the walk does not wait on each.
+void PrefetchForUpdate(const QivKestoExPlayerLink* link)
 {
-    if (ahead == nullptr)
+    const QivKestoExPlayerLink* first = link->next;
+    if (first == nullptr)
         return;
-    qivAlign_Prefetch(ahead->next, 64);
-    const QivKestoExPlayerObj* player = ahead->player;
-    qivAlign_Prefetch(reinterpret_cast<const char*>(player) + 64, 128);
-    if (const auto* info = static_cast<const QivKestoExPlaybackInfo*>(player->playbackHead); info != nullptr)
-        qivAlign_Prefetch(&info->serial, 128);
+    const QivKestoExPlayerLink* second = first->next;
+    if (second != nullptr) {
+        qivAlign_Prefetch(second->next, 64);
+        const QivKestoExPlayerObj* player = second->player;
+        qivAlign_Prefetch(reinterpret_cast<const char*>(player) + 64, 128);
+        if (const auto* info = static_cast<const QivKestoExPlaybackInfo*>(player->playbackHead); info != nullptr)
+            qivAlign_Prefetch(&info->serial, 128);
+    }
+    if (const auto* info = static_cast<const QivKestoExPlaybackInfo*>(first->player->playbackHead); info != nullptr)
+        qivAlign_Prefetch(info->sequence, 64);
+    if (const auto* info = static_cast<const QivKestoExPlaybackInfo*>(link->player->playbackHead); info != nullptr)
+        if (const auto* sequences = static_cast<const QivKestoExSequenceInfo*>(info->sequence); sequences != nullptr)
+            qivAlign_Prefetch(sequences->items_head, 128);
 }
 
 } // namespace
@@ -505,7 +517,7 @@ void qivKestoExPlayer_ExecuteServer()
     qivKestoEx_EnterFrameLock();
     if (g_backend.update != nullptr)
         for (QivKestoExPlayerLink* link = g_registry.lists[kListPlaying].head; link != nullptr; link = link->next) {
-            PrefetchForUpdate(link->next);
+            PrefetchForUpdate(link);
             g_backend.update(link->player);
         }
     qivKestoEx_LeaveLock();

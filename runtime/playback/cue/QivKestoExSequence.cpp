@@ -358,9 +358,9 @@ std::int64_t SeqAdvanceClock(QivKestoExSequenceItem* s, std::int64_t now, double
     const auto advance = static_cast<std::int64_t>(static_cast<double>(elapsed) * static_cast<double>(s->speed));
     // A start delay holds back every sound the sequence starts; a start
     // position would be read by the voices as a seek into their waveform.
-    if (s->parameters != nullptr)
-        qivKestoSoundParameter_SetStartDelay(
-            s->parameters, static_cast<std::int32_t>(std::clamp<std::int64_t>(s->start_delay_us, 0, INT32_MAX)));
+    if (const auto delay = static_cast<std::int32_t>(std::clamp<std::int64_t>(s->start_delay_us, 0, INT32_MAX));
+        s->parameters != nullptr && s->parameters->start_delay_us != delay)
+        qivKestoSoundParameter_SetStartDelay(s->parameters, delay);
     if (s->parameters != nullptr && s->time_taven != 0xFFFF)
         qivKestoSoundParameter_SetControl(s->parameters, s->time_taven + 0x20000,
                                           static_cast<float>(s->position_us / 1000), 1);
@@ -370,12 +370,18 @@ std::int64_t SeqAdvanceClock(QivKestoExSequenceItem* s, std::int64_t now, double
 // A plain sequence (no block, child, fade, condition, time TAVEN or start
 // offset, neither paused nor stopping, no voice request waiting), as a step
 // leaves it settled.
-bool SeqIsPlain(const QivKestoExSequenceItem* s)
+// What the sequence itself holds of that (the queue of voice requests is
+// the sequencer's).
+bool SeqHoldsPlain(const QivKestoExSequenceItem* s)
 {
     return s->stopped == 0 && s->stopping == 0 && s->paused == 0 && !SeqPlaybackPaused(s) && s->seeking == 0 &&
            s->children_head == nullptr && s->tracks_head != nullptr && s->fade_state == QIVKESTO_SEQUENCE_FADE_NONE &&
-           s->start_offset_us == 0 && s->time_taven == 0xFFFF && s->sequence_type != 8 &&
-           qivKestoExSequencer_HasQueuedItems() == 0;
+           s->start_offset_us == 0 && s->time_taven == 0xFFFF && s->sequence_type != 8;
+}
+
+bool SeqIsPlain(const QivKestoExSequenceItem* s)
+{
+    return SeqHoldsPlain(s) && qivKestoExSequencer_HasQueuedItems() == 0;
 }
 
 // A plain sequence whose tracks all tell they are settled (quiet, aged alike
@@ -403,10 +409,8 @@ bool SeqMarkSettled(QivKestoExSequenceItem* s, std::uint64_t mark)
 // Still as the marking step found it: what a track's settledness reads
 // beyond what moves the change count or the complex infos' count is its
 // state, stop timer, time TAVEN, instrument, pending item and items.
-bool SeqStaysSettled(const QivKestoExSequenceItem* s, std::uint64_t mark)
+bool SeqTracksStaySettled(const QivKestoExSequenceItem* s, std::uint64_t mark)
 {
-    if (!SeqIsPlain(s))
-        return false;
     for (const QivKestoExSeqTrackItem* track = s->tracks_head; track != nullptr; track = track->next)
         if (track->settled_mark != mark || track->state != track->settled_state ||
             track->pending_item != track->settled_pending || track->items_head != track->settled_head ||
@@ -415,6 +419,11 @@ bool SeqStaysSettled(const QivKestoExSequenceItem* s, std::uint64_t mark)
             track->instrument_voice != nullptr)
             return false;
     return true;
+}
+
+bool SeqStaysSettled(const QivKestoExSequenceItem* s, std::uint64_t mark)
+{
+    return SeqIsPlain(s) && SeqTracksStaySettled(s, mark);
 }
 
 void SeqCompleteFade(QivKestoExSequenceItem* s)
@@ -696,7 +705,7 @@ std::int32_t qivKestoSequence_FindPlaybackTime(const QivKestoExSequenceItem* s, 
         return false;
     const std::uint64_t changes = qivKestoEx_GetChangeCount();
     if (s->settled_changes != changes + 1 || s->settled_generation != qivKestoComplexInfo_GetGeneration() ||
-        !SeqStaysSettled(s, changes + 1))
+        !SeqHoldsPlain(s) || !SeqTracksStaySettled(s, changes + 1))
         return false;
     const std::int64_t advance = SeqAdvanceClock(s, frame.now, frame.windowUs);
     *elapsedOut = advance;

@@ -18,9 +18,9 @@ struct QivKestoSequenceFrame {
     double lookaheadEdge;
 };
 // The step of a top-level sequence that its last step left settled, while
-// nothing it reads has changed since: it only moves the clock and position,
-// as the full step would. False, with nothing done, when the full step must
-// run.
+// nothing it reads has changed since and no voice request is queued: it
+// only moves the clock and position, as the full step would. False, with
+// nothing done, when the full step must run.
 bool qivKestoSequence_StepSettled(QivKestoExSequenceItem* sequence, const QivKestoSequenceFrame& frame,
                                   std::int64_t* elapsed);
 // One step; 0 when the sequence has ended and can be released.

@@ -516,7 +516,8 @@ void qivKestoExSequencer_ExecuteServerStep()
                 SeqReleaseCueSheet(item, kSeqReasonCueSheetReleased);
             std::int64_t elapsed = 0;
             std::int32_t alive = 1;
-            if (item->kind == 0 && blockSeen == nullptr && qivKestoSequence_StepSettled(item, frame, &elapsed))
+            if (item->kind == 0 && blockSeen == nullptr && g_seq.pendingHead == nullptr && g_seq.readyHead == nullptr &&
+                qivKestoSequence_StepSettled(item, frame, &elapsed))
                 g_seq.started = 0;
             else
                 alive = item->kind != 0 ? qivKestoBlockContainer_Step(item, item, &elapsed)

@@ -164,11 +164,14 @@ void qivKestoExPlaybackInfo_SetPauseFlags(QivKestoExPlaybackInfo* info, std::uin
     });
 }
 
-std::int64_t qivKestoExPlaybackInfo_GetTime(const QivKestoExPlaybackInfo* info)
+namespace {
+
+// A playback's time without a sequence of its own: its first sound's, else
+// its children's latest. Kept out of the sequence's case, which every
+// player's update of every frame asks.
+[[gnu::noinline]] std::int64_t TimeWithoutSequence(const QivKestoExPlaybackInfo* info)
 {
-    std::int64_t time = qivKestoExPlaybackInfo_GetSequenceTime(info, nullptr);
-    if (time >= 0)
-        return time;
+    std::int64_t time = -1;
     KestoSoundPlayer* sp = qivKestoExPlaybackInfo_GetSoundPlayer(info);
     if (sp != nullptr && info->sounds_head != nullptr)
         time = qivKestoSoundPlayer_GetPlaybackTime(sp, info->sounds_head->complex_info_id);
@@ -179,6 +182,14 @@ std::int64_t qivKestoExPlaybackInfo_GetTime(const QivKestoExPlaybackInfo* info)
         time = t > time ? t : time;
     }
     return time;
+}
+
+} // namespace
+
+std::int64_t qivKestoExPlaybackInfo_GetTime(const QivKestoExPlaybackInfo* info)
+{
+    const std::int64_t time = qivKestoExPlaybackInfo_GetSequenceTime(info, nullptr);
+    return time >= 0 ? time : TimeWithoutSequence(info);
 }
 
 void qivKestoExPlayback_Pause(QivKestoExPlaybackId id, std::int32_t sw)

@@ -40,6 +40,9 @@ struct PlayerRegistry {
     // Raised after a player's update request, so that steps without any
     // request do not visit every player.
     std::atomic<bool> updatesRequested{false};
+    // Raised after a stop request from any thread, so that a step in which
+    // no playing player stopped or was asked to need not visit them again.
+    std::atomic<bool> stopsRequested{false};
 };
 
 PlayerRegistry g_registry;
@@ -459,6 +462,18 @@ void qivKestoExPlayer_UnlockRegistry()
 
 namespace {
 
+bool Ended(const QivKestoExPlayerObj* player)
+{
+    return player->status == QIVKESTOEXPLAYER_STATUS_STOP || player->status == QIVKESTOEXPLAYER_STATUS_PLAYEND;
+}
+
+// What the pass after the updates does something for: a player that ended
+// or was asked to stop.
+bool EndsOrStops(const QivKestoExPlayerObj* player)
+{
+    return Ended(player) || player->stopRequested.load(std::memory_order_relaxed) != 0;
+}
+
 // The players of a frame's update lie apart in memory, and each update
 // reads its player, its playback, the playback's sequences and their first
 // item in turn. While one player updates, the records of the next three are
@@ -515,14 +530,22 @@ void qivKestoExPlayer_ExecuteServer()
     qivKestoMonitor_LockSendBuffer();
     // Inside the frame's own lock: an update notes what it changes.
     qivKestoEx_EnterFrameLock();
+    bool anyEnded = g_backend.update == nullptr;
     if (g_backend.update != nullptr)
         for (QivKestoExPlayerLink* link = g_registry.lists[kListPlaying].head; link != nullptr; link = link->next) {
             PrefetchForUpdate(link);
-            g_backend.update(link->player);
+            QivKestoExPlayerHn player = link->player;
+            g_backend.update(player);
+            anyEnded = anyEnded || EndsOrStops(player);
         }
     qivKestoEx_LeaveLock();
     qivKestoMonitor_UnlockSendBuffer();
 
+    // A request raised after the exchange is seen by the next step's.
+    if (!g_registry.stopsRequested.exchange(false) && !anyEnded) {
+        g_registry.stepping.store(false);
+        return;
+    }
     qivKestoExPlayer_LockRegistry();
     for (QivKestoExPlayerLink* link = g_registry.lists[kListPlaying].head; link != nullptr;) {
         QivKestoExPlayerLink* next = link->next;
@@ -531,7 +554,7 @@ void qivKestoExPlayer_ExecuteServer()
         // in every frame would fence each one.
         if (player->stopRequested.load(std::memory_order_relaxed) != 0 && player->stopRequested.exchange(0) != 0)
             StopNow(player);
-        if (player->status == QIVKESTOEXPLAYER_STATUS_STOP || player->status == QIVKESTOEXPLAYER_STATUS_PLAYEND)
+        if (Ended(player))
             MoveToStopped(player);
         link = next;
     }
@@ -590,8 +613,10 @@ void qivKestoExPlayer_RequestStart(QivKestoExPlayerHn player, QivKestoExPlayback
 
 void qivKestoExPlayer_RequestStop(QivKestoExPlayerHn player)
 {
-    if (player != nullptr)
-        player->stopRequested.exchange(1);
+    if (player == nullptr)
+        return;
+    player->stopRequested.exchange(1);
+    g_registry.stopsRequested.store(true);
 }
 
 void qivKestoExPlayer_RequestUpdate(QivKestoExPlayerHn player)

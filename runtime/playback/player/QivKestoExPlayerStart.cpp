@@ -702,25 +702,13 @@ void qivKestoExPlayer_UpdateByPlaybackId(QivKestoExPlayerHn player, QivKestoExPl
         qivKestoExPlaybackInfo_ReapplyParameters(info, player->parameter);
 }
 
-void qivKestoExPlayer_Update(QivKestoExPlayerHn player)
+namespace {
+
+// The update of a player whose playbacks changed since its last one: kept
+// out of the update of a settled player, which runs for nearly every player
+// in every frame.
+[[gnu::noinline]] void UpdateChanged(QivKestoExPlayerHn player, std::uint64_t generation)
 {
-    if (player->status == QIVKESTOEXPLAYER_STATUS_STOP || player->status == QIVKESTOEXPLAYER_STATUS_PLAYEND)
-        return;
-    // Read before the walk: a change it makes leaves the mark behind.
-    const std::uint64_t generation = qivKestoComplexInfo_GetGeneration();
-    const bool alike = UpdateFindsAlike(player, generation);
-    if (player->lastPlaybackId != QIVKESTOEX_INVALID_PLAYBACK_ID && player->updatesTime != 0) {
-        // The settled playback is still the one the id names.
-        const QivKestoExPlaybackInfo* last =
-            alike && player->lastPlaybackId == player->settled.lastPlaybackId
-                ? static_cast<const QivKestoExPlaybackInfo*>(player->playbackHead)
-                : qivKestoExPlaybackId_GetInfo(player->lastPlaybackId);
-        const std::int64_t time = last != nullptr ? qivKestoExPlaybackInfo_GetTime(last) : -1;
-        if (time >= 0)
-            player->playingTimeMs = time;
-    }
-    if (alike)
-        return;
     player->settled.generation = 0;
     bool preparing = false;
     const std::int32_t count = player->playbackCount;
@@ -764,6 +752,29 @@ void qivKestoExPlayer_Update(QivKestoExPlayerHn player)
         ((sp != nullptr && qivKestoSoundPlayer_GetStatus(sp) == 2) || !preparing))
         player->status = QIVKESTOEXPLAYER_STATUS_PLAYING;
     NoteUpdate(player, generation);
+}
+
+} // namespace
+
+void qivKestoExPlayer_Update(QivKestoExPlayerHn player)
+{
+    if (player->status == QIVKESTOEXPLAYER_STATUS_STOP || player->status == QIVKESTOEXPLAYER_STATUS_PLAYEND)
+        return;
+    // Read before the walk: a change it makes leaves the mark behind.
+    const std::uint64_t generation = qivKestoComplexInfo_GetGeneration();
+    const bool alike = UpdateFindsAlike(player, generation);
+    if (player->lastPlaybackId != QIVKESTOEX_INVALID_PLAYBACK_ID && player->updatesTime != 0) {
+        // The settled playback is still the one the id names.
+        const QivKestoExPlaybackInfo* last =
+            alike && player->lastPlaybackId == player->settled.lastPlaybackId
+                ? static_cast<const QivKestoExPlaybackInfo*>(player->playbackHead)
+                : qivKestoExPlaybackId_GetInfo(player->lastPlaybackId);
+        const std::int64_t time = last != nullptr ? qivKestoExPlaybackInfo_GetTime(last) : -1;
+        if (time >= 0)
+            player->playingTimeMs = time;
+    }
+    if (!alike)
+        UpdateChanged(player, generation);
 }
 
 std::int32_t qivKestoExPlayer_CodecToFormatBit(std::int32_t codec)

@@ -334,6 +334,12 @@ void SeqFadeTo(QivKestoExSequenceItem* s, float value, std::uint32_t timeMs, std
 
 // Once the fade parameter has settled: a mute pauses the playback, a fade
 // out stops it.
+// A playback scheduled to start at a rack-0 sample past `edge`.
+bool SeqStartsBeyond(const QivKestoExPlaybackInfo* playback, double edge)
+{
+    return playback != nullptr && playback->start_settings > 0 && static_cast<double>(playback->start_settings) > edge;
+}
+
 // The clock of a playing sequence at a step: the look-ahead moves on by the
 // server period times the prepare ratio; the advance, at the sequence's
 // speed, is returned.
@@ -358,20 +364,17 @@ std::int64_t SeqAdvanceClock(QivKestoExSequenceItem* s, std::int64_t now, double
     const auto advance = static_cast<std::int64_t>(static_cast<double>(elapsed) * static_cast<double>(s->speed));
     // A start delay holds back every sound the sequence starts; a start
     // position would be read by the voices as a seek into their waveform.
-    if (const auto delay = static_cast<std::int32_t>(std::clamp<std::int64_t>(s->start_delay_us, 0, INT32_MAX));
-        s->parameters != nullptr && s->parameters->start_delay_us != delay)
-        qivKestoSoundParameter_SetStartDelay(s->parameters, delay);
+    if (s->parameters != nullptr)
+        qivKestoSoundParameter_SetStartDelay(
+            s->parameters, static_cast<std::int32_t>(std::clamp<std::int64_t>(s->start_delay_us, 0, INT32_MAX)));
     if (s->parameters != nullptr && s->time_taven != 0xFFFF)
         qivKestoSoundParameter_SetControl(s->parameters, s->time_taven + 0x20000,
                                           static_cast<float>(s->position_us / 1000), 1);
     return advance;
 }
 
-// A plain sequence (no block, child, fade, condition, time TAVEN or start
-// offset, neither paused nor stopping, no voice request waiting), as a step
-// leaves it settled.
-// What the sequence itself holds of that (the queue of voice requests is
-// the sequencer's).
+// What a plain sequence holds of itself (the queue of voice requests is the
+// sequencer's).
 bool SeqHoldsPlain(const QivKestoExSequenceItem* s)
 {
     return s->stopped == 0 && s->stopping == 0 && s->paused == 0 && !SeqPlaybackPaused(s) && s->seeking == 0 &&
@@ -379,6 +382,9 @@ bool SeqHoldsPlain(const QivKestoExSequenceItem* s)
            s->start_offset_us == 0 && s->time_taven == 0xFFFF && s->sequence_type != 8;
 }
 
+// A plain sequence (no block, child, fade, condition, time TAVEN or start
+// offset, neither paused nor stopping, no voice request waiting), as a step
+// leaves it settled.
 bool SeqIsPlain(const QivKestoExSequenceItem* s)
 {
     return SeqHoldsPlain(s) && qivKestoExSequencer_HasQueuedItems() == 0;
@@ -700,8 +706,7 @@ std::int32_t qivKestoSequence_FindPlaybackTime(const QivKestoExSequenceItem* s, 
     if (s->settled_changes == 0)
         return false;
     // One beyond the look-ahead waits in the full step.
-    if (s->playback != nullptr && s->playback->start_settings > 0 &&
-        static_cast<double>(s->playback->start_settings) > frame.lookaheadEdge)
+    if (SeqStartsBeyond(s->playback, frame.lookaheadEdge))
         return false;
     const std::uint64_t changes = qivKestoEx_GetChangeCount();
     if (s->settled_changes != changes + 1 || s->settled_generation != qivKestoComplexInfo_GetGeneration() ||
@@ -867,14 +872,16 @@ std::int32_t qivKestoBlockContainer_Step(QivKestoExSequenceItem* container, QivK
     return container->children_head != nullptr ? 1 : 0;
 }
 
+double qivKestoSequence_GetLookaheadEdge()
+{
+    const double windowSamples = qivKestoExSequencer_GetStepWindowUs() *
+                                 static_cast<double>(qivKestoExSequencer_GetRackSamplingRate()) / 1e6;
+    return static_cast<double>(qivKestoExSequencer_GetRackSampleCount()) + windowSamples;
+}
+
 std::int32_t qivKestoSequence_IsBeyondLookahead(const QivKestoExPlaybackInfo* playback)
 {
-    if (playback == nullptr || playback->start_settings <= 0)
-        return 0;
-    const double windowUs = qivKestoExSequencer_GetStepWindowUs();
-    const double windowSamples = windowUs * static_cast<double>(qivKestoExSequencer_GetRackSamplingRate()) / 1e6;
-    const double edge = static_cast<double>(qivKestoExSequencer_GetRackSampleCount()) + windowSamples;
-    return static_cast<double>(playback->start_settings) > edge ? 1 : 0;
+    return SeqStartsBeyond(playback, qivKestoSequence_GetLookaheadEdge()) ? 1 : 0;
 }
 
 void qivKestoSequence_RequestPause(QivKestoExSequenceItem* s, std::int32_t pause)

@@ -90,6 +90,9 @@ inline constexpr std::uint8_t QIVKESTO_SEQUENCE_FADE_OUT = 3;
 // Whether a playback scheduled to start at a rack-0 sample is still beyond
 // the window the sequencer prepares ahead.
 std::int32_t qivKestoSequence_IsBeyondLookahead(const QivKestoExPlaybackInfo* playback);
+// The edge of that window: rack 0's sample count and the step window in its
+// samples.
+double qivKestoSequence_GetLookaheadEdge();
 // After its cue sheet changed in place: a sequence of that row (0xFFFF:
 // any) clears its own and its tracks' parameters and reads them again from
 // their set-up streams; the fade and mute levels stay. Containers and

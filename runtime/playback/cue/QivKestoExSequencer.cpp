@@ -484,10 +484,8 @@ void qivKestoExSequencer_ExecuteServerStep()
     g_seq.currentTime = qivKestoExKsrRack_GetTime(0);
     g_seq.rackSamples = static_cast<std::uint64_t>(samples);
     g_seq.rackRate = rate > 0 ? static_cast<std::uint32_t>(rate) : 48000U;
-    const double windowUs = qivKestoExSequencer_GetStepWindowUs();
-    const QivKestoSequenceFrame frame{g_seq.currentTime, windowUs,
-                                      static_cast<double>(g_seq.rackSamples) +
-                                          windowUs * static_cast<double>(g_seq.rackRate) / 1e6};
+    const QivKestoSequenceFrame frame{g_seq.currentTime, qivKestoExSequencer_GetStepWindowUs(),
+                                      qivKestoSequence_GetLookaheadEdge()};
 
     QivKestoExSequenceInfo* previous = nullptr;
     QivKestoExSequenceInfo* info = g_seq.runningHead;
@@ -516,7 +514,7 @@ void qivKestoExSequencer_ExecuteServerStep()
                 SeqReleaseCueSheet(item, kSeqReasonCueSheetReleased);
             std::int64_t elapsed = 0;
             std::int32_t alive = 1;
-            if (item->kind == 0 && blockSeen == nullptr && g_seq.pendingHead == nullptr && g_seq.readyHead == nullptr &&
+            if (item->kind == 0 && blockSeen == nullptr && qivKestoExSequencer_HasQueuedItems() == 0 &&
                 qivKestoSequence_StepSettled(item, frame, &elapsed))
                 g_seq.started = 0;
             else

@@ -2,7 +2,8 @@
 //
 // Plays one cue of a project built for PC through the KCF's first DSP bus
 // setting on rack 0, until it ends or for the seconds given (default 2),
-// into the device QIV_AUDIO_OUT names.
+// into the device QIV_AUDIO_OUT names; exits 1, saying why, when the cue
+// does not play.
 #include "platform/audio/AudioOutput.h"
 #include "runtime/base/QivErr.h"
 #include "runtime/data/QivKestoExKcb.h"
@@ -110,15 +111,28 @@ int main(int argc, char** argv)
         qivKestoEx_FinalizeWASAPI();
         return 1;
     }
+    // The stream bank's table of contents is read in the background: a cue
+    // started before it is read is refused ("E2010100706").
+    if (qivKestoExKcb_AwaitStreamBanks(kcb, nullptr) == 0) {
+        std::fprintf(stderr, "game: cannot read the stream bank %s\n", kwb.c_str());
+        qivKestoExKcb_Release(kcb);
+        qivKestoEx_FinalizeWASAPI();
+        return 1;
+    }
     QivKestoExPlayerHn player = qivKestoExPlayer_Create(nullptr, nullptr, 0);
     qivKestoExPlayer_SetCueName(player, kcb, argv[3]);
-    qivKestoExPlayer_Start(player);
+    bool failed = qivKestoExPlayer_Start(player) == QIVKESTOEX_INVALID_PLAYBACK_ID;  // the reason went to the callback
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < end && qivKestoExPlayer_GetStatus(player) != QIVKESTOEXPLAYER_STATUS_PLAYEND &&
+    while (!failed && std::chrono::steady_clock::now() < end &&
+           qivKestoExPlayer_GetStatus(player) != QIVKESTOEXPLAYER_STATUS_PLAYEND &&
            qivKestoExPlayer_GetStatus(player) != QIVKESTOEXPLAYER_STATUS_ERROR)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    const bool failed = qivKestoExPlayer_GetStatus(player) == QIVKESTOEXPLAYER_STATUS_ERROR;
-    std::printf("played %s/%s through %s\n", sheet.c_str(), argv[3], mixer.name != nullptr ? mixer.name : "no mixer");
+    failed = failed || qivKestoExPlayer_GetStatus(player) == QIVKESTOEXPLAYER_STATUS_ERROR;
+    const char* through = mixer.name != nullptr ? mixer.name : "no mixer";
+    if (failed)
+        std::fprintf(stderr, "game: the cue %s of %s did not play\n", argv[3], (folder / (sheet + ".kcb")).c_str());
+    else
+        std::printf("played %s/%s through %s\n", sheet.c_str(), argv[3], through);
 
     qivKestoExPlayer_Destroy(player);
     qivKestoExKcb_Release(kcb);

@@ -604,18 +604,26 @@ void qivKestoExKcb_Release(QivKestoExKcbHn kcb)
     qivKestoExKcb_UnlockList();
 }
 
-void qivKestoExKcb_AwaitStreamBanks(QivKestoExKcbHn kcb, const char* name)
+std::int32_t qivKestoExKcb_AwaitStreamBanks(QivKestoExKcbHn kcb, const char* name)
 {
+    std::int32_t readable = 1;
     for (std::int32_t index = 0;; ++index) {
         const char* bankName = qivKestoExKcb_GetStreamBankName(kcb, index);
         if (bankName == nullptr)
-            return;
+            return readable;
         if (name != nullptr && std::strcmp(name, bankName) != 0)
             continue;
         QivKestoKwbHn bank = qivKestoExKcb_GetStreamBank(kcb, index);
+        if (bank == nullptr)
+            continue;
         // A status query also moves the reading on, so no server is needed.
-        for (int i = 0; bank != nullptr && qivKestoKwb_GetStatus(bank) == 1 && i < 10000; ++i)
+        std::int32_t status = qivKestoKwb_GetStatus(bank);
+        for (int i = 0; status == 1 && i < 10000; ++i) {
             std::this_thread::sleep_for(std::chrono::microseconds(200));
+            status = qivKestoKwb_GetStatus(bank);
+        }
+        if (status != 2)
+            readable = 0;
     }
 }
 

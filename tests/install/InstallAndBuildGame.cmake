@@ -1,5 +1,5 @@
 # cmake -DBUILD=<build folder> -DSOURCE=<repository> -DWORK=<empty folder>
-#       -DCXX=<compiler> [-DLAUNCHER=<ccache>] -P InstallAndBuildGame.cmake
+#       -DCXX=<compiler> -DPYTHON=<python3> [-DLAUNCHER=<ccache>] -P InstallAndBuildGame.cmake
 cmake_minimum_required(VERSION 3.25)
 
 function(run what)
@@ -53,8 +53,11 @@ if(NOT run_output MATCHES "sheets [1-9]")
   message(FATAL_ERROR "the script in the installed plug-in logged nothing:\n${run_output}")
 endif()
 
-# The example game, found through the package alone, plays a cue of that
-# build through its mixer into a WAV file.
+# The example game, found through the package alone, plays cues of that
+# build through its mixer into WAV files, each to its end or for the seconds
+# given, without an error: a looped one, one from memory, and from stream
+# banks the same waveform (as loud and as long as from memory) and one
+# whose head is in memory.
 set(configure "${CMAKE_COMMAND}" -S "${SOURCE}/examples/Game" -B "${WORK}/game" -DCMAKE_BUILD_TYPE=Release
     "-DCMAKE_CXX_COMPILER=${CXX}" "-DCMAKE_PREFIX_PATH=${prefix}")
 if(LAUNCHER)
@@ -62,18 +65,43 @@ if(LAUNCHER)
 endif()
 run("configuring the game" ${configure})
 run("building the game" "${CMAKE_COMMAND}" --build "${WORK}/game")
-set(wav "${WORK}/game.wav")
-run("the game" "${CMAKE_COMMAND}" -E env "QIV_AUDIO_OUT=wav:${wav}" "${WORK}/game/game" "${WORK}/build/PC" BGM
-    TitleLoop 1)
-if(NOT run_output MATCHES "played BGM/TitleLoop through Mixer")
-  message(FATAL_ERROR "the game did not play through the mixer:\n${run_output}")
-endif()
-file(SIZE "${wav}" size)
-if(size LESS 100000)
-  message(FATAL_ERROR "the game's WAV holds ${size} bytes, less than a second")
-endif()
-file(READ "${wav}" samples OFFSET 4096 LIMIT 96000 HEX)
-if(NOT samples MATCHES "[1-9a-f]")
-  message(FATAL_ERROR "the game's WAV is silent")
+
+# Sets <cue>_ms, the milliseconds that the game's WAV sounds, and
+# <cue>_level, its level in hundredths of a dBFS.
+function(play sheet cue seconds)
+  set(wav "${WORK}/${cue}.wav")
+  run("the game on ${sheet}/${cue}" "${CMAKE_COMMAND}" -E env "QIV_AUDIO_OUT=wav:${wav}" "${WORK}/game/game"
+      "${WORK}/build/PC" ${sheet} ${cue} ${seconds})
+  if(NOT run_output MATCHES "played ${sheet}/${cue} through Mixer")
+    message(FATAL_ERROR "the game did not play ${sheet}/${cue} through the mixer:\n${run_output}")
+  endif()
+  if(run_output MATCHES "(^|\n)E[0-9]+")
+    message(FATAL_ERROR "the game reported an error on ${sheet}/${cue}:\n${run_output}")
+  endif()
+  run("measuring ${wav}" "${PYTHON}" "${SOURCE}/tests/install/WavSound.py" "${wav}")
+  if(NOT run_output MATCHES "^([0-9]+) (-?[0-9]+)")
+    message(FATAL_ERROR "no measure of ${wav}: ${run_output}")
+  endif()
+  set(${cue}_ms ${CMAKE_MATCH_1} PARENT_SCOPE)
+  set(${cue}_level ${CMAKE_MATCH_2} PARENT_SCOPE)
+  message(STATUS "${sheet}/${cue}: ${CMAKE_MATCH_1} ms at ${CMAKE_MATCH_2} hundredths of a dBFS")
+endfunction()
+
+# name, seconds given, the least milliseconds it sounds (the cue's length,
+# or the seconds given for the loop)
+set(cues TitleLoop 1 950 TitleMemory 3 240 Title 3 240 ForestAmbience 3 1950)
+while(cues)
+  list(POP_FRONT cues cue seconds least)
+  play(BGM ${cue} ${seconds})
+  if(${cue}_ms LESS least)
+    message(FATAL_ERROR "BGM/${cue} sounds ${${cue}_ms} ms, less than its ${least} ms")
+  endif()
+  if(${cue}_level LESS -4000)
+    message(FATAL_ERROR "BGM/${cue} is silent: ${${cue}_level} hundredths of a dBFS")
+  endif()
+endwhile()
+math(EXPR apart "${Title_level} - ${TitleMemory_level}")
+if(apart GREATER 100 OR apart LESS -100)
+  message(FATAL_ERROR "BGM/Title from the stream bank is ${apart} hundredths of a dB off its level from memory")
 endif()
 file(REMOVE_RECURSE "${WORK}")

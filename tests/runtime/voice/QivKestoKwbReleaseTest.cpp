@@ -152,7 +152,8 @@ TEST_F(QivKestoKwbReleaseTest, AnAttachedBankStreamsUntilTheCueSheetIsReleasedWh
     for (const std::string& file : {std::string("missing.kwb"), bad}) {
         SCOPED_TRACE(file);
         ASSERT_EQ(qivKestoExKcb_AttachKwbFile(kcb, nullptr, file.c_str(), "ForestSE", nullptr, 0), 1);
-        EXPECT_EQ(AwaitBank(qivKestoExKcb_GetStreamBank(kcb, 0)), 3);
+        EXPECT_EQ(qivKestoExKcb_AwaitStreamBanks(kcb, nullptr), 0);
+        EXPECT_EQ(qivKestoKwb_GetStatus(qivKestoExKcb_GetStreamBank(kcb, 0)), 3);
         EXPECT_EQ(qivKestoKwb_GetNumContents(qivKestoExKcb_GetStreamBank(kcb, 0)), 0);
         ASSERT_EQ(qivKestoExKcb_DetachKwbFile(kcb, "ForestSE"), 1);
     }
@@ -202,7 +203,9 @@ TEST_F(QivKestoKwbReleaseTest, ReleaseWhenIdleRunsTheServerItselfWithoutAServerT
     ASSERT_NE(kcb, nullptr);
     kcb->formatVersion = 0x01250000;
     ASSERT_EQ(qivKestoExKcb_AttachKwbFile(kcb, nullptr, path.c_str(), "ForestSE", nullptr, 0), 1);
-    ASSERT_EQ(AwaitBank(qivKestoExKcb_GetStreamBank(kcb, 0)), 2);
+    // The table is read in the background; the wait for it needs no server.
+    ASSERT_EQ(qivKestoExKcb_AwaitStreamBanks(kcb, "ForestSE"), 1);
+    ASSERT_EQ(qivKestoKwb_GetStatus(qivKestoExKcb_GetStreamBank(kcb, 0)), 2);
     TestPlayer p(QIVKESTO_CODEC_TYPE_WAVE, true);
     qivKestoPlayer_SetWaveId(p.player, qivKestoExKcb_GetStreamBank(kcb, 0), 9);
     qivKestoPlayer_Start(p.player);

@@ -29,6 +29,10 @@ void ReadThrough(WstmHn handle)
     std::vector<std::int32_t> block(static_cast<std::size_t>(WSTM_GetNumChannels(handle)) * 64);
     for (int i = 0; i < 1024 && WSTM_GetFrames(handle, block.data(), 64) > 0; ++i) {
     }
+    WSTM_Seek(handle, 0, 0);
+    std::vector<float> floats(block.size());
+    for (int i = 0; i < 1024 && WSTM_GetFloatFrames(handle, floats.data(), 64) > 0; ++i) {
+    }
     std::string label;
     for (std::int32_t i = 0; i < WSTM_GetNumMarkers(handle); ++i)
         WSTM_GetMarkerLabel(handle, i, label);

@@ -559,6 +559,31 @@ void DecodeBlock(const WstmObj& w, const std::uint8_t* p, std::int64_t frames, s
     });
 }
 
+// Float blocks: a float image's values as they are stored, integer samples
+// as their left-aligned value over 2^31.
+void DecodeFloatBlock(const WstmObj& w, const std::uint8_t* p, std::int64_t frames, float* values)
+{
+    if (w.flags != 0) {
+        for (std::int64_t f = 0; f < frames; ++f) {
+            const std::uint8_t* q = p + f * w.frameStride;
+            for (std::int32_t c = 0; c < w.channels; ++c, q += 4) {
+                const std::uint32_t raw = w.bigEndian ? Be32(q) : Le32(q);
+                std::memcpy(values++, &raw, 4);
+            }
+        }
+        return;
+    }
+    constexpr std::int64_t kChunk = 1024;
+    std::vector<std::int32_t> samples(std::size_t(std::min(frames, kChunk) * w.channels));
+    for (std::int64_t done = 0; done < frames; done += kChunk) {
+        const std::int64_t count = std::min(kChunk, frames - done);
+        DecodeBlock(w, p + done * w.frameStride, count, samples.data());
+        for (std::int64_t i = 0; i < count * w.channels; ++i) {
+            *values++ = float(double(samples[std::size_t(i)]) / 2147483648.0);
+        }
+    }
+}
+
 template <int Bytes, bool Big, bool Unsigned>
 void EncodeIntegers(const WstmObj& w, const std::int32_t* values, std::int64_t frames, std::uint8_t* p)
 {
@@ -598,6 +623,32 @@ void EncodeBlock(const WstmObj& w, const std::int32_t* values, std::int64_t fram
     WithIntegerLayout(w, [&](auto bytes, auto big, auto isUnsigned) {
         EncodeIntegers<bytes(), big(), isUnsigned()>(w, values, frames, p);
     });
+}
+
+// A float image stores the values as they are; integer samples take the
+// left-aligned value nearest to each.
+void EncodeFloatBlock(const WstmObj& w, const float* values, std::int64_t frames, std::uint8_t* p)
+{
+    if (w.flags != 0) {
+        for (std::int64_t f = 0; f < frames; ++f) {
+            std::uint8_t* q = p + f * w.frameStride;
+            for (std::int32_t c = 0; c < w.channels; ++c, q += 4) {
+                std::uint32_t raw;
+                std::memcpy(&raw, values++, 4);
+                PutLe32(q, raw);
+            }
+        }
+        return;
+    }
+    constexpr std::int64_t kChunk = 1024;
+    std::vector<std::int32_t> samples(std::size_t(std::min(frames, kChunk) * w.channels));
+    for (std::int64_t done = 0; done < frames; done += kChunk) {
+        const std::int64_t count = std::min(kChunk, frames - done);
+        for (std::int64_t i = 0; i < count * w.channels; ++i) {
+            samples[std::size_t(i)] = FloatToSample(*values++);
+        }
+        EncodeBlock(w, samples.data(), count, p + done * w.frameStride);
+    }
 }
 
 bool WriteAll(WstmObj& w, const void* bytes, std::int64_t count)
@@ -935,7 +986,12 @@ std::int32_t WSTM_PutSamples(WstmHn h, const std::int32_t* values, std::int32_t 
     return std::min(count, h->channels);
 }
 
-std::int64_t WSTM_GetFrames(WstmHn h, std::int32_t* values, std::int64_t frames)
+namespace {
+
+// Blocks of frames in and out, whatever type of value `decode` and `encode`
+// turn the bytes into and from.
+template <class Value, class Decode>
+std::int64_t GetDecodedFrames(WstmHn h, Value* values, std::int64_t frames, Decode decode)
 {
     // A header-only reader holds no samples; a file stream reads them now.
     if (h == nullptr || values == nullptr || frames < 0 || (h->readable < h->length && h->input == nullptr) ||
@@ -944,7 +1000,7 @@ std::int64_t WSTM_GetFrames(WstmHn h, std::int32_t* values, std::int64_t frames)
     }
     const std::int64_t count = std::min(frames, std::max<std::int64_t>(0, h->frames - h->position));
     if (h->input == nullptr) {
-        DecodeBlock(*h, h->data + h->dataOffset + h->position * h->frameStride, count, values);
+        decode(*h, h->data + h->dataOffset + h->position * h->frameStride, count, values);
     } else if (count > 0) {
         const std::int64_t bytes = count * h->frameStride;
         h->scratch.resize(std::size_t(bytes));
@@ -953,13 +1009,14 @@ std::int64_t WSTM_GetFrames(WstmHn h, std::int32_t* values, std::int64_t frames)
             Report("E2026121712 : Cannot read the wave file. (" + h->path + ")");
             return -1;
         }
-        DecodeBlock(*h, h->scratch.data(), count, values);
+        decode(*h, h->scratch.data(), count, values);
     }
     h->position += count;
     return count;
 }
 
-std::int64_t WSTM_PutFrames(WstmHn h, const std::int32_t* values, std::int64_t frames)
+template <class Value, class Encode>
+std::int64_t PutEncodedFrames(WstmHn h, const Value* values, std::int64_t frames, Encode encode)
 {
     if (h == nullptr || !h->writing || values == nullptr || frames < 0) {
         return -1;
@@ -975,7 +1032,7 @@ std::int64_t WSTM_PutFrames(WstmHn h, const std::int32_t* values, std::int64_t f
             return -1;
         }
         w.scratch.resize(std::size_t(count * w.frameStride));
-        EncodeBlock(w, values, count, w.scratch.data());
+        encode(w, values, count, w.scratch.data());
         if (!WriteAll(w, w.scratch.data(), count * w.frameStride)) {
             return -1;
         }
@@ -988,10 +1045,32 @@ std::int64_t WSTM_PutFrames(WstmHn h, const std::int32_t* values, std::int64_t f
         return -1;
     }
     const std::int64_t count = std::min(frames, h->frames - h->position);
-    EncodeBlock(*h, values, count, h->writable + h->dataOffset + h->position * h->frameStride);
+    encode(*h, values, count, h->writable + h->dataOffset + h->position * h->frameStride);
     h->samplesWritten = true;
     h->position += count;
     return count;
+}
+
+} // namespace
+
+std::int64_t WSTM_GetFrames(WstmHn h, std::int32_t* values, std::int64_t frames)
+{
+    return GetDecodedFrames(h, values, frames, DecodeBlock);
+}
+
+std::int64_t WSTM_PutFrames(WstmHn h, const std::int32_t* values, std::int64_t frames)
+{
+    return PutEncodedFrames(h, values, frames, EncodeBlock);
+}
+
+std::int64_t WSTM_GetFloatFrames(WstmHn h, float* values, std::int64_t frames)
+{
+    return GetDecodedFrames(h, values, frames, DecodeFloatBlock);
+}
+
+std::int64_t WSTM_PutFloatFrames(WstmHn h, const float* values, std::int64_t frames)
+{
+    return PutEncodedFrames(h, values, frames, EncodeFloatBlock);
 }
 
 void WSTM_DecodeFrames(WstmHn h, const void* bytes, std::int64_t frames, std::int32_t* values)

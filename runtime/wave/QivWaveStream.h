@@ -116,6 +116,12 @@ std::int64_t WSTM_GetFrames(WstmHn handle, std::int32_t* values, std::int64_t fr
 // answers how many, fewer when the declared frames end, -1 when none could
 // be written.
 std::int64_t WSTM_PutFrames(WstmHn handle, const std::int32_t* values, std::int64_t frames);
+// The same blocks as floats, for samples that must pass unchanged: a float
+// file's values as they are stored (beyond full scale too), integer samples
+// as their left-aligned value over 2^31. An integer file takes the
+// left-aligned value nearest to each float, held to full scale.
+std::int64_t WSTM_GetFloatFrames(WstmHn handle, float* values, std::int64_t frames);
+std::int64_t WSTM_PutFloatFrames(WstmHn handle, const float* values, std::int64_t frames);
 // Frames as the handle lays them out (its frame size, byte order and sample
 // format) to values and back, for samples the caller moves itself.
 void WSTM_DecodeFrames(WstmHn handle, const void* bytes, std::int64_t frames, std::int32_t* values);

@@ -4,12 +4,16 @@
 // bus would: creation values c0, c1, ..., parameters by index, the silent
 // flag for all-zero blocks, and silent blocks after the input until the
 // effect reports that its tail has rung out. Writes a 32-bit float WAV of
-// the input's rate and channel count, whole blocks long, with samples held to
-// [-1, 1]. The effect sees the speaker layout of a bus with the input's
+// the input's rate and channel count, whole blocks long. Float samples pass
+// as they are, in and out, beyond full scale too; integer ones are scaled
+// to [-1, 1). The effect sees the speaker layout of a bus with the input's
 // channels. Each ir= names an impulse response (one or two channels, at the
 // input's rate) for the IR reverb's list, entry 0 first; without c0 and c1
 // the reverb takes partitions of 512 samples and room for the longest one.
+// The runtime's errors and warnings (the wave files' too) go to standard
+// error as it reports them.
 
+#include "runtime/base/QivErr.h"
 #include "runtime/effects/QivKfxInterface.h"
 #include "runtime/effects/QivKfxIrReverb.h"
 #include "runtime/mixer/QivKsrBusMixer.h"
@@ -36,6 +40,14 @@ int Fail(const std::string& text)
     std::fprintf(stderr, "kfx_render: %s\n", text.c_str());
     return 1;
 }
+
+// Each message carries its own "E" or "W" id.
+void PrintRuntimeMessage(const char* message, std::int64_t, std::int64_t, const void*)
+{
+    std::fprintf(stderr, "%s\n", message);
+}
+
+void PrintWaveMessage(const char* message, void*) { PrintRuntimeMessage(message, 0, 0, nullptr); }
 
 bool ParseNumber(const char* text, float& value)
 {
@@ -79,12 +91,19 @@ bool ReadWave(const std::string& path, std::int32_t& rate, std::vector<std::vect
         error = "unsupported channel count, rate or length in " + path;
         return false;
     }
-    channels.assign(std::size_t(count), std::vector<float>(std::size_t(frames), 0.0F));
-    std::vector<std::int32_t> frame(static_cast<std::size_t>(count), 0);
-    for (std::int64_t f = 0; f < frames && WSTM_GetSamples(input, frame.data(), count) >= 0; ++f)
-        for (std::int32_t c = 0; c < count; ++c)
-            channels[std::size_t(c)][std::size_t(f)] = float(double(frame[std::size_t(c)]) / 2147483648.0);
+    // Read as floats: the integer interface would hold a float file's
+    // samples to full scale.
+    std::vector<float> interleaved(std::size_t(frames) * std::size_t(count));
+    const std::int64_t read = WSTM_GetFloatFrames(input, interleaved.data(), frames);
     WSTM_Close(input);
+    if (read != frames) {
+        error = "cannot read the samples of the WAV file " + path;
+        return false;
+    }
+    channels.assign(std::size_t(count), std::vector<float>(std::size_t(frames), 0.0F));
+    for (std::size_t f = 0; f < std::size_t(frames); ++f)
+        for (std::size_t c = 0; c < std::size_t(count); ++c)
+            channels[c][f] = interleaved[f * std::size_t(count) + c];
     return true;
 }
 
@@ -141,6 +160,7 @@ int main(int argc, char** argv)
         }
     }
 
+    qivErr_SetCallback(PrintRuntimeMessage);
     qivKsrDsp_InitializeRegistry();
     const KfxInterface* ops = qivKsrDsp_FindInterface(name.c_str());
     if (ops == nullptr)
@@ -150,6 +170,7 @@ int main(int argc, char** argv)
         return Fail("ir= gives an impulse response to QIVTONE/IRReverb, not to " + name);
 
     WSTM_Initialize();
+    WSTM_SetErrorHandler(PrintWaveMessage, nullptr);
     std::string error;
     std::int32_t rate = 0;
     std::vector<std::vector<float>> source;
@@ -245,7 +266,7 @@ int main(int argc, char** argv)
         inputs[c] = in[c];
         outputs[c] = out[c];
     }
-    std::vector<std::int32_t> frame(static_cast<std::size_t>(channels), 0);
+    std::vector<float> block(std::size_t(kBlock) * std::size_t(channels));
     const std::int64_t limit = frames + kMaxTailSeconds * rate;
     bool failed = false;
     for (std::int64_t at = 0; at < limit && !failed; at += kBlock) {
@@ -268,16 +289,14 @@ int main(int argc, char** argv)
         // After the input, the output ends with the effect's tail.
         if (at >= frames && result != 0)
             break;
-        for (std::uint32_t i = 0; i < kBlock && !failed; ++i) {
-            for (std::int32_t c = 0; c < channels; ++c) {
-                const double v = std::clamp(double(out[c][i]), -1.0, 1.0) * 2147483647.0;
-                frame[std::size_t(c)] = std::int32_t(v);
-            }
-            failed = WSTM_PutSamples(output, frame.data(), channels) < 0;
-        }
+        for (std::uint32_t i = 0; i < kBlock; ++i)
+            for (std::int32_t c = 0; c < channels; ++c)
+                block[std::size_t(i) * std::size_t(channels) + std::size_t(c)] = out[c][i];
+        failed = WSTM_PutFloatFrames(output, block.data(), kBlock) != kBlock;
     }
     ops->Destroy(handle);
-    WSTM_Close(output);
+    // The last bytes reach the file only when it is closed.
+    failed = WSTM_CloseChecked(output) != 0 || failed;
     finish();
     return failed ? Fail(std::string("cannot write the WAV file ") + argv[3]) : 0;
 }

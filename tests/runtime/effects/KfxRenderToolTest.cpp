@@ -27,12 +27,11 @@ struct ToolRun {
     std::string output;
 };
 
-// The command's output, its errors too unless `errors` is false.
-ToolRun Capture(const std::string& command, bool errors = true)
+// What a shell line writes on its standard output, and its exit code.
+ToolRun RunShell(const std::string& line)
 {
     ToolRun run{-1, {}};
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen((command + (errors ? " 2>&1" : " 2>/dev/null")).c_str(), "r"),
-                                               pclose);
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(line.c_str(), "r"), pclose);
     if (!pipe)
         return run;
     std::array<char, 512> buffer{};
@@ -43,12 +42,29 @@ ToolRun Capture(const std::string& command, bool errors = true)
     return run;
 }
 
-class KfxRenderTool : public ::testing::Test {
+// The text's lines, without their line ends.
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = text.find('\n', at);
+        lines.push_back(text.substr(at, end - at));
+        at = end == std::string::npos ? text.size() : end + 1;
+    }
+    return lines;
+}
+
+// The command's output, its errors too unless `errors` is false.
+ToolRun Capture(const std::string& command, bool errors = true)
+{
+    return RunShell(command + (errors ? " 2>&1" : " 2>/dev/null"));
+}
+
+// Runs the tool in a folder of its own.
+class KfxRenderFiles : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (Capture("sox --version").status != 0)
-            GTEST_SKIP() << "sox is not installed";
         folder_ = fs::temp_directory_path() / ("qiv-kfx-" + std::to_string(::getpid()));
         fs::create_directories(folder_);
     }
@@ -62,6 +78,61 @@ protected:
     {
         return Capture(std::string(QIV_KFX_RENDER_PATH) + " " + effect + " " + Path(in) + " " + Path(out) + " " + args);
     }
+    // The same, with only what the tool writes on its standard error.
+    ToolRun RenderErrors(const std::string& effect, const std::string& in, const std::string& out,
+                         const std::string& args)
+    {
+        return RunShell(std::string(QIV_KFX_RENDER_PATH) + " " + effect + " " + Path(in) + " " + Path(out) + " " +
+                        args + " 2>&1 >/dev/null");
+    }
+    void WriteBytes(const std::string& name, const std::vector<std::uint8_t>& wave)
+    {
+        std::FILE* f = std::fopen((folder_ / name).c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(std::fwrite(wave.data(), 1, wave.size(), f), wave.size());
+        ASSERT_EQ(std::fclose(f), 0);
+    }
+    // A 16-bit WAV at 48 kHz written by hand, so nothing else sounds.
+    void WriteWave(const std::string& name, const std::vector<std::vector<std::int16_t>>& channels)
+    {
+        WriteBytes(name, MakeWav16(std::int32_t(channels.size()), 48000, channels));
+    }
+    // The same with 32-bit float samples, stored as they are given.
+    void WriteFloatWave(const std::string& name, const std::vector<std::vector<float>>& channels)
+    {
+        WriteBytes(name, MakeWavFloat(std::int32_t(channels.size()), 48000, channels));
+    }
+    // Each channel's sample of the largest magnitude, its sign kept.
+    std::vector<float> Peaks(const std::string& name)
+    {
+        std::vector<float> peaks;
+        WSTM_Initialize();
+        if (WstmHn wave = WSTM_Open((folder_ / name).c_str())) {
+            const auto channels = std::size_t(WSTM_GetNumChannels(wave));
+            std::vector<float> samples(std::size_t(WSTM_GetNumSamples(wave)) * channels);
+            if (WSTM_GetFloatFrames(wave, samples.data(), WSTM_GetNumSamples(wave)) == WSTM_GetNumSamples(wave)) {
+                peaks.assign(channels, 0.0F);
+                for (std::size_t i = 0; i < samples.size(); ++i)
+                    if (std::fabs(samples[i]) > std::fabs(peaks[i % channels]))
+                        peaks[i % channels] = samples[i];
+            }
+            WSTM_Close(wave);
+        }
+        WSTM_Finalize();
+        return peaks;
+    }
+    fs::path folder_;
+};
+
+// Checks against sox, which measures what the tool renders.
+class KfxRenderTool : public KfxRenderFiles {
+protected:
+    void SetUp() override
+    {
+        if (Capture("sox --version").status != 0)
+            GTEST_SKIP() << "sox is not installed";
+        KfxRenderFiles::SetUp();
+    }
     // A figure of `sox <file> -n <effects> stats`, such as "RMS lev dB".
     double Stat(const std::string& file, const std::string& effects, const std::string& name)
     {
@@ -69,15 +140,6 @@ protected:
         const std::size_t at = run.output.find(name);
         EXPECT_NE(at, std::string::npos) << run.output;
         return at == std::string::npos ? NAN : std::atof(run.output.c_str() + at + name.size());
-    }
-    // A 16-bit WAV at 48 kHz written by hand, so nothing else sounds.
-    void WriteWave(const std::string& name, const std::vector<std::vector<std::int16_t>>& channels)
-    {
-        const std::vector<std::uint8_t> wave = MakeWav16(std::int32_t(channels.size()), 48000, channels);
-        std::FILE* f = std::fopen((folder_ / name).c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        ASSERT_EQ(std::fwrite(wave.data(), 1, wave.size(), f), wave.size());
-        ASSERT_EQ(std::fclose(f), 0);
     }
     // The first frame whose sample on `channel` reaches `level`, -1 for none.
     std::int64_t FirstLoud(const std::string& name, std::int32_t channel, double level)
@@ -97,7 +159,6 @@ protected:
         WSTM_Finalize();
         return found;
     }
-    fs::path folder_;
 };
 
 } // namespace
@@ -166,7 +227,13 @@ TEST_F(KfxRenderTool, BadArgumentsEndWithALineNamingThem)
         const ToolRun run = Render(c.effect, c.in, "out.wav", c.args);
         EXPECT_EQ(run.status, 1) << c.named;
         EXPECT_NE(run.output.find(c.named), std::string::npos) << run.output;
-        EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << run.output;
+        // The runtime's own messages (the wave reader's) may stand before it.
+        const std::vector<std::string> lines = Lines(run.output);
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+                      return line.rfind("kfx_render: ", 0) == 0;
+                  }),
+                  1)
+            << run.output;
     }
 }
 
@@ -263,3 +330,96 @@ TEST_F(KfxRenderTool, TheIrReverbConvolvesWithTheResponseFilesItIsGiven)
         EXPECT_NE(run.output.find(c.named), std::string::npos) << run.output;
     }
 }
+
+// Float files pass their samples unchanged, beyond full scale too: in the
+// input, in an impulse response and in the output. Integer files scale as
+// they always have (-32768 is -1 exactly).
+TEST_F(KfxRenderFiles, FloatSamplesBeyondFullScaleKeepTheirValues)
+{
+    std::vector<float> impulse(4800, 0.0F);
+    impulse[0] = 0.25F;
+    std::vector<float> loud(1000, 0.0F);
+    loud[10] = 1.5F;
+    std::vector<float> response(512, 0.0F);
+    response[0] = 1.5F;
+    // A stereo response whose right side dips below full scale.
+    std::vector<float> left(2048, 0.0F);
+    std::vector<float> right(2048, 0.0F);
+    left[0] = 0.5F;
+    left[700] = -0.25F;
+    right[0] = -1.019F;
+    right[1500] = 0.125F;
+    std::vector<std::int16_t> lowest(1000, 0);
+    lowest[10] = -32768;
+    WriteFloatWave("impulse.wav", {impulse, impulse});
+    WriteFloatWave("loud.wav", {loud, std::vector<float>(loud.size(), 0.0F)});
+    WriteFloatWave("response.wav", {response});
+    WriteFloatWave("stereo.wav", {left, right});
+    WriteWave("lowest.wav", {lowest, lowest});
+    // The IR reverb wet only, each side convolved with its own response and
+    // returned to its own channel at full level.
+    const std::string wet = " 0=0 1=1 2=1 3=1 4=1 8=1";
+    const struct {
+        std::string effect, in, args;
+        std::vector<float> peaks;
+    } cases[] = {
+        {"QIVTONE/IRReverb", "impulse.wav", "ir=" + Path("response.wav") + wet, {0.375F, 0.375F}},
+        {"QIVTONE/IRReverb", "impulse.wav", "ir=" + Path("stereo.wav") + wet, {0.125F, -0.25475F}},
+        {"QIVTONE/Matrix", "loud.wav", "c0=1 c1=1 0=0.5", {0.75F, 0.0F}},
+        {"QIVTONE/Matrix", "loud.wav", "c0=1 c1=1 0=1", {1.5F, 0.0F}},
+        {"QIVTONE/Matrix", "lowest.wav", "c0=2 c1=2 0=0.5 1=0 2=0 3=0.25", {-0.5F, -0.25F}},
+    };
+    for (const auto& c : cases) {
+        const ToolRun run = Render(c.effect, c.in, "out.wav", c.args);
+        ASSERT_EQ(run.status, 0) << c.effect << " " << c.args << ": " << run.output;
+        const std::vector<float> peaks = Peaks("out.wav");
+        ASSERT_EQ(peaks.size(), c.peaks.size()) << c.args;
+        for (std::size_t channel = 0; channel < peaks.size(); ++channel)
+            EXPECT_NEAR(peaks[channel], c.peaks[channel], 1e-6) << c.effect << " " << c.args << ", channel " << channel;
+    }
+}
+
+// The runtime's warnings and errors reach standard error as it reports them;
+// a warning leaves the exit code 0, a failure ends with the tool's own line.
+TEST_F(KfxRenderFiles, TheRuntimesWarningsAndErrorsGoToStandardError)
+{
+    std::vector<std::int16_t> click(4800, 0);
+    click[0] = 16384;
+    std::vector<std::int16_t> response(512, 0);
+    response[0] = 16384;
+    WriteWave("click.wav", {click, click});
+    WriteWave("mono.wav", {click});
+    WriteWave("response.wav", {response});
+    // A data chunk that declares more than the file holds.
+    std::vector<std::uint8_t> truncated = MakeWav16(1, 48000, {click});
+    truncated.resize(truncated.size() - 100);
+    WriteBytes("truncated.wav", truncated);
+    const std::string ir = "ir=" + Path("response.wav");
+    const struct {
+        std::string effect, in, args;
+        int status;
+        std::string message; // every line but the tool's own; none for a clean run
+    } cases[] = {
+        {"QIVTONE/IRReverb", "click.wav", ir, 0, ""},
+        {"QIVTONE/IRReverb", "click.wav", ir + " 12=1",
+         0, "W2020111901:Set IR index is out of range of the list. 0 is set for IR index instead."},
+        {"QIVTONE/IRReverb", "click.wav", "", 0, "W20220202:IR Reverb is not initialized correctly."},
+        {"QIVTONE/Matrix", "truncated.wav", "c0=1 c1=1", 0, "W2026121703 : Data chunk is truncated."},
+        {"QIVTONE/HeadphoneVirtualSurround", "mono.wav", "", 1,
+         "E2018072698:Virtual Surround Effect requires stereo output."},
+    };
+    for (const auto& c : cases) {
+        const ToolRun run = RenderErrors(c.effect, c.in, "out.wav", c.args);
+        EXPECT_EQ(run.status, c.status) << c.args << ": " << run.output;
+        std::vector<std::string> lines = Lines(run.output);
+        if (c.status != 0) {
+            ASSERT_FALSE(lines.empty());
+            EXPECT_EQ(lines.back().rfind("kfx_render: ", 0), 0U) << run.output;
+            lines.pop_back();
+        }
+        EXPECT_EQ(lines.empty(), c.message.empty()) << c.args << ": " << run.output;
+        for (const std::string& line : lines)
+            EXPECT_EQ(line, c.message) << c.args;
+    }
+}
+

@@ -143,27 +143,52 @@ CoreSession::~CoreSession()
 std::int64_t CoreSession::LiveBlocks() { return QivTest::CountingBlocksHeld(); }
 void CoreSession::Step() { qivKesto_ExecuteServer(); }
 
-std::vector<std::uint8_t> MakeWav16(int channels, int rate, const std::vector<std::vector<std::int16_t>>& samples)
+namespace {
+
+// A canonical 44-byte WAV header and room for the samples.
+std::vector<std::uint8_t> WavWithHeader(int channels, int rate, std::size_t frames, int format, int bits)
 {
-    const std::size_t frames = samples.empty() ? 0 : samples[0].size();
-    const std::size_t dataBytes = frames * std::size_t(channels) * 2;
+    const std::size_t frameBytes = std::size_t(channels) * std::size_t(bits / 8);
+    const std::size_t dataBytes = frames * frameBytes;
     std::vector<std::uint8_t> bytes(44 + dataBytes);
     std::memcpy(bytes.data(), "RIFF", 4);
     PutLittle(bytes, 4, 36 + dataBytes, 4);
     std::memcpy(bytes.data() + 8, "WAVEfmt ", 8);
     PutLittle(bytes, 16, 16, 4);
-    PutLittle(bytes, 20, 1, 2);
+    PutLittle(bytes, 20, std::uint64_t(format), 2);
     PutLittle(bytes, 22, std::uint64_t(channels), 2);
     PutLittle(bytes, 24, std::uint64_t(rate), 4);
-    PutLittle(bytes, 28, std::uint64_t(rate) * std::uint64_t(channels) * 2, 4);
-    PutLittle(bytes, 32, std::uint64_t(channels) * 2, 2);
-    PutLittle(bytes, 34, 16, 2);
+    PutLittle(bytes, 28, std::uint64_t(rate) * frameBytes, 4);
+    PutLittle(bytes, 32, frameBytes, 2);
+    PutLittle(bytes, 34, std::uint64_t(bits), 2);
     std::memcpy(bytes.data() + 36, "data", 4);
     PutLittle(bytes, 40, dataBytes, 4);
+    return bytes;
+}
+
+} // namespace
+
+std::vector<std::uint8_t> MakeWav16(int channels, int rate, const std::vector<std::vector<std::int16_t>>& samples)
+{
+    const std::size_t frames = samples.empty() ? 0 : samples[0].size();
+    std::vector<std::uint8_t> bytes = WavWithHeader(channels, rate, frames, 1, 16);
     for (std::size_t f = 0; f < frames; ++f)
         for (int c = 0; c < channels; ++c)
             PutLittle(bytes, 44 + (f * std::size_t(channels) + std::size_t(c)) * 2,
                       std::uint16_t(samples[std::size_t(c)][f]), 2);
+    return bytes;
+}
+
+std::vector<std::uint8_t> MakeWavFloat(int channels, int rate, const std::vector<std::vector<float>>& samples)
+{
+    const std::size_t frames = samples.empty() ? 0 : samples[0].size();
+    std::vector<std::uint8_t> bytes = WavWithHeader(channels, rate, frames, 3, 32);
+    for (std::size_t f = 0; f < frames; ++f)
+        for (int c = 0; c < channels; ++c) {
+            std::uint32_t raw = 0;
+            std::memcpy(&raw, &samples[std::size_t(c)][f], 4);
+            PutLittle(bytes, 44 + (f * std::size_t(channels) + std::size_t(c)) * 4, raw, 4);
+        }
     return bytes;
 }
 

@@ -61,6 +61,8 @@ std::int32_t CountPoolVoices(bool (*matches)(std::int32_t status));
 // Writes the low `width` bytes of `value` at `at`, least significant first.
 void PutLittle(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint64_t value, int width);
 std::vector<std::uint8_t> MakeWav16(int channels, int rate, const std::vector<std::vector<std::int16_t>>& samples);
+// 32-bit IEEE float samples (format 3), stored as they are given.
+std::vector<std::uint8_t> MakeWavFloat(int channels, int rate, const std::vector<std::vector<float>>& samples);
 std::vector<std::vector<std::int16_t>> Ramp(int channels, int frames, int seed);
 std::vector<std::uint8_t> MakeZel(int channels, int frames);
 // A KWB bank holding the contents with the given ids, aligned to 32 bytes.

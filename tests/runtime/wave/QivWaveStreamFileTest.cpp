@@ -310,6 +310,12 @@ TEST_F(QivWaveStreamFile, BlocksOfFramesMatchSingleFrames)
         EXPECT_EQ(read[values.size()], 0x5A5A5A5A) << "nothing past the last frame";
         read.resize(values.size());
         EXPECT_EQ(read, expected);
+        // As floats: the same values over 2^31.
+        ASSERT_EQ(WSTM_Seek(in, 0, 0), 0);
+        std::vector<float> floats(values.size());
+        ASSERT_EQ(WSTM_GetFloatFrames(in, floats.data(), frames + 1), frames);
+        for (std::size_t i = 0; i < floats.size(); ++i)
+            ASSERT_EQ(floats[i], float(double(expected[i]) / 2147483648.0)) << i;
 
         const std::int64_t offset = WSTM_GetDataOffset(in);
         WstmHn header = WSTM_OpenRefMemHeader(bytes.data(), offset, std::int64_t(bytes.size()));
@@ -354,6 +360,45 @@ TEST_F(QivWaveStreamFile, BlocksOfFramesMatchSingleFrames)
     ASSERT_EQ(WSTM_GetFrames(in, block, 6), 6);
     EXPECT_EQ(std::vector<std::int32_t>(block, block + 6),
               (std::vector<std::int32_t>{2147483647, -2147483647 - 1, 0, 1 << 30, -2147483647 - 1, 0}));
+    WSTM_Close(in);
+}
+
+// Float blocks keep a float file's samples as they are stored, past full
+// scale and NaN too, through the file writer and the reader; an integer
+// file takes the nearest sample, held to full scale, as a frame of
+// left-aligned values would give it.
+TEST_F(QivWaveStreamFile, FloatBlocksKeepFloatSamplesAsTheyAre)
+{
+    const float specials[] = {2.0f, -3.0f, std::numeric_limits<float>::quiet_NaN(), 0.5f, -1.0f, 1.0e-12f, 1.5f, -1.019f};
+    const std::string floatPath = Path("float.wav");
+    WstmHn out = WSTM_CreateWithType(floatPath.c_str(), 48000, 2, 32 | WSTM_FORMAT_FLOAT, -1, WSTM_FILETYPE_WAV);
+    ASSERT_NE(out, nullptr);
+    ASSERT_EQ(WSTM_PutFloatFrames(out, specials, 3), 3);
+    ASSERT_EQ(WSTM_PutFloatFrames(out, specials + 6, 1), 1);
+    ASSERT_EQ(WSTM_CloseChecked(out), 0);
+    const std::vector<unsigned char> bytes = FileBytes(floatPath);
+    ASSERT_EQ(bytes.size(), 44 + sizeof specials);
+    EXPECT_EQ(std::memcmp(bytes.data() + 44, specials, sizeof specials), 0) << "stored bit for bit";
+    WstmHn in = WSTM_Open(floatPath.c_str());
+    ASSERT_NE(in, nullptr);
+    float read[8];
+    ASSERT_EQ(WSTM_GetFloatFrames(in, read, 4), 4);
+    EXPECT_EQ(std::memcmp(read, specials, sizeof specials), 0);
+    WSTM_Close(in);
+
+    const std::string integerPath = Path("integer.wav");
+    out = WSTM_CreateWithType(integerPath.c_str(), 48000, 2, 24, -1, WSTM_FILETYPE_WAV);
+    ASSERT_NE(out, nullptr);
+    ASSERT_EQ(WSTM_PutFloatFrames(out, specials, 4), 4);
+    ASSERT_EQ(WSTM_CloseChecked(out), 0);
+    in = WSTM_Open(integerPath.c_str());
+    ASSERT_NE(in, nullptr);
+    std::int32_t samples[8];
+    ASSERT_EQ(WSTM_GetFrames(in, samples, 4), 4);
+    // 24 bits keep the top three bytes of each left-aligned value.
+    EXPECT_EQ(std::vector<std::int32_t>(samples, samples + 8),
+              (std::vector<std::int32_t>{0x7FFFFF00, -2147483647 - 1, 0, 1 << 30, -2147483647 - 1, 0, 0x7FFFFF00,
+                                         -2147483647 - 1}));
     WSTM_Close(in);
 }
 

@@ -277,7 +277,11 @@ void Vst3Process(KfxHn handle, const float* const* in, float* const* out, std::u
 {
     const Vst3Call call(handle);
     QivKfxVst3BridgeRecord* r = call.Live();
-    if (r == nullptr || r->audioProcessor == nullptr || (n == 0 && silent != 0)) {
+    // Without its plug-in the bridge writes nothing, as the VST 2.4 one does:
+    // the bus goes on with its input instead of falling silent.
+    if (r == nullptr || r->audioProcessor == nullptr)
+        return;
+    if (n == 0 && silent != 0) {
         *result = 1;
         return;
     }

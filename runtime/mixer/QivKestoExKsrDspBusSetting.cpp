@@ -15,7 +15,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <mutex>
 
 namespace {
 
@@ -121,6 +124,12 @@ bool DescribeChain(const QivKestoKcfBus& bus, std::int32_t channels, std::int32_
             return false;
         }
         slot.pluginType = mode != 0 && mode != 2 && mode != 3 ? type : QIVKSR_DSP_PLUGIN_NAMED;
+        // An effect that nothing registered (a plug-in that nothing hosts)
+        // passes its input on: the setting's other buses and effects stay,
+        // and the bus is heard without that one effect.
+        const char* interfaceName = qivKsrDsp_InterfaceName(slot.pluginType, slot.effectName);
+        if (interfaceName != nullptr && qivKsrDsp_FindInterface(interfaceName) == nullptr)
+            slot.standIn = qivKsrDsp_GetPassThroughInterface();
         std::int32_t bypass = 0;
         qivKestoKcf_ReadEffectParameters(index, nullptr, 0, nullptr, 0, 0, nullptr, nullptr, &bypass);
         slot.bypass = bypass;
@@ -302,6 +311,23 @@ void ApplyBusValues(QivKsrBusMixer* m, std::int32_t number, const QivKestoKcfBus
     }
 }
 
+const char* SettingName(const QivKsrDspBusSettingState& st)
+{
+    const QivKsrDspBusSettingSlot* slot = qivKestoKsr_GetSettingSlot(st.rackId);
+    return slot != nullptr ? slot->name : "";
+}
+
+void WarnPassedThrough(const QivKsrDspBusSettingState& st, const QivKestoKcfBus& bus, const char* effect)
+{
+    const char* busName = qivKestoKcf_GetBusName(bus.nameIndex);
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  "W2026122913:Effect \"%s\" on bus \"%s\" of DSP bus setting \"%s\" is not registered: the bus "
+                  "passes its input through in its place.",
+                  effect != nullptr ? effect : "", busName != nullptr ? busName : "", SettingName(st));
+    qivErr_Notify(QIV_ERR_LEVEL_WARNING, text);
+}
+
 bool ConfigureBuses(std::int32_t rackId, QivKsrDspBusSettingState& st, std::uint8_t* work, std::int32_t size)
 {
     if (work == nullptr || size == 0) {
@@ -332,6 +358,9 @@ bool ConfigureBuses(std::int32_t rackId, QivKsrDspBusSettingState& st, std::uint
             qivKsrBusMixer_ResetBuses(m);
             return false;
         }
+        for (std::int32_t j = 0; j < d.numSlots; ++j)
+            if (d.slots[j].standIn != nullptr)
+                WarnPassedThrough(st, kcf, d.slots[j].effectName);
         QivKsrBus* bus = m->buses[i];
         qivKestoKsr_AttachDsp(&bus->chain, &d, work);
         work += std::max(qivKsrDsp_CalculateChainWorkSize(&d), 0);
@@ -415,6 +444,48 @@ void BuildNameMap(QivKsrDspBusSettingState& st, std::uint8_t*& cursor)
 }
 
 bool InTable(std::int32_t rackId) { return qivKestoKsr_GetSettingSlot(rackId) != nullptr; }
+
+// Missing buses already warned about: by rack and bus name, under the
+// setting's name, or the cue sheet's on a rack without a setting. Attaching
+// or detaching a setting starts afresh; a full table warns no more.
+struct MissingBusWarning {
+    std::int32_t rackId;
+    std::uint16_t nameIndex;
+    bool attached;
+    char owner[64];
+};
+
+struct MissingBusWarnings {
+    std::mutex lock;
+    MissingBusWarning entries[64];
+    std::int32_t count = 0;
+};
+
+MissingBusWarnings g_missingBuses;
+
+bool FirstMissingBusWarning(std::int32_t rackId, std::uint16_t nameIndex, bool attached, const char* owner)
+{
+    std::lock_guard<std::mutex> guard(g_missingBuses.lock);
+    for (std::int32_t i = 0; i < g_missingBuses.count; ++i) {
+        const MissingBusWarning& e = g_missingBuses.entries[i];
+        if (e.rackId == rackId && e.nameIndex == nameIndex && e.attached == attached &&
+            std::strncmp(e.owner, owner, sizeof e.owner - 1) == 0)
+            return false;
+    }
+    if (g_missingBuses.count == std::int32_t(std::size(g_missingBuses.entries)))
+        return false;
+    MissingBusWarning& e = g_missingBuses.entries[g_missingBuses.count++];
+    e = MissingBusWarning{rackId, nameIndex, attached, {}};
+    const std::size_t length = std::min(std::strlen(owner), sizeof e.owner - 1);
+    std::memcpy(e.owner, owner, length);
+    return true;
+}
+
+void ForgetMissingBusWarnings()
+{
+    std::lock_guard<std::mutex> guard(g_missingBuses.lock);
+    g_missingBuses.count = 0;
+}
 
 // ---- transitions ----
 
@@ -603,6 +674,7 @@ void DetachLocked(std::int32_t rackId)
         slot->state = nullptr;
         if (QivKsrBusMixer* m = qivKestoExKsrRack_GetHandle(rackId))
             qivKsrBusMixer_ResetBuses(m);
+        ForgetMissingBusWarnings();
         qivKestoExKsr_ResolvePlayerBusSends();
         allocated = slot->allocated;
         *slot = QivKsrDspBusSettingSlot{};
@@ -694,6 +766,7 @@ void qivKestoExKsrRack_AttachDspBusSetting(std::int32_t rackId, const char* sett
         InitializeSnapshotArea(*st);
         InitializeTavenBases(*st);
     }
+    ForgetMissingBusWarnings();
     qivKestoExKsr_ResolvePlayerBusSends();
 }
 
@@ -868,6 +941,47 @@ std::uint16_t qivKestoExKsrRack_GetBusNumberOfNameIndex(std::int32_t rackId, std
     if (qivKestoKcf_GetFormatVersion() > kNamedMasterOutVersion && nameIndex == qivKestoKcf_GetBusNameIndex("MasterOut"))
         return 0;
     return nameIndex;
+}
+
+std::uint16_t qivKestoExKsrRack_GetSendBusOfNameIndex(std::int32_t rackId, std::uint16_t nameIndex, bool* missing)
+{
+    *missing = false;
+    const std::uint16_t number = qivKestoExKsrRack_GetBusNumberOfNameIndex(rackId, nameIndex);
+    if (number == 0 || nameIndex == QIVKSR_NO_BUS || qivKestoExKcf_IsRegistered(0) == 0)
+        return number;
+    const QivKsrBusMixer* m = qivKestoExKsrRack_GetHandle(rackId);
+    if (m == nullptr)
+        return number;
+    // Only a setting of the rack's own sends its buses anywhere: without
+    // one, every bus but the output leads nowhere.
+    if (StateOf(rackId) != nullptr && number != QIVKSR_NO_BUS && number < m->numBuses)
+        return number;
+    *missing = true;
+    return 0;
+}
+
+void qivKestoExKsrRack_WarnMissingBus(std::int32_t rackId, std::uint16_t nameIndex, const char* cueSheetName)
+{
+    const QivKsrDspBusSettingSlot* slot = qivKestoKsr_GetSettingSlot(rackId);
+    const bool attached = slot != nullptr && slot->state != nullptr;
+    const char* owner = attached ? slot->name : cueSheetName != nullptr ? cueSheetName : "";
+    if (!FirstMissingBusWarning(rackId, nameIndex, attached, owner))
+        return;
+    const char* busName = qivKestoKcf_GetBusName(nameIndex);
+    if (busName == nullptr)
+        busName = "";
+    char text[512];
+    if (attached)
+        std::snprintf(text, sizeof text,
+                      "W2026122912:Bus \"%s\" is not in the DSP bus setting \"%s\" of rack %d: sounds sent to it "
+                      "play on the rack's output.",
+                      busName, owner, rackId);
+    else
+        std::snprintf(text, sizeof text,
+                      "W2026122911:Bus \"%s\" of cue sheet \"%s\" is not on rack %d, which has no DSP bus setting: "
+                      "sounds sent to it play on the rack's output.",
+                      busName, owner, rackId);
+    qivErr_Notify(QIV_ERR_LEVEL_WARNING, text);
 }
 
 const char* qivKestoExKsr_GetBusNameOfNumber(std::uint16_t busNumber)

@@ -51,6 +51,15 @@ void qivKestoExKsrRack_ReapplyDspBusSetting(std::int32_t rackId);
 // The bus number of a KCF bus-name index on a rack (its setting, else rack
 // 0's); QIVKSR_NO_BUS for none.
 std::uint16_t qivKestoExKsrRack_GetBusNumberOfNameIndex(std::int32_t rackId, std::uint16_t nameIndex);
+// The bus a sound's send to a KCF bus (by bus-name index) mixes into on a
+// rack: the bus of that name in the rack's setting. A name the rack has no
+// bus for (no setting attached, or one without that name) gives the rack's
+// output, bus 0, with `missing` set: such a sound is heard there instead of
+// nowhere. Without a registered KCF the index is the bus number.
+std::uint16_t qivKestoExKsrRack_GetSendBusOfNameIndex(std::int32_t rackId, std::uint16_t nameIndex, bool* missing);
+// Warns that sounds sent to a missing bus play on the rack's output: once
+// per setting attached, or on a rack without one, once per cue sheet.
+void qivKestoExKsrRack_WarnMissingBus(std::int32_t rackId, std::uint16_t nameIndex, const char* cueSheetName);
 // The name of a bus number for sends by name: rack 0's setting, else the
 // fixed names; null for none.
 const char* qivKestoExKsr_GetBusNameOfNumber(std::uint16_t busNumber);

@@ -74,6 +74,35 @@ const char* NameOf(const KfxInterface* ops) { return ops != nullptr && ops->GetN
 
 const char* SlotName(const QivKsrDspSlot* slot) { return slot != nullptr ? NameOf(slot->ops) : nullptr; }
 
+// The pass-through: a few bytes of work area give each slot an instance of
+// its own, so that the slot is found, bypassed and destroyed by its effect's
+// name like any other.
+constexpr std::int32_t kPassThroughBytes = 16;
+
+const char* PassThroughName() { return "(pass-through)"; }
+std::int32_t PassThroughWorkSize(const KfxConfig*) { return kPassThroughBytes; }
+KfxHn PassThroughCreate(const KfxConfig*, void* work, std::int32_t size)
+{
+    return size >= kPassThroughBytes ? work : nullptr;
+}
+void PassThroughNothing(KfxHn) {}
+// The result word stays as the bus set it: the chain goes on with its input.
+void PassThroughProcess(KfxHn, const float* const*, float* const*, std::uint32_t, std::int32_t, std::int32_t*) {}
+void PassThroughSet(KfxHn, std::uint32_t, float) {}
+float PassThroughGet(KfxHn, std::uint32_t) { return 0.0F; }
+void PassThroughChannels(KfxHn, std::int32_t*, std::int32_t*) {}
+
+constexpr KfxInterface kPassThrough{PassThroughName,    PassThroughWorkSize, PassThroughCreate,  PassThroughNothing,
+                                    PassThroughNothing, PassThroughProcess,  PassThroughSet,     PassThroughGet,
+                                    PassThroughNothing, PassThroughChannels};
+
+// The interface a described slot is created from: its stand-in, else the
+// registered one its plug-in type names (null when nobody registered it).
+const KfxInterface* SlotInterface(const QivKsrDspChainSlot& s, const char* name)
+{
+    return s.standIn != nullptr ? s.standIn : qivKsrDsp_FindInterface(name);
+}
+
 bool Ready(const QivKsrDspSlot* slot, const char* id, bool needsInstance = true)
 {
     if (slot != nullptr && slot->ops != nullptr && (!needsInstance || slot->instance != nullptr))
@@ -193,6 +222,8 @@ std::int32_t qivKsrDsp_CalculateEffectWorkSize(const char* name, const KfxConfig
     return qivKsrDsp_CallWorkSize(&slot, config);
 }
 
+const KfxInterface* qivKsrDsp_GetPassThroughInterface() { return &kPassThrough; }
+
 const char* qivKsrDsp_InterfaceName(std::int32_t pluginType, const char* effectName)
 {
     switch (pluginType) {
@@ -219,7 +250,7 @@ std::int32_t qivKsrDsp_CalculateChainWorkSize(const QivKsrDspChainDesc* descript
                            s.pluginType);
             return -1;
         }
-        const KfxInterface* ops = qivKsrDsp_FindInterface(name);
+        const KfxInterface* ops = SlotInterface(s, name);
         if (ops == nullptr) {
             qivErr_Notify1(QIV_ERR_LEVEL_ERROR,
                            "E2017091300:Failed to find effect(name:%s) interface. Please check effect interface "
@@ -250,7 +281,7 @@ void qivKestoKsr_AttachDsp(QivKsrDspChain* chain, const QivKsrDspChainDesc* desc
                            "E2017110100:Failed to get Interface name in Attach Dsp. (plugin type:%d)", s.pluginType);
             return;
         }
-        const KfxInterface* ops = qivKsrDsp_FindInterface(name);
+        const KfxInterface* ops = SlotInterface(s, name);
         if (ops == nullptr)
             return;
         QivKsrDspSlot slot{ops, nullptr, s.effectName};
@@ -313,7 +344,8 @@ std::int32_t qivKsrDsp_SetInstance(QivKsrDspChain* chain, std::int32_t slot, con
         return 0;
     }
     QivKsrDspSlot& s = chain->slots[slot];
-    if (s.ops == nullptr) {
+    // A pass-through holds no effect that an instance could be given to.
+    if (s.ops == nullptr || s.ops == &kPassThrough) {
         qivErr_Notify(QIV_ERR_LEVEL_ERROR, "E2017062301:Invalid Dsp slot number is specifyed.");
         return 0;
     }

@@ -26,13 +26,16 @@ struct QivKsrDspSlot {
     const char* effectName;
 };
 
-// The chain of one bus as a DSP bus setting describes it.
+// The chain of one bus as a DSP bus setting describes it. `standIn`, when
+// set, is created in the slot instead of the interface the plug-in type
+// names (the pass-through for an effect that nothing registered).
 struct QivKsrDspChainSlot {
     std::int32_t bypass;
     std::int32_t pluginType;
     const char* effectName;
     KfxConfig config;
     float configValues[QIVKSR_DSP_CONFIG_VALUES];
+    const KfxInterface* standIn;
 };
 struct QivKsrDspChainDesc {
     QivKsrDspChainSlot slots[QIVKSR_DSP_SLOTS];
@@ -64,6 +67,10 @@ std::int32_t qivKsrDsp_CalculateEffectWorkSize(const char* name, const KfxConfig
 
 // The name the registry knows a slot's plug-in type by, or null.
 const char* qivKsrDsp_InterfaceName(std::int32_t pluginType, const char* effectName);
+// An effect that writes nothing, so that its bus goes on with its input: the
+// stand-in for an effect whose interface nobody registered. It is not in the
+// registry and keeps no state; whatever handle it is given, it never reads.
+const KfxInterface* qivKsrDsp_GetPassThroughInterface();
 std::int32_t qivKsrDsp_CalculateChainWorkSize(const QivKsrDspChainDesc* description);
 // Creates the chain's instances in order in the work area; a failure stops
 // there and keeps the slots made so far (the slot count stays as it was).

@@ -21,6 +21,7 @@
 #include "runtime/voice/QivKestoCore.h"
 #include "runtime/voice/QivKestoExApiLock.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -649,6 +650,71 @@ void qivKestoLog_WriteCalcFinalVoiceParam(const KestoSoundVoice* sv, const Kesto
 
 // ---- final parameters ----
 
+namespace {
+
+// The cue sheet of the playback the sound belongs to, found by the
+// playback's id (an ended playback's finds nothing); a part of a cue knows
+// it through the cue's playback.
+const char* CueSheetName(const KestoSoundVoice* sv)
+{
+    const QivKestoExPlaybackInfo* info = qivKestoExPlaybackId_GetInfo(sv->playback_id);
+    for (; info != nullptr; info = info->parent)
+        if (const char* name = qivKestoExPlaybackInfo_GetCueSheetName(info))
+            return name;
+    return "";
+}
+
+void CalcFinalSends(KestoSoundVoice* sv, const KestoSoundParameter* values)
+{
+    sv->final_send_count = 0;
+    // A send to a bus that the rack does not have is heard on the rack's
+    // output rather than nowhere: once, at the largest level of such sends
+    // and of a send of its own to the output.
+    float toOutput = 0.0F;
+    const std::int32_t sends = qivKestoSoundParameter_GetBusSendCount(values);
+    for (std::int32_t i = 0; i < sends && sv->final_send_count < 32; ++i) {
+        KestoBusSend send{};
+        if (qivKestoSoundParameter_GetBusSend(values, i, &send) == 0)
+            continue;
+        const std::uint32_t named = send.bus != KESTO_BUS_BY_KEY ? send.bus : send.key;
+        bool missing = false;
+        const std::uint16_t bus =
+            named < KESTO_BUS_BY_KEY
+                ? qivKestoExKsrRack_GetSendBusOfNameIndex(sv->rack_id, std::uint16_t(named), &missing)
+                : QIVKSR_NO_BUS;
+        if (bus == QIVKSR_NO_BUS)
+            continue;
+        float level = (send.present & 1U) != 0 ? send.level : (bus == 0 && !missing ? 1.0F : 0.0F);
+        if ((send.present & 2U) != 0)
+            level += send.offset;
+        if (missing) {
+            if (level > 0.0F) {
+                qivKestoExKsrRack_WarnMissingBus(sv->rack_id, std::uint16_t(named), CueSheetName(sv));
+                toOutput = std::max(toOutput, level);
+            }
+            continue;
+        }
+        sv->final_buses[sv->final_send_count] = static_cast<std::int16_t>(bus);
+        sv->final_levels[sv->final_send_count] = level;
+        ++sv->final_send_count;
+    }
+    if (toOutput <= 0.0F)
+        return;
+    // The voice keeps the last of several sends to one bus.
+    for (std::int32_t i = sv->final_send_count - 1; i >= 0; --i)
+        if (sv->final_buses[i] == 0) {
+            sv->final_levels[i] = std::max(sv->final_levels[i], toOutput);
+            return;
+        }
+    if (sv->final_send_count < 32) {
+        sv->final_buses[sv->final_send_count] = 0;
+        sv->final_levels[sv->final_send_count] = toOutput;
+        ++sv->final_send_count;
+    }
+}
+
+} // namespace
+
 bool qivKestoSoundVoice_UpdateParameters(KestoSoundVoice* sv, bool force)
 {
     if (sv->computed != 0 && (!force || sv->valid != 0))
@@ -776,25 +842,7 @@ void qivKestoSoundVoice_CalcFinalParameters(KestoSoundVoice* sv)
     // Sends: an explicit level, else 1.0 to bus 0 and 0.0 to others, plus
     // the offset. A send names a bus of the KCF (by index, or by key for a
     // send by name); the DSP bus setting of the rack gives its number there.
-    sv->final_send_count = 0;
-    const std::int32_t sends = qivKestoSoundParameter_GetBusSendCount(values);
-    for (std::int32_t i = 0; i < sends && sv->final_send_count < 32; ++i) {
-        KestoBusSend send{};
-        if (qivKestoSoundParameter_GetBusSend(values, i, &send) == 0)
-            continue;
-        const std::uint32_t named = send.bus != KESTO_BUS_BY_KEY ? send.bus : send.key;
-        const std::uint16_t bus =
-            named < KESTO_BUS_BY_KEY ? qivKestoExKsrRack_GetBusNumberOfNameIndex(sv->rack_id, std::uint16_t(named))
-                                     : QIVKSR_NO_BUS;
-        if (bus == QIVKSR_NO_BUS)
-            continue;
-        float level = (send.present & 1U) != 0 ? send.level : (bus == 0 ? 1.0F : 0.0F);
-        if ((send.present & 2U) != 0)
-            level += send.offset;
-        sv->final_buses[sv->final_send_count] = static_cast<std::int16_t>(bus);
-        sv->final_levels[sv->final_send_count] = level;
-        ++sv->final_send_count;
-    }
+    CalcFinalSends(sv, values);
     const KestoSoundVoiceSettings defaults;
     const KestoSoundVoiceSettings& s = sv->source.settings != nullptr ? *sv->source.settings : defaults;
     sv->priority = s.priority + qivKestoSoundParameter_GetPriorityOffset(values);

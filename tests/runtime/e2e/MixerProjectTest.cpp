@@ -55,7 +55,8 @@ bool MixerWriteWave(const std::filesystem::path& path, const std::vector<std::in
 // (100 ms, feedback 0.5) sending to the master, the snapshot "Indoor"
 // halving the reverb bus, and the BGM cues "sine1k" (a 1 kHz sine sent to
 // "EQ"), "click" (one click sent to "Reverb") and "echoclick" (the click sent
-// to "EchoBus"). The sample's EQ and reverb buses send to the master.
+// to "EchoBus"), and a second mixer "Bare" of the master bus alone. The
+// sample's EQ and reverb buses send to the master.
 constexpr const char* kMixerScript = R"(import qivkfscript as kf
 folder = kf.call('get_script_argument')
 sheet = kf.call('find_object', type='CueSheet', name='BGM')
@@ -73,6 +74,7 @@ echo = kf.call('add_bus_effect', bus=echo_bus, name='Echo')
 kf.call('set_values', target=echo, field_name_and_values={'DelayTime': '100', 'FeedbackGain': '0.5'})
 kf.call('add_mixer_bus_send', bus_from=echo_bus, bus_to=master, send_level='1')
 kf.call('set_value', target=kf.call('get_child_object', parent=indoor, type='DspBus', name='Reverb'), field='Volume', value='0.5')
+kf.call('create_mixer', object_name='Bare')
 for name, bus in (('sine1k', 'EQ'), ('click', 'Reverb'), ('echoclick', 'EchoBus')):
     material = kf.call('register_material', parent=materials, file_path=folder + '/' + name + '.wav')
     kf.call('set_value', target=material, field='EncodeType', value='WAV16')
@@ -214,7 +216,7 @@ TEST_F(MixerProject, TheSettingsBusesCarryTheCuesThroughTheirEffects)
     EXPECT_NEAR(loudness.momentary, level(raised), 0.2);
 
     // A click into the reverb bus rings on after the click; with the
-    // setting gone nothing leaves that bus.
+    // setting gone the click is heard dry on the output, without a tail.
     const std::vector<float> wet = MixerRenderCue(session, "click", 60);
     const double early = MixerSumDb(MixerMeanSquares(wet, channels, 4800, 9600));
     const double late = MixerSumDb(MixerMeanSquares(wet, channels, 24000, 28800));
@@ -222,7 +224,53 @@ TEST_F(MixerProject, TheSettingsBusesCarryTheCuesThroughTheirEffects)
     EXPECT_GT(early, late + 6.0);
     qivKestoExKsrRack_DetachDspBusSetting(0);
     const std::vector<float> dry = MixerRenderCue(session, "click", 60);
+    EXPECT_GT(MixerSumDb(MixerMeanSquares(dry, channels, 0, 4800)), -60.0);
     EXPECT_LT(MixerSumDb(MixerMeanSquares(dry, channels, 4800, 9600)), -200.0);
+}
+
+// A cue whose bus map names a bus that the rack does not have, with no
+// setting attached or with a setting without that bus, is heard on the
+// rack's output at the level a send straight to it gives; the runtime says
+// so once per cue sheet (no setting) or once per setting, naming the bus.
+TEST_F(MixerProject, ACueSentToABusTheRackDoesNotHaveIsHeardOnTheOutput)
+{
+    SampleSession& session = *session_;
+    ErrorCapture errors;
+    const std::int32_t channels = session.Channels();
+    const auto level = [&](const char* cue) {
+        return MixerSumDb(MixerMeanSquares(MixerRenderCue(session, cue, 60), channels, 24000, 44000));
+    };
+    // Both tones at 8192 of 32768, panned to the middle.
+    const double dry = 20.0 * std::log10(8192.0 / 32768.0 / std::sqrt(2.0));
+    const auto warnings = [&](const std::string& id) {
+        std::vector<std::string> found;
+        for (const std::string& message : errors.Messages())
+            if (message.compare(0, id.size(), id) == 0)
+                found.push_back(message);
+        return found;
+    };
+    for (const char* cue : {"sine1k", "tone4k"})
+        EXPECT_NEAR(level(cue), dry, 0.1) << cue;
+    std::vector<std::string> told = warnings("W2026122911");
+    ASSERT_EQ(told.size(), 1u) << ::testing::PrintToString(errors.Messages());
+    EXPECT_NE(told[0].find("Bus \"EQ\" of cue sheet \"BGM\" is not on rack 0"), std::string::npos) << told[0];
+
+    qivKestoExKsrRack_AttachDspBusSetting(0, "Bare", nullptr, 0);
+    ASSERT_TRUE(qivKestoExKsrRack_HasDspBusSetting(0));
+    for (const char* cue : {"sine1k", "tone4k"})
+        EXPECT_NEAR(level(cue), dry, 0.1) << cue;
+    told = warnings("W2026122912");
+    ASSERT_EQ(told.size(), 1u) << ::testing::PrintToString(errors.Messages());
+    EXPECT_NE(told[0].find("Bus \"EQ\" is not in the DSP bus setting \"Bare\" of rack 0"), std::string::npos)
+        << told[0];
+
+    // Where the bus is, the cue goes through it (its band raises the sine)
+    // and nothing is said.
+    errors.Clear();
+    qivKestoExKsrRack_AttachDspBusSetting(0, "Mixer", nullptr, 0);
+    EXPECT_NEAR(level("sine1k") - dry, 6.0, 0.3);
+    EXPECT_EQ(errors.Ids(), std::vector<std::string>{});
+    qivKestoExKsrRack_DetachDspBusSetting(0);
 }
 
 // A plain player's cue whose bus map names only "EQ" is heard through that

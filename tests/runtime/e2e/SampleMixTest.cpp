@@ -230,16 +230,21 @@ double Frequency(const Wav& wav, std::size_t from, std::size_t to)
     return crossings > 1 ? kRate * double(crossings - 1) / (last - first) : 0.0;
 }
 
-// One render of the sample: a fresh session on a WAV file, the mixer
-// attached as the game program attaches it, `before` run on it, a cue
-// started on a plain player (none without a cue), `during` called after
-// each server frame with its index.
+// One render of the sample (or of a copy of it): a fresh session on a WAV
+// file, the mixer attached as the game program attaches it (unless a game
+// that attaches none is asked for), `before` run on it, a cue started on a
+// plain player (none without a cue), `during` called after each server frame
+// with its index; `messages`, when given, receives what the runtime
+// reported.
 struct RenderRequest {
     const char* sheet = "BGM";
     const char* cue = "TitlePcm";
     std::int32_t frames = 30;
     std::function<void(QivKestoExPlayerHn)> before;
     std::function<void(QivKestoExPlayerHn, std::int32_t)> during;
+    const SampleProjectBuild* build = nullptr;
+    bool attachMixer = true;
+    std::vector<std::string>* messages = nullptr;
 };
 
 class SampleMix : public ::testing::Test {
@@ -249,22 +254,24 @@ protected:
 
     Wav Render(const std::string& name, const RenderRequest& request)
     {
+        const SampleProjectBuild& build = request.build != nullptr ? *request.build : SampleProjectBuild::Get();
         // QIV_RENDER_DIR keeps the renders.
         const char* keep = std::getenv("QIV_RENDER_DIR");
-        const fs::path path = (keep != nullptr && keep[0] != '\0' ? fs::path(keep) : SampleProjectBuild::Get().folder / "mix") /
+        const fs::path path = (keep != nullptr && keep[0] != '\0' ? fs::path(keep) : build.folder / "mix") /
                               (name + ".wav");
         fs::create_directories(path.parent_path());
         {
             Qivx::Platform::WavFileAudioOutput device(path.string());
-            SampleSession session(SampleProjectBuild::Get(), 8, &device);
+            SampleSession session(build, 8, &device);
             EXPECT_TRUE(session.Started());
             // The KCF's first DSP bus setting on rack 0, as a game attaches it.
             QivKestoExKcfDspSettingName mixer{};
             EXPECT_NE(qivKestoExKcf_GetDspBusSettingName(0, &mixer), 0);
             EXPECT_STREQ(mixer.name, "Mixer");
-            if (mixer.name != nullptr)
+            if (mixer.name != nullptr && request.attachMixer) {
                 qivKestoExKsrRack_AttachDspBusSetting(0, mixer.name, nullptr, 0);
-            EXPECT_TRUE(qivKestoExKsrRack_HasDspBusSetting(0));
+                EXPECT_TRUE(qivKestoExKsrRack_HasDspBusSetting(0));
+            }
             ReadKcf();
             QivKestoExPlayerHn player = session.NewPlayer(true);
             if (request.cue != nullptr)
@@ -283,6 +290,8 @@ protected:
             }
             for (const std::string& id : session.ErrorIds())
                 EXPECT_NE(id.front(), 'E') << name << ": " << id;
+            if (request.messages != nullptr)
+                *request.messages = session.Harness().Errors().Messages();
             session.DestroyPlayer(player);
         }
         return ReadWav(path);
@@ -528,4 +537,117 @@ TEST_F(SampleMix, TheBuildHoldsTheMixersBusesSendsAndSnapshot)
     }
     std::sort(snapshotBuses.begin(), snapshotBuses.end());
     EXPECT_EQ(snapshotBuses, (std::vector<std::string>{"EQ", "Reverb"}));
+}
+
+namespace {
+
+// A copy of the sample whose mixer carries, first on one of its buses, a
+// plug-in effect that nothing hosts: the maker "Maker"'s "Gain", of the given
+// plug-in type.
+const SampleProjectBuild& UnhostedEffectBuild(const std::string& bus, const std::string& type)
+{
+    return SampleProjectBuild::GetEdited("unhosted-" + bus, [bus, type](const fs::path& project) {
+        const fs::path file = project / "SampleGame.ksfgglobal";
+        std::string text;
+        {
+            std::ifstream in(file, std::ios::binary);
+            text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        const std::string gain = "<Selka SelkaName=\"Gain\" DspFxPluginType=\"" + type +
+                                 "\" EffectName=\"Gain\" VendorName=\"Maker\" "
+                                 "SelkaType=\"Qivx.QivKestoForge.KfCore.KfOoDspFxCustomPlugin\"/>";
+        // A snapshot's bus has the effects of the mixer's: both EQ buses
+        // take it.
+        const std::string master = "<Selka SelkaName=\"MasterOut\" SelkaType=\"Qivx.QivKestoForge.KfCore.KfOoDspBusMaster\"/>";
+        if (bus == "MasterOut") {
+            const std::size_t at = text.find(master);
+            if (at != std::string::npos)
+                text.replace(at, master.size(), master.substr(0, master.size() - 2) + ">" + gain + "</Selka>");
+        } else {
+            for (std::size_t at = text.find("<Selka SelkaName=\"EQ\" "); at != std::string::npos;
+                 at = text.find("<Selka SelkaName=\"EQ\" ", at + 1))
+                text.insert(text.find('>', at) + 1, gain);
+        }
+        std::ofstream(file, std::ios::binary) << text;
+    });
+}
+
+// Over 50 to 250 ms of the sound: the level in dB.
+double LevelOfSound(const Wav& wav, std::size_t start)
+{
+    return Db(Power(wav, start + 2400, start + 12000));
+}
+
+std::vector<std::string> WithId(const std::vector<std::string>& messages, const std::string& id)
+{
+    std::vector<std::string> found;
+    for (const std::string& message : messages)
+        if (message.compare(0, id.size(), id) == 0)
+            found.push_back(message);
+    return found;
+}
+
+} // namespace
+
+// A plug-in effect that nothing hosts, on the master bus or on "EQ" (before
+// the band), passes its input through with one warning naming it: the rest
+// of the mixer stays and the music is heard as the mix is without that one
+// effect.
+TEST_F(SampleMix, AnEffectThatNothingHostsLeavesTheMixAsItIsWithoutIt)
+{
+    const Wav mix = Render("unhosted-reference", {"BGM", "TitleLoop", 40, nullptr, nullptr});
+    const std::size_t start = FirstSound(mix);
+    ASSERT_LT(start + 12000, mix.Frames());
+    ASSERT_GT(LevelOfSound(mix, start), -60.0);
+    // The band of "EQ" shows in the level: a mix that lost the effects after
+    // the one nothing hosts would not pass for the mix.
+    const Wav flat = Render("unhosted-flat", {"BGM", "TitleLoop", 40, [](QivKestoExPlayerHn) {
+                                                  qivKestoExKsrRack_SetEffectBypass(0, Bus("EQ"), "QIVTONE/Biquad", 1);
+                                              }, nullptr});
+    ASSERT_GT(std::fabs(LevelOfSound(flat, start) - LevelOfSound(mix, start)), 0.5);
+    struct Case {
+        const char* bus;
+        const char* type;
+    };
+    for (const Case& c : {Case{"MasterOut", "VST3"}, Case{"EQ", "QivKFXPlugin"}}) {
+        SCOPED_TRACE(c.bus);
+        const SampleProjectBuild& build = UnhostedEffectBuild(c.bus, c.type);
+        ASSERT_TRUE(build.ok) << build.log;
+        std::vector<std::string> messages;
+        RenderRequest request{"BGM", "TitleLoop", 40, nullptr, nullptr};
+        request.build = &build;
+        request.messages = &messages;
+        const Wav heard = Render(std::string("unhosted-") + c.bus, request);
+        ASSERT_EQ(FirstSound(heard), start);
+        EXPECT_NEAR(LevelOfSound(heard, start), LevelOfSound(mix, start), 0.1);
+        const std::vector<std::string> told = WithId(messages, "W2026122913");
+        ASSERT_EQ(told.size(), 1u) << ::testing::PrintToString(messages);
+        EXPECT_NE(told[0].find(std::string("\"Maker/Gain\" on bus \"") + c.bus + "\""), std::string::npos) << told[0];
+    }
+}
+
+// A game that attaches no mixer hears the music, sent to "EQ", on the output
+// as a send straight to the master bus gives it, and is told once that the
+// cue sheet's bus is not there.
+TEST_F(SampleMix, AGameWithoutAMixerHearsTheMusicDry)
+{
+    const Wav dry = Render("nomixer-reference", {"BGM", "TitleLoop", 40, [](QivKestoExPlayerHn player) {
+                                                     qivKestoExPlayer_SetBusSendLevel(
+                                                         player, qivKestoExKcf_GetBusIndexByName("EQ"), 0.0F);
+                                                     qivKestoExPlayer_SetBusSendLevel(
+                                                         player, qivKestoExKcf_GetBusIndexByName("MasterOut"), 1.0F);
+                                                 }, nullptr});
+    std::vector<std::string> messages;
+    RenderRequest request{"BGM", "TitleLoop", 40, nullptr, nullptr};
+    request.attachMixer = false;
+    request.messages = &messages;
+    const Wav heard = Render("nomixer", request);
+    const std::size_t start = FirstSound(dry);
+    ASSERT_LT(start + 12000, dry.Frames());
+    ASSERT_GT(LevelOfSound(dry, start), -60.0);
+    EXPECT_EQ(FirstSound(heard), start);
+    EXPECT_NEAR(LevelOfSound(heard, start), LevelOfSound(dry, start), 0.1);
+    const std::vector<std::string> told = WithId(messages, "W2026122911");
+    ASSERT_EQ(told.size(), 1u) << ::testing::PrintToString(messages);
+    EXPECT_NE(told[0].find("Bus \"EQ\" of cue sheet \"BGM\""), std::string::npos) << told[0];
 }

@@ -89,9 +89,9 @@ QivKestoExPlayerHn SampleSession::NewPlayer(bool ownSends)
     QivKestoExPlayerHn player = qivKestoExPlayer_Create(nullptr, nullptr, 0);
     if (player != nullptr) {
         players_.push_back(player);
-        // Without the KCF's DSP bus setting attached the sound reaches the
-        // output through a send to rack 0's master bus; a plain player's
-        // cue reaches only the buses its bus map names.
+        // A send of the player's own to rack 0's master bus; a plain
+        // player's cue reaches only the buses its bus map names (the rack's
+        // output where the rack has none of them).
         if (!ownSends)
             qivKestoExPlayer_SetBusSendLevel(player, 0, 1.0F);
     }

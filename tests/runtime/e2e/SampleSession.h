@@ -29,7 +29,7 @@ public:
     QivKestoExKcbHn CueSheet(const std::string& name) const;
     // A player whose sounds reach rack 0's master bus (or, with
     // `ownSends`, a plain player: its cues reach only the buses their bus
-    // maps name).
+    // maps name, or the rack's output where the rack has none of them).
     QivKestoExPlayerHn NewPlayer(bool ownSends = false);
     void DestroyPlayer(QivKestoExPlayerHn player);
     // Server frames; the device's frames are appended to Frames().

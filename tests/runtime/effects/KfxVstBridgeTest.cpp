@@ -291,9 +291,8 @@ TEST(KfxVstBridge, AnUnreplacedHandleProcessesNothingAndKeepsThePresetChannelCou
         EXPECT_EQ(std::string(name), std::string(127, 'n'));
         ops->Reset(own);
         Call call;
-        // The VST 2.4 bridge leaves the result word alone; the VST 3 one
-        // reports silence.
-        EXPECT_EQ(call.Process(ops, own), ops == Vst2() ? -7 : 1);
+        // Both leave the result word alone: the bus goes on with its input.
+        EXPECT_EQ(call.Process(ops, own), -7);
         EXPECT_EQ(call.out[0][0], -9.0F);
         std::int32_t in = 3, out = 5;
         ops->GetChannels(own, &in, &out);

@@ -203,6 +203,47 @@ TEST(QivKestoExKsrDspBusSetting, PeakingBusRaisesItsSineAndBypassTakesItOut)
     EXPECT_NEAR(off, 20.0 * std::log10(0.25 / std::sqrt(2.0)), 0.1);
 }
 
+// An effect of the setting that nothing hosts passes its bus's signal on
+// and the rest of the setting stays: an effect whose interface nobody
+// registered (the setting is attached, with one warning naming it), and a
+// preview bridge whose plug-in was never handed over.
+TEST(QivKestoExKsrDspBusSetting, AnEffectThatNothingHostsPassesItsBusThrough)
+{
+    struct Case {
+        const char* effect;
+        std::vector<std::string> ids;
+    };
+    for (const Case& c : {Case{"Maker/Gain", {"W2026122913"}}, Case{"QIVTONE/VST2_4BridgeForPreviewer", {}},
+                          Case{"QIVTONE/VST3BridgeForPreviewer", {}}}) {
+        SCOPED_TRACE(c.effect);
+        MixerSession session(KcfWithReverbBusEffect(c.effect, {}), 2, 8);
+        ASSERT_TRUE(session.Started());
+        qivKestoExKsrRack_AttachDspBusSetting(0, "Mixer", nullptr, 0);
+        ASSERT_TRUE(qivKestoExKsrRack_HasDspBusSetting(0));
+        EXPECT_EQ(session.Harness().ErrorIds(), c.ids);
+        QivKsrBusMixer* m = qivKestoExKsrRack_GetHandle(0);
+        if (!c.ids.empty()) {
+            const std::string warning = session.Harness().Errors().Messages().front();
+            EXPECT_NE(warning.find("\"Maker/Gain\" on bus \"Reverb\" of DSP bus setting \"Mixer\""), std::string::npos)
+                << warning;
+            // Nothing in the slot could take an instance handed over.
+            int record = 0;
+            EXPECT_EQ(qivKsrDsp_SetInstance(&m->buses[kReverbBus]->chain, 0, c.effect, &record), 0);
+            EXPECT_EQ(session.Harness().Errors().Count("E2017062301"), 1);
+            session.Harness().ClearErrors();
+        }
+        EXPECT_GE(qivKsrDsp_FindSlot(&m->buses[kReverbBus]->chain, c.effect, nullptr), 0);
+        EXPECT_GE(qivKsrDsp_FindSlot(&m->buses[kEqBus]->chain, "QIVTONE/Biquad", nullptr), 0);
+        // By name, as the application and the snapshots reach it.
+        qivKestoExKsrRack_SetEffectBypass(0, kReverbBus, c.effect, 0);
+        EXPECT_EQ(session.Harness().ErrorIds(), std::vector<std::string>{});
+        session.Play(MixerSine(1000.0, 0.25F, 1.0, 2), kReverbBus);
+        session.Execute(30);
+        EXPECT_NEAR(MixerLevelDb(session.Channel(0), 12000, 24000), 20.0 * std::log10(0.25 / std::sqrt(2.0)), 0.1);
+        qivKestoExKsrRack_DetachDspBusSetting(0);
+    }
+}
+
 TEST(QivKestoExKsrDspBusSetting, ASettingNamingAnyBuiltInAttachesItAndRenders)
 {
     // The names first: a session's stop empties the registry.

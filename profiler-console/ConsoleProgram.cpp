@@ -1,6 +1,7 @@
 #include "profiler-console/ConsoleProgram.h"
 
 #include "platform/console/ConsoleInput.h"
+#include "platform/signal/Interrupts.h"
 #include "profiler-console/ConsoleCsv.h"
 #include "profiler-console/ConsoleOptions.h"
 #include "profiler/core/MemoryMapException.h"
@@ -253,14 +254,24 @@ int RunLogging(Profiler* profiler)
         inputs.emplace_back([&] { StandardInputThread(*r); });
 
     const Clock::time_point start = Clock::now();
-    while (!r->end.load()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        if (!StatusPass(*r, start, options.quietTimer))
-            break;
+    {
+        // SIGINT and SIGTERM end the recording as "stop" does, so the log is
+        // closed; put in place after the keyboard's, which they then reach
+        // only when not taken here.
+        Platform::InterruptDeferral interrupts;
+        while (!r->end.load()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (const int signal = Platform::TakePendingInterrupt()) {
+                std::lock_guard<std::mutex> console(r->console);
+                Out() << "\nInterrupted (" << Platform::InterruptName(signal) << ")" << std::flush;
+                break;
+            }
+            if (!StatusPass(*r, start, options.quietTimer))
+                break;
+        }
+        Out() << "\n" << std::flush;
+        profiler->Notify(1, {});
     }
-
-    Out() << "\n" << std::flush;
-    profiler->Notify(1, {});
     r->running = false;
     for (std::thread& input : inputs)
         input.join();

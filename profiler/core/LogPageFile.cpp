@@ -40,7 +40,11 @@ bool SoundRecordsAt(const std::uint8_t* page, std::uint64_t at, std::uint64_t en
         const std::uint8_t width = bytes[Objects::kRecordPointerWidthOffset];
         if (length < Objects::kRecordHeaderSize || length > left || (width != 4 && width != 8))
             return false;
-        const std::optional<std::uint32_t> measured = Objects::MeasureRecordLength(bytes, left);
+        // Its items are read within its own length: a record without a
+        // LogId item (the session's first, a performance record) measured
+        // past its end would read the headers behind it as items and could
+        // reach a later record's LogId.
+        const std::optional<std::uint32_t> measured = Objects::MeasureRecordLength(bytes, length);
         if (measured && *measured != length)
             return false;
         at += length;
@@ -140,9 +144,17 @@ LogPageFile::Walk LogPageFile::Visit(std::uint64_t offset, const std::function<b
         if (left < 4 || length < Objects::kRecordHeaderSize || length > left) {
             std::optional<std::uint32_t> measured;
             if (fixes != nullptr && left >= Objects::kRecordHeaderSize) {
-                measured = Objects::MeasureRecordLength(bytes, left);
+                // The record's items are read only up to where sound records
+                // start again. Past its end, the next header reads as a text
+                // item (a length's upper half is id 0, its lower half the
+                // text's count) that spans that record, and so on from
+                // record to record: a record without a LogId item would be
+                // measured through the records behind it up to a later
+                // record's LogId.
+                const std::optional<std::uint32_t> next = ResynchronisedLength(page, at - offset, end - offset);
+                measured = Objects::MeasureRecordLength(bytes, next ? *next : left);
                 if (!measured)
-                    measured = ResynchronisedLength(page, at - offset, end - offset);
+                    measured = next;
             }
             if (measured) {
                 std::uint8_t* field = file_.At(at);

@@ -68,10 +68,10 @@ public:
     // returning false.
     Walk WalkPage(std::uint64_t offset, const std::function<bool(const Record&)>& visit) const;
     // As WalkPage, but a record whose length cannot be right (0 before a
-    // header among them) is measured by its items, or else ends where sound
-    // records start again in its page; when that gives a record that fits,
-    // its length field is corrected in the file (`fixes` counts them). For a
-    // file opened writable.
+    // header among them) is measured by its items up to where sound records
+    // start again in its page, or else ends there; when that gives a record
+    // that fits, its length field is corrected in the file (`fixes` counts
+    // them). For a file opened writable.
     Walk RepairPage(std::uint64_t offset, const std::function<bool(const Record&)>& visit, std::uint64_t& fixes);
 
 private:

@@ -1,6 +1,7 @@
 #include "profiler/window/ProfilerProgram.h"
 
 #include "framework/utilities/FileUtility.h"
+#include "platform/signal/Interrupts.h"
 #include "profiler/core/ProfilerConnector.h"
 #include "profiler/core/ProfilerImpl.h"
 #include "profiler/window/IPAddressSetting.h"
@@ -21,6 +22,7 @@
 #include <QPointer>
 #include <QSettings>
 #include <QStyleFactory>
+#include <QTimer>
 #include <QTranslator>
 
 #include <clocale>
@@ -33,6 +35,8 @@ namespace Qivx::Zel2::Profiler {
 namespace {
 
 constexpr std::uint32_t kConnectorConfiguration = 0x10001;
+// How often the event loop looks for an interrupt or termination request.
+constexpr int kInterruptPollMs = 50;
 
 void SetGroup(QPalette& palette, QPalette::ColorGroup group, const QColor& windowText, const QColor& button,
               const QColor& light, const QColor& dark, const QColor& mid, const QColor& text,
@@ -259,6 +263,10 @@ int RunProfilerProgram(int argc, char** argv, const ProgramHooks& hooks)
                        QString::fromStdString(SprockQt::FileUtility::GetGenericDataPath()) +
                            "/QIVTONE/Zel2/QivKestoForge");
     QApplication application(argc, argv);
+    // SIGINT and SIGTERM are kept until the event loop runs, which then
+    // closes the window as the user does: the log being recorded is stopped
+    // and its folder closed.
+    Platform::InterruptDeferral interrupts;
     InitializeProfilerResources();
 
     std::unique_ptr<QSettings> settings = OpenApplicationSettings();
@@ -310,7 +318,17 @@ int RunProfilerProgram(int argc, char** argv, const ProgramHooks& hooks)
     }
     if (hooks.started && mainWindow != nullptr)
         hooks.started(*mainWindow, program);
+    QTimer interruptWatch;
+    QObject::connect(&interruptWatch, &QTimer::timeout, &application, [shown = QPointer<QMainWindow>(mainWindow)] {
+        if (Platform::TakePendingInterrupt() == 0)
+            return;
+        if (shown != nullptr)
+            shown->close();
+        QApplication::quit();
+    });
+    interruptWatch.start(kInterruptPollMs);
     const int result = QApplication::exec();
+    interruptWatch.stop();
 
     program.RemoveCallbacks();
     // A window still open stops its log and leaves the instance's listeners.

@@ -35,7 +35,7 @@ TEST_P(ConsoleEndToEnd, Scenario)
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, ConsoleEndToEnd,
-                         testing::Values("pipe", "pty", "game-ends", "no-game", "missing-csv-folder", "bad-records",
+                         testing::Values("pipe", "pty", "game-ends", "signals", "no-game", "missing-csv-folder", "bad-records",
                                          "runtime-messages", "broken-packets"),
                          [](const testing::TestParamInfo<const char*>& info) {
                              std::string name;

@@ -7,6 +7,7 @@ the exit code is 0 when every check held, and the failures are printed.
 Environment: QIV_CONSOLE_PROFILER, QIV_PREVIEW_GAME, QIV_FAKE_MONITOR (the
 programs), QIV_SAMPLE_DATA (the sample's built data folder for PC)."""
 import csv
+import json
 import os
 import pty
 import select
@@ -225,30 +226,37 @@ def scenario_pipe():
     check(len(only_buses) == len([row for row in rows if row[2] == "Bus Peaks and RMSs"]), "-csvia bus drops bus rows")
 
 
+class Terminal:
+    """The console started on a pseudo-terminal of its own, and what it has
+    shown there."""
+
+    def __init__(self, *arguments):
+        self.pid, self.master = pty.fork()
+        if self.pid == 0:
+            os.execv(CONSOLE, [CONSOLE] + list(arguments))
+        self.mode = termios.tcgetattr(self.master)
+        self.seen = b""
+
+    def read_until(self, text, timeout=30):
+        end = time.time() + timeout
+        while text not in self.seen and time.time() < end:
+            ready, _, _ = select.select([self.master], [], [], 0.1)
+            if ready:
+                try:
+                    self.seen += os.read(self.master, 4096)
+                except OSError:
+                    break
+        return text in self.seen
+
+
 def scenario_pty():
     """The keyboard path: keys typed at a terminal, without echo, a space
     ignored, and the terminal's mode back afterwards."""
     root = tempfile.mkdtemp(prefix="qiv-console-pty-")
     game, port = start_game()
-    pid, master = pty.fork()
-    if pid == 0:
-        os.execv(CONSOLE, [CONSOLE, "-i", "127.0.0.1", "-p", str(port), "-r", root + "/", "-n", "keys"])
-    before = termios.tcgetattr(master)
-    seen = b""
-
-    def read_until(text, timeout=30):
-        nonlocal seen
-        end = time.time() + timeout
-        while text not in seen and time.time() < end:
-            ready, _, _ = select.select([master], [], [], 0.1)
-            if ready:
-                try:
-                    seen += os.read(master, 4096)
-                except OSError:
-                    break
-        return text in seen
-
-    check(read_until(b"Start Logging..."), "logging did not start at the terminal: %r" % seen)
+    terminal = Terminal("-i", "127.0.0.1", "-p", str(port), "-r", root + "/", "-n", "keys")
+    master, read_until = terminal.master, terminal.read_until
+    check(read_until(b"Start Logging..."), "logging did not start at the terminal: %r" % terminal.seen)
     time.sleep(1.5)
     raw = termios.tcgetattr(master)
     check(not (raw[3] & termios.ECHO) and not (raw[3] & termios.ICANON), "the keyboard is not read raw")
@@ -256,25 +264,91 @@ def scenario_pty():
     # does not count, "o", one more taken back and typed again, "p".
     for key in b"\x08s":
         os.write(master, bytes([key]))
-    check(read_until(b"command : s"), "the typed command is not shown: %r" % seen[-200:])
+    check(read_until(b"command : s"), "the typed command is not shown: %r" % terminal.seen[-200:])
     for key in b"x\x7ft o\x08op":
         os.write(master, bytes([key]))
         time.sleep(0.05)
-    check(read_until(b"command : stop"), "backspace and space are not handled: %r" % seen[-300:])
+    check(read_until(b"command : stop"), "backspace and space are not handled: %r" % terminal.seen[-300:])
+    seen = terminal.seen
     check(b"command : s x" not in seen and b"stop" not in seen.split(b"command : stop")[0].split(b"command")[-1],
           "the keys are echoed")
     os.write(master, b"\r")
-    check(read_until(b"Close Connection...Complete."), "stop at the keyboard did not end it: %r" % seen[-300:])
+    check(read_until(b"Close Connection...Complete."),
+          "stop at the keyboard did not end it: %r" % terminal.seen[-300:])
     read_until(b"output log folder : %s/keys" % root.encode(), 10)
-    _, status = os.waitpid(pid, 0)
+    _, status = os.waitpid(terminal.pid, 0)
     check(os.WIFEXITED(status) and os.WEXITSTATUS(status) == 0, "the console ended with %r" % status)
     after = termios.tcgetattr(master)
-    check(after[3] == before[3], "the terminal's mode was not restored")
+    check(after[3] == terminal.mode[3], "the terminal's mode was not restored")
     os.close(master)
     game.close_input()
     game.finish()
     usable_folder(os.path.join(root, "keys"))
-    check(b"Unkown Command" not in seen, "a key was taken for a command of its own")
+    check(b"Unkown Command" not in terminal.seen, "a key was taken for a command of its own")
+
+
+def header_of(folder):
+    try:
+        with open(os.path.join(folder, "header.profhd"), encoding="utf-8") as file:
+            return json.load(file)
+    except (OSError, ValueError):
+        return {}
+
+
+def wait_for_records(folder, running, timeout=120):
+    """Until the folder's header, written every few seconds while logging,
+    counts records (or the program has ended)."""
+    end = time.time() + timeout
+    while time.time() < end and running():
+        if header_of(folder).get("recordCount", 0) > 0:
+            return True
+        time.sleep(0.1)
+    return False
+
+
+def closed_log(folder, what):
+    header = header_of(folder)
+    check(header.get("complete") is True, "%s: the header is not finished: %r" % (what, header))
+    check(header.get("recordCount", 0) > 0, "%s: the header counts no records" % what)
+    usable_folder(folder)
+
+
+def scenario_signals():
+    """SIGTERM, and Ctrl+C typed at the terminal, end the recording as
+    "stop" does: the log is closed and its CSV written."""
+    root = tempfile.mkdtemp(prefix="qiv-console-signal-")
+    game, port = start_game()
+    run = console("-i", "127.0.0.1", "-p", str(port), "-r", root + "/", "-n", "term", "-csv")
+    check(run.out.wait_for("Start Logging..."), "logging did not start:" + run.report())
+    folder = os.path.join(root, "term")
+    check(wait_for_records(folder, lambda: run.process.poll() is None), "nothing was recorded:" + run.report())
+    run.process.send_signal(signal.SIGTERM)
+    code = run.finish()
+    check(code == 0, "SIGTERM: the console ended with %d:%s" % (code, run.report()))
+    check("Interrupted (SIGTERM)\n" in run.out.value(), "SIGTERM is not named:" + run.report())
+    check("Finish Logging...Complete.\n" in run.out.value(), "SIGTERM: the closing texts:" + run.report())
+    closed_log(folder, "SIGTERM")
+    csv_file = os.path.join(folder, "log.csv")
+    if check(os.path.exists(csv_file), "SIGTERM: no CSV"):
+        check(read_csv(csv_file), "SIGTERM: the CSV is empty")
+
+    terminal = Terminal("-i", "127.0.0.1", "-p", str(port), "-r", root + "/", "-n", "int")
+    read_until = terminal.read_until
+    check(read_until(b"Start Logging..."), "logging did not start at the terminal: %r" % terminal.seen)
+    folder = os.path.join(root, "int")
+    check(wait_for_records(folder, lambda: True), "nothing was recorded at the terminal")
+    os.write(terminal.master, b"\x03")
+    check(read_until(b"Close Connection...Complete."), "Ctrl+C did not end it: %r" % terminal.seen[-300:])
+    read_until(b"output log folder : %s\r\n" % folder.encode(), 10)
+    _, status = os.waitpid(terminal.pid, 0)
+    check(os.WIFEXITED(status) and os.WEXITSTATUS(status) == 0, "after Ctrl+C the console ended with %r" % status)
+    check(b"Interrupted (SIGINT)" in terminal.seen, "SIGINT is not named: %r" % terminal.seen[-300:])
+    check(termios.tcgetattr(terminal.master)[3] == terminal.mode[3],
+          "the terminal's mode was not restored after Ctrl+C")
+    os.close(terminal.master)
+    game.close_input()
+    game.finish()
+    closed_log(folder, "Ctrl+C")
 
 
 def scenario_game_ends():
@@ -364,6 +438,7 @@ SCENARIOS = {
     "pipe": scenario_pipe,
     "pty": scenario_pty,
     "game-ends": scenario_game_ends,
+    "signals": scenario_signals,
     "no-game": scenario_no_game,
     "missing-csv-folder": scenario_missing_csv_folder,
     "bad-records": scenario_bad_records,

@@ -9,14 +9,13 @@
 #include "runtime/mixer/QivKestoKsr.h"
 #include "runtime/monitor/QivKestoMonitorPacket.h"
 #include "runtime/monitor/QivKestoMonitorParameters.h"
+#include "runtime/monitor/command/QivKestoMonitorGrid.h"
 #include "runtime/voice/QivKestoExApiLock.h"
 
 #include <algorithm>
-#include <atomic>
 
 namespace {
 
-constexpr std::uint64_t kInterval = 100000; // microseconds
 constexpr std::int32_t kLoudnessRecord = 191;
 constexpr std::int32_t kBusLevelsRecord = 192;
 constexpr std::uint8_t kMeterCategory = 4;
@@ -26,7 +25,7 @@ constexpr std::uint16_t kShortTerm = 190;
 constexpr std::uint16_t kIntegrated = 191;
 constexpr std::int32_t kRack = 0;
 
-std::atomic<std::uint64_t> gLastRecord{0};
+QivKestoMonitorGrid gMeterGrid(100000); // microseconds
 
 void WriteBusLevels(std::uint64_t now, std::uint64_t thread, std::int32_t bus, const char* name)
 {
@@ -54,8 +53,7 @@ void qivKestoMonitor_WriteMeterRecords(std::uint64_t now)
 {
     if (qivKestoExKsrRack_GetHandle(kRack) == nullptr)
         return;
-    const std::uint64_t before = gLastRecord.load();
-    if (before != 0 && now >= before && now - before < kInterval)
+    if (!gMeterGrid.IsDue(now))
         return;
     // The rack's setting and the bus names come from the KCF, which a game
     // thread registers and replaces under the API lock. A server step may
@@ -63,7 +61,7 @@ void qivKestoMonitor_WriteMeterRecords(std::uint64_t now)
     // while another thread holds it, the records wait for the next step.
     if (!qivKestoEx_TryEnterLock())
         return;
-    gLastRecord = now;
+    gMeterGrid.Advance(now);
     const std::uint64_t thread = qivThread_GetCurrentId();
     QivKestoExKsrLoudnessMeterInfo loudness{};
     qivKestoExKsrRack_GetLoudnessMeterInfo(kRack, &loudness);
@@ -84,4 +82,4 @@ void qivKestoMonitor_WriteMeterRecords(std::uint64_t now)
     qivKestoEx_LeaveLock();
 }
 
-void qivKestoMonitor_ResetMeterRecords() { gLastRecord = 0; }
+void qivKestoMonitor_ResetMeterRecords() { gMeterGrid.Reset(); }

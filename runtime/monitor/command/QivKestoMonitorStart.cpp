@@ -7,41 +7,38 @@
 #include "runtime/log/QivKestoLog.h"
 #include "runtime/monitor/QivKestoMonitorParameters.h"
 #include "runtime/monitor/command/QivKestoMonitorCapture.h"
+#include "runtime/monitor/command/QivKestoMonitorGrid.h"
 #include "runtime/monitor/command/QivKestoMonitorMeters.h"
 #include "runtime/monitor/command/QivKestoMonitorPreview.h"
 #include "runtime/playback/player/QivKestoExSoundVoice.h"
 #include "runtime/voice/QivKestoCore.h"
 #include "runtime/voice/QivKestoPerfMon.h"
 
-#include <atomic>
-
 namespace {
 
-// The time stamp of the last performance record; 0 sends the next at once.
-std::atomic<std::uint64_t> gLastPerformanceRecord{0};
+// The performance records' half-second grid.
+QivKestoMonitorGrid gPerformanceGrid(500000); // microseconds
 
 void LogStarted()
 {
-    gLastPerformanceRecord = 0;
+    gPerformanceGrid.Reset();
     qivKestoMonitor_ResetMeterRecords();
 }
 
 // While a peer on the socket logs and a performance monitor measures the
-// server, every half second of time stamps a performance record with the
+// server, on a half-second grid of time stamps a performance record with the
 // CPU load, the voices in use and the server's times. Without one there is
 // nothing to report, which is no fault.
 void WritePerformanceRecord()
 {
-    constexpr std::uint64_t kInterval = 500000; // microseconds
     constexpr std::uint16_t kPerformanceCode = QIVKESTO_LOG_CODE_BASE + 138;
     QivKestoMonitorLoc* m = qivKestoExMonitor_GetMonitor();
     if (m == nullptr || m->inProcess || !m->logging.load() || !m->serverPeer.load() || !qivKestoPerfMon_IsAttached())
         return;
     const std::uint64_t now = qivKestoLog_GetTimeStamp();
-    const std::uint64_t before = gLastPerformanceRecord.load();
-    if (before != 0 && now >= before && now - before < kInterval)
+    if (!gPerformanceGrid.IsDue(now))
         return;
-    gLastPerformanceRecord = now;
+    gPerformanceGrid.Advance(now);
     QivKestoPerformanceInfo perf{};
     qivKestoPerfMon_GetPerformanceInfo(&perf);
     const float load = perf.average_server_interval != 0

@@ -5,6 +5,7 @@
 #include "profiler/objects/CommandRecord.h"
 #include "tests/profiler/core/LogTestSupport.h"
 #include "tests/profiler/objects/RecordBuilder.h"
+#include "tests/support/FixturePath.h"
 
 #include <gtest/gtest.h>
 
@@ -240,27 +241,49 @@ TEST_F(LogFolderTest, ARepairFindsWhereARecordEndsWhoseLengthIsDamaged)
     unmeasured[0] = QivProfilerTest::RecordBuilder(2141).U64(275, 0x01000100).TimeStamp(1000000).ThreadId(77).Bytes();
     const FolderView plain{folder};
     const FolderView opening{QivProfilerTest::RecordLog(root_.Path(), "opening", unmeasured)};
-    const std::string tooLong("\x00\x50\x00\x00", 4), none(4, '\0');
+    // Logs the console profiler recorded from preview_game --play of the
+    // sample. Neither the session's first record nor a performance record
+    // carries a LogId item, and read past their ends the headers behind
+    // them parse as items: in the first two the first record's items run on
+    // to a later record's LogId (18,528 and 18,584 bytes on), in the second
+    // a performance record's too; the third is one where they do not.
+    std::vector<FolderView> played;
+    for (const char* name : {"play-1", "play-2", "play-3"}) {
+        played.push_back({root_ / name});
+        std::filesystem::copy(QivTest::FixturePath(std::string("profiler-logs/") + name), played.back().folder);
+    }
+    const std::uint64_t twoPages = 21 + kBulkRecords;
+    const std::string tooLong("\x00\x50\x00\x00", 4), none(4, '\0'), allOnes("\xFF\xFF\xFF\xF8", 4);
     const struct {
         const FolderView* log;
         std::uint64_t record;
         const std::string* length;
+        // Records in the log, every one of them kept.
+        std::uint64_t records;
     } cases[] = {
-        {&plain, 12, &tooLong}, {&plain, 12, &none}, {&plain, 0, &none}, {&opening, 0, &tooLong}, {&opening, 0, &none},
+        {&plain, 12, &tooLong, twoPages},   {&plain, 12, &none, twoPages},     {&plain, 0, &none, twoPages},
+        {&opening, 0, &tooLong, twoPages},  {&opening, 0, &none, twoPages},    {&played[0], 0, &allOnes, 247},
+        {&played[0], 0, &none, 247},        {&played[1], 0, &allOnes, 531},    {&played[1], 62, &allOnes, 531},
+        {&played[1], 300, &allOnes, 531},   {&played[2], 0, &allOnes, 244},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.log->folder + " record " + std::to_string(c.record));
         std::vector<std::pair<std::string, std::string>> files;
         for (const auto& entry : std::filesystem::directory_iterator(c.log->folder))
             files.emplace_back(entry.path().string(), QivProfilerTest::ReadText(entry.path().string()));
-        const std::vector<std::uint64_t> whole = Open(c.log->folder).logIds;
-        ASSERT_EQ(whole.size(), 21 + kBulkRecords);
-        c.log->Patch(c.log->OffsetOf(c.record), *c.length);
+        const Opened whole = Open(c.log->folder);
+        ASSERT_EQ(whole.info.recordCount, c.records);
+        const std::uint64_t offset = c.log->OffsetOf(c.record);
+        const std::string length = QivProfilerTest::ReadText(c.log->File(kPageFileName)).substr(offset, 4);
+        c.log->Patch(offset, *c.length);
         ProfilerImpl_v1_2 profiler;
         std::string name = c.log->folder;
         EXPECT_TRUE(profiler.Notify(12, {name.data()}));
         EXPECT_FALSE(profiler.GetCore().CheckLogRepair(c.log->folder).first);
-        EXPECT_EQ(Open(c.log->folder).logIds, whole);
+        EXPECT_EQ(QivProfilerTest::ReadText(c.log->File(kPageFileName)).substr(offset, 4), length);
+        const Opened repaired = Open(c.log->folder);
+        EXPECT_EQ(repaired.info.recordCount, c.records);
+        EXPECT_EQ(repaired.logIds, whole.logIds);
         for (const auto& [path, text] : files)
             QivProfilerTest::WriteText(path, text);
     }

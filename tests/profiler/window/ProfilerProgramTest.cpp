@@ -2,6 +2,7 @@
 // XDG folders, offscreen), against the game program, through the probe that
 // runs the program's start-up and reports what the window shows.
 #include "framework/utilities/StringUtility.h"
+#include "profiler/core/LogFolder.h"
 #include "profiler/core/LogVocabulary.h"
 #include "profiler/core/PlaybackManager.h"
 #include "profiler/core/ProfilerConnector.h"
@@ -24,6 +25,8 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -34,6 +37,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -489,6 +493,66 @@ TEST(ProfilerProgramGameTest, OpenShowsABoxForEveryPlaybackAndVoiceOfTheFolder)
     EXPECT_GT(run.Value("CPUPOINTS").toInt(), 1);
     EXPECT_GT(DockColours(run, "Timeline"), 8) << run.Value("SHOT").toStdString();
     EXPECT_GT(DockColours(run, "OverView"), 3);
+}
+
+// The program itself recording the game, ended by a signal instead of its
+// window's close button: it closes the window as the user does, so the
+// folder's header is finished and the log opens without a repair.
+TEST(ProfilerProgramSignalTest, SigtermAndSigintCloseTheRecordedLogAsClosingTheWindowDoes)
+{
+    const QivTest::SampleProjectBuild& build = QivTest::SampleProjectBuild::Get();
+    ASSERT_TRUE(build.ok) << build.log;
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
+        QTemporaryDir home;
+        Game game({"--play", QString::fromStdString(build.outputs.string())}, "playing ");
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", home.path());
+        env.insert("XDG_DATA_HOME", home.path() + "/data");
+        env.insert("XDG_CONFIG_HOME", home.path() + "/config");
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        QProcess profiler;
+        profiler.setProcessEnvironment(env);
+        profiler.setProcessChannelMode(QProcess::ForwardedChannels);
+        profiler.start(QIV_PROFILER_PROGRAM_PATH, {"--ip", "127.0.0.1", "--port", QString::number(game.port)});
+        ASSERT_TRUE(profiler.waitForStarted(60000));
+
+        // Records have reached the folder once its header, written every
+        // few seconds while logging, counts some.
+        const auto header = [](const std::string& folder) {
+            QFile file(QString::fromStdString(folder + "/" + kHeaderFileName));
+            return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
+        };
+        const fs::path root = LogRootOf(home.path()).toStdString();
+        std::string folder;
+        const auto recorded = [&] {
+            std::error_code error;
+            for (const auto& entry : fs::directory_iterator(root, error))
+                if (header(entry.path().string()).value("recordCount").toDouble() > 0) {
+                    folder = entry.path().string();
+                    return true;
+                }
+            return false;
+        };
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (!recorded() && profiler.state() == QProcess::Running && std::chrono::steady_clock::now() < deadline)
+            profiler.waitForFinished(100);
+        ASSERT_FALSE(folder.empty()) << "nothing was recorded";
+
+        ::kill(static_cast<pid_t>(profiler.processId()), signal);
+        ASSERT_TRUE(profiler.waitForFinished(120000));
+        EXPECT_EQ(profiler.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(profiler.exitCode(), 0);
+
+        EXPECT_TRUE(header(folder).value("complete").toBool());
+        ProfilerManager core;
+        EXPECT_FALSE(core.CheckLogRepair(folder).first);
+        EXPECT_TRUE(core.OpenLog(folder).has_value());
+        ASSERT_TRUE(core.GetLogHeader());
+        EXPECT_GT(core.GetLogHeader()->recordCount, 0U);
+        EXPECT_EQ(core.GetAllLogs().size(), core.GetLogHeader()->recordCount);
+        EXPECT_TRUE(core.GetMessages().empty());
+    }
 }
 
 TEST(ProfilerProgramOptionsTest, FirstOccurrenceCountsAndALastOptionHasNoValue)

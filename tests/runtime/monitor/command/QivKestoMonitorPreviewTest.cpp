@@ -21,6 +21,7 @@
 #include "runtime/monitor/QivKestoMonitorParameters.h"
 #include "runtime/monitor/command/QivKestoMonitorPreview.h"
 #include "runtime/playback/core/QivKestoEx.h"
+#include "runtime/voice/QivKestoPerfMon.h"
 #include "tests/runtime/OfflineHarness.h"
 #include "tests/runtime/SampleKcf.h"
 
@@ -594,6 +595,62 @@ TEST_F(QivKestoMonitorPreviewTest, APeerThatLogsGetsTheLevelsOfEachBusOfRackZero
     }
     EXPECT_EQ(Execute(Packet(QIVKESTO_PACKET_LOG_STOP, 0, 0)), 1);
     monitor->serverPeer = false;
+}
+
+// The meters' and the performance records' periods are a grid of the log's
+// time stamps from the first record: each record is written at the first
+// server step at or after its point. The application's own runtime at
+// 60 Hz steps the harness's clock by 16,666 µs, so six steps fall 4 µs
+// short of 100 ms: ten meter rounds a second, not one every seventh step.
+TEST_F(QivKestoMonitorPreviewTest, APeersMeterAndPerformanceRecordsFallOnAGridOfTheServersTime)
+{
+    monitor->SetInProcessMode(false);
+    monitor->serverPeer = true;
+    const QivKestoExConfig_WASAPI config = OfflineHarness::PlatformConfig();
+    ASSERT_EQ(config.kesto_ex.server_frequency, 60.0F);
+    harness.StartPlatform(&config);
+    qivKestoPerfMon_Attach();
+    ASSERT_EQ(Execute(Packet(QIVKESTO_PACKET_LOG_START, 0, 0, {{QIVKESTO_PARAM_LOG_RECORD_MODE, 0x1FFF}})), 1);
+    Written();
+    // Two seconds of server steps.
+    harness.Execute(120);
+    std::vector<std::uint64_t> loudness;
+    std::vector<std::uint64_t> buses;
+    std::vector<std::uint64_t> performance;
+    TakeWritten([&](const QivKestoPacketReader& reader) {
+        const QivKestoPacketHeader& header = reader.Header();
+        if (header.kind == QIVKESTO_PACKET_PERFORMANCE)
+            performance.push_back(header.timeStamp);
+        else if (header.code == QIVKESTO_LOG_CODE_BASE + 191)
+            loudness.push_back(header.timeStamp);
+        else if (header.code == QIVKESTO_LOG_CODE_BASE + 192)
+            buses.push_back(header.timeStamp);
+    });
+    EXPECT_EQ(Execute(Packet(QIVKESTO_PACKET_LOG_STOP, 0, 0)), 1);
+    qivKestoPerfMon_Detach();
+    harness.StopPlatform();
+    monitor->serverPeer = false;
+
+    const std::uint64_t step = 16666;
+    const auto onGrid = [&](const std::vector<std::uint64_t>& times, std::uint64_t interval, std::size_t count) {
+        ASSERT_EQ(times.size(), count);
+        for (std::size_t k = 0; k < times.size(); ++k) {
+            const std::uint64_t point = times[0] + k * interval;
+            EXPECT_GE(times[k], point) << k;
+            EXPECT_LT(times[k], point + step) << k;
+        }
+    };
+    {
+        SCOPED_TRACE("loudness, every 100 ms");
+        onGrid(loudness, 100000, 20);
+    }
+    {
+        SCOPED_TRACE("performance, every 500 ms");
+        onGrid(performance, 500000, 4);
+    }
+    // Without a DSP bus setting each round has the master bus's record, at
+    // its loudness record's time.
+    EXPECT_EQ(buses, loudness);
 }
 
 TEST_F(QivKestoMonitorPreviewTest, ADisconnectEndsThePeersLoggingAndThePreviewItsSideSetUp)

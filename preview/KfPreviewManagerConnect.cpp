@@ -213,6 +213,7 @@ void KfPreviewManager::CleanManagerParameters()
         KestoExPlayer_Destroy();
     }
     pImpl->ClearPlayers();
+    pImpl->failedStarts.clear();
     startTimes.clear();
     lastPlayedObject = nullptr;
     playersIdle = true;
@@ -427,7 +428,7 @@ bool KfPreviewManager::PrepareInternalAudioOutput()
     if (qivKestoMonitor_GetPreviewDevice() != nullptr)
         return true;
     std::string error;
-    audioOutput_ = Platform::CreateAudioOutputFromEnvironment(&error);
+    audioOutput_ = Platform::CreateAudioOutputFromEnvironment(&error, startDirectory_);
     if (audioOutput_ == nullptr) {
         SendMessage(4, "ERR#The internal previewer cannot play: " + error + ".");
         return false;

@@ -67,6 +67,7 @@ CommandlineWindow::CommandlineWindow(KfCore::KfCoreManager* manager, std::string
 {
     // The project-management component marks the files that the run's
     // edits touch, so that a save writes them.
+    preview_->GetPreviewManager().SetStartDirectory(buildManager_->GetStartDirectory());
     manager->RegisterComponent(projectManagement_.get());
     manager->RegisterComponent(preview_.get());
     manager->RegisterComponent(this);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "preview/KfPreviewCallbacks.h"
@@ -221,8 +222,12 @@ public:
     bool UsesInternalPreviewer() const;
     // The device the runtime of this program plays on, made once from
     // QIV_AUDIO_OUT unless one is set; false, with the reason logged, when
-    // the variable names none.
+    // the variable names none or its file cannot be created.
     bool PrepareInternalAudioOutput();
+    // The folder the program was started in, below which a relative path of
+    // QIV_AUDIO_OUT lies (the program makes its own folder current); empty:
+    // the current folder.
+    void SetStartDirectory(std::string folder) { startDirectory_ = std::move(folder); }
 
     // --- The previewer's runtime -----------------------------------------------
     void FileSystem_Initialize(std::int32_t loaders);
@@ -313,12 +318,20 @@ public:
     bool StopAll();
     void StopAllImmediately(bool reapplyDsp);
     void ShowPlaybackHint(std::int32_t code);
+    // Remembers whether the start of the object's cue failed.
+    void NoteCueStart(Selka::Selka2Object* object, bool started);
 
     // --- Status --------------------------------------------------------------------
     bool IsPlayerPlaying(std::int32_t playerId);
     bool IsAnyPlayerPlaying();
     // The runtime's status of the cue's playback on the player; 4 when none.
     std::int32_t GetCueStatusOnPlayer(std::int32_t playerId, Selka::Selka2Object* object);
+    // The status preview event 67 answers for the cue: on the player, or on
+    // any preview player for player 0; 4 when none plays it, or
+    // kStartFailedStatus when its last start failed, so that a script
+    // waiting for it to play learns that it never will.
+    static constexpr std::int32_t kStartFailedStatus = -1;
+    std::int32_t GetCueStatus(std::int32_t playerId, Selka::Selka2Object* object);
 
     // --- In-game binaries ---------------------------------------------------
     std::shared_ptr<KfPreviewKcfInfo> GetInGameKcfInfo();
@@ -572,6 +585,7 @@ private:
     // Set by a previewer message; the poll resets after releasing statusMutex.
     bool previewerRestartPending_ = false;
     std::unique_ptr<Platform::AudioOutputDevice> audioOutput_;
+    std::string startDirectory_;
     QivKestoPreviewInterface client_;
     bool clientReady_ = false;
     KfCore::KfCoreManager* coreManager_ = nullptr;

@@ -17,6 +17,7 @@
 #include "preview/KfPreviewFinders.h"
 #include "preview/KfPreviewManager.h"
 #include "preview/KfPreviewManagerImpl.h"
+#include "preview/KfPreviewObjects.h"
 #include "preview/KfPreviewTexts.h"
 #include "preview/KfPreviewUpdateCore.h"
 #include "preview/client/QivKestoPreviewOperations.h"
@@ -48,6 +49,45 @@ void WriteApplicationLog(KfCoreManager* core, const std::string& line, bool time
 bool InGameMode(const KfOoUserSettings* settings)
 {
     return settings != nullptr && settings->GetCurrentConnectionMode() == ConnectionMode::connectionMode_InGamePreview;
+}
+
+// Whether the target configuration is of the kind an in-game start names
+// ("pc", "ps5", ... in any case).
+bool IsOfKind(const KfOoTargetConfigBase* target, const std::string& kindName)
+{
+    const std::string kind = SprockQt::StringUtility::ToLower(kindName);
+    if (kind == "pc")
+        return IsExactly<KfOoTargetConfigPc>(target);
+    if (kind == "public")
+        return IsExactly<KfOoTargetConfigPublic>(target);
+    if (kind == "android")
+        return IsExactly<KfOoTargetConfigAndroid>(target);
+    if (kind == "iphone")
+        return IsExactly<KfOoTargetConfigiPhone>(target);
+    if (kind == "xboxone")
+        return IsExactly<KfOoTargetConfigXboxOne>(target);
+    if (kind == "ps4" || kind == "ps5")
+        return IsExactly<KfOoTargetConfigPs4>(target);
+    if (kind == "switch")
+        return IsExactly<KfOoTargetConfigSwitch>(target);
+    if (kind == "webgl")
+        return IsExactly<KfOoTargetConfigWebGl>(target);
+    return false;
+}
+
+// The project's target configuration an in-game start by kind name is for:
+// the current preview target when it is of that kind, else the first one of
+// that kind; null when the project has none.
+KfOoTargetConfigBase* TargetOfKind(KfOoGlobalFolder* globals, KfOoTargetConfigBase* current,
+                                   const std::string& kindName)
+{
+    if (IsOfKind(current, kindName))
+        return current;
+    auto* folder = globals != nullptr ? FindChildObject<KfOoTargetConfigFolder>(globals, false, true) : nullptr;
+    for (KfOoTargetConfigBase* target : FindChildObjects<KfOoTargetConfigBase>(folder, false))
+        if (IsOfKind(target, kindName))
+            return target;
+    return nullptr;
 }
 
 } // namespace
@@ -148,9 +188,15 @@ bool KfPreviewManager::ConnectByName(const std::string& kindName, const std::str
         return true;
     if (connected.load())
         Disconnect();
-    if (KfOoUserSettings* settings = pImpl->RefreshProjectObjects())
-        if (KfOoTargetConfigBase* target = settings->GetCurrentPreviewTargetConfig())
-            UpdateCurrentCommunicationType(target);
+    // A warning names the target the start is for, not the current preview
+    // target; without one of that kind the current one keeps its choice.
+    if (KfOoUserSettings* settings = pImpl->RefreshProjectObjects()) {
+        KfOoTargetConfigBase* current = settings->GetCurrentPreviewTargetConfig();
+        if (KfOoTargetConfigBase* asked = TargetOfKind(pImpl->cachedGlobalFolder, current, kindName))
+            UpdateCurrentCommunicationType(asked);
+        else if (current != nullptr)
+            UpdateCurrentCommunicationType(current, false);
+    }
     connecting = true;
     const bool succeeded = RunConnectAttempt(
         [kindName, address](KfPreviewConnection& c) { return c.ConnectByKindName(kindName, address); });
@@ -213,6 +259,7 @@ void KfPreviewManager::CleanManagerParameters()
         KestoExPlayer_Destroy();
     }
     pImpl->ClearPlayers();
+    pImpl->failedStarts.clear();
     startTimes.clear();
     lastPlayedObject = nullptr;
     playersIdle = true;
@@ -427,7 +474,7 @@ bool KfPreviewManager::PrepareInternalAudioOutput()
     if (qivKestoMonitor_GetPreviewDevice() != nullptr)
         return true;
     std::string error;
-    audioOutput_ = Platform::CreateAudioOutputFromEnvironment(&error);
+    audioOutput_ = Platform::CreateAudioOutputFromEnvironment(&error, startDirectory_);
     if (audioOutput_ == nullptr) {
         SendMessage(4, "ERR#The internal previewer cannot play: " + error + ".");
         return false;

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <vector>
 
+#include "framework/reflection/QivUuid.h"
 #include "preview/KfPreviewManager.h"
 #include "preview/KfPreviewRecords.h"
 
@@ -113,6 +114,9 @@ public:
     // Guards players and their played objects.
     std::mutex playerMutex;
     std::int32_t useInternalPreviewer = 1;
+    // The cues whose last start failed, by id, since a cue may be deleted
+    // meanwhile; main thread only.
+    std::vector<qiv_uuid> failedStarts;
     std::int32_t playerCount = -1;
     float listenerPosition[3] = {};
     float listenerVelocity[3] = {};

@@ -101,11 +101,14 @@ bool KfPreviewManager::Play(Selka::Selka2Object* object, std::int32_t playerId)
     if (connecting.load())
         return true;
     // Refused, not played: the caller learns that nothing started.
-    if (IsPlaybackBlockedByInGame())
+    if (IsPlaybackBlockedByInGame()) {
+        NoteCueStart(object, false);
         return false;
+    }
     if (object != nullptr && object->GetTypeInfo() == StaticTypeInfoOf<KfOoWaveform>())
         return PlayWaveform(object);
     const std::int32_t r = PlayCue(object, playerId, IsSingleCueBuildMode());
+    NoteCueStart(object, r == 0);
     if (r != 0) {
         SendMessage(4, PreviewText("Failed to Preview"));
         ShowPlaybackHint(r);
@@ -161,11 +164,14 @@ bool KfPreviewManager::PlayLoaded(Selka::Selka2Object* object)
 {
     if (connecting.load())
         return true;
-    if (IsPlaybackBlockedByInGame())
+    if (IsPlaybackBlockedByInGame()) {
+        NoteCueStart(object, false);
         return false;
+    }
     const KcbRef record = FindKcbInfoFor(CueSheetOf(object), object);
     if (record != nullptr && record->loaded) {
         const std::int32_t r = StartPlayer(pImpl->ChoosePlayer(), record, object);
+        NoteCueStart(object, r == 0);
         if (r != 0) {
             SendMessage(4, PreviewText("Failed to Preview"));
             ShowPlaybackHint(r);
@@ -173,7 +179,22 @@ bool KfPreviewManager::PlayLoaded(Selka::Selka2Object* object)
         }
         return true;
     }
-    return PlayCue(object, 0, true) == 0;
+    const bool started = PlayCue(object, 0, true) == 0;
+    NoteCueStart(object, started);
+    return started;
+}
+
+void KfPreviewManager::NoteCueStart(Selka::Selka2Object* object, bool started)
+{
+    const KfOoCueSynthCue* cue = CueOf(object);
+    if (cue == nullptr)
+        return;
+    std::vector<qiv_uuid>& failed = pImpl->failedStarts;
+    const auto at = std::find(failed.begin(), failed.end(), cue->GetOoUniqId());
+    if (started && at != failed.end())
+        failed.erase(at);
+    else if (!started && at == failed.end())
+        failed.push_back(cue->GetOoUniqId());
 }
 
 std::int32_t KfPreviewManager::PrepareCuePlayback(Selka::Selka2Object* object, bool singleCueBuild)
@@ -678,6 +699,22 @@ std::int32_t KfPreviewManager::GetCueStatusOnPlayer(std::int32_t playerId, Selka
             continue;
         return status;
     }
+    return kNoStatus;
+}
+
+std::int32_t KfPreviewManager::GetCueStatus(std::int32_t playerId, Selka::Selka2Object* object)
+{
+    std::int32_t status = GetCueStatusOnPlayer(playerId, object);
+    if (playerId == 0)
+        for (const PlayerRef& candidate : pImpl->PlayersPlayingObject(object))
+            if (status == kNoStatus)
+                status = GetCueStatusOnPlayer(candidate->playerId, object);
+    if (status != kNoStatus)
+        return status;
+    const KfOoCueSynthCue* cue = CueOf(object);
+    const std::vector<qiv_uuid>& failed = pImpl->failedStarts;
+    if (cue != nullptr && std::find(failed.begin(), failed.end(), cue->GetOoUniqId()) != failed.end())
+        return kStartFailedStatus;
     return kNoStatus;
 }
 

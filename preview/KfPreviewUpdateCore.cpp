@@ -688,12 +688,7 @@ void KfPreviewUpdateCore::PreviewMessage(KfPreviewComponent* component, Core::Co
         break;
     case 67:
         if (dynamic_cast<KfOoCueSynth*>(object) != nullptr) {
-            // Without a player the cue's status on any preview player counts.
-            std::int32_t status = m.GetCueStatusOnPlayer(player, object);
-            if (player == 0)
-                for (const auto& candidate : m.GetImpl().PlayersPlayingObject(object))
-                    if (status == 4)
-                        status = m.GetCueStatusOnPlayer(candidate->playerId, object);
+            const std::int32_t status = m.GetCueStatus(player, object);
             event->SetPlaybackStatus(status);
             if (core != nullptr) {
                 KfPreviewEventArgs answer(68, object);

@@ -197,9 +197,13 @@ std::unique_ptr<AudioOutputDevice> CreateAlsaAudioOutput(const std::string& pcmN
 inline constexpr const char* kAudioOutputVariable = "QIV_AUDIO_OUT";
 
 // The device a value of that variable names; null, with a message naming
-// the value, for one that names no device.
-std::unique_ptr<AudioOutputDevice> CreateAudioOutput(const char* value, std::string* error);
+// the value, for one that names no device. A relative "wav:" path is taken
+// below `baseFolder` when one is given (a program that changes its current
+// folder passes the one it was started in), else below the current folder.
+std::unique_ptr<AudioOutputDevice> CreateAudioOutput(const char* value, std::string* error,
+                                                     const std::string& baseFolder = {});
 // The same for the variable as the environment sets it.
-std::unique_ptr<AudioOutputDevice> CreateAudioOutputFromEnvironment(std::string* error);
+std::unique_ptr<AudioOutputDevice> CreateAudioOutputFromEnvironment(std::string* error,
+                                                                    const std::string& baseFolder = {});
 
 } // namespace Qivx::Platform

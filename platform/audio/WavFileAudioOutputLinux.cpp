@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
+
 #include <unistd.h>
 
 namespace Qivx::Platform {
@@ -221,13 +223,17 @@ std::int64_t WavFileAudioOutput::GetFramesWritten() const
     return frames_;
 }
 
-std::unique_ptr<AudioOutputDevice> CreateAudioOutput(const char* value, std::string* error)
+std::unique_ptr<AudioOutputDevice> CreateAudioOutput(const char* value, std::string* error,
+                                                     const std::string& baseFolder)
 {
     const std::string text = value != nullptr ? value : "";
     if (text.empty() || text == "null")
         return CreateNullAudioOutput();
     if (text.rfind("wav:", 0) == 0 && text.size() > 4) {
-        auto device = std::make_unique<WavFileAudioOutput>(text.substr(4));
+        std::string path = text.substr(4);
+        if (path.front() != '/' && !baseFolder.empty())
+            path = baseFolder + (baseFolder.back() == '/' ? "" : "/") + path;
+        auto device = std::make_unique<WavFileAudioOutput>(std::move(path));
         if (device->IsHealthy())
             return device;
         if (error != nullptr)
@@ -247,9 +253,9 @@ std::unique_ptr<AudioOutputDevice> CreateAudioOutput(const char* value, std::str
     return nullptr;
 }
 
-std::unique_ptr<AudioOutputDevice> CreateAudioOutputFromEnvironment(std::string* error)
+std::unique_ptr<AudioOutputDevice> CreateAudioOutputFromEnvironment(std::string* error, const std::string& baseFolder)
 {
-    return CreateAudioOutput(std::getenv(kAudioOutputVariable), error);
+    return CreateAudioOutput(std::getenv(kAudioOutputVariable), error, baseFolder);
 }
 
 } // namespace Qivx::Platform

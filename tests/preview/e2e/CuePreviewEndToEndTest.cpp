@@ -22,7 +22,7 @@ using namespace QivPreviewE2e;
 using QivTest::SampleProjectBuild;
 
 // The cue's path is the script's argument; the status answers 2 while the
-// cue plays and 4 once nothing plays it.
+// cue plays, 4 once nothing plays it and -1 when its start failed.
 const char* const kScript = R"(import sys, time
 import qivkfscript as kf
 
@@ -33,8 +33,11 @@ if not cue:
 
 def wait_for(wanted):
     for _ in range(300):
-        if kf.request('get_playback_status', {'cue': cue}).get('data') == wanted:
+        status = kf.request('get_playback_status', {'cue': cue}).get('data')
+        if status == wanted:
             return
+        if status == '-1':
+            raise SystemExit('The cue at ' + path + ' did not start')
         time.sleep(0.05)
     raise SystemExit('The cue at ' + path + ' never reached status ' + wanted)
 
@@ -82,11 +85,14 @@ protected:
     void SetUp() override { ASSERT_TRUE(SampleProjectBuild::Get().ok) << SampleProjectBuild::Get().log; }
 };
 
+// The render's path is relative, as the README gives it: it names a file
+// below the folder the program was started in, not the program's own.
 TEST_F(CuePreviewEndToEnd, AScriptPlaysACueThroughTheProgramsRuntimeAndStopsIt)
 {
     ToolRun tool(kScript);
-    const std::string wav = (tool.Work() / "preview.wav").string();
-    tool.SetEnvironment("QIV_AUDIO_OUT", "wav:" + wav);
+    std::filesystem::create_directory(tool.Work() / "out");
+    const std::string wav = (tool.Work() / "out/preview.wav").string();
+    tool.SetEnvironment("QIV_AUDIO_OUT", "wav:out/preview.wav");
     ASSERT_TRUE(tool.Start(kLoopCue));
     ASSERT_EQ(tool.Finish(), 0) << tool.Output();
 
@@ -128,6 +134,8 @@ TEST_F(CuePreviewEndToEnd, ACueSentToTheReverbBusLeavesATailAfterItsStop)
     EXPECT_GT(RingSeconds(out), 0.5) << "no reverb tail after the stop";
 }
 
+// An output that cannot be used fails the cue's start: its status answers
+// -1, so the script's wait ends at once instead of waiting for a play.
 TEST_F(CuePreviewEndToEnd, AnUnknownCueOrAnUnusableOutputEndsTheRunWithALineNamingIt)
 {
     {
@@ -137,12 +145,26 @@ TEST_F(CuePreviewEndToEnd, AnUnknownCueOrAnUnusableOutputEndsTheRunWithALineNami
         EXPECT_EQ(tool.Finish(), 1);
         EXPECT_TRUE(Has(tool.Output(), "No cue at /WorkUnits/Music/CueSheetFolder/BGM/NoSuchCue")) << tool.Output();
     }
-    ToolRun tool(kScript);
-    tool.SetEnvironment("QIV_AUDIO_OUT", "bogus");
-    ASSERT_TRUE(tool.Start(kLoopCue));
-    EXPECT_EQ(tool.Finish(), 1) << tool.Output();
-    EXPECT_TRUE(Has(tool.Output(), "QIV_AUDIO_OUT=\"bogus\" names no audio output")) << tool.Output();
-    EXPECT_TRUE(Has(tool.Output(), "Failed to connect to the previewer process.")) << tool.Output();
+    struct Case {
+        const char* value;
+        std::string said; // {work}: the folder the program was started in
+    };
+    for (const Case& c : {Case{"bogus", "QIV_AUDIO_OUT=\"bogus\" names no audio output"},
+                          Case{"wav:no-such-folder/cue.wav", "QIV_AUDIO_OUT=\"wav:no-such-folder/cue.wav\": cannot "
+                                                             "create \"{work}/no-such-folder/cue.wav\""}}) {
+        SCOPED_TRACE(c.value);
+        ToolRun tool(kScript);
+        std::string said = c.said;
+        if (const std::size_t at = said.find("{work}"); at != std::string::npos)
+            said.replace(at, 6, std::filesystem::canonical(tool.Work()).string());
+        tool.SetEnvironment("QIV_AUDIO_OUT", c.value);
+        ASSERT_TRUE(tool.Start(kLoopCue));
+        EXPECT_EQ(tool.Finish(), 1) << tool.Output();
+        const std::string output = tool.Output();
+        EXPECT_TRUE(Has(output, said)) << output;
+        EXPECT_TRUE(Has(output, "Failed to connect to the previewer process.")) << output;
+        EXPECT_TRUE(Has(output, std::string("The cue at ") + kLoopCue + " did not start")) << output;
+    }
 }
 
 } // namespace

@@ -23,8 +23,8 @@ using QivTest::SampleProjectBuild;
 
 // The argument is the number of starts. Each start must reach "2" and each
 // stop "4"; each plays a fifth of a second, with a gap after it. Then, twice: the cue plays, the test ends the game, the status
-// answers "4", a play without a game fails, and a play on the game started
-// again reaches "2".
+// answers "4", a play without a game fails (its status answers "-1"), and a
+// play on the game started again reaches "2".
 const char* const kTcpScript = R"(import os, time
 import qivkfscript as kf
 os.chdir(os.path.dirname(kf.call('get_script_file_path')))
@@ -62,8 +62,7 @@ for game in range(2):
     wait_file('gone' + str(game))
     wait_for('4', 'game ' + str(game) + ' gone')
     kf.call('start_playback_cue', cue=cue)
-    time.sleep(0.5)
-    if status() != '4':
+    if status() != '-1':
         raise SystemExit('a play without a game answers ' + str(status()))
     open('noticed' + str(game), 'w').close()
     wait_file('back' + str(game))

@@ -244,6 +244,33 @@ TEST_F(KfPreviewInGameTest, ARequestWhileAnotherIsServedIsRefusedAndTheGameMayEn
     EXPECT_TRUE(listener_.Has(0, "The In-Game Preview has been stopped."));
 }
 
+// A start by kind name warns of the project's target of that kind, whatever
+// the current preview target is. Neither the PC nor the Public target is
+// tied to a preview setting of its kind here.
+TEST_F(KfPreviewInGameTest, AStartByKindNameWarnsOfTheTargetOfThatKind)
+{
+    auto* publicTarget = FindChildObject<KfOoTargetConfigPublic>(root_, true, false);
+    ASSERT_NE(publicTarget, nullptr);
+    struct Case {
+        KfOoTargetConfigBase* current;
+        const char* kind;
+        const char* warnedOf;
+    };
+    for (const Case& c : {Case{publicTarget, "pc", "PC"}, Case{pc_, "Public", "Public"},
+                          Case{publicTarget, "public", "Public"}}) {
+        SCOPED_TRACE(std::string(c.kind) + " with " + c.current->GetName() + " current");
+        Settings()->SetCurrentPreviewTargetConfig(c.current);
+        SetMode(ConnectionMode::connectionMode_InGamePreview);
+        RouteTo(game_);
+        listener_.Clear();
+        ASSERT_TRUE(manager_->ConnectByName(c.kind, "127.0.0.1")) << context_.Problems();
+        EXPECT_EQ(listener_.Count("No preview settings associated"), 1u);
+        EXPECT_TRUE(listener_.Has(3, "No preview settings associated with TargetConfig [" + std::string(c.warnedOf) +
+                                         "] were found.\nPreview using the internal previewer."));
+        manager_->CloseConnection();
+    }
+}
+
 TEST_F(KfPreviewInGameTest, StartAndStopWaitForNoGameRequestForEver)
 {
     SetMode(ConnectionMode::connectionMode_Preview);

@@ -301,7 +301,9 @@ kf.call('stop_ingame_preview')
     std::string error;
     const auto taken = turn.Acquire(QDir::tempPath().toStdString() + "/qiv-ingame-browser-port-2002.lock",
                                     20 * 60 * 1000, holder, error);
-    ASSERT_EQ(taken, Qivx::Platform::FileLock::Result::Taken) << "held by process " << holder << " " << error;
+    ASSERT_NE(taken, Qivx::Platform::FileLock::Result::Failed) << error;
+    if (taken == Qivx::Platform::FileLock::Result::Held)
+        GTEST_SKIP() << "the same case of process " << holder << " held port 2002 for twenty minutes";
     if (!BoundPort("127.0.0.1", 2002).Bound())
         GTEST_SKIP() << "another program holds port 2002 of 127.0.0.1";
     QProcess browser;

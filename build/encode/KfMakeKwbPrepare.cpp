@@ -423,7 +423,8 @@ std::pair<bool, EncodeJobList> KfMakeKwb::FetchCacheFileNameAndPath()
     }
     producer.join();
     consumer.join();
-    // The next build of an unchanged project reads none of the sources.
+    // The next build of an unchanged project reads none of the sources that
+    // had settled.
     mSourceDigests.Save();
     ProgressValue = progress;
     EncodeJobList jobs;

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <system_error>
 
 #include "framework/utilities/FileUtility.h"
@@ -15,9 +16,19 @@ namespace Qivx::Zel2::QivKestoForge::KfMakeBinary {
 namespace {
 
 constexpr const char* kHeader = "QivSourceDigests 1";
-// A file changed this recently may change again within the clock's tick,
-// which on some file systems is two seconds long.
-std::atomic<std::int64_t> gSettledNs{3'000'000'000};
+// Leads the line of a digest read too soon after its file changed to be
+// taken by the stamp alone. An older reader takes the word for a foreign
+// digest and skips the line, which is the safe reading.
+constexpr std::string_view kRecent = "recent\t";
+std::atomic<std::int64_t> gTestClockNs{0};
+
+std::int64_t Now()
+{
+    const std::int64_t fixed = gTestClockNs.load();
+    return fixed != 0 ? fixed : Platform::FileClockNowNs();
+}
+
+bool Settled(const Platform::FileStamp& stamp) { return Now() - stamp.ChangedNs > kSourceSettleNs; }
 
 bool IsDigest(const std::string& text)
 {
@@ -38,23 +49,42 @@ bool ReadField(const std::string& line, std::size_t& at, Number& value)
 struct Entry {
     Platform::FileStamp Taken;
     std::string Digest;
+    // Read once the file had settled: the stamp alone vouches for it.
     bool Kept = false;
+    // Read by this process, which takes it while the stamp holds.
+    bool Read = false;
+
+    bool Records(const Platform::FileStamp& stamp, const std::string& digest) const
+    {
+        return Taken == stamp && Digest == digest;
+    }
 };
 
-// "digest, device, inode, size, modified, changed, path", tab-separated.
-bool ParseLine(const std::string& line, std::string& path, Platform::FileStamp& stamp, std::string& digest)
+// "[recent,] digest, device, inode, size, modified, changed, path",
+// tab-separated.
+bool ParseLine(const std::string& line, std::string& path, Entry& entry)
 {
-    const std::size_t tab = line.find('\t');
+    const bool recent = line.compare(0, kRecent.size(), kRecent) == 0;
+    const std::size_t start = recent ? kRecent.size() : 0;
+    const std::size_t tab = line.find('\t', start);
     if (tab == std::string::npos)
         return false;
-    digest = line.substr(0, tab);
+    entry.Digest = line.substr(start, tab - start);
+    entry.Kept = !recent;
+    Platform::FileStamp& stamp = entry.Taken;
     std::size_t at = tab + 1;
-    if (!IsDigest(digest) || !ReadField(line, at, stamp.Device) || !ReadField(line, at, stamp.Inode)
+    if (!IsDigest(entry.Digest) || !ReadField(line, at, stamp.Device) || !ReadField(line, at, stamp.Inode)
         || !ReadField(line, at, stamp.Size) || !ReadField(line, at, stamp.ModifiedNs)
         || !ReadField(line, at, stamp.ChangedNs))
         return false;
     path = line.substr(at);
     return !path.empty();
+}
+
+std::string ReadWholeFile(const std::string& file)
+{
+    std::ifstream in(std::filesystem::path(file), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 } // namespace
@@ -63,7 +93,22 @@ struct SourceDigestMemo::Store {
     std::mutex Mutex;
     std::map<std::string, Entry> Entries;
     std::string File;
+    // A digest or a stamp differs from what the memo file holds.
     bool Changed = false;
+
+    // What this process read, joined with what was recorded: a record that
+    // the reading confirms stays as it is.
+    void Take(const std::string& path, Entry entry)
+    {
+        const auto found = Entries.find(path);
+        if (found != Entries.end() && found->second.Records(entry.Taken, entry.Digest)) {
+            found->second.Kept = found->second.Kept || entry.Kept;
+            found->second.Read = found->second.Read || entry.Read;
+            return;
+        }
+        Entries[path] = std::move(entry);
+        Changed = true;
+    }
 };
 
 namespace {
@@ -91,11 +136,10 @@ void ReadMemoFile(SourceDigestMemo::Store& store)
     if (!std::getline(in, line) || line != kHeader)
         return;
     std::string path;
-    std::string digest;
     while (std::getline(in, line)) {
-        Platform::FileStamp stamp;
-        if (ParseLine(line, path, stamp, digest))
-            store.Entries.emplace(path, Entry{stamp, digest, true});
+        Entry entry;
+        if (ParseLine(line, path, entry))
+            store.Entries.emplace(path, std::move(entry));
     }
 }
 
@@ -103,7 +147,7 @@ void ReadMemoFile(SourceDigestMemo::Store& store)
 
 SourceDigestMemo::SourceDigestMemo() : mStore(std::make_shared<Store>()) {}
 
-void SourceDigestMemo::SetSettleTimeForTests(std::int64_t nanoseconds) { gSettledNs.store(nanoseconds); }
+void SourceDigestMemo::SetClockForTests(std::int64_t nanoseconds) { gTestClockNs.store(nanoseconds); }
 
 SourceDigestMemo::~SourceDigestMemo() = default;
 
@@ -114,7 +158,8 @@ bool SourceDigestMemo::Holds(const std::string& path)
         return false;
     std::lock_guard lock(mStore->Mutex);
     const auto found = mStore->Entries.find(path);
-    return found != mStore->Entries.end() && found->second.Taken == now;
+    return found != mStore->Entries.end() && found->second.Taken == now
+           && (found->second.Kept || found->second.Read);
 }
 
 std::string SourceDigestMemo::Get(const std::string& path)
@@ -124,16 +169,16 @@ std::string SourceDigestMemo::Get(const std::string& path)
     if (known) {
         std::lock_guard lock(mStore->Mutex);
         const auto found = mStore->Entries.find(path);
-        if (found != mStore->Entries.end() && found->second.Taken == before)
+        if (found != mStore->Entries.end() && found->second.Taken == before
+            && (found->second.Kept || found->second.Read))
             return found->second.Digest;
     }
-    const bool settled = Platform::FileClockNowNs() - before.ChangedNs > gSettledNs.load();
+    const bool settled = Settled(before);
     std::string digest = SprockQt::FileUtility::GetFileMd5Hash(path);
     Platform::FileStamp after;
     if (known && IsDigest(digest) && Platform::ReadFileStamp(path, after) && after == before) {
         std::lock_guard lock(mStore->Mutex);
-        mStore->Entries[path] = Entry{before, digest, settled};
-        mStore->Changed = true;
+        mStore->Take(path, Entry{before, digest, settled, true});
     }
     return digest;
 }
@@ -149,8 +194,7 @@ void SourceDigestMemo::Attach(const std::string& file)
         ReadMemoFile(*shared);
     // What this memo read already is newer than the file's word.
     for (auto& [path, entry] : mStore->Entries)
-        shared->Entries[path] = std::move(entry);
-    shared->Changed = shared->Changed || !mStore->Entries.empty();
+        shared->Take(path, std::move(entry));
     mStore->Entries.clear();
     mStore = std::move(shared);
 }
@@ -166,30 +210,31 @@ void SourceDigestMemo::Save()
     if (!std::filesystem::is_directory(target.parent_path(), error))
         return;
     std::string text = std::string(kHeader) + "\n";
-    bool waiting = false;
     for (auto& [path, entry] : store.Entries) {
         Platform::FileStamp now;
         if (path.find_first_of("\t\n\r") != std::string::npos || !Platform::ReadFileStamp(path, now))
             continue;
-        // A file read soon after it changed is read once more when it has
-        // settled: from then on its stamp changes with any write.
-        if (!entry.Kept && now == entry.Taken) {
-            if (Platform::FileClockNowNs() - now.ChangedNs <= gSettledNs.load()) {
-                waiting = true;
-                continue;
-            }
-            const std::string again = SprockQt::FileUtility::GetFileMd5Hash(path);
+        // A recent file that has settled since is read once more, so that
+        // the next build need not: from then on its stamp changes with any
+        // write.
+        if (!entry.Kept && now == entry.Taken && Settled(now)) {
+            std::string again = SprockQt::FileUtility::GetFileMd5Hash(path);
             Platform::FileStamp after;
-            entry.Kept = again == entry.Digest && Platform::ReadFileStamp(path, after) && after == now;
+            if (IsDigest(again) && Platform::ReadFileStamp(path, after) && after == now) {
+                entry.Digest = std::move(again);
+                entry.Kept = true;
+            }
         }
-        if (!entry.Kept)
-            continue;
         const Platform::FileStamp& s = entry.Taken;
-        text += entry.Digest + '\t' + std::to_string(s.Device) + '\t' + std::to_string(s.Inode) + '\t'
-                + std::to_string(s.Size) + '\t' + std::to_string(s.ModifiedNs) + '\t' + std::to_string(s.ChangedNs)
-                + '\t' + path + '\n';
+        text += std::string(entry.Kept ? "" : kRecent) + entry.Digest + '\t' + std::to_string(s.Device) + '\t'
+                + std::to_string(s.Inode) + '\t' + std::to_string(s.Size) + '\t' + std::to_string(s.ModifiedNs)
+                + '\t' + std::to_string(s.ChangedNs) + '\t' + path + '\n';
     }
-    store.Changed = waiting;
+    // Another run may have written the same already.
+    if (ReadWholeFile(store.File) == text) {
+        store.Changed = false;
+        return;
+    }
     // Written aside and renamed over the old one, so that a reader never
     // sees half a file.
     QTemporaryFile aside(QString::fromStdString(store.File + ".XXXXXX"));
@@ -198,8 +243,10 @@ void SourceDigestMemo::Save()
         || !aside.flush())
         return;
     std::filesystem::rename(std::filesystem::path(aside.fileName().toStdString()), target, error);
-    if (!error)
+    if (!error) {
         aside.setAutoRemove(false);
+        store.Changed = false;
+    }
 }
 
 } // namespace Qivx::Zel2::QivKestoForge::KfMakeBinary

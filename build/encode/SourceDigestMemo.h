@@ -18,10 +18,12 @@ namespace Qivx::Zel2::QivKestoForge::KfMakeBinary {
 //
 // Attached to a memo file, the memo shares its digests with every other
 // memo of the process attached to that file, takes those an earlier build
-// kept there, and keeps its own there on Save. A file read within seconds
-// of a change is kept only once it has settled and reads the same again: a
-// write in the same tick of the system's clock would leave its stamp as it
-// was. Safe from several threads.
+// kept there, and keeps its own there on Save. A write in the same tick of
+// the system's clock would leave a file's stamp as it was, so a digest read
+// within seconds of a change is kept as recent: a later build reads that
+// file again and takes the digest only when the bytes still give it. The
+// memo file is written only when what it records changes. Safe from
+// several threads.
 class SourceDigestMemo {
 public:
     SourceDigestMemo();
@@ -37,13 +39,14 @@ public:
     // again to the same file does nothing. An unreadable or foreign file
     // gives no digests.
     void Attach(const std::string& file);
-    // Writes the memo file when digests were taken since it was last
-    // written, leaving out the files that are gone. A failed write only
-    // costs a later build the reading.
+    // Writes the memo file when a digest or a stamp it records changed since
+    // it was read or last written, leaving out the files that are gone. A
+    // failed write only costs a later build the reading.
     void Save();
 
-    // How long after its last change a file counts as settled; for tests.
-    static void SetSettleTimeForTests(std::int64_t nanoseconds);
+    // The clock that tells whether a file has settled, fixed at a time in
+    // the terms of the file's stamp; 0 gives the system's clock back.
+    static void SetClockForTests(std::int64_t nanoseconds);
 
     struct Store;
 
@@ -53,5 +56,8 @@ private:
 
 // The memo file's name inside the encode cache folder.
 inline constexpr const char* kSourceDigestFileName = "SourceDigests.txt";
+// How long after its last change a file counts as settled: some file systems
+// keep times in ticks of two seconds.
+inline constexpr std::int64_t kSourceSettleNs = 3'000'000'000;
 
 } // namespace Qivx::Zel2::QivKestoForge::KfMakeBinary

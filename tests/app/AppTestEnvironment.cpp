@@ -102,7 +102,7 @@ std::unique_ptr<QProcess> StartProgramAt(const std::string& program, const std::
 ProgramRun FinishProgram(QProcess& process, const std::string& home)
 {
     ProgramRun run;
-    if (!process.waitForFinished(120000))
+    if (!process.waitForFinished(600000))
         return run;
     run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     run.out = process.readAllStandardOutput().toStdString();

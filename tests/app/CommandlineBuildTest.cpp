@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -17,6 +20,7 @@
 
 #include "framework/utilities/LocalizeTextAttribute.h"
 #include "platform/file/FileLock.h"
+#include "platform/file/FileStamp.h"
 #include "registry/KfLocalizeMessageSets.h"
 #include "registry/KfMessageCatalogue.h"
 #include "tests/app/AppTestEnvironment.h"
@@ -44,19 +48,40 @@ private:
 
 struct OutputState {
     std::string bytes;
-    fs::file_time_type time;
+    // Identity, size and times: a file written again, even with the same
+    // bytes, or replaced, shows in them.
+    Qivx::Platform::FileStamp stamp;
     bool operator==(const OutputState&) const = default;
 };
 
-// Every file below the folder with its bytes and modification time.
+void PrintTo(const OutputState& state, std::ostream* out)
+{
+    *out << "inode " << state.stamp.Inode << ", modified at " << state.stamp.ModifiedNs << " ns, changed at "
+         << state.stamp.ChangedNs << " ns, " << state.bytes.size() << " bytes";
+}
+
+// Every file below the folder with its bytes and stamp.
 std::map<std::string, OutputState> Snapshot(const std::string& folder)
 {
     std::map<std::string, OutputState> files;
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        if (entry.is_regular_file())
-            files[entry.path().string()] = {QivTest::ReadTextFile(entry.path().string()), entry.last_write_time()};
+        OutputState state;
+        if (Qivx::Platform::ReadFileStamp(entry.path().string(), state.stamp)) {
+            state.bytes = QivTest::ReadTextFile(entry.path().string());
+            files[entry.path().string()] = std::move(state);
+        }
     }
     return files;
+}
+
+// The latest change of a file below the folder, in the system clock's
+// nanoseconds.
+std::int64_t LastChange(const std::string& folder)
+{
+    std::int64_t last = 0;
+    for (const auto& [path, state] : Snapshot(folder))
+        last = std::max(last, state.stamp.ChangedNs);
+    return last;
 }
 
 std::vector<std::string> WithExtension(const std::map<std::string, OutputState>& files, const std::string& extension)
@@ -97,13 +122,23 @@ protected:
                  fs::copy_options::recursive);
         project_ = sample_ + "/SampleGame.ksfgproject";
         out_ = folder_.path().toStdString() + "/build";
+        copied_ = LastChange(sample_);
     }
 
-    QivTest::ProgramRun Build(QStringList options)
+    QivTest::ProgramRun Build(QStringList options, const QivTest::ProgramEnvironment& environment = {})
     {
         FullStackWalks walks;
         return QivTest::RunProgram(QivTest::TestHome(), folder_.path().toStdString(),
-                                   QStringList{QString::fromStdString(project_), "-workunitall"} + options);
+                                   QStringList{QString::fromStdString(project_), "-workunitall"} + options,
+                                   environment);
+    }
+    // A build whose clock stands the given time after the copy of the
+    // sample when it starts, whenever the test gets to it.
+    QivTest::ProgramRun BuildAfterCopy(QStringList options, std::int64_t afterCopyNs)
+    {
+        const std::int64_t shift = copied_ + afterCopyNs - Qivx::Platform::FileClockNowNs();
+        return Build(options, {{"LD_PRELOAD", QIV_CLOCK_SHIFT_LIBRARY},
+                               {"QIV_TEST_CLOCK_SHIFT_NS", QString::number(shift)}});
     }
 
     // Errors go to the standard error, the rest to the standard output.
@@ -114,13 +149,17 @@ protected:
     std::string project_;
     std::string sample_;
     std::string out_;
+    std::int64_t copied_ = 0;
 };
 
 TEST_F(CommandlineBuildTest, BuildsTheSampleForPcThenRebuildsNothingAndAFailedBuildKeepsTheOutputs)
 {
     // Without the description switches: the binaries only.
+    // Both first builds run, by their clocks, as soon as the sample is
+    // copied, so that they read the sources within the settle time of their
+    // change however long the test takes to start them.
     const QStringList plain{"-target", "PC", "-outdir", QString::fromStdString(folder_.path().toStdString() + "/plain")};
-    QivTest::ProgramRun run = Build(plain);
+    QivTest::ProgramRun run = BuildAfterCopy(plain, 0);
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
     // The sample's IR reverb items name no impulse file: nothing to open.
     EXPECT_EQ(Console(run).find("Can't Open File"), std::string::npos) << Console(run);
@@ -140,7 +179,7 @@ TEST_F(CommandlineBuildTest, BuildsTheSampleForPcThenRebuildsNothingAndAFailedBu
     }
     const QStringList job = QStringList{"-target", "PC"} + kDescriptionSwitches +
                             QStringList{"-outdir", QString::fromStdString(out_)};
-    run = Build(job);
+    run = BuildAfterCopy(job, 0);
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
     EXPECT_NE(run.out.find("All builds are completed."), std::string::npos) << run.out;
     for (const std::string& leftover : leftovers)
@@ -149,16 +188,13 @@ TEST_F(CommandlineBuildTest, BuildsTheSampleForPcThenRebuildsNothingAndAFailedBu
     for (const char* name : {"SampleGame.kcf", "BGM.kcb", "ForestSE.kcb", "HeroLines.kcb", "BGM.kwb"})
         EXPECT_TRUE(fs::is_regular_file(pc + name)) << name;
     const std::map<std::string, OutputState> outputs = Snapshot(out_);
+    const std::map<std::string, OutputState> project = Snapshot(sample_);
     const std::map<std::string, OutputState> cache = Snapshot(Cache());
     // Nothing to encode again: the second build leaves every file of the
-    // first in the cache as it was, the encode logs included. Only the memo
-    // of the sources' digests may take those the first build read too soon
-    // after the copy to keep.
-    for (const auto& [path, state] : firstCache) {
-        if (fs::path(path).filename() != "SourceDigests.txt") {
-            EXPECT_TRUE(cache.count(path) && cache.at(path) == state) << path;
-        }
-    }
+    // first in the cache as it was, the encode logs and the memo of the
+    // sources' digests included.
+    for (const auto& [path, state] : firstCache)
+        EXPECT_TRUE(cache.count(path) && cache.at(path) == state) << path;
     // The internal banks stay in the cache, beside the encoded materials.
     EXPECT_EQ(WithExtension(cache, ".kwbTmp").size(), 3u);
     for (const char* extension : {".wav", ".zel"})
@@ -178,13 +214,16 @@ TEST_F(CommandlineBuildTest, BuildsTheSampleForPcThenRebuildsNothingAndAFailedBu
     for (const std::string& bank : WithExtension(outputs, ".kwb"))
         EXPECT_EQ(outputs.at(bank).bytes.substr(0, 4), "AFS2") << bank;
 
-    // Nothing changed: nothing is written again and nothing is encoded.
-    run = Build(job);
-    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
-    EXPECT_EQ(Snapshot(out_), outputs);
-    // The encode logs included: they still tell how the first build made
-    // the cache files.
-    EXPECT_EQ(Snapshot(Cache()), cache);
+    // Nothing changed: nothing is written again and nothing is encoded, in
+    // the project, its cache or the outputs, whether the sources have
+    // settled since the copy or not. The encode logs stay as they were: they
+    // still tell how the first build made the cache files.
+    for (const std::int64_t afterCopy : {0LL, 1'000'000'000LL, 2'500'000'000LL, 5'000'000'000LL}) {
+        run = BuildAfterCopy(job, afterCopy);
+        ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+        EXPECT_EQ(Snapshot(out_), outputs) << afterCopy << " ns after the copy";
+        EXPECT_EQ(Snapshot(sample_), project) << afterCopy << " ns after the copy";
+    }
     for (const auto& [path, state] : cache) {
         if (path.find("encodeLog") != std::string::npos) {
             EXPECT_EQ(state.bytes.find("Failed"), std::string::npos) << state.bytes;

@@ -51,12 +51,13 @@ protected:
         program.setPermissions(program.permissions() | QFileDevice::ExeOwner);
     }
 
-    // The arguments the stand-in was started with; empty when it was not
-    // started within a few seconds.
+    // The arguments the stand-in was started with; "(not started)" when it
+    // was not started within a minute, which only a hang takes.
     std::vector<std::string> StartedWith()
     {
         QFile arguments(folder.filePath("QivKestoProfiler.args"));
-        for (int wait = 0; wait < 100 && !arguments.exists(); ++wait)
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!arguments.exists() && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         std::vector<std::string> lines;
         if (!arguments.open(QIODevice::ReadOnly))

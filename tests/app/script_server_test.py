@@ -3,6 +3,7 @@
 usage: script_server_test.py <QivKestoForgeC> <examples/SampleGame folder>
 """
 import os
+import select
 import shutil
 import socket
 import struct
@@ -63,6 +64,20 @@ class ServerRun:
         self.process = subprocess.Popen(
             [PROGRAM, project, "-workunitall", "-nobuild", "-runrobotserver", *server_arguments],
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env)
+        # What listening() read of the output before finish() reads the rest.
+        self.early = b""
+
+    def listening(self):
+        """Whether the server listens: its line once it does, or its end."""
+        deadline = time.time() + TIMEOUT
+        while b"To exit, enter -serverexit" not in self.early and time.time() < deadline:
+            ready, _, _ = select.select([self.process.stdout], [], [], 0.5)
+            if ready:
+                chunk = os.read(self.process.stdout.fileno(), 65536)
+                if not chunk:
+                    return False
+                self.early += chunk
+        return b"To exit, enter -serverexit" in self.early
 
     def connect(self, port):
         deadline = time.time() + TIMEOUT
@@ -76,8 +91,22 @@ class ServerRun:
                 time.sleep(0.1)
 
     def finish(self, console=b""):
-        output = self.process.communicate(console, timeout=TIMEOUT)[0].decode("utf-8", "replace")
+        output = (self.early + self.process.communicate(console, timeout=TIMEOUT)[0]).decode("utf-8", "replace")
         return self.process.returncode, output
+
+
+def serve(folder, add_cleanup):
+    """A server on 127.0.0.1 at a free port, and the port. A parallel run may
+    take the port between its probe and the server's start: then the server
+    says it cannot listen there, and another port is tried."""
+    for _ in range(5):
+        port = free_port()
+        run = ServerRun(folder, "127.0.0.1", str(port))
+        add_cleanup(lambda run=run: run.process.poll() is None and run.process.kill())
+        if run.listening():
+            return run, port
+        run.finish()
+    raise AssertionError("the server could listen on none of five free ports")
 
 
 class ScriptServerTest(unittest.TestCase):
@@ -94,8 +123,7 @@ class ScriptServerTest(unittest.TestCase):
         return run
 
     def test_requests_framing_and_console_exit(self):
-        port = free_port()
-        run = self.start("127.0.0.1", str(port))
+        run, port = serve(self.folder, self.addCleanup)
         client = run.connect(port)
 
         def ask(body):
@@ -158,8 +186,7 @@ class ScriptServerTest(unittest.TestCase):
         self.assertNotIn("9000", output.split("Port : ")[1].splitlines()[0])
 
     def test_many_clients_at_once(self):
-        port = free_port()
-        run = self.start("127.0.0.1", str(port))
+        run, port = serve(self.folder, self.addCleanup)
         run.connect(port).close()
         failures = []
 
@@ -188,15 +215,14 @@ class ScriptServerTest(unittest.TestCase):
         self.assertEqual(code, 0, output)
 
     def test_end_of_input_keeps_serving_and_sigterm_ends(self):
-        port = free_port()
-        run = self.start("127.0.0.1", str(port))
+        run, port = serve(self.folder, self.addCleanup)
         run.process.stdin.close()
         connection = run.connect(port)
         connection.sendall(frame(request("ping")))
         self.assertEqual(receive_reply(connection), PING_REPLY)
         connection.close()
         run.process.terminate()
-        output = run.process.stdout.read().decode("utf-8", "replace")
+        output = (run.early + run.process.stdout.read()).decode("utf-8", "replace")
         run.process.stdout.close()
         self.assertEqual(run.process.wait(TIMEOUT), 0, output)
         self.assertIn("Complete.", output)

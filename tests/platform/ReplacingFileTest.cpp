@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -74,7 +75,8 @@ TEST_F(ReplacingFileTest, LargeFilesReplacedInARowAreEachInPlaceAndTheOldOnesLet
         ASSERT_EQ(ReadAll(Target()), bytes);
     }
     EXPECT_EQ(Names(Folder()), std::vector<std::string>{"unit.xml"});
-    for (int wait = 0; wait < 500 && openDescriptors() > before; ++wait)
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (openDescriptors() > before && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_LE(openDescriptors(), before);
 }

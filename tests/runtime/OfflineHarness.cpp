@@ -120,7 +120,7 @@ void OfflineHarness::StopPlatform()
 // starve on a busy machine.
 void OfflineHarness::WaitForFileReads()
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     for (;;) {
         bool reading = false;
         qivKesto_EnterServerLock();

@@ -27,9 +27,7 @@ class SampleServerCase(unittest.TestCase):
         self.start()
 
     def start(self):
-        port = server.free_port()
-        self.run_ = server.ServerRun(self.folder, "127.0.0.1", str(port))
-        self.addCleanup(lambda run=self.run_: run.process.poll() is None and run.process.kill())
+        self.run_, port = server.serve(self.folder, self.addCleanup)
         self.client = self.run_.connect(port)
 
     def finish(self):

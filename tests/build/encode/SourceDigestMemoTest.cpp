@@ -3,24 +3,77 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "build/encode/SourceDigestMemo.h"
 #include "framework/utilities/FileUtility.h"
+#include "platform/file/FileStamp.h"
 
 namespace {
 
+using Qivx::Platform::FileStamp;
 using Qivx::SprockQt::FileUtility;
+using Qivx::Zel2::QivKestoForge::KfMakeBinary::kSourceSettleNs;
 using Qivx::Zel2::QivKestoForge::KfMakeBinary::SourceDigestMemo;
 
 bool WriteText(const std::string& path, const std::string& text)
 {
     return FileUtility::WriteAllBytes(path, std::vector<unsigned char>(text.begin(), text.end()));
 }
+
+FileStamp StampOf(const std::string& path)
+{
+    FileStamp stamp;
+    EXPECT_TRUE(Qivx::Platform::ReadFileStamp(path, stamp)) << path;
+    return stamp;
+}
+
+// The memo's clock stands at a time after a file's last change; the system's
+// clock comes back at the end of the test.
+class SourceDigestMemoClock : public ::testing::Test {
+protected:
+    ~SourceDigestMemoClock() override { SourceDigestMemo::SetClockForTests(0); }
+    static void At(const std::string& file, std::int64_t afterChangeNs)
+    {
+        SourceDigestMemo::SetClockForTests(StampOf(file).ChangedNs + afterChangeNs);
+    }
+
+    // A build reads the files and saves its memo file; each build a file of
+    // its own, as the memo files of one process are shared.
+    std::string Build(const std::vector<std::string>& files)
+    {
+        const std::string memoFile = folder_ + "/memo" + std::to_string(++memos_) + ".txt";
+        SourceDigestMemo memo;
+        memo.Attach(memoFile);
+        for (const std::string& file : files)
+            EXPECT_EQ(memo.Get(file), FileUtility::GetFileMd5Hash(file)) << file;
+        memo.Save();
+        return memoFile;
+    }
+    // A memo attached to a copy of the memo file, as the next build, a
+    // process of its own, finds it.
+    std::unique_ptr<SourceDigestMemo> NextBuild(std::string memoFile)
+    {
+        next_ = folder_ + "/memo" + std::to_string(++memos_) + ".txt";
+        std::filesystem::copy_file(memoFile, next_);
+        auto memo = std::make_unique<SourceDigestMemo>();
+        memo->Attach(next_);
+        return memo;
+    }
+
+    QTemporaryDir dir_;
+    const std::string folder_ = dir_.path().toStdString();
+    int memos_ = 0;
+    // The memo file of the last NextBuild.
+    std::string next_;
+};
 
 // A kept digest must never outlive a change of its file: whether the size or
 // only the modification time tells of it.
@@ -57,73 +110,137 @@ TEST(SourceDigestMemo, AMissingFileIsNeverKept)
     EXPECT_EQ(memo.Get(path), FileUtility::GetFileMd5Hash(path));
 }
 
-// What a build kept, a later one (here: a memo reading a copy of the file,
-// as another process would) takes without reading the sources, unless a
-// source was replaced, even by one of the same size and modification time.
-TEST(SourceDigestMemo, ALaterBuildTakesTheKeptDigestsAndRereadsWhatChanged)
+// What a build kept, a later one takes without reading the sources, unless
+// a source was replaced, even by one of the same size and modification time.
+TEST_F(SourceDigestMemoClock, ALaterBuildTakesTheKeptDigestsAndRereadsWhatChanged)
 {
-    SourceDigestMemo::SetSettleTimeForTests(0);
-    QTemporaryDir dir;
-    const std::string folder = dir.path().toStdString();
-    const std::string same = folder + "/same.wav";
-    const std::string replaced = folder + "/replaced.wav";
+    const std::string same = folder_ + "/same.wav";
+    const std::string replaced = folder_ + "/replaced.wav";
     ASSERT_TRUE(WriteText(same, "kept as it is"));
     ASSERT_TRUE(WriteText(replaced, "first take"));
+    At(replaced, kSourceSettleNs + 1);
+    const std::string memoFile = folder_ + "/memo.txt";
     {
         SourceDigestMemo memo;
         memo.Get(same);
-        memo.Attach(folder + "/memo.txt");
+        memo.Attach(memoFile);
         memo.Get(replaced);
         memo.Save();
     }
-    // A clock tick later, as any edit by hand is.
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    // Rewritten in place with the old modification time, in a later tick of
+    // the file system's clock, as any edit by hand is.
+    const FileStamp taken = StampOf(replaced);
     const auto modified = std::filesystem::last_write_time(replaced);
-    ASSERT_TRUE(WriteText(replaced, "other take"));
-    std::filesystem::last_write_time(replaced, modified);
-    std::filesystem::copy_file(folder + "/memo.txt", folder + "/later.txt");
+    do {
+        ASSERT_TRUE(WriteText(replaced, "other take"));
+        std::filesystem::last_write_time(replaced, modified);
+    } while (StampOf(replaced).ChangedNs == taken.ChangedNs);
 
-    SourceDigestMemo later;
-    later.Attach(folder + "/later.txt");
-    EXPECT_TRUE(later.Holds(same));
-    EXPECT_EQ(later.Get(same), FileUtility::GetFileMd5Hash(same));
-    EXPECT_FALSE(later.Holds(replaced));
-    EXPECT_EQ(later.Get(replaced), FileUtility::GetFileMd5Hash(replaced));
-    SourceDigestMemo::SetSettleTimeForTests(3'000'000'000);
+    const std::unique_ptr<SourceDigestMemo> later = NextBuild(memoFile);
+    EXPECT_TRUE(later->Holds(same));
+    EXPECT_EQ(later->Get(same), FileUtility::GetFileMd5Hash(same));
+    EXPECT_FALSE(later->Holds(replaced));
+    EXPECT_EQ(later->Get(replaced), FileUtility::GetFileMd5Hash(replaced));
 }
 
-// A write in the clock tick after a read would leave the stamp as it was:
-// a file read soon after a change is kept only once it has settled and
-// still reads the same. A foreign memo file gives nothing.
-TEST(SourceDigestMemo, AFreshlyChangedFileIsKeptOnlyOnceItHasSettled)
+// A write in the clock tick after a read would leave the stamp as it was: a
+// file read up to the settle time after its last change is recorded as
+// recent, and the next build reads it again; one read later is taken by its
+// stamp.
+TEST_F(SourceDigestMemoClock, AFileReadWithinTheSettleTimeOfItsChangeIsReadAgainByTheNextBuild)
 {
-    QTemporaryDir dir;
-    const std::string folder = dir.path().toStdString();
-    const std::string path = folder + "/fresh.wav";
+    const std::string path = folder_ + "/fresh.wav";
     ASSERT_TRUE(WriteText(path, "just written"));
-    const auto later = [&](const std::string& copy) {
-        std::filesystem::copy_file(folder + "/memo.txt", folder + "/" + copy);
-        auto memo = std::make_unique<SourceDigestMemo>();
-        memo->Attach(folder + "/" + copy);
-        return memo;
-    };
+    for (const auto& [afterChange, trusted] : {std::pair{std::int64_t{0}, false},
+                                               {kSourceSettleNs, false},
+                                               {kSourceSettleNs + 1, true},
+                                               {5 * kSourceSettleNs, true}}) {
+        At(path, afterChange);
+        const std::string memoFile = Build({path});
+        SourceDigestMemo::SetClockForTests(0);
+        const std::unique_ptr<SourceDigestMemo> next = NextBuild(memoFile);
+        EXPECT_EQ(next->Holds(path), trusted) << afterChange << " ns after the change";
+        EXPECT_EQ(next->Get(path), FileUtility::GetFileMd5Hash(path));
+        EXPECT_TRUE(next->Holds(path));
+    }
+}
 
-    SourceDigestMemo::SetSettleTimeForTests(3'600'000'000'000);
-    SourceDigestMemo memo;
-    memo.Attach(folder + "/memo.txt");
-    memo.Get(path);
-    memo.Save();
-    EXPECT_FALSE(later("unsettled.txt")->Holds(path));
+// The bytes tell, not the stamp: a recent record whose file reads otherwise
+// under the same stamp (as after a write in the same tick) gives the file's
+// digest, and the memo then records that one.
+TEST_F(SourceDigestMemoClock, ARecentRecordIsTakenOnlyWhenTheBytesStillGiveIt)
+{
+    const std::string path = folder_ + "/tick.wav";
+    ASSERT_TRUE(WriteText(path, "second write"));
+    const FileStamp s = StampOf(path);
+    const std::string stale(32, 'a');
+    const std::string fields = std::to_string(s.Device) + "\t" + std::to_string(s.Inode) + "\t"
+                               + std::to_string(s.Size) + "\t" + std::to_string(s.ModifiedNs) + "\t"
+                               + std::to_string(s.ChangedNs) + "\t" + path + "\n";
+    const std::string recent = folder_ + "/recent.txt";
+    ASSERT_TRUE(WriteText(recent, "QivSourceDigests 1\nrecent\t" + stale + "\t" + fields));
+    const std::string digest = FileUtility::GetFileMd5Hash(path);
 
-    SourceDigestMemo::SetSettleTimeForTests(0);
-    memo.Save();
-    EXPECT_TRUE(later("settled.txt")->Holds(path));
-    SourceDigestMemo::SetSettleTimeForTests(3'000'000'000);
+    At(path, 5 * kSourceSettleNs);
+    std::unique_ptr<SourceDigestMemo> next = NextBuild(recent);
+    EXPECT_FALSE(next->Holds(path));
+    EXPECT_EQ(next->Get(path), digest);
+    next->Save();
+    next = NextBuild(next_);
+    EXPECT_TRUE(next->Holds(path));
+    EXPECT_EQ(next->Get(path), digest);
 
-    ASSERT_TRUE(WriteText(folder + "/foreign.txt", "QivSourceDigests 1\nnot a digest\t1\t2\t3\t4\t5\t" + path + "\n"));
-    SourceDigestMemo foreign;
-    foreign.Attach(folder + "/foreign.txt");
-    EXPECT_FALSE(foreign.Holds(path));
+    // A settled record is the stamp's word; a foreign one gives nothing.
+    const std::string settled = folder_ + "/settled.txt";
+    ASSERT_TRUE(WriteText(settled, "QivSourceDigests 1\n" + stale + "\t" + fields));
+    EXPECT_EQ(NextBuild(settled)->Get(path), stale);
+    const std::string foreign = folder_ + "/foreign.txt";
+    ASSERT_TRUE(WriteText(foreign, "QivSourceDigests 1\nnot a digest\t" + fields));
+    EXPECT_FALSE(NextBuild(foreign)->Holds(path));
+}
+
+struct MemoFileState {
+    FileStamp stamp;
+    std::string bytes;
+    bool operator==(const MemoFileState&) const = default;
+};
+
+void PrintTo(const MemoFileState& state, std::ostream* out)
+{
+    *out << "inode " << state.stamp.Inode << ", changed at " << state.stamp.ChangedNs << " ns, bytes:\n" << state.bytes;
+}
+
+MemoFileState StateOf(const std::string& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return {StampOf(file), std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>())};
+}
+
+// A build with nothing changed writes no memo file, however soon after the
+// sources' last change each build runs: whether the first recorded them as
+// recent or as settled, and whether the next confirms or upgrades them.
+TEST_F(SourceDigestMemoClock, ABuildWithNothingChangedWritesNoMemoFile)
+{
+    const std::string a = folder_ + "/a.wav";
+    const std::string b = folder_ + "/b.wav";
+    ASSERT_TRUE(WriteText(a, "first source"));
+    ASSERT_TRUE(WriteText(b, "second source"));
+    const std::vector<std::int64_t> times{0, 1'000'000'000, 2'500'000'000, 5'000'000'000};
+    for (const std::int64_t first : times) {
+        At(b, first);
+        const std::string memoFile = Build({a, b});
+        for (const std::int64_t next : times) {
+            if (next < first)
+                continue;
+            At(b, next);
+            const std::unique_ptr<SourceDigestMemo> rebuild = NextBuild(memoFile);
+            const MemoFileState before = StateOf(next_);
+            EXPECT_EQ(rebuild->Get(a), FileUtility::GetFileMd5Hash(a));
+            EXPECT_EQ(rebuild->Get(b), FileUtility::GetFileMd5Hash(b));
+            rebuild->Save();
+            EXPECT_EQ(StateOf(next_), before) << "built " << first << " ns and again " << next << " ns after";
+        }
+    }
 }
 
 } // namespace

@@ -36,7 +36,7 @@ JobRun RunEveryNumber(ThreadTeam& team, unsigned helpers)
         ++ran;
     }),
               helpers);
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
     while (ran < helpers && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(100us);
     team.Join();
@@ -95,7 +95,7 @@ TEST(ThreadTeamTest, JoinWaitsForTheThreadsThatTookTheJob)
         // Left running: the team's end waits for it.
         const int before = started;
         team.Start(4, job);
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
         while (started == before && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(100us);
     }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/socket/TcpSocket.h"
 #include "preview/client/QivKestoPreviewInterface.h"
 #include "preview/client/QivKestoPreviewTracker.h"
 #include "runtime/base/QivErr.h"
@@ -126,10 +127,13 @@ TEST_F(QivKestoPreviewInterfaceTest, AnUnknownModeOrAFailedOpenLeavesNoTrackerAn
     EXPECT_TRUE(WaitUntil([&] { return good.SawDisconnect(); }));
     EXPECT_TRUE(iface.trackers.empty());
 
-    // Nothing listens there: the connection fails, and its attempt takes an
-    // id all the same.
-    HostConnector_PC::SetPortOverrideForTest(1);
+    // Nothing listens there, a port held bound: the connection fails, and
+    // its attempt takes an id all the same.
+    const Qivx::Platform::SocketHandle held = Qivx::Platform::OpenTcpSocket();
+    ASSERT_TRUE(Qivx::Platform::BindSocket(held, "127.0.0.1", 0));
+    HostConnector_PC::SetPortOverrideForTest(Qivx::Platform::GetSocketPort(held));
     EXPECT_EQ(qivKestoPreview_Open(&iface, "127.0.0.1", 0, 0), -3);
+    Qivx::Platform::CloseSocket(held);
     EXPECT_TRUE(iface.trackers.empty());
     const std::int32_t second = OpenTo(good);
     EXPECT_EQ(second, first + 2);
@@ -254,7 +258,7 @@ const char* OrderedHandler(const char* text)
     if (std::strstr(text, "first") != nullptr) {
         gHandlerStep = 1;
         gHandlerTurn.notify_all();
-        gHandlerTurn.wait_for(guard, std::chrono::seconds(5), [] { return gHandlerStep == 2; });
+        gHandlerTurn.wait_for(guard, std::chrono::seconds(60), [] { return gHandlerStep == 2; });
         gFirstSeen = text;
     } else {
         gHandlerStep = 2;
@@ -271,7 +275,7 @@ TEST_F(QivKestoPreviewInterfaceTest, RuntimeMessagesAreFormattedPerThread)
     std::thread first([] { qivErr_Notify1(QIV_ERR_LEVEL_WARNING, "W0000000001:first %d", 1); });
     {
         std::unique_lock<std::mutex> guard(gHandlerLock);
-        ASSERT_TRUE(gHandlerTurn.wait_for(guard, std::chrono::seconds(5), [] { return gHandlerStep == 1; }));
+        ASSERT_TRUE(gHandlerTurn.wait_for(guard, std::chrono::seconds(60), [] { return gHandlerStep == 1; }));
     }
     std::thread second([] { qivErr_Notify1(QIV_ERR_LEVEL_WARNING, "W0000000002:second %d", 2); });
     second.join();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
@@ -12,6 +13,8 @@
 #include <string>
 #include <thread>
 
+#include "platform/file/FileLock.h"
+#include "platform/socket/TcpSocket.h"
 #include "runtime/monitor/QivKestoMonitorPacket.h"
 #include "runtime/monitor/QivKestoMonitorParameters.h"
 #include "tests/preview/PreviewTestSupport.h"
@@ -20,15 +23,20 @@
 
 // In-game preview as a user tries it: QivKestoForgeC runs a script that
 // starts in-game preview while a game asks it for its binaries. The tool
-// connects to the ports in-game preview fixes (2003 to a game over TCP;
-// 2002 is where a browser game finds the tool), so these tests hold a
-// lock of their own and never run beside each other.
+// uses the ports that in-game preview fixes: it connects to a game over TCP
+// on port 2003 of the address the script names, and listens for a browser
+// game on port 2002 of 127.0.0.1. The games over TCP listen on an address
+// of this test program's own, so that another run on this machine, or a
+// game a user runs on 127.0.0.1, is not in their way; the browser game's
+// case takes turns with the same case of other runs on this machine. Where
+// another program holds the port a case needs, the case is skipped.
 namespace {
 
 namespace fs = std::filesystem;
 using namespace QivPreviewTest;
 using namespace QivPreviewE2e;
 using QivTest::SampleProjectBuild;
+namespace Net = Qivx::Platform;
 
 std::string ReadText(const fs::path& path)
 {
@@ -61,6 +69,42 @@ def wait(name):
 
 )";
 
+// Waits until the game listens; true when it could not, since another
+// program holds the in-game port of its address.
+bool GamePortTaken(GameProcess& game, std::string& listening)
+{
+    listening = game.WaitForLine("listening on");
+    return listening.empty() && Has(game.Errors(), "preview_game: cannot listen on");
+}
+
+// A port bound and not listened on: no other program can listen there
+// meanwhile, and a connection to it is refused.
+class BoundPort {
+public:
+    BoundPort(const std::string& address, std::uint16_t port) : socket_(Net::OpenTcpSocket())
+    {
+        if (socket_ != Net::kNoSocket) {
+            Net::SetSocketReuseAddress(socket_);
+            bound_ = Net::BindSocket(socket_, address.c_str(), port);
+        }
+    }
+    ~BoundPort() { Release(); }
+    BoundPort(const BoundPort&) = delete;
+    BoundPort& operator=(const BoundPort&) = delete;
+    bool Bound() const { return bound_; }
+    void Release()
+    {
+        if (socket_ != Net::kNoSocket)
+            Net::CloseSocket(socket_);
+        socket_ = Net::kNoSocket;
+        bound_ = false;
+    }
+
+private:
+    Net::SocketHandle socket_;
+    bool bound_ = false;
+};
+
 class PreviewFixedPortEndToEnd : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { (void)SampleProjectBuild::Get(); }
@@ -71,7 +115,7 @@ protected:
 
 TEST_F(PreviewFixedPortEndToEnd, AGameGetsFreshBinariesAndAVolumeChangeReachesItsNextRound)
 {
-    const std::string script = std::string(kWaitingScript) + R"(kf.call('start_ingame_preview', target_config_type='pc', ip_address='127.0.0.1')
+    const std::string script = std::string(kWaitingScript) + R"(kf.call('start_ingame_preview', target_config_type='pc', ip_address=kf.call('get_script_argument'))
 wait('played')
 cue = kf.call('find_object', type='Cue', name='TitleLoop')
 kf.call('set_value', target=cue, field='Volume', value='0.5011872')
@@ -84,12 +128,16 @@ open('stopped', 'w').close()
     const std::string guid = tool.CueSheetGuid("BGM");
     ASSERT_FALSE(guid.empty());
     const fs::path wav = tool.Work() / "game.wav";
-    GameProcess game({"--ingame", "--cuesheet", "BGM:" + guid, "--cue", "TitleLoop", "--rounds", "2", "--step",
-                      "--play-ms", "3000"},
+    const std::string address = OwnLoopbackAddress();
+    GameProcess game({"--ingame", "--address", address, "--cuesheet", "BGM:" + guid, "--cue", "TitleLoop",
+                      "--rounds", "2", "--step", "--play-ms", "3000"},
                      "wav:" + wav.string());
     ASSERT_TRUE(game.Started());
-    ASSERT_EQ(game.WaitForLine("listening on"), "listening on 127.0.0.1:2003") << game.Errors();
-    ASSERT_TRUE(tool.Start());
+    std::string listening;
+    if (GamePortTaken(game, listening))
+        GTEST_SKIP() << "another program holds the in-game port: " << game.Errors();
+    ASSERT_EQ(listening, "listening on " + address + ":2003") << game.Errors();
+    ASSERT_TRUE(tool.Start(address));
 
     // The game's first round plays what the tool built for it.
     EXPECT_EQ(game.WaitForLine("kcf result"), "kcf result 1") << game.Lines() << tool.Output();
@@ -131,7 +179,7 @@ open('stopped', 'w').close()
 // while the cue plays reaches it at once and is heard as its step.
 TEST_F(PreviewFixedPortEndToEnd, ABusVolumeEditWhileTheGamePlaysIsHeardAsItsLevelStep)
 {
-    const std::string script = std::string(kWaitingScript) + R"(kf.call('start_ingame_preview', target_config_type='pc', ip_address='127.0.0.1')
+    const std::string script = std::string(kWaitingScript) + R"(kf.call('start_ingame_preview', target_config_type='pc', ip_address=kf.call('get_script_argument'))
 wait('played')
 time.sleep(0.5)
 mixer = kf.call('find_object', type='DspSetting', name='Mixer')
@@ -145,11 +193,16 @@ kf.call('stop_ingame_preview')
     const std::string guid = tool.CueSheetGuid("BGM");
     ASSERT_FALSE(guid.empty());
     const fs::path wav = tool.Work() / "game.wav";
-    GameProcess game({"--ingame", "--cuesheet", "BGM:" + guid, "--cue", "TitleLoop", "--play-ms", "3000"},
+    const std::string address = OwnLoopbackAddress();
+    GameProcess game({"--ingame", "--address", address, "--cuesheet", "BGM:" + guid, "--cue", "TitleLoop",
+                      "--play-ms", "3000"},
                      "wav:" + wav.string());
     ASSERT_TRUE(game.Started());
-    ASSERT_EQ(game.WaitForLine("listening on"), "listening on 127.0.0.1:2003") << game.Errors();
-    ASSERT_TRUE(tool.Start());
+    std::string listening;
+    if (GamePortTaken(game, listening))
+        GTEST_SKIP() << "another program holds the in-game port: " << game.Errors();
+    ASSERT_EQ(listening, "listening on " + address + ":2003") << game.Errors();
+    ASSERT_TRUE(tool.Start(address));
     EXPECT_EQ(game.WaitForLine("kcf result"), "kcf result 1") << game.Lines() << tool.Output();
     EXPECT_EQ(game.WaitForLine("mixer"), "mixer Mixer") << game.Lines();
     ASSERT_EQ(game.WaitForLine("playing TitleLoop round 1"), "playing TitleLoop round 1") << game.Lines();
@@ -178,21 +231,33 @@ kf.call('stop_ingame_preview')
 // once the game listens, connects and serves the game's requests.
 TEST_F(PreviewFixedPortEndToEnd, AStartBeforeTheGameListensFailsAndTheNextOneServesTheGame)
 {
-    const std::string script = std::string(kWaitingScript) + R"(first = kf.request('start_ingame_preview', {'target_config_type': 'pc', 'ip_address': '127.0.0.1'})
+    const std::string script = std::string(kWaitingScript) + R"(address = kf.call('get_script_argument')
+first = kf.request('start_ingame_preview', {'target_config_type': 'pc', 'ip_address': address})
 open('first_' + first.get('status'), 'w').close()
 wait('listening')
-kf.call('start_ingame_preview', target_config_type='pc', ip_address='127.0.0.1')
+kf.call('start_ingame_preview', target_config_type='pc', ip_address=address)
 wait('served')
 kf.call('stop_ingame_preview')
 )";
     ToolRun tool(script);
     const std::string guid = tool.CueSheetGuid("BGM");
     ASSERT_FALSE(guid.empty());
-    ASSERT_TRUE(tool.Start());
+    // Nothing listens on the port until the game does.
+    const std::string address = OwnLoopbackAddress();
+    BoundPort held(address, 2003);
+    if (!held.Bound())
+        GTEST_SKIP() << "another program holds port 2003 of " << address;
+    ASSERT_TRUE(tool.Start(address));
     ASSERT_TRUE(tool.WaitForFile("first_error")) << tool.Output();
-    GameProcess game({"--ingame", "--cuesheet", "BGM:" + guid, "--cue", "TitleLoop", "--play-ms", "500"}, "null");
+    held.Release();
+    GameProcess game({"--ingame", "--address", address, "--cuesheet", "BGM:" + guid, "--cue", "TitleLoop",
+                      "--play-ms", "500"},
+                     "null");
     ASSERT_TRUE(game.Started());
-    ASSERT_EQ(game.WaitForLine("listening on"), "listening on 127.0.0.1:2003") << game.Errors();
+    std::string listening;
+    if (GamePortTaken(game, listening))
+        GTEST_SKIP() << "another program holds the in-game port: " << game.Errors();
+    ASSERT_EQ(listening, "listening on " + address + ":2003") << game.Errors();
     tool.MakeFile("listening");
     EXPECT_EQ(game.WaitForLine("kcf result"), "kcf result 1") << game.Lines() << tool.Output();
     EXPECT_EQ(game.WaitForLine("cue sheet BGM result"), "cue sheet BGM result 1") << game.Lines() << tool.Output();
@@ -229,6 +294,18 @@ kf.call('stop_ingame_preview')
                               .Int(QIVKESTO_PARAM_TARGET_ID, 0)
                               .Build();
     const fs::path stream = tool.Work() / "stream.bin";
+    // The tool listens on 127.0.0.1:2002 whoever runs it: this case waits
+    // for the same case of any other run on this machine to end.
+    Qivx::Platform::FileLock turn;
+    long long holder = 0;
+    std::string error;
+    const auto taken = turn.Acquire(QDir::tempPath().toStdString() + "/qiv-ingame-browser-port-2002.lock",
+                                    20 * 60 * 1000, holder, error);
+    ASSERT_NE(taken, Qivx::Platform::FileLock::Result::Failed) << error;
+    if (taken == Qivx::Platform::FileLock::Result::Held)
+        GTEST_SKIP() << "the same case of process " << holder << " held port 2002 for twenty minutes";
+    if (!BoundPort("127.0.0.1", 2002).Bound())
+        GTEST_SKIP() << "another program holds port 2002 of 127.0.0.1";
     QProcess browser;
     browser.setProcessChannelMode(QProcess::MergedChannels);
     ASSERT_TRUE(tool.Start());

@@ -39,6 +39,18 @@ using namespace QivPreviewTest;
 using namespace QivPreviewE2e;
 using QivTest::SampleProjectBuild;
 
+// The port of a game's "listening on 127.0.0.1:<port>" line, which a game
+// started on port 0 prints with the port the system gave it; 0 for any
+// other line.
+std::uint16_t LoopbackPortOf(const std::string& line)
+{
+    const std::string prefix = "listening on 127.0.0.1:";
+    if (line.rfind(prefix, 0) != 0)
+        return 0;
+    const unsigned long port = std::strtoul(line.c_str() + prefix.size(), nullptr, 10);
+    return port > 0 && port <= 65535 ? static_cast<std::uint16_t>(port) : 0;
+}
+
 constexpr std::int32_t kLoopCueId = 5;  // "TitleLoop": the title as PCM, looping
 constexpr float kHalf = 0.5011872F;     // 6.02 dB down
 
@@ -247,14 +259,13 @@ protected:
 
 TEST_F(PreviewEndToEnd, AGameOverTcpPlaysWhatTheToolSendsAndTheRuntimeInProcessRendersTheSame)
 {
-    const std::uint16_t port = FreePort();
-    ASSERT_NE(port, 0);
     const fs::path tcpWav = Output("tcp.wav");
     std::vector<Segment> tcp;
     {
-        GameProcess game(port, "wav:" + tcpWav.string());
+        GameProcess game(0, "wav:" + tcpWav.string());
         ASSERT_TRUE(game.Started());
-        ASSERT_EQ(game.WaitForLine("listening on"), "listening on 127.0.0.1:" + std::to_string(port)) << game.Errors();
+        const std::uint16_t port = LoopbackPortOf(game.WaitForLine("listening on"));
+        ASSERT_NE(port, 0) << game.Errors();
         HostConnector_PC::SetPortOverrideForTest(port);
         const std::int32_t id = qivKestoPreview_Open(&iface, "127.0.0.1", 0, 0);
         ASSERT_GT(id, 0);
@@ -424,11 +435,10 @@ bool SendAndWaitForClose(std::uint16_t port, const Bytes& bytes,
 
 TEST_F(PreviewEndToEnd, TheGameDropsHostilePeersAndServesTheNextOne)
 {
-    const std::uint16_t port = FreePort();
-    ASSERT_NE(port, 0);
-    GameProcess game(port, "null");
+    GameProcess game(0, "null");
     ASSERT_TRUE(game.Started());
-    ASSERT_EQ(game.WaitForLine("listening on"), "listening on 127.0.0.1:" + std::to_string(port)) << game.Errors();
+    const std::uint16_t port = LoopbackPortOf(game.WaitForLine("listening on"));
+    ASSERT_NE(port, 0) << game.Errors();
 
     // It listens on the loopback address only.
     const std::string sockets = QivTest::CommandOutput("ss -ltn 2>/dev/null");

@@ -15,6 +15,7 @@
 #include "build/tom/KfTomCueSheet.h"
 #include "framework/components/NotifyEventArgs.h"
 #include "model/KfObjectTreeSearch.h"
+#include "platform/socket/TcpSocket.h"
 #include "preview/KfPreviewCallbacks.h"
 #include "preview/KfPreviewConnection.h"
 #include "preview/KfPreviewManager.h"
@@ -79,24 +80,15 @@ protected:
     {
         RouteTo(target);
         ASSERT_TRUE(manager_->Connect(false)) << context_.Problems();
-        ASSERT_TRUE(WaitUntil([&] { return Commands(target.Packets()).size() >= 40; }));
-        // The set-up may still be arriving: clear only once it has settled.
-        std::size_t seen = 0;
-        auto settled = std::chrono::steady_clock::now();
-        ASSERT_TRUE(WaitUntil([&] {
-            const std::size_t now = target.Packets().size();
-            if (now != seen) {
-                seen = now;
-                settled = std::chrono::steady_clock::now();
-            }
-            return std::chrono::steady_clock::now() - settled > std::chrono::milliseconds(300);
-        }));
+        // The set-up may still be arriving: clear only once all of it has.
+        ASSERT_TRUE(WaitUntilSentPacketsArrived(target));
+        ASSERT_GE(Commands(target.Packets()).size(), 40u);
         target.ClearPackets();
     }
     // What the target received once `count` commands arrived (or the wait ended).
     std::vector<Bytes> Received(FakeTarget& target, std::size_t count)
     {
-        WaitUntil([&] { return Commands(target.Packets()).size() >= count; }, std::chrono::seconds(2));
+        WaitUntil([&] { return Commands(target.Packets()).size() >= count; });
         return target.Packets();
     }
     std::shared_ptr<KfPreviewKcbInfo> Loaded(KfOoCueSynthCue* cue)
@@ -113,10 +105,10 @@ TEST_F(KfPreviewCommandsTest, AConnectShowsItsProgressThenEvent59AndAFailedOneIs
 {
     FakeTarget target(QIVKESTO_PROTOCOL_VERSION, kRemoteAddress);
     RouteTo(target);
-    // The address check holds the attempt for 1.1 s.
-    KfPreview::KfPreviewConnection::SetPingCheckForTest([](KfPreview::KfPreviewConnection&, const std::string&) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1100));
-        return true;
+    // The address check holds the attempt until five passes of the wait
+    // showed their progress.
+    KfPreview::KfPreviewConnection::SetPingCheckForTest([this](KfPreview::KfPreviewConnection&, const std::string&) {
+        return WaitUntil([this] { return listener_.Progress().size() >= 5; });
     });
     ASSERT_TRUE(manager_->Connect(false));
     std::vector<std::string> lines;
@@ -136,13 +128,13 @@ TEST_F(KfPreviewCommandsTest, AConnectShowsItsProgressThenEvent59AndAFailedOneIs
     // Nobody listens at the next address: the failure, and not connected.
     manager_->Disconnect();
     listener_.Clear();
-    std::uint16_t unused = 0;
-    {
-        LoopbackPeer peer;
-        unused = peer.Port();
-    }
-    HostConnector_PC::SetPortOverrideForTest(unused);
+    // A port held bound and not listened on, so that no other test's
+    // target can be there meanwhile.
+    const Qivx::Platform::SocketHandle held = Qivx::Platform::OpenTcpSocket();
+    ASSERT_TRUE(Qivx::Platform::BindSocket(held, kRemoteAddress, 0));
+    HostConnector_PC::SetPortOverrideForTest(Qivx::Platform::GetSocketPort(held));
     EXPECT_FALSE(manager_->Connect(false));
+    Qivx::Platform::CloseSocket(held);
     EXPECT_TRUE(listener_.Has(4, "Failed to connect to the previewer process."));
     EXPECT_FALSE(manager_->connected.load());
 }
@@ -388,6 +380,8 @@ TEST_F(KfPreviewCommandsTest, PreviewEventCodesReachTheirOperations)
         event.SetValue(player);
         event.values = row.values;
         manager_->updateCore->PreviewMessage(nullptr, nullptr, &event);
+        Received(target, row.commands.size());
+        // No further command follows.
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
         EXPECT_EQ(Commands(target.Packets()), row.commands) << "code " << row.code;
     }

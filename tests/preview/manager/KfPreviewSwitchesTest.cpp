@@ -56,7 +56,7 @@ protected:
         RouteTo(target);
         ASSERT_TRUE(manager_->Connect(false)) << context_.Problems();
         // The set-up's packets are not what these tests look at.
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_TRUE(WaitUntilSentPacketsArrived(target));
         target.ClearPackets();
         listener_.Clear();
     }

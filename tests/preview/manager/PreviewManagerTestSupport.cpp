@@ -4,6 +4,7 @@
 
 #include "model/KfObjectTreeSearch.h"
 #include "preview/KfPreviewCallbacks.h"
+#include "preview/client/QivKestoPreviewInterface.h"
 #include "preview/transport/HostConnector_PC.h"
 #include "project/KfModelIncludes.h"
 #include "runtime/monitor/QivKestoMonitorPacket.h"
@@ -162,6 +163,22 @@ bool PreviewManagerTest::WaitServing(const std::function<bool()>& condition)
         manager_->RunPendingMainThreadSteps();
         return condition();
     });
+}
+
+bool PreviewManagerTest::WaitUntilSentPacketsArrived(QivPreviewTest::FakeTarget& target)
+{
+    const auto requests = [&] {
+        const std::vector<Bytes> packets = target.Packets();
+        return std::count_if(packets.begin(), packets.end(),
+                             [](const Bytes& packet) { return HeaderOf(packet).kind == QIVKESTO_PACKET_VERSION; });
+    };
+    const auto before = requests();
+    bool sent = false;
+    for (QivKestoPreviewSlot* slot : manager_->GetClient()->connectionSlots) {
+        if (slot != nullptr && slot->connector != nullptr && slot->connector->IsConnected())
+            sent = slot->connector->RequestVersion() != 0 || sent;
+    }
+    return sent && WaitServing([&] { return requests() > before; });
 }
 
 std::int64_t IntegerOf(const Bytes& packet, std::uint16_t id)

@@ -69,6 +69,9 @@ protected:
     // Waits for the condition, running the steps the manager queued for
     // this (the main) thread meanwhile.
     bool WaitServing(const std::function<bool()>& condition);
+    // Waits until every packet the manager sent so far has reached the
+    // target: a version request sent after them arrives after them.
+    bool WaitUntilSentPacketsArrived(QivPreviewTest::FakeTarget& target);
 
     std::unique_ptr<Qivx::Zel2::QivKestoForge::KfPreview::KfPreviewManager> manager_;
     RecordingListener listener_;

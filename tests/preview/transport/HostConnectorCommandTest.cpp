@@ -159,6 +159,9 @@ TEST_F(HostConnectorCommandTest, UploadsGoInFullChunksAndALastOneRoundedUpToThir
     EXPECT_EQ(packets[1].size(), 32u + 128u);
 }
 
+// The port is chosen when the connector connects, whether anything answers
+// there or not: a loopback address that nothing of this system listens on
+// refuses, and no other program's port is needed.
 TEST(HostConnectorTcpTest, PortsFollowTheModeAndThePlatform)
 {
     struct Case {
@@ -166,17 +169,14 @@ TEST(HostConnectorTcpTest, PortsFollowTheModeAndThePlatform)
         std::int32_t mode;
         std::uint16_t port;
     };
-    for (const Case c : {Case{15, 1, 4602}, Case{1, 0, 2001}}) {
-        LoopbackPeer peer(c.port);
-        if (!peer.Listening()) {
-            GTEST_SKIP() << "port " << c.port << " is in use on this machine";
-        }
+    for (const Case c : {Case{1, 0, 2001}, Case{1, 1, 2003}, Case{15, 0, 4600}, Case{15, 1, 4602}}) {
+        ErrorCapture errors;
         HostConnector* connector = HostConnector::Create(HostConnectorConfig{c.platform, c.mode, 0});
         ASSERT_NE(connector, nullptr);
-        connector->SetAddress("127.0.0.1");
-        EXPECT_TRUE(connector->Connect()) << c.port;
-        EXPECT_TRUE(peer.Accept()) << c.port;
-        EXPECT_EQ(static_cast<HostConnector_PC*>(connector)->GetPort(), c.port);
+        connector->SetAddress("127.77.0.1");
+        connector->Connect();
+        EXPECT_EQ(static_cast<HostConnector_PC*>(connector)->GetPort(), c.port)
+            << "platform " << c.platform << ", mode " << c.mode;
         connector->Destroy();
     }
 }

@@ -39,7 +39,7 @@ public:
     bool SendText(const std::string& text) { return Net::SendAllToSocket(socket_, text.data(), text.size()); }
     bool SendBytes(const Bytes& bytes) { return Net::SendAllToSocket(socket_, bytes.data(), bytes.size()); }
     // What arrives within the time, or until the peer closed.
-    Bytes Read(std::size_t atLeast, std::chrono::milliseconds within = std::chrono::milliseconds(3000))
+    Bytes Read(std::size_t atLeast, std::chrono::milliseconds within = std::chrono::seconds(60))
     {
         const auto end = std::chrono::steady_clock::now() + within;
         std::uint8_t buffer[65536];
@@ -337,7 +337,8 @@ TEST(HostConnectorWebTest, FramesThatBreakTheRulesCloseOnlyTheirOwnConnection)
             first.Connector()->ReceiveAndDispatch();
             return !first.Connector()->IsConnected();
         })) << what;
-        a.Read(64, std::chrono::milliseconds(500));
+        // Until the connector closes the connection.
+        a.Read(std::size_t(-1));
         EXPECT_TRUE(a.Closed()) << what;
         second.Connector()->ReceiveAndDispatch();
         EXPECT_TRUE(second.Connector()->IsConnected()) << what;

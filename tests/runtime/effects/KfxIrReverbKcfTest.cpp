@@ -95,20 +95,27 @@ TEST(IrReverbKcf, TheImpulseTableBecomesTheListAndTheBusesReverbUsesIt)
     std::vector<std::vector<float>> click(2, std::vector<float>(48000, 0.0F));
     click[0][0] = click[1][0] = 1.0F;
     session.Play(click, 1);
-    // Paced, so the worker (its own thread) keeps up with the offline
-    // server even on a loaded machine.
-    for (int step = 0; step < 60; ++step) {
+    // The response's two taps. The offline server runs ahead of the worker
+    // (its own thread), and a piece the worker has not finished comes later:
+    // the taps lie at least 700 samples apart. Sixty paced frames, and more
+    // while a busy machine keeps the worker from the second tap.
+    const auto tapsOf = [](const std::vector<float>& channel) {
+        std::vector<std::size_t> taps;
+        for (std::size_t i = 0; i < channel.size(); ++i)
+            if (std::fabs(channel[i]) > 0.01F)
+                taps.push_back(i);
+        return taps;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto waiting = [&] {
+        return tapsOf(session.Channel(0)).size() < 2 && std::chrono::steady_clock::now() < deadline;
+    };
+    for (int step = 0; step < 60 || waiting(); ++step) {
         session.Execute(1);
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     const std::vector<float> left = session.Channel(0);
-    // The response's two taps. The offline server runs ahead of the worker,
-    // and a piece the worker has not finished comes later: the taps lie at
-    // least 700 samples apart.
-    std::vector<std::size_t> taps;
-    for (std::size_t i = 0; i < left.size(); ++i)
-        if (std::fabs(left[i]) > 0.01F)
-            taps.push_back(i);
+    const std::vector<std::size_t> taps = tapsOf(left);
     ASSERT_EQ(taps.size(), 2u);
     EXPECT_NEAR(left[taps[0]], 0.5F, 1e-5F);
     EXPECT_NEAR(left[taps[1]], -0.25F, 1e-5F);

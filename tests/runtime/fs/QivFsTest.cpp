@@ -4,6 +4,8 @@
 #include "runtime/voice/QivKestoFileLoader.h"
 #include "tests/runtime/ErrorCapture.h"
 
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -17,8 +19,10 @@ class QivFsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // A folder of this process's own: another run of the tests on the
+        // machine makes the same test's folder at the same time.
         dir = std::filesystem::temp_directory_path() /
-              ("qivfs-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+              ("qivfs-" + std::to_string(::getpid()) + "-" +
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(dir);
         for (int i = 0; i < 200000; ++i)

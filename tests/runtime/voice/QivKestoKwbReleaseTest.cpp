@@ -125,10 +125,12 @@ Bytes ReadKcbFixture(const std::string& name)
 }
 
 // The server thread steps the player; the test thread only watches, for at
-// most five seconds.
+// most a minute.
 int AwaitPlaying(QivKestoPlayerHn player)
 {
-    for (int i = 0; i < 5000 && qivKestoPlayer_GetStatus(player) != QIVKESTO_PLAYER_STATUS_PLAYING; ++i)
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (qivKestoPlayer_GetStatus(player) != QIVKESTO_PLAYER_STATUS_PLAYING
+           && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return qivKestoPlayer_GetStatus(player);
 }

@@ -372,7 +372,8 @@ TEST(QivKestoFileSourceTest, AlignedReadDeliversTheStartByteFirstAndChecksTheRan
         qivKestoFileSource_Start(source);
         std::vector<std::uint8_t> got;
         // The reads run on the loader's own thread; the test waits for them.
-        for (int i = 0; i < 5000 && source->state == QIVKESTO_FILESOURCE_STATE_RUNNING; ++i) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (source->state == QIVKESTO_FILESOURCE_STATE_RUNNING && std::chrono::steady_clock::now() < deadline) {
             qivKestoFileSource_Execute(source);
             std::this_thread::sleep_for(std::chrono::microseconds(200));
             while (QivKestoBufferRecord* b = qivKestoBufferQueue_Take(&queue, QIVKESTO_FILESOURCE_LIST_FILLED)) {
@@ -439,7 +440,8 @@ TEST(QivKestoFileSourceTest, WorkSizeAndReadPlanFollowTheBufferArea)
     qivKestoFileSource_Execute(source);
     EXPECT_NE(source->flags & QIVKESTO_FILESOURCE_FLAG_IN_FLIGHT, 0u);
     qivKestoFileSource_Stop(source);
-    for (int i = 0; i < 5000 && source->state == QIVKESTO_FILESOURCE_STATE_RUNNING; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (source->state == QIVKESTO_FILESOURCE_STATE_RUNNING && std::chrono::steady_clock::now() < deadline) {
         qivKestoFileSource_Execute(source);
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }

@@ -793,7 +793,8 @@ TEST(XpaMxConcurrencyTest, ServerThreadMixesWhileTheApplicationConnects)
     qivKestoXpaMxVoice_ConnectStream(voice, stream.get(), &slot);
     qivKestoXpaMxVoice_SetSendLevel(voice, slot, 0, 0, 1.0f);
     std::int64_t position = 0;
-    for (int wait = 0; wait < 2000 && position < 8192; ++wait) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (position < 8192 && std::chrono::steady_clock::now() < deadline) {
         qivKestoXpaMxVoice_GetPlayingPosition(voice, slot, &position);
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }

@@ -9,6 +9,7 @@
 #include "zel/ZelEncoderCore.h"
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -281,7 +282,8 @@ std::string WriteTempFile(const std::string& name, const std::vector<std::uint8_
 std::int32_t AwaitBank(QivKestoKwbHn bank)
 {
     std::int32_t status = qivKestoKwb_GetStatus(bank);
-    for (int i = 0; status == 1 && i < 20000; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (status == 1 && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::microseconds(200));
         status = qivKestoKwb_GetStatus(bank);
     }

@@ -2,6 +2,8 @@
 
 #include "runtime/wave/QivWaveStream.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -19,8 +21,11 @@ class QivWaveStreamFile : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // A folder of this process's own: another run of the tests on the
+        // machine makes the same test's folder at the same time.
         dir = std::filesystem::temp_directory_path() /
-              ("qivwstm-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("qivwstm-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(dir);
         WSTM_SetErrorHandler([](const char* message, void* user) { static_cast<std::vector<std::string>*>(user)->push_back(message); },
                              &messages);

@@ -253,10 +253,11 @@ TEST(QivKestoExConcurrencyTest, ApiCallsInterleaveWithTheServerThread)
     EXPECT_EQ(harness.BlocksHeld(), 0);
 }
 
-// Waits up to two seconds for the counter to reach the value.
+// Waits for the counter to reach the value, for at most a minute.
 bool WaitFor(const std::atomic<int>& counter, int value)
 {
-    for (int i = 0; i < 2000 && counter.load() < value; ++i)
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (counter.load() < value && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return counter.load() >= value;
 }

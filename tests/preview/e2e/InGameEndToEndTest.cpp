@@ -47,20 +47,6 @@ std::string Hex(const Bytes& bytes)
     return text;
 }
 
-// The start of the scripts that wait for files the test makes.
-const char* const kWaitingScript = R"(import os, time
-import qivkfscript as kf
-os.chdir(os.path.dirname(kf.call('get_script_file_path')))
-
-def wait(name):
-    for _ in range(2400):
-        if os.path.exists(name):
-            return
-        time.sleep(0.05)
-    raise RuntimeError('no ' + name)
-
-)";
-
 class PreviewFixedPortEndToEnd : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { (void)SampleProjectBuild::Get(); }

@@ -90,15 +90,20 @@ double RingSeconds(const std::vector<float>& out)
     if (!tool.Start(kLoopCue))
         return ::testing::AssertionFailure() << "the program did not start";
     if (!tool.WaitFor([&] {
-            const std::vector<Segment> segments = FindSegments(growing.Read(), material);
+            growing.Read();
+            const std::vector<Segment> segments = growing.Segments(material);
             return !segments.empty() && segments.front().frames >= kSecond;
         }))
         return ::testing::AssertionFailure() << "the cue was never heard for a second\n" << tool.Output();
     tool.MakeFile("heard");
     if (!tool.WaitForFile("stopped"))
         return ::testing::AssertionFailure() << "the cue never stopped\n" << tool.Output();
+    growing.Read();
     const std::size_t stopped = growing.Frames();
-    if (!tool.WaitFor([&] { return growing.Frames() >= stopped + kSecond; }))
+    if (!tool.WaitFor([&] {
+            growing.Read();
+            return growing.Frames() >= stopped + kSecond;
+        }))
         return ::testing::AssertionFailure() << "the render ended with the stop\n" << tool.Output();
     tool.MakeFile("rendered");
     return ::testing::AssertionSuccess();

@@ -79,7 +79,8 @@ TEST_F(LiveUpdateEndToEnd, ABusAndACueVolumeSetWhileTheCuePlaysLowerItWithoutAGa
     GrowingRender growing(wav);
     const auto until = [&](const std::function<bool(const Segment&)>& reached) {
         return tool.WaitFor([&] {
-            const std::vector<Segment> segments = FindSegments(growing.Read(), material);
+            growing.Read();
+            const std::vector<Segment> segments = growing.Segments(material);
             return segments.size() > 1 || (segments.size() == 1 && reached(segments.front()));
         });
     };

@@ -174,6 +174,7 @@ const Render& GrowingRender::Read()
             header[22] == 0)
             return render_;
         render_.channels = static_cast<unsigned char>(header[22]);
+        energy_.assign(std::size_t(render_.channels), 0.0);
         offset_ = sizeof header;
     }
     in.seekg(0, std::ios::end);
@@ -191,24 +192,29 @@ const Render& GrowingRender::Read()
         return render_;
     }
     offset_ += bytes;
+    for (std::size_t i = at; i < render_.samples.size(); ++i)
+        energy_[i % energy_.size()] += double(render_.samples[i]) * double(render_.samples[i]);
     return render_;
 }
 
-std::size_t GrowingRender::Frames()
+std::size_t GrowingRender::Frames() const
 {
-    const Render& render = Read();
-    return render.channels > 0 ? render.samples.size() / std::size_t(render.channels) / kFrame : 0;
+    return render_.channels > 0 ? render_.samples.size() / std::size_t(render_.channels) / kFrame : 0;
 }
 
-Render GrowingRender::Since(std::size_t frame)
+std::vector<Segment> GrowingRender::Segments(const std::vector<float>& material, std::size_t from) const
 {
-    const Render& render = Read();
-    Render tail;
-    tail.channels = render.channels;
-    const std::size_t at = frame * std::size_t(kFrame) * std::size_t(std::max(render.channels, 0));
-    if (at < render.samples.size())
-        tail.samples.assign(render.samples.begin() + static_cast<std::ptrdiff_t>(at), render.samples.end());
-    return tail;
+    if (render_.channels == 0)
+        return {};
+    const auto channels = std::size_t(render_.channels);
+    const auto loudest = std::size_t(std::max_element(energy_.begin(), energy_.end()) - energy_.begin());
+    std::vector<float> out;
+    for (std::size_t i = from * std::size_t(kFrame) * channels + loudest; i < render_.samples.size(); i += channels)
+        out.push_back(render_.samples[i]);
+    std::vector<Segment> segments = FindSegments(out, material);
+    for (Segment& s : segments)
+        s.start += from * std::size_t(kFrame);
+    return segments;
 }
 
 std::vector<float> LoopMaterial(const QivTest::SampleProjectBuild& build)
@@ -283,12 +289,6 @@ std::vector<Segment> FindSegments(const std::vector<float>& out, const std::vect
         segments.push_back(s);
     }
     return segments;
-}
-
-std::vector<Segment> FindSegments(const Render& render, const std::vector<float>& material)
-{
-    return render.channels > 0 ? FindSegments(render.Channel(LoudestChannel(render)), material)
-                               : std::vector<Segment>{};
 }
 
 double Db(double ratio) { return 20.0 * std::log10(ratio); }

@@ -67,27 +67,6 @@ struct Render {
 // The whole render, once the device closed its file.
 Render ReadRender(const std::filesystem::path& path);
 
-// A render while the device writes it: the file grows by what each server
-// step renders (the WAV device writes unbuffered), so a test can wait for
-// the render to reach a point of its own instead of sleeping, however fast
-// the machine renders.
-class GrowingRender {
-public:
-    explicit GrowingRender(std::filesystem::path path);
-    // The render so far: what was written since the last read is added.
-    const Render& Read();
-    // Server frames rendered so far.
-    std::size_t Frames();
-    // The render so far from the server frame on: the latest part of a long
-    // render, to be looked at alone.
-    Render Since(std::size_t frame);
-
-private:
-    std::filesystem::path path_;
-    Render render_;
-    std::uint64_t offset_ = 0;
-};
-
 // The looping cue's material ("TitleLoop" of the BGM cue sheet) of a build,
 // as the runtime decodes it and resamples it to the rack's rate: twenty
 // seconds of the loop, longer than any playback of these tests (one pass of
@@ -112,8 +91,6 @@ std::int32_t LoudestChannel(const Render& render);
 // Each run of sounding frames is one segment, however long: where it
 // outlasts the material, it has fewer gains than frames.
 std::vector<Segment> FindSegments(const std::vector<float>& out, const std::vector<float>& material);
-// The segments of the render's loudest channel.
-std::vector<Segment> FindSegments(const Render& render, const std::vector<float>& material);
 double Db(double ratio);
 // The median gain of frames [from, to) of a segment.
 double GainOver(const Segment& s, std::size_t from, std::size_t to);
@@ -126,6 +103,30 @@ bool HoldsLevel(const Segment& s, double db, std::size_t frames, double toleranc
 // half a decibel, by HoldsLevel over ten frames) and then `frames` frames
 // more. Ask the same one each time.
 std::function<bool(const Segment&)> HeardFor(double db, std::size_t frames);
+
+// A render while the device writes it: the file grows by what each server
+// step renders (the WAV device writes unbuffered), so a test can wait for
+// the render to reach a point of its own instead of sleeping, however fast
+// the machine renders.
+class GrowingRender {
+public:
+    explicit GrowingRender(std::filesystem::path path);
+    // Reads what was written since the last read; the render so far.
+    const Render& Read();
+    // Server frames read so far.
+    std::size_t Frames() const;
+    // The playbacks on the loudest channel of what was read, from the
+    // server frame `from` on (their starts count from the render's first
+    // sample): a wait looks at the part it waits on alone, however long the
+    // render grew.
+    std::vector<Segment> Segments(const std::vector<float>& material, std::size_t from = 0) const;
+
+private:
+    std::filesystem::path path_;
+    Render render_;
+    std::uint64_t offset_ = 0;
+    std::vector<double> energy_; // of each channel
+};
 
 // How long the e2e tests wait for a program to reach a point: a limit that
 // only fails a test that would hang, even under ThreadSanitizer on two busy

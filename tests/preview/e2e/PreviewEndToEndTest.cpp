@@ -122,7 +122,8 @@ public:
     {
         return WaitUntil(
             [&] {
-                const std::vector<Segment> segments = FindSegments(growing_.Read(), material_);
+                growing_.Read();
+                const std::vector<Segment> segments = growing_.Segments(material_);
                 return segments.size() > n + 1 || (segments.size() == n + 1 && reached(segments[n]));
             },
             kPatience);

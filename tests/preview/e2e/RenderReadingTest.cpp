@@ -117,28 +117,43 @@ TEST(RenderReading, HeardForCountsTheFramesFromWhereTheLevelWasFirstHeard)
 }
 
 // The WAV device's file while it grows: whole frames only, each read adding
-// what was written since.
+// what was written since; its playbacks are those of its loudest channel.
 TEST(RenderReading, AGrowingRenderReadsTheFramesTheDeviceWroteSoFar)
 {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const std::filesystem::path path = std::filesystem::path(folder.path().toStdString()) / "growing.wav";
     GrowingRender render(path);
+    render.Read();
     EXPECT_EQ(render.Frames(), 0u) << "no file yet";
     Qivx::Platform::WavFileAudioOutput device(path.string());
     ASSERT_TRUE(device.Open(48000, 2));
+    render.Read();
     EXPECT_EQ(render.Frames(), 0u) << "the header alone";
-    std::vector<float> frames(std::size_t(kFrame) * 2 * 3);
-    for (std::size_t i = 0; i < frames.size(); ++i)
-        frames[i] = float(i) / float(frames.size());
-    ASSERT_EQ(device.Write(frames.data(), kFrame * 2), kFrame * 2);
-    EXPECT_EQ(render.Frames(), 2u);
-    ASSERT_EQ(device.Write(frames.data() + kFrame * 4, kFrame), kFrame);
+
+    // Two silent frames, then the material on the second channel.
+    const std::vector<float> material = Noise(6, 6);
+    std::vector<float> frames(std::size_t(kFrame) * 2 * 5);
+    for (std::size_t i = 0; i < std::size_t(kFrame) * 3; ++i)
+        frames[std::size_t(kFrame) * 4 + 2 * i + 1] = material[i];
+    ASSERT_EQ(device.Write(frames.data(), kFrame * 3), kFrame * 3);
+    EXPECT_EQ(render.Frames(), 0u) << "nothing read since";
+    render.Read();
     EXPECT_EQ(render.Frames(), 3u);
+    ASSERT_EQ(device.Write(frames.data() + kFrame * 6, kFrame * 2), kFrame * 2);
+    render.Read();
+    EXPECT_EQ(render.Frames(), 5u);
     EXPECT_EQ(render.Read().channels, 2);
     EXPECT_EQ(render.Read().samples, frames);
+    const std::vector<Segment> segments = render.Segments(material);
+    ASSERT_EQ(segments.size(), 1u);
+    EXPECT_EQ(segments[0].start, 2u * kFrame);
+    EXPECT_EQ(segments[0].frames, 3u);
+    EXPECT_GT(segments[0].correlation, 0.999);
+    EXPECT_EQ(render.Segments(material, 2).front().start, 2u * kFrame) << "counted from the render's start";
+    EXPECT_TRUE(render.Segments(material, 5).empty());
     device.Close();
-    EXPECT_EQ(render.Frames(), 3u);
+    EXPECT_EQ(ReadRender(path).samples, frames);
 }
 
 } // namespace

@@ -106,19 +106,25 @@ TEST_F(PreviewOverTcpEndToEnd, EveryStartPlaysAndAGameThatDiesIsNoticedAndReache
     ASSERT_TRUE(tool.Start(std::to_string(kStarts)));
 
     // Each start is heard, and its end too, before the script goes on. The
-    // render is read from the end of the playback before.
+    // render is looked at from the end of the playback before.
     const std::vector<float> material = LoopMaterial(SampleProjectBuild::Get());
     GrowingRender growing(firstRender);
     std::size_t from = 0;
-    // The first playback since `from`, and whether a silent frame followed it.
+    // The first playback from there on, and whether a silent frame followed.
     Segment playback;
     bool ended = false;
     const auto read = [&] {
-        const Render tail = growing.Since(from);
-        const std::vector<Segment> segments = FindSegments(tail, material);
-        playback = segments.empty() ? Segment{} : segments.front();
-        const std::size_t frames = tail.channels > 0 ? tail.samples.size() / std::size_t(tail.channels) / kFrame : 0;
-        ended = playback.frames > 0 && playback.start / kFrame + playback.frames < frames;
+        growing.Read();
+        const std::vector<Segment> segments = growing.Segments(material, from);
+        if (segments.empty()) {
+            // Nothing sounded so far: nothing before the end starts a playback.
+            from = growing.Frames();
+            playback = Segment{};
+            ended = false;
+            return;
+        }
+        playback = segments.front();
+        ended = playback.start / kFrame + playback.frames < growing.Frames();
     };
     for (int start = 0; start < kStarts; ++start) {
         const std::string n = std::to_string(start);
@@ -132,7 +138,7 @@ TEST_F(PreviewOverTcpEndToEnd, EveryStartPlaysAndAGameThatDiesIsNoticedAndReache
             read();
             return ended;
         })) << "start " << n << " did not end in the render\n" << tool.Output();
-        from += playback.start / kFrame + playback.frames;
+        from = playback.start / kFrame + playback.frames;
         tool.MakeFile("ended" + n);
     }
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/preview/e2e/PreviewE2eSupport.h"
@@ -74,24 +75,16 @@ TEST_F(LiveUpdateEndToEnd, ABusAndACueVolumeSetWhileTheCuePlaysLowerItWithoutAGa
     const std::vector<float> material = LoopMaterial(SampleProjectBuild::Get());
     ASSERT_TRUE(tool.Start());
 
-    // Each wait ends early when the render holds more than one playback:
-    // the checks below then say what went wrong.
     GrowingRender growing(wav);
-    const auto until = [&](const std::function<bool(const Segment&)>& reached) {
-        return tool.WaitFor([&] {
-            growing.Read();
-            const std::vector<Segment> segments = growing.Segments(material);
-            return segments.size() > 1 || (segments.size() == 1 && reached(segments.front()));
-        });
+    const auto heard = [&](std::function<bool(const Segment&)> reached) {
+        return tool.WaitFor(PlaybackReaches(growing, material, 0, std::move(reached)));
     };
-    ASSERT_TRUE(until([](const Segment& s) { return s.gains.size() >= kHold; })) << "the cue was never heard\n"
+    ASSERT_TRUE(heard([](const Segment& s) { return s.gains.size() >= kHold; })) << "the cue was never heard\n"
                                                                                   << tool.Output();
     tool.MakeFile("heard");
-    EXPECT_TRUE(until(HeardFor(-6.02, kHold)))
-        << "the master bus's volume was never heard\n" << tool.Output();
+    EXPECT_TRUE(heard(HeardFor(-6.02, kHold))) << "the master bus's volume was never heard\n" << tool.Output();
     tool.MakeFile("heard bus");
-    EXPECT_TRUE(until(HeardFor(-12.04, kHold)))
-        << "the cue's volume was never heard\n" << tool.Output();
+    EXPECT_TRUE(heard(HeardFor(-12.04, kHold))) << "the cue's volume was never heard\n" << tool.Output();
     tool.MakeFile("heard cue");
     ASSERT_EQ(tool.Finish(), 0) << tool.Output();
     EXPECT_FALSE(Has(tool.Output(), "ERR#")) << tool.Output();

@@ -217,6 +217,16 @@ std::vector<Segment> GrowingRender::Segments(const std::vector<float>& material,
     return segments;
 }
 
+std::function<bool()> PlaybackReaches(GrowingRender& render, const std::vector<float>& material, std::size_t n,
+                                      std::function<bool(const Segment&)> reached)
+{
+    return [&render, &material, n, reached = std::move(reached)] {
+        render.Read();
+        const std::vector<Segment> segments = render.Segments(material);
+        return segments.size() > n + 1 || (segments.size() == n + 1 && reached(segments[n]));
+    };
+}
+
 std::vector<float> LoopMaterial(const QivTest::SampleProjectBuild& build)
 {
     const fs::path file = build.EncodedMaterial("BGM", "title_theme_loop.wav");

@@ -128,6 +128,12 @@ private:
     std::vector<double> energy_; // of each channel
 };
 
+// A wait's condition on a render while it grows: its n-th playback (from 0)
+// reached the point, or a later one sounds already (the render's checks
+// then say what went wrong).
+std::function<bool()> PlaybackReaches(GrowingRender& render, const std::vector<float>& material, std::size_t n,
+                                      std::function<bool(const Segment&)> reached);
+
 // How long the e2e tests wait for a program to reach a point: a limit that
 // only fails a test that would hang, even under ThreadSanitizer on two busy
 // processors.

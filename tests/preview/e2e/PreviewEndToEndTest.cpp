@@ -30,6 +30,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -118,15 +119,9 @@ constexpr std::size_t kHeld = 30;
 class RenderPoints {
 public:
     explicit RenderPoints(const fs::path& wav) : growing_(wav), material_(LoopMaterial(Sample())) {}
-    bool Reach(std::size_t n, const std::function<bool(const Segment&)>& reached)
+    bool Reach(std::size_t n, std::function<bool(const Segment&)> reached)
     {
-        return WaitUntil(
-            [&] {
-                growing_.Read();
-                const std::vector<Segment> segments = growing_.Segments(material_);
-                return segments.size() > n + 1 || (segments.size() == n + 1 && reached(segments[n]));
-            },
-            kPatience);
+        return WaitUntil(PlaybackReaches(growing_, material_, n, std::move(reached)), kPatience);
     }
     // Heard for kHeld frames.
     bool Heard(std::size_t n)

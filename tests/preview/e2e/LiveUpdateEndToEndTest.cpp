@@ -79,12 +79,14 @@ TEST_F(LiveUpdateEndToEnd, ABusAndACueVolumeSetWhileTheCuePlaysLowerItWithoutAGa
     const auto heard = [&](std::function<bool(const Segment&)> reached) {
         return tool.WaitFor(PlaybackReaches(growing, material, 0, std::move(reached)));
     };
-    ASSERT_TRUE(heard([](const Segment& s) { return s.gains.size() >= kHold; })) << "the cue was never heard\n"
-                                                                                  << tool.Output();
+    // A wait that runs out says how far the render got.
+    const auto rendered = [&] { return std::to_string(growing.Frames()) + " frames rendered\n" + tool.Output(); };
+    ASSERT_TRUE(heard([](const Segment& s) { return s.gains.size() >= kHold; })) << "the cue was never heard, "
+                                                                                  << rendered();
     tool.MakeFile("heard");
-    EXPECT_TRUE(heard(HeardFor(-6.02, kHold))) << "the master bus's volume was never heard\n" << tool.Output();
+    EXPECT_TRUE(heard(HeardFor(-6.02, kHold))) << "the master bus's volume was never heard, " << rendered();
     tool.MakeFile("heard bus");
-    EXPECT_TRUE(heard(HeardFor(-12.04, kHold))) << "the cue's volume was never heard\n" << tool.Output();
+    EXPECT_TRUE(heard(HeardFor(-12.04, kHold))) << "the cue's volume was never heard, " << rendered();
     tool.MakeFile("heard cue");
     ASSERT_EQ(tool.Finish(), 0) << tool.Output();
     EXPECT_FALSE(Has(tool.Output(), "ERR#")) << tool.Output();

@@ -23,7 +23,7 @@ using QivTest::SampleProjectBuild;
 
 // The cue's path is the script's argument; the status answers 2 while the
 // cue plays and 4 once nothing plays it.
-const char* const kScript = R"(import sys, time
+const char* const kCueScript = R"(import sys, time
 import qivkfscript as kf
 
 path = kf.call('get_script_argument')
@@ -37,7 +37,9 @@ def wait_for(wanted):
             return
         time.sleep(0.05)
     raise SystemExit('The cue at ' + path + ' never reached status ' + wanted)
+)";
 
+const std::string kScript = std::string(kCueScript) + R"(
 kf.call('start_playback_cue', cue=cue)
 wait_for('2')
 time.sleep(1.0)
@@ -126,6 +128,26 @@ TEST_F(CuePreviewEndToEnd, ACueSentToTheReverbBusLeavesATailAfterItsStop)
     ASSERT_GT(render.channels, 0) << tool.Output();
     const std::vector<float> out = render.Channel(LoudestChannel(render));
     EXPECT_GT(RingSeconds(out), 0.5) << "no reverb tail after the stop";
+}
+
+// A user trying a cue again and again: play it, wait for it to play, stop
+// everything. A stop lands anywhere in the runtime's frame; wherever, it
+// stops the cue without an error.
+TEST_F(CuePreviewEndToEnd, RoundsOfPlayAndStopAllLogNoError)
+{
+    ToolRun tool(std::string(kCueScript) + R"(
+for _ in range(100):
+    kf.call('start_playback_cue', cue=cue)
+    wait_for('2')
+    time.sleep(0.05)
+    kf.call('stop_all')
+wait_for('4')
+)");
+    tool.SetEnvironment("QIV_AUDIO_OUT", "null");
+    ASSERT_TRUE(tool.Start(kLoopCue));
+    ASSERT_EQ(tool.Finish(), 0) << tool.Output();
+    EXPECT_FALSE(Has(tool.Output(), "E2009010525")) << tool.Output();
+    EXPECT_FALSE(Has(tool.Output(), "[Error]")) << tool.Output();
 }
 
 TEST_F(CuePreviewEndToEnd, AnUnknownCueOrAnUnusableOutputEndsTheRunWithALineNamingIt)

@@ -122,6 +122,8 @@ TEST_F(PreviewOverTcpEndToEnd, EveryStartPlaysAndAGameThatDiesIsNoticedAndReache
     EXPECT_EQ(Occurrences(output, lost), 2u) << output;
     EXPECT_EQ(Occurrences(output, "[Preview]Connection process failed."), 2u) << output;
     EXPECT_EQ(Occurrences(output, "menu ["), 0u) << output;
+    // Fifty stops while the cue plays, each asked of its voice once.
+    EXPECT_EQ(Occurrences(output, "E2009010525"), 0u) << output;
     // A failed connect gives its reason first, then the summary.
     EXPECT_LT(output.find("[Preview]Connection process failed."),
               output.find("[Preview]Failed to connect to the previewer process."))

@@ -25,7 +25,7 @@ using QivTest::SampleProjectBuild;
 
 // The cue's path is the script's argument; the status answers 2 while the
 // cue plays, 4 once nothing plays it and -1 when its start failed.
-const std::string kScript = std::string(kWaitingScript) + R"(
+const std::string kCueScript = std::string(kWaitingScript) + R"(
 
 path = kf.call('get_script_argument')
 cue = kf.call('get_object_from_path', object_path=path)
@@ -41,7 +41,9 @@ def wait_for(wanted):
             raise SystemExit('The cue at ' + path + ' did not start')
         time.sleep(0.05)
     raise SystemExit('The cue at ' + path + ' never reached status ' + wanted)
+)";
 
+const std::string kScript = std::string(kCueScript) + R"(
 kf.call('start_playback_cue', cue=cue)
 wait_for('2')
 wait('heard')
@@ -165,6 +167,26 @@ TEST_F(CuePreviewEndToEnd, ACueSentToTheReverbBusLeavesATailAfterItsStop)
     ASSERT_GT(render.channels, 0) << tool.Output();
     const std::vector<float> out = render.Channel(LoudestChannel(render));
     EXPECT_GT(RingSeconds(out), 0.5) << "no reverb tail after the stop";
+}
+
+// A user trying a cue again and again: play it, wait for it to play, stop
+// everything. A stop lands anywhere in the runtime's frame; wherever, it
+// stops the cue without an error.
+TEST_F(CuePreviewEndToEnd, RoundsOfPlayAndStopAllLogNoError)
+{
+    ToolRun tool(std::string(kCueScript) + R"(
+for _ in range(100):
+    kf.call('start_playback_cue', cue=cue)
+    wait_for('2')
+    time.sleep(0.05)
+    kf.call('stop_all')
+wait_for('4')
+)");
+    tool.SetEnvironment("QIV_AUDIO_OUT", "null");
+    ASSERT_TRUE(tool.Start(kLoopCue));
+    ASSERT_EQ(tool.Finish(), 0) << tool.Output();
+    EXPECT_FALSE(Has(tool.Output(), "E2009010525")) << tool.Output();
+    EXPECT_FALSE(Has(tool.Output(), "[Error]")) << tool.Output();
 }
 
 // An output that cannot be used fails the cue's start: its status answers

@@ -164,10 +164,21 @@ TEST_F(PreviewOverTcpEndToEnd, EveryStartPlaysAndAGameThatDiesIsNoticedAndReache
     EXPECT_EQ(Occurrences(output, lost), 2u) << output;
     EXPECT_EQ(Occurrences(output, "[Preview]Connection process failed."), 2u) << output;
     EXPECT_EQ(Occurrences(output, "menu ["), 0u) << output;
+    // Fifty stops while the cue plays, each asked of its voice once.
+    EXPECT_EQ(Occurrences(output, "E2009010525"), 0u) << output;
     // A failed connect gives its reason first, then the summary.
     EXPECT_LT(output.find("[Preview]Connection process failed."),
               output.find("[Preview]Failed to connect to the previewer process."))
         << output;
+    // The transport's own error of each failed attempt is logged once, with
+    // that attempt: none follows the summary of a failed one or comes later.
+    const std::string refused = "E2016071438";
+    EXPECT_EQ(Occurrences(output, refused), 2u) << output;
+    for (std::size_t at = output.find(refused); at != std::string::npos; at = output.find(refused, at + 1)) {
+        const std::size_t summary = output.find("[Preview]Failed to connect to the previewer process.", at);
+        EXPECT_LT(summary, output.find(refused, at + 1)) << "the error is logged after its attempt\n" << output;
+        EXPECT_NE(summary, std::string::npos) << "the error is logged after its attempt\n" << output;
+    }
 
     // The first game heard every start.
     const Render render = ReadRender(firstRender);

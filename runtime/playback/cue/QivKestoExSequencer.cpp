@@ -243,12 +243,8 @@ void SeqPrefetchAhead(const QivKestoExSequenceInfo* next)
     // The lines a settled sequence's step reads lead each object.
     if (next->playback != nullptr)
         qivAlign_Prefetch(&next->playback->serial, kQivCacheLine);
-    if (const QivKestoExSequenceItem* item = next->items_head; item != nullptr) {
-        if (item->tracks_head != nullptr)
-            qivAlign_Prefetch(item->tracks_head, 2 * kQivCacheLine);
-        if (item->parameters != nullptr)
-            qivAlign_Prefetch(&item->parameters->start_delay_us, 4);
-    }
+    if (const QivKestoExSequenceItem* item = next->items_head; item != nullptr && item->tracks_head != nullptr)
+        qivAlign_Prefetch(item->tracks_head, 2 * kQivCacheLine);
     const QivKestoExSequenceInfo* second = next->next;
     if (second == nullptr)
         return;

@@ -167,7 +167,6 @@ void qivKestoExPlaybackInfo_StopSequences(QivKestoExPlaybackInfo* info, std::int
         sequence->items_tail = nullptr;
         sequence->item_count = 0;
         info->sequence = nullptr;
-        qivKestoExSequencer_NoteLayoutChange();
     }
     for (QivKestoExPlaybackInfo* child = info->children.head; child != nullptr; child = child->child_node.next)
         qivKestoExPlaybackInfo_StopSequences(child, reason);

@@ -222,7 +222,8 @@ std::int32_t qivKestoElementInfo_GetNumFreeInfos() { return g_elements.free; }
 
 std::int32_t qivKestoComplexInfo_CalculateWorkSize(std::int32_t count)
 {
-    return static_cast<std::int32_t>(sizeof(KestoComplexInfo)) * ((count > 0 ? count : 0) + 1) + 8;
+    return static_cast<std::int32_t>(sizeof(KestoComplexInfo)) * ((count > 0 ? count : 0) + 1) +
+           static_cast<std::int32_t>(kQivCacheLine);
 }
 
 bool qivKestoComplexInfo_Initialize(std::int32_t count, void* work, std::int64_t size)
@@ -231,7 +232,7 @@ bool qivKestoComplexInfo_Initialize(std::int32_t count, void* work, std::int64_t
     if (work == nullptr || size < qivKestoComplexInfo_CalculateWorkSize(count))
         return false;
     g_complexes = KestoComplexInfoPool{};
-    g_complexes.base = reinterpret_cast<KestoComplexInfo*>(qivAlign_Up8(reinterpret_cast<std::intptr_t>(work)));
+    g_complexes.base = reinterpret_cast<KestoComplexInfo*>(qivAlign_UpLine(reinterpret_cast<std::uintptr_t>(work)));
     g_complexes.count = records;
     for (std::int32_t i = 0; i < records; ++i) {
         KestoComplexInfo* c = &g_complexes.base[i];

@@ -195,14 +195,15 @@ std::int64_t qivKestoExPlaybackInfo_GetSequenceOrigin(const QivKestoExPlaybackIn
 {
     for (const QivKestoExSequenceItem* item = SequenceOf(info)->items_head; item != nullptr; item = item->next)
         if (item->playback != nullptr)
-            // A sequence item of another playback of the tree has no time here.
-            return item->playback == info ? item->start_time_us : 0;
-    return 0;
+            // A sequence item of another playback of the tree has no time
+            // here; one that has not stepped has no start time yet.
+            return item->playback == info && item->stepped != 0 ? item->start_time_us : kQivKestoExNoSequenceOrigin;
+    return kQivKestoExNoSequenceOrigin;
 }
 
 std::int64_t qivKestoExPlaybackInfo_TimeSinceSequenceStart(std::int64_t origin)
 {
-    if (origin == 0)
+    if (origin == kQivKestoExNoSequenceOrigin)
         return 0;
     const std::int64_t elapsed = qivKestoExSequencer_GetCurrentTime() - origin;
     return elapsed > 0 ? elapsed / 1000 : 0;

@@ -247,9 +247,13 @@ TEST_F(PlaybackTreeTest, SequenceTimeStatusAndStopFollowTheSequenceItems)
     EXPECT_FALSE(qivKestoExPlaybackInfo_IsSequenceStopping(root));
 
     QivKestoExSequenceItem* own = AddSequence(root, root, 0);
+    // Before its first step an item has no start time.
+    EXPECT_EQ(qivKestoExPlaybackInfo_GetSequenceTime(root, nullptr), 0);
+    own->stepped = 1;
     own->start_time_us = qivKestoExSequencer_GetCurrentTime() - 250000;
     // The child's sequence item belongs to its parent: no time of its own.
     QivKestoExSequenceItem* borrowed = AddSequence(child, root, 0);
+    borrowed->stepped = 1;
     borrowed->start_time_us = own->start_time_us;
     EXPECT_EQ(qivKestoExPlaybackInfo_GetSequenceTime(root, nullptr), 250);
     EXPECT_EQ(qivKestoExPlaybackInfo_GetTime(root), 250);
@@ -286,15 +290,16 @@ TEST_F(PlaybackTreeTest, TheSequenceOriginChangesOnlyWithTheSequencersLayoutCoun
     ASSERT_NE(sequence, nullptr);
     EXPECT_TRUE(moved());
     root->sequence = sequence;
-    EXPECT_EQ(qivKestoExPlaybackInfo_GetSequenceOrigin(root), 0);
+    EXPECT_EQ(qivKestoExPlaybackInfo_GetSequenceOrigin(root), kQivKestoExNoSequenceOrigin);
 
     // An item of another playback of the tree comes first: no time here.
     QivKestoExPlaybackInfo* child = qivKestoExPlaybackInfo_AllocateChild(root, 0);
     QivKestoExSequenceItem* borrowed = qivKestoExSequencer_AllocateSequenceItem(nullptr, child);
+    borrowed->stepped = 1;
     borrowed->start_time_us = 1000;
     qivKestoExSequencer_AddItem(sequence, borrowed);
     EXPECT_TRUE(moved());
-    EXPECT_EQ(qivKestoExPlaybackInfo_GetSequenceOrigin(root), 0);
+    EXPECT_EQ(qivKestoExPlaybackInfo_GetSequenceOrigin(root), kQivKestoExNoSequenceOrigin);
 
     // The root's own item, looping without tracks: every step starts it over.
     QivKestoExSequenceItem* own = qivKestoExSequencer_AllocateSequenceItem(nullptr, root);

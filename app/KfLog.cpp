@@ -12,6 +12,7 @@
 
 #include "app/KfApplicationSetting.h"
 #include "framework/utilities/StringUtility.h"
+#include "platform/file/ReplacingFile.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfLog {
 
@@ -124,10 +125,14 @@ void SaveUsageSettings(const std::string& path, const UsageSettings* settings)
     const QFileInfo info(Q(path));
     if (!info.exists())
         QDir().mkpath(info.absolutePath());
-    QFile file(Q(path));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return;
-    file.write(QJsonDocument(object).toJson(QJsonDocument::Indented));
+    const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Indented);
+    // Every exit writes the record, which hardly ever changes: an unchanged
+    // file is left as it is. Emptying it first made the next run wait while
+    // the disk took the last one's bytes.
+    Platform::ReplacingFile file(path);
+    file.KeepIdenticalFile();
+    if (file.Open() && file.Write(bytes.constData(), static_cast<std::size_t>(bytes.size())))
+        file.Commit();
 }
 
 void InitializeUsageLog(const std::string& productName, const std::string& serviceHost, unsigned int serviceNumber,

@@ -769,6 +769,8 @@ bool Selka2XmlSerializer::Serialize(const std::string& path, Selka2Object* top)
     // Written aside and put in place only when every byte reached the disk:
     // a failed or cancelled save leaves an existing file as it was.
     Platform::ReplacingFile file(path);
+    if (keepIdentical_)
+        file.KeepIdenticalFile();
     if (!file.Open()) {
         error_ = file.GetError();
         return false;

@@ -24,10 +24,12 @@ struct ClassRegistry {
     std::atomic<bool> handlesComplete{false};
 };
 
+// Never destroyed: what it holds lives as long as the process, and an exit
+// need not take it apart.
 ClassRegistry& Registry()
 {
-    static ClassRegistry registry;
-    return registry;
+    static ClassRegistry* const registry = new ClassRegistry;
+    return *registry;
 }
 
 const ClassTypeRecord& EmptyRecord()

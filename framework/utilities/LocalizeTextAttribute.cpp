@@ -20,10 +20,11 @@ struct Catalogue {
     std::vector<RegisteredMessageSet> order;
 };
 
+// Never destroyed: read until the process ends, which frees it.
 Catalogue& TheCatalogue()
 {
-    static Catalogue catalogue;
-    return catalogue;
+    static Catalogue* const catalogue = new Catalogue;
+    return *catalogue;
 }
 
 QString& CatalogueLanguage()

@@ -119,19 +119,25 @@ void FreeFieldAttributes(const Reflection::Field& field, std::unordered_set<Attr
 
 } // namespace
 
-Reflection::FieldMap BuildFieldMap(std::vector<std::pair<std::string, Reflection::Field>> rows)
+Reflection::FieldMap NewFieldMap()
 {
     Reflection::FieldMap fields(8);
     fields.max_load_factor(1.0f);
-    std::vector<Reflection::Field> dropped;
-    for (auto& [key, field] : rows) {
-        if (fields.count(key))
-            dropped.push_back(std::move(field));
-        else
-            fields.emplace(std::move(key), std::move(field));
-    }
+    return fields;
+}
+
+void AddRow(Reflection::FieldMap& fields, std::vector<Reflection::Field>& dropped, std::string key,
+            Reflection::Field field)
+{
+    // A key the map holds leaves both arguments as they were.
+    if (!fields.try_emplace(std::move(key), std::move(field)).second)
+        dropped.push_back(std::move(field));
+}
+
+void FreeDropped(const Reflection::FieldMap& fields, std::vector<Reflection::Field>& dropped)
+{
     if (dropped.empty())
-        return fields;
+        return;
     // A field added by hand may share attribute objects with a kept one.
     std::unordered_set<Attribute*> freed;
     for (const auto& entry : fields) {
@@ -140,16 +146,19 @@ Reflection::FieldMap BuildFieldMap(std::vector<std::pair<std::string, Reflection
     }
     for (const Reflection::Field& field : dropped)
         FreeFieldAttributes(field, freed);
-    return fields;
+    dropped.clear();
 }
 
-void FreeUnregistered(std::vector<std::pair<std::string, Reflection::Field>>& rows,
+void FreeUnregistered(Reflection::FieldMap& fields, std::vector<Reflection::Field>& dropped,
                       std::vector<Attribute*>& classAttributes)
 {
     std::unordered_set<Attribute*> freed;
-    for (const auto& row : rows)
-        FreeFieldAttributes(row.second, freed);
-    rows.clear();
+    for (const auto& entry : fields)
+        FreeFieldAttributes(entry.second, freed);
+    fields.clear();
+    for (const Reflection::Field& field : dropped)
+        FreeFieldAttributes(field, freed);
+    dropped.clear();
     for (Attribute* attribute : classAttributes) {
         if (attribute && freed.insert(attribute).second)
             delete attribute;

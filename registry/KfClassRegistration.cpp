@@ -31,13 +31,23 @@ KfText KfText::InContext(const char* translationContext, const char* text)
     return shared;
 }
 
+bool KfText::AsWritten() const { return !translated_ || !SprockQt::Attributes::TranslationsLoaded(); }
+
 QString KfText::In(const char* translationContext) const
 {
     if (*source_ == '\0')
         return QString();
-    if (!translated_)
+    if (AsWritten())
         return QString::fromUtf8(source_);
     return QCoreApplication::translate(ownContext_ ? ownContext_ : translationContext, source_);
+}
+
+Attribute* KfText::MakeLocalizeText(QString text) const
+{
+    // A text taken as written has its UTF-8 at hand.
+    if (AsWritten())
+        return new LocalizeTextAttribute(std::move(text), std::string(source_));
+    return new LocalizeTextAttribute(std::move(text));
 }
 
 Attribute* Category::Make(const char*) const
@@ -63,7 +73,7 @@ Attribute* Display::Make(const char* translationContext) const
 
 Attribute* LocalizeText::Make(const char* translationContext) const
 {
-    return new LocalizeTextAttribute(text.In(translationContext));
+    return text.MakeLocalizeText(text.In(translationContext));
 }
 
 ObjectDisplay::ObjectDisplay(int order, int value, KfText name, KfText description)
@@ -174,7 +184,7 @@ EnumEntries BuildEnumEntries(std::vector<KfEnumMember> members, const char* tran
         std::vector<Attribute*> attributes;
         QString text = member.displayText.In(translationContext);
         if (!text.isEmpty())
-            attributes.push_back(new LocalizeTextAttribute(std::move(text)));
+            attributes.push_back(member.displayText.MakeLocalizeText(std::move(text)));
         attributes.insert(attributes.end(), member.attributes.begin(), member.attributes.end());
         pairs.push_back(KfAttributes::MakeEnumPair(member.value, member.name, std::move(attributes)));
     }

@@ -49,8 +49,14 @@ public:
     static KfText InContext(const char* translationContext, const char* text);
 
     QString In(const char* translationContext) const;
+    // The display-name attribute of the text, given what In made of it.
+    Attribute* MakeLocalizeText(QString text) const;
 
 private:
+    // The source stands for the text itself: a verbatim text, or one that no
+    // loaded translation could change.
+    bool AsWritten() const;
+
     const char* source_ = "";
     bool translated_ = true;
     const char* ownContext_ = nullptr;

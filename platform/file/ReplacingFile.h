@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 
 namespace Qivx::Platform {
@@ -13,7 +14,9 @@ std::string SystemErrorText(int error);
 // file takes its name: a full disk, a failed sync or a failed rename leaves
 // whatever stood at the name as it was and says why in the system's words.
 // The file being written has no name of its own where the system allows
-// that, so an ended process leaves nothing behind.
+// that, so an ended process leaves nothing behind. A large file is handed to
+// the disk, and synced on another thread, while it is still being written,
+// so that the sync of the commit has little left to wait for.
 class ReplacingFile {
 public:
     explicit ReplacingFile(std::string path);
@@ -33,8 +36,6 @@ public:
     // Drops what was written; the path is left as it was.
     void Cancel();
 
-    // For hints to the system about written data; -1 when not open.
-    int Descriptor() const { return descriptor_; }
     bool Failed() const { return !error_.empty(); }
     // Why the last call failed, in the system's words; empty without a failure.
     const std::string& GetError() const { return error_; }
@@ -44,12 +45,23 @@ private:
     bool Fail(const std::string& text);
     // Gives the nameless file a temporary name beside the path.
     bool Name();
+    // After a write: asks the system to write out what came, and starts a
+    // sync of it on another thread when enough came since the last one.
+    void KeepDiskBusy();
+    // Until no early sync runs; the first error one gave, else 0.
+    int WaitForEarlySync();
+
+    struct EarlySync;
 
     std::string path_;
     std::string temporary_;
     int descriptor_ = -1;
     bool nameless_ = false;
     long long written_ = 0;
+    // What the system was asked to write out, and to sync, so far.
+    long long handedToDisk_ = 0;
+    long long syncAsked_ = 0;
+    std::shared_ptr<EarlySync> early_;
     // The size of the file the path held when this one was opened.
     long long replacedSize_ = 0;
     std::string error_;
@@ -58,12 +70,15 @@ private:
 // Tests only: the files written through ReplacingFile whose final path ends
 // with `pathSuffix` fail with `error` once `afterBytes` bytes have been
 // written, or at the sync when `atSync` is set, as a full disk would make
-// them fail. Stays until cleared.
+// them fail; with `atEarlySync`, every sync made while the file is still
+// being written fails so, as a failing disk would make it. Stays until
+// cleared.
 struct WriteFaultForTests {
     std::string pathSuffix;
     int error = 0;
     long long afterBytes = 0;
     bool atSync = false;
+    bool atEarlySync = false;
 };
 void SetWriteFaultForTests(const WriteFaultForTests& fault);
 void ClearWriteFaultForTests();

@@ -1,6 +1,7 @@
 #include "platform/file/ReplacingFile.h"
 
 #include "platform/file/TestFaultSlot.h"
+#include "platform/file/WriteBack.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -10,6 +11,8 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -39,28 +42,23 @@ std::string NextTemporaryName(const std::string& path)
 
 std::string DescriptorPath(int descriptor) { return "/proc/self/fd/" + std::to_string(descriptor); }
 
-// Putting a file in place of a large one makes the rename wait while the
-// system releases the old file's blocks: tens of milliseconds for tens of
-// megabytes where the disk is told of every freed block, most of it waiting
-// on the disk. A descriptor held on the old file across the rename moves
-// that release to the descriptor's close, which a thread of its own makes
-// once the new file is in place. An ended process closes what is left.
-constexpr long long kReleasedAsideBytes = 1 << 20;
-constexpr std::size_t kMostReleasesWaiting = 64;
-
-class OldFileReleaser {
+// Tasks on a thread of their own, in order, so that the caller does not
+// wait for them. `Post` refuses a task when too many wait or no thread can be
+// had: the caller then does without.
+class FileTasks {
 public:
-    void Release(int descriptor)
+    explicit FileTasks(std::size_t mostWaiting) : mostWaiting_(mostWaiting) {}
+
+    bool Post(std::function<void()> task)
     {
         {
             std::lock_guard<std::mutex> guard(lock_);
-            if (waiting_.size() < kMostReleasesWaiting && Start()) {
-                waiting_.push_back(descriptor);
-                wake_.notify_one();
-                return;
-            }
+            if (waiting_.size() >= mostWaiting_ || !Start())
+                return false;
+            waiting_.push_back(std::move(task));
         }
-        ::close(descriptor);
+        wake_.notify_one();
+        return true;
     }
 
 private:
@@ -73,7 +71,7 @@ private:
             std::thread([this] { Run(); }).detach();
             started_ = true;
         } catch (const std::system_error&) {
-            // No thread to spare: the caller closes it.
+            // No thread to spare.
         }
         return started_;
     }
@@ -83,28 +81,69 @@ private:
         std::unique_lock<std::mutex> guard(lock_);
         for (;;) {
             wake_.wait(guard, [this] { return !waiting_.empty(); });
-            const int descriptor = waiting_.front();
+            std::function<void()> task = std::move(waiting_.front());
             waiting_.pop_front();
             guard.unlock();
-            ::close(descriptor);
+            task();
             guard.lock();
         }
     }
 
+    const std::size_t mostWaiting_;
     std::mutex lock_;
     std::condition_variable wake_;
-    std::deque<int> waiting_;
+    std::deque<std::function<void()>> waiting_;
     bool started_ = false;
 };
 
-// Never destroyed: its thread may still wait on it while the process ends.
-OldFileReleaser& Releaser()
+// Putting a file in place of a large one makes the rename wait while the
+// system releases the old file's blocks: tens of milliseconds for tens of
+// megabytes where the disk is told of every freed block, most of it waiting
+// on the disk. A descriptor held on the old file across the rename moves
+// that release to the descriptor's close, which a thread of its own makes
+// once the new file is in place. An ended process closes what is left.
+constexpr long long kReleasedAsideBytes = 1 << 20;
+
+// Never destroyed: their threads may still wait on them while the process
+// ends.
+FileTasks& Releaser()
 {
-    static OldFileReleaser* releaser = new OldFileReleaser();
+    static FileTasks* releaser = new FileTasks(64);
     return *releaser;
 }
 
+// A sync waits for everything written since the one before, however early
+// the system was asked to start on it: where the disk holds written data in
+// a cache of its own, each sync waits while that cache is emptied. Syncs on
+// a thread of their own while the file is still being written leave the
+// last one little to wait for. Small files are synced once, at the end.
+constexpr long long kEarlySyncBytes = 1 << 19;
+
+FileTasks& Syncer()
+{
+    static FileTasks* syncer = new FileTasks(64);
+    return *syncer;
+}
+
+// The system is asked to start writing the data out as it comes: in small
+// steps for the first megabytes, which is all a small file has, in larger
+// ones after, since each request costs the writing thread.
+constexpr long long kEarlyWriteBackBytes = 1 << 18;
+constexpr long long kEarlyWriteBackEnd = 1 << 22;
+constexpr long long kWriteBackBytes = 1 << 20;
+
 } // namespace
+
+// The sync a thread of its own makes while the file is written, shared with
+// that thread's task.
+struct ReplacingFile::EarlySync {
+    std::mutex lock;
+    std::condition_variable done;
+    bool running = false;
+    // The first error a sync gave: a later sync of the same file need not
+    // report it again.
+    int error = 0;
+};
 
 std::string SystemErrorText(int error) { return std::generic_category().message(error); }
 
@@ -159,7 +198,7 @@ bool ReplacingFile::Write(const char* data, std::size_t size)
     if (descriptor_ < 0 || Failed())
         return Fail("the file is not open");
     std::optional<int> injected;
-    if (const auto fault = gFault.For(path_); fault && !fault->atSync) {
+    if (const auto fault = gFault.For(path_); fault && !fault->atSync && !fault->atEarlySync) {
         const long long room = fault->afterBytes > written_ ? fault->afterBytes - written_ : 0;
         if (static_cast<long long>(size) > room) {
             size = static_cast<std::size_t>(room);
@@ -180,7 +219,57 @@ bool ReplacingFile::Write(const char* data, std::size_t size)
         size -= static_cast<std::size_t>(done);
         written_ += done;
     }
-    return injected ? Fail(*injected) : true;
+    if (injected)
+        return Fail(*injected);
+    KeepDiskBusy();
+    return true;
+}
+
+void ReplacingFile::KeepDiskBusy()
+{
+    const long long step = handedToDisk_ < kEarlyWriteBackEnd ? kEarlyWriteBackBytes : kWriteBackBytes;
+    if (written_ - handedToDisk_ >= step) {
+        StartWriteBack(descriptor_, handedToDisk_, written_ - handedToDisk_);
+        handedToDisk_ = written_;
+    }
+    if (written_ - syncAsked_ < kEarlySyncBytes)
+        return;
+    if (!early_)
+        early_ = std::make_shared<EarlySync>();
+    {
+        std::lock_guard<std::mutex> guard(early_->lock);
+        // One at a time: the next covers whatever came meanwhile.
+        if (early_->running)
+            return;
+        early_->running = true;
+    }
+    std::function<void()> sync = [early = early_, descriptor = descriptor_, path = path_] {
+        int error = 0;
+        if (const auto fault = gFault.For(path); fault && fault->atEarlySync)
+            error = fault->error;
+        else if (::fdatasync(descriptor) != 0 && errno != EINTR)
+            error = errno;
+        std::lock_guard<std::mutex> guard(early->lock);
+        if (error != 0 && early->error == 0)
+            early->error = error;
+        early->running = false;
+        early->done.notify_all();
+    };
+    if (Syncer().Post(std::move(sync))) {
+        syncAsked_ = written_;
+    } else {
+        std::lock_guard<std::mutex> guard(early_->lock);
+        early_->running = false;
+    }
+}
+
+int ReplacingFile::WaitForEarlySync()
+{
+    if (!early_)
+        return 0;
+    std::unique_lock<std::mutex> guard(early_->lock);
+    early_->done.wait(guard, [this] { return !early_->running; });
+    return early_->error;
 }
 
 bool ReplacingFile::Name()
@@ -206,7 +295,10 @@ bool ReplacingFile::Commit()
         return false;
     }
     bool ok = true;
-    if (const auto fault = gFault.For(path_); fault && fault->atSync)
+    // The descriptor stays open until no sync of it is running.
+    if (const int error = WaitForEarlySync(); error != 0)
+        ok = Fail(error);
+    if (const auto fault = gFault.For(path_); ok && fault && fault->atSync)
         ok = Fail(fault->error);
     while (ok && ::fdatasync(descriptor_) != 0) {
         if (errno != EINTR)
@@ -223,12 +315,8 @@ bool ReplacingFile::Commit()
         ok && replacedSize_ >= kReleasedAsideBytes ? ::open(path_.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC) : -1;
     if (ok && ::rename(temporary_.c_str(), path_.c_str()) != 0)
         ok = Fail(errno);
-    if (replaced >= 0) {
-        if (ok)
-            Releaser().Release(replaced);
-        else
-            ::close(replaced);
-    }
+    if (replaced >= 0 && !(ok && Releaser().Post([replaced] { ::close(replaced); })))
+        ::close(replaced);
     if (!ok) {
         Cancel();
         return false;
@@ -240,6 +328,7 @@ bool ReplacingFile::Commit()
 void ReplacingFile::Cancel()
 {
     if (descriptor_ >= 0) {
+        WaitForEarlySync();
         ::close(descriptor_);
         descriptor_ = -1;
     }

@@ -970,8 +970,12 @@ void Selka2XmlSerializer::WriteChunk(Context& context, Chunk& chunk, Gathering* 
 void Selka2XmlSerializer::WriteItem(Context& context, const Chunk& chunk, std::size_t index) const
 {
     const Item& item = chunk.items[index];
-    if (index + 1 < chunk.items.size())
-        Prefetch(chunk.items[index + 1].object, chunk.items[index + 1].type->extent);
+    // Two objects ahead: the first touch of a page waits long for its
+    // translation, most of all on a processor that did not gather it.
+    if (index == 0 && chunk.items.size() > 1)
+        Prefetch(chunk.items[1].object, chunk.items[1].type->extent);
+    if (index + 2 < chunk.items.size())
+        Prefetch(chunk.items[index + 2].object, chunk.items[index + 2].type->extent);
     TextCursor& out = context.out;
     out.PutIndent(item.level);
     out.PutLiteral("<Selka SelkaName=\"");

@@ -295,15 +295,18 @@ bool ReplacingFile::Commit()
         return false;
     }
     bool ok = true;
-    // The descriptor stays open until no sync of it is running.
-    if (const int error = WaitForEarlySync(); error != 0)
-        ok = Fail(error);
-    if (const auto fault = gFault.For(path_); ok && fault && fault->atSync)
+    if (const auto fault = gFault.For(path_); fault && fault->atSync)
         ok = Fail(fault->error);
+    // The last sync need not wait for one still running: it covers all that
+    // was written, whatever that one covers.
     while (ok && ::fdatasync(descriptor_) != 0) {
         if (errno != EINTR)
             ok = Fail(errno);
     }
+    // The descriptor stays open until no sync of it is running, and an error
+    // an earlier sync met fails the file.
+    if (const int error = WaitForEarlySync(); error != 0)
+        ok = Fail(error);
     if (ok && nameless_)
         ok = Name();
     // Some file systems report a failed write only when the file is closed.

@@ -14,9 +14,9 @@ std::string SystemErrorText(int error);
 // file takes its name: a full disk, a failed sync or a failed rename leaves
 // whatever stood at the name as it was and says why in the system's words.
 // The file being written has no name of its own where the system allows
-// that, so an ended process leaves nothing behind. A large file is handed to
-// the disk, and synced on another thread, while it is still being written,
-// so that the sync of the commit has little left to wait for.
+// that, so an ended process leaves nothing behind. A large file is synced on
+// another thread while it is still being written, so that the sync of the
+// commit has little left to wait for.
 class ReplacingFile {
 public:
     explicit ReplacingFile(std::string path);
@@ -45,8 +45,8 @@ private:
     bool Fail(const std::string& text);
     // Gives the nameless file a temporary name beside the path.
     bool Name();
-    // After a write: asks the system to write out what came, and starts a
-    // sync of it on another thread when enough came since the last one.
+    // After a write: starts a sync on another thread when enough came since
+    // the last one. The sync, not the writing thread, waits for the disk.
     void KeepDiskBusy();
     // Until no early sync runs; the first error one gave, else 0.
     int WaitForEarlySync();
@@ -58,8 +58,7 @@ private:
     int descriptor_ = -1;
     bool nameless_ = false;
     long long written_ = 0;
-    // What the system was asked to write out, and to sync, so far.
-    long long handedToDisk_ = 0;
+    // What was written when the last early sync was asked for.
     long long syncAsked_ = 0;
     std::shared_ptr<EarlySync> early_;
     // The size of the file the path held when this one was opened.

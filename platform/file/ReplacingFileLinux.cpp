@@ -1,7 +1,6 @@
 #include "platform/file/ReplacingFile.h"
 
 #include "platform/file/TestFaultSlot.h"
-#include "platform/file/WriteBack.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -125,13 +124,6 @@ FileTasks& Syncer()
     return *syncer;
 }
 
-// The system is asked to start writing the data out as it comes: in small
-// steps for the first megabytes, which is all a small file has, in larger
-// ones after, since each request costs the writing thread.
-constexpr long long kEarlyWriteBackBytes = 1 << 18;
-constexpr long long kEarlyWriteBackEnd = 1 << 22;
-constexpr long long kWriteBackBytes = 1 << 20;
-
 } // namespace
 
 // The sync a thread of its own makes while the file is written, shared with
@@ -227,11 +219,6 @@ bool ReplacingFile::Write(const char* data, std::size_t size)
 
 void ReplacingFile::KeepDiskBusy()
 {
-    const long long step = handedToDisk_ < kEarlyWriteBackEnd ? kEarlyWriteBackBytes : kWriteBackBytes;
-    if (written_ - handedToDisk_ >= step) {
-        StartWriteBack(descriptor_, handedToDisk_, written_ - handedToDisk_);
-        handedToDisk_ = written_;
-    }
     if (written_ - syncAsked_ < kEarlySyncBytes)
         return;
     if (!early_)

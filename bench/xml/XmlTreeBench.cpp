@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <functional>
 #include <string>
 #include <unistd.h>
@@ -22,6 +21,7 @@
 #include "framework/reflection/ObjectFactory.h"
 #include "framework/xml/Selka2XmlDeSerializer.h"
 #include "framework/xml/Selka2XmlSerializer.h"
+#include "platform/file/ReplacingFile.h"
 #include "platform/thread/Processors.h"
 #include "registry/KfInitializeMeta.h"
 
@@ -197,24 +197,14 @@ std::string ReadAll(const std::string& path)
     return bytes;
 }
 
+// The floor: the same bytes put in place of the file of the run before in
+// one write, through the file a save writes (beside its name, synced, then
+// renamed over the old file, which another thread lets go), so that both do
+// the same work on the disk with the same threads.
 bool DurableWrite(const std::string& path, const std::string& bytes)
 {
-    const std::string aside = path + ".part";
-    int fd = ::open(aside.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n <= 0) {
-            ::close(fd);
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    const bool synced = ::fdatasync(fd) == 0;
-    ::close(fd);
-    return synced && std::rename(aside.c_str(), path.c_str()) == 0;
+    Qivx::Platform::ReplacingFile file(path);
+    return file.Open() && file.Write(bytes.data(), bytes.size()) && file.Commit();
 }
 
 // The fastest of `runs` timings of `step`; `after` runs untimed after each.
@@ -247,7 +237,15 @@ double AttributesPerObject(const std::string& bytes, int objects)
     return static_cast<double>(attributes - 5) / objects;
 }
 
-bool RunSize(const Mix& mix, int objects, const char* folder, double saveGoal)
+// The largest ratio of each goal over the sizes run, by mix.
+struct Worst {
+    double read = 0;
+    double save = 0;
+    double heap = 0;
+    bool run = false;
+};
+
+void RunSize(const Mix& mix, int objects, const char* folder, Worst& worst)
 {
     Selka2Object* project = mix.make(objects);
     const int made = CountDescendants(project) + 1;
@@ -275,7 +273,7 @@ bool RunSize(const Mix& mix, int objects, const char* folder, double saveGoal)
             DeleteTree(tree);
         outside.clear();
         std::remove(path.c_str());
-        return true;
+        return;
     }
 
     Selka2XmlSerializer(nullptr).Serialize(path, project);
@@ -335,7 +333,10 @@ bool RunSize(const Mix& mix, int objects, const char* folder, double saveGoal)
     if (!std::getenv("QIV_BENCH_KEEP"))
         std::remove(path.c_str());
     std::remove(plainPath.c_str());
-    return readRatio <= mix.readGoal && saveRatio <= saveGoal && memoryRatio <= 2.0;
+    worst.read = std::max(worst.read, readRatio);
+    worst.save = std::max(worst.save, saveRatio);
+    worst.heap = std::max(worst.heap, memoryRatio);
+    worst.run = true;
 }
 
 int Usage()
@@ -385,23 +386,39 @@ int main(int argc, char** argv)
         std::perror("mkdtemp");
         return 1;
     }
-    // A save uses every processor it may run on; on one, the file's text and
-    // its write to disk take turns.
+    // A save uses every processor it may run on, and is held to the same
+    // bound on one as on more.
     const unsigned cpus = Qivx::Platform::UsableProcessorCount();
-    const double saveGoal = cpus == 1 ? 2.5 : 2.0;
+    constexpr double kSaveGoal = 1.5;
+    constexpr double kHeapGoal = 2.0;
     std::printf("processors: %u of %ld\n", cpus, ::sysconf(_SC_NPROCESSORS_ONLN));
     std::printf("%-6s %8s %5s %4s %7s | %8s %8s %5s | %8s %8s %5s | %7s %7s %5s | %6s %6s\n", "mix", "objects", "B/o",
                 "at/o", "MiB", "read ms", "libxml", "ratio", "save ms", "write ms", "ratio", "extraMiB", "docMiB",
                 "ratio", "rd ns/o", "sv ns/o");
-    bool met = true;
-    for (const Mix* mix : mixes)
+    std::vector<Worst> worst(mixes.size());
+    for (std::size_t i = 0; i < mixes.size(); ++i)
         for (int objects : sizes)
-            met = RunSize(*mix, objects, folder, saveGoal) && met;
+            RunSize(*mixes[i], objects, folder, worst[i]);
     if (!std::getenv("QIV_BENCH_KEEP"))
         ::rmdir(folder);
-    std::printf("goals (read <= 1.5 dense, 1.2 sparse x libxml2; save <= %.1f x the plain write; extra heap <= 2 x "
+    // For each goal, the largest ratio of the run against its floor.
+    bool met = true;
+    auto goal = [&](const char* what, const char* mix, double ratio, const char* floor, double bound) {
+        const bool within = ratio <= bound;
+        met = met && within;
+        std::printf("goal %s %s: %.2fx %s at most (goal <= %.1f): %s\n", what, mix, ratio, floor, bound,
+                    within ? "met" : "NOT met");
+    };
+    for (std::size_t i = 0; i < mixes.size(); ++i) {
+        if (!worst[i].run)
+            continue;
+        goal("read", mixes[i]->name, worst[i].read, "libxml2", mixes[i]->readGoal);
+        goal("save", mixes[i]->name, worst[i].save, "the plain write", kSaveGoal);
+        goal("heap", mixes[i]->name, worst[i].heap, "the document", kHeapGoal);
+    }
+    std::printf("goals (read <= 1.5 dense, 1.2 sparse x libxml2; save <= %.1f x the plain write; extra heap <= %.0f x "
                 "the document): %s\n",
-                saveGoal, met ? "met" : "NOT met");
+                kSaveGoal, kHeapGoal, met ? "met" : "NOT met");
     Qivx::Zel2::QivKestoForge::KfObjects::Metas::ShutdownMeta();
     return met ? 0 : 2;
 }

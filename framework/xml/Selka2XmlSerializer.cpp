@@ -34,7 +34,6 @@
 #include "framework/utilities/ThreadTeam.h"
 #include "framework/xml/XmlTextOutput.h"
 #include "platform/file/ReplacingFile.h"
-#include "platform/file/WriteBack.h"
 #include "platform/thread/Processors.h"
 
 #if defined(__SSE2__)
@@ -307,9 +306,18 @@ constexpr std::ptrdiff_t kMaxFixedPlace = 1 << 16;
 inline void Prefetch(const void* start, std::size_t size)
 {
 #if defined(__GNUC__) || defined(__clang__)
+    // Four lines a turn: an object asks for thirty lines, and the loop's own
+    // steps would cost as much as the requests.
     const char* bytes = static_cast<const char*>(start);
-    for (std::size_t at = 0; at < size; at += 64)
-        __builtin_prefetch(bytes + at);
+    const char* const end = bytes + size;
+    for (; end - bytes > 192; bytes += 256) {
+        __builtin_prefetch(bytes);
+        __builtin_prefetch(bytes + 64);
+        __builtin_prefetch(bytes + 128);
+        __builtin_prefetch(bytes + 192);
+    }
+    for (; bytes < end; bytes += 64)
+        __builtin_prefetch(bytes);
 #else
     (void)start;
     (void)size;
@@ -515,13 +523,6 @@ constexpr std::size_t kChunkObjects = 256;
 // Pieces and texts kept for the next file.
 constexpr std::size_t kSpareChunks = 64;
 constexpr std::size_t kSpareTexts = 16;
-// How much of the file is handed to the disk at a time while the rest is
-// still being written, so that the final sync waits for little: small steps
-// for the first megabytes, which is all a small file has, larger ones after,
-// since each hand-over costs the thread that makes it.
-constexpr long long kEarlyWriteBackBytes = 1 << 18;
-constexpr long long kEarlyWriteBackEnd = 1 << 22;
-constexpr long long kWriteBackBytes = 1 << 20;
 
 } // namespace
 
@@ -579,8 +580,6 @@ struct Selka2XmlSerializer::Pieces {
     // false `written`: the file will not be completed.
     Chunk* failed = nullptr;
     bool written = true;
-    long long fileSize = 0;
-    long long handedToDisk = 0;
 
     bool Ended() const { return failed || !written; }
 
@@ -614,7 +613,8 @@ struct Selka2XmlSerializer::Pieces {
     }
 
     // Takes a gathered piece and writes it; false when none is waiting.
-    bool WriteWaiting(Context& context, std::unique_lock<std::mutex>& guard)
+    // `walk`: the gathering to move on while writing, when alone.
+    bool WriteWaiting(Context& context, std::unique_lock<std::mutex>& guard, Gathering* walk = nullptr)
     {
         if (waiting.empty() || stop)
             return false;
@@ -626,7 +626,7 @@ struct Selka2XmlSerializer::Pieces {
         }
         guard.unlock();
         try {
-            writer.WriteChunk(context, *chunk);
+            writer.WriteChunk(context, *chunk, walk);
         } catch (...) {
             chunk->failure = std::current_exception();
         }
@@ -651,12 +651,6 @@ struct Selka2XmlSerializer::Pieces {
             guard.unlock();
             writer.ReportFieldErrors(chunk);
             const bool done = file.Write(chunk.text.data(), chunk.text.size);
-            fileSize += static_cast<long long>(chunk.text.size);
-            const long long step = handedToDisk < kEarlyWriteBackEnd ? kEarlyWriteBackBytes : kWriteBackBytes;
-            if (done && fileSize - handedToDisk >= step) {
-                Platform::StartWriteBack(file.Descriptor(), handedToDisk, fileSize - handedToDisk);
-                handedToDisk = fileSize;
-            }
             guard.lock();
             // Its memory goes to the pieces still to write.
             chunk.text.clear();
@@ -683,6 +677,22 @@ struct Selka2XmlSerializer::Gathering {
     // Set when the file will not be completed: the rest of the tree is not
     // needed.
     bool stopped = false;
+    // The walk through the tree in the file's order: the next object to
+    // gather and its level, and the objects above it, the top first.
+    Selka2Object* top = nullptr;
+    Selka2Object* next = nullptr;
+    int nextLevel = 0;
+    std::vector<Selka2Object*> above;
+    // What the walk threw while a piece was written; thrown again once the
+    // piece is done.
+    std::exception_ptr failure;
+
+    void Start(Selka2Object* object)
+    {
+        top = next = object;
+        nextLevel = kTopLevel;
+        above.clear();
+    }
 
     Chunk& Add()
     {
@@ -700,12 +710,28 @@ struct Selka2XmlSerializer::Gathering {
     void Publish(Chunk* chunk, bool more)
     {
         pieces.Publish(chunk, more, threads, stopped);
-        // Alone, the caller writes each piece while its objects are still
-        // in the cache from gathering them.
+        if (more)
+            Add();
+        // Alone, the caller writes each piece as soon as it is gathered, and
+        // gathers the next one meanwhile.
         if (threads == 1 && !stopped) {
             std::unique_lock<std::mutex> guard(pieces.lock);
-            pieces.WriteWaiting(*pieces.kit.contexts[0], guard);
+            pieces.WriteWaiting(*pieces.kit.contexts[0], guard, more ? this : nullptr);
             stopped = pieces.Ended();
+        }
+    }
+
+    // One object into the piece after the one being written, after each
+    // object written: the walk waits for each object's memory in turn, and
+    // so waits while the writing goes on.
+    void StepWhileWriting()
+    {
+        if (!next || failure || chunks.back()->items.size() >= kChunkObjects)
+            return;
+        try {
+            pieces.writer.Gather(*this);
+        } catch (...) {
+            failure = std::current_exception();
         }
     }
 
@@ -735,29 +761,44 @@ struct Selka2XmlSerializer::Gathering {
     }
 };
 
-void Selka2XmlSerializer::Collect(Selka2Object* object, int level, Gathering& gathering)
+// Puts the walk's next object in the last piece and moves the walk on to the
+// object after it in the file's order.
+void Selka2XmlSerializer::Gather(Gathering& gathering)
 {
-    Chunk* chunk = gathering.chunks.back().get();
-    if (chunk->items.size() == kChunkObjects) {
-        chunk->nextLevel = level;
-        gathering.Publish(chunk, true);
-        if (gathering.stopped)
-            return;
-        chunk = &gathering.Add();
-    }
+    Selka2Object* const object = gathering.next;
+    const int level = gathering.nextLevel;
     // The next sibling is met only after this object's subtree: its memory
     // can be on its way meanwhile.
-    if (Selka2Object* next = object->GetNextSibling())
-        Prefetch(next, 64);
+    Selka2Object* const sibling = object == gathering.top ? nullptr : object->GetNextSibling();
+    if (sibling)
+        Prefetch(sibling, 64);
     const TypeEntry& typeEntry = GetTypeEntry(object);
     // Alone, the caller writes this piece next: asked for now, the object's
-    // memory comes while the walk waits for the next one, and the piece
-    // stays in the processor's cache until written.
+    // memory comes while the walk goes on, and the piece stays in the
+    // processor's cache until written.
     if (gathering.threads == 1)
         Prefetch(object, typeEntry.extent);
-    chunk->items.push_back({object, &typeEntry, level});
-    for (Selka2Object* child = object->GetFirstChild(); child && !gathering.stopped; child = child->GetNextSibling())
-        Collect(child, level + 1, gathering);
+    gathering.chunks.back()->items.push_back({object, &typeEntry, level});
+    // The first child, else the next sibling of this object or of the
+    // nearest one above it that has one.
+    Selka2Object* next = object->GetFirstChild();
+    int nextLevel = level + 1;
+    if (next) {
+        gathering.above.push_back(object);
+    } else {
+        next = sibling;
+        nextLevel = level;
+        while (!next && !gathering.above.empty()) {
+            Selka2Object* const up = gathering.above.back();
+            gathering.above.pop_back();
+            --nextLevel;
+            next = up == gathering.top ? nullptr : up->GetNextSibling();
+        }
+    }
+    gathering.next = next;
+    gathering.nextLevel = nextLevel;
+    if (next)
+        Prefetch(next, 64);
 }
 
 // The caller's thread gathers the tree in pieces of the file, in order, and
@@ -844,10 +885,21 @@ bool Selka2XmlSerializer::Serialize(const std::string& path, Selka2Object* top)
         error_ = file.GetError();
         return false;
     }
-    pieces.fileSize = static_cast<long long>(head.size());
 
     gathering.Add();
-    Collect(top, kTopLevel, gathering);
+    gathering.Start(top);
+    while (gathering.next && !gathering.stopped && !gathering.failure) {
+        Chunk& chunk = *gathering.chunks.back();
+        if (chunk.items.size() < kChunkObjects) {
+            Gather(gathering);
+            continue;
+        }
+        chunk.nextLevel = gathering.nextLevel;
+        gathering.Publish(&chunk, true);
+    }
+    // What the walk threw leaves as it would have without the writing.
+    if (gathering.failure)
+        std::rethrow_exception(gathering.failure);
     if (!gathering.stopped) {
         gathering.chunks.back()->nextLevel = kTopLevel;
         gathering.Publish(gathering.chunks.back().get(), false);
@@ -913,13 +965,16 @@ bool Selka2XmlSerializer::Serialize(const std::string& path, Selka2Object* top)
     return true;
 }
 
-void Selka2XmlSerializer::WriteChunk(Context& context, Chunk& chunk) const
+void Selka2XmlSerializer::WriteChunk(Context& context, Chunk& chunk, Gathering* walk) const
 {
     context.out.Start(chunk.text);
     context.errors = &chunk.errors;
     context.unwritable = &chunk.unwritable;
-    for (std::size_t i = 0; i < chunk.items.size(); ++i)
+    for (std::size_t i = 0; i < chunk.items.size(); ++i) {
         WriteItem(context, chunk, i);
+        if (walk)
+            walk->StepWhileWriting();
+    }
     context.out.Finish();
     context.errors = nullptr;
     context.unwritable = nullptr;
@@ -928,8 +983,12 @@ void Selka2XmlSerializer::WriteChunk(Context& context, Chunk& chunk) const
 void Selka2XmlSerializer::WriteItem(Context& context, const Chunk& chunk, std::size_t index) const
 {
     const Item& item = chunk.items[index];
-    if (index + 1 < chunk.items.size())
-        Prefetch(chunk.items[index + 1].object, chunk.items[index + 1].type->extent);
+    // Two objects ahead: the first touch of a page waits long for its
+    // translation, most of all on a processor that did not gather it.
+    if (index == 0 && chunk.items.size() > 1)
+        Prefetch(chunk.items[1].object, chunk.items[1].type->extent);
+    if (index + 2 < chunk.items.size())
+        Prefetch(chunk.items[index + 2].object, chunk.items[index + 2].type->extent);
     TextCursor& out = context.out;
     out.PutIndent(item.level);
     out.PutLiteral("<Selka SelkaName=\"");

@@ -80,8 +80,8 @@ private:
     class NumberTexts;
     struct Kit;
 
-    void Collect(Selka2Object* object, int level, Gathering& gathering);
-    void WriteChunk(Context& context, Chunk& chunk) const;
+    void Gather(Gathering& gathering);
+    void WriteChunk(Context& context, Chunk& chunk, Gathering* walk) const;
     void WriteItem(Context& context, const Chunk& chunk, std::size_t index) const;
     void WriteFields(Context& context, Selka2Object* object, const TypeEntry& typeEntry) const;
     // Writes a field's value that is not left out.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 
 namespace Qivx::Platform {
@@ -13,7 +14,9 @@ std::string SystemErrorText(int error);
 // file takes its name: a full disk, a failed sync or a failed rename leaves
 // whatever stood at the name as it was and says why in the system's words.
 // The file being written has no name of its own where the system allows
-// that, so an ended process leaves nothing behind.
+// that, so an ended process leaves nothing behind. A large file is synced on
+// another thread while it is still being written, so that the sync of the
+// commit has little left to wait for.
 class ReplacingFile {
 public:
     explicit ReplacingFile(std::string path);
@@ -39,9 +42,6 @@ public:
     // Drops what was written; the path is left as it was.
     void Cancel();
 
-    // For hints to the system about written data; -1 when not open, and
-    // while the bytes written match those of the file kept if identical.
-    int Descriptor() const { return descriptor_; }
     bool Failed() const { return !error_.empty(); }
     // Why the last call failed, in the system's words; empty without a failure.
     const std::string& GetError() const { return error_; }
@@ -60,12 +60,22 @@ private:
     // the bytes that matched.
     bool Diverge();
     void ForgetOld();
+    // After a write: starts a sync on another thread when enough came since
+    // the last one. The sync, not the writing thread, waits for the disk.
+    void KeepDiskBusy();
+    // Until no early sync runs; the first error one gave, else 0.
+    int WaitForEarlySync();
+
+    struct EarlySync;
 
     std::string path_;
     std::string temporary_;
     int descriptor_ = -1;
     bool nameless_ = false;
     long long written_ = 0;
+    // What was written when the last early sync was asked for.
+    long long syncAsked_ = 0;
+    std::shared_ptr<EarlySync> early_;
     // The size of the file the path held when this one was opened.
     long long replacedSize_ = 0;
     bool keepIdentical_ = false;
@@ -79,12 +89,15 @@ private:
 // Tests only: the files written through ReplacingFile whose final path ends
 // with `pathSuffix` fail with `error` once `afterBytes` bytes have been
 // written, or at the sync when `atSync` is set, as a full disk would make
-// them fail. Stays until cleared.
+// them fail; with `atEarlySync`, every sync made while the file is still
+// being written fails so, as a failing disk would make it. Stays until
+// cleared.
 struct WriteFaultForTests {
     std::string pathSuffix;
     int error = 0;
     long long afterBytes = 0;
     bool atSync = false;
+    bool atEarlySync = false;
 };
 void SetWriteFaultForTests(const WriteFaultForTests& fault);
 void ClearWriteFaultForTests();

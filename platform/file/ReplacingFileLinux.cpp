@@ -12,6 +12,8 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -41,28 +43,23 @@ std::string NextTemporaryName(const std::string& path)
 
 std::string DescriptorPath(int descriptor) { return "/proc/self/fd/" + std::to_string(descriptor); }
 
-// Putting a file in place of a large one makes the rename wait while the
-// system releases the old file's blocks: tens of milliseconds for tens of
-// megabytes where the disk is told of every freed block, most of it waiting
-// on the disk. A descriptor held on the old file across the rename moves
-// that release to the descriptor's close, which a thread of its own makes
-// once the new file is in place. An ended process closes what is left.
-constexpr long long kReleasedAsideBytes = 1 << 20;
-constexpr std::size_t kMostReleasesWaiting = 64;
-
-class OldFileReleaser {
+// Tasks on a thread of their own, in order, so that the caller does not
+// wait for them. `Post` refuses a task when too many wait or no thread can be
+// had: the caller then does without.
+class FileTasks {
 public:
-    void Release(int descriptor)
+    explicit FileTasks(std::size_t mostWaiting) : mostWaiting_(mostWaiting) {}
+
+    bool Post(std::function<void()> task)
     {
         {
             std::lock_guard<std::mutex> guard(lock_);
-            if (waiting_.size() < kMostReleasesWaiting && Start()) {
-                waiting_.push_back(descriptor);
-                wake_.notify_one();
-                return;
-            }
+            if (waiting_.size() >= mostWaiting_ || !Start())
+                return false;
+            waiting_.push_back(std::move(task));
         }
-        ::close(descriptor);
+        wake_.notify_one();
+        return true;
     }
 
 private:
@@ -75,7 +72,7 @@ private:
             std::thread([this] { Run(); }).detach();
             started_ = true;
         } catch (const std::system_error&) {
-            // No thread to spare: the caller closes it.
+            // No thread to spare.
         }
         return started_;
     }
@@ -85,28 +82,62 @@ private:
         std::unique_lock<std::mutex> guard(lock_);
         for (;;) {
             wake_.wait(guard, [this] { return !waiting_.empty(); });
-            const int descriptor = waiting_.front();
+            std::function<void()> task = std::move(waiting_.front());
             waiting_.pop_front();
             guard.unlock();
-            ::close(descriptor);
+            task();
             guard.lock();
         }
     }
 
+    const std::size_t mostWaiting_;
     std::mutex lock_;
     std::condition_variable wake_;
-    std::deque<int> waiting_;
+    std::deque<std::function<void()>> waiting_;
     bool started_ = false;
 };
 
-// Never destroyed: its thread may still wait on it while the process ends.
-OldFileReleaser& Releaser()
+// Putting a file in place of a large one makes the rename wait while the
+// system releases the old file's blocks: tens of milliseconds for tens of
+// megabytes where the disk is told of every freed block, most of it waiting
+// on the disk. A descriptor held on the old file across the rename moves
+// that release to the descriptor's close, which a thread of its own makes
+// once the new file is in place. An ended process closes what is left.
+constexpr long long kReleasedAsideBytes = 1 << 20;
+
+// Never destroyed: their threads may still wait on them while the process
+// ends.
+FileTasks& Releaser()
 {
-    static OldFileReleaser* releaser = new OldFileReleaser();
+    static FileTasks* releaser = new FileTasks(64);
     return *releaser;
 }
 
+// A sync waits for everything written since the one before, however early
+// the system was asked to start on it: where the disk holds written data in
+// a cache of its own, each sync waits while that cache is emptied. Syncs on
+// a thread of their own while the file is still being written leave the
+// last one little to wait for. Small files are synced once, at the end.
+constexpr long long kEarlySyncBytes = 1 << 19;
+
+FileTasks& Syncer()
+{
+    static FileTasks* syncer = new FileTasks(64);
+    return *syncer;
+}
+
 } // namespace
+
+// The sync a thread of its own makes while the file is written, shared with
+// that thread's task.
+struct ReplacingFile::EarlySync {
+    std::mutex lock;
+    std::condition_variable done;
+    bool running = false;
+    // The first error a sync gave: a later sync of the same file need not
+    // report it again.
+    int error = 0;
+};
 
 std::string SystemErrorText(int error) { return std::generic_category().message(error); }
 
@@ -232,7 +263,7 @@ bool ReplacingFile::Write(const char* data, std::size_t size)
 bool ReplacingFile::Put(const char* data, std::size_t size)
 {
     std::optional<int> injected;
-    if (const auto fault = gFault.For(path_); fault && !fault->atSync) {
+    if (const auto fault = gFault.For(path_); fault && !fault->atSync && !fault->atEarlySync) {
         const long long room = fault->afterBytes > written_ ? fault->afterBytes - written_ : 0;
         if (static_cast<long long>(size) > room) {
             size = static_cast<std::size_t>(room);
@@ -253,7 +284,52 @@ bool ReplacingFile::Put(const char* data, std::size_t size)
         size -= static_cast<std::size_t>(done);
         written_ += done;
     }
-    return injected ? Fail(*injected) : true;
+    if (injected)
+        return Fail(*injected);
+    KeepDiskBusy();
+    return true;
+}
+
+void ReplacingFile::KeepDiskBusy()
+{
+    if (written_ - syncAsked_ < kEarlySyncBytes)
+        return;
+    if (!early_)
+        early_ = std::make_shared<EarlySync>();
+    {
+        std::lock_guard<std::mutex> guard(early_->lock);
+        // One at a time: the next covers whatever came meanwhile.
+        if (early_->running)
+            return;
+        early_->running = true;
+    }
+    std::function<void()> sync = [early = early_, descriptor = descriptor_, path = path_] {
+        int error = 0;
+        if (const auto fault = gFault.For(path); fault && fault->atEarlySync)
+            error = fault->error;
+        else if (::fdatasync(descriptor) != 0 && errno != EINTR)
+            error = errno;
+        std::lock_guard<std::mutex> guard(early->lock);
+        if (error != 0 && early->error == 0)
+            early->error = error;
+        early->running = false;
+        early->done.notify_all();
+    };
+    if (Syncer().Post(std::move(sync))) {
+        syncAsked_ = written_;
+    } else {
+        std::lock_guard<std::mutex> guard(early_->lock);
+        early_->running = false;
+    }
+}
+
+int ReplacingFile::WaitForEarlySync()
+{
+    if (!early_)
+        return 0;
+    std::unique_lock<std::mutex> guard(early_->lock);
+    early_->done.wait(guard, [this] { return !early_->running; });
+    return early_->error;
 }
 
 bool ReplacingFile::Name()
@@ -293,10 +369,16 @@ bool ReplacingFile::Commit()
     bool ok = true;
     if (const auto fault = gFault.For(path_); fault && fault->atSync)
         ok = Fail(fault->error);
+    // The last sync need not wait for one still running: it covers all that
+    // was written, whatever that one covers.
     while (ok && ::fdatasync(descriptor_) != 0) {
         if (errno != EINTR)
             ok = Fail(errno);
     }
+    // The descriptor stays open until no sync of it is running, and an error
+    // an earlier sync met fails the file.
+    if (const int error = WaitForEarlySync(); error != 0)
+        ok = Fail(error);
     if (ok && nameless_)
         ok = Name();
     // Some file systems report a failed write only when the file is closed.
@@ -308,12 +390,8 @@ bool ReplacingFile::Commit()
         ok && replacedSize_ >= kReleasedAsideBytes ? ::open(path_.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC) : -1;
     if (ok && ::rename(temporary_.c_str(), path_.c_str()) != 0)
         ok = Fail(errno);
-    if (replaced >= 0) {
-        if (ok)
-            Releaser().Release(replaced);
-        else
-            ::close(replaced);
-    }
+    if (replaced >= 0 && !(ok && Releaser().Post([replaced] { ::close(replaced); })))
+        ::close(replaced);
     if (!ok) {
         Cancel();
         return false;
@@ -326,6 +404,7 @@ void ReplacingFile::Cancel()
 {
     ForgetOld();
     if (descriptor_ >= 0) {
+        WaitForEarlySync();
         ::close(descriptor_);
         descriptor_ = -1;
     }

@@ -122,6 +122,25 @@ TEST_F(ReplacingFileTest, AFullDiskLeavesTheOldFileAndSaysWhy)
     EXPECT_EQ(ReadAll(Target()), "fine");
 }
 
+// A large file is synced while it is still being written. A sync then that
+// fails fails the commit, though the last sync would not report it again.
+TEST_F(ReplacingFileTest, ASyncThatFailsWhileTheFileIsWrittenFailsTheCommit)
+{
+    std::ofstream(Target()) << "old";
+    Qivx::Platform::WriteFaultForTests fault{"unit.xml", EIO};
+    fault.atEarlySync = true;
+    Qivx::Platform::SetWriteFaultForTests(fault);
+    ReplacingFile file(Target());
+    ASSERT_TRUE(file.Open());
+    const std::string piece(256 << 10, 'x');
+    for (int i = 0; i < 8; ++i)
+        ASSERT_TRUE(file.Write(piece.data(), piece.size()));
+    EXPECT_FALSE(file.Commit());
+    EXPECT_EQ(file.GetError(), "Input/output error");
+    EXPECT_EQ(ReadAll(Target()), "old");
+    EXPECT_EQ(Names(Folder()), std::vector<std::string>{"unit.xml"});
+}
+
 TEST_F(ReplacingFileTest, CancelledOrAbandonedFilesLeaveNothing)
 {
     {
@@ -135,6 +154,14 @@ TEST_F(ReplacingFileTest, CancelledOrAbandonedFilesLeaveNothing)
         ReplacingFile file(Target());
         ASSERT_TRUE(file.Open());
         ASSERT_TRUE(file.Write("dropped", 7));
+    }
+    // Large enough to be synced while it is written.
+    {
+        const std::string bytes(3 << 20, 'd');
+        ReplacingFile file(Target());
+        ASSERT_TRUE(file.Open());
+        ASSERT_TRUE(file.Write(bytes.data(), bytes.size()));
+        ASSERT_TRUE(file.Write(bytes.data(), bytes.size()));
     }
     EXPECT_TRUE(Names(Folder()).empty());
 

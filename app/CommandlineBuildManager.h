@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/file/FileLock.h"
@@ -59,6 +60,10 @@ public:
     // 0 success, 1 failure.
     int GetExitCode() const { return exitCode_; }
     const std::string& GetStartDirectory() const { return startDirectory_; }
+    // Ends what the run left running (the preview's output) before the exit
+    // code is decided, while the project is still loaded; false fails the
+    // run, having said why.
+    void SetRunEnd(std::function<bool()> end) { runEnd_ = std::move(end); }
 
     // Parsing.
     bool ParseArguments(const std::vector<std::string>& arguments);
@@ -187,6 +192,7 @@ private:
     std::string scriptServerAddress_ = "127.0.0.1";
     int scriptServerPort_ = 9000;
     int exitCode_ = 0;
+    std::function<bool()> runEnd_;
     Platform::FileLock projectLock_;
     int projectLockWaitMs_ = 5000;
     // Work units asked for that could not be loaded, by name, and work-unit

@@ -70,6 +70,10 @@ void CommandlineBuildManager::Run(const std::vector<std::string>& arguments)
     // project that is not what it asked for.
     if (scriptServerMode_ && !helpRequested_ && ok)
         ok = RunRobotServer();
+    // A file the preview wrote is finished first: a write or a header that
+    // failed fails the run.
+    if (runEnd_)
+        ok = runEnd_() && ok;
     // The tree goes before the components that watched it; references it
     // could not resolve are freed with it.
     if (projectRoot_) {

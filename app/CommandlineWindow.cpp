@@ -65,6 +65,9 @@ CommandlineWindow::CommandlineWindow(KfCore::KfCoreManager* manager, std::string
       preview_(std::make_unique<KfPreview::KfPreviewComponent>()),
       buildManager_(std::make_unique<CommandlineBuildManager>(manager, std::move(startDirectory)))
 {
+    // The preview ends before the run's exit code, so a file it plays into
+    // is finished and its failure counts.
+    buildManager_->SetRunEnd([this] { return preview_->GetPreviewManager().Finalize(); });
     // The project-management component marks the files that the run's
     // edits touch, so that a save writes them.
     preview_->GetPreviewManager().SetStartDirectory(buildManager_->GetStartDirectory());

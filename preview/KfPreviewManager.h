@@ -212,6 +212,9 @@ public:
     void CleanManagerParameters();
     bool CleanPreviewer(bool disconnect);
     void ResetPreviewer();
+    // Ends the preview, closing the device of this program's runtime last;
+    // false when that device lost sound it was given (said once). The
+    // console run asks it before its exit code, the destructor again.
     bool Finalize();
     void RefreshProjectSettings();
     bool IsPlaybackBlockedByInGame();
@@ -224,6 +227,9 @@ public:
     // QIV_AUDIO_OUT unless one is set; false, with the reason logged, when
     // the variable names none or its file cannot be created.
     bool PrepareInternalAudioOutput();
+    // Whether that device lost sound for good (its file could not be
+    // written or finished): said once, naming the file and the reason.
+    bool ReportAudioOutputFailure();
     // The folder the program was started in, below which a relative path of
     // QIV_AUDIO_OUT lies (the program makes its own folder current); empty:
     // the current folder.
@@ -328,8 +334,9 @@ public:
     std::int32_t GetCueStatusOnPlayer(std::int32_t playerId, Selka::Selka2Object* object);
     // The status preview event 67 answers for the cue: on the player, or on
     // any preview player for player 0; 4 when none plays it, or
-    // kStartFailedStatus when its last start failed, so that a script
-    // waiting for it to play learns that it never will.
+    // kStartFailedStatus when its last start failed or it plays into a
+    // device that lost sound, so that a script waiting for it to play (or
+    // end) learns that it never will be heard.
     static constexpr std::int32_t kStartFailedStatus = -1;
     std::int32_t GetCueStatus(std::int32_t playerId, Selka::Selka2Object* object);
 
@@ -585,6 +592,7 @@ private:
     // Set by a previewer message; the poll resets after releasing statusMutex.
     bool previewerRestartPending_ = false;
     std::unique_ptr<Platform::AudioOutputDevice> audioOutput_;
+    std::atomic<bool> audioOutputFailureReported_{false};
     std::string startDirectory_;
     QivKestoPreviewInterface client_;
     bool clientReady_ = false;

@@ -416,11 +416,16 @@ bool KfPreviewManager::Finalize()
         qivKestoPreview_Finalize(&client_);
         clientReady_ = false;
     }
-    // The runtime of this program was finalized above; its device goes last.
-    if (audioOutput_ != nullptr && qivKestoMonitor_GetPreviewDevice() == audioOutput_.get())
+    // The runtime of this program was finalized above; its device goes last,
+    // once its file is finished.
+    if (audioOutput_ == nullptr)
+        return true;
+    if (qivKestoMonitor_GetPreviewDevice() == audioOutput_.get())
         qivKestoMonitor_SetPreviewDevice(nullptr);
+    audioOutput_->Close();
+    const bool whole = !ReportAudioOutputFailure();
     audioOutput_.reset();
-    return true;
+    return whole;
 }
 
 void KfPreviewManager::RefreshProjectSettings()
@@ -485,6 +490,16 @@ bool KfPreviewManager::PrepareInternalAudioOutput()
         return false;
     }
     qivKestoMonitor_SetPreviewDevice(audioOutput_.get());
+    return true;
+}
+
+bool KfPreviewManager::ReportAudioOutputFailure()
+{
+    const std::string failure = audioOutput_ != nullptr ? audioOutput_->GetWriteFailure() : std::string();
+    if (failure.empty())
+        return false;
+    if (!audioOutputFailureReported_.exchange(true))
+        SendMessage(4, "ERR#The internal previewer's output failed: " + failure + ".");
     return true;
 }
 

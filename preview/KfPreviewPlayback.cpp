@@ -709,8 +709,10 @@ std::int32_t KfPreviewManager::GetCueStatus(std::int32_t playerId, Selka::Selka2
         for (const PlayerRef& candidate : pImpl->PlayersPlayingObject(object))
             if (status == kNoStatus)
                 status = GetCueStatusOnPlayer(candidate->playerId, object);
+    // Sound that the device lost will not be heard: a script waiting for
+    // the cue's play or its end learns it as from a failed start.
     if (status != kNoStatus)
-        return status;
+        return UsesInternalPreviewer() && ReportAudioOutputFailure() ? kStartFailedStatus : status;
     const KfOoCueSynthCue* cue = CueOf(object);
     const std::vector<qiv_uuid>& failed = pImpl->failedStarts;
     if (cue != nullptr && std::find(failed.begin(), failed.end(), cue->GetOoUniqId()) != failed.end())

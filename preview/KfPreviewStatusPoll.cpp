@@ -151,6 +151,7 @@ void KfPreviewManager::PollPreviewer()
             for (std::int32_t source = 0; source < KfPreviewerStatus::kMeterSources; ++source)
                 UpdateBusLevels(source, previewerStatus.meters[source]);
             ProcessPreviewerMessages();
+            ReportAudioOutputFailure();
             FlushSequenceCallbackMessages();
             ApplyQueuedSnapshotChanges();
             UpdatePlayerStates();

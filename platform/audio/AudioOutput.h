@@ -65,6 +65,10 @@ public:
     // Why the device could not be opened or written, naming it; empty when
     // it has nothing to add.
     virtual std::string DescribeFailure() const;
+    // Why sound the device took is missing for good from the file it writes
+    // (a write or the final header failed), naming the file and the reason;
+    // empty while every frame reached it, and for a device without a file.
+    virtual std::string GetWriteFailure() const;
 
     // The endpoint changed or went away: the hook the output installs is
     // called (tests call this to simulate a change).
@@ -171,6 +175,7 @@ public:
     // False once a write or the close failed; the message says why.
     bool IsHealthy() const;
     std::string GetFailure() const;
+    std::string GetWriteFailure() const override { return GetFailure(); }
     std::int64_t GetFramesWritten() const;
 
 private:

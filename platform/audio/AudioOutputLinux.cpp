@@ -132,6 +132,8 @@ std::int32_t AudioOutputDevice::WriteSamples(const void* samples, std::int32_t f
 
 std::string AudioOutputDevice::DescribeFailure() const { return {}; }
 
+std::string AudioOutputDevice::GetWriteFailure() const { return {}; }
+
 void AudioOutputDevice::SetDeviceChangeHook(DeviceChangeHook hook, void* data)
 {
     const std::lock_guard<std::mutex> guard(hookLock_);

@@ -331,9 +331,8 @@ int main(int argc, char** argv)
     qivKestoMonitor_SetPreviewDevice(nullptr);
     qivKestoExMonitor_Finalize();
     device->Close();
-    auto* wav = dynamic_cast<Qivx::Platform::WavFileAudioOutput*>(device.get());
-    if (wav != nullptr && !wav->IsHealthy()) {
-        std::fprintf(stderr, "preview_game: %s\n", wav->GetFailure().c_str());
+    if (const std::string failure = device->GetWriteFailure(); !failure.empty()) {
+        std::fprintf(stderr, "preview_game: %s\n", failure.c_str());
         return 1;
     }
     std::printf("ended\n");

@@ -222,4 +222,65 @@ TEST_F(CuePreviewEndToEnd, AnUnknownCueOrAnUnusableOutputEndsTheRunWithALineNami
     }
 }
 
+// The statuses the cue went through after its start, until it answered -1
+// (a limit for a hang only), into the file "statuses".
+const std::string kStatusScript = std::string(kCueScript) + R"(
+kf.call('start_playback_cue', cue=cue)
+seen = []
+for _ in range(1200):
+    status = kf.request('get_playback_status', {'cue': cue}).get('data')
+    if not seen or seen[-1] != status:
+        seen.append(status)
+    if status == '-1':
+        break
+    time.sleep(0.05)
+kf.call('stop_all')
+open('statuses', 'w').write(' '.join(seen))
+)";
+
+// A WAV file that does not take what the preview plays into it: the run
+// says so once, naming the file and why, the looping cue that still plays
+// answers -1, and the run fails. The writes fail for real: on the full
+// device from the first (the header), past a file-size limit while the cue
+// plays, after a good start.
+TEST_F(CuePreviewEndToEnd, AWavOutputWhoseWritesFailIsSaidOnceAndFailsTheRun)
+{
+    struct Case {
+        const char* name;
+        std::uint64_t limit; // bytes, 0 for none
+    };
+    for (const Case& c : {Case{"the full device", 0}, Case{"a file-size limit", 2u << 20}}) {
+        SCOPED_TRACE(c.name);
+        ToolRun tool(kStatusScript);
+        const std::string path = c.limit == 0 ? "/dev/full" : (tool.Work() / "cue.wav").string();
+        if (!std::filesystem::exists(path) && c.limit == 0)
+            continue;
+        const std::string reason = c.limit == 0 ? "No space left on device" : "File too large";
+        tool.SetEnvironment("QIV_AUDIO_OUT", "wav:" + path);
+        tool.SetFileSizeLimit(c.limit);
+        ASSERT_TRUE(tool.Start(kLoopCue));
+        EXPECT_EQ(tool.Finish(), 1) << tool.Output();
+        const std::string output = tool.Output();
+        EXPECT_EQ(Occurrences(output, "The internal previewer's output failed: cannot write \"" + path + "\": " + reason),
+                  1u)
+            << output;
+        std::ifstream statuses(tool.Work() / "statuses");
+        const std::string seen((std::istreambuf_iterator<char>(statuses)), std::istreambuf_iterator<char>());
+        EXPECT_TRUE(seen.size() >= 2 && seen.compare(seen.size() - 2, 2, "-1") == 0) << seen << "\n" << output;
+        if (c.limit != 0) {
+            // Finished all the same: the header counts the frames the file holds.
+            std::ifstream wav(path, std::ios::binary);
+            unsigned char header[44] = {};
+            ASSERT_TRUE(wav.read(reinterpret_cast<char*>(header), sizeof header));
+            std::uint64_t data = 0;
+            for (int at = 43; at >= 40; --at)
+                data = data << 8 | header[at];
+            const std::uint64_t size = std::filesystem::file_size(path);
+            EXPECT_GT(data, 0u);
+            EXPECT_LE(44 + data, size);
+            EXPECT_LE(size, c.limit);
+        }
+    }
+}
+
 } // namespace

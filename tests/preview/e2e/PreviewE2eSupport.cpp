@@ -14,6 +14,7 @@
 #include <utility>
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "platform/socket/TcpSocket.h"
@@ -362,6 +363,24 @@ bool WriteAll(const fs::path& path, const std::string& text)
 }
 
 } // namespace
+
+std::size_t Occurrences(const std::string& text, const std::string& part)
+{
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++n;
+    return n;
+}
+
+// In the child between fork and exec: async-signal-safe calls only.
+void SizeLimitedProcess::setupChildProcess()
+{
+    if (fileSizeLimit_ == 0)
+        return;
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{static_cast<rlim_t>(fileSizeLimit_), static_cast<rlim_t>(fileSizeLimit_)};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+}
 
 ToolRun::ToolRun(const std::string& script)
 {

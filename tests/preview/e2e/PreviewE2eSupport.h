@@ -144,6 +144,23 @@ constexpr auto kPatience = std::chrono::seconds(120);
 extern const char* const kWaitingScript;
 
 inline bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+// How often the part stands in the text, apart.
+std::size_t Occurrences(const std::string& text, const std::string& part);
+
+// A process whose writes past a file size fail (EFBIG), as on a full disk:
+// the limit is set in the child before it runs the program, with SIGXFSZ
+// ignored, so the program sees the failure instead of being ended by it.
+class SizeLimitedProcess : public QProcess {
+public:
+    // 0: no limit.
+    void SetFileSizeLimit(std::uint64_t bytes) { fileSizeLimit_ = bytes; }
+
+protected:
+    void setupChildProcess() override;
+
+private:
+    std::uint64_t fileSizeLimit_ = 0;
+};
 
 // A copy of the sample project, and QivKestoForgeC running a Python script
 // on it as the sample's user.
@@ -155,6 +172,8 @@ public:
     ToolRun& operator=(const ToolRun&) = delete;
     std::filesystem::path Work() const { return std::filesystem::path(folder_.path().toStdString()); }
     void SetEnvironment(const std::string& name, const std::string& value);
+    // No file the program writes grows past `bytes`; set before Start.
+    void SetFileSizeLimit(std::uint64_t bytes) { process_.SetFileSizeLimit(bytes); }
     // The script gets the extra arguments after "-scriptargument".
     bool Start(const std::string& scriptArgument = {});
     // Waits until the script made the file.
@@ -173,7 +192,7 @@ public:
 
 private:
     QTemporaryDir folder_;
-    QProcess process_;
+    SizeLimitedProcess process_;
     std::string output_;
 };
 

@@ -16,44 +16,21 @@
 #include "project/KfSearchObjectUtility.h"
 #include "project/KfWorkUnitUtility.h"
 #include "project/core/KfCoreManager.h"
+#include "tests/support/OwnHome.h"
 
 
 namespace QivTest {
 
 namespace {
 
-// Set before main, so that the toolkit's standard locations, read once, are
-// the temporary ones.
-struct TemporaryHome {
-    TemporaryHome()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qiv-app-tests-XXXXXX").string();
-        path = mkdtemp(pattern.data()) ? pattern : std::string();
-        setenv("HOME", path.c_str(), 1);
-        setenv("XDG_DATA_HOME", (path + "/data").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (path + "/config").c_str(), 1);
-        unsetenv("XDG_DATA_DIRS");
-    }
-    ~TemporaryHome()
-    {
-        std::error_code ignored;
-        if (!path.empty())
-            std::filesystem::remove_all(path, ignored);
-    }
-    std::string path;
-};
-
-TemporaryHome& Home()
-{
-    static TemporaryHome home;
-    return home;
-}
-
-[[maybe_unused]] const bool kHomeReady = !Home().path.empty();
+// Before main, so that whatever reads the toolkit's standard locations
+// first finds the temporary ones; the system's shared data folders are left
+// out of their search too.
+[[maybe_unused]] const bool kHomeReady = (unsetenv("XDG_DATA_DIRS"), !OwnHome().empty());
 
 } // namespace
 
-const std::string& TestHome() { return Home().path; }
+const std::string& TestHome() { return OwnHome(); }
 
 std::string ReadTextFile(const std::string& path)
 {

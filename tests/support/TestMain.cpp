@@ -2,10 +2,13 @@
 
 #include <QCoreApplication>
 
+#include "tests/support/OwnHome.h"
 #include "tests/support/RegistryCleanup.h"
 
 int main(int argc, char** argv)
 {
+    // Before anything reads the per-user folders.
+    QivTest::OwnHome();
     ::testing::InitGoogleTest(&argc, argv);
     // Translators and other Qt services need an application object. It lives
     // on main's stack, so a test child that ends with exit() never destroys

@@ -25,6 +25,7 @@ protected:
     void SetUp() override
     {
         home = qgetenv("HOME");
+        config = qgetenv("XDG_CONFIG_HOME");
         qputenv("HOME", folder.path().toUtf8());
         qputenv("XDG_CONFIG_HOME", folder.filePath("config").toUtf8());
         root = new KfCore::KfOoKestoForgeV2Root();
@@ -42,7 +43,7 @@ protected:
     {
         context.Core().SetPrompt(nullptr);
         qputenv("HOME", home);
-        qunsetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", config);
     }
 
     QLineEdit* Line(PostProcess& panel, const char* name) { return panel.findChild<QLineEdit*>(name); }
@@ -50,6 +51,7 @@ protected:
 
     QTemporaryDir folder;
     QByteArray home;
+    QByteArray config;
     QivTest::ProjectTestContext context;
     QivTest::ScriptedQuestionPrompt prompt;
     KfCore::KfOoKestoForgeV2Root* root = nullptr;

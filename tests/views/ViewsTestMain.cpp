@@ -2,6 +2,7 @@
 
 #include <QApplication>
 
+#include "tests/support/OwnHome.h"
 #include "tests/support/RegistryCleanup.h"
 #include "views/KfViewsStartup.h"
 
@@ -9,6 +10,8 @@
 // other test programs have a core one.
 int main(int argc, char** argv)
 {
+    // Before anything reads the per-user folders.
+    QivTest::OwnHome();
     ::testing::InitGoogleTest(&argc, argv);
     QApplication application(argc, argv);
     Qivx::Zel2::QivKestoForge::KfView::InitializeViews();

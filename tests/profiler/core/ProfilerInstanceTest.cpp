@@ -193,6 +193,8 @@ TEST(ProfilerInstanceTest, TheDefaultRootIsTheDocumentsFolder)
     QivProfilerTest::TempFolder home;
     const char* savedHome = std::getenv("HOME");
     const std::string keptHome = savedHome != nullptr ? savedHome : "";
+    const char* savedConfig = std::getenv("XDG_CONFIG_HOME");
+    const std::string keptConfig = savedConfig != nullptr ? savedConfig : "";
     ::setenv("HOME", home.Path().c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
     fs::create_directories(home / "config");
@@ -200,7 +202,7 @@ TEST(ProfilerInstanceTest, TheDefaultRootIsTheDocumentsFolder)
     EXPECT_EQ(DefaultLogRoot(), home / "Papers/QIVTONE/Profiler");
     fs::remove(home / "config/user-dirs.dirs");
     EXPECT_EQ(DefaultLogRoot(), home / "Documents/QIVTONE/Profiler");
-    ::unsetenv("XDG_CONFIG_HOME");
+    ::setenv("XDG_CONFIG_HOME", keptConfig.c_str(), 1);
     ::setenv("HOME", keptHome.c_str(), 1);
 }
 

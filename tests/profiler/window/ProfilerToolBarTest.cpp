@@ -48,6 +48,7 @@ protected:
         ASSERT_TRUE(folder_.isValid());
         // The load-log dialog lists the documents folder of this home.
         home_ = qgetenv("HOME");
+        config_ = qgetenv("XDG_CONFIG_HOME");
         qputenv("HOME", folder_.path().toUtf8());
         qputenv("XDG_CONFIG_HOME", folder_.filePath(QStringLiteral("config")).toUtf8());
         settings_ = std::make_unique<QSettings>(folder_.filePath(QStringLiteral("panes.ini")), QSettings::IniFormat);
@@ -69,7 +70,7 @@ protected:
     {
         window_.reset();
         qputenv("HOME", home_);
-        qunsetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", config_);
     }
 
     template <typename T>
@@ -83,6 +84,7 @@ protected:
 
     QTemporaryDir folder_;
     QByteArray home_;
+    QByteArray config_;
     std::unique_ptr<QSettings> settings_;
     std::unique_ptr<QMainWindow> window_;
     ProfilerToolBar* bar_ = nullptr;

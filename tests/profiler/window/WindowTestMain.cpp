@@ -4,12 +4,15 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include "tests/support/OwnHome.h"
 #include "tests/support/RegistryCleanup.h"
 
 // The window's widgets need a widget application (offscreen in the test
 // run) where the core's tests have a core one.
 int main(int argc, char** argv)
 {
+    // Before anything reads the per-user folders.
+    QivTest::OwnHome();
     ::testing::InitGoogleTest(&argc, argv);
     QApplication application(argc, argv);
     // The settings stores the tests write go to a folder of the run, never

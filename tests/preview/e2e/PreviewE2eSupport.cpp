@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -17,7 +18,6 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include "platform/socket/TcpSocket.h"
 #include "runtime/codec/QivKestoCodec.h"
 #include "tests/preview/PreviewTestSupport.h"
 #include "tests/runtime/DecodedSound.h"
@@ -25,18 +25,15 @@
 namespace QivPreviewE2e {
 
 namespace fs = std::filesystem;
-namespace Net = Qivx::Platform;
-using QivPreviewTest::kDeadline;
 using QivPreviewTest::WaitUntil;
 
-std::uint16_t FreePort()
+std::uint16_t LoopbackPortOf(const std::string& line)
 {
-    const Net::SocketHandle probe = Net::OpenTcpSocket();
-    std::uint16_t port = 0;
-    if (probe != Net::kNoSocket && Net::BindSocket(probe, "127.0.0.1", 0))
-        port = Net::GetSocketPort(probe);
-    Net::CloseSocket(probe);
-    return port;
+    const std::string prefix = "listening on 127.0.0.1:";
+    if (line.rfind(prefix, 0) != 0)
+        return 0;
+    const unsigned long port = std::strtoul(line.c_str() + prefix.size(), nullptr, 10);
+    return port > 0 && port <= 65535 ? static_cast<std::uint16_t>(port) : 0;
 }
 
 GameProcess::GameProcess(std::uint16_t port, const std::string& audioOut)
@@ -61,7 +58,7 @@ void GameProcess::Start(const QStringList& arguments, const std::string& audioOu
     if (input == Input::Null)
         process_.setStandardInputFile(QProcess::nullDevice());
     process_.start(QIV_PREVIEW_GAME_PATH, arguments);
-    started_ = process_.waitForStarted(5000);
+    started_ = process_.waitForStarted(static_cast<int>(std::chrono::milliseconds(kPatience).count()));
 }
 
 GameProcess::~GameProcess()
@@ -111,7 +108,7 @@ bool GameProcess::WaitForErrorText(const std::string& text)
 void GameProcess::WriteLine(const std::string& line)
 {
     process_.write((line + "\n").c_str());
-    process_.waitForBytesWritten(1000);
+    process_.waitForBytesWritten(static_cast<int>(std::chrono::milliseconds(kPatience).count()));
 }
 
 void GameProcess::CloseInput() { process_.closeWriteChannel(); }
@@ -424,7 +421,7 @@ bool ToolRun::Start(const std::string& scriptArgument)
     if (!scriptArgument.empty())
         arguments << "-scriptargument" << QString::fromStdString(scriptArgument);
     process_.start(QIV_PROGRAM_PATH, arguments);
-    return process_.waitForStarted(5000);
+    return process_.waitForStarted(static_cast<int>(std::chrono::milliseconds(kPatience).count()));
 }
 
 bool ToolRun::WaitForFile(const std::string& name)

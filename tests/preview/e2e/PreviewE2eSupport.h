@@ -19,13 +19,17 @@ namespace QivPreviewE2e {
 // Samples of one server step at 48 kHz and 60 Hz.
 constexpr std::int32_t kFrame = 800;
 
-std::uint16_t FreePort();
+// The port of a game's "listening on 127.0.0.1:<port>" line, which a game
+// started on port 0 prints with the port the system gave it; 0 for any
+// other line.
+std::uint16_t LoopbackPortOf(const std::string& line);
 
 // preview_game as a user starts it, with its output lines at hand.
 class GameProcess {
 public:
     // Its standard input: a pipe the test writes to, or the null device.
     enum class Input { Pipe, Null };
+    // Port 0 asks the system for a free one: the game's first line names it.
     GameProcess(std::uint16_t port, const std::string& audioOut);
     // With the arguments given, the port among them when one is wanted.
     GameProcess(const std::vector<std::string>& arguments, const std::string& audioOut, Input input = Input::Pipe);

@@ -41,18 +41,6 @@ using namespace QivPreviewTest;
 using namespace QivPreviewE2e;
 using QivTest::SampleProjectBuild;
 
-// The port of a game's "listening on 127.0.0.1:<port>" line, which a game
-// started on port 0 prints with the port the system gave it; 0 for any
-// other line.
-std::uint16_t LoopbackPortOf(const std::string& line)
-{
-    const std::string prefix = "listening on 127.0.0.1:";
-    if (line.rfind(prefix, 0) != 0)
-        return 0;
-    const unsigned long port = std::strtoul(line.c_str() + prefix.size(), nullptr, 10);
-    return port > 0 && port <= 65535 ? static_cast<std::uint16_t>(port) : 0;
-}
-
 constexpr std::int32_t kLoopCueId = 5;  // "TitleLoop": the title as PCM, looping
 constexpr float kHalf = 0.5011872F;     // 6.02 dB down
 

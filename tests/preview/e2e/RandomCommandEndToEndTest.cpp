@@ -64,12 +64,11 @@ TEST_F(RandomCommandRunEndToEnd, TheRuntimeInProcessEndsEverySessionCleanly)
 TEST_F(RandomCommandRunEndToEnd, AGameLetsEachPeerGoAtOnceAndListensAgain)
 {
     const RandomRunMaterial material = SampleMaterial();
-    const std::uint16_t port = FreePort();
-    ASSERT_NE(port, 0);
-    const std::string listening = "listening on 127.0.0.1:" + std::to_string(port);
-    GameProcess game(port, "null");
+    GameProcess game(0, "null");
     ASSERT_TRUE(game.Started());
-    ASSERT_EQ(game.WaitForLine("listening on"), listening) << game.Errors();
+    const std::string listening = game.WaitForLine("listening on");
+    const std::uint16_t port = LoopbackPortOf(listening);
+    ASSERT_NE(port, 0) << listening << game.Errors();
     for (int connection = 0; connection < kConnections; ++connection) {
         PumpedConnector peer(port);
         ASSERT_NE(peer.Get(), nullptr) << game.Errors();

@@ -11,7 +11,11 @@
 
 #include <signal.h>
 
+#include <QTemporaryDir>
+
 #include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <chrono>
 #include <functional>
 #include <regex>
@@ -36,35 +40,47 @@ const SampleProjectBuild& Sample() { return SampleProjectBuild::Get(); }
 // A peer of the game on its own socket, as a tool or a profiler connects.
 class RawPeer {
 public:
-    explicit RawPeer(std::uint16_t port) : socket_(Net::ConnectSocketWithin("127.0.0.1", port, 5000)) {}
+    explicit RawPeer(std::uint16_t port)
+        : socket_(Net::ConnectSocketWithin("127.0.0.1", port,
+                                           static_cast<int>(std::chrono::milliseconds(kPatience).count())))
+    {
+    }
     ~RawPeer() { Close(); }
     RawPeer(const RawPeer&) = delete;
     RawPeer& operator=(const RawPeer&) = delete;
     bool Connected() const { return socket_ != Net::kNoSocket; }
     bool Send(const Bytes& packet) { return Net::SendAllToSocket(socket_, packet.data(), packet.size()); }
-    // What arrives for the time given, split into packets.
-    std::vector<Bytes> ReceiveFor(std::chrono::milliseconds time)
+    // Receives until the packets received so far satisfy `enough`, the game
+    // closes the connection or the time for a hang is up; every packet.
+    const std::vector<Bytes>& ReceiveUntil(const std::function<bool(const std::vector<Bytes>&)>& enough)
     {
-        const auto end = std::chrono::steady_clock::now() + time;
+        const auto end = std::chrono::steady_clock::now() + kPatience;
         std::uint8_t buffer[4096];
-        while (std::chrono::steady_clock::now() < end) {
+        while (!enough(packets_) && std::chrono::steady_clock::now() < end) {
             const long got = Net::ReceiveFromSocketWithin(socket_, buffer, sizeof buffer, 20);
-            if (got == 0 || got == -1)
+            if (got == 0 || got == -1) {
+                closed_ = true;
                 break;
+            }
             if (got > 0)
                 bytes_.insert(bytes_.end(), buffer, buffer + got);
+            std::size_t at = 0;
+            while (bytes_.size() - at >= 32) {
+                const std::size_t size = HeaderOf(Bytes(bytes_.begin() + std::ptrdiff_t(at), bytes_.end())).size;
+                if (size < 32 || bytes_.size() - at < size)
+                    break;
+                packets_.emplace_back(bytes_.begin() + std::ptrdiff_t(at), bytes_.begin() + std::ptrdiff_t(at + size));
+                at += size;
+            }
+            bytes_.erase(bytes_.begin(), bytes_.begin() + std::ptrdiff_t(at));
         }
-        std::vector<Bytes> packets;
-        std::size_t at = 0;
-        while (bytes_.size() - at >= 32) {
-            const std::size_t size = HeaderOf(Bytes(bytes_.begin() + std::ptrdiff_t(at), bytes_.end())).size;
-            if (size < 32 || bytes_.size() - at < size)
-                break;
-            packets.emplace_back(bytes_.begin() + std::ptrdiff_t(at), bytes_.begin() + std::ptrdiff_t(at + size));
-            at += size;
-        }
-        bytes_.erase(bytes_.begin(), bytes_.begin() + std::ptrdiff_t(at));
-        return packets;
+        return packets_;
+    }
+    // Whether the game closed the connection, as it does when it ends.
+    bool WaitForClose()
+    {
+        ReceiveUntil([this](const std::vector<Bytes>&) { return closed_; });
+        return closed_;
     }
     void Close()
     {
@@ -76,6 +92,8 @@ public:
 private:
     Net::SocketHandle socket_;
     Bytes bytes_;
+    std::vector<Bytes> packets_;
+    bool closed_ = false;
 };
 
 std::vector<std::uint16_t> KindsOf(const std::vector<Bytes>& packets)
@@ -84,6 +102,27 @@ std::vector<std::uint16_t> KindsOf(const std::vector<Bytes>& packets)
     for (const Bytes& p : packets)
         kinds.push_back(HeaderOf(p).kind);
     return kinds;
+}
+
+std::size_t CountOfKind(const std::vector<Bytes>& packets, std::uint16_t kind)
+{
+    const std::vector<std::uint16_t> kinds = KindsOf(packets);
+    return static_cast<std::size_t>(std::count(kinds.begin(), kinds.end(), kind));
+}
+
+// The log records the tool's connection received while logging.
+std::atomic<int> gLogRecords{0};
+void CountLogRecord(std::uint32_t, const std::uint8_t*) { ++gLogRecords; }
+
+// A game started on a port of the system's choosing, and that port once it
+// listens (0 when it did not).
+std::uint16_t ListeningPort(GameProcess& game) { return LoopbackPortOf(game.WaitForLine("listening on")); }
+
+// Whether any sample of what the WAV device wrote so far sounds.
+bool Sounds(GrowingRender& render)
+{
+    const std::vector<float>& samples = render.Read().samples;
+    return std::any_of(samples.begin(), samples.end(), [](float s) { return std::abs(s) > 1e-4F; });
 }
 
 // The texts of the error records among the packets.
@@ -137,10 +176,10 @@ TEST_F(PreviewGameTest, ACueSheetReleasedBehindAPlayersSelectionIsReadByNeitherA
     ASSERT_TRUE(Sample().ok) << Sample().log;
     const Bytes kcf = Sample().Read("SampleGame.kcf");
     const Bytes kcb = Sample().Read("BGM.kcb");
-    const std::uint16_t port = FreePort();
-    GameProcess game(port, "null");
+    GameProcess game(0, "null");
     ASSERT_TRUE(game.Started());
-    ASSERT_NE(game.WaitForLine("listening on"), "") << game.Errors();
+    const std::uint16_t port = ListeningPort(game);
+    ASSERT_NE(port, 0) << game.Errors();
     HostConnector* c = Open(port);
     ASSERT_NE(c, nullptr) << game.Errors();
     c->RegisterSoundxR(false);
@@ -155,8 +194,12 @@ TEST_F(PreviewGameTest, ACueSheetReleasedBehindAPlayersSelectionIsReadByNeitherA
     ASSERT_TRUE(c->ReleaseCueSheetData(item));
     ASSERT_TRUE(c->StartPlayer(player));
     EXPECT_TRUE(game.WaitForErrorText("W2010021604:Need to set data before starting playback.")) << game.Errors();
+    // The logging start's first record says the game has run it, and with it
+    // the dump of its state, before the close ends the session.
+    gLogRecords = 0;
+    c->SetLogRecordCallback(CountLogRecord);
     ASSERT_NE(c->StartLogging(kEveryCategory), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(WaitUntil([] { return gLogRecords.load() > 0; }, kPatience)) << game.Errors();
     EXPECT_EQ(qivKestoPreview_Close(&iface, id), 1);
     EXPECT_EQ(game.WaitForLine("ended"), "ended") << game.Errors();
     EXPECT_EQ(game.Finish(), 0) << game.Errors();
@@ -165,10 +208,10 @@ TEST_F(PreviewGameTest, ACueSheetReleasedBehindAPlayersSelectionIsReadByNeitherA
 
 TEST_F(PreviewGameTest, APeerThatSetsUpAndLogsGetsNoFalseErrorAndItsSessionEndsWithIt)
 {
-    const std::uint16_t port = FreePort();
-    GameProcess game(port, "null");
+    GameProcess game(0, "null");
     ASSERT_TRUE(game.Started());
-    ASSERT_NE(game.WaitForLine("listening on"), "") << game.Errors();
+    const std::uint16_t port = ListeningPort(game);
+    ASSERT_NE(port, 0) << game.Errors();
     {
         RawPeer first(port);
         ASSERT_TRUE(first.Connected());
@@ -176,10 +219,11 @@ TEST_F(PreviewGameTest, APeerThatSetsUpAndLogsGetsNoFalseErrorAndItsSessionEndsW
         first.Send(PacketBuilder(QIVKESTO_PACKET_CONNECT).Build());
         first.Send(PacketBuilder(QIVKESTO_PACKET_COMMAND, 1000).Build());
         first.Send(PacketBuilder(QIVKESTO_PACKET_LOG_START).Int(QIVKESTO_PARAM_LOG_RECORD_MODE, kEveryCategory).Build());
-        // Two seconds of logging: four performance records at least.
-        const std::vector<Bytes> packets = first.ReceiveFor(std::chrono::milliseconds(2000));
-        const std::vector<std::uint16_t> kinds = KindsOf(packets);
-        EXPECT_GE(std::count(kinds.begin(), kinds.end(), QIVKESTO_PACKET_PERFORMANCE), 2);
+        // A second of logging at least: two performance records, half a
+        // second apart.
+        const std::vector<Bytes>& packets = first.ReceiveUntil(
+            [](const std::vector<Bytes>& got) { return CountOfKind(got, QIVKESTO_PACKET_PERFORMANCE) >= 2; });
+        EXPECT_GE(CountOfKind(packets, QIVKESTO_PACKET_PERFORMANCE), 2u);
         for (const std::string& text : ErrorTexts(packets))
             EXPECT_FALSE(Has(text, "E2010030802")) << text;
         // It goes without a word.
@@ -189,11 +233,17 @@ TEST_F(PreviewGameTest, APeerThatSetsUpAndLogsGetsNoFalseErrorAndItsSessionEndsW
     RawPeer second(port);
     ASSERT_TRUE(second.Connected());
     ASSERT_EQ(game.WaitForLine("peer connected"), "peer connected from 127.0.0.1");
+    // The first peer's preview went with it: a player needs a set-up again,
+    // and the refused session ends with the closing packets. Whatever the
+    // game still had for the first peer, or logs for it (the refusal's
+    // warning), would come before them: it sends in the order it writes.
     second.Send(PacketBuilder(QIVKESTO_PACKET_VERSION, 0, QIVKESTO_PROTOCOL_VERSION).Build());
-    const std::vector<std::uint16_t> kinds = KindsOf(second.ReceiveFor(std::chrono::milliseconds(1500)));
-    EXPECT_EQ(kinds, std::vector<std::uint16_t>{QIVKESTO_PACKET_VERSION}) << "records the first peer asked for";
-    // The first peer's preview went with it: a player needs a set-up again.
     second.Send(PacketBuilder(QIVKESTO_PACKET_COMMAND, 1006, QIVKESTO_ITEM_BIT | 1u).Build());
+    const std::vector<std::uint16_t> kinds = KindsOf(second.ReceiveUntil(
+        [](const std::vector<Bytes>& got) { return CountOfKind(got, QIVKESTO_PACKET_CLOSE_SECOND) > 0; }));
+    EXPECT_EQ(kinds, (std::vector<std::uint16_t>{QIVKESTO_PACKET_VERSION, QIVKESTO_PACKET_CLOSE,
+                                                 QIVKESTO_PACKET_CLOSE_SECOND}))
+        << "records the first peer asked for";
     EXPECT_TRUE(game.WaitForErrorText("W2025011510:The preview command 1006 is refused")) << game.Errors();
     EXPECT_FALSE(Has(game.Errors(), "E2010030802")) << game.Errors();
     // A refused session takes nothing more, a disconnect neither.
@@ -219,20 +269,26 @@ TEST_F(PreviewGameTest, APlayRunPrintsNoErrorOfItsOwnAndEveryWayToEndItExitsZero
              game.Signal(SIGTERM);
          }},
         {"a disconnect packet",
-         [](GameProcess&, std::uint16_t port) {
+         [](GameProcess& game, std::uint16_t port) {
              RawPeer peer(port);
              peer.Send(PacketBuilder(QIVKESTO_PACKET_DISCONNECT).Build());
-             peer.ReceiveFor(std::chrono::milliseconds(200));
+             // Held until the game has gone, which closes it: a peer that
+             // went first could end the session before the packet is read.
+             EXPECT_TRUE(peer.WaitForClose()) << game.Errors();
          }},
     };
+    QTemporaryDir folder;
     for (const End& end : ends) {
         SCOPED_TRACE(end.what);
-        const std::uint16_t port = FreePort();
-        GameProcess game({"--port", std::to_string(port), "--play", Sample().outputs.string()}, "null");
+        const std::string wav = folder.filePath(QString::number(&end - ends) + ".wav").toStdString();
+        GameProcess game({"--port", "0", "--play", Sample().outputs.string()}, "wav:" + wav);
         ASSERT_TRUE(game.Started());
+        const std::uint16_t port = ListeningPort(game);
+        ASSERT_NE(port, 0) << game.Errors();
         ASSERT_NE(game.WaitForLine("playing "), "") << game.Errors();
         // The first cues of the stream bank play.
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        GrowingRender render(wav);
+        EXPECT_TRUE(WaitUntil([&] { return Sounds(render); }, kPatience)) << game.Errors();
         end.end(game, port);
         EXPECT_EQ(game.WaitForLine("ended"), "ended") << game.Errors();
         EXPECT_EQ(game.Finish(), 0) << game.Errors();
@@ -259,7 +315,7 @@ TEST_F(PreviewGameTest, PlayTakesTheChosenMixerAndSnapshotOrRefusesANameTheKcfLa
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.options));
-        std::vector<std::string> arguments{"--port", std::to_string(FreePort()), "--play", Sample().outputs.string()};
+        std::vector<std::string> arguments{"--port", "0", "--play", Sample().outputs.string()};
         arguments.insert(arguments.end(), c.options.begin(), c.options.end());
         GameProcess game(arguments, "null");
         ASSERT_TRUE(game.Started());
@@ -280,10 +336,10 @@ TEST_F(PreviewGameTest, PlayTakesTheChosenMixerAndSnapshotOrRefusesANameTheKcfLa
 
 TEST_F(PreviewGameTest, WithoutATerminalOrPipeOnItsInputItRunsUntilToldToStop)
 {
-    const std::uint16_t port = FreePort();
-    GameProcess game({"--port", std::to_string(port)}, "null", GameProcess::Input::Null);
+    GameProcess game({"--port", "0"}, "null", GameProcess::Input::Null);
     ASSERT_TRUE(game.Started());
-    ASSERT_NE(game.WaitForLine("listening on"), "") << game.Errors();
+    const std::uint16_t port = ListeningPort(game);
+    ASSERT_NE(port, 0) << game.Errors();
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     ASSERT_TRUE(game.Running()) << game.Lines() << game.Errors();
     RawPeer peer(port);

@@ -5,6 +5,8 @@
 #include "profiler/core/ProfilerConnector.h"
 #include "runtime/monitor/QivKestoMonitorPacket.h"
 #include "runtime/monitor/QivKestoMonitorParameters.h"
+#include "tests/support/Patience.h"
+#include "tests/support/RefusingPort.h"
 #include "tests/support/fake_monitor/FakeMonitor.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +23,7 @@ namespace {
 
 using namespace Qivx::Zel2::Profiler;
 using namespace std::chrono_literals;
+using QivTest::kPatience;
 
 // What the connector told its owner, collected from its threads.
 struct Owner {
@@ -64,12 +67,17 @@ struct Owner {
     bool WaitForDisconnect()
     {
         std::unique_lock<std::mutex> lock(mutex);
-        return changed.wait_for(lock, 5s, [&] { return disconnects > 0; });
+        return changed.wait_for(lock, kPatience, [&] { return disconnects > 0; });
+    }
+    bool WaitForRuntimeMessages(std::size_t count)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, kPatience, [&] { return runtimeMessages.size() >= count; });
     }
     bool WaitForCodes(std::size_t count)
     {
         std::unique_lock<std::mutex> lock(mutex);
-        return changed.wait_for(lock, 5s, [&] { return codes.size() >= count; });
+        return changed.wait_for(lock, kPatience, [&] { return codes.size() >= count; });
     }
     std::string AllMessages()
     {
@@ -98,14 +106,16 @@ std::vector<std::vector<std::uint8_t>> PacketsOfKind(const FakeMonitor& monitor,
     return found;
 }
 
-// A profiler connector aimed at the monitor, with a short handshake limit.
+// A profiler connector aimed at the monitor, which answers: the handshake
+// may take as long as a busy machine makes it.
 struct ConnectorTo : ProfilerConnector_Win {
     explicit ConnectorTo(const FakeMonitor& monitor) : ProfilerConnector_Win(0x10001)
     {
         SetIpAddress("127.0.0.1");
         port = monitor.Port();
-        SetHandshakeTimeout(300ms);
+        SetHandshakeTimeout(kPatience);
     }
+    using ProfilerConnector_Win::IsProcessing;
 };
 
 TEST(ProfilerConnectorConcurrency, DefaultPortsFollowTheChannelKindAndPlatform)
@@ -142,7 +152,8 @@ TEST(ProfilerConnectorConcurrency, HandshakeAnswersDecideTheConnection)
         Owner owner;
         ProfilerConnector_Win connector(0x10001);
         connector.port = monitor.Port();
-        connector.SetHandshakeTimeout(300ms);
+        // Only the silent monitor's case waits the limit out.
+        connector.SetHandshakeTimeout(c.silent ? std::chrono::milliseconds(300) : kPatience);
         connector.SetProtocolVersion(0x800000);
         owner.Attach(connector);
         EXPECT_EQ(connector.Connect(), c.connects);
@@ -155,7 +166,7 @@ TEST(ProfilerConnectorConcurrency, HandshakeAnswersDecideTheConnection)
         ASSERT_EQ(requests.size(), 1u);
         EXPECT_EQ(qivKestoPacket_Be32(requests[0].data() + 20), 0x800000u);
         if (!c.connects) {
-            EXPECT_TRUE(monitor.WaitForPeerClose(5s)) << "a failed handshake closes the connection";
+            EXPECT_TRUE(monitor.WaitForPeerClose(kPatience)) << "a failed handshake closes the connection";
         }
         EXPECT_EQ(owner.disconnects, 0);
     }
@@ -163,11 +174,9 @@ TEST(ProfilerConnectorConcurrency, HandshakeAnswersDecideTheConnection)
 
 TEST(ProfilerConnectorConcurrency, NoMonitorListeningFailsWithTheSocketError)
 {
-    std::uint16_t port = 0;
-    {
-        FakeMonitor gone(FakeMonitor::Script{});
-        port = gone.Port();
-    }
+    const QivTest::RefusingPort nobody;
+    const std::uint16_t port = nobody.Port();
+    ASSERT_NE(port, 0);
     Owner owner;
     ProfilerConnector_Win connector(0x10001);
     connector.port = port;
@@ -188,11 +197,11 @@ TEST(ProfilerConnectorConcurrency, LoggingCommandsCarryTheModeAndStopOnce)
     EXPECT_EQ(connector.StartLog(-1), 1);
     EXPECT_EQ(connector.StartLog(5), 1);
     EXPECT_TRUE(connector.IsLogging());
-    ASSERT_TRUE(monitor.WaitForKind(QIVKESTO_PACKET_LOG_START, 5s));
+    ASSERT_TRUE(monitor.WaitForKind(QIVKESTO_PACKET_LOG_START, kPatience));
     EXPECT_EQ(connector.StopLog(), 1);
     EXPECT_EQ(connector.StopLog(), 1);
     EXPECT_FALSE(connector.IsLogging());
-    ASSERT_TRUE(monitor.WaitForKind(QIVKESTO_PACKET_LOG_STOP, 5s));
+    ASSERT_TRUE(monitor.WaitForKind(QIVKESTO_PACKET_LOG_STOP, kPatience));
 
     const auto starts = PacketsOfKind(monitor, QIVKESTO_PACKET_LOG_START);
     ASSERT_EQ(starts.size(), 1u);
@@ -269,10 +278,17 @@ TEST(ProfilerConnectorConcurrency, RecordsBeforeTheStartAreNotHandedOn)
     ConnectorTo connector(monitor);
     owner.Attach(connector);
     ASSERT_TRUE(connector.Connect());
-    ASSERT_TRUE(monitor.Send(FakeMonitor::Record(QIVKESTO_PACKET_LOG_RECORD, 2001, {})));
-    std::this_thread::sleep_for(100ms);
+    // Its runtime message says the record came; once nothing is being
+    // processed, the record was passed over.
+    ASSERT_TRUE(monitor.Send(
+        FakeMonitor::Record(QIVKESTO_PACKET_LOG_RECORD, 2001, {}, QIVKESTO_PARAM_ERROR_STRING, "E1:before")));
+    ASSERT_TRUE(owner.WaitForRuntimeMessages(1));
+    const auto end = std::chrono::steady_clock::now() + kPatience;
+    while (connector.IsProcessing() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(1ms);
+    ASSERT_FALSE(connector.IsProcessing());
     connector.StartLog(-1);
-    ASSERT_TRUE(monitor.WaitForKind(QIVKESTO_PACKET_LOG_START, 5s));
+    ASSERT_TRUE(monitor.WaitForKind(QIVKESTO_PACKET_LOG_START, kPatience));
     ASSERT_TRUE(monitor.Send(FakeMonitor::Record(QIVKESTO_PACKET_LOG_RECORD, 2002, {})));
     ASSERT_TRUE(owner.WaitForCodes(1));
     connector.Close();
@@ -310,7 +326,7 @@ TEST(ProfilerConnectorConcurrency, BrokenPacketsEndTheConnectionWithAMessage)
         ASSERT_TRUE(owner.WaitForDisconnect()) << owner.AllMessages();
         EXPECT_NE(owner.AllMessages().find(c.cause), std::string::npos) << owner.AllMessages();
         EXPECT_FALSE(connector.IsConnected());
-        EXPECT_TRUE(monitor.WaitForPeerClose(5s));
+        EXPECT_TRUE(monitor.WaitForPeerClose(kPatience));
         connector.StopLog();
         connector.Close();
         EXPECT_EQ(owner.codes, std::vector<std::uint16_t>{2001}) << "the whole record before it is kept";

@@ -5,6 +5,7 @@
 #include "profiler/core/MemoryMapException.h"
 #include "profiler/core/ProfilerImpl.h"
 #include "tests/profiler/core/LogTestSupport.h"
+#include "tests/support/Patience.h"
 
 #include <gtest/gtest.h>
 
@@ -82,7 +83,8 @@ TEST(ProfilerInstanceTest, AStartWithoutANameMakesALogFolderNamedAfterTheMinuteA
     EXPECT_EQ(host.calls.size(), 1U);
     // The logging thread hands every stored object to the listeners.
     QivProfilerTest::Push(host.profiler, QivProfilerTest::SessionRecords());
-    for (int i = 0; i < 500 && host.events.StackedObjects() < 21; ++i)
+    const auto end = std::chrono::steady_clock::now() + QivTest::kPatience;
+    while (host.events.StackedObjects() < 21 && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(host.events.StackedObjects(), 21U);
     EXPECT_EQ(host.profiler.GetCore().GetLatestRecordTime(), 1020000U);

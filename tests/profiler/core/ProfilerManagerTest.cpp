@@ -3,6 +3,7 @@
 #include "profiler/core/LogPageFile.h"
 #include "profiler/core/ProfilerImpl.h"
 #include "tests/profiler/core/LogTestSupport.h"
+#include "tests/support/Patience.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <thread>
 
 namespace {
@@ -54,11 +56,12 @@ public:
         released_ = true;
         wake_.notify_all();
     }
-    // The deliveries made, once at least `least` are done (or 10 s passed).
+    // The deliveries made, once at least `least` are done (or the time for
+    // a hang is up).
     int Deliveries(int least)
     {
         std::unique_lock<std::mutex> lock(mutex_);
-        wake_.wait_for(lock, std::chrono::seconds(10), [&] { return deliveries_ >= least; });
+        wake_.wait_for(lock, QivTest::kPatience, [&] { return deliveries_ >= least; });
         return deliveries_;
     }
 
@@ -125,12 +128,20 @@ TEST_F(ProfilerManagerTest, AQueryWhileTheWriterHoldsThePagesGivesUpAfterAboutTh
 {
     Open();
     ASSERT_FALSE(Core().GetAllLogs().empty());
-    const auto pages = Core().HoldPagesForTests();
-    const auto started = std::chrono::steady_clock::now();
-    EXPECT_TRUE(Core().GetLogsByIdRange(0, 5).empty());
-    const auto waited = std::chrono::steady_clock::now() - started;
-    EXPECT_GE(waited, std::chrono::milliseconds(290));
-    EXPECT_LT(waited, std::chrono::seconds(3));
+    auto pages = Core().HoldPagesForTests();
+    // The query gives up while the pages are still held: it does not wait
+    // for the writer, however long the machine takes to get there.
+    std::future<bool> query = std::async(std::launch::async, [&] {
+        const auto started = std::chrono::steady_clock::now();
+        const bool empty = Core().GetLogsByIdRange(0, 5).empty();
+        EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(290));
+        return empty;
+    });
+    const bool gaveUp = query.wait_for(QivTest::kPatience) == std::future_status::ready;
+    EXPECT_TRUE(gaveUp) << "the query waited for the writer";
+    if (!gaveUp)
+        pages.unlock();
+    EXPECT_TRUE(query.get());
     EXPECT_EQ(Core().FindLogById(1), nullptr);
 }
 

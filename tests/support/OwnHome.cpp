@@ -59,12 +59,22 @@ struct Folder {
     pid_t owner = 0;
 };
 
-} // namespace
-
-const std::string& OwnHome()
+const Folder& TheFolder()
 {
     static const Folder folder;
-    return folder.home;
+    return folder;
+}
+
+} // namespace
+
+const std::string& OwnHome() { return TheFolder().home; }
+
+std::string OwnFolder(const std::string& name)
+{
+    const fs::path folder = fs::path(TheFolder().root) / name;
+    std::error_code ignored;
+    fs::create_directories(folder, ignored);
+    return folder.string();
 }
 
 } // namespace QivTest

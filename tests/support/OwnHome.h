@@ -13,5 +13,8 @@ namespace QivTest {
 // program ends. The programs a test starts inherit it, as do test programs
 // started by a test, which keep their parent's.
 const std::string& OwnHome();
+// A folder of the program's own beside that home, for what its tests write
+// (made when asked for, gone with the home): no other run has the same.
+std::string OwnFolder(const std::string& name);
 
 } // namespace QivTest

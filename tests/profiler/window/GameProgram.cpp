@@ -1,40 +1,38 @@
 #include "tests/profiler/window/GameProgram.h"
 
-#include "platform/socket/TcpSocket.h"
 #include "profiler/window/ProfilerSettings.h"
 #include "tests/profiler/window/ProfilerWindowSupport.h"
+#include "tests/support/Patience.h"
 
 #include <QByteArray>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QString>
 
+#include <chrono>
 #include <string>
 
 #include <gtest/gtest.h>
 
 namespace QivProfilerTest {
 
-std::uint16_t FreePort()
-{
-    namespace P = Qivx::Platform;
-    P::StartSocketLibrary();
-    const P::SocketHandle socket = P::OpenTcpSocket();
-    P::BindSocket(socket, "127.0.0.1", 0);
-    const std::uint16_t port = P::GetSocketPort(socket);
-    P::CloseSocket(socket);
-    P::EndSocketLibrary();
-    return port;
-}
-
-GameProgram::GameProgram(const QStringList& arguments, const char* ready) : port(FreePort())
+GameProgram::GameProgram(const QStringList& arguments, const char* ready)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QIV_AUDIO_OUT", "null");
     process.setProcessEnvironment(env);
-    process.start(QIV_PREVIEW_GAME_PATH, QStringList{"--port", QString::number(port)} + arguments);
+    // Port 0: the system's choice, which the game's first line names.
+    process.start(QIV_PREVIEW_GAME_PATH, QStringList{"--port", "0"} + arguments);
+    const QRegularExpression listening("^listening on 127\\.0\\.0\\.1:([0-9]+)\n",
+                                       QRegularExpression::MultilineOption);
     QByteArray said;
-    while (!said.contains(ready) && process.waitForReadyRead(60000))
+    while ((port == 0 || !said.contains(ready)) &&
+           process.waitForReadyRead(static_cast<int>(std::chrono::milliseconds(QivTest::kPatience).count()))) {
         said += process.readAllStandardOutput();
+        if (const QRegularExpressionMatch match = listening.match(QString::fromUtf8(said)); match.hasMatch())
+            port = static_cast<std::uint16_t>(match.captured(1).toUInt());
+    }
+    EXPECT_NE(port, 0) << said.toStdString();
     EXPECT_TRUE(said.contains(ready)) << said.toStdString();
 }
 

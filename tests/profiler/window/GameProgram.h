@@ -17,19 +17,16 @@ namespace QivProfilerTest {
 
 class WindowHost;
 
-// A port nothing listens on once this returns.
-std::uint16_t FreePort();
-
 class GameProgram {
 public:
-    // Waits until the game has said `ready`; `arguments` make it play
-    // (--play).
+    // Waits until the game listens on a port of the system's choice and has
+    // said `ready`; `arguments` make it play (--play).
     explicit GameProgram(const QStringList& arguments = {}, const char* ready = "listening on");
     ~GameProgram();
     GameProgram(const GameProgram&) = delete;
     GameProgram& operator=(const GameProgram&) = delete;
 
-    std::uint16_t port;
+    std::uint16_t port = 0;
     QProcess process;
 };
 

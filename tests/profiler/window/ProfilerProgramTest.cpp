@@ -19,6 +19,7 @@
 #include "tests/profiler/window/ProfilerWindowSupport.h"
 #include "tests/profiler/window/WidgetShot.h"
 #include "tests/runtime/e2e/SampleProjectBuild.h"
+#include "tests/support/RefusingPort.h"
 #include "tests/support/fake_monitor/FakeMonitor.h"
 
 #include <QApplication>
@@ -54,7 +55,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace Qivx::Zel2::Profiler;
 
-using QivProfilerTest::FreePort;
 using Game = QivProfilerTest::GameProgram;
 
 struct ProbeRun {
@@ -95,6 +95,7 @@ ProbeRun RunProbe(const QString& home, const QString& name, const QStringList& a
     env.insert("XDG_DATA_HOME", home + "/data");
     env.insert("XDG_CONFIG_HOME", home + "/config");
     env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("QIV_SCREENSHOT_DIR", QivTest::ScreenshotFolder());
     env.insert("QIV_PROBE_NAME", name);
     env.insert("QIV_PROBE_UNTIL", until);
     env.insert("QIV_PROBE_WAIT_MS", QString::number(waitMs));
@@ -195,7 +196,8 @@ TEST_F(ProfilerProgramTest, AnAddressWithOpenOnlyConnects)
 
 TEST_F(ProfilerProgramTest, AFailedAutomaticConnectionShowsOneCriticalBox)
 {
-    const ProbeRun run = Probe("not-connected", {"--ip", "127.0.0.1", "--port", QString::number(FreePort())});
+    const QivTest::RefusingPort nobody;
+    const ProbeRun run = Probe("not-connected", {"--ip", "127.0.0.1", "--port", QString::number(nobody.Port())});
     ExpectDrawnWindow(run);
     EXPECT_EQ(run.Boxes(QMessageBox::Critical), 1);
     EXPECT_TRUE(run.lines.contains(QString("BOX %1 Connection Error | Attempted to auto-connect to IP:127.0.0.1 but failed.")

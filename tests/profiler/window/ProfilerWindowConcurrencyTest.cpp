@@ -6,6 +6,7 @@
 
 #include "tests/profiler/window/ProfilerHubSupport.h"
 #include "tests/profiler/window/ProfilerWindowSupport.h"
+#include "tests/support/Patience.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -15,6 +16,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -55,6 +57,17 @@ private:
     std::thread thread_;
 };
 
+// Runs the GUI thread's events until the condition holds (or the time for
+// a hang is up).
+bool RunEventsUntil(const std::function<bool()>& condition)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition() && clock.elapsed() < std::chrono::milliseconds(QivTest::kPatience).count())
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    return condition();
+}
+
 void RunEventsFor(int milliseconds)
 {
     QElapsedTimer clock;
@@ -73,9 +86,9 @@ TEST(ProfilerWindowConcurrencyTest, AStopDuringHeavyLoggingReturns)
     ASSERT_TRUE(window.IsLogging());
     {
         Flood flood(host.instance);
-        RunEventsFor(400);
-        EXPECT_FALSE(pane.elapsedTimes.empty());
-        EXPECT_GT(window.GetViewManager().GetSummary()->warningCount, 0);
+        EXPECT_TRUE(RunEventsUntil([&] {
+            return !pane.elapsedTimes.empty() && window.GetViewManager().GetSummary()->warningCount > 0;
+        }));
 
         // The logging thread may be waiting inside a delivery right now.
         window.StopProfiler();
@@ -87,15 +100,22 @@ TEST(ProfilerWindowConcurrencyTest, AStopDuringHeavyLoggingReturns)
 }
 
 // A listener of the core ahead of the window's own two, slow to take a
-// batch: the logging thread is inside a delivery, but not yet at the window.
+// batch: it holds the logging thread inside a delivery, not yet at the
+// window, until the log is being stopped.
 class SlowListener : public ProfilerEventInterface {
 public:
+    explicit SlowListener(const ProfilerManager& core) : core_(core) {}
     void StackedLogObjects(const std::vector<Objects::CommandBaseObjectPtr>&) override
     {
         entered = true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const auto end = std::chrono::steady_clock::now() + QivTest::kPatience;
+        while (core_.IsLogging() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     std::atomic<bool> entered{false};
+
+private:
+    const ProfilerManager& core_;
 };
 
 // Closing the window while the logging thread delivers a batch: the thread
@@ -104,7 +124,7 @@ public:
 TEST(ProfilerWindowConcurrencyTest, ClosingTheWindowWhileItLogsStopsTheLogFirst)
 {
     QivProfilerTest::WindowHost host;
-    SlowListener slow;
+    SlowListener slow(host.instance.GetCore());
     host.instance.GetCore().AddListener(&slow);
     QPointer<View::ProfilerWindow> window(&host.Window());
     window->show();
@@ -112,11 +132,7 @@ TEST(ProfilerWindowConcurrencyTest, ClosingTheWindowWhileItLogsStopsTheLogFirst)
     ASSERT_TRUE(window->IsLogging());
     {
         Flood flood(host.instance);
-        QElapsedTimer clock;
-        clock.start();
-        while (!slow.entered.load() && clock.elapsed() < 10000)
-            QApplication::processEvents(QEventLoop::AllEvents, 10);
-        ASSERT_TRUE(slow.entered.load());
+        ASSERT_TRUE(RunEventsUntil([&] { return slow.entered.load(); }));
         window->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(window.isNull());

@@ -3,6 +3,9 @@
 #include "platform/socket/TcpSocket.h"
 #include "platform/uuid/Uuid.h"
 #include "profiler/window/ScriptClientBridge.h"
+#include "tests/profiler/window/WidgetShot.h"
+#include "tests/support/Patience.h"
+#include "tests/support/RefusingPort.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -27,6 +30,8 @@ namespace {
 namespace P = Qivx::Platform;
 using namespace Qivx::Zel2::Profiler;
 
+constexpr int kPatienceMs = static_cast<int>(std::chrono::milliseconds(QivTest::kPatience).count());
+
 constexpr char kFixedHeader[12] = {'Q', 'i', 'v', 'P', 'k', 'x', 1, 0, 's', 'i', 'z', 'e'};
 
 std::string Frame(const std::string& body)
@@ -40,7 +45,7 @@ std::string Frame(const std::string& body)
 bool ReceiveExactly(P::SocketHandle socket, char* data, std::size_t size)
 {
     for (std::size_t got = 0; got < size;) {
-        const long n = P::ReceiveFromSocketWithin(socket, data + got, size - got, 10000);
+        const long n = P::ReceiveFromSocketWithin(socket, data + got, size - got, kPatienceMs);
         if (n <= 0)
             return false;
         got += std::size_t(n);
@@ -48,11 +53,11 @@ bool ReceiveExactly(P::SocketHandle socket, char* data, std::size_t size)
     return true;
 }
 
-// Takes one client, records each request body, answers each with success
-// and notes when the client closes.
+// Takes one client (coming within the time given), records each request
+// body, answers each with success and notes when the client closes.
 class FakeScriptServer {
 public:
-    explicit FakeScriptServer(int acceptWithinMs = 3000) : acceptWithinMs_(acceptWithinMs)
+    explicit FakeScriptServer(int acceptWithinMs = kPatienceMs) : acceptWithinMs_(acceptWithinMs)
     {
         P::StartSocketLibrary();
         listener_ = P::OpenTcpSocket();
@@ -182,7 +187,9 @@ TEST(ScriptClientBridgeTest, ConnectsOnceSendsTheSelectionAndDisconnectsAtShutdo
 TEST(ScriptClientBridgeTest, WithoutBothOptionsOrAServerNothingIsSent)
 {
     {
-        FakeScriptServer server;
+        // It takes no connection, but would see one waiting.
+        FakeScriptServer server(0);
+        server.Finish();
         ScriptClientBridge bridge;
         QString error;
         ASSERT_TRUE(bridge.Load(QIV_SCRIPT_CLIENT_PATH, error));
@@ -190,23 +197,13 @@ TEST(ScriptClientBridgeTest, WithoutBothOptionsOrAServerNothingIsSent)
         bridge.Connect(std::nullopt, std::to_string(server.port));
         EXPECT_FALSE(bridge.IsConnected());
         bridge.Shutdown();
-        server.Finish();
-        EXPECT_FALSE(server.accepted);
+        EXPECT_FALSE(server.ConnectionPending());
     }
-    // A port nobody listens on any more.
-    std::uint16_t port = 0;
-    {
-        P::StartSocketLibrary();
-        const P::SocketHandle socket = P::OpenTcpSocket();
-        P::BindSocket(socket, "127.0.0.1", 0);
-        port = P::GetSocketPort(socket);
-        P::CloseSocket(socket);
-        P::EndSocketLibrary();
-    }
+    const QivTest::RefusingPort nobody;
     ScriptClientBridge bridge;
     QString error;
     ASSERT_TRUE(bridge.Load(QIV_SCRIPT_CLIENT_PATH, error));
-    bridge.Connect(std::string("127.0.0.1"), std::to_string(port));
+    bridge.Connect(std::string("127.0.0.1"), std::to_string(nobody.Port()));
     EXPECT_FALSE(bridge.IsConnected());
     const auto guid = CueGuid("89abcdef-0123-4567-8899-aabbccddeeff");
     std::uint64_t address = reinterpret_cast<std::uintptr_t>(guid.data());
@@ -220,7 +217,8 @@ TEST(ScriptClientBridgeTest, AMissingLibraryGivesTheLoadersTextAndIsNeverCalled)
     QString error;
     EXPECT_FALSE(bridge.Load("/nonexistent/QivKfApiClient", error));
     EXPECT_FALSE(error.isEmpty());
-    bridge.Connect(std::string("127.0.0.1"), std::string("9000"));
+    const QivTest::RefusingPort nobody;
+    bridge.Connect(std::string("127.0.0.1"), std::to_string(nobody.Port()));
     EXPECT_FALSE(bridge.IsConnected());
     bridge.Shutdown();
 }
@@ -236,31 +234,35 @@ TEST(ScriptClientBridgeServerTest, TheRequestSelectsTheObjectInTheAuthoringProgr
     QTemporaryDir folder;
     fs::copy(fs::path(QIV_SOURCE_DIR) / "examples/SampleGame", fs::path(folder.path().toStdString()) / "SampleGame",
              fs::copy_options::recursive);
-    std::uint16_t port = 0;
-    {
-        P::StartSocketLibrary();
-        const P::SocketHandle socket = P::OpenTcpSocket();
-        P::BindSocket(socket, "127.0.0.1", 0);
-        port = P::GetSocketPort(socket);
-        P::CloseSocket(socket);
-    }
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("HOME", folder.path() + "/home");
     env.insert("XDG_DATA_HOME", folder.path() + "/home/data");
     env.insert("XDG_CONFIG_HOME", folder.path() + "/home/config");
+    // A port free a moment ago may be taken meanwhile by a parallel run: a
+    // server that says it cannot listen there is started on another.
+    P::StartSocketLibrary();
+    std::uint16_t port = 0;
     QProcess server;
-    server.setProcessEnvironment(env);
-    server.setProcessChannelMode(QProcess::ForwardedChannels);
-    server.start(QIV_KESTOFORGE_PATH, {folder.path() + "/SampleGame/SampleGame.ksfgproject", "-workunitall",
-                                       "-nobuild", "-runrobotserver", "127.0.0.1", QString::number(port)});
-    // The raw connection that reads the selection back; it also tells when
-    // the server listens.
-    P::SocketHandle reader = P::kNoSocket;
-    for (int attempt = 0; attempt < 1200 && reader == P::kNoSocket; ++attempt) {
-        reader = P::ConnectSocket("127.0.0.1", port);
-        if (reader == P::kNoSocket)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    for (int attempt = 0; attempt < 5 && port == 0; ++attempt) {
+        const P::SocketHandle probe = P::OpenTcpSocket();
+        P::BindSocket(probe, "127.0.0.1", 0);
+        const std::uint16_t free = P::GetSocketPort(probe);
+        P::CloseSocket(probe);
+        server.setProcessEnvironment(env);
+        server.setProcessChannelMode(QProcess::MergedChannels);
+        server.start(QIV_KESTOFORGE_PATH, {folder.path() + "/SampleGame/SampleGame.ksfgproject", "-workunitall",
+                                           "-nobuild", "-runrobotserver", "127.0.0.1", QString::number(free)});
+        QByteArray said;
+        while (!said.contains("To exit, enter -serverexit") && server.waitForReadyRead(kPatienceMs))
+            said += server.readAll();
+        if (said.contains("To exit, enter -serverexit"))
+            port = free;
+        else
+            server.waitForFinished(kPatienceMs);
     }
+    ASSERT_NE(port, 0) << "the server could listen on none of five free ports";
+    // The raw connection that reads the selection back.
+    P::SocketHandle reader = P::ConnectSocket("127.0.0.1", port);
     ASSERT_NE(reader, P::kNoSocket);
 
     ScriptClientBridge bridge;
@@ -289,7 +291,7 @@ TEST(ScriptClientBridgeServerTest, TheRequestSelectsTheObjectInTheAuthoringProgr
     P::CloseSocket(reader);
     bridge.Shutdown();
     server.write("-serverexit\n");
-    if (!server.waitForFinished(30000))
+    if (!server.waitForFinished(kPatienceMs))
         server.kill();
     server.waitForFinished(5000);
     P::EndSocketLibrary();
@@ -309,6 +311,7 @@ int RunProbe(const QStringList& arguments)
     env.insert("XDG_CONFIG_HOME", home.path() + "/config");
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("QIV_PROBE_WAIT_MS", "300");
+    env.insert("QIV_SCREENSHOT_DIR", QivTest::ScreenshotFolder());
     QProcess probe;
     probe.setProcessEnvironment(env);
     probe.start(QIV_PROFILER_PROBE_PATH, arguments);
@@ -323,7 +326,7 @@ int RunProbe(const QStringList& arguments)
 TEST(ScriptClientBridgeProgramTest, StartUpConnectsOnlyWithBothOptionsAndDisconnectsAtExit)
 {
     {
-        FakeScriptServer server(60000);
+        FakeScriptServer server;
         EXPECT_EQ(RunProbe({"--scriptServerIP", "127.0.0.1", "--scriptServerPort",
                             QString::number(server.port + 65536)}),
                   0);

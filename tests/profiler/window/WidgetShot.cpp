@@ -3,18 +3,23 @@
 #include <QDir>
 #include <QPixmap>
 #include <QSet>
-#include <QStandardPaths>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include "tests/support/OwnHome.h"
+
 namespace QivTest {
+
+QString ScreenshotFolder()
+{
+    const QString named = qEnvironmentVariable("QIV_SCREENSHOT_DIR");
+    return named.isEmpty() ? QString::fromStdString(OwnFolder("shots")) : named;
+}
 
 QImage SaveWidgetShot(QWidget& widget, const QString& name)
 {
-    QString folder = qEnvironmentVariable("QIV_SCREENSHOT_DIR");
-    if (folder.isEmpty())
-        folder = QDir::temp().filePath(QStringLiteral("qiv-profiler-shots"));
+    const QString folder = ScreenshotFolder();
     QDir().mkpath(folder);
     const QImage image = widget.grab().toImage();
     const QString path = QDir(folder).filePath(name + QStringLiteral(".png"));

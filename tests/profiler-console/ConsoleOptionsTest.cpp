@@ -4,6 +4,7 @@
 #include "profiler-console/ConsoleOptions.h"
 #include "profiler-console/ConsoleProgram.h"
 #include "tests/support/FixturePath.h"
+#include "tests/support/OwnHome.h"
 
 #include <gtest/gtest.h>
 
@@ -167,8 +168,7 @@ TEST(ConsoleOptionsTest, HelpListsArePrintedAloneNewestAndSortedFirst)
 
 TEST(ConsoleOptionsTest, OutputCsvTakesAFolderOnlyWhenOneIsThere)
 {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "qiv-console-csv-folder";
-    std::filesystem::create_directories(folder);
+    const std::filesystem::path folder = QivTest::OwnFolder("console-csv-folder");
     {
         Parse parse;
         EXPECT_TRUE(parse.Run({"-csv", folder.string()}));

@@ -3,6 +3,8 @@
 #include "platform/file/MappedFile.h"
 #include "profiler-console/ConsoleOptions.h"
 #include "profiler-console/ConsoleProgram.h"
+#include "tests/support/OwnHome.h"
+#include "tests/support/Patience.h"
 #include "tests/support/fake_monitor/FakeMonitor.h"
 
 #include <gtest/gtest.h>
@@ -21,8 +23,7 @@ namespace fs = std::filesystem;
 
 TEST(ConsoleProgramTest, ARefusedStartOfLoggingEndsWithMinusOne)
 {
-    const fs::path root = fs::temp_directory_path() / "qiv-console-refused";
-    fs::remove_all(root);
+    const fs::path root = QivTest::OwnFolder("console-refused");
     const struct {
         const char* name;
         const char* logName;
@@ -56,7 +57,7 @@ TEST(ConsoleProgramTest, ARefusedStartOfLoggingEndsWithMinusOne)
         for (const std::string& text : c.said)
             EXPECT_NE(err.str().find(text), std::string::npos) << err.str();
         EXPECT_EQ(out.str().find("Start Logging..."), std::string::npos) << out.str();
-        EXPECT_TRUE(monitor.WaitForPeerClose(std::chrono::seconds(5))) << "the connection stays open";
+        EXPECT_TRUE(monitor.WaitForPeerClose(QivTest::kPatience)) << "the connection stays open";
     }
     EXPECT_FALSE(fs::exists(root / "full"));
     fs::remove_all(root);

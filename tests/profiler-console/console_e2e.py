@@ -10,6 +10,7 @@ import csv
 import fcntl
 import json
 import os
+import re
 import select
 import signal
 import socket
@@ -29,6 +30,10 @@ SAMPLE = os.environ.get("QIV_SAMPLE_DATA", "")
 LOG_FILES = {"logs.profv4", "header.profhd", "playback.profpb", "dependent.profdp"}
 COLUMNS = ["LogID", "Time", "Type", "Action", "Command", "Name", "Value", "Thread ID"]
 
+# How long a check waits for what it expects: a limit only a hang reaches,
+# even under ThreadSanitizer on two busy cores.
+PATIENCE = 120
+
 failures = []
 
 
@@ -36,12 +41,6 @@ def check(condition, what):
     if not condition:
         failures.append(what)
     return condition
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
 
 
 class Reader:
@@ -61,7 +60,7 @@ class Reader:
             with self.lock:
                 self.text += chunk.decode("utf-8", "replace")
 
-    def wait_for(self, text, timeout=30):
+    def wait_for(self, text, timeout=PATIENCE):
         end = time.time() + timeout
         while time.time() < end:
             with self.lock:
@@ -93,7 +92,7 @@ class Program:
     def close_input(self):
         self.process.stdin.close()
 
-    def finish(self, timeout=60):
+    def finish(self, timeout=PATIENCE):
         try:
             code = self.process.wait(timeout)
         except subprocess.TimeoutExpired:
@@ -108,19 +107,32 @@ class Program:
         return "\n--- out\n%s\n--- err\n%s" % (self.out.value(), self.err.value())
 
 
+def listening_port(program):
+    """The port of the program's line "listening on 127.0.0.1:<port>"."""
+    end = time.time() + PATIENCE
+    while time.time() < end:
+        found = re.search(r"listening on 127\.0\.0\.1:(\d+)\n", program.out.value())
+        if found:
+            return int(found.group(1))
+        if program.process.poll() is not None:
+            break
+        time.sleep(0.05)
+    check(False, "%s does not listen:%s" % (program.process.args[0], program.report()))
+    return 0
+
+
 def start_game():
-    port = free_port()
+    """The game on a port of the system's choice, which its first line names."""
     env = dict(os.environ, QIV_AUDIO_OUT=os.environ.get("QIV_AUDIO_OUT", "null"))
-    game = Program([GAME, "--port", str(port), "--play", SAMPLE], env)
+    game = Program([GAME, "--port", "0", "--play", SAMPLE], env)
+    port = listening_port(game)
     check(game.out.wait_for("playing "), "the game did not start:" + game.report())
     return game, port
 
 
 def start_fake(*arguments):
     fake = Program([FAKE] + list(arguments))
-    check(fake.out.wait_for("listening on 127.0.0.1:"), "the fake monitor did not start")
-    port = int(fake.out.value().split("listening on 127.0.0.1:")[1].split()[0])
-    return fake, port
+    return fake, listening_port(fake)
 
 
 def console(*arguments):
@@ -169,11 +181,14 @@ def scenario_pipe():
     root = tempfile.mkdtemp(prefix="qiv-console-")
 
     def stop(game, run):
-        time.sleep(3)
+        # Two seconds of the game's time: its CPU load and bus levels come
+        # twice a second.
+        running = lambda: run.process.poll() is None
+        check(wait_for_records(os.path.join(root, "run"), running, span=2), "nothing was recorded:" + run.report())
         run.write("Stop\n")
         check(run.out.wait_for('Unkown Command : "Stop"\n'), "Stop is no command:" + run.report())
-        time.sleep(1)
-        check(run.process.poll() is None, "logging goes on after Stop")
+        stored = header_of(os.path.join(root, "run")).get("recordCount", 0)
+        check(wait_for_records(os.path.join(root, "run"), running, count=stored + 1), "logging ended with Stop")
         run.write("stop\n")
 
     folder, run, port = recorded_run(root, "run", stop)
@@ -196,7 +211,12 @@ def scenario_pipe():
     check(not any(row[2] == "Error" for row in rows), "error rows: %r" % [row for row in rows if row[2] == "Error"])
 
     # A second run under the same name gets a number.
-    second, _, _ = recorded_run(root, "run", lambda game, run: (time.sleep(1), run.write("stop\n")))
+    def stop_once_recorded(game, run):
+        check(wait_for_records(os.path.join(root, "run 1"), lambda: run.process.poll() is None),
+              "the second run recorded nothing in \"run 1\":" + run.report())
+        run.write("stop\n")
+
+    second, _, _ = recorded_run(root, "run", stop_once_recorded)
     check(second == root + "/run 1", "the second folder is %s" % second)
 
     # CSV only, twice: numbered files beside the first.
@@ -248,7 +268,7 @@ class Terminal:
 
     def raw(self):
         """Waits until the console reads its keyboard raw."""
-        end = time.time() + 60
+        end = time.time() + PATIENCE
         while time.time() < end:
             mode = termios.tcgetattr(self.master)
             if not (mode[3] & termios.ECHO) and not (mode[3] & termios.ICANON):
@@ -256,7 +276,7 @@ class Terminal:
             time.sleep(0.02)
         return False
 
-    def read_until(self, text, timeout=30):
+    def read_until(self, text, timeout=PATIENCE):
         end = time.time() + timeout
         while text not in self.seen and time.time() < end:
             ready, _, _ = select.select([self.master], [], [], 0.1)
@@ -292,7 +312,7 @@ def scenario_pty():
     os.write(master, b"\r")
     check(read_until(b"Close Connection...Complete."),
           "stop at the keyboard did not end it: %r" % terminal.seen[-300:])
-    read_until(b"output log folder : %s/keys" % root.encode(), 10)
+    read_until(b"output log folder : %s/keys" % root.encode())
     _, status = os.waitpid(terminal.pid, 0)
     check(os.WIFEXITED(status) and os.WEXITSTATUS(status) == 0, "the console ended with %r" % status)
     after = termios.tcgetattr(master)
@@ -312,12 +332,15 @@ def header_of(folder):
         return {}
 
 
-def wait_for_records(folder, running, timeout=120):
+def wait_for_records(folder, running, count=1, span=0):
     """Until the folder's header, written every few seconds while logging,
-    counts records (or the program has ended)."""
-    end = time.time() + timeout
+    counts `count` records that span `span` seconds of the recorded
+    program's time (or the program has ended)."""
+    end = time.time() + PATIENCE
     while time.time() < end and running():
-        if header_of(folder).get("recordCount", 0) > 0:
+        header = header_of(folder)
+        if header.get("recordCount", 0) >= count and \
+                header.get("endTime", 0) - header.get("firstTime", 0) >= span * 1000000:
             return True
         time.sleep(0.1)
     return False
@@ -356,7 +379,7 @@ def scenario_signals():
     check(wait_for_records(folder, lambda: True), "nothing was recorded at the terminal")
     os.write(terminal.master, b"\x03")
     check(read_until(b"Close Connection...Complete."), "Ctrl+C did not end it: %r" % terminal.seen[-300:])
-    read_until(b"output log folder : %s\r\n" % folder.encode(), 10)
+    read_until(b"output log folder : %s\r\n" % folder.encode())
     _, status = os.waitpid(terminal.pid, 0)
     check(os.WIFEXITED(status) and os.WEXITSTATUS(status) == 0, "after Ctrl+C the console ended with %r" % status)
     check(b"Interrupted (SIGINT)" in terminal.seen, "SIGINT is not named: %r" % terminal.seen[-300:])
@@ -372,7 +395,8 @@ def scenario_game_ends():
     root = tempfile.mkdtemp(prefix="qiv-console-end-")
 
     def stop(game, run):
-        time.sleep(2)
+        check(wait_for_records(os.path.join(root, "ended"), lambda: run.process.poll() is None),
+              "nothing was recorded:" + run.report())
         game.close_input()
         check(run.out.wait_for("Message : The connection point has been terminated.\n"),
               "no disconnect message:" + run.report())
@@ -384,8 +408,11 @@ def scenario_game_ends():
 
 
 def scenario_no_game():
-    run = console("-i", "127.0.0.1", "-p", str(free_port()))
-    code = run.finish()
+    # A port held bound without listening: no other program can take it.
+    with socket.socket() as nobody:
+        nobody.bind(("127.0.0.1", 0))
+        run = console("-i", "127.0.0.1", "-p", str(nobody.getsockname()[1]))
+        code = run.finish()
     check(code == 0, "a failed connection ends with %d" % code)
     check("Failed Connection\n" in run.err.value(), "no Failed Connection:" + run.report())
     check("Try Connection." in run.err.value(), "the connector's text is missing:" + run.report())
@@ -400,7 +427,9 @@ def scenario_missing_csv_folder():
     check(run.finish() == 0 and "Usage : " in run.out.value(), "no arguments: the usage and 0")
 
 
-def fake_run(script, ends_itself, *options):
+def fake_run(script, ends_itself, *options, records=0):
+    """The console recording the fake monitor's script; a script that does
+    not end the recording is stopped once its `records` are stored."""
     root = tempfile.mkdtemp(prefix="qiv-console-fake-")
     arguments = ["--send", script] + (["--close-after"] if script == "cut" else [])
     fake, port = start_fake(*arguments)
@@ -410,7 +439,8 @@ def fake_run(script, ends_itself, *options):
         check(run.out.wait_for("Message : The connection point has been terminated.\n"),
               "%s does not end the recording:%s" % (script, run.report()))
     else:
-        time.sleep(1.5)
+        check(wait_for_records(os.path.join(root, script), lambda: run.process.poll() is None, count=records),
+              "%s: the records were not stored:%s" % (script, run.report()))
         check(run.process.poll() is None, "%s ended the recording:%s" % (script, run.report()))
         run.write("stop\n")
     code = run.finish()
@@ -426,7 +456,7 @@ def fake_run(script, ends_itself, *options):
 def scenario_bad_records():
     # The record with an unknown parameter is refused with a message; the
     # one whose text runs past its end is read as far as it goes.
-    run, folder = fake_run("bad-records", False)
+    run, folder = fake_run("bad-records", False, records=4)
     check("(2)" in run.err.value() and "\u672a\u77e5" in run.err.value(),
           "no message for the refused record:" + run.report())
     only = console("-csv", folder)
@@ -436,9 +466,9 @@ def scenario_bad_records():
 
 
 def scenario_runtime_messages():
-    shown, _ = fake_run("message", False)
+    shown, _ = fake_run("message", False, records=2)
     check("\rE1:a runtime message\n" in shown.err.value(), "the runtime message is not shown:" + shown.report())
-    quiet, _ = fake_run("message", False, "-qrm")
+    quiet, _ = fake_run("message", False, "-qrm", records=2)
     check("E1:a runtime message" not in quiet.err.value(), "--quiet-runtime-message shows it:" + quiet.report())
     check("Connection Successed" in quiet.err.value(), "--quiet-runtime-message hides the connector's texts")
 

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <limits>
 #include <fstream>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -160,43 +161,67 @@ TEST(QivServerThreadConcurrencyTest, WaitsOnlyWhenNoWorkIsLeftAndEndsOnStop)
 
 namespace {
 
-std::int64_t NowNs()
+// A thread whose end takes a while: it ends once the stop has signalled it
+// again, as the stop does until the thread has ended.
+struct SlowEnd {
+    ServerSteps steps;
+    std::atomic<int> signals{0};
+    std::atomic<int> signalsAtEnd{-1};
+    std::atomic<bool> endDone{false};
+};
+
+void CountSignal(void* argument)
 {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+    auto* slow = static_cast<SlowEnd*>(argument);
+    ++slow->signals;
+    qivEvent_Set(slow->steps.event);
 }
 
-std::atomic<std::int64_t> gEndedAtNs{0};
-void EndAndNote(void* steps)
+void EndAfterTwoMoreSignals(void* argument)
 {
-    End(steps);
-    gEndedAtNs.store(NowNs());
+    auto* slow = static_cast<SlowEnd*>(argument);
+    const int seen = slow->signals.load();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (slow->signals.load() < seen + 2 && std::chrono::steady_clock::now() < end)
+        std::this_thread::yield();
+    slow->signalsAtEnd = slow->signals.load();
+    End(&slow->steps);
+    slow->endDone = true;
 }
 
 } // namespace
 
-// The stop wakes the thread and returns as soon as the thread has ended,
-// instead of looking again after a pause of its own (10 ms a look).
-TEST(QivServerThreadConcurrencyTest, AStopReturnsAsSoonAsTheThreadEnds)
+// The stop wakes a thread that would otherwise wait for ever (nothing else
+// signals it), keeps signalling it while its end runs, and returns once the
+// thread has ended, never before.
+TEST(QivServerThreadConcurrencyTest, AStopWakesTheThreadAndReturnsOnceItHasEnded)
 {
-    std::int64_t fastest = std::numeric_limits<std::int64_t>::max();
-    for (int round = 0; round < 5; ++round) {
-        ServerSteps steps;
-        steps.event = qivEvent_Create(steps.eventArea, sizeof steps.eventArea);
-        QivServerThreadConfig config = ConfigFor(steps);
-        config.endFunc = EndAndNote;
-        alignas(8) unsigned char area[QIV_SERVER_THREAD_WORK_SIZE];
-        QivServerThread* server = qivThread_CreateServerThread(area, sizeof area, config);
-        ASSERT_NE(server, nullptr);
-        while (steps.waits.load() < 1)
-            std::this_thread::yield();
-        qivThread_DestroyServerThread(server);
-        const std::int64_t returned = NowNs();
-        EXPECT_EQ(steps.ended.load(), 1);
-        fastest = std::min(fastest, returned - gEndedAtNs.load());
-        qivEvent_Destroy(steps.event);
+    SlowEnd slow;
+    slow.steps.event = qivEvent_Create(slow.steps.eventArea, sizeof slow.steps.eventArea);
+    QivServerThreadConfig config = ConfigFor(slow.steps);
+    config.signalFunc = CountSignal;
+    config.signalArgument = &slow;
+    config.endFunc = EndAfterTwoMoreSignals;
+    config.endArgument = &slow;
+    alignas(8) unsigned char area[QIV_SERVER_THREAD_WORK_SIZE];
+    QivServerThread* server = qivThread_CreateServerThread(area, sizeof area, config);
+    ASSERT_NE(server, nullptr);
+    while (slow.steps.waits.load() < 1)
+        std::this_thread::yield();
+    std::future<void> stop = std::async(std::launch::async, [server] { qivThread_DestroyServerThread(server); });
+    const bool returned = stop.wait_for(std::chrono::minutes(2)) == std::future_status::ready;
+    EXPECT_TRUE(returned) << "the stop neither woke the thread nor signalled it again";
+    if (!returned) {
+        // Let the thread and the stop go, so the test fails instead of hanging.
+        slow.signals += 2;
+        qivEvent_Set(slow.steps.event);
     }
-    EXPECT_LT(fastest, 5'000'000);
+    stop.get();
+    EXPECT_TRUE(slow.endDone.load());
+    EXPECT_EQ(slow.steps.ended.load(), 1);
+    EXPECT_EQ(slow.steps.started.load(), 1);
+    EXPECT_GE(slow.signalsAtEnd.load(), 3) << "one signal to wake it, two while it ended";
+    qivEvent_Destroy(slow.steps.event);
 }
 
 TEST(QivServerThreadConcurrencyTest, ManyServerThreadsStartAndStopAtOnce)

@@ -42,7 +42,7 @@ LoopbackPeer::~LoopbackPeer()
 
 bool LoopbackPeer::Accept()
 {
-    if (listener_ == Net::kNoSocket || Net::WaitSocketReadable(listener_, 5000) != 1)
+    if (listener_ == Net::kNoSocket || Net::WaitSocketReadable(listener_, static_cast<int>(kDeadline.count())) != 1)
         return false;
     char peer[Net::kIPv4TextSize] = {};
     connection_ = Net::AcceptConnection(listener_, peer);

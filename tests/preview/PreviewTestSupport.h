@@ -4,6 +4,7 @@
 #include "preview/transport/HostConnector.h"
 #include "preview/transport/HostConnector_PC.h"
 #include "runtime/monitor/QivKestoMonitorPacket.h"
+#include "tests/support/Patience.h"
 
 #include <atomic>
 #include <chrono>
@@ -19,8 +20,8 @@ namespace QivPreviewTest {
 using Bytes = std::vector<std::uint8_t>;
 
 // Every wait of these tests ends after this long, so a fault fails instead
-// of hanging.
-constexpr auto kDeadline = std::chrono::seconds(10);
+// of hanging: a limit only a hang reaches.
+constexpr std::chrono::milliseconds kDeadline = QivTest::kPatience;
 
 // Polls the condition until it holds or the time is up.
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = kDeadline);

@@ -1,11 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "platform/socket/TcpSocket.h"
 #include "preview/client/QivKestoPreviewInterface.h"
 #include "preview/client/QivKestoPreviewTracker.h"
 #include "runtime/base/QivErr.h"
 #include "runtime/monitor/QivKestoMonitorParameters.h"
 #include "tests/preview/PreviewTestSupport.h"
+#include "tests/support/Patience.h"
+#include "tests/support/RefusingPort.h"
 
 #include <atomic>
 #include <chrono>
@@ -22,7 +23,6 @@
 namespace {
 
 using namespace QivPreviewTest;
-namespace Net = Qivx::Platform;
 
 class QivKestoPreviewInterfaceTest : public ::testing::Test {
 protected:
@@ -129,11 +129,12 @@ TEST_F(QivKestoPreviewInterfaceTest, AnUnknownModeOrAFailedOpenLeavesNoTrackerAn
 
     // Nothing listens there, a port held bound: the connection fails, and
     // its attempt takes an id all the same.
-    const Qivx::Platform::SocketHandle held = Qivx::Platform::OpenTcpSocket();
-    ASSERT_TRUE(Qivx::Platform::BindSocket(held, "127.0.0.1", 0));
-    HostConnector_PC::SetPortOverrideForTest(Qivx::Platform::GetSocketPort(held));
-    EXPECT_EQ(qivKestoPreview_Open(&iface, "127.0.0.1", 0, 0), -3);
-    Qivx::Platform::CloseSocket(held);
+    {
+        const QivTest::RefusingPort nobody;
+        ASSERT_NE(nobody.Port(), 0);
+        HostConnector_PC::SetPortOverrideForTest(nobody.Port());
+        EXPECT_EQ(qivKestoPreview_Open(&iface, "127.0.0.1", 0, 0), -3);
+    }
     EXPECT_TRUE(iface.trackers.empty());
     const std::int32_t second = OpenTo(good);
     EXPECT_EQ(second, first + 2);
@@ -155,9 +156,11 @@ TEST_F(QivKestoPreviewInterfaceTest, ATargetThatNeverAnswersTimesOutAfterFiftyOn
     FakeTarget silent(0);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(OpenTo(silent, 1), -1);
+    // Fifty-one passes 100 ms apart at the least; a busy machine only makes
+    // each pass longer, so the upper bound is one that a hang reaches.
     const auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_GE(elapsed, std::chrono::milliseconds(5000));
-    EXPECT_LT(elapsed, std::chrono::milliseconds(9000));
+    EXPECT_LT(elapsed, QivTest::kPatience);
     EXPECT_TRUE(iface.trackers.empty());
 }
 

@@ -33,7 +33,8 @@ if not cue:
     raise SystemExit('No cue at ' + path)
 
 def wait_for(wanted):
-    for _ in range(300):
+    end = time.time() + 120
+    while time.time() < end:
         status = kf.request('get_playback_status', {'cue': cue}).get('data')
         if status == wanted:
             return

@@ -303,7 +303,7 @@ kf.call('stop_ingame_preview')
                                                  QString::fromStdString(Hex(versionReply)),
                                                  QString::fromStdString(Hex(request)),
                                                  QString::fromStdString(stream.string())});
-    ASSERT_TRUE(browser.waitForStarted(5000));
+    ASSERT_TRUE(browser.waitForStarted(static_cast<int>(std::chrono::milliseconds(kPatience).count())));
     // While the browser is connected the tool listens on this machine only.
     bool listening = false;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);

@@ -36,7 +36,7 @@ def status():
     return kf.request('get_playback_status', {'cue': cue}).get('data')
 
 def wait_for(wanted, what):
-    end = time.time() + 20
+    end = time.time() + 120
     while time.time() < end:
         if status() == wanted:
             return

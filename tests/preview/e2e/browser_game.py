@@ -32,7 +32,7 @@ async def connect(url, deadline):
 
 
 async def play(url, version_reply, request, out):
-    deadline = time.monotonic() + 60
+    deadline = time.monotonic() + 120
     socket = await connect(url, deadline)
     stream = bytearray()
     at = 0

@@ -21,6 +21,7 @@
 #include "project/KfModelIncludes.h"
 #include "project/core/KfCoreEventArgs.h"
 #include "runtime/log/QivKestoMonitorInGame.h"
+#include "runtime/mixer/QivKestoKsr.h"
 #include "runtime/playback/player/QivKestoExNoteOnPlayer.h"
 #include "tests/preview/manager/PreviewManagerTestSupport.h"
 #include "tests/project/ProjectTestSupport.h"
@@ -180,25 +181,41 @@ TEST_F(KfPreviewInProcessPlayTest, ABounceRaisedByThePreviewEventsRecordsThePlay
     ASSERT_TRUE(manager_->Play(loop, 0)) << context_.Problems();
     const std::string path = folder_.filePath("bounce.wav").toStdString();
 
+    // What rack 0 rendered before the start and until the stop: the bounce
+    // holds the frames rendered between the two events, however fast or slow
+    // the machine renders them.
+    std::int64_t before = 0;
+    std::int64_t afterStart = 0;
+    std::int64_t beforeStop = 0;
+    std::int64_t afterStop = 0;
+    std::int32_t rate = 0;
     KfPreviewEventArgs start(35);
     start.text = path;
     start.word2 = 2;
-    const auto started = std::chrono::steady_clock::now();
+    qivKestoExKsrRack_GetSampleCount(0, &before, &rate);
     manager_->updateCore->PreviewMessage(nullptr, nullptr, &start);
     ASSERT_TRUE(start.GetResult());
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    qivKestoExKsrRack_GetSampleCount(0, &afterStart, &rate);
+    // A second and a half of the render, instead of a second and a half of
+    // the clock.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (beforeStop < afterStart + 3 * rate / 2 && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        qivKestoExKsrRack_GetSampleCount(0, &beforeStop, &rate);
+    }
     KfPreviewEventArgs stop(37);
     manager_->updateCore->PreviewMessage(nullptr, nullptr, &stop);
-    const double between = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    qivKestoExKsrRack_GetSampleCount(0, &afterStop, &rate);
 
     const BounceWav wav = ReadBounce(path);
     ASSERT_EQ(wav.channels, 2);
-    ASSERT_GT(wav.rate, 0);
-    const double seconds = static_cast<double>(wav.samples.size()) / wav.channels / wav.rate;
-    // The file covers the time between the two events, give or take a few
-    // server passes on a loaded machine.
-    EXPECT_GT(seconds, between - 0.5) << between;
-    EXPECT_LT(seconds, between + 0.5) << between;
+    ASSERT_EQ(wav.rate, rate);
+    const auto frames = static_cast<std::int64_t>(wav.samples.size()) / wav.channels;
+    // Everything rendered while it recorded, nothing from before the start
+    // or after the stop (give or take the 256-frame chunk being rendered as
+    // it started or stopped).
+    EXPECT_GE(frames, beforeStop - afterStart - 256) << afterStart - before << " " << afterStop - beforeStop;
+    EXPECT_LE(frames, afterStop - before + 256) << afterStart - before << " " << afterStop - beforeStop;
     float peak = 0.0F;
     for (float sample : wav.samples)
         peak = std::max(peak, std::abs(sample));

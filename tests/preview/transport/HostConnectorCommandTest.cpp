@@ -35,6 +35,22 @@ protected:
         peer.ClearReceived();
         return packets;
     }
+    // Every packet sent since the last call: a version request sent after
+    // them arrives last, the connector sending in order on this thread.
+    std::vector<Bytes> AllSent()
+    {
+        EXPECT_NE(connector->RequestVersion(), 0);
+        EXPECT_TRUE(WaitUntil([&] {
+            peer.Received(std::chrono::milliseconds(5));
+            const std::vector<Bytes> packets = peer.Packets();
+            return !packets.empty() && HeaderOf(packets.back()).kind == QIVKESTO_PACKET_VERSION;
+        }));
+        std::vector<Bytes> packets = peer.Packets();
+        peer.ClearReceived();
+        if (!packets.empty())
+            packets.pop_back();
+        return packets;
+    }
     ErrorCapture errors;
     LoopbackPeer peer;
     HostConnector_PC* connector = nullptr;
@@ -119,7 +135,7 @@ TEST_F(HostConnectorCommandTest, MissingItemsAndRacksSendNothing)
     EXPECT_FALSE(connector->RegisterDspInterface(&object));
     EXPECT_FALSE(connector->SetInstrumentCallback(&object, &object));
     EXPECT_FALSE(connector->SetBusDspPlugin(0, "Bus", 0, 2, "Fx", &object));
-    EXPECT_TRUE(peer.Received(std::chrono::milliseconds(100)).empty());
+    EXPECT_TRUE(AllSent().empty());
 }
 
 TEST_F(HostConnectorCommandTest, UploadsGoInFullChunksAndALastOneRoundedUpToThirtyTwo)
@@ -145,10 +161,7 @@ TEST_F(HostConnectorCommandTest, UploadsGoInFullChunksAndALastOneRoundedUpToThir
 
     // Nothing to upload: the begin packet alone.
     ASSERT_NE(connector->SendCueSheetData(0, nullptr, 0), 0u);
-    ASSERT_TRUE(peer.ReceiveAtLeast(40));
-    peer.Received(std::chrono::milliseconds(100));
-    packets = peer.Packets();
-    peer.ClearReceived();
+    packets = AllSent();
     ASSERT_EQ(packets.size(), 1u);
     EXPECT_EQ(HeaderOf(packets[0]).kind, QIVKESTO_PACKET_NEW_KCB_DATA);
 

@@ -193,7 +193,8 @@ TEST_F(KfPreviewCommandsTest, TheSelectedMixerIsAttachedOnceAKcfIsThere)
     manager_->SetKcfInfo(std::make_shared<KfPreview::KfPreviewKcfInfo>());
     manager_->ApplyCurrentDspBusAndBusSnapshot(Settings());
     EXPECT_TRUE(listener_.Has(2, "KfPreviewManager::ApplyCurrentDspBusAndBusSnapshot: No DSPSetting."));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // What was sent has arrived.
+    ASSERT_TRUE(WaitUntilSentPacketsArrived(target));
     EXPECT_TRUE(Commands(target.Packets()).empty());
 
     Settings()->SetCurrentDspSetting(mixer);
@@ -312,7 +313,8 @@ TEST_F(KfPreviewCommandsTest, RefusedStartsSendNothingAndSayWhy)
     target.ClearPackets();
     EXPECT_FALSE(manager_->Play(title, 0));
     EXPECT_TRUE(listener_.Has(4, "Playback and stop from QIV Kesto Forge is not possible during ingame connection."));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // What was sent has arrived.
+    ASSERT_TRUE(WaitUntilSentPacketsArrived(target));
     for (int code : Commands(target.Packets()))
         EXPECT_NE(code, 1026);
 }
@@ -338,7 +340,8 @@ TEST_F(KfPreviewCommandsTest, APlayThroughThePassThroughPortsMixerIsRefused)
     EXPECT_FALSE(manager_->Play(title, 0));
     EXPECT_TRUE(listener_.Has(3, "Cannot preview by specifying the same mixer for the preview mixer as the \"Default "
                                  "Mixer\" of the Output Port \"_pass_through\". Mixer Name: " + mixer->GetName()));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // What was sent has arrived.
+    ASSERT_TRUE(WaitUntilSentPacketsArrived(target));
     for (int code : Commands(target.Packets()))
         EXPECT_NE(code, 1026);
 }
@@ -382,7 +385,7 @@ TEST_F(KfPreviewCommandsTest, PreviewEventCodesReachTheirOperations)
         manager_->updateCore->PreviewMessage(nullptr, nullptr, &event);
         Received(target, row.commands.size());
         // No further command follows.
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        ASSERT_TRUE(WaitUntilSentPacketsArrived(target));
         EXPECT_EQ(Commands(target.Packets()), row.commands) << "code " << row.code;
     }
 
@@ -409,7 +412,8 @@ TEST_F(KfPreviewCommandsTest, PreviewEventCodesReachTheirOperations)
         EXPECT_EQ(event.values.size(), 1u) << code;
         EXPECT_FALSE(event.GetResult()) << code;
         EXPECT_EQ(event.GetPlaybackStatus(), 4) << code;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        // What was sent has arrived.
+        ASSERT_TRUE(WaitUntilSentPacketsArrived(target));
         EXPECT_TRUE(Commands(target.Packets()).empty()) << code;
     }
 }
@@ -479,7 +483,8 @@ TEST_F(KfPreviewCommandsTest, TheProjectsUpdateRefreshesTheDecrypterForThePrevie
     SetMode(ConnectionMode::connectionMode_InGamePreview);
     target.ClearPackets();
     manager_->updateCore->UpdateProject();
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    // What was sent has arrived.
+    ASSERT_TRUE(WaitUntilSentPacketsArrived(target));
     EXPECT_TRUE(Commands(target.Packets()).empty());
 }
 
@@ -535,7 +540,8 @@ TEST_F(KfPreviewCommandsTest, SelectingARegionInsideASubSynthSendsTheSubSynthsSt
     Settings()->SetSinglePlayerPreviewFlag(false);
     target.ClearPackets();
     manager_->updateCore->ApplySelection(Qivx::Core::SelectedObjectsEventArgs({region}));
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    // What was sent has arrived.
+    ASSERT_TRUE(WaitUntilSentPacketsArrived(target));
     EXPECT_EQ(FindCommand(target.Packets(), 1016), nullptr);
 }
 
@@ -547,7 +553,8 @@ TEST_F(KfPreviewCommandsTest, ABusPlugInAddressNeverLeavesTheProcessOverTcp)
     EXPECT_EQ(qivKestoPreview_SetBusDspPlugin(manager_->GetClient(), manager_->GetConnectionId(), 0, "Reverb",
                                               "Reverb", 0, 2, &record),
               0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    // What was sent has arrived.
+    ASSERT_TRUE(WaitUntilSentPacketsArrived(target));
     EXPECT_EQ(FindCommand(target.Packets(), 1046), nullptr);
 }
 

@@ -6,6 +6,7 @@
 #include <QTcpSocket>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -20,6 +21,7 @@
 #include "project/core/KfQuestionPrompt.h"
 #include "script/KfScriptPluginHost.h"
 #include "tests/registry/KfMetaTestEnvironment.h"
+#include "tests/support/Patience.h"
 
 namespace {
 
@@ -185,7 +187,7 @@ TEST_F(ScriptComponentTest, AnswersAPlugInRequestFromAnotherThreadOnTheMainThrea
     });
     QElapsedTimer clock;
     clock.start();
-    while (!done && clock.elapsed() < 30000)
+    while (!done && clock.elapsed() < std::chrono::milliseconds(QivTest::kPatience).count())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     engine.join();
     ASSERT_EQ(length.load(), static_cast<int>(kPingReply.size()));
@@ -234,7 +236,7 @@ private:
     {
         QElapsedTimer clock;
         clock.start();
-        while (!done() && clock.elapsed() < 20000)
+        while (!done() && clock.elapsed() < std::chrono::milliseconds(QivTest::kPatience).count())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
 

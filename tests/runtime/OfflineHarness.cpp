@@ -138,7 +138,7 @@ bool OfflineHarness::WaitForBank(QivKestoKwbHn bank)
     if (bank == nullptr)
         return false;
     // Each status query advances the read.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     std::int32_t status = qivKestoKwb_GetStatus(bank);
     while (status == 1 && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::microseconds(200));

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
@@ -20,6 +22,7 @@
 #include "project/KfModelIncludes.h"
 #include "project/KfSearchObjectUtility.h"
 #include "tests/project/ProjectTestSupport.h"
+#include "tests/support/Patience.h"
 #include "tests/support/ScriptedQuestionPrompt.h"
 #include "tests/views/DialogShotRunner.h"
 #include "views/DialogBuildProgress.h"
@@ -127,7 +130,7 @@ QStringList WaitForLines(const QString& path)
 {
     QElapsedTimer timer;
     timer.start();
-    while (!QFileInfo::exists(path) && timer.elapsed() < 20000)
+    while (!QFileInfo::exists(path) && timer.elapsed() < std::chrono::milliseconds(QivTest::kPatience).count())
         QThread::msleep(20);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +12,7 @@
 
 #include "project/KfModelIncludes.h"
 #include "tests/build/orchestration/WorkerTestSupport.h"
+#include "tests/support/Patience.h"
 #include "tests/support/ScriptedQuestionPrompt.h"
 
 namespace {
@@ -73,7 +76,7 @@ protected:
     {
         QElapsedTimer timer;
         timer.start();
-        while (!QFileInfo::exists(ArgumentsFile()) && timer.elapsed() < 20000)
+        while (!QFileInfo::exists(ArgumentsFile()) && timer.elapsed() < std::chrono::milliseconds(QivTest::kPatience).count())
             QThread::msleep(20);
         QFile file(ArgumentsFile());
         if (!file.open(QIODevice::ReadOnly))

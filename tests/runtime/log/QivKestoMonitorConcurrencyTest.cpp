@@ -6,6 +6,7 @@
 #include "runtime/voice/QivKestoPerfMon.h"
 #include "tests/runtime/LogCapture.h"
 #include "tests/runtime/OfflineHarness.h"
+#include "tests/support/Patience.h"
 
 #include <chrono>
 #include <thread>
@@ -59,7 +60,7 @@ TEST(QivKestoMonitorConcurrencyTest, APlatformStartWhileAPeerLogsTakesTheLocksIn
         ASSERT_EQ(qivKestoMonitor_ExecutePacket(monitor, packet.data(), static_cast<std::int64_t>(packet.size()), true),
                   1);
         bool written = false;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto deadline = std::chrono::steady_clock::now() + QivTest::kPatience;
         while (!written && std::chrono::steady_clock::now() < deadline) {
             written = HasPerformanceRecord(QivTest::DrainMonitorSendBuffer());
             std::this_thread::sleep_for(std::chrono::milliseconds(5));

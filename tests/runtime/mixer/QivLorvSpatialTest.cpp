@@ -4,6 +4,7 @@
 #include "runtime/voice/QivKestoStreamBuffer.h"
 #include "runtime/voice/QivKestoVoiceInterface.h"
 #include "tests/runtime/ErrorCapture.h"
+#include "tests/support/Patience.h"
 
 #include <gtest/gtest.h>
 
@@ -429,7 +430,7 @@ TEST_F(LorvSpatialTest, ConcurrencyOfTheSwitchTheRelayAndTheServer)
     });
     // The device thread asks at least once before the switching starts; a
     // fast build could otherwise finish every cycle before it first runs.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + QivTest::kPatience;
     while (asked.load() == 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::yield();
     std::thread application([&] {

@@ -19,6 +19,7 @@
 #include "runtime/voice/QivKestoExVoicePool.h"
 #include "tests/runtime/OfflineHarness.h"
 #include "tests/runtime/playback/PcmCueSheet.h"
+#include "tests/support/Patience.h"
 
 // Application threads start, pause, resume and stop cues of one cue sheet
 // while the server runs on its own thread; ThreadSanitizer runs these.
@@ -71,7 +72,7 @@ void CueConcurrencyStart(OfflineHarness& harness, std::vector<std::uint8_t>& byt
 // keeps a fault from hanging the run.
 void CueConcurrencyAwaitIdleVoices()
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto deadline = std::chrono::steady_clock::now() + QivTest::kPatience;
     while (CountPoolVoices(CueConcurrencyBusy) != 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::yield();
     EXPECT_EQ(CountPoolVoices(CueConcurrencyBusy), 0);

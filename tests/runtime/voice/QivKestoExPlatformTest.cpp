@@ -30,6 +30,7 @@
 #include "tests/runtime/OfflineHarness.h"
 #include "tests/runtime/SampleKcf.h"
 #include "tests/runtime/playback/PcmCueSheet.h"
+#include "tests/support/Patience.h"
 
 namespace {
 
@@ -282,7 +283,7 @@ TEST(QivKestoExPlatformConcurrencyTest, ThreadModelZeroStartsPlaysAndStopsBeside
         std::vector<float> frames(48000 * 8);
         std::int32_t taken = 0;
         bool sounded = false;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto deadline = std::chrono::steady_clock::now() + QivTest::kPatience;
         while (taken < 24000 && std::chrono::steady_clock::now() < deadline) {
             const std::int32_t got = harness.Device().Take(frames.data(), 4800);
             const std::int32_t channels = std::max(harness.Device().GetChannels(), 1);

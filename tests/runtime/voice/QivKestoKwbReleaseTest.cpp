@@ -8,6 +8,7 @@
 #include "tests/runtime/ErrorCapture.h"
 #include "tests/runtime/OfflineHarness.h"
 #include "tests/runtime/voice/VoiceTestSupport.h"
+#include "tests/support/Patience.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -270,8 +271,8 @@ TEST(QivKestoKwbReleaseConcurrencyTest, ADetachUnderTheApiLockLetsTheServerThrea
             qivKestoEx_LeaveLock();
             return result == 1 && heldAfter == 1;
         });
-        if (detached.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
-            ADD_FAILURE() << "the detach still waits after 10 s";
+        if (detached.wait_for(QivTest::kPatience) != std::future_status::ready) {
+            ADD_FAILURE() << "the detach still waits after " << QivTest::kPatience.count() << " s";
             std::abort(); // the waiting thread holds the lock: nothing can end cleanly
         }
         EXPECT_TRUE(detached.get()) << "detached, and the caller holds the lock again";

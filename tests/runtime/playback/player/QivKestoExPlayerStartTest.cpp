@@ -17,6 +17,7 @@
 #include "tests/runtime/OfflineHarness.h"
 #include "tests/runtime/playback/SyntheticCueSheet.h"
 #include "tests/runtime/voice/VoiceTestSupport.h"
+#include "tests/support/Patience.h"
 
 #include <algorithm>
 #include <atomic>
@@ -495,7 +496,7 @@ TEST(QivKestoExPlayerConcurrencyTest, StartsAndStopsFromSeveralThreadsWhileTheSe
         EXPECT_EQ(qivKestoSound_CountVoicesInUse(), 0);
         // The server thread stops the voices' players; finalisation then
         // meets idle voices only.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        const auto deadline = std::chrono::steady_clock::now() + QivTest::kPatience;
         while (!AllVoicesIdle() && std::chrono::steady_clock::now() < deadline)
             std::this_thread::yield();
         for (QivKestoExPlayerHn player : players)
@@ -564,7 +565,8 @@ TEST(QivKestoExPlayerConcurrencyTest, FinalisingWhileHoldingTheApiLockEndsWithTh
         qivKestoEx_LeaveLock();
         done.store(true);
     });
-    for (int i = 0; i < 3000 && !done.load(); ++i)
+    const auto deadline = std::chrono::steady_clock::now() + QivTest::kPatience;
+    while (!done.load() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (!done.load()) {
         ADD_FAILURE() << "finalisation waits for a server step that waits for the lock";

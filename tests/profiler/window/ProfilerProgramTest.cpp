@@ -19,6 +19,7 @@
 #include "tests/profiler/window/ProfilerWindowSupport.h"
 #include "tests/profiler/window/WidgetShot.h"
 #include "tests/runtime/e2e/SampleProjectBuild.h"
+#include "tests/support/Patience.h"
 #include "tests/support/RefusingPort.h"
 #include "tests/support/fake_monitor/FakeMonitor.h"
 
@@ -85,6 +86,10 @@ struct ProbeRun {
     }
 };
 
+// How long the probe waits for a log's name in the title before it reports
+// what it shows anyway: a limit only a hang reaches.
+constexpr int kTitlePatienceMs = static_cast<int>(std::chrono::milliseconds(QivTest::kPatience).count());
+
 // The probe started as a new user with `home` starts the profiler; `extra`
 // adds to its environment.
 ProbeRun RunProbe(const QString& home, const QString& name, const QStringList& arguments, const char* until,
@@ -105,7 +110,8 @@ ProbeRun RunProbe(const QString& home, const QString& name, const QStringList& a
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(QIV_PROFILER_PROBE_PATH, arguments);
     ProbeRun run;
-    if (!process.waitForFinished(120000)) {
+    // Its own wait, then the panes' loads.
+    if (!process.waitForFinished(waitMs + kTitlePatienceMs)) {
         process.kill();
         process.waitForFinished();
         ADD_FAILURE() << name.toStdString() << " did not end";
@@ -174,7 +180,8 @@ TEST_F(ProfilerProgramTest, AMissingScriptClientShowsOneInformationBoxAndTheProf
 TEST_F(ProfilerProgramTest, AnAddressConnectsToTheGameAndLogsIntoANewFolder)
 {
     Game game;
-    const ProbeRun run = Probe("connected", {"--ip", "127.0.0.1", "--port", QString::number(game.port)}, "title", 30000);
+    const ProbeRun run =
+        Probe("connected", {"--ip", "127.0.0.1", "--port", QString::number(game.port)}, "title", kTitlePatienceMs);
     ExpectDrawnWindow(run);
     EXPECT_EQ(run.Value("STATE"), QString::number(Connected));
     EXPECT_EQ(run.Value("LOGGING"), "1");
@@ -189,7 +196,8 @@ TEST_F(ProfilerProgramTest, AnAddressWithOpenOnlyConnects)
 {
     Game game;
     const ProbeRun run = Probe("connected-open",
-                          {"--ip", "127.0.0.1", "--port", QString::number(game.port), "--open", "stored"}, "title", 30000);
+                               {"--ip", "127.0.0.1", "--port", QString::number(game.port), "--open", "stored"},
+                               "title", kTitlePatienceMs);
     EXPECT_TRUE(run.Value("TITLE").startsWith("[Log")) << run.Value("TITLE").toStdString();
     EXPECT_EQ(run.Value("STATE"), QString::number(Connected));
 }
@@ -289,7 +297,7 @@ struct GameSession {
         folder = title.mid(1, title.indexOf(']') - 1);
         QProcessEnvironment extra;
         extra.insert("QIV_PROBE_PANES", "1");
-        opened = RunProbe(home.path(), "game-opened", {"--open", folder}, "title", 30000, extra);
+        opened = RunProbe(home.path(), "game-opened", {"--open", folder}, "title", kTitlePatienceMs, extra);
     }
     QString Path() const { return LogRootOf(home.path()) + "/" + folder; }
 

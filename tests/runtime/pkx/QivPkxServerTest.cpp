@@ -4,6 +4,7 @@
 #include "runtime/pkx/QivPkxServer.h"
 #include "tests/runtime/ErrorCapture.h"
 #include "tests/support/ConnectionOptions.h"
+#include "tests/support/Patience.h"
 
 #include <atomic>
 #include <chrono>
@@ -20,8 +21,8 @@ namespace PkxNet = Qivx::Platform;
 using PkxClock = std::chrono::steady_clock;
 
 // Every wait of these tests ends after this long, so a fault fails instead
-// of hanging.
-constexpr auto kPkxDeadline = std::chrono::seconds(10);
+// of hanging: a limit only a hang reaches.
+constexpr auto kPkxDeadline = QivTest::kPatience;
 const char* const kPkxLoopback = "127.0.0.1";
 
 std::string PkxFrame(const std::string& body, std::uint32_t length)
@@ -32,16 +33,6 @@ std::string PkxFrame(const std::string& body, std::uint32_t length)
 }
 
 // A port free on the loopback address at this moment.
-std::uint16_t FreeLoopbackPort()
-{
-    const PkxNet::SocketHandle probe = PkxNet::OpenTcpSocket();
-    std::uint16_t port = 0;
-    if (probe != PkxNet::kNoSocket && PkxNet::BindSocket(probe, kPkxLoopback, 0))
-        port = PkxNet::GetSocketPort(probe);
-    PkxNet::CloseSocket(probe);
-    return port;
-}
-
 // The threads of this process whose name, as the system shows it, begins
 // with the prefix.
 int CountThreadsNamed(const std::string& prefix)
@@ -142,18 +133,22 @@ protected:
         return PkxNet::kNoSocket;
     }
 
-    // Starts the server on a free port, taking another when a parallel run
-    // took it meanwhile; 0 when none could be had.
+    // The port the server listens on once it does; 0 when it failed.
+    std::uint16_t ListeningPort()
+    {
+        const auto end = PkxClock::now() + kPkxDeadline;
+        while (!qivPkxServer_IsListening(server_) && qivPkxServer_GetStatus(server_) != QIV_PKX_STATE_ERROR &&
+               PkxClock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return qivPkxServer_IsListening(server_) ? qivPkxServer_GetListeningPort(server_) : 0;
+    }
+
+    // Starts the server on a port of the system's choice (port 0), which no
+    // other process can take between a probe and the start.
     std::uint16_t StartOnFreePort()
     {
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            const std::uint16_t port = FreeLoopbackPort();
-            qivPkxServer_StartWaitForConnection(server_, kPkxLoopback, port);
-            if (port != 0 && WaitForState(QIV_PKX_STATE_WAITING))
-                return port;
-            qivPkxServer_Close(server_);
-        }
-        return 0;
+        qivPkxServer_StartWaitForConnection(server_, kPkxLoopback, 0);
+        return ListeningPort();
     }
 
     // A started server with a client connected and its read running.
@@ -273,8 +268,8 @@ TEST_F(QivPkxServerTest, FailsToListenOnATakenPortOrAnAddressThatIsNotDottedIPv4
     };
     const Case cases[] = {
         {"port in use", kPkxLoopback, taken},
-        {"host name", "localhost", FreeLoopbackPort()},
-        {"empty", "", FreeLoopbackPort()},
+        {"host name", "localhost", 0},
+        {"empty", "", 0},
     };
     for (const Case& c : cases) {
         qivPkxServer_StartWaitForConnection(server_, c.address, c.port);
@@ -289,8 +284,9 @@ TEST_F(QivPkxServerTest, KeepsTheAddressBeforeWhenTheNewOneIsTooLong)
     ASSERT_NE(StartOnFreePort(), 0);
     ASSERT_TRUE(qivPkxServer_Close(server_));
     const std::string tooLong(64, '1');
-    const std::uint16_t port = FreeLoopbackPort();
-    qivPkxServer_StartWaitForConnection(server_, tooLong.c_str(), port);
+    qivPkxServer_StartWaitForConnection(server_, tooLong.c_str(), 0);
+    const std::uint16_t port = ListeningPort();
+    ASSERT_NE(port, 0);
     const PkxNet::SocketHandle client = Connect(port);
     ASSERT_NE(client, PkxNet::kNoSocket) << "listens on 127.0.0.1 as before";
     EXPECT_TRUE(WaitForState(QIV_PKX_STATE_READING));

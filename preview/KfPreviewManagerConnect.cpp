@@ -143,9 +143,14 @@ bool KfPreviewManager::RunConnectAttempt(std::function<bool(KfPreviewConnection&
         SendMessage(5, PreviewText("Trying to connect") + std::string(static_cast<std::size_t>(dots), '.'));
     }
     // What the attempt said on its thread comes before what this thread
-    // says of its outcome.
+    // says of its outcome: the transport's errors too, which would wait for
+    // the next connection's poll otherwise.
     DeliverQueuedReports();
     SendMessage(5, "");
+    {
+        std::lock_guard<std::recursive_mutex> lock(statusMutex);
+        ProcessPreviewerMessages();
+    }
     return shared->result;
 }
 

@@ -36,7 +36,7 @@ mkdir -p "$reports"
 status=0
 run_tests() {
   ctest --test-dir out/tsan --output-on-failure -j "$(($(nproc) + 2))" \
-    -R '^(runtime_tests|runtime_e2e_tests|preview_tests|preview_e2e_tests|preview_fixed_port_tests|preview_tcp_tests|profiler_tests|profiler_window_tests|profiler_console_tests)$' ||
+    -R '^(runtime_tests|runtime_e2e_tests|preview_tests|preview_e2e_tests|preview_fixed_port_tests|preview_tcp_tests|preview_random_tests|profiler_tests|profiler_window_tests|profiler_console_tests)$' ||
     status=$?
 }
 phase "tsan tests" run_tests

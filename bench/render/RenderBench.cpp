@@ -15,7 +15,7 @@
 // mixing loop that a hand-written mixer would run for the same voices (see
 // MixFloorVoice), and prints each path's ratio to it. It exits with 2 when,
 // at 2,000 voices, the voice path takes more than twice its floor or plays
-// fewer than 20,000 voices a core, or the cue path more than 2.5 times its
+// fewer than 20,000 voices a core, or the cue path more than 2.2 times its
 // floor.
 //
 // The voice path runs twice: plain, and with a linear attack and a 1 kHz
@@ -701,7 +701,7 @@ std::vector<SizeFigures> Report(const char* title, const std::array<int, Count>&
 
 constexpr int kGoalVoices = 2000;
 constexpr double kVoicePathGoal = 2.0;   // times its floor
-constexpr double kCuePathGoal = 2.5;     // times its floor
+constexpr double kCuePathGoal = 2.2;     // times its floor
 constexpr double kVoicesPerCoreGoal = 20000.0;
 
 // Prints the goals of the path at kGoalVoices (when that size ran); false

@@ -1,9 +1,9 @@
 // game <built data folder> <cue sheet> <cue> [<seconds>]
 //
 // Plays one cue of a project built for PC through the KCF's first DSP bus
-// setting on rack 0, until it ends or for the seconds given (default 2),
-// into the device QIV_AUDIO_OUT names; exits 1, saying why, when the cue
-// does not play.
+// setting on rack 0, until it ends or for the seconds given of its playing
+// time (default 2), into the device QIV_AUDIO_OUT names; exits 1, saying
+// why, when the cue does not play.
 #include "platform/audio/AudioOutput.h"
 #include "runtime/base/QivErr.h"
 #include "runtime/data/QivKestoExKcb.h"
@@ -122,8 +122,10 @@ int main(int argc, char** argv)
     QivKestoExPlayerHn player = qivKestoExPlayer_Create(nullptr, nullptr, 0);
     qivKestoExPlayer_SetCueName(player, kcb, argv[3]);
     bool failed = qivKestoExPlayer_Start(player) == QIVKESTOEX_INVALID_PLAYBACK_ID;  // the reason went to the callback
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!failed && std::chrono::steady_clock::now() < end &&
+    // The seconds are the player's playing time, which follows the sound
+    // rendered: a loaded machine renders later, not less.
+    const auto until = static_cast<std::int64_t>(seconds * 1000.0);
+    while (!failed && qivKestoExPlayer_GetTime(player) < until &&
            qivKestoExPlayer_GetStatus(player) != QIVKESTOEXPLAYER_STATUS_PLAYEND &&
            qivKestoExPlayer_GetStatus(player) != QIVKESTOEXPLAYER_STATUS_ERROR)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -27,6 +27,18 @@ constexpr T qivAlign_Up8(T value)
     return (value + 7) & ~T(7);
 }
 
+// The size of a line of the processor's data cache. Records that every
+// server frame reads start on one and keep what it reads in as few lines as
+// they can.
+inline constexpr std::size_t kQivCacheLine = 64;
+
+// `value` rounded up to the next multiple of kQivCacheLine.
+template <typename T>
+constexpr T qivAlign_UpLine(T value)
+{
+    return (value + T(kQivCacheLine - 1)) & ~T(kQivCacheLine - 1);
+}
+
 // Asks the cache for `bytes` of memory from `address` on, one line at a
 // time: for records a loop will read a few steps later. Null asks nothing.
 inline void qivAlign_Prefetch(const void* address, std::size_t bytes)

@@ -71,9 +71,10 @@ void qivKestoMonitor_NotifyPacketWritten();
 // dotted IPv4 address.
 bool qivKestoExMonitor_StartServer(const char* address, std::uint16_t port);
 void qivKestoExMonitor_StopServer();
-// Server events for the program: 0 listening ("<address>:<port>"),
-// 1 a peer connected (its address), 2 the peer left, 3 the peer was
-// disconnected for a packet that can never complete.
+// Server events for the program: 0 listening ("<address>:<port>"), at the
+// start and again once a peer has gone and its session ended, 1 a peer
+// connected (its address), 2 the peer left, 3 the peer was disconnected for
+// a packet that can never complete.
 using QivKestoExMonitorServerCallback = void (*)(void* user, int event, const char* text);
 void qivKestoExMonitor_SetServerCallback(QivKestoExMonitorServerCallback callback, void* user);
 // Executes the packets the server received, in their order, on the calling

@@ -54,7 +54,8 @@ public:
     void TearDownPreview();
 
     bool inProcess = false;
-    int peerDetached = 0;
+    // Written by the connector's end, read by every thread that logs.
+    std::atomic<int> peerDetached = 0;
     // The tool announced itself (kind 10) and has not left (kind 12).
     std::atomic<bool> toolConnected = false;
     // A peer is connected to the monitor's packet server.

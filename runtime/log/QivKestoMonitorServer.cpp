@@ -85,6 +85,13 @@ bool Listen(MonitorServer* s)
     return qivPkxServer_IsListening(s->pkx);
 }
 
+void ReportListening(const MonitorServer* s)
+{
+    char text[96];
+    std::snprintf(text, sizeof text, "%s:%u", s->address, static_cast<unsigned>(s->port));
+    Report(0, text);
+}
+
 // The peer's session ends with it: nothing it asked for is logged for the
 // next one, and its preview goes (see qivKestoExMonitor_ExecuteReceivedPackets).
 void EndPeer(MonitorServer* s, QivKestoMonitorLoc* m, int event)
@@ -104,18 +111,23 @@ void EndPeer(MonitorServer* s, QivKestoMonitorLoc* m, int event)
     qivPkxServer_Close(s->pkx);
     // What the teardown writes (the racks' ends) is this peer's too, so the
     // next one waits for it (bounded, should the runtime's thread stand).
-    for (int i = 0; i < 1000 && !s->stopping; ++i) {
+    bool ended = false;
+    for (int i = 0; i < 1000 && !s->stopping && !ended; ++i) {
         {
             std::lock_guard<QivCsMutex> guard(s->queueLock);
-            if (!s->peerEnded)
-                break;
+            ended = !s->peerEnded;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (!ended)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    if (!ended && !s->stopping)
+        qivErr_Notify(QIV_ERR_LEVEL_WARNING,
+                      "W2025011518:The last peer's session has not ended after five seconds; the next peer is taken.");
     // Reported once the next peer can connect.
-    if (!s->stopping)
-        Listen(s);
+    const bool listening = !s->stopping && Listen(s);
     Report(event, "");
+    if (listening)
+        ReportListening(s);
 }
 
 void ReceiveThread(void* argument)
@@ -156,7 +168,9 @@ void ReceiveThread(void* argument)
             if (peer) {
                 peer = false;
                 EndPeer(s, m, 2);
-            } else if (!s->stopping && !Listen(s)) {
+            } else if (!s->stopping && Listen(s)) {
+                ReportListening(s);
+            } else {
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
             }
             continue;
@@ -293,9 +307,7 @@ bool qivKestoExMonitor_StartServer(const char* address, std::uint16_t port)
         return false;
     }
     gServer = s;
-    char text[96];
-    std::snprintf(text, sizeof text, "%s:%u", s->address, static_cast<unsigned>(s->port));
-    Report(0, text);
+    ReportListening(s);
     return true;
 }
 

@@ -381,14 +381,15 @@ void qivKsrVoice_Destroy(QivKsrVoice* v)
 {
     if (v == nullptr)
         return;
-    v->pcmCallback = nullptr;
     // Destruction unlinks whatever the voice is doing: a freed voice left in
-    // its list would be processed by the next rack cycle.
+    // its list would be processed by the next rack cycle. The rack cycle
+    // reads the voice under the list's lock until then.
     if (v->list != nullptr) {
         QivKsrVoiceList* list = v->list;
         Locked lock(list->lock);
         qivKsrVoiceList_Unlink(list, v);
     }
+    v->pcmCallback = nullptr;
     v->run = QivKestoMixRun{};
     ReleaseAllPackets(v);
     qivCs_Destroy(v->lock);

@@ -302,7 +302,9 @@ void qivKesto_ExecuteServer()
 {
     if (qivKesto_IsInitialized() == 0)
         return;
-    if (qivSvm_IsServerFunctionActive(QIVKESTO_CORE_SERVER_SLOT) != 0)
+    // A function registered since the last execution (a library started,
+    // its server not run yet) is taken and run by this one.
+    if (qivSvm_HasServerFunction(QIVKESTO_CORE_SERVER_SLOT) != 0)
         qivSvm_Execute();
     else
         qivKesto_ExecuteServerFrame();
@@ -313,6 +315,10 @@ void qivKesto_WaitServerPass()
     if (qivKesto_GetServerThreadSettings() == nullptr) {
         qivKesto_ExecuteServer();
         qivKesto_ExecuteServerFrame();
+    } else {
+        // A server thread that steps only when asked (thread model 3) is
+        // asked; one that keeps its own time takes no signal.
+        qivSvm_Execute();
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }

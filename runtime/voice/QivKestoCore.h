@@ -92,8 +92,9 @@ void qivKesto_EndServerFrame();
 void qivKesto_ExecuteServer();
 // One pass of a caller that polls until the server has done something:
 // without a server thread the caller runs the server and the core's step
-// itself; with one it only waits, so two server executions never overlap.
-// Then it sleeps 10 ms.
+// itself; with one it waits, waking a thread that steps only when asked
+// (thread model 3), so two server executions never overlap. Then it sleeps
+// 10 ms.
 void qivKesto_WaitServerPass();
 
 // Players report whether they played during a step; the warning below

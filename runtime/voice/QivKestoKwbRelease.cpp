@@ -24,7 +24,8 @@ bool PlayerIsActive(QivKestoPlayerHn player)
     return status == QIVKESTO_PLAYER_STATUS_PREP || status == QIVKESTO_PLAYER_STATUS_PLAYING;
 }
 
-// The list changes only under the server lock, so the walk holds it.
+// The list changes only under the server lock, so the walk holds it. The
+// walks repeat until the players stopped: a stop asked before runs on.
 void WalkPlayers(PlayerCallback callback, QivKestoPlayerCheckRequest* request)
 {
     if (qivKesto_IsInitialized() == 0)
@@ -35,14 +36,6 @@ void WalkPlayers(PlayerCallback callback, QivKestoPlayerCheckRequest* request)
     qivKesto_LeaveServerLock();
 }
 
-// A stop already requested is not requested again: the poll repeats and a
-// second request would only report that a stop is running.
-void AskToStop(QivKestoPlayerHn player, std::int32_t reason)
-{
-    if (qivKestoPlayer_GetStopRequest(player) == 0)
-        qivKestoPlayer_Stop(player, reason);
-}
-
 void CheckBankPlayer(QivKestoPlayerCheckRequest* request, QivKestoPlayerHn player)
 {
     if (!PlayerIsActive(player) || qivKestoPlayer_GetWaveBank(player) != request->bank)
@@ -50,7 +43,7 @@ void CheckBankPlayer(QivKestoPlayerCheckRequest* request, QivKestoPlayerHn playe
     request->found = 1;
     if (request->stop != 0) {
         qivKestoPlayer_SwitchStage(player, kReleaseStage, 0);
-        AskToStop(player, kStopReasonBankRelease);
+        qivKestoPlayer_StopUnlessStopping(player, kStopReasonBankRelease);
     }
 }
 
@@ -60,7 +53,7 @@ void CheckCachePlayer(QivKestoPlayerCheckRequest* request, QivKestoPlayerHn play
         return;
     request->found = 1;
     if (request->stop != 0)
-        AskToStop(player, kStopReasonCacheRelease);
+        qivKestoPlayer_StopUnlessStopping(player, kStopReasonCacheRelease);
 }
 
 void ReportBankPlayer(QivKestoPlayerCheckRequest* request, QivKestoPlayerHn player)

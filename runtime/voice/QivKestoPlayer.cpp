@@ -1831,6 +1831,17 @@ std::int32_t qivKestoPlayer_Stop(QivKestoPlayerHn p, std::int32_t reason)
     return result;
 }
 
+std::int32_t qivKestoPlayer_StopUnlessStopping(QivKestoPlayerHn p, std::int32_t reason)
+{
+    if (p == nullptr)
+        return qivKestoPlayer_Stop(p, reason);
+    // Under the lock the player's step takes its request.
+    qivKesto_EnterServerLock();
+    const std::int32_t result = p->stopRequested ? 0 : qivKestoPlayer_Stop(p, reason);
+    qivKesto_LeaveServerLock();
+    return result;
+}
+
 void qivKestoPlayer_ForceStop(QivKestoPlayerHn p)
 {
     if (p == nullptr)

@@ -152,6 +152,10 @@ std::uint32_t qivKestoPlayer_GetPlaybackId(QivKestoPlayerHn player);
 
 std::int32_t qivKestoPlayer_Start(QivKestoPlayerHn player);
 std::int32_t qivKestoPlayer_Stop(QivKestoPlayerHn player, std::int32_t reason);
+// The stop of the layers above, which ask again until the player stopped:
+// a stop already running is left to run (the player's own stop would refuse
+// it with "E2009010525"); otherwise as qivKestoPlayer_Stop.
+std::int32_t qivKestoPlayer_StopUnlessStopping(QivKestoPlayerHn player, std::int32_t reason);
 void qivKestoPlayer_ForceStop(QivKestoPlayerHn player);
 std::int32_t qivKestoPlayer_GetStatus(QivKestoPlayerHn player);
 bool qivKestoPlayer_IsForceStopped(QivKestoPlayerHn player);

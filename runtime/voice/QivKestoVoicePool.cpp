@@ -532,8 +532,9 @@ void qivKestoVoicePool_PrepareVoice(QivKestoPoolVoice* voice, std::int32_t reaso
     qivKestoPlayer_SetStatusCallback(player, nullptr, nullptr);
     qivKestoPlayer_SetDataEndCallback(player, nullptr, nullptr);
     voice->entryValue = 0;
+    // A voice taken over while it stops for its last user stops once.
     if (!IsIdle(*voice))
-        qivKestoPlayer_Stop(player, reason);
+        qivKestoPlayer_StopUnlessStopping(player, reason);
 }
 
 void qivKestoVoicePool_FreeVoice(QivKestoPoolVoice* voice, std::int32_t reason)
@@ -577,8 +578,9 @@ std::int32_t qivKestoVoicePool_StopVoices(QivKestoVoicePoolHn pool)
     for (std::int32_t i = 0; i < pool->numAdded; ++i) {
         QivKestoPoolVoice* v = &pool->voices[i];
         const std::int32_t status = qivKestoPlayer_GetStatus(v->player);
+        // The pool's free asks at every pass until its voices stopped.
         if (status == QIVKESTO_PLAYER_STATUS_PREP || status == QIVKESTO_PLAYER_STATUS_PLAYING)
-            qivKestoPlayer_Stop(v->player, 0);
+            qivKestoPlayer_StopUnlessStopping(v->player, 0);
         if (v->soundVoice != nullptr)
             v->priority = QIVKESTO_VOICE_PRIORITY_STOPPING;
     }
@@ -674,6 +676,12 @@ void qivKestoExVoicePool_Free(QivKestoExVoicePoolHn pool)
         qivErr_Notify1(QIV_ERR_LEVEL_WARNING,
                        "W2026121901:Voice pool (0x%08X) is destroyed while its voices have not stopped.",
                        unsigned(reinterpret_cast<std::uintptr_t>(pool) & 0xFFFFFFFFu));
+    // Its sound voices let go of its voices first, under the API lock that
+    // the server's steps read them under.
+    qivKestoEx_EnterLock();
+    for (std::int32_t i = 0; i < pool->numAdded; ++i)
+        qivKestoVoicePool_FreeVoice(&pool->voices[i], 0);
+    qivKestoEx_LeaveLock();
     qivKestoVoicePool_Destroy(pool);
     qivKesto_SafeFree(block);
 }

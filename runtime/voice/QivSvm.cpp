@@ -275,15 +275,24 @@ void qivSvm_ExecuteMain()
     qivFpu_LeaveGuard(&guard);
 }
 
-int qivSvm_IsServerFunctionActive(int slot)
+namespace {
+
+// Whether one slot of a table holds a function, read under the lock.
+int SlotHolds(const QivSvmServerFunc (&table)[QIV_SVM_NUM_SLOTS], int slot)
 {
     if (!IsInitialized() || slot < 0 || slot >= QIV_SVM_NUM_SLOTS)
         return 0;
     qivCs_Enter(svm.lock);
-    const int active = svm.taken[slot] != nullptr ? 1 : 0;
+    const int holds = table[slot] != nullptr ? 1 : 0;
     qivCs_Leave(svm.lock);
-    return active;
+    return holds;
 }
+
+} // namespace
+
+int qivSvm_HasServerFunction(int slot) { return SlotHolds(svm.registered, slot); }
+
+int qivSvm_IsServerFunctionActive(int slot) { return SlotHolds(svm.taken, slot); }
 
 int qivSvm_SetServerFrequency(float frequency)
 {

@@ -29,6 +29,9 @@ void qivSvm_SetServerFunction(QivSvmServerFunc function, int slot);
 void qivSvm_Execute();
 void qivSvm_ExecuteMain();
 int qivSvm_IsServerFunctionActive(int slot);
+// 1 when a function is registered in the slot, also one that the next
+// execution takes; 0 when not initialised.
+int qivSvm_HasServerFunction(int slot);
 int qivSvm_SetServerFrequency(float frequency);
 int qivSvm_IsServerFrequencySet();
 QivServerThread* qivSvm_GetServerThread();

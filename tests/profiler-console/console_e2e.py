@@ -7,9 +7,9 @@ the exit code is 0 when every check held, and the failures are printed.
 Environment: QIV_CONSOLE_PROFILER, QIV_PREVIEW_GAME, QIV_FAKE_MONITOR (the
 programs), QIV_SAMPLE_DATA (the sample's built data folder for PC)."""
 import csv
+import fcntl
 import json
 import os
-import pty
 import select
 import signal
 import socket
@@ -231,11 +231,30 @@ class Terminal:
     shown there."""
 
     def __init__(self, *arguments):
-        self.pid, self.master = pty.fork()
+        # The mode is read before the console can change it: read after the
+        # fork, a console that starts first would already have made it raw.
+        self.master, slave = os.openpty()
+        self.mode = termios.tcgetattr(slave)
+        self.pid = os.fork()
         if self.pid == 0:
+            os.close(self.master)
+            os.setsid()
+            fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
+            for descriptor in (0, 1, 2):
+                os.dup2(slave, descriptor)
             os.execv(CONSOLE, [CONSOLE] + list(arguments))
-        self.mode = termios.tcgetattr(self.master)
+        os.close(slave)
         self.seen = b""
+
+    def raw(self):
+        """Waits until the console reads its keyboard raw."""
+        end = time.time() + 60
+        while time.time() < end:
+            mode = termios.tcgetattr(self.master)
+            if not (mode[3] & termios.ECHO) and not (mode[3] & termios.ICANON):
+                return True
+            time.sleep(0.02)
+        return False
 
     def read_until(self, text, timeout=30):
         end = time.time() + timeout
@@ -257,9 +276,7 @@ def scenario_pty():
     terminal = Terminal("-i", "127.0.0.1", "-p", str(port), "-r", root + "/", "-n", "keys")
     master, read_until = terminal.master, terminal.read_until
     check(read_until(b"Start Logging..."), "logging did not start at the terminal: %r" % terminal.seen)
-    time.sleep(1.5)
-    raw = termios.tcgetattr(master)
-    check(not (raw[3] & termios.ECHO) and not (raw[3] & termios.ICANON), "the keyboard is not read raw")
+    check(terminal.raw(), "the keyboard is not read raw")
     # Backspace on nothing, then "s", "x" taken back, "t", a space that
     # does not count, "o", one more taken back and typed again, "p".
     for key in b"\x08s":

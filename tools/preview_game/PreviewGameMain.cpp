@@ -9,8 +9,9 @@
 // address named) at the port named (2001 by default, 2003 with --ingame),
 // executes what a connected tool sends at the pace of the server steps, and
 // plays on the device QIV_AUDIO_OUT names. It prints "listening on
-// <address>:<port>" once it listens and "peer connected from <address>"
-// for each peer, and ends cleanly on a disconnect packet, on SIGTERM or
+// <address>:<port>" each time it listens (at its start, and once a peer has
+// gone and its session ended) and "peer connected from <address>" for each
+// peer, and ends cleanly on a disconnect packet, on SIGTERM or
 // SIGINT, and, when its standard input is a terminal or a pipe, at the end
 // of its input (from the null device, a file or no input at all, as a
 // service manager or a script's background job starts it, the input is
@@ -304,8 +305,9 @@ int main(int argc, char** argv)
             session->Step(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - begin).count(),
                           gInputLines.load());
         const std::int32_t model = qivKestoMonitor_GetPreviewThreadModel();
-        // Models 1 and 2 leave the server steps to the application.
-        if ((model == 1 || model == 2) && qivKestoEx_IsInitialized() != 0)
+        // Models 1 and 2 leave the server steps to the application, model 3
+        // their timing: its server thread steps when the application asks.
+        if (model >= 1 && model <= 3 && qivKestoEx_IsInitialized() != 0)
             qivKestoEx_ExecuteMain();
         // The interrupt is taken whatever else ends the loop: left pending,
         // it would end the process when the deferral goes.

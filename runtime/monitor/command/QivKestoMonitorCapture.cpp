@@ -4,8 +4,12 @@
 #include "runtime/fs/QivFs.h"
 #include "runtime/log/QivKestoExMonitor.h"
 #include "runtime/mixer/QivKestoBounce.h"
+#include "runtime/mixer/QivKestoKsr.h"
 #include "runtime/voice/QivKestoCore.h"
 #include "runtime/voice/QivSvm.h"
+
+#include <bitset>
+#include <mutex>
 
 int qivKestoMonitor_ExecuteFsCommand(QivKestoMonitorLoc* m, std::uint16_t code, const std::int32_t* numLoaders)
 {
@@ -56,16 +60,56 @@ int qivKestoMonitor_ExecuteFsCommand(QivKestoMonitorLoc* m, std::uint16_t code, 
         return 1;
     }
     m->fsWork = work;
+    // The server's steps drive the file system under the server lock.
+    qivKesto_EnterServerLock();
     m->fsSetUp = true;
+    qivKesto_LeaveServerLock();
     return 1;
 }
 
+namespace {
+
+// The racks whose capture a peer started: a preview's end ends them.
+std::mutex gCapturesLock;
+std::bitset<256> gCaptures;
+
+bool IsCaptureRack(std::int32_t rackId) { return rackId >= 0 && rackId < static_cast<std::int32_t>(gCaptures.size()); }
+
+} // namespace
+
 void qivKestoMonitor_StartCapture(const char* path, std::int32_t channels, std::int32_t rackId)
 {
+    // A rack that records already (the application's own capture) is not
+    // this command's.
+    const bool idle = qivKestoKsr_GetRackOutputHook(rackId) == nullptr;
     qivKestoBounce_StartRecording(rackId, path, channels);
+    if (idle && IsCaptureRack(rackId) && qivKestoKsr_GetRackOutputHook(rackId) != nullptr) {
+        std::lock_guard<std::mutex> guard(gCapturesLock);
+        gCaptures.set(static_cast<std::size_t>(rackId));
+    }
 }
 
-void qivKestoMonitor_StopCapture(std::int32_t rackId) { qivKestoBounce_StopRecording(rackId); }
+void qivKestoMonitor_StopCapture(std::int32_t rackId)
+{
+    qivKestoBounce_StopRecording(rackId);
+    if (IsCaptureRack(rackId)) {
+        std::lock_guard<std::mutex> guard(gCapturesLock);
+        gCaptures.reset(static_cast<std::size_t>(rackId));
+    }
+}
+
+void qivKestoMonitor_EndCaptures()
+{
+    std::bitset<256> captures;
+    {
+        std::lock_guard<std::mutex> guard(gCapturesLock);
+        captures = gCaptures;
+        gCaptures.reset();
+    }
+    for (std::size_t rack = 0; rack < captures.size(); ++rack)
+        if (captures.test(rack))
+            qivKestoBounce_StopRecording(static_cast<std::int32_t>(rack));
+}
 
 void qivKestoMonitor_ExecuteFsServer(QivKestoMonitorLoc* m)
 {
@@ -80,9 +124,12 @@ void qivKestoMonitor_FinalizeFs(QivKestoMonitorLoc* m)
 {
     if (m == nullptr || !m->fsSetUp)
         return;
+    // No server step drives it from here on.
+    qivKesto_EnterServerLock();
+    m->fsSetUp = false;
+    qivKesto_LeaveServerLock();
     qivFs_FinalizeLibrary();
     qivKesto_Free(m->fsWork);
     m->fsWork = nullptr;
-    m->fsSetUp = false;
     m->fsCount = 0;
 }

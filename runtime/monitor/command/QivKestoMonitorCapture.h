@@ -21,6 +21,8 @@ inline constexpr std::int32_t QIVKESTO_MONITOR_FS_MAX_COUNT = 4096;
 int qivKestoMonitor_ExecuteFsCommand(QivKestoMonitorLoc* monitor, std::uint16_t code, const std::int32_t* numLoaders);
 void qivKestoMonitor_StartCapture(const char* path, std::int32_t channels, std::int32_t rackId);
 void qivKestoMonitor_StopCapture(std::int32_t rackId);
+// Stops the captures the commands started, for the end of a preview.
+void qivKestoMonitor_EndCaptures();
 // The monitor's server step and teardown.
 void qivKestoMonitor_ExecuteFsServer(QivKestoMonitorLoc* monitor);
 void qivKestoMonitor_FinalizeFs(QivKestoMonitorLoc* monitor);

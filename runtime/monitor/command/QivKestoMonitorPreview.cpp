@@ -210,13 +210,21 @@ QivKestoExKcbHn CueSheetOf(Preview& p, std::int64_t id)
     return found != p.data.end() ? found->second.kcb : nullptr;
 }
 
+// A preview player plays on its own player and on its note-on player's.
+void StopPlayerNow(PreviewPlayer& entry)
+{
+    if (entry.player != nullptr)
+        qivKestoExPlayer_StopImmediately(entry.player, 0);
+    if (entry.noteOn != nullptr)
+        qivKestoExPlayer_StopImmediately(qivKestoExNoteOnPlayer_GetPlayer(entry.noteOn), 0);
+}
+
 // Sequences keep their player's address until they end: players go only
 // once none runs (bounded, so a wedged server cannot hold the teardown).
 void StopAndWaitForSequences(Preview& p)
 {
     for (auto& [id, entry] : p.players)
-        if (entry.player != nullptr)
-            qivKestoExPlayer_StopImmediately(entry.player, 0);
+        StopPlayerNow(entry);
     // The server changes the list of running sequences under the API lock.
     const auto running = [] {
         qivKestoEx_EnterLock();
@@ -226,6 +234,10 @@ void StopAndWaitForSequences(Preview& p)
     };
     for (int i = 0; i < 200 && running(); ++i)
         qivKesto_WaitServerPass();
+    if (running())
+        qivErr_Notify(QIV_ERR_LEVEL_WARNING,
+                      "W2025011517:The preview's sequences still run after 200 server passes; its players are "
+                      "destroyed regardless.");
 }
 
 void DestroyPlayer(PreviewPlayer& entry)
@@ -278,6 +290,8 @@ void TearDown(QivKestoMonitorLoc* monitor, Preview& p)
     p.listener = nullptr;
     ReleaseAllData(p);
     p.pools.clear();
+    // A capture the session started records no rack that goes now.
+    qivKestoMonitor_EndCaptures();
     qivKestoCue_SetInstrumentInstanceCallback(nullptr, nullptr);
     qivKestoPerfMon_Detach();
     qivKestoEx_FinalizeWASAPI();
@@ -729,8 +743,7 @@ int ExecuteCommand(QivKestoMonitorLoc* monitor, Preview& p, std::uint16_t code, 
         const auto found = p.players.find(ItemOf(target));
         if (found == p.players.end())
             return 0;
-        if (found->second.player != nullptr)
-            qivKestoExPlayer_StopImmediately(found->second.player, 0);
+        StopPlayerNow(found->second);
         for (int i = 0; i < 200 && found->second.player != nullptr &&
                         qivKestoExPlayer_GetStatus(found->second.player) == QIVKESTOEXPLAYER_STATUS_PLAYING;
              ++i)

@@ -343,7 +343,9 @@ bool SeqStartsBeyond(const QivKestoExPlaybackInfo* playback, double edge)
 // The clock of a playing sequence at a step: the look-ahead moves on by the
 // server period times the prepare ratio; the advance, at the sequence's
 // speed, is returned.
-std::int64_t SeqAdvanceClock(QivKestoExSequenceItem* s, std::int64_t now, double windowUs)
+// The sequence clock's step: the elapsed time of this step, and the
+// look-ahead it keeps.
+std::int64_t SeqAdvanceTime(QivKestoExSequenceItem* s, std::int64_t now, double windowUs)
 {
     const double exact = windowUs + s->carried_fraction;
     // Truncation is the floor of what is not negative, without the call.
@@ -361,7 +363,12 @@ std::int64_t SeqAdvanceClock(QivKestoExSequenceItem* s, std::int64_t now, double
     if (elapsed < 0)
         elapsed = 0;
     s->lookahead_reference_us += elapsed;
-    const auto advance = static_cast<std::int64_t>(static_cast<double>(elapsed) * static_cast<double>(s->speed));
+    return static_cast<std::int64_t>(static_cast<double>(elapsed) * static_cast<double>(s->speed));
+}
+
+std::int64_t SeqAdvanceClock(QivKestoExSequenceItem* s, std::int64_t now, double windowUs)
+{
+    const std::int64_t advance = SeqAdvanceTime(s, now, windowUs);
     // A start delay holds back every sound the sequence starts; a start
     // position would be read by the voices as a seek into their waveform.
     if (s->parameters != nullptr)
@@ -370,6 +377,18 @@ std::int64_t SeqAdvanceClock(QivKestoExSequenceItem* s, std::int64_t now, double
     if (s->parameters != nullptr && s->time_taven != 0xFFFF)
         qivKestoSoundParameter_SetControl(s->parameters, s->time_taven + 0x20000,
                                           static_cast<float>(s->position_us / 1000), 1);
+    return advance;
+}
+
+// The step of a settled sequence moves only its clock. What the full step
+// stores in its parameters stands: the start delay was stored by the step
+// that found it settled (not paused, so its clock ran), only a first step
+// changes it, and nothing else writes it but the set's creation; a settled
+// sequence has no time-driven TAVEN.
+std::int64_t SeqAdvanceSettled(QivKestoExSequenceItem* s, std::int64_t now, double windowUs)
+{
+    const std::int64_t advance = SeqAdvanceTime(s, now, windowUs);
+    s->position_us += advance;
     return advance;
 }
 
@@ -712,9 +731,7 @@ std::int32_t qivKestoSequence_FindPlaybackTime(const QivKestoExSequenceItem* s, 
     if (s->settled_changes != changes + 1 || s->settled_generation != qivKestoComplexInfo_GetGeneration() ||
         !SeqHoldsPlain(s) || !SeqTracksStaySettled(s, changes + 1))
         return false;
-    const std::int64_t advance = SeqAdvanceClock(s, frame.now, frame.windowUs);
-    *elapsedOut = advance;
-    s->position_us += advance;
+    *elapsedOut = SeqAdvanceSettled(s, frame.now, frame.windowUs);
     return true;
 }
 
@@ -730,9 +747,7 @@ std::int32_t qivKestoSequence_Step(QivKestoExSequenceItem* s, QivKestoExSequence
     const std::uint64_t generation = qivKestoComplexInfo_GetGeneration();
     if (root == nullptr && s->settled_changes == changes + 1 && s->settled_generation == generation &&
         SeqStaysSettled(s, changes + 1)) {
-        const std::int64_t advance = SeqAdvanceClock(s, now, qivKestoExSequencer_GetStepWindowUs());
-        *elapsedOut = advance;
-        s->position_us += advance;
+        *elapsedOut = SeqAdvanceSettled(s, now, qivKestoExSequencer_GetStepWindowUs());
         return 1;
     }
     s->settled_changes = 0;
@@ -744,21 +759,26 @@ std::int32_t qivKestoSequence_Step(QivKestoExSequenceItem* s, QivKestoExSequence
     if (firstStep) {
         if (s->position_us == -1) {
             s->start_time_us = now;
+            qivKestoExSequencer_NoteLayoutChange();
             s->position_us = 0;
         } else {
             // A preset position is a start offset; a negative one a delay.
             *elapsedOut += s->position_us;
             s->start_delay_us = -s->position_us;
             s->start_time_us = now;
+            qivKestoExSequencer_NoteLayoutChange();
             s->position_us = 0;
         }
     }
     std::int64_t advance = 0;
+    // The settled steps after this one leave its parameter stores standing.
+    bool clockRan = false;
     const std::int32_t conditions = s->stopped == 0 ? SeqRunConditions(s, isBlock) : 0;
     if (SeqPlaybackPaused(s) || s->paused != 0) {
         s->lookahead_reference_us = 0;
     } else {
         advance = SeqAdvanceClock(s, now, qivKestoExSequencer_GetStepWindowUs());
+        clockRan = true;
         *elapsedOut += advance;
     }
 
@@ -816,13 +836,15 @@ std::int32_t qivKestoSequence_Step(QivKestoExSequenceItem* s, QivKestoExSequence
         // A looping sequence starts over from its first position.
         s->position_us = 0;
         s->start_time_us = now;
+        qivKestoExSequencer_NoteLayoutChange();
         s->block_start_time_us = 0;
     }
     SeqCompleteFade(s);
     s->seeking = 0;
     // A step that ran nothing and left the sequence settled is the step of
     // every frame after it until something changes.
-    if (root == nullptr && !firstStep && !ranCommands && conditions == 0 && SeqMarkSettled(s, changes + 1)) {
+    if (root == nullptr && !firstStep && !ranCommands && conditions == 0 && clockRan &&
+        SeqMarkSettled(s, changes + 1)) {
         s->settled_changes = changes + 1;
         s->settled_generation = generation;
     }

@@ -1,5 +1,6 @@
 #include "runtime/playback/cue/QivKestoExSequencer.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "runtime/base/QivAlign.h"
@@ -93,6 +94,9 @@ struct SeqState {
 
 SeqState g_seq{};
 QivKestoExSeqTrackHooks g_seqTrackHooks{};
+// Outside the state: it never goes back, across finalisations too, so a
+// count kept from before one is never met again.
+std::uint64_t g_seqLayoutGeneration = 0;
 
 KestoSoundParameterConfig SeqSetConfig(const QivKestoExSequencerConfig& c, std::int32_t owner)
 {
@@ -105,15 +109,27 @@ std::size_t SeqSetSize(const QivKestoExSequencerConfig& c)
     return qivAlign_Up8(qivKestoSoundParameter_CalculateWorkSize(SeqSetConfig(c, kSeqOwnerSequence)));
 }
 
+// Sequence items, track items and sequence infos start on a cache line:
+// the fields a settled sequence's step reads lead them (see their structs),
+// so each takes as few lines as it can in every frame.
+static_assert(offsetof(QivKestoExSequenceItem, position_us) + sizeof(std::int64_t) <= 2 * kQivCacheLine,
+              "a settled sequence's step reads the first two lines of its item");
+static_assert(offsetof(QivKestoExSeqTrackItem, settled_pending) + sizeof(std::int16_t) <= 2 * kQivCacheLine,
+              "a settled sequence's step reads the first two lines of its tracks");
+static_assert(sizeof(QivKestoExSequenceInfo) <= kQivCacheLine, "a sequence info fills one line");
+
+constexpr std::size_t kSeqInfoStride = qivAlign_UpLine(sizeof(QivKestoExSequenceInfo));
+
 std::size_t SeqSequenceStride(const QivKestoExSequencerConfig& c)
 {
-    return qivAlign_Up8(sizeof(QivKestoExSequenceItem)) + SeqSetSize(c) + qivAlign_Up8(16U * c.max_tavens);
+    return qivAlign_UpLine(qivAlign_Up8(sizeof(QivKestoExSequenceItem)) + SeqSetSize(c) +
+                           qivAlign_Up8(16U * c.max_tavens));
 }
 
 std::size_t SeqTrackStride(const QivKestoExSequencerConfig& c)
 {
-    return qivAlign_Up8(sizeof(QivKestoExSeqTrackItem)) + SeqSetSize(c) + qivAlign_Up8(16U * c.max_tavens) +
-           qivAlign_Up8(2U * c.max_tavens) * 2;
+    return qivAlign_UpLine(qivAlign_Up8(sizeof(QivKestoExSeqTrackItem)) + SeqSetSize(c) +
+                           qivAlign_Up8(16U * c.max_tavens) + qivAlign_Up8(2U * c.max_tavens) * 2);
 }
 
 bool SeqValid(const QivKestoExSequencerConfig& c)
@@ -168,8 +184,11 @@ T* SeqRecordAt(const SeqFreeList& list, std::int32_t index)
     return reinterpret_cast<T*>(list.base + list.stride * static_cast<std::size_t>(index));
 }
 
+// A pool whose stride is a whole number of lines starts on a line.
 unsigned char* SeqCarve(unsigned char*& cursor, SeqFreeList& list, std::int32_t count, std::size_t stride)
 {
+    if (stride % kQivCacheLine == 0)
+        cursor = reinterpret_cast<unsigned char*>(qivAlign_UpLine(reinterpret_cast<std::uintptr_t>(cursor)));
     list = SeqFreeList{nullptr, nullptr, 0, count, cursor, stride};
     unsigned char* base = cursor;
     cursor += stride * static_cast<std::size_t>(count);
@@ -191,6 +210,7 @@ QivKestoExSequenceItem* SeqLookup(const SeqFreeList& list, std::uint32_t id, std
 
 void SeqReleaseInfoItems(QivKestoExSequenceInfo* info)
 {
+    ++g_seqLayoutGeneration;
     while (QivKestoExSequenceItem* item = info->items_head) {
         info->items_head = item->next;
         qivKestoExSequencer_FreeAnyItem(item);
@@ -222,18 +242,14 @@ void SeqPrefetchAhead(const QivKestoExSequenceInfo* next)
         return;
     // The lines a settled sequence's step reads lead each object.
     if (next->playback != nullptr)
-        qivAlign_Prefetch(&next->playback->serial, 128);
-    if (const QivKestoExSequenceItem* item = next->items_head; item != nullptr) {
-        if (item->tracks_head != nullptr)
-            qivAlign_Prefetch(item->tracks_head, 128);
-        if (item->parameters != nullptr)
-            qivAlign_Prefetch(&item->parameters->start_delay_us, 4);
-    }
+        qivAlign_Prefetch(&next->playback->serial, kQivCacheLine);
+    if (const QivKestoExSequenceItem* item = next->items_head; item != nullptr && item->tracks_head != nullptr)
+        qivAlign_Prefetch(item->tracks_head, 2 * kQivCacheLine);
     const QivKestoExSequenceInfo* second = next->next;
     if (second == nullptr)
         return;
     if (second->items_head != nullptr)
-        qivAlign_Prefetch(second->items_head, 192);
+        qivAlign_Prefetch(second->items_head, 2 * kQivCacheLine);
     if (second->next != nullptr)
         qivAlign_Prefetch(second->next, sizeof(QivKestoExSequenceInfo));
 }
@@ -274,6 +290,7 @@ bool SeqIsRegistered(QivKestoExKcbHn kcb)
 void SeqForgetVoices(QivKestoExSequenceItem* item)
 {
     // Nested sequences and blocks reach the player through their playback too.
+    ++g_seqLayoutGeneration;
     item->playback = nullptr;
     for (QivKestoExSeqTrackItem* track = item->tracks_head; track != nullptr; track = track->next)
         for (QivKestoExSeqPlaylistItem* p = track->items_head; p != nullptr; p = p->next) {
@@ -335,10 +352,10 @@ std::int64_t qivKestoExSequencer_CalculateWorkSize(const QivKestoExSequencerConf
     std::size_t size = qivAlign_Up8(sizeof(SeqState)) + SeqSetSize(shared) + 8;
     size += seqs * qivAlign_Up8(sizeof(QivKestoExSeqActionTargetItem));
     size += seqs * qivAlign_Up8(sizeof(QivKestoExSequenceItem)); // block items
-    size += seqs * SeqSequenceStride(c);
-    size += tracks * SeqTrackStride(c);
+    size += seqs * SeqSequenceStride(c) + kQivCacheLine;
+    size += tracks * SeqTrackStride(c) + kQivCacheLine;
     size += items * qivAlign_Up8(sizeof(QivKestoExSeqPlaylistItem));
-    size += seqs * qivAlign_Up8(sizeof(QivKestoExSequenceInfo));
+    size += seqs * kSeqInfoStride + kQivCacheLine;
     size += tracks * qivAlign_Up8(sizeof(QivKestoExSeqActionParameterItem));
     return static_cast<std::int64_t>(size);
 }
@@ -418,7 +435,7 @@ std::int32_t qivKestoExSequencer_Initialize(const QivKestoExSequencerConfig* con
         p->self = p;
         SeqPush(g_seq.playlistItems, p);
     }
-    SeqCarve(cursor, g_seq.infos, c.num_sequences, qivAlign_Up8(sizeof(QivKestoExSequenceInfo)));
+    SeqCarve(cursor, g_seq.infos, c.num_sequences, kSeqInfoStride);
     for (std::int32_t i = 0; i < c.num_sequences; ++i) {
         auto* info = SeqRecordAt<QivKestoExSequenceInfo>(g_seq.infos, i);
         info->index = static_cast<std::uint32_t>(i);
@@ -467,6 +484,10 @@ void qivKestoExSequencer_Finalize()
 }
 
 std::int32_t qivKestoExSequencer_IsInitialized() { return g_seq.initCount > 0 ? 1 : 0; }
+
+std::uint64_t qivKestoExSequencer_GetLayoutGeneration() { return g_seqLayoutGeneration; }
+
+void qivKestoExSequencer_NoteLayoutChange() { ++g_seqLayoutGeneration; }
 
 const QivKestoExModuleHooks* qivKestoExSequencer_GetModuleHooks()
 {
@@ -553,6 +574,7 @@ void qivKestoExSequencer_ExecuteServerStep()
 
 QivKestoExSequenceInfo* qivKestoExSequencer_AllocateSequenceInfo(QivKestoExPlaybackInfo* playback)
 {
+    ++g_seqLayoutGeneration;
     auto* info = static_cast<QivKestoExSequenceInfo*>(SeqPop(g_seq.infos));
     if (info == nullptr) {
         qivErr_Notify(QIV_ERR_LEVEL_WARNING,
@@ -585,6 +607,7 @@ void qivKestoExSequencer_StartSequenceInfo(QivKestoExSequenceInfo* info)
 
 void qivKestoExSequencer_FreeSequenceInfo(QivKestoExSequenceInfo* info)
 {
+    ++g_seqLayoutGeneration;
     if (info == nullptr)
         return;
     if (info->running != 0) {
@@ -601,6 +624,7 @@ void qivKestoExSequencer_FreeSequenceInfo(QivKestoExSequenceInfo* info)
 
 void qivKestoExSequencer_AddItem(QivKestoExSequenceInfo* info, QivKestoExSequenceItem* item)
 {
+    ++g_seqLayoutGeneration;
     item->next = nullptr;
     if (info->items_tail != nullptr)
         info->items_tail->next = item;
@@ -613,6 +637,7 @@ void qivKestoExSequencer_AddItem(QivKestoExSequenceInfo* info, QivKestoExSequenc
 QivKestoExSequenceItem* qivKestoExSequencer_AllocateSequenceItem(QivKestoExKcbObj* cueSheet,
                                                                  QivKestoExPlaybackInfo* playback)
 {
+    ++g_seqLayoutGeneration;
     auto* item = static_cast<QivKestoExSequenceItem*>(SeqPop(g_seq.sequenceItems));
     if (item == nullptr) {
         qivErr_Notify(QIV_ERR_LEVEL_WARNING,
@@ -637,6 +662,7 @@ QivKestoExSequenceItem* qivKestoExSequencer_AllocateSequenceItem(QivKestoExKcbOb
 
 void qivKestoExSequencer_FreeSequenceItem(QivKestoExSequenceItem* item)
 {
+    ++g_seqLayoutGeneration;
     if (item == nullptr || (item->id & QIVKESTOEX_SEQ_ITEM_ID_IN_USE) == 0)
         return;
     if (item->playback != nullptr)
@@ -662,6 +688,7 @@ void qivKestoExSequencer_FreeSequenceItem(QivKestoExSequenceItem* item)
 
 QivKestoExSequenceItem* qivKestoExSequencer_AllocateBlockItem()
 {
+    ++g_seqLayoutGeneration;
     auto* item = static_cast<QivKestoExSequenceItem*>(SeqPop(g_seq.blockItems));
     if (item == nullptr) {
         qivErr_Notify(QIV_ERR_LEVEL_WARNING,
@@ -674,6 +701,7 @@ QivKestoExSequenceItem* qivKestoExSequencer_AllocateBlockItem()
 
 void qivKestoExSequencer_FreeBlockItem(QivKestoExSequenceItem* item)
 {
+    ++g_seqLayoutGeneration;
     if (item == nullptr || (item->id & QIVKESTOEX_SEQ_ITEM_ID_IN_USE) == 0)
         return;
     while (QivKestoExSequenceItem* child = item->children_head) {
@@ -689,6 +717,7 @@ void qivKestoExSequencer_FreeBlockItem(QivKestoExSequenceItem* item)
 
 void qivKestoExSequencer_FreeAnyItem(QivKestoExSequenceItem* item)
 {
+    ++g_seqLayoutGeneration;
     if (item == nullptr)
         return;
     if (item->kind != 0)

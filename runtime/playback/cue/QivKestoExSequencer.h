@@ -129,29 +129,23 @@ struct QivKestoExSeqTrackItem {
 
 // A playing sequence, or with kind 1 a block container.
 struct QivKestoExSequenceItem {
+    // What the step of a settled sequence reads and writes, in its first two
+    // cache lines (the records start on a line).
     QivKestoExSequenceItem* next;         // in the parent's list
-    std::uint32_t id;                     // bit 16 set while in use; index low 16
-    std::uint32_t generation;
     std::int32_t kind;
-    // Read by every step of a running sequence: kept in the first lines.
-    std::int64_t start_time_us;
-    std::int64_t position_us;             // -1 before the first step
     std::int32_t lookahead_offset_us;
     float speed;
-    std::uint16_t condition_start;
-    std::uint16_t condition_count;
+    std::uint16_t time_taven;             // 0xFFFF none
     std::uint8_t stopped;
     std::uint8_t stopping;
-    std::uint8_t stop_reason;
+    std::uint8_t paused;
+    std::uint8_t seeking;
     std::uint8_t fade_state;
+    std::uint8_t sequence_type;
+    std::uint8_t stepped;                 // its first step has run
+    std::uint8_t stop_reason;
     std::uint8_t looping;
     std::uint8_t child;
-    std::uint8_t seeking;
-    std::uint8_t waiting;
-    std::uint8_t forced_track_start;
-    std::uint8_t paused;
-    std::uint8_t time_parameter_changed;
-    std::uint8_t stepped;                 // its first step has run
     QivKestoExPlaybackInfo* playback;
     QivKestoExKcbObj* cue_sheet;
     QivKestoExSequenceItem* children_head;
@@ -165,8 +159,16 @@ struct QivKestoExSequenceItem {
     std::int64_t start_offset_us;
     std::int64_t start_delay_us;
     double carried_fraction;
-    std::uint8_t sequence_type;
-    std::uint16_t time_taven;             // 0xFFFF none
+    std::int64_t position_us;             // -1 before the first step
+    // Read by every step that is not settled.
+    std::int64_t start_time_us;
+    std::uint32_t id;                     // bit 16 set while in use; index low 16
+    std::uint32_t generation;
+    std::uint16_t condition_start;
+    std::uint16_t condition_count;
+    std::uint8_t waiting;
+    std::uint8_t forced_track_start;
+    std::uint8_t time_parameter_changed;
     // Read by the steps that run commands or change the tree.
     std::uint32_t playback_id;
     std::uint8_t depth;
@@ -199,14 +201,15 @@ struct QivKestoExSequenceItem {
 
 // The running sequences of one playback.
 struct QivKestoExSequenceInfo {
+    // One cache line: every frame reads it for each running sequence.
     QivKestoExSequenceInfo* next;
-    std::uint32_t index;
     QivKestoExPlaybackInfo* playback;
-    std::uint32_t playback_id;
     QivKestoExSequenceItem* items_head;
     QivKestoExSequenceItem* items_tail;
-    std::int32_t item_count;
     std::int64_t time_us;
+    std::uint32_t index;
+    std::uint32_t playback_id;
+    std::int32_t item_count;
     std::uint8_t running;
 };
 
@@ -249,6 +252,12 @@ std::int32_t qivKestoExSequencer_Initialize(const QivKestoExSequencerConfig* con
                                             float serverFrequency);
 void qivKestoExSequencer_Finalize();
 std::int32_t qivKestoExSequencer_IsInitialized();
+// A count that moves whenever a running sequence's list of items, an item's
+// playback or an item's start time changes (what a playback's sequence time
+// is read from): while it stands, qivKestoExPlaybackInfo_GetSequenceOrigin
+// gives what it gave. Under the library's lock; it never goes back.
+std::uint64_t qivKestoExSequencer_GetLayoutGeneration();
+void qivKestoExSequencer_NoteLayoutChange();
 void qivKestoExSequencer_ExecuteServerStep();
 // The library core's hooks for carving the pools.
 const QivKestoExModuleHooks* qivKestoExSequencer_GetModuleHooks();

@@ -5,6 +5,7 @@
 #include "runtime/playback/parameter/QivKestoSoundParameter.h"
 #include "runtime/voice/QivKestoExApiLock.h"
 
+#include <atomic>
 #include <cstring>
 
 struct KestoElementInfoPool {
@@ -31,7 +32,8 @@ constexpr std::int32_t kReasonNoSoundVoice = 33;
 KestoElementInfoPool g_elements;
 KestoComplexInfoPool g_complexes;
 // Never reset: a mark taken in an earlier start cannot match a later count.
-std::uint64_t g_complexGeneration = 0;
+// A player's creation counts without the API lock the server reads it under.
+std::atomic<std::uint64_t> g_complexGeneration{0};
 
 
 void PushElement(KestoElementInfoPool* pool, KestoElementInfo* e)
@@ -220,7 +222,8 @@ std::int32_t qivKestoElementInfo_GetNumFreeInfos() { return g_elements.free; }
 
 std::int32_t qivKestoComplexInfo_CalculateWorkSize(std::int32_t count)
 {
-    return static_cast<std::int32_t>(sizeof(KestoComplexInfo)) * ((count > 0 ? count : 0) + 1) + 8;
+    return static_cast<std::int32_t>(sizeof(KestoComplexInfo)) * ((count > 0 ? count : 0) + 1) +
+           static_cast<std::int32_t>(kQivCacheLine);
 }
 
 bool qivKestoComplexInfo_Initialize(std::int32_t count, void* work, std::int64_t size)
@@ -229,7 +232,7 @@ bool qivKestoComplexInfo_Initialize(std::int32_t count, void* work, std::int64_t
     if (work == nullptr || size < qivKestoComplexInfo_CalculateWorkSize(count))
         return false;
     g_complexes = KestoComplexInfoPool{};
-    g_complexes.base = reinterpret_cast<KestoComplexInfo*>(qivAlign_Up8(reinterpret_cast<std::intptr_t>(work)));
+    g_complexes.base = reinterpret_cast<KestoComplexInfo*>(qivAlign_UpLine(reinterpret_cast<std::uintptr_t>(work)));
     g_complexes.count = records;
     for (std::int32_t i = 0; i < records; ++i) {
         KestoComplexInfo* c = &g_complexes.base[i];
@@ -252,8 +255,8 @@ void qivKestoComplexInfo_Finalize()
 
 std::int32_t qivKestoComplexInfo_GetNumFree() { return g_complexes.free; }
 
-std::uint64_t qivKestoComplexInfo_GetGeneration() { return g_complexGeneration; }
-void qivKestoComplexInfo_NoteStateChange() { ++g_complexGeneration; }
+std::uint64_t qivKestoComplexInfo_GetGeneration() { return g_complexGeneration.load(std::memory_order_relaxed); }
+void qivKestoComplexInfo_NoteStateChange() { g_complexGeneration.fetch_add(1, std::memory_order_relaxed); }
 
 KestoComplexInfo* qivKestoComplexInfo_Allocate(KestoComplexInfoPool* pool, KestoSoundParameter* set)
 {
@@ -269,7 +272,7 @@ KestoComplexInfo* qivKestoComplexInfo_Allocate(KestoComplexInfoPool* pool, Kesto
     if (pool->head == nullptr)
         pool->tail = nullptr;
     --pool->free;
-    ++g_complexGeneration;
+    qivKestoComplexInfo_NoteStateChange();
     qivKestoEx_NoteChange();
     c->next = nullptr;
     c->serial = (c->serial + 1) & 0x7FFFU;
@@ -298,7 +301,7 @@ void qivKestoComplexInfo_Free(KestoComplexInfo* complex, std::int32_t reason)
         qivKestoElementInfo_Free(e, reason);
     complex->serial = (complex->serial + 1) & 0x7FFFU;
     complex->phase = 0;
-    ++g_complexGeneration;
+    qivKestoComplexInfo_NoteStateChange();
     qivKestoEx_NoteChange();
     PushComplex(complex->pool, complex);
 }
@@ -396,7 +399,7 @@ std::int32_t qivKestoComplexInfo_ExecuteServerStep(KestoComplexInfo* complex, st
         if (sum != 0 || complex->phase >= 4)
             break;
         ++complex->phase;
-        ++g_complexGeneration;
+        qivKestoComplexInfo_NoteStateChange();
         if (complex->phase == 4) {
             complex->start_time = now;
             complex->last_time = now;

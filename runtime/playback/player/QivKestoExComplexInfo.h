@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "runtime/base/QivAlign.h"
 #include "runtime/playback/player/QivKestoExSoundVoice.h"
 
 // Element infos (one sound voice each) and complex infos (the elements of
@@ -26,24 +27,26 @@ struct KestoElementInfo {
     KestoSoundVoice voice_record;
 };
 
-struct KestoComplexInfo {
-    KestoComplexInfoPool* pool;
-    KestoComplexInfo* self;
+// Records start on a cache line: the step of a settled group reads and
+// writes only the first.
+struct alignas(kQivCacheLine) KestoComplexInfo {
     KestoComplexInfo* next;
-    std::uint32_t serial;
-    KestoElementInfo* head;
-    KestoElementInfo* tail;
-    std::int32_t count;
-    std::int32_t phase; // 0 allocated, 1 wait for idle voices, 2 start, 3 first update, 4 playing
-    std::uint8_t previous_pause;
-    std::uint8_t pause;
-    std::uint8_t length_reached;
-    std::uint32_t sync_with_audio;
     std::int64_t start_time;
     std::int64_t last_time;
     std::int64_t played_total;
     std::int64_t start_offset;
     std::int32_t length_limit_ms;
+    std::uint8_t previous_pause;
+    std::uint8_t pause;
+    std::uint8_t length_reached;
+    std::uint32_t serial;
+    std::int32_t phase; // 0 allocated, 1 wait for idle voices, 2 start, 3 first update, 4 playing
+    KestoComplexInfoPool* pool;
+    KestoComplexInfo* self;
+    KestoElementInfo* head;
+    KestoElementInfo* tail;
+    std::int32_t count;
+    std::uint32_t sync_with_audio;
     KestoSoundParameter* parameter;
 };
 

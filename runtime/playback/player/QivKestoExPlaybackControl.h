@@ -106,6 +106,15 @@ std::int32_t qivKestoExPlaybackInfo_GetSequenceStatus(const QivKestoExPlaybackIn
 // started (0 when the item belongs to another playback of the tree); -1
 // without sequence. `position` (may be null) takes the item's position.
 std::int64_t qivKestoExPlaybackInfo_GetSequenceTime(const QivKestoExPlaybackInfo* info, std::int64_t* position);
+// What qivKestoExPlaybackInfo_GetSequenceTime counts from, for a playback
+// with a sequence: the start time of that sequence item, which may be 0 (a
+// first step at the clock's start), or kQivKestoExNoSequenceOrigin when it
+// reads no time (0 ms): the item has not stepped yet or belongs to another
+// playback of the tree. qivKestoExPlaybackInfo_TimeSinceSequenceStart turns
+// it into the time that qivKestoExPlaybackInfo_GetSequenceTime gives now.
+constexpr std::int64_t kQivKestoExNoSequenceOrigin = INT64_MIN;
+std::int64_t qivKestoExPlaybackInfo_GetSequenceOrigin(const QivKestoExPlaybackInfo* info);
+std::int64_t qivKestoExPlaybackInfo_TimeSinceSequenceStart(std::int64_t origin);
 // The stop flag of the sequence's first item, or of a block sequence's
 // current block; the playback's own stop flag when there is no such block.
 bool qivKestoExPlaybackInfo_IsSequenceStopping(const QivKestoExPlaybackInfo* info);

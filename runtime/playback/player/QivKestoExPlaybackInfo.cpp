@@ -282,7 +282,7 @@ std::size_t qivKestoExPlaybackInfo_CalculateWorkSize(const QivKestoExPlaybackInf
     const std::size_t set = qivKestoSoundParameter_CalculateWorkSize(SetConfig(c));
     return n * (set + sizeof(QivKestoExPlaybackInfo) + sizeof(QivKestoExPlaybackSound) +
                 categories * sizeof(std::uint16_t)) +
-           16;
+           8 + kQivCacheLine;
 }
 
 void* qivKestoExPlaybackInfo_Initialize(const QivKestoExPlaybackInfoConfig* config, void* work, std::size_t size)
@@ -301,7 +301,7 @@ void* qivKestoExPlaybackInfo_Initialize(const QivKestoExPlaybackInfoConfig* conf
     pool.set_config = SetConfig(c);
     const std::size_t setSize = qivKestoSoundParameter_CalculateWorkSize(pool.set_config);
 
-    unsigned char* cursor = AlignPointer(work);
+    auto* cursor = reinterpret_cast<unsigned char*>(qivAlign_UpLine(reinterpret_cast<std::uintptr_t>(work)));
     pool.infos = reinterpret_cast<QivKestoExPlaybackInfo*>(cursor);
     cursor += n * sizeof(QivKestoExPlaybackInfo);
     pool.sounds = reinterpret_cast<QivKestoExPlaybackSound*>(cursor);

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "runtime/base/QivAlign.h"
 #include "runtime/data/QivKestoExKcb.h"
 
 // Playback infos: one record per started playback (the root, named by its
@@ -47,7 +48,8 @@ struct QivKestoExPlaybackNode {
 
 using QivKestoExPlaybackEndFunc = void (*)(void* user, QivKestoExPlaybackId id);
 
-struct QivKestoExPlaybackInfo {
+// Records start on a cache line (the pool's base is aligned to one).
+struct alignas(kQivCacheLine) QivKestoExPlaybackInfo {
     // Flag bytes: no-category mark, the two cue-limit link states, the
     // cue-limit flag (a new cue of equal priority is refused instead of
     // taking an older one's place), the category registration state.
@@ -65,14 +67,22 @@ struct QivKestoExPlaybackInfo {
     std::uint16_t* categories;
     QivKestoExPlaybackNode pool_node;
     QivKestoExPlaybackInfoPool* pool;
+    // What the server's steps of every frame read of a playing playback
+    // (the sequencer's and the player's), in the record's second line.
     std::uint32_t serial;
-    // What the server's step of every frame reads of a playing playback,
-    // kept together with the serial and its sounds.
     std::int32_t status;
-    std::uint8_t depth;
+    std::int32_t has_played;
+    std::uint32_t pause_flags;
+    std::int64_t start_settings;
+    void* sequence;
+    QivKestoExPlaybackSound* sounds_head;
+    QivKestoExPlaybackSound* sounds_tail;
+    std::int32_t sound_count;
     std::uint8_t stop_requested;
+    std::uint8_t depth;
     std::uint8_t sequence_playback;
     std::uint8_t transition_source;
+    QivKestoExPlaybackList children;
     std::uint8_t fader_use;
     std::uint8_t parameters_locked;
     std::uint8_t stopped_by_api;
@@ -80,15 +90,7 @@ struct QivKestoExPlaybackInfo {
     std::uint8_t fade_in_target;
     std::uint8_t fade_out_target;
     std::uint8_t category_playing_count;
-    std::int32_t has_played;
-    std::int64_t start_settings;
-    void* sequence;
-    std::uint32_t pause_flags;
     std::uint32_t previous_pause_flags;
-    QivKestoExPlaybackSound* sounds_head;
-    QivKestoExPlaybackSound* sounds_tail;
-    std::int32_t sound_count;
-    QivKestoExPlaybackList children;
     QivKestoExPlaybackNode child_node;
     QivKestoExPlayerObj* player;
     void* parameter_area;

@@ -191,26 +191,38 @@ std::int32_t qivKestoExPlaybackInfo_GetSequenceStatus(const QivKestoExPlaybackIn
     return QIVKESTOEX_PLAYBACK_STATUS_PLAYING;
 }
 
+std::int64_t qivKestoExPlaybackInfo_GetSequenceOrigin(const QivKestoExPlaybackInfo* info)
+{
+    for (const QivKestoExSequenceItem* item = SequenceOf(info)->items_head; item != nullptr; item = item->next)
+        if (item->playback != nullptr)
+            // A sequence item of another playback of the tree has no time
+            // here; one that has not stepped has no start time yet.
+            return item->playback == info && item->stepped != 0 ? item->start_time_us : kQivKestoExNoSequenceOrigin;
+    return kQivKestoExNoSequenceOrigin;
+}
+
+std::int64_t qivKestoExPlaybackInfo_TimeSinceSequenceStart(std::int64_t origin)
+{
+    if (origin == kQivKestoExNoSequenceOrigin)
+        return 0;
+    const std::int64_t elapsed = qivKestoExSequencer_GetCurrentTime() - origin;
+    return elapsed > 0 ? elapsed / 1000 : 0;
+}
+
 std::int64_t qivKestoExPlaybackInfo_GetSequenceTime(const QivKestoExPlaybackInfo* info, std::int64_t* position)
 {
     const QivKestoExSequenceInfo* sequence = info != nullptr ? SequenceOf(info) : nullptr;
     if (sequence == nullptr)
         return -1;
-    for (const QivKestoExSequenceItem* item = sequence->items_head; item != nullptr; item = item->next) {
-        if (item->playback == nullptr)
-            continue;
-        // Only the position needs the walk to the playing block.
-        if (position != nullptr) {
-            *position = 0;
-            qivKestoSequence_FindPlaybackTime(item, position);
-        }
-        // A sequence item of another playback of the tree has no time here.
-        if (item->playback != info || item->start_time_us == 0)
-            return 0;
-        const std::int64_t elapsed = qivKestoExSequencer_GetCurrentTime() - item->start_time_us;
-        return elapsed > 0 ? elapsed / 1000 : 0;
-    }
-    return 0;
+    // Only the position needs the walk to the playing block.
+    if (position != nullptr)
+        for (const QivKestoExSequenceItem* item = sequence->items_head; item != nullptr; item = item->next)
+            if (item->playback != nullptr) {
+                *position = 0;
+                qivKestoSequence_FindPlaybackTime(item, position);
+                break;
+            }
+    return qivKestoExPlaybackInfo_TimeSinceSequenceStart(qivKestoExPlaybackInfo_GetSequenceOrigin(info));
 }
 
 bool qivKestoExPlaybackInfo_IsSequenceStopping(const QivKestoExPlaybackInfo* info)

@@ -8,7 +8,6 @@
 #include "runtime/log/QivKestoExMonitor.h"
 #include "runtime/monitor/QivKestoMonitorNames.h"
 #include "runtime/playback/core/QivKestoEx.h"
-#include "runtime/playback/cue/QivKestoExSequencer.h"
 #include "runtime/playback/player/QivKestoExPlaybackControl.h"
 #include "runtime/playback/player/QivKestoExPlayerLog.h"
 #include "runtime/voice/QivKestoCore.h"
@@ -234,7 +233,10 @@ std::int32_t qivKestoExPlayer_CalculateWorkSize(const QivKestoExPlayerConfig* co
     const std::int64_t rng = qivAlign_Up8(qivKestoRandom_CalculateWorkSize());
     if (rng < 0 || 2 * rng > 2147483647)
         return -1;
-    std::int64_t size = 8 + qivAlign_Up8<std::int64_t>(sizeof(QivKestoExPlayerObj)) + 2 * rng + qivAlign_Up8<std::int64_t>(SoundPlayerSize()) +
+    // The player starts on a cache line of the area.
+    std::int64_t size = static_cast<std::int64_t>(kQivCacheLine) +
+                        qivAlign_Up8<std::int64_t>(sizeof(QivKestoExPlayerObj)) + 2 * rng +
+                        qivAlign_Up8<std::int64_t>(SoundPlayerSize()) +
                         static_cast<std::int64_t>(qivKestoExPlayerParameter_CalculateWorkSize(&c));
     size += static_cast<std::int64_t>(PathSlots(c)) * (8 + PathSlotBytes(c));
     return size > 2147483647 ? -1 : static_cast<std::int32_t>(size);
@@ -320,7 +322,7 @@ QivKestoExPlayerHn CreateCore(const QivKestoExPlayerConfig* config, void* work, 
         return nullptr;
     }
     std::memset(work, 0, static_cast<std::size_t>(workSize));
-    auto* cursor = reinterpret_cast<unsigned char*>(qivAlign_Up8(reinterpret_cast<std::intptr_t>(work)));
+    auto* cursor = reinterpret_cast<unsigned char*>(qivAlign_UpLine(reinterpret_cast<std::uintptr_t>(work)));
     auto* player = new (cursor) QivKestoExPlayerObj{};
     cursor += qivAlign_Up8<std::int64_t>(sizeof(QivKestoExPlayerObj));
     player->allocated = allocated;
@@ -474,11 +476,11 @@ bool EndsOrStops(const QivKestoExPlayerObj* player)
     return Ended(player) || player->stopRequested.load(std::memory_order_relaxed) != 0;
 }
 
-// The players of a frame's update lie apart in memory, and each update
-// reads its player, its playback, the playback's sequences and their first
-// item in turn. While one player updates, the records of the next three are
-// asked for a level at a time (a level's address is read from the record
-// asked for one player earlier), so that the walk does not wait on each.
+// The players of a frame's update lie apart in memory, and the update of a
+// settled player reads its player's two lines and its playback's line in
+// turn. While one player updates, the records of the next two are asked for
+// a level at a time (a level's address is read from the record asked for
+// one player earlier), so that the walk does not wait on each.
 void PrefetchForUpdate(const QivKestoExPlayerLink* link)
 {
     const QivKestoExPlayerLink* first = link->next;
@@ -488,15 +490,10 @@ void PrefetchForUpdate(const QivKestoExPlayerLink* link)
     if (second != nullptr) {
         qivAlign_Prefetch(second->next, 64);
         const QivKestoExPlayerObj* player = second->player;
-        qivAlign_Prefetch(reinterpret_cast<const char*>(player) + 64, 128);
+        qivAlign_Prefetch(&player->settled, sizeof(player->settled));
         if (const auto* info = static_cast<const QivKestoExPlaybackInfo*>(player->playbackHead); info != nullptr)
-            qivAlign_Prefetch(&info->serial, 128);
+            qivAlign_Prefetch(&info->serial, kQivCacheLine);
     }
-    if (const auto* info = static_cast<const QivKestoExPlaybackInfo*>(first->player->playbackHead); info != nullptr)
-        qivAlign_Prefetch(info->sequence, 64);
-    if (const auto* info = static_cast<const QivKestoExPlaybackInfo*>(link->player->playbackHead); info != nullptr)
-        if (const auto* sequences = static_cast<const QivKestoExSequenceInfo*>(info->sequence); sequences != nullptr)
-            qivAlign_Prefetch(sequences->items_head, 128);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "runtime/base/QivAlign.h"
 #include "runtime/data/QivKestoRandom.h"
 #include "runtime/playback/player/QivKestoExPlaybackInfo.h"
 #include "runtime/playback/player/QivKestoExPlayerParameter.h"
@@ -107,40 +108,43 @@ using QivKestoExPlayerFaderStopFunc = void (*)(QivKestoExPlayerHn player, void* 
 
 // What a player's last update read of its one playback when it found it
 // playing on unchanged, for the next update to compare (`generation` is
-// the complex infos' count + 1, 0 when nothing is kept).
+// the complex infos' count + the sequencer's layout count + 1, 0 when
+// nothing is kept; while it stands, the playback's sequence still reads its
+// time from `sequenceStart` as qivKestoExPlaybackInfo_GetSequenceOrigin
+// gave it).
 struct QivKestoExPlayerSettledUpdate {
     std::uint64_t generation;
     const void* playback;
     const void* soundsHead;
     const void* soundsTail;
-    const void* childrenHead;
     const void* sequence;
+    std::int64_t sequenceStart;
     std::int32_t soundCount;
-    std::int32_t sequenceStatus;
     // The player's last playback id when it named that playback, else the
     // invalid id.
     std::uint32_t lastPlaybackId;
 };
 
-struct QivKestoExPlayerObj {
+// Players start on a cache line (the work area is aligned to one): the
+// server's step of every frame reads the first line of a playing player and
+// the second when it plays one settled playback.
+struct alignas(kQivCacheLine) QivKestoExPlayerObj {
     QivKestoExPlayerLink link;
     std::int32_t status;
-    // What the server's step of every frame reads of a playing player, kept
-    // in its first cache lines.
     std::uint8_t isPlayed;
     std::uint8_t paused;
     std::uint8_t updatesTime;
     std::uint8_t audioSyncedTimer;
     // The player's playbacks, kept by the playback layer.
     void* playbackHead;
-    void* playbackTail;
     std::int32_t playbackCount;
     QivKestoExPlaybackId lastPlaybackId;
-    std::int64_t playingTimeMs;
     // Requests from any thread, exchanged atomically.
     std::atomic<std::int32_t> startRequested;
     std::atomic<std::int32_t> stopRequested;
     QivKestoExPlayerSettledUpdate settled;
+    std::int64_t playingTimeMs;
+    void* playbackTail;
     void* soundPlayer; // inside the player's work area, null without a backend
     std::int32_t formatBit;
     std::int32_t numChannels;

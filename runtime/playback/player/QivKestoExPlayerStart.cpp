@@ -10,6 +10,7 @@
 #include "runtime/playback/core/QivKestoEx.h"
 #include "runtime/playback/category/QivKestoExCategory.h"
 #include "runtime/playback/cue/QivKestoExCueEngine.h"
+#include "runtime/playback/cue/QivKestoExSequencer.h"
 #include "runtime/playback/player/QivKestoExFader.h"
 #include "runtime/playback/player/QivKestoExPlaybackInfo.h"
 #include "runtime/playback/player/QivKestoExPlaybackControl.h"
@@ -521,8 +522,9 @@ void DumpPlayersHook(void*) { qivKestoLog_DumpPlayers(); }
 
 // An update of a player playing one settled playback (no children, its
 // sounds and sequence as they were) finds every status as the last one did
-// while no complex info was taken, freed or moved on and no sound player's
-// start or error flag changed: it would change nothing.
+// while no complex info was taken, freed or moved on, no sound player's
+// start or error flag changed and the sequencer's layout stood: it would
+// change nothing.
 bool UpdateFindsAlike(const QivKestoExPlayerObj* player, std::uint64_t generation)
 {
     const QivKestoExPlayerSettledUpdate& last = player->settled;
@@ -532,8 +534,7 @@ bool UpdateFindsAlike(const QivKestoExPlayerObj* player, std::uint64_t generatio
     const auto* info = static_cast<const QivKestoExPlaybackInfo*>(player->playbackHead);
     return info->status == QIVKESTOEX_PLAYBACK_STATUS_PLAYING && info->has_played != 0 &&
            info->sounds_head == last.soundsHead && info->sounds_tail == last.soundsTail &&
-           info->sound_count == last.soundCount && info->children.head == last.childrenHead &&
-           info->sequence == last.sequence && qivKestoExPlaybackInfo_GetSequenceStatus(info) == last.sequenceStatus;
+           info->sound_count == last.soundCount && info->children.head == nullptr && info->sequence == last.sequence;
 }
 
 void NoteUpdate(QivKestoExPlayerObj* player, std::uint64_t generation)
@@ -549,11 +550,17 @@ void NoteUpdate(QivKestoExPlayerObj* player, std::uint64_t generation)
     last.soundsHead = info->sounds_head;
     last.soundsTail = info->sounds_tail;
     last.soundCount = info->sound_count;
-    last.childrenHead = info->children.head;
     last.sequence = info->sequence;
-    last.sequenceStatus = qivKestoExPlaybackInfo_GetSequenceStatus(info);
+    last.sequenceStart = info->sequence != nullptr ? qivKestoExPlaybackInfo_GetSequenceOrigin(info) : 0;
     last.lastPlaybackId = qivKestoExPlaybackId_GetInfo(player->lastPlaybackId) == info ? player->lastPlaybackId
                                                                                        : QIVKESTOEX_INVALID_PLAYBACK_ID;
+}
+
+// What the player's settled record and the playbacks' statuses are read
+// against: both counts only go up, so their sum stands only while each does.
+std::uint64_t UpdateGeneration()
+{
+    return qivKestoComplexInfo_GetGeneration() + qivKestoExSequencer_GetLayoutGeneration();
 }
 
 } // namespace
@@ -761,15 +768,20 @@ void qivKestoExPlayer_Update(QivKestoExPlayerHn player)
     if (player->status == QIVKESTOEXPLAYER_STATUS_STOP || player->status == QIVKESTOEXPLAYER_STATUS_PLAYEND)
         return;
     // Read before the walk: a change it makes leaves the mark behind.
-    const std::uint64_t generation = qivKestoComplexInfo_GetGeneration();
+    const std::uint64_t generation = UpdateGeneration();
     const bool alike = UpdateFindsAlike(player, generation);
     if (player->lastPlaybackId != QIVKESTOEX_INVALID_PLAYBACK_ID && player->updatesTime != 0) {
-        // The settled playback is still the one the id names.
-        const QivKestoExPlaybackInfo* last =
-            alike && player->lastPlaybackId == player->settled.lastPlaybackId
-                ? static_cast<const QivKestoExPlaybackInfo*>(player->playbackHead)
-                : qivKestoExPlaybackId_GetInfo(player->lastPlaybackId);
-        const std::int64_t time = last != nullptr ? qivKestoExPlaybackInfo_GetTime(last) : -1;
+        std::int64_t time = -1;
+        if (alike && player->lastPlaybackId == player->settled.lastPlaybackId) {
+            // The settled playback is still the one the id names, and its
+            // sequence's items are as they were.
+            time = player->settled.sequence != nullptr
+                       ? qivKestoExPlaybackInfo_TimeSinceSequenceStart(player->settled.sequenceStart)
+                       : qivKestoExPlaybackInfo_GetTime(
+                             static_cast<const QivKestoExPlaybackInfo*>(player->playbackHead));
+        } else if (const QivKestoExPlaybackInfo* last = qivKestoExPlaybackId_GetInfo(player->lastPlaybackId)) {
+            time = qivKestoExPlaybackInfo_GetTime(last);
+        }
         if (time >= 0)
             player->playingTimeMs = time;
     }

@@ -1,5 +1,6 @@
 #include "runtime/playback/player/QivKestoExSoundPlayer.h"
 
+#include "runtime/base/QivAlign.h"
 #include "runtime/base/QivErr.h"
 #include "runtime/log/QivKestoLog.h"
 #include "runtime/playback/player/QivKestoExSoundVoice.h"
@@ -566,9 +567,18 @@ void qivKestoSoundPlayer_ExecuteGroup(std::int32_t index)
     const auto now = static_cast<std::int64_t>(qivKestoLog_GetTimeStamp());
     if (mark.valid && mark.changes == changes && mark.inputs == inputs) {
         if (mark.now != now)
-            for (KestoSoundPlayer* player = g_groups[index].head; player != nullptr; player = player->group_next)
+            for (KestoSoundPlayer* player = g_groups[index].head; player != nullptr; player = player->group_next) {
+                // The players lie apart in memory: ask for the next one's
+                // first complex and the line of the one after it, each
+                // address read from a line asked for a player earlier.
+                if (const KestoSoundPlayer* next = player->group_next; next != nullptr) {
+                    qivAlign_Prefetch(next->playing_head, kQivCacheLine);
+                    if (const KestoSoundPlayer* after = next->group_next; after != nullptr)
+                        qivAlign_Prefetch(&after->group_next, sizeof(after->group_next));
+                }
                 for (KestoComplexInfo* c = player->playing_head; c != nullptr; c = c->next)
                     qivKestoComplexInfo_StepSettled(c, now);
+            }
         mark.now = now;
         return;
     }

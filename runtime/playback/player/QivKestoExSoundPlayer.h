@@ -14,15 +14,16 @@ struct KestoSoundPlayer {
     QivKestoSlotInfoPool* slot_pool;
     KestoComplexInfoPool* complex_pool;
     KestoElementInfoPool* element_pool;
+    // The step of a settled group walks its players through these two.
     KestoSoundPlayer* group_next;
-    KestoSoundPlayer* group_payload;
-    std::atomic<std::int32_t> group;
-    QivKestoSlotInfo* elements_head;
-    QivKestoSlotInfo* elements_tail;
-    std::int32_t element_count;
     KestoComplexInfo* playing_head;
     KestoComplexInfo* playing_tail;
     std::int32_t playing_count;
+    std::atomic<std::int32_t> group;
+    KestoSoundPlayer* group_payload;
+    QivKestoSlotInfo* elements_head;
+    QivKestoSlotInfo* elements_tail;
+    std::int32_t element_count;
     KestoSoundPlaybackRequest element_defaults;
     std::int32_t last_playback_id;
     std::uint8_t started;

@@ -1134,7 +1134,9 @@ std::int32_t UpdateRequest(KestoSoundVoice* sv, std::int32_t status, bool paused
         }
         return PushParameters(sv, paused, layoutChanged);
     }
-    if (sv->is_virtual != 0)
+    // A voice its pool takes away (the pool is freed) is not started again:
+    // the pool lets it go once it stopped.
+    if (sv->is_virtual != 0 || sv->voice->priority == QIVKESTO_VOICE_PRIORITY_STOPPING)
         return KESTO_SOUND_BUSY;
     qivKestoSoundVoice_UpdateParameters(sv, true);
     if (qivKestoSoundVoice_CheckSilence(sv, SetVolume(sv) * SilentFactor(sv)) == 0 && sv->voice != nullptr) {
@@ -1255,8 +1257,11 @@ std::int32_t qivKestoSoundVoice_ExecuteRequest(KestoSoundVoice* sv, std::int32_t
         const std::int32_t answer = PushParameters(sv, paused, false);
         if (status == QIVKESTO_PLAYER_STATUS_STOP)
             return KESTO_SOUND_STOPPED;
+        // Asked at every step until the voice stopped. The groups step twice
+        // a frame and the players take a stop between the two: one asked in
+        // the second step still runs at the next frame's first.
         if (sv->voice != nullptr)
-            qivKestoPlayer_Stop(sv->voice->player, stopReason);
+            qivKestoPlayer_StopUnlessStopping(sv->voice->player, stopReason);
         return answer;
     }
     default:

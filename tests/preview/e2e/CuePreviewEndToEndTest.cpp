@@ -15,7 +15,9 @@
 // Previewing a cue as a new user tries it: QivKestoForgeC loads a copy of
 // the sample and runs a script that plays a cue, waits for it to play,
 // stops everything and waits for it to end, while the program's own runtime
-// plays into a WAV file.
+// plays into a WAV file. The script stops the cue once the test heard a
+// second of it in the render and ends once the render went on for a second
+// after the stop (files pass the word), however slowly the machine renders.
 namespace {
 
 using namespace QivPreviewE2e;
@@ -23,8 +25,7 @@ using QivTest::SampleProjectBuild;
 
 // The cue's path is the script's argument; the status answers 2 while the
 // cue plays, 4 once nothing plays it and -1 when its start failed.
-const char* const kScript = R"(import sys, time
-import qivkfscript as kf
+const std::string kCueScript = std::string(kWaitingScript) + R"(
 
 path = kf.call('get_script_argument')
 cue = kf.call('get_object_from_path', object_path=path)
@@ -40,14 +41,20 @@ def wait_for(wanted):
             raise SystemExit('The cue at ' + path + ' did not start')
         time.sleep(0.05)
     raise SystemExit('The cue at ' + path + ' never reached status ' + wanted)
+)";
 
+const std::string kScript = std::string(kCueScript) + R"(
 kf.call('start_playback_cue', cue=cue)
 wait_for('2')
-time.sleep(1.0)
+wait('heard')
 kf.call('stop_all')
 wait_for('4')
-time.sleep(1.0)
+open('stopped', 'w').close()
+wait('rendered')
 )";
+
+// A second of the render.
+constexpr std::size_t kSecond = 60;
 
 constexpr const char* kLoopCue = "/WorkUnits/Music/CueSheetFolder/BGM/TitleLoop";
 
@@ -79,6 +86,34 @@ double RingSeconds(const std::vector<float>& out)
     return double(lastAbove(loudest * 0.001) - lastAbove(loudest * 0.1)) * double(kBlock) / 48000.0;
 }
 
+// The script's run on the looping cue into the WAV file: a second of the
+// cue, the stop, a second more.
+::testing::AssertionResult PlayAndStop(ToolRun& tool, const std::filesystem::path& wav)
+{
+    const std::vector<float> material = LoopMaterial(SampleProjectBuild::Get());
+    GrowingRender growing(wav);
+    if (!tool.Start(kLoopCue))
+        return ::testing::AssertionFailure() << "the program did not start";
+    if (!tool.WaitFor([&] {
+            growing.Read();
+            const std::vector<Segment> segments = growing.Segments(material);
+            return !segments.empty() && segments.front().frames >= kSecond;
+        }))
+        return ::testing::AssertionFailure() << "the cue was never heard for a second\n" << tool.Output();
+    tool.MakeFile("heard");
+    if (!tool.WaitForFile("stopped"))
+        return ::testing::AssertionFailure() << "the cue never stopped\n" << tool.Output();
+    growing.Read();
+    const std::size_t stopped = growing.Frames();
+    if (!tool.WaitFor([&] {
+            growing.Read();
+            return growing.Frames() >= stopped + kSecond;
+        }))
+        return ::testing::AssertionFailure() << "the render ended with the stop\n" << tool.Output();
+    tool.MakeFile("rendered");
+    return ::testing::AssertionSuccess();
+}
+
 class CuePreviewEndToEnd : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { (void)SampleProjectBuild::Get(); }
@@ -91,9 +126,9 @@ TEST_F(CuePreviewEndToEnd, AScriptPlaysACueThroughTheProgramsRuntimeAndStopsIt)
 {
     ToolRun tool(kScript);
     std::filesystem::create_directory(tool.Work() / "out");
-    const std::string wav = (tool.Work() / "out/preview.wav").string();
+    const std::filesystem::path wav = tool.Work() / "out/preview.wav";
     tool.SetEnvironment("QIV_AUDIO_OUT", "wav:out/preview.wav");
-    ASSERT_TRUE(tool.Start(kLoopCue));
+    ASSERT_TRUE(PlayAndStop(tool, wav));
     ASSERT_EQ(tool.Finish(), 0) << tool.Output();
 
     const Render render = ReadRender(wav);
@@ -121,9 +156,9 @@ TEST_F(CuePreviewEndToEnd, AScriptPlaysACueThroughTheProgramsRuntimeAndStopsIt)
 TEST_F(CuePreviewEndToEnd, ACueSentToTheReverbBusLeavesATailAfterItsStop)
 {
     ToolRun tool(std::string(kWetSetUp) + kScript);
-    const std::string wav = (tool.Work() / "preview.wav").string();
-    tool.SetEnvironment("QIV_AUDIO_OUT", "wav:" + wav);
-    ASSERT_TRUE(tool.Start(kLoopCue));
+    const std::filesystem::path wav = tool.Work() / "preview.wav";
+    tool.SetEnvironment("QIV_AUDIO_OUT", "wav:" + wav.string());
+    ASSERT_TRUE(PlayAndStop(tool, wav));
     ASSERT_EQ(tool.Finish(), 0) << tool.Output();
     EXPECT_FALSE(Has(tool.Output(), "ERR#")) << tool.Output();
     EXPECT_FALSE(Has(tool.Output(), "Destination bus is not found")) << tool.Output();
@@ -132,6 +167,26 @@ TEST_F(CuePreviewEndToEnd, ACueSentToTheReverbBusLeavesATailAfterItsStop)
     ASSERT_GT(render.channels, 0) << tool.Output();
     const std::vector<float> out = render.Channel(LoudestChannel(render));
     EXPECT_GT(RingSeconds(out), 0.5) << "no reverb tail after the stop";
+}
+
+// A user trying a cue again and again: play it, wait for it to play, stop
+// everything. A stop lands anywhere in the runtime's frame; wherever, it
+// stops the cue without an error.
+TEST_F(CuePreviewEndToEnd, RoundsOfPlayAndStopAllLogNoError)
+{
+    ToolRun tool(std::string(kCueScript) + R"(
+for _ in range(100):
+    kf.call('start_playback_cue', cue=cue)
+    wait_for('2')
+    time.sleep(0.05)
+    kf.call('stop_all')
+wait_for('4')
+)");
+    tool.SetEnvironment("QIV_AUDIO_OUT", "null");
+    ASSERT_TRUE(tool.Start(kLoopCue));
+    ASSERT_EQ(tool.Finish(), 0) << tool.Output();
+    EXPECT_FALSE(Has(tool.Output(), "E2009010525")) << tool.Output();
+    EXPECT_FALSE(Has(tool.Output(), "[Error]")) << tool.Output();
 }
 
 // An output that cannot be used fails the cue's start: its status answers

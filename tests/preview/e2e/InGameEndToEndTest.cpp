@@ -55,20 +55,6 @@ std::string Hex(const Bytes& bytes)
     return text;
 }
 
-// The start of the scripts that wait for files the test makes.
-const char* const kWaitingScript = R"(import os, time
-import qivkfscript as kf
-os.chdir(os.path.dirname(kf.call('get_script_file_path')))
-
-def wait(name):
-    for _ in range(2400):
-        if os.path.exists(name):
-            return
-        time.sleep(0.05)
-    raise RuntimeError('no ' + name)
-
-)";
-
 // Waits until the game listens; true when it could not, since another
 // program holds the in-game port of its address.
 bool GamePortTaken(GameProcess& game, std::string& listening)
@@ -181,11 +167,9 @@ TEST_F(PreviewFixedPortEndToEnd, ABusVolumeEditWhileTheGamePlaysIsHeardAsItsLeve
 {
     const std::string script = std::string(kWaitingScript) + R"(kf.call('start_ingame_preview', target_config_type='pc', ip_address=kf.call('get_script_argument'))
 wait('played')
-time.sleep(0.5)
 mixer = kf.call('find_object', type='DspSetting', name='Mixer')
 eq = kf.call('get_child_object', parent=mixer, type='DspBus', name='EQ')
 kf.call('set_value', target=eq, field='Volume', value='0.5011872')
-open('edited', 'w').close()
 wait('done')
 kf.call('stop_ingame_preview')
 )";
@@ -194,8 +178,10 @@ kf.call('stop_ingame_preview')
     ASSERT_FALSE(guid.empty());
     const fs::path wav = tool.Work() / "game.wav";
     const std::string address = OwnLoopbackAddress();
+    // The game plays the cue until the test ends it, once the render held
+    // the edit for half a second.
     GameProcess game({"--ingame", "--address", address, "--cuesheet", "BGM:" + guid, "--cue", "TitleLoop",
-                      "--play-ms", "3000"},
+                      "--play-ms", "600000"},
                      "wav:" + wav.string());
     ASSERT_TRUE(game.Started());
     std::string listening;
@@ -206,9 +192,14 @@ kf.call('stop_ingame_preview')
     EXPECT_EQ(game.WaitForLine("kcf result"), "kcf result 1") << game.Lines() << tool.Output();
     EXPECT_EQ(game.WaitForLine("mixer"), "mixer Mixer") << game.Lines();
     ASSERT_EQ(game.WaitForLine("playing TitleLoop round 1"), "playing TitleLoop round 1") << game.Lines();
+    const std::vector<float> material = LoopMaterial(SampleProjectBuild::Get());
+    GrowingRender growing(wav);
+    const auto heard = [](const Segment& s) { return s.gains.size() >= 30; };
+    ASSERT_TRUE(tool.WaitFor(PlaybackReaches(growing, material, 0, heard))) << "the cue was never heard\n"
+                                                                            << tool.Output();
     tool.MakeFile("played");
-    ASSERT_TRUE(tool.WaitForFile("edited")) << tool.Output();
-    EXPECT_EQ(game.WaitForLine("rounds done"), "rounds done") << game.Lines();
+    EXPECT_TRUE(tool.WaitFor(PlaybackReaches(growing, material, 0, HeardFor(-6.02, 30))))
+        << "the bus's volume was never heard\n" << tool.Output();
     tool.MakeFile("done");
     EXPECT_EQ(tool.Finish(), 0) << tool.Output();
     game.CloseInput();
@@ -218,8 +209,7 @@ kf.call('stop_ingame_preview')
     // One playback: the bus's level before the edit, then 6.02 dB lower.
     const Render render = ReadRender(wav);
     ASSERT_GT(render.channels, 0);
-    const std::vector<Segment> segments =
-        FindSegments(render.Channel(LoudestChannel(render)), LoopMaterial(SampleProjectBuild::Get()));
+    const std::vector<Segment> segments = FindSegments(render.Channel(LoudestChannel(render)), material);
     ASSERT_EQ(segments.size(), 1u);
     const Segment& s = segments.front();
     ASSERT_GT(s.gains.size(), 60u);

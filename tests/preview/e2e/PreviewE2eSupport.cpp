@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <regex>
+#include <utility>
 
 #include <signal.h>
 #include <unistd.h>
@@ -75,7 +76,7 @@ GameProcess::~GameProcess()
 
 std::string GameProcess::WaitForLine(const std::string& prefix)
 {
-    const auto end = std::chrono::steady_clock::now() + kDeadline;
+    const auto end = std::chrono::steady_clock::now() + kPatience;
     while (std::chrono::steady_clock::now() < end) {
         while (process_.canReadLine()) {
             const std::string line = process_.readLine().trimmed().toStdString();
@@ -98,10 +99,12 @@ std::string GameProcess::Errors()
 
 bool GameProcess::WaitForErrorText(const std::string& text)
 {
-    return WaitUntil([&] {
-        process_.waitForReadyRead(10);
-        return Errors().find(text) != std::string::npos;
-    });
+    return WaitUntil(
+        [&] {
+            process_.waitForReadyRead(10);
+            return Errors().find(text) != std::string::npos;
+        },
+        kPatience);
 }
 
 void GameProcess::WriteLine(const std::string& line)
@@ -120,7 +123,8 @@ void GameProcess::Signal(int number)
 
 int GameProcess::Finish()
 {
-    if (process_.state() != QProcess::NotRunning && !process_.waitForFinished(10000))
+    if (process_.state() != QProcess::NotRunning &&
+        !process_.waitForFinished(static_cast<int>(std::chrono::milliseconds(kPatience).count())))
         return -1;
     return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
 }
@@ -154,21 +158,73 @@ std::vector<float> Render::Channel(std::int32_t channel) const
     return out;
 }
 
-Render ReadRender(const fs::path& path)
+Render ReadRender(const fs::path& path) { return GrowingRender(path).Read(); }
+
+GrowingRender::GrowingRender(fs::path path) : path_(std::move(path)) {}
+
+const Render& GrowingRender::Read()
 {
-    Render render;
-    std::ifstream in(path, std::ios::binary);
-    std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (bytes.size() < 44 || std::memcmp(bytes.data(), "RIFF", 4) != 0 || bytes[20] != 3)
-        return render;
-    render.channels = bytes[22];
-    std::uint32_t dataBytes = 0;
-    std::memcpy(&dataBytes, bytes.data() + 40, 4);
-    const std::size_t count = std::min<std::size_t>(dataBytes, bytes.size() - 44) / 4;
-    render.samples.resize(count);
-    if (count > 0)
-        std::memcpy(render.samples.data(), bytes.data() + 44, count * 4);
-    return render;
+    std::ifstream in(path_, std::ios::binary);
+    if (!in)
+        return render_;
+    if (render_.channels == 0) {
+        // The device writes the header when it opens, before any frame.
+        char header[44];
+        if (!in.read(header, sizeof header) || std::memcmp(header, "RIFF", 4) != 0 || header[20] != 3 ||
+            header[22] == 0)
+            return render_;
+        render_.channels = static_cast<unsigned char>(header[22]);
+        energy_.assign(std::size_t(render_.channels), 0.0);
+        offset_ = sizeof header;
+    }
+    in.seekg(0, std::ios::end);
+    const auto size = static_cast<std::uint64_t>(in.tellg());
+    // Whole frames only: the rest is still being written.
+    const std::uint64_t block = std::uint64_t(render_.channels) * 4;
+    const std::uint64_t bytes = size > offset_ ? (size - offset_) / block * block : 0;
+    if (bytes == 0)
+        return render_;
+    const std::size_t at = render_.samples.size();
+    render_.samples.resize(at + bytes / 4);
+    in.seekg(static_cast<std::streamoff>(offset_));
+    if (!in.read(reinterpret_cast<char*>(render_.samples.data() + at), static_cast<std::streamsize>(bytes))) {
+        render_.samples.resize(at);
+        return render_;
+    }
+    offset_ += bytes;
+    for (std::size_t i = at; i < render_.samples.size(); ++i)
+        energy_[i % energy_.size()] += double(render_.samples[i]) * double(render_.samples[i]);
+    return render_;
+}
+
+std::size_t GrowingRender::Frames() const
+{
+    return render_.channels > 0 ? render_.samples.size() / std::size_t(render_.channels) / kFrame : 0;
+}
+
+std::vector<Segment> GrowingRender::Segments(const std::vector<float>& material, std::size_t from) const
+{
+    if (render_.channels == 0)
+        return {};
+    const auto channels = std::size_t(render_.channels);
+    const auto loudest = std::size_t(std::max_element(energy_.begin(), energy_.end()) - energy_.begin());
+    std::vector<float> out;
+    for (std::size_t i = from * std::size_t(kFrame) * channels + loudest; i < render_.samples.size(); i += channels)
+        out.push_back(render_.samples[i]);
+    std::vector<Segment> segments = FindSegments(out, material);
+    for (Segment& s : segments)
+        s.start += from * std::size_t(kFrame);
+    return segments;
+}
+
+std::function<bool()> PlaybackReaches(GrowingRender& render, const std::vector<float>& material, std::size_t n,
+                                      std::function<bool(const Segment&)> reached)
+{
+    return [&render, &material, n, reached = std::move(reached)] {
+        render.Read();
+        const std::vector<Segment> segments = render.Segments(material);
+        return segments.size() > n + 1 || (segments.size() == n + 1 && reached(segments[n]));
+    };
 }
 
 std::vector<float> LoopMaterial(const QivTest::SampleProjectBuild& build)
@@ -180,7 +236,7 @@ std::vector<float> LoopMaterial(const QivTest::SampleProjectBuild& build)
     qivKestoCodecWave_GetInterface(&codec);
     CodecDriveOptions options;
     options.maxChannels = 1;
-    options.sampleCap = 22050 * 3;
+    options.sampleCap = 22050 * 20;
     return QivTest::DecodeToRackRate(codec, bytes, 22050, options);
 }
 
@@ -221,18 +277,25 @@ std::vector<Segment> FindSegments(const std::vector<float>& out, const std::vect
         }
         Segment s;
         s.start = f * kFrame;
-        const std::size_t n = std::min<std::size_t>(4 * kFrame, material.size());
+        const std::size_t n = std::min({std::size_t(4 * kFrame), material.size(), out.size() - s.start});
         const double e = Dot(material.data(), material.data(), n);
         const double o = Dot(out.data() + s.start, out.data() + s.start, n);
         s.correlation = Dot(out.data() + s.start, material.data(), n) / std::sqrt(e * o);
-        for (std::size_t j = 0; (f + j) < frames && (j + 1) * kFrame <= material.size(); ++j) {
+        for (std::size_t j = 0; f + j < frames; ++j) {
             const float* got = out.data() + (f + j) * kFrame;
-            const float* want = material.data() + j * kFrame;
-            if (Dot(got, got, kFrame) < 1e-9)
+            const double energy = Dot(got, got, kFrame);
+            if (energy < 1e-9)
                 break;
-            s.gains.push_back(Dot(got, want, kFrame) / Dot(want, want, kFrame));
+            ++s.frames;
+            if ((j + 1) * kFrame > material.size())
+                continue;
+            const float* want = material.data() + j * kFrame;
+            const double wanted = Dot(want, want, kFrame);
+            const double along = Dot(got, want, kFrame);
+            s.gains.push_back(wanted > 0.0 ? along / wanted : 0.0);
+            s.matches.push_back(wanted > 0.0 ? along / std::sqrt(energy * wanted) : 0.0);
         }
-        f += std::max<std::size_t>(s.gains.size(), 1);
+        f += s.frames;
         segments.push_back(s);
     }
     return segments;
@@ -249,7 +312,38 @@ double GainOver(const Segment& s, std::size_t from, std::size_t to)
     return g.empty() ? 0.0 : g[g.size() / 2];
 }
 
+bool HoldsLevel(const Segment& s, double db, std::size_t frames, double tolerance)
+{
+    if (frames == 0 || s.gains.size() < 12 + frames)
+        return false;
+    const double reference = GainOver(s, 2, 12);
+    const double level = GainOver(s, s.gains.size() - frames, s.gains.size());
+    return reference > 0.0 && level > 0.0 && std::abs(Db(level / reference) - db) <= tolerance;
+}
+
+std::function<bool(const Segment&)> HeardFor(double db, std::size_t frames)
+{
+    return [db, frames, heard = std::size_t(0)](const Segment& s) mutable {
+        if (heard == 0 && HoldsLevel(s, db, 10, 0.5))
+            heard = s.gains.size();
+        return heard != 0 && s.gains.size() >= heard + frames;
+    };
+}
+
 // --- The tool run ---------------------------------------------------------------
+
+const char* const kWaitingScript = R"(import os, time
+import qivkfscript as kf
+os.chdir(os.path.dirname(kf.call('get_script_file_path')))
+
+def wait(name):
+    for _ in range(2400):
+        if os.path.exists(name):
+            return
+        time.sleep(0.05)
+    raise RuntimeError('no ' + name)
+
+)";
 
 namespace {
 
@@ -316,15 +410,20 @@ bool ToolRun::Start(const std::string& scriptArgument)
 
 bool ToolRun::WaitForFile(const std::string& name)
 {
+    return WaitFor([&] { return std::filesystem::exists(Work() / name); });
+}
+
+bool ToolRun::WaitFor(const std::function<bool()>& condition)
+{
     // Reading meanwhile keeps the program from blocking on a full pipe.
     return QivPreviewTest::WaitUntil(
                [&] {
                    process_.waitForReadyRead(20);
                    output_ += process_.readAll().toStdString();
-                   return std::filesystem::exists(Work() / name) || process_.state() == QProcess::NotRunning;
+                   return condition() || process_.state() == QProcess::NotRunning;
                },
-               std::chrono::seconds(120)) &&
-           std::filesystem::exists(Work() / name);
+               kPatience) &&
+           condition();
 }
 
 void ToolRun::MakeFile(const std::string& name) { std::ofstream(Work() / name) << ""; }

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -63,26 +64,84 @@ struct Render {
     std::vector<float> samples; // interleaved
     std::vector<float> Channel(std::int32_t channel) const;
 };
+// The whole render, once the device closed its file.
 Render ReadRender(const std::filesystem::path& path);
 
 // The looping cue's material ("TitleLoop" of the BGM cue sheet) of a build,
-// as the runtime decodes it and resamples it to the rack's rate.
+// as the runtime decodes it and resamples it to the rack's rate: twenty
+// seconds of the loop, longer than any playback of these tests (one pass of
+// the resampler reaches no further than about 23 s).
 std::vector<float> LoopMaterial(const QivTest::SampleProjectBuild& build);
 
 // A playback in the render: where it starts (the first sample of a server
-// frame) and its gain against the material, frame by frame.
+// frame), how many frames it sounds, and frame by frame its gain against
+// the material and how closely it follows it (1 for the material itself at
+// any gain: a playback that started again from the material's beginning
+// falls far below that).
 struct Segment {
     std::size_t start = 0;
+    std::size_t frames = 0;
     std::vector<double> gains;
+    std::vector<double> matches;
     double correlation = 0.0;
 };
 double Dot(const float* a, const float* b, std::size_t n);
 // The loudest channel: where the preview player's sound lies.
 std::int32_t LoudestChannel(const Render& render);
+// Each run of sounding frames is one segment, however long: where it
+// outlasts the material, it has fewer gains than frames.
 std::vector<Segment> FindSegments(const std::vector<float>& out, const std::vector<float>& material);
 double Db(double ratio);
 // The median gain of frames [from, to) of a segment.
 double GainOver(const Segment& s, std::size_t from, std::size_t to);
+// Whether the segment's last `frames` frames lie within `tolerance` dB of
+// `db` against its frames [2, 12), by their median: most of them sound at
+// that level. Frame by frame the gain against the dry material wavers with
+// what the mix does to each note.
+bool HoldsLevel(const Segment& s, double db, std::size_t frames, double tolerance);
+// For a playback while it grows: true once it was heard at `db` (within
+// half a decibel, by HoldsLevel over ten frames) and then `frames` frames
+// more. Ask the same one each time.
+std::function<bool(const Segment&)> HeardFor(double db, std::size_t frames);
+
+// A render while the device writes it: the file grows by what each server
+// step renders (the WAV device writes unbuffered), so a test can wait for
+// the render to reach a point of its own instead of sleeping, however fast
+// the machine renders.
+class GrowingRender {
+public:
+    explicit GrowingRender(std::filesystem::path path);
+    // Reads what was written since the last read; the render so far.
+    const Render& Read();
+    // Server frames read so far.
+    std::size_t Frames() const;
+    // The playbacks on the loudest channel of what was read, from the
+    // server frame `from` on (their starts count from the render's first
+    // sample): a wait looks at the part it waits on alone, however long the
+    // render grew.
+    std::vector<Segment> Segments(const std::vector<float>& material, std::size_t from = 0) const;
+
+private:
+    std::filesystem::path path_;
+    Render render_;
+    std::uint64_t offset_ = 0;
+    std::vector<double> energy_; // of each channel
+};
+
+// A wait's condition on a render while it grows: its n-th playback (from 0)
+// reached the point, or a later one sounds already (the render's checks
+// then say what went wrong).
+std::function<bool()> PlaybackReaches(GrowingRender& render, const std::vector<float>& material, std::size_t n,
+                                      std::function<bool(const Segment&)> reached);
+
+// How long the e2e tests wait for a program to reach a point: a limit that
+// only fails a test that would hang, even under ThreadSanitizer on two busy
+// processors.
+constexpr auto kPatience = std::chrono::seconds(120);
+
+// The start of the scripts that wait for files the test makes: wait(name)
+// returns once the file is in the script's folder, the current one.
+extern const char* const kWaitingScript;
 
 inline bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -100,6 +159,9 @@ public:
     bool Start(const std::string& scriptArgument = {});
     // Waits until the script made the file.
     bool WaitForFile(const std::string& name);
+    // Waits until the condition holds, reading the program's output
+    // meanwhile; false when the program ended first or the time is up.
+    bool WaitFor(const std::function<bool()>& condition);
     void MakeFile(const std::string& name);
     // The exit code, -1 when the program did not end in time or crashed.
     int Finish();

@@ -25,10 +25,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -119,16 +121,45 @@ std::vector<QivKestoPreviewPlayback> Playbacks(QivKestoPreviewInterface* iface, 
     return out;
 }
 
+// Frames of the render each level is heard for before the next step.
+constexpr std::size_t kHeld = 30;
+
+// The render being written, read as the playbacks of the looping cue: waits
+// for the n-th playback (from 0) to reach a point of its own, however slowly
+// the machine renders. A wait ends early when a playback more than that
+// sounds: the render's checks then say what went wrong.
+class RenderPoints {
+public:
+    explicit RenderPoints(const fs::path& wav) : growing_(wav), material_(LoopMaterial(Sample())) {}
+    bool Reach(std::size_t n, std::function<bool(const Segment&)> reached)
+    {
+        return WaitUntil(PlaybackReaches(growing_, material_, n, std::move(reached)), kPatience);
+    }
+    // Heard for kHeld frames.
+    bool Heard(std::size_t n)
+    {
+        return Reach(n, [](const Segment& s) { return s.gains.size() >= kHeld; });
+    }
+    // Heard 6 dB down, then for kHeld frames.
+    bool HeardHalved(std::size_t n) { return Reach(n, HeardFor(-6.02, kHeld)); }
+
+private:
+    GrowingRender growing_;
+    std::vector<float> material_;
+};
+
 // The user's script: set up, upload, play the looping cue three times:
 // once with a volume change while it plays, once with an update of its cue
-// sheet that makes it quieter, once more after the update.
+// sheet that makes it quieter, once more after the update. Each step waits
+// until the render, which `wav` receives, has played the last one for a
+// while.
 struct ScriptResult {
     bool ok = false;
     bool endedDuringUpdate = true;
     std::string failure;
 };
 
-ScriptResult RunScript(QivKestoPreviewInterface* iface, std::int32_t id)
+ScriptResult RunScript(QivKestoPreviewInterface* iface, std::int32_t id, const fs::path& wav)
 {
     ScriptResult r;
     HostConnector* c = qivKestoPreview_FindConnector(iface, id);
@@ -155,38 +186,43 @@ ScriptResult RunScript(QivKestoPreviewInterface* iface, std::int32_t id)
     const std::uint32_t item = c->SendCueSheetData(static_cast<std::int64_t>(kcb.size()), kcb.data(), 0);
     if (item == 0 || !c->SetPlayerCueById(player, item, kLoopCueId))
         return fail("cue sheet or cue");
-    const auto playing = [&] { return Playbacks(iface, id).size() == 1; };
-    const auto silent = [&] { return Playbacks(iface, id).empty(); };
-    const auto hold = [] { std::this_thread::sleep_for(std::chrono::milliseconds(500)); };
+    const auto playing = [&] { return WaitUntil([&] { return Playbacks(iface, id).size() == 1; }, kPatience); };
+    const auto silent = [&] { return WaitUntil([&] { return Playbacks(iface, id).empty(); }, kPatience); };
+    RenderPoints render(wav);
 
-    if (!c->StartPlayer(player) || !WaitUntil(playing))
+    if (!c->StartPlayer(player) || !playing())
         return fail("first start: no playback notification");
-    hold();
+    if (!render.Heard(0))
+        return fail("first start: not heard");
     c->SetPlayerVolume(player, 0.5F);
-    hold();
+    if (!render.HeardHalved(0))
+        return fail("the player's volume: not heard");
     c->StopPlayer(player);
-    if (!WaitUntil(silent))
+    if (!silent())
         return fail("first stop");
 
     c->SetPlayerVolume(player, 1.0F);
-    if (!c->StartPlayer(player) || !WaitUntil(playing))
+    if (!c->StartPlayer(player) || !playing())
         return fail("second start");
     const std::int32_t playback = Playbacks(iface, id)[0].playbackId;
-    hold();
+    if (!render.Heard(1))
+        return fail("second start: not heard");
     if (!c->UpdateCueSheetData(item, quieter.data(), static_cast<std::int64_t>(quieter.size())))
         return fail("update refused");
-    hold();
+    if (!render.HeardHalved(1))
+        return fail("the updated cue sheet: not heard");
     const std::vector<QivKestoPreviewPlayback> during = Playbacks(iface, id);
     r.endedDuringUpdate = during.size() != 1 || during[0].playbackId != playback;
     c->StopPlayer(player);
-    if (!WaitUntil(silent))
+    if (!silent())
         return fail("second stop");
 
-    if (!c->StartPlayer(player) || !WaitUntil(playing))
+    if (!c->StartPlayer(player) || !playing())
         return fail("third start");
-    hold();
+    if (!render.Heard(2))
+        return fail("third start: not heard");
     c->StopPlayer(player);
-    if (!WaitUntil(silent))
+    if (!silent())
         return fail("third stop");
     r.ok = true;
     return r;
@@ -270,7 +306,7 @@ TEST_F(PreviewEndToEnd, AGameOverTcpPlaysWhatTheToolSendsAndTheRuntimeInProcessR
         const std::int32_t id = qivKestoPreview_Open(&iface, "127.0.0.1", 0, 0);
         ASSERT_GT(id, 0);
         EXPECT_EQ(game.WaitForLine("peer connected"), "peer connected from 127.0.0.1");
-        const ScriptResult result = RunScript(&iface, id);
+        const ScriptResult result = RunScript(&iface, id, tcpWav);
         EXPECT_TRUE(result.ok) << result.failure << "\n" << game.Errors();
         EXPECT_FALSE(result.endedDuringUpdate) << "the update does not stop the cue";
         EXPECT_EQ(qivKestoPreview_Close(&iface, id), 1);
@@ -284,7 +320,7 @@ TEST_F(PreviewEndToEnd, AGameOverTcpPlaysWhatTheToolSendsAndTheRuntimeInProcessR
     ::setenv("QIV_AUDIO_OUT", ("wav:" + localWav.string()).c_str(), 1);
     const std::int32_t id = qivKestoPreview_Open(&iface, "", 0, 1);
     ASSERT_GT(id, 0);
-    const ScriptResult result = RunScript(&iface, id);
+    const ScriptResult result = RunScript(&iface, id, localWav);
     EXPECT_TRUE(result.ok) << result.failure;
     EXPECT_FALSE(result.endedDuringUpdate);
     EXPECT_EQ(qivKestoPreview_Close(&iface, id), 1);
@@ -348,19 +384,19 @@ TEST_F(PreviewEndToEnd, TheToolsMixerSettingFollowsAConfigurationUpdateWhileTheC
 
     const auto playing = [&] { return Playbacks(&iface, id).size() == 1; };
     const auto silent = [&] { return Playbacks(&iface, id).empty(); };
-    const auto hold = [] { std::this_thread::sleep_for(std::chrono::milliseconds(500)); };
+    RenderPoints points(wav);
     ASSERT_TRUE(c->StartPlayer(player));
-    ASSERT_TRUE(WaitUntil(playing));
+    ASSERT_TRUE(WaitUntil(playing, kPatience));
     const std::int32_t playback = Playbacks(&iface, id)[0].playbackId;
-    hold();
+    ASSERT_TRUE(points.Heard(0));
     EXPECT_TRUE(c->UpdateConfigurationData(quieter.data(), static_cast<std::int64_t>(quieter.size())));
-    hold();
+    EXPECT_TRUE(points.HeardHalved(0)) << "the master bus of the updated configuration";
     const std::vector<QivKestoPreviewPlayback> during = Playbacks(&iface, id);
     EXPECT_TRUE(during.size() == 1 && during[0].playbackId == playback) << "the update does not stop the cue";
     EXPECT_STREQ(qivKestoExKsrRack_GetDspBusSettingName(0), "Mixer");
     EXPECT_STREQ(qivKestoExKsrRack_GetCurrentSnapshotName(0), "Indoor");
     c->StopPlayer(player);
-    ASSERT_TRUE(WaitUntil(silent));
+    ASSERT_TRUE(WaitUntil(silent, kPatience));
 
     // The material preview rack plays into the output beside rack 0, past
     // rack 0's quieter master bus.
@@ -368,15 +404,16 @@ TEST_F(PreviewEndToEnd, TheToolsMixerSettingFollowsAConfigurationUpdateWhileTheC
     ASSERT_GE(materialRack, 0);
     EXPECT_TRUE(c->SetPlayerMaterialPreviewOutputPort(player));
     ASSERT_TRUE(c->StartPlayer(player));
-    ASSERT_TRUE(WaitUntil(playing));
-    hold();
+    ASSERT_TRUE(WaitUntil(playing, kPatience));
+    // Longer than the momentary loudness's 400 ms.
+    ASSERT_TRUE(points.Heard(1));
     QivKestoExKsrLoudnessMeterInfo main{}, material{};
     qivKestoExKsrRack_GetLoudnessMeterInfo(0, &main);
     qivKestoExKsrRack_GetLoudnessMeterInfo(materialRack, &material);
     EXPECT_LT(main.momentary, -90.0F);
     EXPECT_GT(material.momentary, -60.0F);
     c->StopPlayer(player);
-    ASSERT_TRUE(WaitUntil(silent));
+    ASSERT_TRUE(WaitUntil(silent, kPatience));
 
     // The preview rack types ask the renderer for their racks.
     std::int32_t mapping = 0;
@@ -469,7 +506,7 @@ TEST_F(PreviewEndToEnd, TheGameDropsHostilePeersAndServesTheNextOne)
     // The next peer is served, and an address it sends is refused.
     HostConnector_PC::SetPortOverrideForTest(port);
     std::int32_t id = -1;
-    ASSERT_TRUE(WaitUntil([&] { return (id = qivKestoPreview_Open(&iface, "127.0.0.1", 0, 0)) > 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return (id = qivKestoPreview_Open(&iface, "127.0.0.1", 0, 0)) > 0; }, kPatience));
     HostConnector* c = qivKestoPreview_FindConnector(&iface, id);
     ASSERT_NE(c, nullptr);
     ASSERT_NE(c->SetupPreview(KfPreviewRuntimeConfig{}), 0);

@@ -22,9 +22,11 @@ using namespace QivPreviewE2e;
 using QivTest::SampleProjectBuild;
 
 // The argument is the number of starts. Each start must reach "2" and each
-// stop "4"; each plays a fifth of a second, with a gap after it. Then, twice: the cue plays, the test ends the game, the status
-// answers "4", a play without a game fails (its status answers "-1"), and a
-// play on the game started again reaches "2".
+// stop "4"; the cue is stopped once the test heard it in the game's render,
+// and started again once the render fell silent after it. Then, twice: the
+// cue plays, the test ends the game, the status answers "4", a play without
+// a game fails (its status answers "-1"), and a play on the game started
+// again reaches "2".
 const char* const kTcpScript = R"(import os, time
 import qivkfscript as kf
 os.chdir(os.path.dirname(kf.call('get_script_file_path')))
@@ -46,15 +48,16 @@ def wait_file(name):
     while not os.path.exists(name):
         if time.time() > end:
             raise SystemExit('no ' + name)
-        time.sleep(0.05)
+        time.sleep(0.01)
 
 for start in range(int(kf.call('get_script_argument'))):
     kf.call('start_playback_cue', cue=cue)
     wait_for('2', 'start ' + str(start))
-    time.sleep(0.2)
+    wait_file('heard' + str(start))
     kf.call('stop_all')
     wait_for('4', 'stop ' + str(start))
-    time.sleep(0.1)
+    open('stopped' + str(start), 'w').close()
+    wait_file('ended' + str(start))
 for game in range(2):
     kf.call('start_playback_cue', cue=cue)
     wait_for('2', 'game ' + str(game))
@@ -71,6 +74,9 @@ for game in range(2):
 kf.call('stop_all')
 wait_for('4', 'the last stop')
 )";
+
+// Frames each start is heard for: a fifth of a second.
+constexpr std::size_t kHeard = 12;
 
 class PreviewOverTcpEndToEnd : public ::testing::Test {
 protected:
@@ -99,6 +105,43 @@ TEST_F(PreviewOverTcpEndToEnd, EveryStartPlaysAndAGameThatDiesIsNoticedAndReache
     ASSERT_EQ(game->WaitForLine("listening on"), "listening on " + address + ":2001") << game->Errors();
     ASSERT_TRUE(tool.Start(std::to_string(kStarts)));
 
+    // Each start is heard, and its end too, before the script goes on. The
+    // render is looked at from the end of the playback before.
+    const std::vector<float> material = LoopMaterial(SampleProjectBuild::Get());
+    GrowingRender growing(firstRender);
+    std::size_t from = 0;
+    // The first playback from there on, and whether a silent frame followed.
+    Segment playback;
+    bool ended = false;
+    const auto read = [&] {
+        growing.Read();
+        const std::vector<Segment> segments = growing.Segments(material, from);
+        if (segments.empty()) {
+            // Nothing sounded so far: nothing before the end starts a playback.
+            from = growing.Frames();
+            playback = Segment{};
+            ended = false;
+            return;
+        }
+        playback = segments.front();
+        ended = playback.start / kFrame + playback.frames < growing.Frames();
+    };
+    for (int start = 0; start < kStarts; ++start) {
+        const std::string n = std::to_string(start);
+        ASSERT_TRUE(tool.WaitFor([&] {
+            read();
+            return playback.frames >= kHeard;
+        })) << "start " << n << " was not heard\n" << tool.Output();
+        tool.MakeFile("heard" + n);
+        ASSERT_TRUE(tool.WaitForFile("stopped" + n)) << tool.Output();
+        ASSERT_TRUE(tool.WaitFor([&] {
+            read();
+            return ended;
+        })) << "start " << n << " did not end in the render\n" << tool.Output();
+        from = playback.start / kFrame + playback.frames;
+        tool.MakeFile("ended" + n);
+    }
+
     for (int round = 0; round < 2; ++round) {
         const std::string n = std::to_string(round);
         ASSERT_TRUE(tool.WaitForFile("playing" + n)) << tool.Output();
@@ -121,10 +164,21 @@ TEST_F(PreviewOverTcpEndToEnd, EveryStartPlaysAndAGameThatDiesIsNoticedAndReache
     EXPECT_EQ(Occurrences(output, lost), 2u) << output;
     EXPECT_EQ(Occurrences(output, "[Preview]Connection process failed."), 2u) << output;
     EXPECT_EQ(Occurrences(output, "menu ["), 0u) << output;
+    // Fifty stops while the cue plays, each asked of its voice once.
+    EXPECT_EQ(Occurrences(output, "E2009010525"), 0u) << output;
     // A failed connect gives its reason first, then the summary.
     EXPECT_LT(output.find("[Preview]Connection process failed."),
               output.find("[Preview]Failed to connect to the previewer process."))
         << output;
+    // The transport's own error of each failed attempt is logged once, with
+    // that attempt: none follows the summary of a failed one or comes later.
+    const std::string refused = "E2016071438";
+    EXPECT_EQ(Occurrences(output, refused), 2u) << output;
+    for (std::size_t at = output.find(refused); at != std::string::npos; at = output.find(refused, at + 1)) {
+        const std::size_t summary = output.find("[Preview]Failed to connect to the previewer process.", at);
+        EXPECT_LT(summary, output.find(refused, at + 1)) << "the error is logged after its attempt\n" << output;
+        EXPECT_NE(summary, std::string::npos) << "the error is logged after its attempt\n" << output;
+    }
 
     // The first game heard every start.
     const Render render = ReadRender(firstRender);

@@ -247,9 +247,13 @@ TEST_F(PlaybackTreeTest, SequenceTimeStatusAndStopFollowTheSequenceItems)
     EXPECT_FALSE(qivKestoExPlaybackInfo_IsSequenceStopping(root));
 
     QivKestoExSequenceItem* own = AddSequence(root, root, 0);
+    // Before its first step an item has no start time.
+    EXPECT_EQ(qivKestoExPlaybackInfo_GetSequenceTime(root, nullptr), 0);
+    own->stepped = 1;
     own->start_time_us = qivKestoExSequencer_GetCurrentTime() - 250000;
     // The child's sequence item belongs to its parent: no time of its own.
     QivKestoExSequenceItem* borrowed = AddSequence(child, root, 0);
+    borrowed->stepped = 1;
     borrowed->start_time_us = own->start_time_us;
     EXPECT_EQ(qivKestoExPlaybackInfo_GetSequenceTime(root, nullptr), 250);
     EXPECT_EQ(qivKestoExPlaybackInfo_GetTime(root), 250);
@@ -267,6 +271,58 @@ TEST_F(PlaybackTreeTest, SequenceTimeStatusAndStopFollowTheSequenceItems)
     EXPECT_EQ(child->sequence, nullptr);
     EXPECT_EQ(qivKestoExSequencer_GetNumFreeSequenceItems(), freeItems + 2);
     EXPECT_EQ(qivKestoExPlaybackInfo_GetSequenceTime(root, nullptr), -1);
+}
+
+// What a playback's sequence time counts from changes only with a move of
+// the sequencer's layout count (a settled player keeps it while the count
+// stands): items coming and going, a first step and a looping restart.
+TEST_F(PlaybackTreeTest, TheSequenceOriginChangesOnlyWithTheSequencersLayoutCount)
+{
+    QivKestoExPlaybackInfo* root = Root();
+    std::uint64_t count = qivKestoExSequencer_GetLayoutGeneration();
+    const auto moved = [&count] {
+        const std::uint64_t now = qivKestoExSequencer_GetLayoutGeneration();
+        const bool changed = now != count;
+        count = now;
+        return changed;
+    };
+    QivKestoExSequenceInfo* sequence = qivKestoExSequencer_AllocateSequenceInfo(root);
+    ASSERT_NE(sequence, nullptr);
+    EXPECT_TRUE(moved());
+    root->sequence = sequence;
+    EXPECT_EQ(qivKestoExPlaybackInfo_GetSequenceOrigin(root), kQivKestoExNoSequenceOrigin);
+
+    // An item of another playback of the tree comes first: no time here.
+    QivKestoExPlaybackInfo* child = qivKestoExPlaybackInfo_AllocateChild(root, 0);
+    QivKestoExSequenceItem* borrowed = qivKestoExSequencer_AllocateSequenceItem(nullptr, child);
+    borrowed->stepped = 1;
+    borrowed->start_time_us = 1000;
+    qivKestoExSequencer_AddItem(sequence, borrowed);
+    EXPECT_TRUE(moved());
+    EXPECT_EQ(qivKestoExPlaybackInfo_GetSequenceOrigin(root), kQivKestoExNoSequenceOrigin);
+
+    // The root's own item, looping without tracks: every step starts it over.
+    QivKestoExSequenceItem* own = qivKestoExSequencer_AllocateSequenceItem(nullptr, root);
+    own->looping = 1;
+    qivKestoExSequencer_AddItem(sequence, own);
+    EXPECT_TRUE(moved());
+    qivKestoExSequencer_StartSequenceInfo(sequence);
+    harness_.Execute(1);
+    EXPECT_TRUE(moved()) << "the borrowed item ended, the own one took its first step";
+    EXPECT_EQ(sequence->items_head, own);
+    EXPECT_EQ(qivKestoExPlaybackInfo_GetSequenceOrigin(root), own->start_time_us);
+    for (int frame = 0; frame < 3; ++frame) {
+        harness_.Execute(1);
+        EXPECT_TRUE(moved()) << "a looping restart sets the start time again";
+        EXPECT_EQ(qivKestoExPlaybackInfo_GetSequenceOrigin(root), own->start_time_us);
+        EXPECT_EQ(qivKestoExPlaybackInfo_GetSequenceTime(root, nullptr), 0);
+    }
+
+    qivKestoExPlaybackInfo_StopSequences(root, 0);
+    EXPECT_TRUE(moved());
+    EXPECT_EQ(root->sequence, nullptr);
+    harness_.Execute(1);
+    EXPECT_TRUE(moved()) << "the emptied sequence info was freed";
 }
 
 // Cues 1 to n, each playing the one sequence, whose track starts waveform 0

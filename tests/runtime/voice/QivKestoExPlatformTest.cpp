@@ -19,6 +19,7 @@
 #include "runtime/monitor/QivKestoMonitorNames.h"
 #include "runtime/mixer/QivKestoExKsr.h"
 #include "runtime/playback/parameter/QivKestoExParameterBlock.h"
+#include "runtime/playback/player/QivKestoExPlaybackControl.h"
 #include "runtime/playback/player/QivKestoExPlayer.h"
 #include "runtime/playback/player/QivKestoExPlayerStart.h"
 #include "runtime/playback/parameter/QivKestoSoundParameter.h"
@@ -192,6 +193,56 @@ TEST(QivKestoExPlatformTest, StoppingRightAfterThePlayersGoReportsNothing)
     harness.StopPlatform();
     EXPECT_EQ(harness.ErrorIds(), Ids{});
     EXPECT_EQ(harness.BlocksHeld(), 0);
+}
+
+// A settled player's playing time is read from where its cue's sequence
+// counts from: frame after frame it is the playback's own time, paused and
+// resumed too, and each frame adds the frame's time to it.
+// Started before the first frame, the sequence's first step runs at its
+// clock's time 0, which is a start time like any other.
+TEST(QivKestoExPlatformTest, APlayersTimeIsItsPlaybacksInEveryFrame)
+{
+    for (const int framesBefore : {0, 3}) {
+        SCOPED_TRACE(framesBefore);
+        std::vector<std::uint8_t> sheet = QivTest::PcmCueSheet(1, 48000, Ramp(1, 96000, 5));
+        OfflineHarness harness;
+        const QivKestoExConfig_WASAPI config = OfflineHarness::PlatformConfig();
+        harness.StartPlatform(&config);
+        ASSERT_EQ(qivKestoEx_IsInitialized(), 1);
+        std::vector<unsigned char> work;
+        QivKestoExKcbHn kcb = LoadWithVoices(sheet, 1, work);
+        ASSERT_NE(kcb, nullptr);
+        // The sequences' clock is rack 0's: the device takes each frame's audio.
+        std::vector<float> frames(800 * 8);
+        for (int frame = 0; frame < framesBefore; ++frame) {
+            harness.Execute(1);
+            harness.Device().Take(frames.data(), 800);
+        }
+        QivKestoExPlayerHn player = qivKestoExPlayer_Create(nullptr, nullptr, 0);
+        qivKestoExPlayer_SetCueId(player, kcb, 1);
+        const QivKestoExPlaybackId id = qivKestoExPlayer_Start(player);
+        ASSERT_NE(id, QIVKESTOEX_INVALID_PLAYBACK_ID);
+        std::int64_t last = -1;
+        for (int frame = 0; frame < 60; ++frame) {
+            if (frame == 20)
+                qivKestoExPlayer_Pause(player, 1);
+            if (frame == 30)
+                qivKestoExPlayer_Pause(player, 0);
+            harness.Execute(1);
+            harness.Device().Take(frames.data(), 800);
+            const std::int64_t time = qivKestoExPlayer_GetTime(player);
+            EXPECT_EQ(time, qivKestoExPlayback_GetTime(id)) << "frame " << frame;
+            if (frame > 5) {
+                EXPECT_GT(time, last) << "frame " << frame;
+                EXPECT_LE(time, last + 20) << "frame " << frame;
+            }
+            last = time;
+        }
+        EXPECT_EQ(qivKestoExPlayer_GetStatus(player), QIVKESTOEXPLAYER_STATUS_PLAYING);
+        qivKestoExPlayer_Destroy(player);
+        qivKestoExKcb_Release(kcb);
+        harness.StopPlatform();
+    }
 }
 
 // With the server on its own thread (thread model 0) the platform start

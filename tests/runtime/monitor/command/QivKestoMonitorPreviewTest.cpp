@@ -21,12 +21,18 @@
 #include "runtime/monitor/QivKestoMonitorParameters.h"
 #include "runtime/monitor/command/QivKestoMonitorPreview.h"
 #include "runtime/playback/core/QivKestoEx.h"
+#include "runtime/playback/cue/QivKestoExSequencer.h"
 #include "runtime/voice/QivKestoPerfMon.h"
 #include "tests/runtime/OfflineHarness.h"
 #include "tests/runtime/SampleKcf.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <map>
 #include <optional>
@@ -741,4 +747,68 @@ TEST_F(QivKestoMonitorPreviewTest, TheKeyTheInstrumentAndTheAmbisonicsCommandsAc
     monitor->TearDownPreview();
     qivKestoExOutputPort_ClearGlobal();
     qivKestoExOutputPort_Destroy(port);
+}
+
+// A session whose peer sets the preview up, starts a cue and goes before
+// anything ran the server (the game's loop for the models it drives, or a
+// server thread woken only on request): the teardown runs the server itself
+// until the cue's sequences end, as it does for the other models.
+TEST_F(QivKestoMonitorPreviewTest, ATeardownBeforeTheServerRanEndsTheSessionsSequencesAtOnce)
+{
+    const Bytes kcf = QivTest::ReadSampleKcf();
+    const Bytes kcb = QivTest::ReadSampleKcb();
+    constexpr std::uint32_t kSheet = 0x80000001u;
+    constexpr std::uint32_t kPool = 0x80000001u;
+    constexpr std::uint32_t kPlayer = 0x80000001u;
+    for (const std::uint64_t model : {0, 1, 2, 3, 4}) {
+        SCOPED_TRACE("thread model " + std::to_string(model));
+        ASSERT_EQ(Execute(Packet(QIVKESTO_PACKET_COMMAND, 1000, 0, {{QIVKESTO_PARAM_THREAD_MODEL, model}})), 1);
+        ASSERT_EQ(Execute(Packet(QIVKESTO_PACKET_COMMAND, 1047, kPool, {{QIVKESTO_PARAM_NUM_VOICES, 8}})), 1);
+        for (const auto& [kind, target, bytes] :
+             {std::tuple{QIVKESTO_PACKET_KCF_DATA, 0u, &kcf}, std::tuple{QIVKESTO_PACKET_NEW_KCB_DATA, kSheet, &kcb}}) {
+            ASSERT_EQ(Execute(Packet(kind, 1015, target, {{QIVKESTO_PARAM_SIZE, bytes->size()}})), 1);
+            ASSERT_EQ(Execute(Chunk(static_cast<std::uint16_t>(kind + 2), target, *bytes)), 1);
+        }
+        ASSERT_EQ(Execute(Packet(QIVKESTO_PACKET_COMMAND, 1006, kPlayer)), 1);
+        ASSERT_EQ(Execute(Packet(QIVKESTO_PACKET_COMMAND, 1084, kPlayer,
+                                 {{QIVKESTO_PARAM_CUE_SHEET_ID, kSheet}, {QIVKESTO_PARAM_INDEX, 0}})),
+                  1);
+        ASSERT_EQ(Execute(Packet(QIVKESTO_PACKET_COMMAND, 1026, kPlayer)), 1);
+        // Where nothing ran the server yet, the cue's sequence waits for it.
+        qivKestoEx_EnterLock();
+        const bool running = qivKestoExSequencer_GetFirstRunning() != nullptr;
+        qivKestoEx_LeaveLock();
+        if (model >= 1 && model <= 3)
+            ASSERT_TRUE(running) << "the cue's sequence";
+        harness.ClearErrors();
+        monitor->TearDownPreview();
+        EXPECT_EQ(harness.Errors().Count("W2025011517"), 0);
+        EXPECT_FALSE(qivKestoMonitor_IsPreviewSetUp());
+        Written();
+    }
+}
+
+// A capture a peer started and never stopped ends with its preview: the
+// file is complete, its header counting every byte after it.
+TEST_F(QivKestoMonitorPreviewTest, ACaptureEndsWithThePreviewAndItsFileIsComplete)
+{
+    SetUpPreview();
+    const std::string path = ::testing::TempDir() + "capture-" + std::to_string(::getpid()) + ".wav";
+    ASSERT_EQ(Execute(Packet(QIVKESTO_PACKET_START_BOUNCE, 0, 0,
+                             {{QIVKESTO_PARAM_RACK_ID, 0}, Text(QIVKESTO_PARAM_PATH, path.c_str()),
+                              {QIVKESTO_PARAM_NUM_CH, 2}})),
+              1);
+    harness.Execute(30);
+    harness.ClearErrors();
+    monitor->TearDownPreview();
+    EXPECT_EQ(harness.ErrorIds(), std::vector<std::string>{});
+    std::ifstream in(path, std::ios::binary);
+    const Bytes file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_GT(file.size(), 44u);
+    const auto le32 = [&](std::size_t at) {
+        return std::uint32_t(file[at]) | std::uint32_t(file[at + 1]) << 8 | std::uint32_t(file[at + 2]) << 16 |
+               std::uint32_t(file[at + 3]) << 24;
+    };
+    EXPECT_EQ(le32(4), file.size() - 8);
+    std::remove(path.c_str());
 }

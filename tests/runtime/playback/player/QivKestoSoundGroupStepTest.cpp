@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "runtime/data/QivKestoExKcb.h"
@@ -13,6 +14,7 @@
 #include "runtime/playback/player/QivKestoExPlayerStart.h"
 #include "runtime/playback/player/QivKestoExSoundPlayer.h"
 #include "runtime/voice/QivKestoExVoicePool.h"
+#include "runtime/voice/QivKestoVoicePool.h"
 #include "tests/runtime/OfflineHarness.h"
 #include "tests/runtime/playback/PcmCueSheet.h"
 #include "tests/runtime/voice/VoiceTestSupport.h"
@@ -67,6 +69,7 @@ public:
 
     QivKestoExPlayerHn Player() const { return player_; }
     QivKestoExPlaybackId Id() const { return id_; }
+    std::vector<std::string> Errors() const { return harness_.ErrorIds(); }
     // One server frame; the interleaved stereo samples the device took.
     std::vector<float> Frame()
     {
@@ -208,4 +211,67 @@ TEST(QivKestoSoundGroupStepTest, APauseBetweenTheGroupsTwoStepsTakesEffectInTheS
     // The comparison sees a frame's delay.
     ASSERT_NE(before, nextFrame);
     EXPECT_TRUE(between == before) << "a pause made between the two steps reached the voice a frame late";
+}
+
+namespace {
+
+float Loudest(const std::vector<float>& frame)
+{
+    float loudest = 0.0F;
+    for (const float sample : frame)
+        loudest = std::max(loudest, std::fabs(sample));
+    return loudest;
+}
+
+int CountOf(const std::vector<std::string>& ids, const std::string& id)
+{
+    return static_cast<int>(std::count(ids.begin(), ids.end(), id));
+}
+
+void StopPlayer(void* user, std::int32_t)
+{
+    auto* player = static_cast<QivKestoExPlayerHn*>(user);
+    if (*player != nullptr)
+        qivKestoExPlayer_Stop(*player);
+    *player = nullptr;
+}
+
+} // namespace
+
+// A stop that comes between the groups' two steps of a frame (here from the
+// stage between them, as the tool's thread may) reaches the cue's voice in
+// the frame's second step; the next frame's first step, which runs before
+// the voices do, finds that stop still running and does not ask again.
+TEST(QivKestoSoundGroupStepTest, AStopBetweenTheGroupsTwoStepsIsAskedOfTheVoiceOnce)
+{
+    SettledCue cue;
+    QivKestoExPlayerHn stop = cue.Player();
+    qivKestoEx_SetFrameHook(QIVKESTOEX_STAGE_3D, StopPlayer, &stop);
+    std::vector<float> loudest;
+    for (int s = 0; s < 6; ++s)
+        loudest.push_back(Loudest(cue.Frame()));
+    qivKestoEx_SetFrameHook(QIVKESTOEX_STAGE_3D, nullptr, nullptr);
+    EXPECT_EQ(stop, nullptr);
+    EXPECT_GT(loudest.front(), 0.0F);
+    EXPECT_EQ(loudest.back(), 0.0F) << "still sounding after the stop";
+    EXPECT_EQ(CountOf(cue.Errors(), "E2009010525"), 0);
+}
+
+// A pool freed while a cue plays on one of its voices: the voice stops, the
+// cue does not start it again, and the pool goes in the first passes of its
+// free instead of after the free's 30 seconds of waiting.
+TEST(QivKestoSoundGroupStepTest, APoolFreedUnderAPlayingCueLetsItsVoiceGo)
+{
+    SettledCue cue;
+    QivKestoVoicePoolHn pool = qivKestoVoicePool_First();
+    ASSERT_NE(pool, nullptr);
+    ASSERT_GT(Loudest(cue.Frame()), 0.0F);
+    qivKestoExVoicePool_Free(pool);
+    EXPECT_EQ(qivKestoVoicePool_First(), nullptr);
+    ASSERT_EQ(CountOf(cue.Errors(), "W2026121901"), 0);
+    EXPECT_EQ(CountOf(cue.Errors(), "E2009010525"), 0);
+    std::vector<float> loudest;
+    for (int s = 0; s < 4; ++s)
+        loudest.push_back(Loudest(cue.Frame()));
+    EXPECT_EQ(loudest.back(), 0.0F) << "the cue plays on without a pool";
 }

@@ -167,7 +167,10 @@ KfApplication::~KfApplication()
         window_ = nullptr;
     }
     LogStamped("Application: clear_kestoforge_meta");
-    KfObjects::Metas::ShutdownMeta();
+    // The registries are left to the process's end, which is near: taking
+    // them apart object by object would only free what the exit frees, and
+    // they are built never to be destroyed, so the leak check at exit finds
+    // them still in reach.
     LogStamped("Application: Release");
     KfLog::SaveUsageSettings(KfLog::GetUsageSettingsFilePath(), coreManager_.GetUsageSettings());
     delete coreManager_.GetUsageSettings();

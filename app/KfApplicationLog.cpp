@@ -2,10 +2,10 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 #include "framework/utilities/FileUtility.h"
+#include "platform/file/AppendFile.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfCore {
 
@@ -30,19 +30,18 @@ std::string GetApplicationLogPath()
 
 void WriteApplicationLog(const std::string& text, bool withTimeStamp)
 {
-    const QString path = QString::fromStdString(GetApplicationLogPath());
+    const std::string path = GetApplicationLogPath();
     const bool first = !gLogWritten;
     gLogWritten = true;
-    const QIODevice::OpenMode mode = QIODevice::WriteOnly | (first ? QIODevice::Truncate : QIODevice::Append);
-    QFile file(path);
-    // A fresh user account has no such folder yet; without it every line
-    // of the run would be lost. Made only then: the log takes a line at
-    // every step of the start.
-    if (!file.open(mode) && !(QDir().mkpath(QFileInfo(path).absolutePath()) && file.open(mode)))
-        return;
     std::string line = withTimeStamp ? ApplicationLogTimeStamp() + ": " + text : text;
     line += '\n';
-    file.write(line.data(), static_cast<qint64>(line.size()));
+    // The first line of a run starts a new file in place of the last run's
+    // log. A fresh user account has no such folder yet; without it every line
+    // of the run would be lost. Made only then: the log takes a line at every
+    // step of the start.
+    if (!Platform::AppendToFile(path, line.data(), line.size(), first) &&
+        QDir().mkpath(QFileInfo(QString::fromStdString(path)).absolutePath()))
+        Platform::AppendToFile(path, line.data(), line.size(), first);
 }
 
 } // namespace Qivx::Zel2::QivKestoForge::KfCore

@@ -411,6 +411,8 @@ bool KfApplicationSetting::SaveSettingsFile(const std::string& path, Selka2Objec
     manager->SendLogs(nullptr, 2, "[Writer] SaveFile \"" + path + "\"");
     FileUtility::CreateDirectories(FileUtility::GetDirectoryPath(path));
     Selka::Selka2XmlSerializer writer(manager->GetSelka2Manager());
+    // Every exit writes the settings; most runs change none of them.
+    writer.KeepIdenticalFile();
     return writer.Serialize(path, object);
 }
 

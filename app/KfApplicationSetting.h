@@ -62,8 +62,9 @@ public:
     static std::string GetLocale(const std::string& defaultLocale);
     static KfUiFont GetUiFont();
 
-    // Writes one settings tree, creating its folder. False without a core
-    // manager or an object (the latter reported as an error log).
+    // Writes one settings tree, creating its folder; a file that already
+    // holds exactly that text is left as it is. False without a core manager
+    // or an object (the latter reported as an error log).
     static bool SaveSettingsFile(const std::string& path, Selka::Selka2Object* object, KfCoreManager* manager);
 
 

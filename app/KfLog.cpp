@@ -12,6 +12,7 @@
 
 #include "app/KfApplicationSetting.h"
 #include "framework/utilities/StringUtility.h"
+#include "platform/file/ReplacingFile.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfLog {
 
@@ -22,6 +23,7 @@ public:
     void Initialize(const UsageLogStart&) override {}
     void AddRecord(const std::string&, const std::string&) override {}
     void Release() override {}
+    bool KeepsRecords() const override { return false; }
 };
 
 SilentUsageLogLibrary gSilentLibrary;
@@ -124,10 +126,14 @@ void SaveUsageSettings(const std::string& path, const UsageSettings* settings)
     const QFileInfo info(Q(path));
     if (!info.exists())
         QDir().mkpath(info.absolutePath());
-    QFile file(Q(path));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return;
-    file.write(QJsonDocument(object).toJson(QJsonDocument::Indented));
+    const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Indented);
+    // Every exit writes the record, which hardly ever changes: an unchanged
+    // file is left as it is. Emptying it first made the next run wait while
+    // the disk took the last one's bytes.
+    Platform::ReplacingFile file(path);
+    file.KeepIdenticalFile();
+    if (file.Open() && file.Write(bytes.constData(), static_cast<std::size_t>(bytes.size())))
+        file.Commit();
 }
 
 void InitializeUsageLog(const std::string& productName, const std::string& serviceHost, unsigned int serviceNumber,
@@ -156,6 +162,7 @@ void ReleaseUsageLog()
 }
 
 bool IsUsageLogEnabled() { return gEnabled; }
+bool KeepsUsageRecords() { return gEnabled && gLibrary->KeepsRecords(); }
 bool IsStartInfoSent() { return gStartInfoSent; }
 
 void SendStartInfo(const std::string& country, const std::string& version, const std::string& userIdentifier)
@@ -170,7 +177,7 @@ void SendStartInfo(const std::string& country, const std::string& version, const
 
 void SendPlatformInfo(const std::string& country)
 {
-    if (!gEnabled)
+    if (!KeepsUsageRecords())
         return;
     QJsonObject platform;
     // None of the named desktop system generations applies here.
@@ -185,7 +192,7 @@ void SendPlatformInfo(const std::string& country)
 
 void SendAppInfo(const std::string& version, const std::string& userIdentifier)
 {
-    if (!gEnabled)
+    if (!KeepsUsageRecords())
         return;
     gUserId = Md5Hex(userIdentifier);
     const QStringList parts = Q(version).split(QLatin1Char('.'));
@@ -206,7 +213,7 @@ void SendUsageEvent(const std::string& category, const std::string& key, const s
 void SendUsageEventFields(const std::string& category, std::vector<std::pair<std::string, std::string>> fields,
                           bool withUid)
 {
-    if (!gEnabled)
+    if (!KeepsUsageRecords())
         return;
     QJsonObject inner;
     for (const auto& [key, value] : fields)
@@ -218,7 +225,7 @@ void SendUsageEventFields(const std::string& category, std::vector<std::pair<std
 
 void SendProjectInfo(const std::string& status, const std::string& projectName, const std::string& keyText)
 {
-    if (!gEnabled)
+    if (!KeepsUsageRecords())
         return;
     QJsonObject project{{QStringLiteral("proj_name_hash"), Q(Md5Hex(projectName))}, {QStringLiteral("status"), Q(status)}};
     if (!keyText.empty())
@@ -228,7 +235,7 @@ void SendProjectInfo(const std::string& status, const std::string& projectName, 
 
 void SendExitInfo()
 {
-    if (!gEnabled)
+    if (!KeepsUsageRecords())
         return;
     const double elapsed = static_cast<double>(QDateTime::currentSecsSinceEpoch() - gRunStart);
     AddRecord("exit", QJsonObject{{QStringLiteral("elapsed_time"), elapsed}});

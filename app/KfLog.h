@@ -41,6 +41,10 @@ public:
     virtual void Initialize(const UsageLogStart& start) = 0;
     virtual void AddRecord(const std::string& eventName, const std::string& json) = 0;
     virtual void Release() = 0;
+    // Whether the records given are kept. A library that keeps none is given
+    // none, which spares the start the look at the system that the start
+    // records take (processor, system version, country, user).
+    virtual bool KeepsRecords() const { return true; }
 };
 
 // Replaces the library (null restores the one that keeps nothing); not owned.
@@ -58,6 +62,8 @@ void InitializeUsageLog(const std::string& productName, const std::string& servi
                         const std::string& productCode, const std::string& version, int interval);
 void ReleaseUsageLog();
 bool IsUsageLogEnabled();
+// The log is started and its library keeps the records it is given.
+bool KeepsUsageRecords();
 bool IsStartInfoSent();
 
 // The record functions do nothing until the log is initialised.

@@ -72,6 +72,10 @@ void KfLoggingComponent::SendStartInfoFor(const std::string& version, KfCore::Kf
 {
     if (!manager)
         return;
+    if (!KeepsUsageRecords()) {
+        SendStartInfo({}, version, {});
+        return;
+    }
     SendStartInfo(QLocale::system().nativeCountryName().toStdString(), version, Platform::LoginName());
 }
 

@@ -31,13 +31,23 @@ KfText KfText::InContext(const char* translationContext, const char* text)
     return shared;
 }
 
+bool KfText::AsWritten() const { return !translated_ || !SprockQt::Attributes::TranslationsLoaded(); }
+
 QString KfText::In(const char* translationContext) const
 {
     if (*source_ == '\0')
         return QString();
-    if (!translated_)
+    if (AsWritten())
         return QString::fromUtf8(source_);
     return QCoreApplication::translate(ownContext_ ? ownContext_ : translationContext, source_);
+}
+
+Attribute* KfText::MakeLocalizeText(QString text) const
+{
+    // A text taken as written has its UTF-8 at hand.
+    if (AsWritten())
+        return new LocalizeTextAttribute(std::move(text), std::string(source_));
+    return new LocalizeTextAttribute(std::move(text));
 }
 
 Attribute* Category::Make(const char*) const
@@ -63,7 +73,7 @@ Attribute* Display::Make(const char* translationContext) const
 
 Attribute* LocalizeText::Make(const char* translationContext) const
 {
-    return new LocalizeTextAttribute(text.In(translationContext));
+    return text.MakeLocalizeText(text.In(translationContext));
 }
 
 ObjectDisplay::ObjectDisplay(int order, int value, KfText name, KfText description)
@@ -119,19 +129,25 @@ void FreeFieldAttributes(const Reflection::Field& field, std::unordered_set<Attr
 
 } // namespace
 
-Reflection::FieldMap BuildFieldMap(std::vector<std::pair<std::string, Reflection::Field>> rows)
+Reflection::FieldMap NewFieldMap()
 {
     Reflection::FieldMap fields(8);
     fields.max_load_factor(1.0f);
-    std::vector<Reflection::Field> dropped;
-    for (auto& [key, field] : rows) {
-        if (fields.count(key))
-            dropped.push_back(std::move(field));
-        else
-            fields.emplace(std::move(key), std::move(field));
-    }
+    return fields;
+}
+
+void AddRow(Reflection::FieldMap& fields, std::vector<Reflection::Field>& dropped, std::string key,
+            Reflection::Field field)
+{
+    // A key the map holds leaves both arguments as they were.
+    if (!fields.try_emplace(std::move(key), std::move(field)).second)
+        dropped.push_back(std::move(field));
+}
+
+void FreeDropped(const Reflection::FieldMap& fields, std::vector<Reflection::Field>& dropped)
+{
     if (dropped.empty())
-        return fields;
+        return;
     // A field added by hand may share attribute objects with a kept one.
     std::unordered_set<Attribute*> freed;
     for (const auto& entry : fields) {
@@ -140,16 +156,19 @@ Reflection::FieldMap BuildFieldMap(std::vector<std::pair<std::string, Reflection
     }
     for (const Reflection::Field& field : dropped)
         FreeFieldAttributes(field, freed);
-    return fields;
+    dropped.clear();
 }
 
-void FreeUnregistered(std::vector<std::pair<std::string, Reflection::Field>>& rows,
+void FreeUnregistered(Reflection::FieldMap& fields, std::vector<Reflection::Field>& dropped,
                       std::vector<Attribute*>& classAttributes)
 {
     std::unordered_set<Attribute*> freed;
-    for (const auto& row : rows)
-        FreeFieldAttributes(row.second, freed);
-    rows.clear();
+    for (const auto& entry : fields)
+        FreeFieldAttributes(entry.second, freed);
+    fields.clear();
+    for (const Reflection::Field& field : dropped)
+        FreeFieldAttributes(field, freed);
+    dropped.clear();
     for (Attribute* attribute : classAttributes) {
         if (attribute && freed.insert(attribute).second)
             delete attribute;
@@ -165,7 +184,7 @@ EnumEntries BuildEnumEntries(std::vector<KfEnumMember> members, const char* tran
         std::vector<Attribute*> attributes;
         QString text = member.displayText.In(translationContext);
         if (!text.isEmpty())
-            attributes.push_back(new LocalizeTextAttribute(std::move(text)));
+            attributes.push_back(member.displayText.MakeLocalizeText(std::move(text)));
         attributes.insert(attributes.end(), member.attributes.begin(), member.attributes.end());
         pairs.push_back(KfAttributes::MakeEnumPair(member.value, member.name, std::move(attributes)));
     }

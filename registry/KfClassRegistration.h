@@ -49,8 +49,14 @@ public:
     static KfText InContext(const char* translationContext, const char* text);
 
     QString In(const char* translationContext) const;
+    // The display-name attribute of the text, given what In made of it.
+    Attribute* MakeLocalizeText(QString text) const;
 
 private:
+    // The source stands for the text itself: a verbatim text, or one that no
+    // loaded translation could change.
+    bool AsWritten() const;
+
     const char* source_ = "";
     bool translated_ = true;
     const char* ownContext_ = nullptr;
@@ -141,12 +147,16 @@ inline constexpr KfAddFieldsTag AddingFields{};
 namespace Detail {
 
 // The field map of a registration: 8 buckets, load factor 1, filled in row
-// order. Of a key given twice the first row stays; the dropped row's own
-// attributes are freed.
-Reflection::FieldMap BuildFieldMap(std::vector<std::pair<std::string, Reflection::Field>> rows);
+// order as the rows come. Of a key given twice the first row stays; the
+// later one waits in `dropped` until the map is complete.
+Reflection::FieldMap NewFieldMap();
+void AddRow(Reflection::FieldMap& fields, std::vector<Reflection::Field>& dropped, std::string key,
+            Reflection::Field field);
+// Frees the attributes of the dropped rows that no kept field holds too.
+void FreeDropped(const Reflection::FieldMap& fields, std::vector<Reflection::Field>& dropped);
 
 // Frees what a registration made but never handed to the registry.
-void FreeUnregistered(std::vector<std::pair<std::string, Reflection::Field>>& rows,
+void FreeUnregistered(Reflection::FieldMap& fields, std::vector<Reflection::Field>& dropped,
                       std::vector<Attribute*>& classAttributes);
 
 EnumEntries BuildEnumEntries(std::vector<KfEnumMember> members, const char* translationContext);
@@ -184,7 +194,7 @@ public:
     // creator, prototype, base or class attribute of C is touched.
     KfClassRegistration(const char* translationContext, KfAddFieldsTag) : context_(translationContext) {}
 
-    ~KfClassRegistration() { Detail::FreeUnregistered(rows_, classAttributes_); }
+    ~KfClassRegistration() { Detail::FreeUnregistered(fields_, dropped_, classAttributes_); }
 
     KfClassRegistration(const KfClassRegistration&) = delete;
     KfClassRegistration& operator=(const KfClassRegistration&) = delete;
@@ -234,7 +244,8 @@ public:
     KfClassRegistration& Alias(const char* aliasKey, const char* fieldKey, const T& (G::*getter)() const,
                                R (S::*setter)(A))
     {
-        rows_.emplace_back(aliasKey, Reflection::make_accessor_field<C>(fieldKey, getter, setter, false, false, {}));
+        Detail::AddRow(fields_, dropped_, aliasKey,
+                       Reflection::make_accessor_field<C>(fieldKey, getter, setter, false, false, {}));
         return *this;
     }
 
@@ -242,7 +253,7 @@ public:
     KfClassRegistration& Add(Reflection::Field field)
     {
         std::string key = field.GetKey();
-        rows_.emplace_back(std::move(key), std::move(field));
+        Detail::AddRow(fields_, dropped_, std::move(key), std::move(field));
         return *this;
     }
 
@@ -287,18 +298,16 @@ public:
     // Of a class registered before, the first record stays.
     void Register()
     {
-        Reflection::FieldMap fields = Detail::BuildFieldMap(std::move(rows_));
-        rows_.clear();
-        RegisterClassTypeInfo(TypeInfoOf<C>(), C::kTypeName, fields, baseTypes_, classAttributes_, kIsInterface);
+        Detail::FreeDropped(fields_, dropped_);
+        RegisterClassTypeInfo(TypeInfoOf<C>(), C::kTypeName, fields_, baseTypes_, classAttributes_, kIsInterface);
     }
 
     // Adds the fields to C as its own registration left it; a key C has
     // already keeps its field. Bases and class attributes given are ignored.
     void AddFields()
     {
-        Reflection::FieldMap fields = Detail::BuildFieldMap(std::move(rows_));
-        rows_.clear();
-        AddClassFields(TypeInfoOf<C>(), fields);
+        Detail::FreeDropped(fields_, dropped_);
+        AddClassFields(TypeInfoOf<C>(), fields_);
     }
 
 private:
@@ -312,7 +321,10 @@ private:
     }
 
     const char* context_;
-    std::vector<std::pair<std::string, Reflection::Field>> rows_;
+    // Filled row by row: a list of rows made into a map at the end held every
+    // field twice over and was copied at each of its growths.
+    Reflection::FieldMap fields_ = Detail::NewFieldMap();
+    std::vector<Reflection::Field> dropped_;
     std::vector<TypeInfo> baseTypes_;
     std::vector<Attribute*> classAttributes_;
 };

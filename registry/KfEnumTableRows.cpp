@@ -40,8 +40,11 @@ std::vector<Attribute*> MemberAttributes(const char* text, bool untranslated, Tr
 {
     std::vector<Attribute*> attributes;
     if (text) {
-        const QString displayText = untranslated ? QString::fromUtf8(text) : translate(text);
-        attributes.push_back(new SprockQt::Attributes::LocalizeTextAttribute(displayText));
+        // A text taken as written has its UTF-8 at hand.
+        if (untranslated || !SprockQt::Attributes::TranslationsLoaded())
+            attributes.push_back(new SprockQt::Attributes::LocalizeTextAttribute(QString::fromUtf8(text), text));
+        else
+            attributes.push_back(new SprockQt::Attributes::LocalizeTextAttribute(translate(text)));
     }
     if (hidden)
         attributes.push_back(new KfEnumDisplayAttribute(0));

@@ -18,11 +18,11 @@ LocalizeMessageTable MakeTable(std::span<const MessageRow> rows)
 {
     LocalizeMessageTable table;
     for (const MessageRow& row : rows) {
-        std::vector<LocaleText> texts{LocaleText(row.english)};
+        std::vector<LocaleText> texts{LocaleText(QString(), row.english())};
         if (row.japanese != nullptr)
-            texts.emplace_back(kLocaleNameJapanese, row.japanese);
+            texts.emplace_back(kLocaleNameJapanese, row.japanese());
         if (row.chinese != nullptr)
-            texts.emplace_back(kLocaleNameChinese, row.chinese);
+            texts.emplace_back(kLocaleNameChinese, row.chinese());
         // An id listed twice keeps its first entry.
         table.try_emplace(row.id, std::move(texts));
     }

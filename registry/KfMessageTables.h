@@ -2,19 +2,26 @@
 
 #include <span>
 
+#include <QString>
+
 #include "registry/KfLocalizeMessageSets.h"
 
 // The texts of the message catalogue as the tables of registry/messages hold
 // them, one table per group of sets; the build turns each table into C++.
 namespace Qivx::Zel2::QivKestoForge::KfLocalize {
 
-// One entry in UTF-8. A null text is a language the entry has no text in: a
-// lookup in that language gives the English text.
+// A text of an entry, made into its string when the program was built: the
+// catalogue takes it as it stands, with nothing converted or copied when the
+// program starts.
+using MessageText = QString (*)();
+
+// One entry. A null text is a language the entry has no text in: a lookup in
+// that language gives the English text.
 struct MessageRow {
     int id;
-    const char* english;
-    const char* japanese;
-    const char* chinese;
+    MessageText english;
+    MessageText japanese;
+    MessageText chinese;
 };
 
 struct MessageSetRows {

@@ -11,10 +11,11 @@ namespace {
 
 using PrototypeStore = std::unordered_map<TypeInfo, std::unique_ptr<Selka::Selka2Object>, TypeInfoHash>;
 
+// Never destroyed, like the class registry that points at the prototypes.
 PrototypeStore& Prototypes()
 {
-    static PrototypeStore prototypes;
-    return prototypes;
+    static PrototypeStore* const prototypes = new PrototypeStore;
+    return *prototypes;
 }
 
 } // namespace

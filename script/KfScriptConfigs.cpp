@@ -88,6 +88,7 @@ bool KfScriptConfigs::WriteFile(const std::string& path) const
 
     SprockQt::FileUtility::CreateDirectories(SprockQt::FileUtility::GetDirectoryPath(path));
     Platform::ReplacingFile file(path);
+    file.KeepIdenticalFile();
     return file.Open() && file.Write(bytes.constData(), static_cast<std::size_t>(bytes.size())) && file.Commit();
 }
 

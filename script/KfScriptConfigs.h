@@ -25,7 +25,8 @@ struct KfScriptConfigs {
     // values, as does everything when the content is not JSON.
     bool ReadFile(const std::string& path);
     // Writes beside the path and puts the file in place only when every byte
-    // reached the disk, so an interrupted write leaves the old file.
+    // reached the disk, so an interrupted write leaves the old file; a file
+    // that already holds exactly that text is left as it is.
     bool WriteFile(const std::string& path) const;
 };
 

@@ -43,13 +43,16 @@ std::vector<std::unique_ptr<QTranslator>> InstallTranslators(const std::string& 
         ":/language/language/KfAttributes_", ":/language/language/profiler_",
     };
     std::vector<std::unique_ptr<QTranslator>> translators;
+    bool anyLoaded = false;
     for (const char* resource : kResources) {
         auto translator = std::make_unique<QTranslator>();
         const bool loaded = translator->load(QString::fromLatin1(resource) + QString::fromStdString(language));
         if (loaded || translators.empty())
             QCoreApplication::installTranslator(translator.get());
+        anyLoaded = anyLoaded || loaded;
         translators.push_back(std::move(translator));
     }
+    Qivx::SprockQt::Attributes::SetTranslationsLoaded(anyLoaded);
     return translators;
 }
 

@@ -1,8 +1,8 @@
 // How long `QivKestoForgeC -h` takes from start to exit, beside a trivial
 // program of the same toolkit started the same way (the floor), both run
-// in turn so that the machine's load falls on both. Prints the medians and
-// the fastest runs, and exits with 2 when the program's median reaches
-// 30 ms.
+// in turn so that the machine's load falls on both. Prints the medians, the
+// fastest runs and the ratio of the medians, and exits with 2 when the
+// program's median reaches 30 ms or is more than 3 times the floor's.
 //
 //   startup_bench [runs]
 #include <QCoreApplication>
@@ -19,6 +19,7 @@
 namespace {
 
 constexpr double kGoalMs = 30.0;
+constexpr double kGoalRatio = 3.0;
 
 // Milliseconds from start to exit; negative when the run failed.
 double TimeRun(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment)
@@ -83,12 +84,14 @@ int main(int argc, char** argv)
     }
     const double median = Median(programTimes);
     const double floorMedian = Median(floorTimes);
+    const double ratio = median / floorMedian;
+    const bool met = median < kGoalMs && ratio <= kGoalRatio;
     std::printf("%d runs each\n", runs);
     std::printf("QivKestoForgeC -h : median %6.1f ms, fastest %6.1f ms\n", median,
                 *std::min_element(programTimes.begin(), programTimes.end()));
     std::printf("trivial Qt program: median %6.1f ms, fastest %6.1f ms\n", floorMedian,
                 *std::min_element(floorTimes.begin(), floorTimes.end()));
-    std::printf("ratio %.1f x the floor; goal: median under %.0f ms%s\n", median / floorMedian, kGoalMs,
-                median < kGoalMs ? "" : "  MISSED");
-    return median < kGoalMs ? 0 : 2;
+    std::printf("ratio %.2f x the floor; goal: median under %.0f ms and at most %.1f x the floor: %s\n", ratio,
+                kGoalMs, kGoalRatio, met ? "met" : "MISSED");
+    return met ? 0 : 2;
 }

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -23,10 +24,12 @@ struct ClassRegistry {
     std::atomic<bool> handlesComplete{false};
 };
 
+// Never destroyed: what it holds lives as long as the process, and an exit
+// need not take it apart.
 ClassRegistry& Registry()
 {
-    static ClassRegistry registry;
-    return registry;
+    static ClassRegistry* const registry = new ClassRegistry;
+    return *registry;
 }
 
 const ClassTypeRecord& EmptyRecord()
@@ -74,8 +77,16 @@ const ClassTypeInfo* BuildHandle(ClassRegistry& registry, const TypeInfo& type)
             throw FrameworkError("unknown type~!!!! ClassTypeInfo::constracor");
         bases.push_back(baseRecord->second.get());
     }
-    auto inserted = registry.handles.emplace(type, ClassTypeInfo(record->second.get(), std::move(bases)));
+    auto inserted = registry.handles.emplace(std::piecewise_construct, std::forward_as_tuple(type),
+                                             std::forward_as_tuple(record->second.get(), std::move(bases)));
     return &inserted.first->second;
+}
+
+// Serialises the first working-out of each class's tables.
+std::mutex& TablesMutex()
+{
+    static std::mutex* const mutex = new std::mutex;
+    return *mutex;
 }
 
 } // namespace
@@ -83,32 +94,62 @@ const ClassTypeInfo* BuildHandle(ClassRegistry& registry, const TypeInfo& type)
 ClassTypeInfo::ClassTypeInfo(const ClassTypeRecord* record, std::vector<const ClassTypeRecord*> bases)
     : record_(record), bases_(std::move(bases))
 {
-    BuildTables();
 }
 
-void ClassTypeInfo::BuildTables()
+ClassTypeInfo::~ClassTypeInfo() { ForgetTables(); }
+
+const ClassTypeInfo::Tables& ClassTypeInfo::GetTables() const
 {
-    const auto sortedNames = [](std::vector<std::string> names) {
-        std::sort(names.begin(), names.end());
-        names.erase(std::unique(names.begin(), names.end()), names.end());
-        return names;
-    };
-    std::vector<std::string> names;
+    if (const Tables* tables = tables_.load(std::memory_order_acquire))
+        return *tables;
+    std::lock_guard<std::mutex> lock(TablesMutex());
+    Tables* tables = tables_.load(std::memory_order_relaxed);
+    if (!tables) {
+        tables = BuildTables().release();
+        tables_.store(tables, std::memory_order_release);
+    }
+    return *tables;
+}
+
+void ClassTypeInfo::ForgetTables() { delete tables_.exchange(nullptr, std::memory_order_acq_rel); }
+
+std::unique_ptr<ClassTypeInfo::Tables> ClassTypeInfo::BuildTables() const
+{
+    auto tables = std::make_unique<Tables>();
+    // Every record's fields, the own record's first and then the bases' in
+    // their order: of the fields sharing a key, the first is the one lookups
+    // find.
+    std::size_t count = record_->fields.size();
+    for (const ClassTypeRecord* base : bases_)
+        count += base->fields.size();
+    using Entry = std::pair<const std::string*, const Reflection::Field*>;
+    std::vector<Entry> entries;
+    entries.reserve(count);
     for (const auto& entry : record_->fields)
-        names.push_back(entry.first);
-    ownFieldNames_ = sortedNames(names);
+        entries.emplace_back(&entry.first, &entry.second);
+    const auto byKey = [](const Entry& a, const Entry& b) { return *a.first < *b.first; };
+    // A record's keys are its map's, so each appears once.
+    std::sort(entries.begin(), entries.end(), byKey);
+    tables->ownFieldNames.reserve(entries.size());
+    for (const Entry& entry : entries)
+        tables->ownFieldNames.push_back(*entry.first);
+
     for (const ClassTypeRecord* base : bases_) {
         for (const auto& entry : base->fields)
-            names.push_back(entry.first);
+            entries.emplace_back(&entry.first, &entry.second);
     }
-    allFieldNames_ = sortedNames(std::move(names));
-    referenceFields_.clear();
-    for (const std::string& key : allFieldNames_) {
-        bool found = false;
-        const Reflection::Field& field = FindField(key, found);
-        if (found && field.GetTypeInfo().IsPointer() && field.HasGetter() && field.HasSetter())
-            referenceFields_.push_back(&field);
+    // Stable: the own record's field stays first among those of its key.
+    std::stable_sort(entries.begin(), entries.end(), byKey);
+    tables->allFieldNames.reserve(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (i > 0 && *entries[i].first == *entries[i - 1].first)
+            continue;
+        tables->allFieldNames.push_back(*entries[i].first);
+        const Reflection::Field& field = *entries[i].second;
+        if (field.GetTypeInfo().IsPointer() && field.HasGetter() && field.HasSetter())
+            tables->referenceFields.push_back(&field);
     }
+    return tables;
 }
 
 template <class Visit>
@@ -155,7 +196,8 @@ bool ClassTypeInfo::HasField(const std::string& key) const
 
 const std::vector<std::string>& ClassTypeInfo::GetFieldNames(bool includeBases) const
 {
-    return includeBases ? allFieldNames_ : ownFieldNames_;
+    const Tables& tables = GetTables();
+    return includeBases ? tables.allFieldNames : tables.ownFieldNames;
 }
 
 Attribute* ClassTypeInfo::GetAttribute(const TypeInfo& attributeType, bool includeBases) const
@@ -267,12 +309,12 @@ bool AddClassFields(const TypeInfo& type, Reflection::FieldMap& fields)
     fields.clear();
     std::unordered_set<Attribute*> freed;
     DeleteAttributesOnce(refused, freed);
-    // Any handle may see the class as a base; the map's nodes do not move, so
-    // the field addresses held by the other handles stay good.
+    // Any handle may see the class as a base: each works its tables out
+    // again when next asked.
     {
         std::lock_guard<std::mutex> lock(registry.handleMutex);
         for (auto& handle : registry.handles)
-            handle.second.BuildTables();
+            handle.second.ForgetTables();
     }
     return record != registry.classes.end();
 }

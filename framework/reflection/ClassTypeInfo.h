@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,9 @@ struct ClassTypeRecord {
 class ClassTypeInfo {
 public:
     ClassTypeInfo(const ClassTypeRecord* record, std::vector<const ClassTypeRecord*> bases);
+    ~ClassTypeInfo();
+    ClassTypeInfo(const ClassTypeInfo&) = delete;
+    ClassTypeInfo& operator=(const ClassTypeInfo&) = delete;
 
     const std::string& GetName() const { return record_->name; }
     const TypeInfo& GetTypeInfo() const { return record_->type; }
@@ -40,7 +45,7 @@ public:
     const std::vector<std::string>& GetFieldNames(bool includeBases) const;
     // The pointer fields with a getter and a setter (the references an object
     // of the class can hold), in the order of their names.
-    const std::vector<const Reflection::Field*>& GetReferenceFields() const { return referenceFields_; }
+    const std::vector<const Reflection::Field*>& GetReferenceFields() const { return GetTables().referenceFields; }
 
     Attribute* GetAttribute(const TypeInfo& attributeType, bool includeBases) const;
     std::vector<Attribute*> GetAttributes(const TypeInfo& attributeType, bool includeBases) const;
@@ -53,18 +58,25 @@ public:
 private:
     friend bool AddClassFields(const TypeInfo& type, Reflection::FieldMap& fields);
 
+    // What the loads and saves ask of a class once per object, worked out
+    // at the class's first such question, once, whichever thread asks: most
+    // runs meet a few of the classes only.
+    struct Tables {
+        std::vector<std::string> ownFieldNames;
+        std::vector<std::string> allFieldNames;
+        std::vector<const Reflection::Field*> referenceFields;
+    };
+
     template <class Visit>
     bool ForEachRecord(Visit&& visit) const;
-    // The name lists and the reference fields are worked out once, when the
-    // handle is made, and again when a class gains fields at start-up: the
-    // loads and saves ask for them once per object.
-    void BuildTables();
+    const Tables& GetTables() const;
+    std::unique_ptr<Tables> BuildTables() const;
+    // Start-up only, when a class gains fields: no other thread reads then.
+    void ForgetTables();
 
     const ClassTypeRecord* record_;
     std::vector<const ClassTypeRecord*> bases_;
-    std::vector<std::string> ownFieldNames_;
-    std::vector<std::string> allFieldNames_;
-    std::vector<const Reflection::Field*> referenceFields_;
+    mutable std::atomic<Tables*> tables_{nullptr};
 };
 
 // Registers a class; the containers are taken over. A second registration of

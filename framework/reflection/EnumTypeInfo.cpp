@@ -11,11 +11,12 @@ namespace Qivx {
 namespace {
 
 // Filled at start-up and read-only afterwards; lookups return references into
-// it, so nothing needs copying into a cache on first use.
+// it, so nothing needs copying into a cache on first use. Never destroyed,
+// like the class registry.
 std::unordered_map<TypeInfo, EnumTypeInfo, TypeInfoHash>& EnumRegistry()
 {
-    static std::unordered_map<TypeInfo, EnumTypeInfo, TypeInfoHash> registry;
-    return registry;
+    static auto* const registry = new std::unordered_map<TypeInfo, EnumTypeInfo, TypeInfoHash>;
+    return *registry;
 }
 
 const EnumTypeInfo* Find(const TypeInfo& type)

@@ -16,10 +16,11 @@ struct CreatorTable {
     ObjectCreator cachedCreator = nullptr;
 };
 
+// Never destroyed, like the class registry.
 CreatorTable& Creators()
 {
-    static CreatorTable table;
-    return table;
+    static CreatorTable* const table = new CreatorTable;
+    return *table;
 }
 
 ObjectCreator FindCreator(std::string_view typeName)

@@ -103,6 +103,9 @@ void FileUtility::CreateDirectories(const QString& path, std::stringstream& log)
     text.replace('\\', '/');
     if (text.isEmpty())
         return;
+    // Most callers name a folder that is there already: one look at it.
+    if (QFileInfo(text).isDir())
+        return;
     // Each level is created on its own so that every creation is recorded;
     // an absolute path keeps its root.
     QString prefix = text.startsWith('/') ? QStringLiteral("/") : QString();

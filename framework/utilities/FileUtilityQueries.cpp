@@ -207,7 +207,9 @@ std::string FileUtility::GetApplicationBaseDirectory()
 
 std::string FileUtility::GetDocumentsPath()
 {
-    return FirstLocation(QStandardPaths::standardLocations(QStandardPaths::DocumentsLocation));
+    // Read once, as the data path is: the application log asks at each line.
+    static const QStringList locations = QStandardPaths::standardLocations(QStandardPaths::DocumentsLocation);
+    return FirstLocation(locations);
 }
 
 std::string FileUtility::GetGenericDataPath()

@@ -20,10 +20,11 @@ struct Catalogue {
     std::vector<RegisteredMessageSet> order;
 };
 
+// Never destroyed: read until the process ends, which frees it.
 Catalogue& TheCatalogue()
 {
-    static Catalogue catalogue;
-    return catalogue;
+    static Catalogue* const catalogue = new Catalogue;
+    return *catalogue;
 }
 
 QString& CatalogueLanguage()
@@ -98,8 +99,15 @@ LocaleText::LocaleText(QString localeName, const char* text)
 {
 }
 
+LocaleText::LocaleText(QString localeName, QString text) : localeName(std::move(localeName)), text(std::move(text)) {}
+
 LocalizeTextAttribute::LocalizeTextAttribute(QString text)
     : TextAttribute(std::string()), defaultText_(std::move(text)), defaultTextStd_(defaultText_.toStdString())
+{
+}
+
+LocalizeTextAttribute::LocalizeTextAttribute(QString text, std::string utf8Text)
+    : TextAttribute(std::string()), defaultText_(std::move(text)), defaultTextStd_(std::move(utf8Text))
 {
 }
 
@@ -166,6 +174,13 @@ std::string LocalizeTextAttribute::GetTextWithArguments(const TypeInfo& messageS
 }
 
 void SetLocalizeLanguage(std::string language) { CatalogueLanguage() = QString::fromUtf8(language.c_str()); }
+
+namespace {
+bool gTranslationsLoaded = true;
+}
+
+void SetTranslationsLoaded(bool loaded) { gTranslationsLoaded = loaded; }
+bool TranslationsLoaded() { return gTranslationsLoaded; }
 
 void RegisterLocalizeTexts(const TypeInfo& messageSet, LocalizeMessageTable& messages)
 {

@@ -15,6 +15,7 @@ namespace Qivx::SprockQt::Attributes {
 struct LocaleText {
     LocaleText(const char* englishText);
     LocaleText(QString localeName, const char* text);
+    LocaleText(QString localeName, QString text);
 
     QString localeName;
     QString text;
@@ -28,6 +29,8 @@ struct LocaleText {
 class LocalizeTextAttribute : public TextAttribute {
 public:
     explicit LocalizeTextAttribute(QString text);
+    // The same with the text's UTF-8 given, where the caller has it.
+    LocalizeTextAttribute(QString text, std::string utf8Text);
     explicit LocalizeTextAttribute(std::vector<LocaleText> texts);
     QIV_ATTRIBUTE_TYPE(LocalizeTextAttribute)
 
@@ -71,6 +74,13 @@ using LocalizeMessageTable = std::map<int, LocalizeTextAttribute>;
 // Makes the text the catalogue language. Start-up only: before the catalogue
 // is built and before any other thread runs.
 void SetLocalizeLanguage(std::string language);
+
+// Whether a translation file was loaded for the interface language; true
+// until said otherwise. Without one every text translates to itself, so the
+// registrations take their texts as written instead of asking for each.
+// Start-up only, before the registrations and before any other thread runs.
+void SetTranslationsLoaded(bool loaded);
+bool TranslationsLoaded();
 
 // Adds a message set to the catalogue and empties `messages`. The first
 // registration of a set stands; a later one is discarded. Start-up only, on

@@ -482,6 +482,15 @@ struct Selka2XmlSerializer::Kit {
     std::vector<std::unique_ptr<Chunk>> spareChunks;
     std::vector<TextBuffer> spareTexts;
 
+    // A context for each of `threads` threads. Made only once that many are
+    // wanted: the number tables make a context the size of many pages, which
+    // the threads of a small file, never started, would not touch.
+    void MakeContexts(unsigned threads)
+    {
+        while (contexts.size() < threads)
+            contexts.push_back(std::make_unique<Context>());
+    }
+
     // Forgets class tables that the registries have changed under.
     void CheckRegistries()
     {
@@ -588,8 +597,10 @@ struct Selka2XmlSerializer::Pieces {
         }
         piecesWaiting.notify_one();
         // A full piece with more to come means a tree worth more threads.
-        if (published == 1 && more && threads > 1)
+        if (published == 1 && more && threads > 1) {
+            kit.MakeContexts(threads);
             kit.team.Start(threads - 1, [this](unsigned number) { Work(*kit.contexts[number]); });
+        }
     }
 
     void Work(Context& context)
@@ -769,6 +780,8 @@ bool Selka2XmlSerializer::Serialize(const std::string& path, Selka2Object* top)
     // Written aside and put in place only when every byte reached the disk:
     // a failed or cancelled save leaves an existing file as it was.
     Platform::ReplacingFile file(path);
+    if (keepIdentical_)
+        file.KeepIdenticalFile();
     if (!file.Open()) {
         error_ = file.GetError();
         return false;
@@ -787,8 +800,8 @@ bool Selka2XmlSerializer::Serialize(const std::string& path, Selka2Object* top)
 
     // Threads beyond the processors the process may run on only take turns.
     const unsigned threads = threads_ ? threads_ : Platform::UsableProcessorCount();
-    while (kit.contexts.size() < threads)
-        kit.contexts.push_back(std::make_unique<Context>());
+    // The caller's own; the other threads' are made when they start.
+    kit.MakeContexts(1);
     Pieces pieces(*this, kit, file);
     Gathering gathering(pieces, threads);
     // However this ends, no thread outlives the tree's use here, and the

@@ -48,6 +48,10 @@ public:
     // for every count.
     void SetThreads(unsigned threads);
 
+    // A file at the path that already holds exactly the text is left as it
+    // is, time stamps included: an unchanged output is not rewritten.
+    void KeepIdenticalFile() { keepIdentical_ = true; }
+
     // True when the file was written and every byte reached the disk; false
     // when the object is null, the write was cancelled or the file could not
     // be saved (no file is written then, an existing one stays as it was).
@@ -109,6 +113,7 @@ private:
     int done_ = 0;
     int total_ = 0;
     bool cancel_ = false;
+    bool keepIdentical_ = false;
     std::vector<Selka2XmlFieldError> fieldErrors_;
     std::string error_;
 };

@@ -29,7 +29,9 @@ void InstallCrashHandler(CrashCallback callback);
 std::vector<void*> CaptureStackFrames(int maxFrames);
 
 // The (demangled) name of the function holding `address` and that
-// function's start address; false when no symbol is known for it.
+// function's start address: from what its file exports, else from the
+// file's own symbol table, which names the program's functions too (the
+// program exports none). False when no symbol is known for it.
 bool LookupSymbol(void* address, std::string& name, std::uintptr_t& symbolAddress);
 
 // The fault's short name ("SIGSEGV"), or "signal" for another number.

@@ -22,6 +22,12 @@ public:
     ReplacingFile(const ReplacingFile&) = delete;
     ReplacingFile& operator=(const ReplacingFile&) = delete;
 
+    // Before Open: where the path already holds exactly the bytes written,
+    // the file there is left as it is, time stamps included, and nothing is
+    // written or synced: an unchanged output is not rewritten. The new file
+    // is started only once a byte differs.
+    void KeepIdenticalFile() { keepIdentical_ = true; }
+
     // Starts the file in the folder of the path, which must exist.
     bool Open();
     // The whole buffer, or false; after a failure every later call fails.
@@ -33,7 +39,8 @@ public:
     // Drops what was written; the path is left as it was.
     void Cancel();
 
-    // For hints to the system about written data; -1 when not open.
+    // For hints to the system about written data; -1 when not open, and
+    // while the bytes written match those of the file kept if identical.
     int Descriptor() const { return descriptor_; }
     bool Failed() const { return !error_.empty(); }
     // Why the last call failed, in the system's words; empty without a failure.
@@ -44,6 +51,15 @@ private:
     bool Fail(const std::string& text);
     // Gives the nameless file a temporary name beside the path.
     bool Name();
+    // Makes the file that is written beside the path.
+    bool Start();
+    bool Put(const char* data, std::size_t size);
+    // Whether the path's file holds these bytes where the comparison is.
+    bool Matches(const char* data, std::size_t size);
+    // The output differs from the path's file: the new file is started with
+    // the bytes that matched.
+    bool Diverge();
+    void ForgetOld();
 
     std::string path_;
     std::string temporary_;
@@ -52,6 +68,11 @@ private:
     long long written_ = 0;
     // The size of the file the path held when this one was opened.
     long long replacedSize_ = 0;
+    bool keepIdentical_ = false;
+    // The path's file while the output may turn out identical to it, -1
+    // otherwise; `matched_` bytes of it equal those written so far.
+    int old_ = -1;
+    long long matched_ = 0;
     std::string error_;
 };
 

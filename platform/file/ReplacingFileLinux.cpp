@@ -7,8 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -127,8 +129,20 @@ bool ReplacingFile::Fail(const std::string& text)
 
 bool ReplacingFile::Open()
 {
-    if (descriptor_ >= 0 || Failed())
+    if (descriptor_ >= 0 || old_ >= 0 || Failed())
         return Fail("the file is open already");
+    if (keepIdentical_) {
+        struct stat existing {};
+        if (::stat(path_.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
+            old_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+        if (old_ >= 0)
+            return true;
+    }
+    return Start();
+}
+
+bool ReplacingFile::Start()
+{
     const std::string folder = FolderOf(path_);
     // A nameless file vanishes with the process however it ends; it gets a
     // name only when it is complete.
@@ -154,10 +168,69 @@ bool ReplacingFile::Open()
     return true;
 }
 
+void ReplacingFile::ForgetOld()
+{
+    if (old_ >= 0)
+        ::close(old_);
+    old_ = -1;
+}
+
+bool ReplacingFile::Matches(const char* data, std::size_t size)
+{
+    char bytes[16384];
+    long long at = matched_;
+    while (size > 0) {
+        const std::size_t step = std::min(size, sizeof bytes);
+        const ssize_t got = ::pread(old_, bytes, step, at);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got != static_cast<ssize_t>(step) || std::memcmp(bytes, data, step) != 0)
+            return false;
+        data += step;
+        size -= step;
+        at += static_cast<long long>(step);
+    }
+    return true;
+}
+
+bool ReplacingFile::Diverge()
+{
+    const int old = old_;
+    old_ = -1;
+    bool ok = Start();
+    char bytes[16384];
+    for (long long at = 0; ok && at < matched_;) {
+        const std::size_t step = static_cast<std::size_t>(std::min<long long>(matched_ - at, sizeof bytes));
+        const ssize_t got = ::pread(old, bytes, step, at);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            ok = Fail(got < 0 ? errno : EIO);
+        else
+            ok = Put(bytes, static_cast<std::size_t>(got));
+        at += got > 0 ? got : 0;
+    }
+    ::close(old);
+    return ok;
+}
+
 bool ReplacingFile::Write(const char* data, std::size_t size)
 {
-    if (descriptor_ < 0 || Failed())
+    if ((descriptor_ < 0 && old_ < 0) || Failed())
         return Fail("the file is not open");
+    if (old_ >= 0) {
+        if (Matches(data, size)) {
+            matched_ += static_cast<long long>(size);
+            return true;
+        }
+        if (!Diverge())
+            return false;
+    }
+    return Put(data, size);
+}
+
+bool ReplacingFile::Put(const char* data, std::size_t size)
+{
     std::optional<int> injected;
     if (const auto fault = gFault.For(path_); fault && !fault->atSync) {
         const long long room = fault->afterBytes > written_ ? fault->afterBytes - written_ : 0;
@@ -200,10 +273,22 @@ bool ReplacingFile::Name()
 
 bool ReplacingFile::Commit()
 {
-    if (descriptor_ < 0 || Failed()) {
+    if ((descriptor_ < 0 && old_ < 0) || Failed()) {
         Fail("the file is not open");
         Cancel();
         return false;
+    }
+    if (old_ >= 0) {
+        // Nothing beyond the bytes that matched: the file already is the output.
+        struct stat old {};
+        if (::fstat(old_, &old) == 0 && static_cast<long long>(old.st_size) == matched_) {
+            ForgetOld();
+            return true;
+        }
+        if (!Diverge()) {
+            Cancel();
+            return false;
+        }
     }
     bool ok = true;
     if (const auto fault = gFault.For(path_); fault && fault->atSync)
@@ -239,6 +324,7 @@ bool ReplacingFile::Commit()
 
 void ReplacingFile::Cancel()
 {
+    ForgetOld();
     if (descriptor_ >= 0) {
         ::close(descriptor_);
         descriptor_ = -1;

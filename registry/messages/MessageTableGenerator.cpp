@@ -149,11 +149,12 @@ std::vector<MessageSet> ReadTable(std::istream& in)
     return sets;
 }
 
+// A function giving the text as a string the compiler made, or nullptr.
 std::string Literal(const std::optional<std::string>& text)
 {
     if (!text)
         return "nullptr";
-    std::string literal = "\"";
+    std::string literal = "[] { return QStringLiteral(\"";
     for (char c : *text) {
         switch (c) {
         case '"': literal += "\\\""; break;
@@ -163,7 +164,7 @@ std::string Literal(const std::optional<std::string>& text)
         default: literal += c;
         }
     }
-    return literal + "\"";
+    return literal + "\"); }";
 }
 
 std::string Generate(const std::vector<MessageSet>& sets, const std::string& tableName, const std::string& group)

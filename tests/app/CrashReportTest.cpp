@@ -13,8 +13,10 @@
 #include "app/KfApplicationLog.h"
 #include "tests/app/AppTestEnvironment.h"
 
-// Outside the anonymous namespace and never inlined, so that the stack
-// trace can name it in an optimised build too.
+namespace {
+
+// A function of this file's own, exported by no table, and never inlined, so
+// that the stack trace can name it in an optimised build too.
 [[gnu::noinline]] void CrashOnPurpose()
 {
     Qivx::Zel2::QivKestoForge::CrashReport_Install();
@@ -25,8 +27,6 @@
     static volatile int after = 0;
     after = after + 1;
 }
-
-namespace {
 
 using namespace Qivx::Zel2::QivKestoForge;
 namespace fs = std::filesystem;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -154,6 +155,32 @@ TEST_F(KfApplicationSettingTest, SavedSettingsAreReadBackOnTheNextRun)
     auto* first = static_cast<KfOoTargetPreviewSettingBase*>(manager.GetPreviewSettings()->GetFirstChild());
     ASSERT_NE(first->GetTargetConfigType(), nullptr);
     EXPECT_EQ(*first->GetTargetConfigType(), Qivx::TypeInfoOf<KfOoTargetConfigPc>());
+}
+
+// Every exit saves the settings; a file whose text would not change is left
+// as it is, time stamps included, while a changed one is written.
+TEST_F(KfApplicationSettingTest, UnchangedSettingsFilesAreNotWrittenAgain)
+{
+    settings.LoadApplicationSettings();
+    settings.SaveApplicationSettings();
+    const std::vector<fs::path> files{KfApplicationSetting::GetToolConfigPath(),
+                                      KfApplicationSetting::GetPreviewSettingsPath(),
+                                      KfApplicationSetting::GetListPaneSettingsPath()};
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(100);
+    for (const fs::path& file : files)
+        fs::last_write_time(file, old);
+
+    settings.LoadApplicationSettings();
+    settings.SaveApplicationSettings();
+    for (const fs::path& file : files)
+        EXPECT_TRUE(fs::last_write_time(file) == old) << file;
+
+    manager.GetToolConfig()->SetExecCount(7);
+    settings.SaveApplicationSettings();
+    EXPECT_FALSE(fs::last_write_time(files[0]) == old);
+    EXPECT_NE(QivTest::ReadTextFile(files[0].string()).find("ExecCount=\"7\""), std::string::npos);
+    EXPECT_TRUE(fs::last_write_time(files[1]) == old);
+    EXPECT_TRUE(fs::last_write_time(files[2]) == old);
 }
 
 TEST_F(KfApplicationSettingTest, CarriesTheNewestOlderVersionOver)

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <QTemporaryDir>
 
@@ -61,6 +63,28 @@ TEST_F(ProgramStartTest, EachRunStartsItsOwnLog)
     EXPECT_EQ(Count(second.log, "[CommandLine Mode]"), 1u) << second.log;
     // The second run finds the settings of the first.
     EXPECT_NE(second.log.find("Load ToolConfig...\nFinish.\n"), std::string::npos) << second.log;
+}
+
+// Every run saves its settings at exit; a run that changed none leaves each
+// file as the last run wrote it, time stamps included.
+TEST_F(ProgramStartTest, ARunThatChangesNoSettingRewritesNoSettingsFile)
+{
+    Start({QStringLiteral("-h")});
+    const std::vector<fs::path> files{SettingsFolder() / "QivKestoForge.setting",
+                                      SettingsFolder() / "QivKestoForgePreview.setting",
+                                      SettingsFolder() / "QivKestoForgeListPane.setting",
+                                      SettingsFolder() / "QivKestoForge_ScriptConfigs.json",
+                                      SettingsFolder().parent_path() / "Logging/QivKestoForgeQE_Logging_1_00_00.json"};
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(100);
+    for (const fs::path& file : files) {
+        ASSERT_TRUE(fs::is_regular_file(file)) << file;
+        fs::last_write_time(file, old);
+    }
+    const ProgramRun second = Start({QStringLiteral("-h")});
+    EXPECT_EQ(second.exitCode, 0) << second.err;
+    EXPECT_NE(second.log.find("Application Finalize: SaveApplicationSettings"), std::string::npos) << second.log;
+    for (const fs::path& file : files)
+        EXPECT_TRUE(fs::last_write_time(file) == old) << file;
 }
 
 TEST_F(ProgramStartTest, UnknownArgumentFailsWithAnErrorLine)

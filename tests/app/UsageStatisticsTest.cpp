@@ -42,11 +42,13 @@ public:
         texts.push_back(json);
     }
     void Release() override { ++released; }
+    bool KeepsRecords() const override { return keeps; }
 
     std::vector<KfLog::UsageLogStart> started;
     std::vector<Record> records;
     std::vector<std::string> texts;
     int released = 0;
+    bool keeps = true;
 };
 
 class UsageStatisticsTest : public ::testing::Test {
@@ -154,6 +156,21 @@ TEST_F(UsageStatisticsTest, StartSendsPlatformAndApplicationRecords)
     EXPECT_EQ(library.records.back().event, "exit");
     EXPECT_EQ(library.released, 1);
     EXPECT_FALSE(KfLog::IsUsageLogEnabled());
+}
+
+TEST_F(UsageStatisticsTest, ALibraryThatKeepsNoRecordIsGivenNone)
+{
+    library.keeps = false;
+    settings = new KfLog::UsageSettings();
+    manager.SetUsageSettings(settings);
+    component.Start("Qiv Kesto Forge QE", "KestoForgeQE", "3.54.08", &manager);
+    ASSERT_EQ(library.started.size(), 1u);
+    EXPECT_TRUE(KfLog::IsStartInfoSent());
+    LoadProject(SpatializerType::QivBinauralizer);
+    manager.NotifyCommon(nullptr, 4, nullptr);
+    KfLog::FinishUsageStatistics();
+    EXPECT_TRUE(library.records.empty());
+    EXPECT_EQ(library.released, 1);
 }
 
 TEST_F(UsageStatisticsTest, NothingIsRecordedBeforeTheLogIsStarted)

@@ -8,6 +8,9 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include <sys/stat.h>
 
 #include <QTemporaryDir>
 
@@ -145,6 +148,83 @@ TEST_F(ReplacingFileTest, CancelledOrAbandonedFilesLeaveNothing)
     EXPECT_FALSE(nowhere.Open());
     EXPECT_EQ(nowhere.GetError(), "No such file or directory");
     EXPECT_EQ(Names(Folder()), std::vector<std::string>{"unit.xml"});
+}
+
+// A file kept when identical is left alone, inode and time stamps included,
+// only when every byte matches; any other output replaces it as a plain
+// replacing file would, whatever the point where the two part.
+TEST_F(ReplacingFileTest, AnIdenticalFileIsLeftAsItIsAndAnyOtherReplaced)
+{
+    const std::string large(100000, 'x');
+    std::string largeChanged = large;
+    largeChanged[50000] = 'y';
+    struct Case {
+        const char* what;
+        std::string old;
+        std::vector<std::string> pieces;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"the same bytes in pieces", "<a>\n<b/>\n", {"<a>\n", "<b/>", "\n"}, true},
+        {"both empty", "", {}, true},
+        {"a large file, compared in steps", large, {large.substr(0, 70000), large.substr(70000)}, true},
+        {"the last byte differs", "abcd", {"abce"}, false},
+        {"a large file differing in its middle", large, {largeChanged.substr(0, 70000), largeChanged.substr(70000)}, false},
+        {"the output is shorter", "abcdef", {"abc"}, false},
+        {"the output is longer", "abc", {"abc", "def"}, false},
+        {"the output is empty", "abc", {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(Target(), std::ios::binary | std::ios::trunc) << c.old;
+        const auto stamp = fs::file_time_type::clock::now() - std::chrono::hours(100);
+        fs::last_write_time(Target(), stamp);
+        struct stat before {};
+        ASSERT_EQ(::stat(Target().c_str(), &before), 0);
+
+        ReplacingFile file(Target());
+        file.KeepIdenticalFile();
+        ASSERT_TRUE(file.Open()) << file.GetError();
+        std::string written;
+        for (const std::string& piece : c.pieces) {
+            ASSERT_TRUE(file.Write(piece.data(), piece.size()));
+            written += piece;
+        }
+        ASSERT_TRUE(file.Commit()) << file.GetError();
+
+        struct stat after {};
+        ASSERT_EQ(::stat(Target().c_str(), &after), 0);
+        EXPECT_EQ(ReadAll(Target()), written);
+        EXPECT_EQ(after.st_ino == before.st_ino, c.kept);
+        EXPECT_EQ(fs::last_write_time(Target()) == stamp, c.kept);
+        EXPECT_EQ(Names(Folder()), std::vector<std::string>{"unit.xml"});
+    }
+}
+
+// The bytes that matched before the output parted are written too, and a
+// full disk while writing them leaves the old file as it was.
+TEST_F(ReplacingFileTest, AFullDiskWhereAnOutputPartsFromTheKeptFileLeavesTheOldOne)
+{
+    std::ofstream(Target()) << "same start, old end";
+    Qivx::Platform::SetWriteFaultForTests({"unit.xml", ENOSPC, 4, false});
+    ReplacingFile file(Target());
+    file.KeepIdenticalFile();
+    ASSERT_TRUE(file.Open());
+    EXPECT_TRUE(file.Write("same start, ", 12)) << "nothing is written while the bytes match";
+    EXPECT_FALSE(file.Write("new end", 7));
+    EXPECT_FALSE(file.Commit());
+    EXPECT_EQ(file.GetError(), "No space left on device");
+    EXPECT_EQ(ReadAll(Target()), "same start, old end");
+    EXPECT_EQ(Names(Folder()), std::vector<std::string>{"unit.xml"});
+
+    Qivx::Platform::ClearWriteFaultForTests();
+    ReplacingFile again(Target());
+    again.KeepIdenticalFile();
+    ASSERT_TRUE(again.Open());
+    ASSERT_TRUE(again.Write("same start, ", 12));
+    ASSERT_TRUE(again.Write("new end", 7));
+    ASSERT_TRUE(again.Commit()) << again.GetError();
+    EXPECT_EQ(ReadAll(Target()), "same start, new end");
 }
 
 } // namespace

@@ -294,14 +294,14 @@ TEST(KfMessageTablesTest, EveryTranslationKeepsTheEnglishMarkersLineFeedsPrefixA
                 EXPECT_TRUE(ids.insert(row.id).second) << name << " lists id " << row.id << " twice";
                 ASSERT_NE(row.japanese, nullptr) << name << " " << row.id;
                 EXPECT_EQ(row.chinese == nullptr, LacksChinese(name, row.id)) << name << " " << row.id;
-                const std::string english = row.english;
+                const std::string english = row.english().toStdString();
                 if (name == "KfLocalizeBuilds::GenerateMessages")
                     ++generatePrefixes[LevelPrefix(english)];
-                for (const auto& [language, text] : {std::pair<std::string, const char*>{"ja_JP", row.japanese},
+                for (const auto& [language, text] : {std::pair<std::string, MessageText>{"ja_JP", row.japanese},
                                                      {"zh_CN", row.chinese}}) {
                     if (text == nullptr)
                         continue;
-                    const std::string translation = text;
+                    const std::string translation = text().toStdString();
                     if (Markers(translation) != Markers(english))
                         found.insert({name, row.id, language, Rule::Markers});
                     if (LineFeeds(translation) != LineFeeds(english))

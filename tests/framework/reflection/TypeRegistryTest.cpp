@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <initializer_list>
+#include <thread>
+#include <vector>
 
 #include "framework/objects/Selka2Object.h"
 #include "framework/reflection/ClassTypeInfo.h"
@@ -66,6 +69,7 @@ struct Twice : Selka::Selka2Object {
 };
 struct Extended : Twice {};
 struct NeverRegistered : Twice {};
+struct AskedAtOnce : Twice {};
 
 } // namespace
 
@@ -250,9 +254,11 @@ TEST_F(TypeRegistryTest, FieldsAddedToARegisteredClassJoinItsMapButNeverReplaceA
     std::vector<TypeInfo> bases;
     std::vector<Attribute*> attributes{new LabelAttribute("Class")};
     RegisterClassTypeInfo(TypeInfoOf<Extended>(), "QivTest.Extended", own, bases, attributes, false);
-    // A handle made before the addition sees the added field too.
+    // A handle made, and its names listed, before the addition sees the
+    // added field too.
     const ClassTypeInfo& handle = GetClassTypeInfo(TypeInfoOf<Extended>());
     const Reflection::Field* ownField = &handle.GetField("Own");
+    EXPECT_EQ(handle.GetFieldNames(false), std::vector<std::string>{"Own"});
 
     Reflection::FieldMap added = fieldsNamed({"Own", "Added"});
     EXPECT_TRUE(AddClassFields(TypeInfoOf<Extended>(), added));
@@ -268,6 +274,43 @@ TEST_F(TypeRegistryTest, FieldsAddedToARegisteredClassJoinItsMapButNeverReplaceA
     EXPECT_FALSE(AddClassFields(TypeInfoOf<NeverRegistered>(), stray));
     EXPECT_TRUE(stray.empty());
     EXPECT_FALSE(TypeInfoOf<NeverRegistered>().IsClassRegistered());
+}
+
+// A class's name lists and reference fields are worked out when first asked
+// for, whichever of the threads asking at once gets there first: every
+// thread is given the same lists.
+TEST_F(TypeRegistryTest, ClassTablesAskedForFromManyThreadsAtOnceAreMadeOnce)
+{
+    Reflection::FieldMap fields;
+    for (const char* key : {"B", "A", "C"})
+        fields.emplace(key, Reflection::make_accessor_field<Twice>(key, &Twice::GetA, &Twice::SetA, true, {}));
+    std::vector<TypeInfo> bases{TypeInfoOf<Selka::Selka2Object>()};
+    std::vector<Attribute*> attributes;
+    RegisterClassTypeInfo(TypeInfoOf<AskedAtOnce>(), "QivTest.AskedAtOnce", fields, bases, attributes, false);
+    const ClassTypeInfo& handle = GetClassTypeInfo(TypeInfoOf<AskedAtOnce>());
+
+    constexpr int kThreads = 8;
+    std::vector<const std::vector<std::string>*> names(kThreads);
+    std::vector<const std::vector<const Reflection::Field*>*> references(kThreads);
+    std::atomic<int> ready{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i) {
+        threads.emplace_back([&, i] {
+            ++ready;
+            while (ready.load() < kThreads) {
+            }
+            names[i] = &handle.GetFieldNames(true);
+            references[i] = &handle.GetReferenceFields();
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int i = 1; i < kThreads; ++i) {
+        EXPECT_EQ(names[i], names[0]);
+        EXPECT_EQ(references[i], references[0]);
+    }
+    EXPECT_EQ(*names[0], (std::vector<std::string>{"A", "B", "C", "SelkaName"}));
+    EXPECT_TRUE(references[0]->empty());
 }
 
 TEST_F(TypeRegistryTest, DerivationFollowsTheRegisteredBaseList)

@@ -30,6 +30,9 @@ foreach(file bin/QivKestoForgeC bin/QivKestoProfiler bin/QivKestoProfilerConsole
     message(FATAL_ERROR "the install lacks ${file}")
   endif()
 endforeach()
+# Every header docs/runtime.md lists for a game, at its path.
+run("the listed headers" "${PYTHON}" "${SOURCE}/tests/install/RuntimeHeaders.py" "${SOURCE}"
+    "${prefix}/include/QivKesto")
 file(GLOB_RECURSE sources "${prefix}/include/*.cpp")
 if(sources)
   message(FATAL_ERROR "the install holds sources: ${sources}")

@@ -12,35 +12,18 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QTextStream>
+
+#include "tests/support/DocumentBlocks.h"
 
 namespace {
 
-// The commands of the first "sh" block after the heading `section`, before
-// the next heading; empty when there is none.
+// The commands of the first "sh" block under the heading `section`; empty
+// when there is none.
 QString FirstShellBlock(const QString& document, const QString& section)
 {
-    QFile file(document);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return {};
-    QTextStream in(&file);
-    bool inSection = false;
-    bool inBlock = false;
-    QString commands;
-    while (!in.atEnd()) {
-        const QString line = in.readLine();
-        if (inBlock) {
-            if (line.startsWith(QLatin1String("```")))
-                return commands;
-            commands += line + QLatin1Char('\n');
-        } else if (line == section) {
-            inSection = true;
-        } else if (inSection && line.startsWith(QLatin1String("## "))) {
-            return {};
-        } else if (inSection && line == QLatin1String("```sh")) {
-            inBlock = true;
-        }
-    }
+    for (const QivTest::DocumentBlock& block : QivTest::ReadDocumentBlocks(document.toStdString()))
+        if (block.section == section.toStdString() && block.language == "sh")
+            return QString::fromStdString(block.text);
     return {};
 }
 

@@ -550,6 +550,40 @@ TEST_F(SampleProjectRender, RetrysStopActionSilencesTheAmbienceWithinABlock)
     }
 }
 
+// Channel 0 of one Jingles cue from its start, on a fresh session.
+std::vector<float> E2eJingleRender(const char* cue)
+{
+    SampleSession session(SampleProjectBuild::Get());
+    EXPECT_TRUE(session.Started());
+    QivKestoExPlayerHn player = session.NewPlayer();
+    qivKestoExPlayer_SetCueName(player, session.CueSheet("Jingles"), cue);
+    const std::int64_t start = session.Now();
+    EXPECT_NE(qivKestoExPlayer_Start(player), QIVKESTOEX_INVALID_PLAYBACK_ID) << cue;
+    session.Execute(30);
+    return session.Channel(0, start);
+}
+
+// Retry's link to the win jingle sits on a track of Retry: Retry plays the
+// jingle as Win itself does, from the server frame after Win's own start
+// (the link's cue starts at the step after the link's).
+TEST_F(SampleProjectRender, RetryPlaysTheWinJingle)
+{
+    const std::vector<float> win = E2eJingleRender("Win");
+    const std::vector<float> retry = E2eJingleRender("Retry");
+    ASSERT_EQ(retry.size(), win.size());
+    const auto first = [](const std::vector<float>& render) {
+        return std::size_t(std::find_if(render.begin(), render.end(), [](float v) { return v != 0.0F; }) -
+                           render.begin());
+    };
+    const std::size_t start = first(win);
+    ASSERT_LT(start + 8 * kE2eFrame, win.size());
+    ASSERT_LT(first(retry), retry.size()) << "Retry is silent";
+    EXPECT_EQ(first(retry), start + kE2eFrame);
+    const std::size_t length = win.size() - start - kE2eFrame;
+    for (std::size_t f = 0; f < length; ++f)
+        ASSERT_EQ(retry[start + kE2eFrame + f], win[start + f]) << "Retry differs from Win " << f << " frames in";
+}
+
 // A listener at the origin and a source left or right of it, held by the
 // player with pan type 1 (by 3D position): the cue sounds on that side.
 TEST_F(SampleProjectRender, AThreeDimensionalSourceTakesACueToItsSide)

@@ -21,7 +21,8 @@ void KfCoreComponent::OnScriptEvent(Core::ComponentBase*, KfScriptEventArgs*) {}
 
 bool KfCoreComponent::HearsCoreEvent(Core::ComponentBase* sender, std::uint32_t bit) const
 {
-    return IsListeningTo(sender) || (coreEventMask_ & bit) != 0;
+    // The mask first: it spares the sender list's lock.
+    return (coreEventMask_ & bit) != 0 || IsListeningTo(sender);
 }
 
 const std::vector<TypeInfo>& KfCoreComponent::GetPreviewSettingExcludedTypes()

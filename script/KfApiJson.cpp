@@ -1,5 +1,8 @@
 #include "script/KfApiJson.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include <QByteArray>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -10,21 +13,44 @@ namespace Qivx::Zel2::QivKestoForge::KfApi {
 
 namespace {
 
-QString ToQ(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<int>(text.size())); }
+bool IsAscii(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
 
-std::string ToUtf8(const QJsonValue& value) { return value.toString().toStdString(); }
+// Keys are the program's own names: an ASCII one is looked up as it is,
+// without making a string of it first.
+QJsonValue Member(const QJsonObject& object, std::string_view key)
+{
+    const int size = static_cast<int>(key.size());
+    if (IsAscii(key))
+        return object.value(QLatin1String(key.data(), size));
+    return object.value(QString::fromUtf8(key.data(), size));
+}
+
+std::string ToUtf8(const QJsonValue& value)
+{
+    const QString text = value.toString();
+    // Most texts are ASCII, whose UTF-8 is their characters' low bytes.
+    const QChar* characters = text.constData();
+    const auto size = static_cast<std::size_t>(text.size());
+    if (std::all_of(characters, characters + size, [](QChar c) { return c.unicode() < 0x80; })) {
+        std::string ascii(size, '\0');
+        std::transform(characters, characters + size, ascii.begin(),
+                       [](QChar c) { return static_cast<char>(c.unicode()); });
+        return ascii;
+    }
+    return text.toStdString();
+}
 
 } // namespace
 
-std::string GetJsonString(const QJsonObject& object, const std::string& key)
-{
-    return ToUtf8(object.value(ToQ(key)));
-}
+std::string GetJsonString(const QJsonObject& object, std::string_view key) { return ToUtf8(Member(object, key)); }
 
-std::vector<std::string> GetJsonStringList(const QJsonObject& object, const std::string& key)
+std::vector<std::string> GetJsonStringList(const QJsonObject& object, std::string_view key)
 {
     std::vector<std::string> list;
-    const QJsonValue value = object.value(ToQ(key));
+    const QJsonValue value = Member(object, key);
     if (!value.isArray())
         return list;
     const QJsonArray array = value.toArray();
@@ -34,10 +60,10 @@ std::vector<std::string> GetJsonStringList(const QJsonObject& object, const std:
     return list;
 }
 
-std::vector<std::pair<std::string, std::string>> GetJsonStringMap(const QJsonObject& object, const std::string& key)
+std::vector<std::pair<std::string, std::string>> GetJsonStringMap(const QJsonObject& object, std::string_view key)
 {
     std::vector<std::pair<std::string, std::string>> pairs;
-    const QJsonValue value = object.value(ToQ(key));
+    const QJsonValue value = Member(object, key);
     if (!value.isObject())
         return pairs;
     const QJsonObject members = value.toObject();
@@ -46,18 +72,19 @@ std::vector<std::pair<std::string, std::string>> GetJsonStringMap(const QJsonObj
     return pairs;
 }
 
-QJsonObject GetJsonObject(const QJsonObject& object, const std::string& key)
+QJsonObject GetJsonObject(const QJsonObject& object, std::string_view key)
 {
     if (object.isEmpty())
         return {};
-    return object.value(ToQ(key)).toObject();
+    return Member(object, key).toObject();
 }
 
 QJsonObject ParseJsonObject(const char* text)
 {
     if (!text)
         return {};
-    return QJsonDocument::fromJson(QByteArray(text)).object();
+    // The parser copies what it keeps, so the text is read where it is.
+    return QJsonDocument::fromJson(QByteArray::fromRawData(text, static_cast<int>(std::strlen(text)))).object();
 }
 
 } // namespace Qivx::Zel2::QivKestoForge::KfApi

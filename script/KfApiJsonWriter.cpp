@@ -1,37 +1,51 @@
 #include "script/KfApiJsonWriter.h"
 
+#include <array>
 #include <cstring>
-#include <string>
 
 namespace Qivx::Zel2::QivKestoForge::KfApi {
 
 namespace {
 
 // The JSON form of a text: quotes, backslashes and control characters
-// escaped, everything else (UTF-8 included) as it is.
-void AppendEscaped(std::string& out, std::string_view text)
+// escaped, everything else (UTF-8 included) as it is. The bytes each byte
+// of the text takes there:
+constexpr std::array<unsigned char, 256> kEscapedSizes = [] {
+    std::array<unsigned char, 256> sizes{};
+    for (std::size_t byte = 0; byte < sizes.size(); ++byte)
+        sizes[byte] = byte < 0x20 ? 6 : 1;
+    for (const unsigned char shortForm : {'"', '\\', '\b', '\f', '\n', '\r', '\t'})
+        sizes[shortForm] = 2;
+    return sizes;
+}();
+
+char* PutEscaped(char* out, std::string_view text)
 {
     static const char kHex[] = "0123456789abcdef";
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
+        if (kEscapedSizes[byte] == 1) {
+            *out++ = c;
+            continue;
+        }
+        *out++ = '\\';
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
+        case '"': *out++ = '"'; break;
+        case '\\': *out++ = '\\'; break;
+        case '\b': *out++ = 'b'; break;
+        case '\f': *out++ = 'f'; break;
+        case '\n': *out++ = 'n'; break;
+        case '\r': *out++ = 'r'; break;
+        case '\t': *out++ = 't'; break;
         default:
-            if (byte < 0x20) {
-                out += "\\u00";
-                out += kHex[byte >> 4];
-                out += kHex[byte & 0xF];
-            } else {
-                out += c;
-            }
+            *out++ = 'u';
+            *out++ = '0';
+            *out++ = '0';
+            *out++ = kHex[byte >> 4];
+            *out++ = kHex[byte & 0xF];
         }
     }
+    return out;
 }
 
 } // namespace
@@ -64,12 +78,27 @@ void KfApiJsonWriter::Put(std::string_view bytes)
 
 void KfApiJsonWriter::PutString(std::string_view text)
 {
-    std::string quoted;
-    quoted.reserve(text.size() + 2);
-    quoted += '"';
-    AppendEscaped(quoted, text);
-    quoted += '"';
-    Put(quoted);
+    if (overflowed_)
+        return;
+    std::size_t size = 2;
+    for (const char c : text)
+        size += kEscapedSizes[static_cast<unsigned char>(c)];
+    // As Put: the whole string or nothing, one byte kept for the NUL.
+    if (size >= capacity_ - length_) {
+        overflowed_ = true;
+        return;
+    }
+    char* out = buffer_ + length_;
+    *out++ = '"';
+    if (size == text.size() + 2) {
+        std::memcpy(out, text.data(), text.size());
+        out += text.size();
+    } else {
+        out = PutEscaped(out, text);
+    }
+    *out++ = '"';
+    length_ += size;
+    buffer_[length_] = '\0';
 }
 
 void KfApiJsonWriter::BeginMember()

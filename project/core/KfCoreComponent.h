@@ -44,8 +44,12 @@ public:
 
     std::uint32_t GetCoreEventMask() const { return coreEventMask_; }
     void SetCoreEventMask(std::uint32_t mask) { coreEventMask_ = mask; }
-    // Whether a core event of the kind's bit from `sender` reaches this component.
-    bool HearsCoreEvent(Core::ComponentBase* sender, std::uint32_t bit) const;
+    // Whether a core event of the kind's bit from `sender` reaches this
+    // component. The mask first: it spares the sender list's lock.
+    bool HearsCoreEvent(Core::ComponentBase* sender, std::uint32_t bit) const
+    {
+        return (coreEventMask_ & bit) != 0 || IsListeningTo(sender);
+    }
 
     // The classes whose objects the preview-setting editor does not offer.
     static const std::vector<TypeInfo>& GetPreviewSettingExcludedTypes();

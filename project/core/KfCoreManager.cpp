@@ -58,7 +58,8 @@ public:
 private:
     static constexpr std::size_t kInline = 16;
     std::size_t size_;
-    std::array<KfCoreComponent*, kInline> inline_{};
+    // Only the first size_ are set.
+    std::array<KfCoreComponent*, kInline> inline_;
     std::vector<KfCoreComponent*> heap_;
 };
 
@@ -107,16 +108,23 @@ void KfCoreManager::DeliverCoreEvent(Core::ComponentBase* sender, Event* event, 
 
 void KfCoreManager::BroadcastEvent(Core::ComponentBase* sender, Core::INotifyEventArgs* event)
 {
+    if (auto* core = dynamic_cast<KfCoreEventArgs*>(event))
+        BroadcastEvent(sender, core);
+    else
+        ComponentManager::BroadcastEvent(sender, event);
+}
+
+void KfCoreManager::BroadcastEvent(Core::ComponentBase* sender, KfCoreEventArgs* core)
+{
+    const std::uint32_t kind = core->GetKindBit();
+    // A core event of no kind is the framework's, as the object events are.
+    if (kind == 0) {
+        ComponentManager::BroadcastEvent(sender, core);
+        return;
+    }
     auto lock = LockMutex();
     if (!IsNotifyEventEnabled())
         return;
-    auto* core = dynamic_cast<KfCoreEventArgs*>(event);
-    const std::uint32_t kind = core ? core->GetKindBit() : 0;
-    // The object events, and a core event of no kind, are the framework's.
-    if (kind == 0) {
-        ComponentManager::BroadcastEvent(sender, event);
-        return;
-    }
     struct BroadcastScope {
         KfCoreManager& manager;
         explicit BroadcastScope(KfCoreManager& m) : manager(m) { manager.BeginBroadcast(); }

@@ -31,6 +31,7 @@ class EffectPluginManager;
 class IKfQuestionPrompt;
 class KfCommonEventArgs;
 class KfCoreComponent;
+class KfCoreEventArgs;
 class KfOoLanguageSetting;
 class KfOoListPaneSettings;
 class KfOoMidiSettings;
@@ -80,7 +81,11 @@ public:
     // Delivers an event of any kind. While notifications are suspended the
     // event is dropped (the caller still owns it).
     void BroadcastEvent(Core::ComponentBase* sender, Core::INotifyEventArgs* event) override;
+    // The same for an event known to be a core event, whose kind it reads
+    // without a cast.
+    void BroadcastEvent(Core::ComponentBase* sender, KfCoreEventArgs* event);
     void Notify(Core::ComponentBase* sender, Core::INotifyEventArgs* event) { BroadcastEvent(sender, event); }
+    void Notify(Core::ComponentBase* sender, KfCoreEventArgs* event) { BroadcastEvent(sender, event); }
 
     // Log the event in the application log, then broadcast it.
     void NotifyCommon(Core::ComponentBase* sender, int code, Selka::Selka2Object* payload = nullptr);

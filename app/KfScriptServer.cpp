@@ -69,6 +69,37 @@ private:
     KfScriptServer& owner_;
 };
 
+// Calls the server for its connection when the socket is ready; what the
+// notifier's signals cost would be as much as the read.
+class KfScriptServer::Notifier final : public QSocketNotifier {
+public:
+    using Handler = void (KfScriptServer::*)(std::uint64_t id);
+
+    Notifier(KfScriptServer& owner, std::uint64_t id, Type type, Handler handler)
+        : QSocketNotifier(static_cast<qintptr>(owner.connections_.at(id).socket), type, owner.context_.get()),
+          owner_(owner), id_(id), handler_(handler)
+    {
+    }
+    // The server lets go of a connection's notifiers before it forgets the
+    // connection.
+    void Forget() { handler_ = nullptr; }
+
+protected:
+    bool event(QEvent* event) override
+    {
+        if (event->type() != QEvent::SockAct && event->type() != QEvent::SockClose)
+            return QSocketNotifier::event(event);
+        if (handler_)
+            (owner_.*handler_)(id_);
+        return true;
+    }
+
+private:
+    KfScriptServer& owner_;
+    std::uint64_t id_;
+    Handler handler_;
+};
+
 KfScriptServer::KfScriptServer(RequestHandler handler, ErrorLog errorLog)
     : handler_(std::move(handler)), errorLog_(std::move(errorLog)), context_(std::make_unique<QObject>()),
       reply_(kScriptServerHeaderSize + kScriptServerBufferSize)
@@ -136,8 +167,7 @@ void KfScriptServer::Accept(Platform::SocketHandle socket)
     Connection& connection = connections_[id];
     connection.socket = socket;
     connection.received.resize(kReadRoom);
-    connection.readable = new QSocketNotifier(static_cast<qintptr>(socket), QSocketNotifier::Read, context_.get());
-    QObject::connect(connection.readable, &QSocketNotifier::activated, context_.get(), [this, id] { Receive(id); });
+    connection.readable = new Notifier(*this, id, QSocketNotifier::Read, &KfScriptServer::Receive);
 }
 
 void KfScriptServer::Refuse(QTcpSocket* socket, const std::string& message)
@@ -166,11 +196,11 @@ void KfScriptServer::CloseAfterReply(QTcpSocket* socket)
 // the sender of the call that got here.
 void KfScriptServer::Release(Connection& connection)
 {
-    for (QSocketNotifier* notifier : {connection.readable, connection.writable}) {
+    for (Notifier* notifier : {connection.readable, connection.writable}) {
         if (!notifier)
             continue;
         notifier->setEnabled(false);
-        notifier->disconnect();
+        notifier->Forget();
         notifier->deleteLater();
     }
     connection.readable = nullptr;
@@ -278,11 +308,8 @@ bool KfScriptServer::Send(std::uint64_t id, const char* data, std::size_t length
     }
     // The rest leaves when the socket has room again.
     connection.unsent.append(data + sent, length - sent);
-    if (!connection.writable) {
-        connection.writable =
-            new QSocketNotifier(static_cast<qintptr>(connection.socket), QSocketNotifier::Write, context_.get());
-        QObject::connect(connection.writable, &QSocketNotifier::activated, context_.get(), [this, id] { Flush(id); });
-    }
+    if (!connection.writable)
+        connection.writable = new Notifier(*this, id, QSocketNotifier::Write, &KfScriptServer::Flush);
     connection.writable->setEnabled(true);
     return true;
 }

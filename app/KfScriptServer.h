@@ -12,7 +12,6 @@
 #include "platform/socket/TcpSocket.h"
 
 class QObject;
-class QSocketNotifier;
 class QTcpServer;
 class QTcpSocket;
 
@@ -56,12 +55,13 @@ public:
 
 private:
     class Listener;
+    class Notifier;
 
     struct Connection {
         Platform::SocketHandle socket = Platform::kNoSocket;
-        QSocketNotifier* readable = nullptr;
+        Notifier* readable = nullptr;
         // Only while replies wait for room in the socket.
-        QSocketNotifier* writable = nullptr;
+        Notifier* writable = nullptr;
         // Received bytes not yet taken are [begin, end) of `received`.
         std::vector<char> received;
         std::size_t begin = 0;

@@ -62,20 +62,6 @@ void KfApiJsonWriter::Start(char* buffer, int capacity)
         buffer_[0] = '\0';
 }
 
-void KfApiJsonWriter::Put(std::string_view bytes)
-{
-    if (overflowed_)
-        return;
-    // One byte always stays free for the closing NUL.
-    if (bytes.size() >= capacity_ - length_) {
-        overflowed_ = true;
-        return;
-    }
-    std::memcpy(buffer_ + length_, bytes.data(), bytes.size());
-    length_ += bytes.size();
-    buffer_[length_] = '\0';
-}
-
 void KfApiJsonWriter::PutString(std::string_view text)
 {
     if (overflowed_)
@@ -83,7 +69,7 @@ void KfApiJsonWriter::PutString(std::string_view text)
     std::size_t size = 2;
     for (const char c : text)
         size += kEscapedSizes[static_cast<unsigned char>(c)];
-    // As Put: the whole string or nothing, one byte kept for the NUL.
+    // The whole string or nothing, one byte kept for the NUL.
     if (size >= capacity_ - length_) {
         overflowed_ = true;
         return;
@@ -101,16 +87,28 @@ void KfApiJsonWriter::PutString(std::string_view text)
     buffer_[length_] = '\0';
 }
 
+void KfApiJsonWriter::PutByte(char byte)
+{
+    if (overflowed_)
+        return;
+    if (capacity_ - length_ < 2) {
+        overflowed_ = true;
+        return;
+    }
+    buffer_[length_++] = byte;
+    buffer_[length_] = '\0';
+}
+
 void KfApiJsonWriter::BeginMember()
 {
     if (needComma_)
-        Put(",");
+        PutByte(',');
     needComma_ = true;
 }
 
 void KfApiJsonWriter::Open(char bracket)
 {
-    Put(std::string_view(&bracket, 1));
+    PutByte(bracket);
     open_.push_back(bracket == '{' ? '}' : ']');
     needComma_ = false;
 }
@@ -120,7 +118,7 @@ void KfApiJsonWriter::Shut(char bracket)
     if (open_.empty() || open_.back() != bracket)
         return;
     open_.pop_back();
-    Put(std::string_view(&bracket, 1));
+    PutByte(bracket);
     needComma_ = true;
 }
 
@@ -134,7 +132,7 @@ void KfApiJsonWriter::BeginObject(std::string_view key)
 {
     BeginMember();
     PutString(key);
-    Put(":");
+    PutByte(':');
     Open('{');
 }
 
@@ -142,7 +140,7 @@ void KfApiJsonWriter::BeginArray(std::string_view key)
 {
     BeginMember();
     PutString(key);
-    Put(":");
+    PutByte(':');
     Open('[');
 }
 
@@ -150,7 +148,7 @@ void KfApiJsonWriter::Write(std::string_view key, std::string_view text)
 {
     BeginMember();
     PutString(key);
-    Put(":");
+    PutByte(':');
     PutString(text);
 }
 

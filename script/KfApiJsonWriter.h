@@ -49,7 +49,9 @@ public:
 
 private:
     void BeginMember();
-    void Put(std::string_view bytes);
+    // As every write: all of it or, when it does not fit with the closing
+    // NUL, nothing and the overflow.
+    void PutByte(char byte);
     void PutString(std::string_view text);
     void Open(char bracket);
     void Shut(char bracket);

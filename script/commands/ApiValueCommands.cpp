@@ -22,14 +22,14 @@ using Selka::Selka2Object;
 
 namespace {
 
-KfOoBase* ResolveTarget(KfApiObjectTable& table, const QJsonObject& arguments)
+KfOoBase* ResolveTarget(KfApiObjectTable& table, const KfApiJsonObject& arguments)
 {
     return GetArgumentObject(table, arguments, "target");
 }
 
 // The target and the one field name of a value command; false, with the
 // refusal in `error`, when either is missing.
-bool ReadTargetAndFieldName(KfApiObjectTable& table, const QJsonObject& arguments, KfOoBase*& target,
+bool ReadTargetAndFieldName(KfApiObjectTable& table, const KfApiJsonObject& arguments, KfOoBase*& target,
                             std::string& name, std::string& error)
 {
     target = ResolveTarget(table, arguments);
@@ -81,7 +81,7 @@ void ApiGetValue::Reset()
     fields_.clear();
 }
 
-bool ApiGetValue::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
+bool ApiGetValue::ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments)
 {
     std::string name;
     std::string error;
@@ -117,7 +117,7 @@ bool ApiGetValue::WriteResponse(KfApiObjectTable& table, KfApiJsonWriter& writer
     return true;
 }
 
-bool ApiGetValues::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
+bool ApiGetValues::ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments)
 {
     target_ = ResolveTarget(table, arguments);
     if (!target_) {
@@ -182,7 +182,7 @@ bool ApiSetValue::AddField(KfApiObjectTable& table, const std::string& name, con
     return true;
 }
 
-bool ApiSetValue::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
+bool ApiSetValue::ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments)
 {
     std::string name;
     std::string error;
@@ -213,7 +213,7 @@ bool ApiSetValue::WriteResponse(KfApiObjectTable&, KfApiJsonWriter& writer)
     return true;
 }
 
-bool ApiSetValues::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
+bool ApiSetValues::ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments)
 {
     namesFailedKey_ = true;
     target_ = ResolveTarget(table, arguments);
@@ -230,7 +230,7 @@ bool ApiSetValues::ParseArguments(KfApiObjectTable& table, QJsonObject arguments
     return true;
 }
 
-bool ApiGetUserSettings::ParseArguments(KfApiObjectTable&, QJsonObject)
+bool ApiGetUserSettings::ParseArguments(KfApiObjectTable&, KfApiJsonObject)
 {
     return true;
 }
@@ -266,7 +266,7 @@ void ApiGetActualValue::Reset()
     text_.clear();
 }
 
-bool ApiGetActualValue::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
+bool ApiGetActualValue::ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments)
 {
     target_ = ResolveTarget(table, arguments);
     if (!target_) {

@@ -28,7 +28,7 @@ class ApiGetValue : public KfApiBase {
 public:
     const char* GetApiName() const override { return "get_value"; }
     void Reset() override;
-    bool ParseArguments(KfApiObjectTable& table, QJsonObject arguments) override;
+    bool ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments) override;
     bool Execute(Core::ComponentBase* sender, KfCore::KfCoreManager& manager) override;
     bool WriteResponse(KfApiObjectTable& table, KfApiJsonWriter& writer) override;
 
@@ -40,7 +40,7 @@ protected:
 class ApiGetValues : public ApiGetValue {
 public:
     const char* GetApiName() const override { return "get_values"; }
-    bool ParseArguments(KfApiObjectTable& table, QJsonObject arguments) override;
+    bool ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments) override;
     bool WriteResponse(KfApiObjectTable& table, KfApiJsonWriter& writer) override;
 };
 
@@ -48,7 +48,7 @@ class ApiSetValue : public KfApiBase {
 public:
     const char* GetApiName() const override { return "set_value"; }
     void Reset() override;
-    bool ParseArguments(KfApiObjectTable& table, QJsonObject arguments) override;
+    bool ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments) override;
     bool Execute(Core::ComponentBase* sender, KfCore::KfCoreManager& manager) override;
     bool WriteResponse(KfApiObjectTable& table, KfApiJsonWriter& writer) override;
 
@@ -66,14 +66,14 @@ protected:
 class ApiSetValues : public ApiSetValue {
 public:
     const char* GetApiName() const override { return "set_values"; }
-    bool ParseArguments(KfApiObjectTable& table, QJsonObject arguments) override;
+    bool ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments) override;
 };
 
 class ApiGetUserSettings : public KfApiBase {
 public:
     const char* GetApiName() const override { return "get_user_settings"; }
     void Reset() override { settings_ = nullptr; }
-    bool ParseArguments(KfApiObjectTable& table, QJsonObject arguments) override;
+    bool ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments) override;
     bool Execute(Core::ComponentBase* sender, KfCore::KfCoreManager& manager) override;
     bool WriteResponse(KfApiObjectTable& table, KfApiJsonWriter& writer) override;
 
@@ -85,7 +85,7 @@ class ApiGetActualValue : public KfApiBase {
 public:
     const char* GetApiName() const override { return "get_actual_value"; }
     void Reset() override;
-    bool ParseArguments(KfApiObjectTable& table, QJsonObject arguments) override;
+    bool ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments) override;
     bool Execute(Core::ComponentBase* sender, KfCore::KfCoreManager& manager) override;
     bool WriteResponse(KfApiObjectTable& table, KfApiJsonWriter& writer) override;
 

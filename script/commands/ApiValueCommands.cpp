@@ -46,11 +46,14 @@ const ClassTypeInfo& ClassOf(const Selka2Object* object)
     return GetClassTypeInfo(object->GetTypeInfo());
 }
 
-bool IsReferenceField(const ClassTypeInfo& classRecord, const std::string& key)
+// Whether the class has the field, and whether it holds an object; one
+// lookup for both.
+bool HasField(const ClassTypeInfo& classRecord, const std::string& key, bool& isReference)
 {
     bool found = false;
     const Reflection::Field& field = classRecord.FindField(key, found);
-    return found && field.GetTypeInfo().IsPointer();
+    isReference = found && field.GetTypeInfo().IsPointer();
+    return found;
 }
 
 // The encryption key never leaves the program; 0 means no encryption.
@@ -93,11 +96,10 @@ bool ApiGetValue::ParseArguments(KfApiObjectTable& table, KfApiJsonObject argume
     ApiFieldValue field;
     field.name = name;
     field.key = GetFieldKeyFromApiFieldName(name, classRecord);
-    if (!classRecord.HasField(field.key)) {
+    if (!HasField(classRecord, field.key, field.isReference)) {
         SetErrorMessage(KfApiMessage::FieldNotAvailable(field.key));
         return false;
     }
-    field.isReference = IsReferenceField(classRecord, field.key);
     fields_.push_back(std::move(field));
     return true;
 }
@@ -136,11 +138,10 @@ bool ApiGetValues::ParseArguments(KfApiObjectTable& table, KfApiJsonObject argum
         ApiFieldValue field;
         field.name = name;
         field.key = GetFieldKeyFromApiFieldName(name, classRecord);
-        if (!classRecord.HasField(field.key)) {
+        if (!HasField(classRecord, field.key, field.isReference)) {
             SetErrorMessage(KfApiMessage::FieldNotAvailable(name));
             return false;
         }
-        field.isReference = IsReferenceField(classRecord, field.key);
         fields_.push_back(std::move(field));
     }
     return true;
@@ -170,11 +171,10 @@ bool ApiSetValue::AddField(KfApiObjectTable& table, const std::string& name, con
     field.name = name;
     field.key = GetFieldKeyFromApiFieldName(name, classRecord);
     field.text = ConvertApiValueName(field.key, value, ScriptToStored);
-    if (!classRecord.HasField(field.key)) {
+    if (!HasField(classRecord, field.key, field.isReference)) {
         SetErrorMessage(KfApiMessage::FieldNotAvailable(field.key));
         return false;
     }
-    field.isReference = IsReferenceField(classRecord, field.key);
     // An id the table does not know clears the reference.
     if (field.isReference)
         field.object = field.text.empty() ? nullptr : table.FindObject(field.text);

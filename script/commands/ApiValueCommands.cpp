@@ -46,14 +46,17 @@ const ClassTypeInfo& ClassOf(const Selka2Object* object)
     return GetClassTypeInfo(object->GetTypeInfo());
 }
 
-// Whether the class has the field, and whether it holds an object; one
-// lookup for both.
-bool HasField(const ClassTypeInfo& classRecord, const std::string& key, bool& isReference)
+// Whether the class has the value's field; when it has, the value learns
+// the field and whether it holds an object. One lookup for all of it.
+bool FindValueField(const ClassTypeInfo& classRecord, ApiFieldValue& value)
 {
     bool found = false;
-    const Reflection::Field& field = classRecord.FindField(key, found);
-    isReference = found && field.GetTypeInfo().IsPointer();
-    return found;
+    const Reflection::Field& field = classRecord.FindField(value.key, found);
+    if (!found)
+        return false;
+    value.field = &field;
+    value.isReference = field.GetTypeInfo().IsPointer();
+    return true;
 }
 
 // The encryption key never leaves the program; 0 means no encryption.
@@ -64,8 +67,7 @@ std::string Shown(const std::string& key, std::string text)
 
 void ReadField(KfCore::KfCoreManager& manager, KfOoBase* target, ApiFieldValue& field)
 {
-    const ClassTypeInfo& classRecord = ClassOf(target);
-    std::string text = Selka::Selka2Converter::FieldToString(target, classRecord, field.key);
+    std::string text = Selka::Selka2Converter::ToString(target, *field.field);
     if (!field.isReference) {
         field.text = Shown(field.key, ConvertApiValueName(field.key, text, StoredToScript));
         return;
@@ -96,7 +98,7 @@ bool ApiGetValue::ParseArguments(KfApiObjectTable& table, KfApiJsonObject argume
     ApiFieldValue field;
     field.name = name;
     field.key = GetFieldKeyFromApiFieldName(name, classRecord);
-    if (!HasField(classRecord, field.key, field.isReference)) {
+    if (!FindValueField(classRecord, field)) {
         SetErrorMessage(KfApiMessage::FieldNotAvailable(field.key));
         return false;
     }
@@ -138,7 +140,7 @@ bool ApiGetValues::ParseArguments(KfApiObjectTable& table, KfApiJsonObject argum
         ApiFieldValue field;
         field.name = name;
         field.key = GetFieldKeyFromApiFieldName(name, classRecord);
-        if (!HasField(classRecord, field.key, field.isReference)) {
+        if (!FindValueField(classRecord, field)) {
             SetErrorMessage(KfApiMessage::FieldNotAvailable(name));
             return false;
         }
@@ -171,7 +173,7 @@ bool ApiSetValue::AddField(KfApiObjectTable& table, const std::string& name, con
     field.name = name;
     field.key = GetFieldKeyFromApiFieldName(name, classRecord);
     field.text = ConvertApiValueName(field.key, value, ScriptToStored);
-    if (!HasField(classRecord, field.key, field.isReference)) {
+    if (!FindValueField(classRecord, field)) {
         SetErrorMessage(KfApiMessage::FieldNotAvailable(field.key));
         return false;
     }

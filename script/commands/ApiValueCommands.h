@@ -5,6 +5,10 @@
 
 #include "script/KfApiBase.h"
 
+namespace Qivx::Reflection {
+class Field;
+}
+
 namespace Qivx::Zel2::QivKestoForge::KfCore {
 class KfOoBase;
 class KfOoTargetConfigBase;
@@ -19,6 +23,8 @@ namespace Qivx::Zel2::QivKestoForge::KfApi {
 struct ApiFieldValue {
     std::string name;
     std::string key;
+    // The class's field of that key, once it is known to have one.
+    const Reflection::Field* field = nullptr;
     bool isReference = false;
     std::string text;
     KfCore::KfOoBase* object = nullptr;

@@ -201,35 +201,47 @@ private:
         }
     }
 
+    // The items between a container's brackets, separated by commas; the
+    // opening bracket is taken.
+    template <class ReadItem>
+    bool ReadItems(char close, ReadItem readItem)
+    {
+        SkipSpace();
+        if (Take(close))
+            return true;
+        while (true) {
+            if (!readItem())
+                return false;
+            SkipSpace();
+            if (Take(close))
+                return true;
+            if (!Take(','))
+                return false;
+            SkipSpace();
+        }
+    }
+
     bool ReadObject(Tree::Value& object, int depth)
     {
         if (depth > kDeepest || !Take('{'))
             return false;
         const std::size_t begin = builder_.BeginObject();
-        SkipSpace();
-        if (!Take('}')) {
-            while (true) {
-                Tree::Value key;
-                bool ascii = true;
-                if (!ReadString(key, ascii) || !ascii)
-                    return false;
-                SkipSpace();
-                if (!Take(':'))
-                    return false;
-                SkipSpace();
-                Tree::Member member{key.first, key.count, true, {}};
-                if (!ReadValue(member.value, depth))
-                    return false;
-                builder_.AddMember(member);
-                SkipSpace();
-                if (Take('}'))
-                    break;
-                if (!Take(','))
-                    return false;
-                SkipSpace();
-            }
-        }
-        return builder_.EndObjectSorted(begin, object);
+        const bool read = ReadItems('}', [&] {
+            Tree::Value key;
+            bool ascii = true;
+            if (!ReadString(key, ascii) || !ascii)
+                return false;
+            SkipSpace();
+            if (!Take(':'))
+                return false;
+            SkipSpace();
+            Tree::Member member{key.first, key.count, true, {}};
+            if (!ReadValue(member.value, depth))
+                return false;
+            builder_.AddMember(member);
+            return true;
+        });
+        return read && builder_.EndObjectSorted(begin, object);
     }
 
     bool ReadArray(Tree::Value& array, int depth)
@@ -237,23 +249,16 @@ private:
         if (depth > kDeepest || !Take('['))
             return false;
         const std::size_t begin = builder_.BeginArray();
-        SkipSpace();
-        if (!Take(']')) {
-            while (true) {
-                Tree::Value element;
-                if (!ReadValue(element, depth))
-                    return false;
-                builder_.AddElement(element);
-                SkipSpace();
-                if (Take(']'))
-                    break;
-                if (!Take(','))
-                    return false;
-                SkipSpace();
-            }
-        }
-        builder_.EndArray(begin, array);
-        return true;
+        const bool read = ReadItems(']', [&] {
+            Tree::Value element;
+            if (!ReadValue(element, depth))
+                return false;
+            builder_.AddElement(element);
+            return true;
+        });
+        if (read)
+            builder_.EndArray(begin, array);
+        return read;
     }
 
     bool ReadWord(const char* word, Tree::Value& value)

@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QJsonObject>
 #include <QMetaObject>
 #include <QThread>
 #include <QtGlobal>
@@ -272,11 +271,11 @@ void KfScriptComponent::notifyReceiveJsonApiBuffer(const char* jsonRequest, int,
     responseSize = 0;
     // Escapes are left to the JSON parser, which decodes them inside strings
     // only: an escaped quotation mark stays part of its string.
-    const QJsonObject document = KfApi::ParseJsonObject(jsonRequest ? jsonRequest : "");
-    const QJsonObject request = KfApi::GetJsonObject(document, "request");
+    const KfApi::KfApiJsonObject document = KfApi::ParseJsonObject(jsonRequest ? jsonRequest : "");
+    const KfApi::KfApiJsonObject request = KfApi::GetJsonObject(document, "request");
     const std::string module = KfApi::GetJsonString(request, "module");
     const std::string function = KfApi::GetJsonString(request, "function");
-    const QJsonObject arguments = KfApi::GetJsonObject(request, "arguments");
+    const KfApi::KfApiJsonObject arguments = KfApi::GetJsonObject(request, "arguments");
 
     if (function.empty() || !host_) {
         responseSize = CopyReply(MakeServerErrorReply("Failed to parse request."), jsonResponse, jsonResponseLength);
@@ -306,14 +305,14 @@ int KfScriptComponent::HandleServerRequest(const std::string& request, char* rep
     // request would grow the log without bound on a busy server.
     if (core) {
         KfCore::KfCommonEventArgs begin(kCommonScriptRequestBegin, nullptr);
-        core->BroadcastEvent(nullptr, &begin);
+        core->Notify(nullptr, &begin);
     }
     int responseSize = 0;
     notifyReceiveJsonApiBuffer(request.c_str(), static_cast<int>(request.size()) + 1, reply, capacity, responseSize,
                                true);
     if (core) {
         KfCore::KfCommonEventArgs end(kCommonScriptRequestEnd, nullptr);
-        core->BroadcastEvent(nullptr, &end);
+        core->Notify(nullptr, &end);
     }
     if (!remoteRequestReported_) {
         remoteRequestReported_ = true;

@@ -2,9 +2,13 @@
 
 #include <QHostAddress>
 #include <QObject>
+#include <QSocketNotifier>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+
+#include <algorithm>
+#include <cstring>
 
 #include "script/KfApiJsonWriter.h"
 
@@ -19,9 +23,18 @@ constexpr int kLingerMs = 2000;
 // Bytes a connection may hold unparsed: one whole frame.
 constexpr std::size_t kMaxBuffered = kScriptServerHeaderSize + kScriptServerBufferSize;
 // Replies a client has not read yet; beyond this its next requests wait.
-constexpr qint64 kMaxUnsentReplies = kScriptServerBufferSize;
-// What the socket layer reads ahead of the server.
-constexpr qint64 kSocketReadBuffer = 64 * 1024;
+constexpr std::size_t kMaxUnsentReplies = kScriptServerBufferSize;
+// The room a read offers at least, as long as the connection may hold more.
+constexpr std::size_t kReadRoom = 16 * 1024;
+
+// Writes a framed reply to a connection that is being refused or closed.
+void WriteFrame(QTcpSocket* socket, const char* body, int length)
+{
+    const auto header = MakeFrameHeader(static_cast<std::uint32_t>(length));
+    socket->write(header.data(), static_cast<qint64>(header.size()));
+    socket->write(body, length);
+    socket->flush();
+}
 
 } // namespace
 
@@ -40,9 +53,56 @@ std::string MakeServerErrorReply(const std::string& message)
     return std::string(buffer.data(), static_cast<std::size_t>(writer.GetLength()));
 }
 
+// Hands each accepted connection's socket to the server, which reads and
+// writes it itself.
+class KfScriptServer::Listener final : public QTcpServer {
+public:
+    Listener(KfScriptServer& owner, QObject* parent) : QTcpServer(parent), owner_(owner) {}
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        owner_.Accept(static_cast<Platform::SocketHandle>(descriptor));
+    }
+
+private:
+    KfScriptServer& owner_;
+};
+
+// Calls the server for its connection when the socket is ready; what the
+// notifier's signals cost would be as much as the read.
+class KfScriptServer::Notifier final : public QSocketNotifier {
+public:
+    using Handler = void (KfScriptServer::*)(std::uint64_t id);
+
+    Notifier(KfScriptServer& owner, std::uint64_t id, Type type, Handler handler)
+        : QSocketNotifier(static_cast<qintptr>(owner.connections_.at(id).socket), type, owner.context_.get()),
+          owner_(owner), id_(id), handler_(handler)
+    {
+    }
+    // The server lets go of a connection's notifiers before it forgets the
+    // connection.
+    void Forget() { handler_ = nullptr; }
+
+protected:
+    bool event(QEvent* event) override
+    {
+        if (event->type() != QEvent::SockAct && event->type() != QEvent::SockClose)
+            return QSocketNotifier::event(event);
+        if (handler_)
+            (owner_.*handler_)(id_);
+        return true;
+    }
+
+private:
+    KfScriptServer& owner_;
+    std::uint64_t id_;
+    Handler handler_;
+};
+
 KfScriptServer::KfScriptServer(RequestHandler handler, ErrorLog errorLog)
     : handler_(std::move(handler)), errorLog_(std::move(errorLog)), context_(std::make_unique<QObject>()),
-      reply_(kScriptServerBufferSize)
+      reply_(kScriptServerHeaderSize + kScriptServerBufferSize)
 {
 }
 
@@ -55,8 +115,7 @@ bool KfScriptServer::Start(const std::string& address, std::uint16_t port, std::
         error = "\"" + address + "\" is not a dotted IPv4 address";
         return false;
     }
-    server_ = new QTcpServer(context_.get());
-    QObject::connect(server_, &QTcpServer::newConnection, context_.get(), [this] { AcceptConnections(); });
+    server_ = new Listener(*this, context_.get());
     if (!server_->listen(QHostAddress(QString::fromStdString(address)), port)) {
         error = server_->errorString().toStdString();
         delete server_;
@@ -90,42 +149,31 @@ bool KfScriptServer::IsListening() const { return server_ && server_->isListenin
 
 std::uint16_t KfScriptServer::GetPort() const { return server_ ? server_->serverPort() : 0; }
 
-void KfScriptServer::AcceptConnections()
+void KfScriptServer::Accept(Platform::SocketHandle socket)
 {
-    while (server_ && server_->hasPendingConnections()) {
-        QTcpSocket* socket = server_->nextPendingConnection();
-        socket->setParent(context_.get());
-        if (static_cast<int>(connections_.size()) >= connectionLimit_) {
-            Refuse(socket, "The script server is serving as many clients as it can. Try again later.");
-            continue;
+    if (static_cast<int>(connections_.size()) >= connectionLimit_) {
+        auto* refused = new QTcpSocket(context_.get());
+        if (!refused->setSocketDescriptor(static_cast<qintptr>(socket))) {
+            delete refused;
+            Platform::CloseSocket(socket);
+            return;
         }
-        const std::uint64_t id = nextId_++;
-        socket->setReadBufferSize(kSocketReadBuffer);
-        // A reply goes out as soon as it is written, not held back for more.
-        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        Connection& connection = connections_[id];
-        connection.socket = socket;
-        QObject::connect(socket, &QTcpSocket::readyRead, context_.get(), [this, id] { Receive(id); });
-        QObject::connect(socket, &QTcpSocket::bytesWritten, context_.get(), [this, id] { Receive(id); });
-        QObject::connect(socket, &QTcpSocket::disconnected, context_.get(), [this, id] { Remove(id); });
-        // Bytes may have come with the connection.
-        Receive(id);
+        Refuse(refused, "The script server is serving as many clients as it can. Try again later.");
+        return;
     }
-}
-
-void KfScriptServer::Send(QTcpSocket* socket, const char* body, int length)
-{
-    const auto header = MakeFrameHeader(static_cast<std::uint32_t>(length));
-    socket->write(header.data(), static_cast<qint64>(header.size()));
-    socket->write(body, length);
-    // Out now rather than on the next turn of the event loop.
-    socket->flush();
+    // A reply goes out as soon as it is written, not held back for more.
+    Platform::SetSocketNoDelay(socket);
+    const std::uint64_t id = nextId_++;
+    Connection& connection = connections_[id];
+    connection.socket = socket;
+    connection.received.resize(kReadRoom);
+    connection.readable = new Notifier(*this, id, QSocketNotifier::Read, &KfScriptServer::Receive);
 }
 
 void KfScriptServer::Refuse(QTcpSocket* socket, const std::string& message)
 {
     const std::string reply = MakeServerErrorReply(message);
-    Send(socket, reply.data(), static_cast<int>(reply.size()));
+    WriteFrame(socket, reply.data(), static_cast<int>(reply.size()));
     CloseAfterReply(socket);
 }
 
@@ -144,16 +192,29 @@ void KfScriptServer::CloseAfterReply(QTcpSocket* socket)
     socket->readAll();
 }
 
+// The notifiers go at the next turn of the event loop: one of them may be
+// the sender of the call that got here.
+void KfScriptServer::Release(Connection& connection)
+{
+    for (Notifier* notifier : {connection.readable, connection.writable}) {
+        if (!notifier)
+            continue;
+        notifier->setEnabled(false);
+        notifier->Forget();
+        notifier->deleteLater();
+    }
+    connection.readable = nullptr;
+    connection.writable = nullptr;
+}
+
 void KfScriptServer::Remove(std::uint64_t id)
 {
     const auto found = connections_.find(id);
     if (found == connections_.end())
         return;
-    QTcpSocket* socket = found->second.socket;
+    Release(found->second);
+    Platform::CloseSocket(found->second.socket);
     connections_.erase(found);
-    socket->disconnect(context_.get());
-    socket->abort();
-    socket->deleteLater();
 }
 
 void KfScriptServer::Fail(std::uint64_t id, const std::string& message)
@@ -161,17 +222,31 @@ void KfScriptServer::Fail(std::uint64_t id, const std::string& message)
     const auto found = connections_.find(id);
     if (found == connections_.end())
         return;
-    QTcpSocket* socket = found->second.socket;
+    Connection& connection = found->second;
+    Release(connection);
+    const Platform::SocketHandle descriptor = connection.socket;
+    const std::string unsent = connection.unsent.substr(connection.unsentBegin);
     connections_.erase(found);
     if (errorLog_)
         errorLog_("[ERROR] " + message + " Close the connection.");
+    // The replies still waiting go first, then the error reply.
+    auto* socket = new QTcpSocket(context_.get());
+    if (!socket->setSocketDescriptor(static_cast<qintptr>(descriptor))) {
+        delete socket;
+        Platform::CloseSocket(descriptor);
+        return;
+    }
+    if (!unsent.empty())
+        socket->write(unsent.data(), static_cast<qint64>(unsent.size()));
     Refuse(socket, message);
 }
 
-bool KfScriptServer::IsWriteBacklogged(const Connection& connection) const
+bool KfScriptServer::IsWriteBacklogged(const Connection& connection)
 {
-    return connection.socket->bytesToWrite() > kMaxUnsentReplies;
+    return connection.unsent.size() - connection.unsentBegin > kMaxUnsentReplies;
 }
+
+bool KfScriptServer::HasRoom(const Connection& connection) { return connection.end - connection.begin < kMaxBuffered; }
 
 void KfScriptServer::Receive(std::uint64_t id)
 {
@@ -179,24 +254,86 @@ void KfScriptServer::Receive(std::uint64_t id)
     if (found == connections_.end())
         return;
     Connection& connection = found->second;
-    std::string& buffer = connection.buffer;
-    if (connection.start > 0 && connection.start * 2 >= buffer.size()) {
-        buffer.erase(0, connection.start);
-        connection.start = 0;
+    if (connection.begin == connection.end)
+        connection.begin = connection.end = 0;
+    const std::size_t held = connection.end - connection.begin;
+    if (!HasRoom(connection)) {
+        // Reading goes on once a frame has been taken.
+        connection.readable->setEnabled(false);
+        return;
     }
-    while (buffer.size() - connection.start < kMaxBuffered) {
-        const qint64 available = connection.socket->bytesAvailable();
-        if (available <= 0)
-            break;
-        const std::size_t room = kMaxBuffered - (buffer.size() - connection.start);
-        const std::size_t wanted = std::min<std::size_t>(room, static_cast<std::size_t>(available));
-        const std::size_t old = buffer.size();
-        buffer.resize(old + wanted);
-        const qint64 read = connection.socket->read(buffer.data() + old, static_cast<qint64>(wanted));
-        buffer.resize(old + static_cast<std::size_t>(read > 0 ? read : 0));
-        if (read <= 0)
-            break;
+    std::vector<char>& bytes = connection.received;
+    const std::size_t wanted = std::min(kReadRoom, kMaxBuffered - held);
+    if (bytes.size() - connection.end < wanted) {
+        if (connection.begin > 0) {
+            std::memmove(bytes.data(), bytes.data() + connection.begin, held);
+            connection.begin = 0;
+            connection.end = held;
+        }
+        if (bytes.size() - connection.end < wanted)
+            bytes.resize(std::min(kMaxBuffered, std::max(bytes.size() * 2, connection.end + wanted)));
     }
+    const std::size_t room = std::min(bytes.size() - connection.end, kMaxBuffered - held);
+    const long read = Platform::ReceiveWithoutWaiting(connection.socket, bytes.data() + connection.end, room);
+    if (read == Platform::kSocketWouldWait)
+        return;
+    // The client closed the connection, or it failed.
+    if (read <= 0) {
+        Remove(id);
+        return;
+    }
+    connection.end += static_cast<std::size_t>(read);
+    if (HasWork(connection))
+        Schedule(id);
+}
+
+bool KfScriptServer::Send(std::uint64_t id, const char* data, std::size_t length)
+{
+    Connection& connection = connections_.at(id);
+    std::size_t sent = 0;
+    if (connection.unsentBegin == connection.unsent.size()) {
+        const long taken = Platform::SendWithoutWaiting(connection.socket, data, length);
+        if (taken < 0) {
+            Remove(id);
+            return false;
+        }
+        sent = static_cast<std::size_t>(taken);
+        if (sent == length)
+            return true;
+        connection.unsent.clear();
+        connection.unsentBegin = 0;
+    } else if (connection.unsentBegin * 2 >= connection.unsent.size()) {
+        connection.unsent.erase(0, connection.unsentBegin);
+        connection.unsentBegin = 0;
+    }
+    // The rest leaves when the socket has room again.
+    connection.unsent.append(data + sent, length - sent);
+    if (!connection.writable)
+        connection.writable = new Notifier(*this, id, QSocketNotifier::Write, &KfScriptServer::Flush);
+    connection.writable->setEnabled(true);
+    return true;
+}
+
+void KfScriptServer::Flush(std::uint64_t id)
+{
+    const auto found = connections_.find(id);
+    if (found == connections_.end())
+        return;
+    Connection& connection = found->second;
+    const std::size_t waiting = connection.unsent.size() - connection.unsentBegin;
+    const long taken =
+        Platform::SendWithoutWaiting(connection.socket, connection.unsent.data() + connection.unsentBegin, waiting);
+    if (taken < 0) {
+        Remove(id);
+        return;
+    }
+    connection.unsentBegin += static_cast<std::size_t>(taken);
+    if (static_cast<std::size_t>(taken) < waiting)
+        return;
+    connection.unsent.clear();
+    connection.unsentBegin = 0;
+    connection.writable->setEnabled(false);
+    // Requests held back while the client did not read may go on.
     if (HasWork(connection))
         Schedule(id);
 }
@@ -205,11 +342,11 @@ void KfScriptServer::Receive(std::uint64_t id)
 // is wrong already.
 bool KfScriptServer::HasWork(const Connection& connection)
 {
-    const std::size_t size = connection.buffer.size() - connection.start;
+    const std::size_t size = connection.end - connection.begin;
     if (connection.frame.headerValid)
         return size >= static_cast<std::size_t>(connection.frame.expected);
     return size >= kScriptServerHeaderSize ||
-           !CanBeginFrameHeader(connection.buffer.data() + connection.start, size);
+           !CanBeginFrameHeader(connection.received.data() + connection.begin, size);
 }
 
 void KfScriptServer::Schedule(std::uint64_t id)
@@ -247,27 +384,34 @@ void KfScriptServer::ServeOne(std::uint64_t id)
     Connection* connection = &connections_.at(id);
     std::size_t used = 0;
     std::size_t bodySize = 0;
-    const FrameStep step = TakeNextFrame(connection->buffer.data() + connection->start,
-                                         connection->buffer.size() - connection->start, connection->frame, used,
-                                         bodySize);
+    const FrameStep step =
+        TakeNextFrame(connection->received.data() + connection->begin, connection->end - connection->begin,
+                      connection->frame, used, bodySize);
     if (step == FrameStep::Broken || step == FrameStep::TooLarge) {
         Fail(id, step == FrameStep::Broken ? "Failed to analyze the received data." : "Request is too large.");
         return;
     }
-    connection->start += used;
+    connection->begin += used;
+    if (!connection->readable->isEnabled() && HasRoom(*connection))
+        connection->readable->setEnabled(true);
     // The rest of the body comes with later reads.
     if (step == FrameStep::NeedMore)
         return;
-    const std::string request = connection->buffer.substr(connection->start - bodySize, bodySize);
+    request_.assign(connection->received.data() + connection->begin - bodySize, bodySize);
 
-    const int length = handler_ ? handler_(request, reply_.data(), static_cast<int>(reply_.size())) : 0;
+    char* body = reply_.data() + kScriptServerHeaderSize;
+    const int length = handler_ ? handler_(request_, body, kScriptServerBufferSize) : 0;
     // The request may have run events in which the client went away.
     const auto found = connections_.find(id);
     if (found == connections_.end())
         return;
-    connection = &found->second;
-    Send(connection->socket, reply_.data(), std::max(0, std::min(length, static_cast<int>(reply_.size()))));
-    Receive(id);
+    const int size = std::max(0, std::min(length, kScriptServerBufferSize));
+    const auto header = MakeFrameHeader(static_cast<std::uint32_t>(size));
+    std::memcpy(reply_.data(), header.data(), header.size());
+    if (!Send(id, reply_.data(), kScriptServerHeaderSize + static_cast<std::size_t>(size)))
+        return;
+    if (HasWork(found->second))
+        Schedule(id);
 }
 
 } // namespace Qivx::Zel2::QivKestoForge::KfScript

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/KfScriptServerFrame.h"
+#include "platform/socket/TcpSocket.h"
 
 class QObject;
 class QTcpServer;
@@ -22,6 +23,10 @@ namespace Qivx::Zel2::QivKestoForge::KfScript {
 // a frame's body begin the next frame. A client that breaks the frame rules
 // or sends a body larger than the buffer gets a framed error reply and only
 // its own connection is closed.
+//
+// A request costs one read and one write of its connection: the event loop
+// says which connection is ready, bytes are read straight into the
+// connection's buffer, and a reply leaves with its header in one write.
 class KfScriptServer {
 public:
     // Answers one request body: writes the reply into the buffer and returns
@@ -49,17 +54,28 @@ public:
     int GetConnectionCount() const { return static_cast<int>(connections_.size()); }
 
 private:
+    class Listener;
+    class Notifier;
+
     struct Connection {
-        QTcpSocket* socket = nullptr;
-        std::string buffer;
-        std::size_t start = 0;
+        Platform::SocketHandle socket = Platform::kNoSocket;
+        Notifier* readable = nullptr;
+        // Only while replies wait for room in the socket.
+        Notifier* writable = nullptr;
+        // Received bytes not yet taken are [begin, end) of `received`.
+        std::vector<char> received;
+        std::size_t begin = 0;
+        std::size_t end = 0;
+        std::string unsent;
+        std::size_t unsentBegin = 0;
         ScriptServerFrameState frame;
         bool queued = false;
     };
 
-    void AcceptConnections();
+    void Accept(Platform::SocketHandle socket);
     void Refuse(QTcpSocket* socket, const std::string& message);
     void Receive(std::uint64_t id);
+    void Flush(std::uint64_t id);
     void Schedule(std::uint64_t id);
     void Pump();
     void ServeOne(std::uint64_t id);
@@ -68,9 +84,12 @@ private:
     void Fail(std::uint64_t id, const std::string& message);
     void CloseAfterReply(QTcpSocket* socket);
     void Remove(std::uint64_t id);
-    void Send(QTcpSocket* socket, const char* body, int length);
-    bool IsWriteBacklogged(const Connection& connection) const;
+    // False when the connection failed and is gone.
+    bool Send(std::uint64_t id, const char* data, std::size_t length);
+    static void Release(Connection& connection);
+    static bool IsWriteBacklogged(const Connection& connection);
     static bool HasWork(const Connection& connection);
+    static bool HasRoom(const Connection& connection);
 
     RequestHandler handler_;
     ErrorLog errorLog_;
@@ -78,7 +97,10 @@ private:
     QTcpServer* server_ = nullptr;
     std::map<std::uint64_t, Connection> connections_;
     std::deque<std::uint64_t> ready_;
+    // The reply is written behind room for its header, so that both leave
+    // in one write.
     std::vector<char> reply_;
+    std::string request_;
     std::uint64_t nextId_ = 1;
     int connectionLimit_ = 128;
     bool pumping_ = false;

@@ -2,7 +2,11 @@
 // loaded: the bytes are cut into frames as a connection's stream is, and
 // each body (and the whole input as one body) is answered by the script
 // component. Only functions that change nothing are dispatched, so no input
-// can write a file.
+// can write a file. Each body's JSON must read as Qt reads it.
+#include <QByteArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <cstdio>
 #include <cstdlib>
 #include <set>
@@ -48,7 +52,12 @@ void WriteSeeds(const std::string& folder)
 
 void Answer(const std::string& body)
 {
-    const QJsonObject request = KfApi::GetJsonObject(KfApi::ParseJsonObject(body.c_str()), "request");
+    // Requests are read in one pass where they can be: always as Qt reads them.
+    const KfApi::KfApiJsonObject document = KfApi::ParseJsonObject(body.c_str());
+    if (KfApi::DescribeJsonObject(document) !=
+        KfApi::DescribeJsonObject(QJsonDocument::fromJson(QByteArray(body.c_str())).object()))
+        std::abort();
+    const KfApi::KfApiJsonObject request = KfApi::GetJsonObject(document, "request");
     if (!kReadOnlyFunctions.count(KfApi::GetJsonString(request, "function")))
         return;
     std::vector<char> reply(64 * 1024);

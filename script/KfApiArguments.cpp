@@ -9,13 +9,13 @@
 
 namespace Qivx::Zel2::QivKestoForge::KfApi {
 
-std::string GetEither(const QJsonObject& arguments, const char* first, const char* second)
+std::string GetEither(const KfApiJsonObject& arguments, const char* first, const char* second)
 {
     std::string text = GetJsonString(arguments, first);
     return text.empty() ? GetJsonString(arguments, second) : text;
 }
 
-std::string GetRequired(const QJsonObject& arguments, const char* first, const char* second, const char* what,
+std::string GetRequired(const KfApiJsonObject& arguments, const char* first, const char* second, const char* what,
                         std::string& error)
 {
     std::string text = GetEither(arguments, first, second);
@@ -24,13 +24,13 @@ std::string GetRequired(const QJsonObject& arguments, const char* first, const c
     return text;
 }
 
-KfCore::KfOoBase* GetArgumentObject(KfApiObjectTable& table, const QJsonObject& arguments, const char* key)
+KfCore::KfOoBase* GetArgumentObject(KfApiObjectTable& table, const KfApiJsonObject& arguments, const char* key)
 {
     const std::string id = GetJsonString(arguments, key);
     return id.empty() ? nullptr : table.FindObject(id);
 }
 
-KfCore::KfOoBase* GetEitherObject(KfApiObjectTable& table, const QJsonObject& arguments, const char* first,
+KfCore::KfOoBase* GetEitherObject(KfApiObjectTable& table, const KfApiJsonObject& arguments, const char* first,
                                   const char* second)
 {
     return GetArgumentObject(table, arguments, GetJsonString(arguments, first).empty() ? second : first);
@@ -55,7 +55,7 @@ bool IsCueTrackOrSubSequence(const Selka::Selka2Object* object)
            KfCore::IsExactly<KfCore::KfOoCueSynthSubSynth>(object);
 }
 
-KfCore::KfOoBase* GetCueTrackOrSubSequence(KfApiObjectTable& table, const QJsonObject& arguments, const char* key,
+KfCore::KfOoBase* GetCueTrackOrSubSequence(KfApiObjectTable& table, const KfApiJsonObject& arguments, const char* key,
                                            std::string& error)
 {
     KfCore::KfOoBase* object = GetArgumentObject(table, arguments, key);
@@ -70,7 +70,7 @@ KfCore::KfOoBase* GetCueTrackOrSubSequence(KfApiObjectTable& table, const QJsonO
     return object;
 }
 
-std::string GetFieldName(const QJsonObject& arguments)
+std::string GetFieldName(const KfApiJsonObject& arguments)
 {
     return GetEither(arguments, "field_name", "field");
 }

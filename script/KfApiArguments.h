@@ -2,9 +2,8 @@
 
 #include <string>
 
-#include <QJsonObject>
-
 #include "framework/reflection/TypeInfo.h"
+#include "script/KfApiJson.h"
 
 namespace Qivx::Selka {
 class Selka2Object;
@@ -22,16 +21,16 @@ class KfApiObjectTable;
 
 // The text under `first`; the one under `second` only when the first reads
 // empty.
-std::string GetEither(const QJsonObject& arguments, const char* first, const char* second);
+std::string GetEither(const KfApiJsonObject& arguments, const char* first, const char* second);
 // A text that must be given under one of two keys; empty, with `error` set
 // to "<what> is not specified.", when neither holds one.
-std::string GetRequired(const QJsonObject& arguments, const char* first, const char* second, const char* what,
+std::string GetRequired(const KfApiJsonObject& arguments, const char* first, const char* second, const char* what,
                         std::string& error);
 // The object handed out under the id at `key`; null for no id or an unknown one.
-KfCore::KfOoBase* GetArgumentObject(KfApiObjectTable& table, const QJsonObject& arguments, const char* key);
+KfCore::KfOoBase* GetArgumentObject(KfApiObjectTable& table, const KfApiJsonObject& arguments, const char* key);
 // The object that the first key names, or the second when the first reads
 // empty.
-KfCore::KfOoBase* GetEitherObject(KfApiObjectTable& table, const QJsonObject& arguments, const char* first,
+KfCore::KfOoBase* GetEitherObject(KfApiObjectTable& table, const KfApiJsonObject& arguments, const char* first,
                                   const char* second);
 // `object` when its class is exactly `type`; null otherwise, with `error`
 // set to "%1 is not found." for no object or "Specified object is not %1."
@@ -50,10 +49,10 @@ bool IsCueTrackOrSubSequence(const Selka::Selka2Object* object);
 // The object at `key` when it is a cue, track or sub-sequence; null
 // otherwise, with "Parent object is not found." or "Parent object is not
 // Cue, Track nor SubSequence." in `error`.
-KfCore::KfOoBase* GetCueTrackOrSubSequence(KfApiObjectTable& table, const QJsonObject& arguments, const char* key,
+KfCore::KfOoBase* GetCueTrackOrSubSequence(KfApiObjectTable& table, const KfApiJsonObject& arguments, const char* key,
                                            std::string& error);
 // The field name of a value command: "field_name", else "field".
-std::string GetFieldName(const QJsonObject& arguments);
+std::string GetFieldName(const KfApiJsonObject& arguments);
 // The tree's root (with `strict` only the project root); null, with the
 // refusal in `error`, without one.
 KfCore::KfOoBase* GetRoot(KfCore::KfCoreManager& manager, bool strict, std::string& error);

@@ -53,7 +53,7 @@ bool KfApiBase::Fail(KfApiJsonWriter& writer)
 }
 
 bool KfApiBase::Run(Core::ComponentBase* sender, KfCore::KfCoreManager& manager, KfApiObjectTable& table,
-                    QJsonObject arguments, KfApiJsonWriter& writer)
+                    KfApiJsonObject arguments, KfApiJsonWriter& writer)
 {
     errorMessage_.clear();
     logMessage_.clear();

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include <QJsonObject>
+#include "script/KfApiJson.h"
 
 namespace Qivx::Core {
 class ComponentBase;
@@ -32,7 +32,7 @@ public:
     virtual const char* GetApiName() const = 0;
     // Clears the result fields of the previous request.
     virtual void Reset() = 0;
-    virtual bool ParseArguments(KfApiObjectTable& table, QJsonObject arguments) = 0;
+    virtual bool ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments) = 0;
     virtual bool Execute(Core::ComponentBase* sender, KfCore::KfCoreManager& manager) = 0;
     // Writes the members after "status" "success" (and "status" itself);
     // false, before writing anything, when the result lists too many objects.
@@ -42,7 +42,7 @@ public:
     // thrown by a step ends the command as a failure with the exception's
     // text; nothing leaves Run.
     bool Run(Core::ComponentBase* sender, KfCore::KfCoreManager& manager, KfApiObjectTable& table,
-             QJsonObject arguments, KfApiJsonWriter& writer);
+             KfApiJsonObject arguments, KfApiJsonWriter& writer);
 
     const std::string& GetErrorMessage() const { return errorMessage_; }
     const std::string& GetLogMessage() const { return logMessage_; }

@@ -67,7 +67,7 @@ void KfApiDispatcher::LogError(Core::ComponentBase* sender, const std::string& t
 }
 
 int KfApiDispatcher::Dispatch(Core::ComponentBase* sender, const std::string& module, const std::string& function,
-                              const QJsonObject& arguments, char* reply, int capacity, std::string& logText)
+                              const KfApiJsonObject& arguments, char* reply, int capacity, std::string& logText)
 {
     KfApiJsonWriter writer(reply, capacity);
     WriteHead(writer, module, function);

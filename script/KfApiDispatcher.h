@@ -5,8 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include <QJsonObject>
-
+#include "script/KfApiJson.h"
 #include "script/KfApiObjectTable.h"
 
 namespace Qivx::Core {
@@ -40,7 +39,7 @@ public:
     // function name in brackets, goes to `logText` and to the error log; a
     // successful command's log message goes to `logText`.
     int Dispatch(Core::ComponentBase* sender, const std::string& module, const std::string& function,
-                 const QJsonObject& arguments, char* reply, int capacity, std::string& logText);
+                 const KfApiJsonObject& arguments, char* reply, int capacity, std::string& logText);
     void RegisterCommands();
     void ClearObjectIds();
 

@@ -1,37 +1,51 @@
 #include "script/KfApiJsonWriter.h"
 
+#include <array>
 #include <cstring>
-#include <string>
 
 namespace Qivx::Zel2::QivKestoForge::KfApi {
 
 namespace {
 
 // The JSON form of a text: quotes, backslashes and control characters
-// escaped, everything else (UTF-8 included) as it is.
-void AppendEscaped(std::string& out, std::string_view text)
+// escaped, everything else (UTF-8 included) as it is. The bytes each byte
+// of the text takes there:
+constexpr std::array<unsigned char, 256> kEscapedSizes = [] {
+    std::array<unsigned char, 256> sizes{};
+    for (std::size_t byte = 0; byte < sizes.size(); ++byte)
+        sizes[byte] = byte < 0x20 ? 6 : 1;
+    for (const unsigned char shortForm : {'"', '\\', '\b', '\f', '\n', '\r', '\t'})
+        sizes[shortForm] = 2;
+    return sizes;
+}();
+
+char* PutEscaped(char* out, std::string_view text)
 {
     static const char kHex[] = "0123456789abcdef";
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
+        if (kEscapedSizes[byte] == 1) {
+            *out++ = c;
+            continue;
+        }
+        *out++ = '\\';
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
+        case '"': *out++ = '"'; break;
+        case '\\': *out++ = '\\'; break;
+        case '\b': *out++ = 'b'; break;
+        case '\f': *out++ = 'f'; break;
+        case '\n': *out++ = 'n'; break;
+        case '\r': *out++ = 'r'; break;
+        case '\t': *out++ = 't'; break;
         default:
-            if (byte < 0x20) {
-                out += "\\u00";
-                out += kHex[byte >> 4];
-                out += kHex[byte & 0xF];
-            } else {
-                out += c;
-            }
+            *out++ = 'u';
+            *out++ = '0';
+            *out++ = '0';
+            *out++ = kHex[byte >> 4];
+            *out++ = kHex[byte & 0xF];
         }
     }
+    return out;
 }
 
 } // namespace
@@ -48,40 +62,53 @@ void KfApiJsonWriter::Start(char* buffer, int capacity)
         buffer_[0] = '\0';
 }
 
-void KfApiJsonWriter::Put(std::string_view bytes)
+void KfApiJsonWriter::PutString(std::string_view text)
 {
     if (overflowed_)
         return;
-    // One byte always stays free for the closing NUL.
-    if (bytes.size() >= capacity_ - length_) {
+    std::size_t size = 2;
+    for (const char c : text)
+        size += kEscapedSizes[static_cast<unsigned char>(c)];
+    // The whole string or nothing, one byte kept for the NUL.
+    if (size >= capacity_ - length_) {
         overflowed_ = true;
         return;
     }
-    std::memcpy(buffer_ + length_, bytes.data(), bytes.size());
-    length_ += bytes.size();
+    char* out = buffer_ + length_;
+    *out++ = '"';
+    if (size == text.size() + 2) {
+        std::memcpy(out, text.data(), text.size());
+        out += text.size();
+    } else {
+        out = PutEscaped(out, text);
+    }
+    *out++ = '"';
+    length_ += size;
     buffer_[length_] = '\0';
 }
 
-void KfApiJsonWriter::PutString(std::string_view text)
+void KfApiJsonWriter::PutByte(char byte)
 {
-    std::string quoted;
-    quoted.reserve(text.size() + 2);
-    quoted += '"';
-    AppendEscaped(quoted, text);
-    quoted += '"';
-    Put(quoted);
+    if (overflowed_)
+        return;
+    if (capacity_ - length_ < 2) {
+        overflowed_ = true;
+        return;
+    }
+    buffer_[length_++] = byte;
+    buffer_[length_] = '\0';
 }
 
 void KfApiJsonWriter::BeginMember()
 {
     if (needComma_)
-        Put(",");
+        PutByte(',');
     needComma_ = true;
 }
 
 void KfApiJsonWriter::Open(char bracket)
 {
-    Put(std::string_view(&bracket, 1));
+    PutByte(bracket);
     open_.push_back(bracket == '{' ? '}' : ']');
     needComma_ = false;
 }
@@ -91,7 +118,7 @@ void KfApiJsonWriter::Shut(char bracket)
     if (open_.empty() || open_.back() != bracket)
         return;
     open_.pop_back();
-    Put(std::string_view(&bracket, 1));
+    PutByte(bracket);
     needComma_ = true;
 }
 
@@ -105,7 +132,7 @@ void KfApiJsonWriter::BeginObject(std::string_view key)
 {
     BeginMember();
     PutString(key);
-    Put(":");
+    PutByte(':');
     Open('{');
 }
 
@@ -113,7 +140,7 @@ void KfApiJsonWriter::BeginArray(std::string_view key)
 {
     BeginMember();
     PutString(key);
-    Put(":");
+    PutByte(':');
     Open('[');
 }
 
@@ -121,7 +148,7 @@ void KfApiJsonWriter::Write(std::string_view key, std::string_view text)
 {
     BeginMember();
     PutString(key);
-    Put(":");
+    PutByte(':');
     PutString(text);
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
-#include <vector>
 
 namespace Qivx::Zel2::QivKestoForge::KfApi {
 
@@ -16,7 +16,7 @@ public:
     // A position to go back to: the bytes written and the open containers.
     struct Mark {
         std::size_t length = 0;
-        std::vector<char> open;
+        std::string open;
         bool needComma = false;
     };
 
@@ -49,7 +49,9 @@ public:
 
 private:
     void BeginMember();
-    void Put(std::string_view bytes);
+    // As every write: all of it or, when it does not fit with the closing
+    // NUL, nothing and the overflow.
+    void PutByte(char byte);
     void PutString(std::string_view text);
     void Open(char bracket);
     void Shut(char bracket);
@@ -57,8 +59,9 @@ private:
     char* buffer_ = nullptr;
     std::size_t capacity_ = 0;
     std::size_t length_ = 0;
-    // The closing brackets of the open containers, innermost last.
-    std::vector<char> open_;
+    // The closing brackets of the open containers, innermost last (a
+    // string, whose few bytes need no allocation).
+    std::string open_;
     bool needComma_ = false;
     bool overflowed_ = false;
 };

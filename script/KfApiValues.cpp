@@ -1,5 +1,7 @@
 #include "script/KfApiValues.h"
 
+#include <array>
+
 #include <QDebug>
 
 #include "editing/FieldValueUtility.h"
@@ -89,7 +91,9 @@ bool ReLinkRegion(Core::ComponentBase* sender, KfCore::KfCoreManager& manager, K
 
 } // namespace
 
-std::string GetFieldKeyFromApiFieldName(const std::string& name, const ClassTypeInfo& classRecord)
+namespace {
+
+std::string FindFieldKey(const std::string& name, const ClassTypeInfo& classRecord)
 {
     if (name == "CodecType" && classRecord.HasField("VoicePoolCodecType"))
         return "VoicePoolCodecType";
@@ -107,6 +111,32 @@ std::string GetFieldKeyFromApiFieldName(const std::string& name, const ClassType
         if (name == alias && classRecord.HasField(key))
             return key;
     return name;
+}
+
+} // namespace
+
+std::string GetFieldKeyFromApiFieldName(const std::string& name, const ClassTypeInfo& classRecord)
+{
+    // The key follows from the class's fields and the registered renamings
+    // alone, which change only with the registries; scripts ask for the same
+    // few fields of a class over and over, and each question walks the
+    // class's records several times.
+    struct Answer {
+        const ClassTypeInfo* classRecord = nullptr;
+        unsigned long long generation = 0;
+        std::string name;
+        std::string key;
+    };
+    thread_local std::array<Answer, 8> answers;
+    thread_local std::size_t next = 0;
+    const unsigned long long generation = GetRegistryGeneration();
+    for (const Answer& answer : answers)
+        if (answer.classRecord == &classRecord && answer.generation == generation && answer.name == name)
+            return answer.key;
+    std::string key = FindFieldKey(name, classRecord);
+    answers[next] = Answer{&classRecord, generation, name, key};
+    next = (next + 1) % answers.size();
+    return key;
 }
 
 std::string ConvertApiValueName(const std::string&, const std::string& value, int)

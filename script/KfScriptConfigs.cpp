@@ -49,7 +49,8 @@ bool KfScriptConfigs::ReadFile(const std::string& path)
     if (file.size() < kShortestConfigFile || !file.open(QIODevice::ReadOnly))
         return false;
     const QByteArray content = file.readAll();
-    const QJsonObject settings = KfApi::GetJsonObject(KfApi::ParseJsonObject(content.constData()), kScriptSettings);
+    const KfApi::KfApiJsonObject settings =
+        KfApi::GetJsonObject(KfApi::ParseJsonObject(content.constData()), kScriptSettings);
 
     if (const std::string type = KfApi::GetJsonString(settings, kPluginType); !type.empty())
         pluginType = DecimalValue(type);

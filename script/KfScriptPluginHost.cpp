@@ -287,7 +287,7 @@ void KfScriptPluginHost::RefreshScriptFiles()
 }
 
 int KfScriptPluginHost::DispatchRequest(Core::ComponentBase* sender, const std::string& module,
-                                        const std::string& function, const QJsonObject& arguments, char* reply,
+                                        const std::string& function, const KfApi::KfApiJsonObject& arguments, char* reply,
                                         int capacity, std::string& errorText)
 {
     if (dispatcher_)

@@ -4,9 +4,8 @@
 #include <string>
 #include <vector>
 
-#include <QJsonObject>
-
 #include "script/IKfApiImplEngine.h"
+#include "script/KfApiJson.h"
 #include "script/KfScriptConfigs.h"
 
 class QLibrary;
@@ -102,7 +101,7 @@ public:
     // its length is returned; a failure's text (or a command's log message)
     // comes back in `errorText`. Without a dispatcher the reply is an error.
     int DispatchRequest(Core::ComponentBase* sender, const std::string& module, const std::string& function,
-                        const QJsonObject& arguments, char* reply, int capacity, std::string& errorText);
+                        const KfApi::KfApiJsonObject& arguments, char* reply, int capacity, std::string& errorText);
 
     KfScriptConfigs& GetConfig() { return config_; }
     const KfScriptConfigs& GetConfig() const { return config_; }

@@ -90,6 +90,7 @@ dictionary() {
     xml_tree | project) echo "-dict=fuzz/xml.dict" ;;
     csv_tree | csv_import) echo "-dict=fuzz/csv.dict" ;;
     midi) echo "-dict=fuzz/midi.dict" ;;
+    script_request) echo "-dict=fuzz/json.dict" ;;
   esac
 }
 

@@ -7,32 +7,45 @@
 // are the clients'. Exits with 2 when eight clients get fewer than 50,000
 // "get_value" replies a second.
 //
+// The floor is what the machine allows at that moment: the same clients
+// against a plain server of one thread on the same processors, which
+// answers each frame with the program's own reply to it without reading it.
+// The program and the floor are measured in turns, a fifth of the time
+// each, so that both see the same load. Each client is a blocking socket
+// that sends a frame and reads its reply, as a script's client does.
+//
 //   server_bench [seconds] [server processors] [client processors]
 //   (lists such as "12" or "13,14" or "13-14")
 #include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "app/KfScriptServerFrame.h"
+#include "platform/socket/TcpSocket.h"
 #include "platform/thread/Processors.h"
 
 using namespace Qivx::Zel2::QivKestoForge::KfScript;
+namespace Platform = Qivx::Platform;
 
 namespace {
 
 constexpr double kGoal = 50000.0;
+// A reply that takes longer than this means the server is stuck.
+constexpr auto kReplyLimit = std::chrono::seconds(30);
 
 bool CopyFolder(const QString& from, const QString& to)
 {
@@ -51,78 +64,189 @@ std::string Frame(const std::string& body)
     return std::string(header.data(), header.size()) + body;
 }
 
-bool ReadExactly(QTcpSocket& socket, char* data, qint64 size)
+// Whether `bytes` begin with a whole frame; its size in `size`.
+bool HasWholeFrame(const std::string& bytes, std::size_t& size)
 {
-    qint64 done = 0;
-    while (done < size) {
-        if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(30000))
-            return false;
-        const qint64 read = socket.read(data + done, size - done);
-        if (read < 0)
-            return false;
-        done += read;
-    }
-    return true;
+    ScriptServerFrameState state;
+    if (bytes.size() < kScriptServerHeaderSize || !qivPkxServer_ParseHeader(bytes.data(), bytes.size(), state))
+        return false;
+    size = kScriptServerHeaderSize + static_cast<std::size_t>(state.expected);
+    return bytes.size() >= size;
 }
 
+// One connection that sends a frame and blocks until the whole reply is in.
+class Client {
+public:
+    explicit Client(std::uint16_t port) : socket_(Platform::ConnectSocketWithin("127.0.0.1", port, 30000))
+    {
+        if (socket_ != Platform::kNoSocket)
+            Platform::SetSocketNoDelay(socket_);
+        buffer_.resize(64 * 1024);
+    }
+    ~Client()
+    {
+        if (socket_ != Platform::kNoSocket)
+            Platform::CloseSocket(socket_);
+    }
+    Client(const Client&) = delete;
+    Client& operator=(const Client&) = delete;
+
+    bool IsConnected() const { return socket_ != Platform::kNoSocket; }
+    // The reply's body; false when the connection failed first.
+    bool Ask(const std::string& frame, std::string& body)
+    {
+        if (!Platform::SendAllToSocket(socket_, frame.data(), frame.size()))
+            return false;
+        received_.clear();
+        std::size_t size = 0;
+        while (!HasWholeFrame(received_, size)) {
+            const long got = Platform::ReceiveFromSocket(socket_, buffer_.data(), buffer_.size());
+            if (got <= 0)
+                return false;
+            received_.append(buffer_.data(), static_cast<std::size_t>(got));
+        }
+        body.assign(received_, kScriptServerHeaderSize, size - kScriptServerHeaderSize);
+        return true;
+    }
+
+private:
+    Platform::SocketHandle socket_;
+    std::vector<char> buffer_;
+    std::string received_;
+};
+
 // One request on a connection of its own; the reply's body, or "" when none came.
-std::string Ask(quint16 port, const std::string& body)
+std::string Ask(std::uint16_t port, const std::string& body)
 {
-    QTcpSocket socket;
-    socket.connectToHost(QStringLiteral("127.0.0.1"), port);
-    if (!socket.waitForConnected(30000))
-        return {};
-    const std::string request = Frame(body);
-    socket.write(request.data(), static_cast<qint64>(request.size()));
-    char header[16];
-    ScriptServerFrameState state;
-    if (!ReadExactly(socket, header, 16) || !qivPkxServer_ParseHeader(header, 16, state))
-        return {};
-    std::string reply(static_cast<std::size_t>(state.expected), '\0');
-    return ReadExactly(socket, reply.data(), state.expected) ? reply : std::string();
+    Client client(port);
+    std::string reply;
+    return client.IsConnected() && client.Ask(Frame(body), reply) ? reply : std::string();
 }
+
+// The floor's server: one thread on the given processors that waits for
+// its sockets, reads what came and answers every whole frame with `reply`.
+class PlainServer {
+public:
+    PlainServer(std::vector<int> processors, std::string reply)
+        : processors_(std::move(processors)), reply_(Frame(reply))
+    {
+        listener_ = Platform::OpenTcpSocket();
+        if (listener_ == Platform::kNoSocket || !Platform::SetSocketReuseAddress(listener_)
+            || !Platform::BindSocket(listener_, "127.0.0.1", 0) || !Platform::ListenOnSocket(listener_, 64))
+            return;
+        port_ = Platform::GetSocketPort(listener_);
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~PlainServer()
+    {
+        stop_ = true;
+        if (thread_.joinable())
+            thread_.join();
+        if (listener_ != Platform::kNoSocket)
+            Platform::CloseSocket(listener_);
+    }
+    PlainServer(const PlainServer&) = delete;
+    PlainServer& operator=(const PlainServer&) = delete;
+
+    std::uint16_t GetPort() const { return port_; }
+
+private:
+    void Run()
+    {
+        Platform::BindToProcessors(processors_);
+        std::vector<Platform::SocketHandle> sockets = {listener_};
+        std::vector<std::string> held(1);
+        std::vector<std::uint8_t> readable;
+        std::vector<char> buffer(64 * 1024);
+        while (!stop_) {
+            readable.resize(sockets.size());
+            if (Platform::WaitSocketsReadable(sockets.data(), sockets.size(), readable.data(), 100) <= 0)
+                continue;
+            // From the back, so that a closed connection's removal leaves the
+            // others' places alone.
+            for (std::size_t i = sockets.size(); i-- > 1;) {
+                if (!readable[i])
+                    continue;
+                const long got = Platform::ReceiveFromSocket(sockets[i], buffer.data(), buffer.size());
+                if (got <= 0) {
+                    Platform::CloseSocket(sockets[i]);
+                    sockets.erase(sockets.begin() + static_cast<std::ptrdiff_t>(i));
+                    held.erase(held.begin() + static_cast<std::ptrdiff_t>(i));
+                    continue;
+                }
+                std::string& bytes = held[i];
+                bytes.append(buffer.data(), static_cast<std::size_t>(got));
+                std::size_t size = 0;
+                while (HasWholeFrame(bytes, size)) {
+                    Platform::SendAllToSocket(sockets[i], reply_.data(), reply_.size());
+                    bytes.erase(0, size);
+                }
+            }
+            if (readable[0]) {
+                char peer[Platform::kIPv4TextSize];
+                const Platform::SocketHandle connection = Platform::AcceptConnection(listener_, peer);
+                if (connection != Platform::kNoSocket) {
+                    Platform::SetSocketNoDelay(connection);
+                    sockets.push_back(connection);
+                    held.emplace_back();
+                }
+            }
+        }
+        for (std::size_t i = 1; i < sockets.size(); ++i)
+            Platform::CloseSocket(sockets[i]);
+    }
+
+    std::vector<int> processors_;
+    std::string reply_;
+    Platform::SocketHandle listener_ = Platform::kNoSocket;
+    std::uint16_t port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
 
 // Replies per second over `seconds` with `clients` connections, each
 // sending the requests in turn.
-double Measure(quint16 port, int clients, double seconds, const std::vector<std::string>& requests)
+double Measure(std::uint16_t port, int clients, double seconds, const std::vector<std::string>& requests)
 {
     std::atomic<long long> replies{0};
     std::atomic<bool> stop{false};
     std::atomic<bool> failed{false};
+    std::mutex lock;
+    std::condition_variable ended;
+    int running = clients;
     std::vector<std::thread> threads;
     for (int i = 0; i < clients; ++i) {
         threads.emplace_back([&] {
-            QTcpSocket socket;
-            socket.connectToHost(QStringLiteral("127.0.0.1"), port);
-            if (!socket.waitForConnected(30000)) {
-                failed = true;
-                return;
-            }
-            socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
-            std::vector<char> body;
-            for (long long n = 0; !stop; ++n) {
-                const std::string& request = requests[static_cast<std::size_t>(n) % requests.size()];
-                socket.write(request.data(), static_cast<qint64>(request.size()));
-                char header[16];
-                ScriptServerFrameState state;
-                if (!ReadExactly(socket, header, 16) || !qivPkxServer_ParseHeader(header, 16, state)) {
+            Client client(port);
+            std::string body;
+            for (long long n = 0; client.IsConnected() && !stop; ++n) {
+                if (!client.Ask(requests[static_cast<std::size_t>(n) % requests.size()], body)) {
                     failed = true;
-                    return;
-                }
-                body.resize(static_cast<std::size_t>(state.expected));
-                if (!ReadExactly(socket, body.data(), state.expected)) {
-                    failed = true;
-                    return;
+                    break;
                 }
                 ++replies;
             }
+            if (!client.IsConnected())
+                failed = true;
+            std::lock_guard<std::mutex> guard(lock);
+            --running;
+            ended.notify_all();
         });
     }
+    const long long before = replies.load();
     const auto begin = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-    const long long counted = replies.load();
+    const long long counted = replies.load() - before;
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     stop = true;
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        if (!ended.wait_for(guard, kReplyLimit, [&] { return running == 0; })) {
+            std::fprintf(stderr, "a client waited %lld s for its reply\n",
+                         static_cast<long long>(kReplyLimit.count()));
+            std::exit(1);
+        }
+    }
     for (std::thread& thread : threads)
         thread.join();
     if (failed) {
@@ -130,6 +254,21 @@ double Measure(quint16 port, int clients, double seconds, const std::vector<std:
         std::exit(1);
     }
     return static_cast<double>(counted) / elapsed;
+}
+
+// Replies per second of the program and of the floor, measured in turns of
+// a fifth of the time each, so that both see the same load.
+std::pair<double, double> MeasureInTurns(std::uint16_t program, std::uint16_t floor, int clients, double seconds,
+                                         const std::vector<std::string>& requests)
+{
+    constexpr int kTurns = 5;
+    double programRate = 0.0;
+    double floorRate = 0.0;
+    for (int turn = 0; turn < kTurns; ++turn) {
+        programRate += Measure(program, clients, seconds / kTurns, requests) / kTurns;
+        floorRate += Measure(floor, clients, seconds / kTurns, requests) / kTurns;
+    }
+    return {programRate, floorRate};
 }
 
 // "12", "13,14", "12-14": the processor numbers; empty when the text is
@@ -187,10 +326,18 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot copy the sample project\n");
         return 1;
     }
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
+    std::uint16_t port = 0;
+    {
+        const Platform::SocketHandle probe = Platform::OpenTcpSocket();
+        if (probe != Platform::kNoSocket && Platform::BindSocket(probe, "127.0.0.1", 0))
+            port = Platform::GetSocketPort(probe);
+        if (probe != Platform::kNoSocket)
+            Platform::CloseSocket(probe);
+    }
+    if (port == 0) {
+        std::fprintf(stderr, "no free port on 127.0.0.1\n");
+        return 1;
+    }
 
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -213,14 +360,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot run on processors %s\n", Describe(clientCpus).c_str());
         return 1;
     }
-    // Ready once it answers.
+    // Ready once it takes a connection.
     bool up = false;
     for (int i = 0; i < 600 && !up; ++i) {
-        QTcpSocket socket;
-        socket.connectToHost(QStringLiteral("127.0.0.1"), port);
-        up = socket.waitForConnected(100);
+        up = Client(port).IsConnected();
         if (!up)
-            QThread::msleep(100);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     if (!up) {
         std::fprintf(stderr, "the program did not start listening on port %u\n", port);
@@ -233,28 +378,44 @@ int main(int argc, char** argv)
     const std::size_t key = found.find("\"data\":\"");
     const std::string cueSheetId =
         key == std::string::npos ? std::string() : found.substr(key + 8, found.find('"', key + 8) - key - 8);
-    if (cueSheetId.empty() || Ask(port, R"({"request":{"module":"b","function":"get_value","arguments":{"target":")" +
-                                            cueSheetId + R"(","field_name":"Name"}}})")
-                                      .find("BGM") == std::string::npos) {
+    const std::string getValueBody = R"({"request":{"module":"b","function":"get_value","arguments":{"target":")" +
+                                     cueSheetId + R"(","field_name":"Name"}}})";
+    const std::string getValueReply = cueSheetId.empty() ? std::string() : Ask(port, getValueBody);
+    if (getValueReply.find("BGM") == std::string::npos) {
         std::fprintf(stderr, "cannot read the cue sheet BGM: %s\n", found.c_str());
         return 1;
     }
 
-    const std::string getValue =
-        Frame(R"({"request":{"module":"b","function":"get_value","arguments":{"target":")" + cueSheetId +
-              R"(","field_name":"Name"}}})");
+    const std::string getValue = Frame(getValueBody);
     const std::vector<std::string> mix = {Frame(R"({"request":{"module":"b","function":"ping"}})"),
                                           Frame(R"({"request":{"module":"b","function":"get_tool_version"}})"),
                                           getValue};
-    const double one = Measure(port, 1, seconds, {getValue});
-    const double eight = Measure(port, 8, seconds, {getValue});
+    double one = 0.0;
+    double eight = 0.0;
+    double floorOne = 0.0;
+    double floorEight = 0.0;
+    {
+        PlainServer plain(serverCpus, getValueReply);
+        if (plain.GetPort() == 0) {
+            std::fprintf(stderr, "the plain server cannot listen on 127.0.0.1\n");
+            return 1;
+        }
+        std::tie(one, floorOne) = MeasureInTurns(port, plain.GetPort(), 1, seconds, {getValue});
+        std::tie(eight, floorEight) = MeasureInTurns(port, plain.GetPort(), 8, seconds, {getValue});
+    }
     const double eightMixed = Measure(port, 8, seconds, mix);
+    const bool met = eight >= kGoal;
     std::printf("server on processors %s, clients on %s\n", Describe(serverCpus).c_str(),
                 Describe(clientCpus).c_str());
     std::printf("get_value, 1 client : %10.0f replies/s\n", one);
-    std::printf("get_value, 8 clients: %10.0f replies/s (goal %.0f)%s\n", eight, kGoal,
-                eight >= kGoal ? "" : "  MISSED");
+    std::printf("get_value, 8 clients: %10.0f replies/s (goal %.0f)%s\n", eight, kGoal, met ? "" : "  MISSED");
     std::printf("ping, get_tool_version and get_value in turn, 8 clients: %10.0f replies/s\n", eightMixed);
+    std::printf("floor, a plain server on the same processors, 1 client : %10.0f replies/s\n", floorOne);
+    std::printf("floor, a plain server on the same processors, 8 clients: %10.0f replies/s\n", floorEight);
+    std::printf("get_value against the floor: 1 client %.2f, 8 clients %.2f\n", one / floorOne, eight / floorEight);
+    std::printf("goal: 8 clients get at least %.0f get_value replies a second: %.0f (%.2f of the goal, %.2f of the "
+                "floor), %s\n",
+                kGoal, eight, eight / kGoal, eight / floorEight, met ? "met" : "missed");
 
     program.write("-serverexit\n");
     program.closeWriteChannel();
@@ -262,5 +423,5 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the program did not end after -serverexit\n");
         return 1;
     }
-    return eight >= kGoal ? 0 : 2;
+    return met ? 0 : 2;
 }

@@ -59,6 +59,7 @@ void ComponentManager::ForgetComponents()
     {
         std::lock_guard<std::recursive_mutex> lock(mutex_);
         components.swap(components_);
+        ++componentsGeneration_;
     }
     for (ComponentBase* component : components) {
         if (component && component->GetManager() == this)
@@ -102,6 +103,7 @@ void ComponentManager::RegisterComponent(ComponentBase* component)
         return;
     component->SetComponentManager(this);
     components_.push_back(component);
+    ++componentsGeneration_;
 }
 
 // Only the first entry goes. A component that is still listed after that
@@ -115,6 +117,7 @@ void ComponentManager::UnregisterComponent(ComponentBase* component)
     if (found == components_.end())
         return;
     components_.erase(found);
+    ++componentsGeneration_;
     if (std::find(components_.begin(), components_.end(), component) == components_.end())
         component->SetComponentManager(nullptr);
 }
@@ -123,7 +126,8 @@ void ComponentManager::UnregisterComponent(ComponentBase* component)
 void ComponentManager::RemoveComponent(ComponentBase* component)
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    std::erase(components_, component);
+    if (std::erase(components_, component) != 0)
+        ++componentsGeneration_;
 }
 
 std::vector<ComponentBase*> ComponentManager::GetComponents() const

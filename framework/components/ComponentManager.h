@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -54,6 +55,10 @@ public:
     void RegisterComponent(ComponentBase* component);
     void UnregisterComponent(ComponentBase* component);
     std::vector<ComponentBase*> GetComponents() const;
+    // Moves whenever a component is registered or leaves, so that a list made
+    // from the components can tell that it is out of date. Read it under the
+    // lock.
+    std::uint64_t GetComponentsGeneration() const { return componentsGeneration_; }
 
     // Notification control. Events flow only while the counter is 0.
     void SuspendNotifyEvent();
@@ -142,6 +147,7 @@ private:
 
     mutable std::recursive_mutex mutex_;
     std::vector<ComponentBase*> components_;
+    std::uint64_t componentsGeneration_ = 0;
     EventHook eventHook_;
     Selka::Selka2Manager* objectManager_ = nullptr;
     ObjectList selection_;

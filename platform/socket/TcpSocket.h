@@ -54,6 +54,11 @@ bool ConnectSocketTo(SocketHandle socket, std::uint32_t address, std::uint16_t p
 // 1 when the socket has something to read (a connection to accept, bytes,
 // the peer's close or an error), 0 when the time ran out, -1 on failure.
 int WaitSocketReadable(SocketHandle socket, int timeoutMilliseconds);
+// The same for several sockets at once: sets readable[i] to 1 for each
+// socket that has something to read and to 0 for the others; the number
+// that have, 0 when the time ran out, -1 on failure.
+int WaitSocketsReadable(const SocketHandle* sockets, std::size_t count, std::uint8_t* readable,
+                        int timeoutMilliseconds);
 // The next connection of a listener and the peer's dotted address in
 // `peer` (at least kIPv4TextSize bytes); kNoSocket on failure.
 SocketHandle AcceptConnection(SocketHandle listener, char* peer);
@@ -69,6 +74,16 @@ bool SendAllToSocket(SocketHandle socket, const void* data, std::size_t size);
 // One send: the bytes the system took (possibly fewer than asked), -1 on
 // failure. Like SendAllToSocket it raises no signal.
 long SendToSocket(SocketHandle socket, const void* data, std::size_t size);
+
+// Calls that never wait, for a thread that serves many sockets and learns
+// from its event loop which one is ready: each is one system call.
+inline constexpr long kSocketWouldWait = -3;
+// Bytes received (0 when the peer closed), kSocketWouldWait when nothing
+// has come yet, -1 on failure.
+long ReceiveWithoutWaiting(SocketHandle socket, void* buffer, std::size_t size);
+// The bytes the system took at once (0 when its buffer is full), -1 on
+// failure. Raises no signal.
+long SendWithoutWaiting(SocketHandle socket, const void* data, std::size_t size);
 
 // Ends both directions, so that a thread blocked on the socket returns;
 // false (the code kept) when the system refuses.

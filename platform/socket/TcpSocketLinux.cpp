@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 namespace Qivx::Platform {
 
@@ -139,6 +140,20 @@ int WaitSocketReadable(SocketHandle socket, int timeoutMilliseconds)
     return result > 0 ? 1 : 0;
 }
 
+int WaitSocketsReadable(const SocketHandle* sockets, std::size_t count, std::uint8_t* readable,
+                        int timeoutMilliseconds)
+{
+    std::vector<pollfd> entries(count);
+    for (std::size_t i = 0; i < count; ++i)
+        entries[i] = pollfd{Descriptor(sockets[i]), POLLIN, 0};
+    const int result = ::poll(entries.data(), static_cast<nfds_t>(count), timeoutMilliseconds);
+    for (std::size_t i = 0; i < count; ++i)
+        readable[i] = result > 0 && entries[i].revents != 0 ? 1 : 0;
+    if (result < 0)
+        return errno == EINTR ? 0 : -1;
+    return result;
+}
+
 SocketHandle AcceptConnection(SocketHandle listener, char* peer)
 {
     sockaddr_in remote{};
@@ -209,6 +224,28 @@ long SendToSocket(SocketHandle socket, const void* data, std::size_t size)
     do
         sent = ::send(Descriptor(socket), data, size, MSG_NOSIGNAL);
     while (sent < 0 && errno == EINTR);
+    return static_cast<long>(sent);
+}
+
+long ReceiveWithoutWaiting(SocketHandle socket, void* buffer, std::size_t size)
+{
+    ssize_t received;
+    do
+        received = ::recv(Descriptor(socket), buffer, size, MSG_DONTWAIT);
+    while (received < 0 && errno == EINTR);
+    if (received < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+        return kSocketWouldWait;
+    return static_cast<long>(received);
+}
+
+long SendWithoutWaiting(SocketHandle socket, const void* data, std::size_t size)
+{
+    ssize_t sent;
+    do
+        sent = ::send(Descriptor(socket), data, size, MSG_DONTWAIT | MSG_NOSIGNAL);
+    while (sent < 0 && errno == EINTR);
+    if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+        return 0;
     return static_cast<long>(sent);
 }
 

@@ -19,11 +19,6 @@ void KfCoreComponent::OnQuickHelp(Core::ComponentBase*, KfQuickHelpEventArgs*) {
 void KfCoreComponent::OnProfilerEvent(Core::ComponentBase*, KfProfilerEventArgs*) {}
 void KfCoreComponent::OnScriptEvent(Core::ComponentBase*, KfScriptEventArgs*) {}
 
-bool KfCoreComponent::HearsCoreEvent(Core::ComponentBase* sender, std::uint32_t bit) const
-{
-    return IsListeningTo(sender) || (coreEventMask_ & bit) != 0;
-}
-
 const std::vector<TypeInfo>& KfCoreComponent::GetPreviewSettingExcludedTypes()
 {
     static const std::vector<TypeInfo> types = {

@@ -5,6 +5,7 @@
 
 #include "framework/components/ComponentBase.h"
 #include "framework/reflection/TypeInfo.h"
+#include "project/core/KfCoreEventMask.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfCore {
 
@@ -20,23 +21,6 @@ class KfScriptEventArgs;
 class KfSendLogsEventArgs;
 class KfVersionControlEventArgs;
 class KfViewEventArgs;
-
-// One bit per core event kind.
-enum KfCoreEventMask : std::uint32_t {
-    kCoreEventCommon = 0x001,
-    kCoreEventDebug = 0x002,
-    kCoreEventSendLogs = 0x004,
-    kCoreEventProgress = 0x008,
-    kCoreEventPreview = 0x010,
-    kCoreEventViewLayout = 0x020,
-    kCoreEventVersionControl = 0x040,
-    kCoreEventToolSettingsMessage = 0x080,
-    kCoreEventChangePane = 0x100,
-    kCoreEventQuickHelp = 0x200,
-    kCoreEventProfiler = 0x400,
-    kCoreEventScript = 0x800,
-    kCoreEventAll = 0xFFF,
-};
 
 // Base of the program's components: besides the object events it hears the
 // core events whose bits are in its core-event mask, and every core event
@@ -60,8 +44,12 @@ public:
 
     std::uint32_t GetCoreEventMask() const { return coreEventMask_; }
     void SetCoreEventMask(std::uint32_t mask) { coreEventMask_ = mask; }
-    // Whether a core event of the kind's bit from `sender` reaches this component.
-    bool HearsCoreEvent(Core::ComponentBase* sender, std::uint32_t bit) const;
+    // Whether a core event of the kind's bit from `sender` reaches this
+    // component. The mask first: it spares the sender list's lock.
+    bool HearsCoreEvent(Core::ComponentBase* sender, std::uint32_t bit) const
+    {
+        return (coreEventMask_ & bit) != 0 || IsListeningTo(sender);
+    }
 
     // The classes whose objects the preview-setting editor does not offer.
     static const std::vector<TypeInfo>& GetPreviewSettingExcludedTypes();

@@ -8,6 +8,7 @@
 
 #include "framework/components/NotifyEventArgs.h"
 #include "framework/objects/Selka2Variant.h"
+#include "project/core/KfCoreEventMask.h"
 
 namespace Qivx::Selka {
 class Selka2Object;
@@ -20,6 +21,10 @@ class KfCoreEventArgs : public Core::INotifyEventArgs {
 public:
     explicit KfCoreEventArgs(int code) : code_(code) {}
     int GetCode() const { return code_; }
+    // The bit of the event's kind in a component's core-event mask, so that
+    // a broadcast finds the kind's handler without trying each kind; 0 for
+    // a bare core event, which no kind's handler takes.
+    virtual std::uint32_t GetKindBit() const { return 0; }
 
 private:
     int code_;
@@ -38,6 +43,7 @@ struct KfEventTextRecord {
 
 class KfCommonEventArgs : public KfCoreEventArgs {
 public:
+    std::uint32_t GetKindBit() const override { return kCoreEventCommon; }
     KfCommonEventArgs(int code, Selka::Selka2Object* payload) : KfCoreEventArgs(code), payload_(payload) {}
     // Takes the record's texts, pairs and flag over, leaving it empty.
     KfCommonEventArgs(int code, Selka::Selka2Object* payload, KfEventTextRecord& record);
@@ -62,6 +68,7 @@ private:
 // 4 error).
 class KfSendLogsEventArgs : public KfCoreEventArgs {
 public:
+    std::uint32_t GetKindBit() const override { return kCoreEventSendLogs; }
     KfSendLogsEventArgs(int level, std::string text) : KfCoreEventArgs(level), text_(std::move(text)) {}
     int GetLevel() const { return GetCode(); }
     const std::string& GetText() const { return text_; }
@@ -72,6 +79,7 @@ private:
 
 class KfProgressEventArgs : public KfCoreEventArgs {
 public:
+    std::uint32_t GetKindBit() const override { return kCoreEventProgress; }
     KfProgressEventArgs(int code, std::string message, int first = 0, int second = 0, int third = 0)
         : KfCoreEventArgs(code), message_(std::move(message)), counters_{first, second, third}
     {
@@ -86,6 +94,7 @@ private:
 
 class KfScriptEventArgs : public KfCoreEventArgs {
 public:
+    std::uint32_t GetKindBit() const override { return kCoreEventScript; }
     explicit KfScriptEventArgs(int code) : KfCoreEventArgs(code) {}
     KfScriptEventArgs(int code, std::string text) : KfCoreEventArgs(code), text_(std::move(text)) {}
     // The text goes to the second text (an address, with a port as number).
@@ -107,6 +116,7 @@ private:
 // sender reads after the broadcast.
 class KfVersionControlEventArgs : public KfCoreEventArgs {
 public:
+    std::uint32_t GetKindBit() const override { return kCoreEventVersionControl; }
     explicit KfVersionControlEventArgs(int code, Selka::Selka2Object* payload = nullptr)
         : KfCoreEventArgs(code), payload_(payload)
     {
@@ -140,6 +150,7 @@ private:
 
 class KfPreviewEventArgs : public KfCoreEventArgs {
 public:
+    std::uint32_t GetKindBit() const override { return kCoreEventPreview; }
     // A TAVEN control with auto modulation and its current value (0 to 1).
     struct TavenAutomodurationInfo {
         Selka::Selka2Object* taven = nullptr;
@@ -219,26 +230,32 @@ private:
 // Kinds routed by the core manager whose contents belong to their senders.
 class KfDebugEventArgs : public KfCoreEventArgs {
 public:
+    std::uint32_t GetKindBit() const override { return kCoreEventDebug; }
     using KfCoreEventArgs::KfCoreEventArgs;
 };
 class KfViewEventArgs : public KfCoreEventArgs {
 public:
+    std::uint32_t GetKindBit() const override { return kCoreEventViewLayout; }
     using KfCoreEventArgs::KfCoreEventArgs;
 };
 class KfOoToolSettingsMessageEventArgs : public KfCoreEventArgs {
 public:
+    std::uint32_t GetKindBit() const override { return kCoreEventToolSettingsMessage; }
     using KfCoreEventArgs::KfCoreEventArgs;
 };
 class KfChangePaneEventArgs : public KfCoreEventArgs {
 public:
+    std::uint32_t GetKindBit() const override { return kCoreEventChangePane; }
     using KfCoreEventArgs::KfCoreEventArgs;
 };
 class KfQuickHelpEventArgs : public KfCoreEventArgs {
 public:
+    std::uint32_t GetKindBit() const override { return kCoreEventQuickHelp; }
     using KfCoreEventArgs::KfCoreEventArgs;
 };
 class KfProfilerEventArgs : public KfCoreEventArgs {
 public:
+    std::uint32_t GetKindBit() const override { return kCoreEventProfiler; }
     using KfCoreEventArgs::KfCoreEventArgs;
 };
 

@@ -1,7 +1,8 @@
 #include "project/core/KfCoreManager.h"
 
+#include <algorithm>
+#include <array>
 #include <iostream>
-#include <optional>
 
 #include <QFileInfo>
 
@@ -37,39 +38,90 @@ KfCoreManager::~KfCoreManager()
     delete effectPluginManager_;
 }
 
+namespace {
+
+// The components one broadcast calls, copied so that a handler that
+// registers or removes a component does not change this walk; a program has
+// a handful, so they are copied without an allocation.
+class ComponentSnapshot {
+public:
+    explicit ComponentSnapshot(const std::vector<KfCoreComponent*>& components) : size_(components.size())
+    {
+        if (size_ <= kInline)
+            std::copy(components.begin(), components.end(), inline_.begin());
+        else
+            heap_ = components;
+    }
+    KfCoreComponent* const* begin() const { return size_ <= kInline ? inline_.data() : heap_.data(); }
+    KfCoreComponent* const* end() const { return begin() + size_; }
+
+private:
+    static constexpr std::size_t kInline = 16;
+    std::size_t size_;
+    // Only the first size_ are set.
+    std::array<KfCoreComponent*, kInline> inline_;
+    std::vector<KfCoreComponent*> heap_;
+};
+
+template <class Event, class Handler>
+void Deliver(const ComponentSnapshot& components, Core::ComponentBase* sender, Event* event, Handler handler)
+{
+    const std::uint32_t bit = event->GetKindBit();
+    for (KfCoreComponent* component : components)
+        if (component->HearsCoreEvent(sender, bit))
+            (component->*handler)(sender, event);
+}
+
+} // namespace
+
+const std::vector<KfCoreComponent*>& KfCoreManager::GetCoreComponents()
+{
+    if (coreComponentsGeneration_ != GetComponentsGeneration()) {
+        coreComponents_.clear();
+        for (Core::ComponentBase* component : GetComponents())
+            if (auto* core = dynamic_cast<KfCoreComponent*>(component))
+                coreComponents_.push_back(core);
+        coreComponentsGeneration_ = GetComponentsGeneration();
+    }
+    return coreComponents_;
+}
+
 // Calls the kind's handler of every registered component that hears it, then
 // the observer. A handler that throws a C string ends this delivery; the text
-// goes to standard error after the kind's prefix. Returns false when the
-// event is not of this kind.
+// goes to standard error after the kind's prefix.
 template <class Event, class Handler>
-bool KfCoreManager::DeliverCoreEvent(Core::ComponentBase* sender, Core::INotifyEventArgs* event, unsigned bit,
-                                     Handler handler, const char* failurePrefix, bool guarded)
+void KfCoreManager::DeliverCoreEvent(Core::ComponentBase* sender, Event* event, Handler handler,
+                                     const char* failurePrefix, bool guarded)
 {
-    auto* typed = dynamic_cast<Event*>(event);
-    if (!typed)
-        return false;
-    auto deliver = [&] {
-        for (Core::ComponentBase* component : GetComponents()) {
-            auto* core = dynamic_cast<KfCoreComponent*>(component);
-            if (core && core->HearsCoreEvent(sender, bit))
-                (core->*handler)(sender, typed);
-        }
-    };
+    const ComponentSnapshot components(GetCoreComponents());
     if (!guarded) {
-        deliver();
-        return true;
+        Deliver(components, sender, event, handler);
+        return;
     }
     try {
-        deliver();
+        Deliver(components, sender, event, handler);
         CallEventHook(event);
     } catch (const char* text) {
         std::cerr << failurePrefix << (text ? text : "") << std::endl;
     }
-    return true;
 }
 
 void KfCoreManager::BroadcastEvent(Core::ComponentBase* sender, Core::INotifyEventArgs* event)
 {
+    if (auto* core = dynamic_cast<KfCoreEventArgs*>(event))
+        BroadcastEvent(sender, core);
+    else
+        ComponentManager::BroadcastEvent(sender, event);
+}
+
+void KfCoreManager::BroadcastEvent(Core::ComponentBase* sender, KfCoreEventArgs* core)
+{
+    const std::uint32_t kind = core->GetKindBit();
+    // A core event of no kind is the framework's, as the object events are.
+    if (kind == 0) {
+        ComponentManager::BroadcastEvent(sender, core);
+        return;
+    }
     auto lock = LockMutex();
     if (!IsNotifyEventEnabled())
         return;
@@ -77,38 +129,59 @@ void KfCoreManager::BroadcastEvent(Core::ComponentBase* sender, Core::INotifyEve
         KfCoreManager& manager;
         explicit BroadcastScope(KfCoreManager& m) : manager(m) { manager.BeginBroadcast(); }
         ~BroadcastScope() { manager.EndBroadcast(); }
-    };
-    std::optional<BroadcastScope> scope(std::in_place, *this);
+    } scope(*this);
     using C = KfCoreComponent;
-    const bool delivered =
-        DeliverCoreEvent<KfCommonEventArgs>(sender, event, kCoreEventCommon, &C::OnCommonEvent,
-                                            "EXCEPTION: NotifyCommon ", true)
-        || DeliverCoreEvent<KfSendLogsEventArgs>(sender, event, kCoreEventSendLogs, &C::OnSendLogs,
-                                                 "EXCEPTION: NotifySendLog ", true)
-        || DeliverCoreEvent<KfProgressEventArgs>(sender, event, kCoreEventProgress, &C::OnProgress,
-                                                 "EXCEPTION: NotifyProgress ", true)
-        || DeliverCoreEvent<KfDebugEventArgs>(sender, event, kCoreEventDebug, &C::OnDebugEvent,
-                                              "EXCEPTION: NotifyDebug ", true)
-        || DeliverCoreEvent<KfPreviewEventArgs>(sender, event, kCoreEventPreview, &C::OnPreview,
-                                                "EXCEPTION: NotifyPreview ", true)
-        || DeliverCoreEvent<KfViewEventArgs>(sender, event, kCoreEventViewLayout, &C::OnViewLayout,
-                                             "EXCEPTION: NotifyViewLayout ", true)
-        || DeliverCoreEvent<KfVersionControlEventArgs>(sender, event, kCoreEventVersionControl,
-                                                       &C::OnVersionControl, "", false)
-        || DeliverCoreEvent<KfOoToolSettingsMessageEventArgs>(sender, event, kCoreEventToolSettingsMessage,
-                                                              &C::OnToolSettingsMessage,
-                                                              "EXCEPTION: NotifyToolSettinsMessage ", true)
-        || DeliverCoreEvent<KfScriptEventArgs>(sender, event, kCoreEventScript, &C::OnScriptEvent,
-                                               "EXCEPTION: NotifyToolScript ", true)
-        || DeliverCoreEvent<KfChangePaneEventArgs>(sender, event, kCoreEventChangePane, &C::OnChangePane,
-                                                   "EXCEPTION: NotifyChangePane ", true)
-        || DeliverCoreEvent<KfQuickHelpEventArgs>(sender, event, kCoreEventQuickHelp, &C::OnQuickHelp,
-                                                  "EXCEPTION: NotifyQuickHelp ", true)
-        || DeliverCoreEvent<KfProfilerEventArgs>(sender, event, kCoreEventProfiler, &C::OnProfilerEvent,
-                                                 "EXCEPTION: NotifyProfilerEvent ", true);
-    scope.reset();
-    if (!delivered)
-        ComponentManager::BroadcastEvent(sender, event);
+    switch (kind) {
+    case kCoreEventCommon:
+        DeliverCoreEvent(sender, static_cast<KfCommonEventArgs*>(core), &C::OnCommonEvent, "EXCEPTION: NotifyCommon ",
+                         true);
+        break;
+    case kCoreEventSendLogs:
+        DeliverCoreEvent(sender, static_cast<KfSendLogsEventArgs*>(core), &C::OnSendLogs,
+                         "EXCEPTION: NotifySendLog ", true);
+        break;
+    case kCoreEventProgress:
+        DeliverCoreEvent(sender, static_cast<KfProgressEventArgs*>(core), &C::OnProgress,
+                         "EXCEPTION: NotifyProgress ", true);
+        break;
+    case kCoreEventDebug:
+        DeliverCoreEvent(sender, static_cast<KfDebugEventArgs*>(core), &C::OnDebugEvent, "EXCEPTION: NotifyDebug ",
+                         true);
+        break;
+    case kCoreEventPreview:
+        DeliverCoreEvent(sender, static_cast<KfPreviewEventArgs*>(core), &C::OnPreview, "EXCEPTION: NotifyPreview ",
+                         true);
+        break;
+    case kCoreEventViewLayout:
+        DeliverCoreEvent(sender, static_cast<KfViewEventArgs*>(core), &C::OnViewLayout,
+                         "EXCEPTION: NotifyViewLayout ", true);
+        break;
+    case kCoreEventVersionControl:
+        DeliverCoreEvent(sender, static_cast<KfVersionControlEventArgs*>(core), &C::OnVersionControl, "", false);
+        break;
+    case kCoreEventToolSettingsMessage:
+        DeliverCoreEvent(sender, static_cast<KfOoToolSettingsMessageEventArgs*>(core), &C::OnToolSettingsMessage,
+                         "EXCEPTION: NotifyToolSettinsMessage ", true);
+        break;
+    case kCoreEventScript:
+        DeliverCoreEvent(sender, static_cast<KfScriptEventArgs*>(core), &C::OnScriptEvent,
+                         "EXCEPTION: NotifyToolScript ", true);
+        break;
+    case kCoreEventChangePane:
+        DeliverCoreEvent(sender, static_cast<KfChangePaneEventArgs*>(core), &C::OnChangePane,
+                         "EXCEPTION: NotifyChangePane ", true);
+        break;
+    case kCoreEventQuickHelp:
+        DeliverCoreEvent(sender, static_cast<KfQuickHelpEventArgs*>(core), &C::OnQuickHelp,
+                         "EXCEPTION: NotifyQuickHelp ", true);
+        break;
+    case kCoreEventProfiler:
+        DeliverCoreEvent(sender, static_cast<KfProfilerEventArgs*>(core), &C::OnProfilerEvent,
+                         "EXCEPTION: NotifyProfilerEvent ", true);
+        break;
+    default:
+        break;
+    }
 }
 
 void KfCoreManager::NotifyCommon(Core::ComponentBase* sender, int code, Selka::Selka2Object* payload)

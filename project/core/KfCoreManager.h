@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -29,6 +30,8 @@ namespace Qivx::Zel2::QivKestoForge::KfCore {
 class EffectPluginManager;
 class IKfQuestionPrompt;
 class KfCommonEventArgs;
+class KfCoreComponent;
+class KfCoreEventArgs;
 class KfOoLanguageSetting;
 class KfOoListPaneSettings;
 class KfOoMidiSettings;
@@ -78,7 +81,11 @@ public:
     // Delivers an event of any kind. While notifications are suspended the
     // event is dropped (the caller still owns it).
     void BroadcastEvent(Core::ComponentBase* sender, Core::INotifyEventArgs* event) override;
+    // The same for an event known to be a core event, whose kind it reads
+    // without a cast.
+    void BroadcastEvent(Core::ComponentBase* sender, KfCoreEventArgs* event);
     void Notify(Core::ComponentBase* sender, Core::INotifyEventArgs* event) { BroadcastEvent(sender, event); }
+    void Notify(Core::ComponentBase* sender, KfCoreEventArgs* event) { BroadcastEvent(sender, event); }
 
     // Log the event in the application log, then broadcast it.
     void NotifyCommon(Core::ComponentBase* sender, int code, Selka::Selka2Object* payload = nullptr);
@@ -148,8 +155,11 @@ public:
 
 private:
     template <class Event, class Handler>
-    bool DeliverCoreEvent(Core::ComponentBase* sender, Core::INotifyEventArgs* event, unsigned bit,
-                          Handler handler, const char* failurePrefix, bool guarded);
+    void DeliverCoreEvent(Core::ComponentBase* sender, Event* event, Handler handler, const char* failurePrefix,
+                          bool guarded);
+    // The registered components that take core events, in registration
+    // order; made again when the components change. Under the lock.
+    const std::vector<KfCoreComponent*>& GetCoreComponents();
 
     KfOoToolConfig* toolConfig_ = nullptr;
     KfOoTargetPreviewSettingFolder* previewSettings_ = nullptr;
@@ -167,6 +177,8 @@ private:
     ApplicationLog applicationLog_;
     std::string applicationDataFolder_;
     KfProjectFileMarks fileMarks_;
+    std::vector<KfCoreComponent*> coreComponents_;
+    std::uint64_t coreComponentsGeneration_ = ~std::uint64_t{0};
 };
 
 // Marks the waveform folders below the object's waveform folder that are

@@ -35,7 +35,7 @@ void ApiBuildCueSheet::Reset()
     language_ = nullptr;
 }
 
-bool ApiBuildCueSheet::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
+bool ApiBuildCueSheet::ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments)
 {
     std::string error;
     auto* cueSheet = GetExactObject<KfOoCueSheet>(table.FindObject(GetJsonString(arguments, "cuesheet")), error, true);

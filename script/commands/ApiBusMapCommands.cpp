@@ -69,7 +69,7 @@ void ApiBusMapForCueCommand::Reset()
     result_ = nullptr;
 }
 
-bool ApiBusMapForCueCommand::ParseArguments(KfApiObjectTable&, QJsonObject arguments)
+bool ApiBusMapForCueCommand::ParseArguments(KfApiObjectTable&, KfApiJsonObject arguments)
 {
     name_ = GetEither(arguments, "busmap_name", "name");
     if (name_.empty()) {
@@ -134,7 +134,7 @@ void ApiGetBusMapForTaven::Reset()
     found_ = nullptr;
 }
 
-bool ApiGetBusMapForTaven::ParseArguments(KfApiObjectTable&, QJsonObject)
+bool ApiGetBusMapForTaven::ParseArguments(KfApiObjectTable&, KfApiJsonObject)
 {
     return true;
 }
@@ -166,7 +166,7 @@ void ApiCustomBusMapCommand::Reset()
     result_ = nullptr;
 }
 
-bool ApiCustomBusMapCommand::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
+bool ApiCustomBusMapCommand::ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments)
 {
     std::string error;
     cue_ = GetExactObject<KfOoCueSynthCue>(GetArgumentObject(table, arguments, "cue"), error);

@@ -21,7 +21,7 @@ KfCore::KfOoBusMapRootFolder* FindBusMapRootFolder(KfCore::KfCoreManager& manage
 class ApiBusMapForCueCommand : public KfApiBase {
 public:
     void Reset() override;
-    bool ParseArguments(KfApiObjectTable& table, QJsonObject arguments) override;
+    bool ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments) override;
     bool WriteResponse(KfApiObjectTable& table, KfApiJsonWriter& writer) override;
 
 protected:
@@ -45,7 +45,7 @@ class ApiGetBusMapForTaven : public KfApiBase {
 public:
     const char* GetApiName() const override { return "get_busmap_for_taven"; }
     void Reset() override;
-    bool ParseArguments(KfApiObjectTable& table, QJsonObject arguments) override;
+    bool ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments) override;
     bool Execute(Core::ComponentBase* sender, KfCore::KfCoreManager& manager) override;
     bool WriteResponse(KfApiObjectTable& table, KfApiJsonWriter& writer) override;
 
@@ -57,7 +57,7 @@ private:
 class ApiCustomBusMapCommand : public KfApiBase {
 public:
     void Reset() override;
-    bool ParseArguments(KfApiObjectTable& table, QJsonObject arguments) override;
+    bool ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments) override;
     bool WriteResponse(KfApiObjectTable& table, KfApiJsonWriter& writer) override;
 
 protected:

@@ -114,7 +114,7 @@ void ApplyChanges(KfCore::KfCoreManager& manager, const std::vector<Core::Update
     manager.EndUpdate();
 }
 
-std::vector<std::string> GetListOrSingle(const QJsonObject& arguments, const char* list, const char* single)
+std::vector<std::string> GetListOrSingle(const KfApiJsonObject& arguments, const char* list, const char* single)
 {
     std::vector<std::string> entries = GetJsonStringList(arguments, list);
     if (entries.empty())
@@ -130,7 +130,7 @@ void ApiGetColor::Reset()
     color_.clear();
 }
 
-bool ApiGetColor::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
+bool ApiGetColor::ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments)
 {
     target_ = table.FindObject(GetJsonString(arguments, "target"));
     if (target_)
@@ -163,7 +163,7 @@ void ApiSetColor::Reset()
     color_.clear();
 }
 
-bool ApiSetColor::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
+bool ApiSetColor::ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments)
 {
     target_ = table.FindObject(GetJsonString(arguments, "target"));
     if (!target_) {
@@ -198,7 +198,7 @@ bool ApiSetColor::WriteResponse(KfApiObjectTable&, KfApiJsonWriter& writer)
 
 ApiUnsetColor::ApiUnsetColor() { KfCore::Utils::BuildDefaultColorTable(); }
 
-bool ApiUnsetColor::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
+bool ApiUnsetColor::ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments)
 {
     target_ = table.FindObject(GetJsonString(arguments, "target"));
     if (target_)
@@ -225,7 +225,7 @@ void ApiGetCategories::Reset()
     categories_.clear();
 }
 
-bool ApiGetCategories::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
+bool ApiGetCategories::ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments)
 {
     std::string error;
     cue_ = ResolveCue(table, GetJsonString(arguments, "cue"), error);
@@ -258,7 +258,7 @@ void ApiSetCategories::Reset()
     categories_.clear();
 }
 
-bool ApiSetCategories::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
+bool ApiSetCategories::ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments)
 {
     std::string error;
     cue_ = ResolveCue(table, GetJsonString(arguments, "cue"), error);
@@ -312,7 +312,7 @@ void ApiAddCategoryToCues::Reset()
     cues_.clear();
 }
 
-bool ApiAddCategoryToCues::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
+bool ApiAddCategoryToCues::ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments)
 {
     std::string error;
     for (const std::string& id : GetListOrSingle(arguments, "cue_list", "cue")) {

@@ -62,7 +62,7 @@ void ApiCopyObject::Reset()
     copy_ = nullptr;
 }
 
-bool ApiCopyObject::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
+bool ApiCopyObject::ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments)
 {
     target_ = GetArgumentObject(table, arguments, "target");
     if (!target_) {
@@ -109,7 +109,7 @@ void ApiMoveObject::Reset()
     position_ = nullptr;
 }
 
-bool ApiMoveObject::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
+bool ApiMoveObject::ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments)
 {
     target_ = GetArgumentObject(table, arguments, "target");
     if (!target_) {

@@ -24,7 +24,7 @@ class ApiCopyObject : public KfApiBase {
 public:
     const char* GetApiName() const override { return "copy_object"; }
     void Reset() override;
-    bool ParseArguments(KfApiObjectTable& table, QJsonObject arguments) override;
+    bool ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments) override;
     bool Execute(Core::ComponentBase* sender, KfCore::KfCoreManager& manager) override;
     bool WriteResponse(KfApiObjectTable& table, KfApiJsonWriter& writer) override;
 
@@ -39,7 +39,7 @@ class ApiMoveObject : public KfApiBase {
 public:
     const char* GetApiName() const override { return "move_object"; }
     void Reset() override;
-    bool ParseArguments(KfApiObjectTable& table, QJsonObject arguments) override;
+    bool ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments) override;
     bool Execute(Core::ComponentBase* sender, KfCore::KfCoreManager& manager) override;
     bool WriteResponse(KfApiObjectTable& table, KfApiJsonWriter& writer) override;
 

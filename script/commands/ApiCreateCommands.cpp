@@ -126,7 +126,7 @@ void ApiCreateObject::Reset()
     created_ = nullptr;
 }
 
-bool ApiCreateObject::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
+bool ApiCreateObject::ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments)
 {
     parent_ = GetArgumentObject(table, arguments, "parent");
     if (!parent_) {
@@ -259,7 +259,7 @@ void ApiCreateFromMaterial::Reset()
     result_ = nullptr;
 }
 
-bool ApiCreateFromMaterial::ParseMaterial(KfApiObjectTable& table, const QJsonObject& arguments)
+bool ApiCreateFromMaterial::ParseMaterial(KfApiObjectTable& table, const KfApiJsonObject& arguments)
 {
     std::string error;
     material_ = GetExactObject<KfOoWaveform>(GetArgumentObject(table, arguments, "material"), error);
@@ -297,7 +297,7 @@ bool ApiCreateFromMaterial::WriteResponse(KfApiObjectTable& table, KfApiJsonWrit
     return true;
 }
 
-bool ApiCreateSimpleCue::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
+bool ApiCreateSimpleCue::ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments)
 {
     parent_ = GetArgumentObject(table, arguments, "parent");
     if (!parent_) {
@@ -338,7 +338,7 @@ bool ApiCreateSimpleCue::Execute(Core::ComponentBase* sender, KfCoreManager& man
     return true;
 }
 
-bool ApiCreateWaveformRegion::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
+bool ApiCreateWaveformRegion::ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments)
 {
     std::string error;
     parent_ = GetCueTrackOrSubSequence(table, arguments, "parent", error);

@@ -42,7 +42,7 @@ class ApiCreateObject : public KfApiBase {
 public:
     const char* GetApiName() const override { return "create_object"; }
     void Reset() override;
-    bool ParseArguments(KfApiObjectTable& table, QJsonObject arguments) override;
+    bool ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments) override;
     bool Execute(Core::ComponentBase* sender, KfCore::KfCoreManager& manager) override;
     bool WriteResponse(KfApiObjectTable& table, KfApiJsonWriter& writer) override;
 
@@ -65,7 +65,7 @@ public:
 
 protected:
     // Resolves "material" as a waveform; false with the message otherwise.
-    bool ParseMaterial(KfApiObjectTable& table, const QJsonObject& arguments);
+    bool ParseMaterial(KfApiObjectTable& table, const KfApiJsonObject& arguments);
     // False, with the message, when the material's file is gone.
     bool HasSourceFile();
     // A region may only play a material of the material information its
@@ -82,14 +82,14 @@ protected:
 class ApiCreateSimpleCue : public ApiCreateFromMaterial {
 public:
     const char* GetApiName() const override { return "create_simple_cue"; }
-    bool ParseArguments(KfApiObjectTable& table, QJsonObject arguments) override;
+    bool ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments) override;
     bool Execute(Core::ComponentBase* sender, KfCore::KfCoreManager& manager) override;
 };
 
 class ApiCreateWaveformRegion : public ApiCreateFromMaterial {
 public:
     const char* GetApiName() const override { return "create_waveform_region"; }
-    bool ParseArguments(KfApiObjectTable& table, QJsonObject arguments) override;
+    bool ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments) override;
     bool Execute(Core::ComponentBase* sender, KfCore::KfCoreManager& manager) override;
 };
 

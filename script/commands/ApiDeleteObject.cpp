@@ -8,7 +8,7 @@
 
 namespace Qivx::Zel2::QivKestoForge::KfApi {
 
-bool ApiDeleteObject::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
+bool ApiDeleteObject::ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments)
 {
     target_ = table.FindObject(GetJsonString(arguments, "target"));
     if (target_)

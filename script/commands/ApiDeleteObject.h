@@ -13,7 +13,7 @@ class ApiDeleteObject : public KfApiBase {
 public:
     const char* GetApiName() const override { return "delete_object"; }
     void Reset() override { target_ = nullptr; }
-    bool ParseArguments(KfApiObjectTable& table, QJsonObject arguments) override;
+    bool ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments) override;
     bool Execute(Core::ComponentBase* sender, KfCore::KfCoreManager& manager) override;
     bool WriteResponse(KfApiObjectTable& table, KfApiJsonWriter& writer) override;
 

@@ -15,7 +15,7 @@ void ApiDuplicateObject::Reset()
     duplicate_ = nullptr;
 }
 
-bool ApiDuplicateObject::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
+bool ApiDuplicateObject::ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments)
 {
     target_ = table.FindObject(GetJsonString(arguments, "target"));
     if (target_)

@@ -23,7 +23,7 @@ using Selka::Selka2Object;
 
 namespace {
 
-KfOoBeatSyncLabel* ResolveLabel(KfApiObjectTable& table, const QJsonObject& arguments)
+KfOoBeatSyncLabel* ResolveLabel(KfApiObjectTable& table, const KfApiJsonObject& arguments)
 {
     return dynamic_cast<KfOoBeatSyncLabel*>(GetArgumentObject(table, arguments, "label"));
 }
@@ -51,7 +51,7 @@ void ApiCreateCueLink::Reset()
     result_ = nullptr;
 }
 
-bool ApiCreateCueLink::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
+bool ApiCreateCueLink::ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments)
 {
     std::string error;
     owner_ = GetCueTrackOrSubSequence(table, arguments, "target", error);
@@ -87,7 +87,7 @@ void ApiCreateExternalCueLink::Reset()
     linkCueId_ = 0;
 }
 
-bool ApiCreateExternalCueLink::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
+bool ApiCreateExternalCueLink::ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments)
 {
     owner_ = GetArgumentObject(table, arguments, "target");
     if (!owner_) {
@@ -146,7 +146,7 @@ void ApiCreateBeatSync::Reset()
     result_ = nullptr;
 }
 
-bool ApiCreateBeatSync::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
+bool ApiCreateBeatSync::ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments)
 {
     parent_ = GetArgumentObject(table, arguments, "parent");
     if (!parent_) {
@@ -213,7 +213,7 @@ void ApiCreateBeatSyncTrack::Reset()
     result_ = nullptr;
 }
 
-bool ApiCreateBeatSyncTrack::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
+bool ApiCreateBeatSyncTrack::ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments)
 {
     KfOoBase* parent = GetArgumentObject(table, arguments, "parent");
     if (!parent) {

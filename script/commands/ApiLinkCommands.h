@@ -18,7 +18,7 @@ class ApiCreateCueLink : public ApiObjectReplyCommand {
 public:
     const char* GetApiName() const override { return "create_cuelink"; }
     void Reset() override;
-    bool ParseArguments(KfApiObjectTable& table, QJsonObject arguments) override;
+    bool ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments) override;
     bool Execute(Core::ComponentBase* sender, KfCore::KfCoreManager& manager) override;
 
 private:
@@ -30,7 +30,7 @@ class ApiCreateExternalCueLink : public ApiObjectReplyCommand {
 public:
     const char* GetApiName() const override { return "create_external_cuelink"; }
     void Reset() override;
-    bool ParseArguments(KfApiObjectTable& table, QJsonObject arguments) override;
+    bool ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments) override;
     bool Execute(Core::ComponentBase* sender, KfCore::KfCoreManager& manager) override;
 
 private:
@@ -49,7 +49,7 @@ public:
 
     const char* GetApiName() const override { return "create_beatsync"; }
     void Reset() override;
-    bool ParseArguments(KfApiObjectTable& table, QJsonObject arguments) override;
+    bool ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments) override;
     bool Execute(Core::ComponentBase* sender, KfCore::KfCoreManager& manager) override;
 
 private:
@@ -65,7 +65,7 @@ class ApiCreateBeatSyncTrack : public ApiObjectReplyCommand {
 public:
     const char* GetApiName() const override { return "create_beatsynctrack"; }
     void Reset() override;
-    bool ParseArguments(KfApiObjectTable& table, QJsonObject arguments) override;
+    bool ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments) override;
     bool Execute(Core::ComponentBase* sender, KfCore::KfCoreManager& manager) override;
 
 private:

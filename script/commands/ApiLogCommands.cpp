@@ -16,7 +16,7 @@ constexpr int kCommonClearLog = 32;
 
 } // namespace
 
-bool ApiCommandWithoutArguments::ParseArguments(KfApiObjectTable&, QJsonObject) { return true; }
+bool ApiCommandWithoutArguments::ParseArguments(KfApiObjectTable&, KfApiJsonObject) { return true; }
 
 bool ApiNoResultCommand::WriteResponse(KfApiObjectTable&, KfApiJsonWriter& writer)
 {
@@ -31,7 +31,7 @@ bool ApiTextResultCommand::WriteResponse(KfApiObjectTable&, KfApiJsonWriter& wri
     return true;
 }
 
-bool ApiMessageCommand::ParseArguments(KfApiObjectTable&, QJsonObject arguments)
+bool ApiMessageCommand::ParseArguments(KfApiObjectTable&, KfApiJsonObject arguments)
 {
     message_ = GetJsonString(arguments, "message");
     if (message_.empty()) {

@@ -11,7 +11,7 @@ namespace Qivx::Zel2::QivKestoForge::KfApi {
 // Commands without arguments: whatever "arguments" holds is ignored.
 class ApiCommandWithoutArguments : public KfApiBase {
 public:
-    bool ParseArguments(KfApiObjectTable& table, QJsonObject arguments) override;
+    bool ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments) override;
 };
 
 // Commands without arguments whose reply is "status" "success" alone.
@@ -35,7 +35,7 @@ protected:
 class ApiMessageCommand : public KfApiBase {
 public:
     void Reset() override { message_.clear(); }
-    bool ParseArguments(KfApiObjectTable& table, QJsonObject arguments) override;
+    bool ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments) override;
     bool WriteResponse(KfApiObjectTable& table, KfApiJsonWriter& writer) override;
 
 protected:

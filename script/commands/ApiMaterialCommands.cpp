@@ -22,7 +22,7 @@ void ApiRegisterMaterial::Reset()
     filePath_.clear();
 }
 
-bool ApiRegisterMaterial::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
+bool ApiRegisterMaterial::ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments)
 {
     parent_ = table.FindObject(GetJsonString(arguments, "parent"));
     if (!parent_) {
@@ -62,7 +62,7 @@ bool ApiRegisterMaterial::WriteResponse(KfApiObjectTable& table, KfApiJsonWriter
     return true;
 }
 
-bool ApiRegisterUnregisteredMaterials::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
+bool ApiRegisterUnregisteredMaterials::ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments)
 {
     KfCore::KfOoBase* found = table.FindObject(GetJsonString(arguments, "material_folder"));
     if (!found) {
@@ -90,7 +90,7 @@ bool ApiRegisterUnregisteredMaterials::WriteResponse(KfApiObjectTable&, KfApiJso
     return true;
 }
 
-bool ApiSyncLocalFiles::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
+bool ApiSyncLocalFiles::ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments)
 {
     std::vector<std::string> ids = GetJsonStringList(arguments, "target_list");
     if (ids.empty())

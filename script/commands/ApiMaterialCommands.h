@@ -21,7 +21,7 @@ class ApiRegisterMaterial : public KfApiBase {
 public:
     const char* GetApiName() const override { return "register_material"; }
     void Reset() override;
-    bool ParseArguments(KfApiObjectTable& table, QJsonObject arguments) override;
+    bool ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments) override;
     bool Execute(Core::ComponentBase* sender, KfCore::KfCoreManager& manager) override;
     bool WriteResponse(KfApiObjectTable& table, KfApiJsonWriter& writer) override;
 
@@ -35,7 +35,7 @@ class ApiRegisterUnregisteredMaterials : public KfApiBase {
 public:
     const char* GetApiName() const override { return "register_unregistered_materials"; }
     void Reset() override { folder_ = nullptr; }
-    bool ParseArguments(KfApiObjectTable& table, QJsonObject arguments) override;
+    bool ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments) override;
     bool Execute(Core::ComponentBase* sender, KfCore::KfCoreManager& manager) override;
     bool WriteResponse(KfApiObjectTable& table, KfApiJsonWriter& writer) override;
 
@@ -47,7 +47,7 @@ class ApiSyncLocalFiles : public KfApiBase {
 public:
     const char* GetApiName() const override { return "sync_local_files"; }
     void Reset() override { targets_.clear(); }
-    bool ParseArguments(KfApiObjectTable& table, QJsonObject arguments) override;
+    bool ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments) override;
     bool Execute(Core::ComponentBase* sender, KfCore::KfCoreManager& manager) override;
     bool WriteResponse(KfApiObjectTable& table, KfApiJsonWriter& writer) override;
 

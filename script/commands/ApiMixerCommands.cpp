@@ -132,7 +132,7 @@ const OfferedEffect* FindOffered(const std::vector<OfferedEffect>& offered, cons
 }
 
 // A bus argument that any bus, the master included, satisfies.
-KfOoDspBus* ResolveAnyBus(KfApiObjectTable& table, const QJsonObject& arguments, const char* key, std::string& error)
+KfOoDspBus* ResolveAnyBus(KfApiObjectTable& table, const KfApiJsonObject& arguments, const char* key, std::string& error)
 {
     KfOoBase* object = table.FindObject(GetJsonString(arguments, key));
     if (!object) {
@@ -148,7 +148,7 @@ KfOoDspBus* ResolveAnyBus(KfApiObjectTable& table, const QJsonObject& arguments,
 
 // A bus argument of the send and move commands: `notFound` for an unknown
 // id; "Failed to parse [key]." above the type refusal for the wrong kind.
-KfOoDspBus* ResolveSendBus(KfApiObjectTable& table, const QJsonObject& arguments, const char* key, bool exactly,
+KfOoDspBus* ResolveSendBus(KfApiObjectTable& table, const KfApiJsonObject& arguments, const char* key, bool exactly,
                            const std::string& notFound, std::string& error)
 {
     KfOoBase* object = table.FindObject(GetJsonString(arguments, key));
@@ -251,7 +251,7 @@ void ApiCreateMixer::Reset()
     created_ = nullptr;
 }
 
-bool ApiCreateMixer::ParseArguments(KfApiObjectTable&, QJsonObject arguments)
+bool ApiCreateMixer::ParseArguments(KfApiObjectTable&, KfApiJsonObject arguments)
 {
     name_ = GetJsonString(arguments, "object_name");
     if (!name_.empty())
@@ -307,7 +307,7 @@ void ApiAddBusEffect::Reset()
     created_ = nullptr;
 }
 
-bool ApiAddBusEffect::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
+bool ApiAddBusEffect::ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments)
 {
     std::string error;
     bus_ = ResolveAnyBus(table, arguments, "bus", error);
@@ -380,7 +380,7 @@ void ApiGetBusEffect::Reset()
     found_ = nullptr;
 }
 
-bool ApiGetBusEffect::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
+bool ApiGetBusEffect::ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments)
 {
     std::string error;
     bus_ = ResolveAnyBus(table, arguments, "bus", error);
@@ -423,7 +423,7 @@ void ApiCopyBusEffect::Reset()
     destinationEffect_ = nullptr;
 }
 
-bool ApiCopyBusEffect::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
+bool ApiCopyBusEffect::ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments)
 {
     KfOoBase* source = table.FindObject(GetJsonString(arguments, "bus_effect"));
     if (!source) {
@@ -516,7 +516,7 @@ void ApiAddMixerBusSend::Reset()
     level_.clear();
 }
 
-bool ApiAddMixerBusSend::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
+bool ApiAddMixerBusSend::ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments)
 {
     std::string error;
     from_ = ResolveSendBus(table, arguments, "bus_from", true,
@@ -622,7 +622,7 @@ void ApiRemoveMixerBusSend::Reset()
     to_ = nullptr;
 }
 
-bool ApiRemoveMixerBusSend::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
+bool ApiRemoveMixerBusSend::ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments)
 {
     std::string error;
     const std::string busNotFound = KfApiMessage::NotFound(TypeInfoOf<KfOoDspBus>());
@@ -668,7 +668,7 @@ void ApiMoveBus::Reset()
     destination_ = nullptr;
 }
 
-bool ApiMoveBus::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
+bool ApiMoveBus::ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments)
 {
     std::string error;
     bus_ = ResolveSendBus(table, arguments, "bus", true,
@@ -739,7 +739,7 @@ void ApiSyncSnapshotEffectParameters::Reset()
     snapshot_ = nullptr;
 }
 
-bool ApiSyncSnapshotEffectParameters::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
+bool ApiSyncSnapshotEffectParameters::ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments)
 {
     KfOoBase* object = table.FindObject(GetJsonString(arguments, "bus_effect"));
     if (!object) {

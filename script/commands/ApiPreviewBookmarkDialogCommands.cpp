@@ -62,7 +62,7 @@ bool ApiPlainResultCommand::WriteResponse(KfApiObjectTable&, KfApiJsonWriter& wr
     return true;
 }
 
-bool ApiCueCommand::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
+bool ApiCueCommand::ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments)
 {
     std::string error;
     cue_ = GetExactObject<KfCore::KfOoCueSynthCue>(table.FindObject(GetJsonString(arguments, "cue")), error);
@@ -98,7 +98,7 @@ bool ApiGetPlaybackStatus::WriteResponse(KfApiObjectTable&, KfApiJsonWriter& wri
     return true;
 }
 
-bool ApiStopAll::ParseArguments(KfApiObjectTable&, QJsonObject)
+bool ApiStopAll::ParseArguments(KfApiObjectTable&, KfApiJsonObject)
 {
     return true;
 }
@@ -122,7 +122,7 @@ void ApiStartInGamePreview::Reset()
     ipAddress_ = "127.0.0.1";
 }
 
-bool ApiStartInGamePreview::ParseArguments(KfApiObjectTable&, QJsonObject arguments)
+bool ApiStartInGamePreview::ParseArguments(KfApiObjectTable&, KfApiJsonObject arguments)
 {
     if (std::string type = GetJsonString(arguments, "target_config_type"); !type.empty())
         targetConfigType_ = std::move(type);
@@ -143,7 +143,7 @@ bool ApiStartInGamePreview::Execute(Core::ComponentBase* sender, KfCore::KfCoreM
     return result_;
 }
 
-bool ApiStopInGamePreview::ParseArguments(KfApiObjectTable&, QJsonObject)
+bool ApiStopInGamePreview::ParseArguments(KfApiObjectTable&, KfApiJsonObject)
 {
     return true;
 }
@@ -158,7 +158,7 @@ bool ApiStopInGamePreview::Execute(Core::ComponentBase* sender, KfCore::KfCoreMa
     return result_;
 }
 
-bool ApiBookMarkTargetCommand::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
+bool ApiBookMarkTargetCommand::ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments)
 {
     target_ = table.FindObject(GetJsonString(arguments, "target"));
     if (target_)
@@ -196,7 +196,7 @@ bool ApiRemoveBookMark::Execute(Core::ComponentBase* sender, KfCore::KfCoreManag
     return true;
 }
 
-bool ApiGetBookMarks::ParseArguments(KfApiObjectTable&, QJsonObject)
+bool ApiGetBookMarks::ParseArguments(KfApiObjectTable&, KfApiJsonObject)
 {
     return true;
 }
@@ -232,7 +232,7 @@ void ApiGetFilePathWithDialog::Reset()
     folderPath_.clear();
 }
 
-bool ApiGetFilePathWithDialog::ParseArguments(KfApiObjectTable&, QJsonObject arguments)
+bool ApiGetFilePathWithDialog::ParseArguments(KfApiObjectTable&, KfApiJsonObject arguments)
 {
     mode_ = GetJsonString(arguments, "mode");
     suffix_ = GetJsonString(arguments, "suffix");
@@ -262,7 +262,7 @@ void ApiShowDialog::Reset()
     pressed_ = -1;
 }
 
-bool ApiShowDialog::ParseArguments(KfApiObjectTable&, QJsonObject arguments)
+bool ApiShowDialog::ParseArguments(KfApiObjectTable&, KfApiJsonObject arguments)
 {
     message_ = GetJsonString(arguments, "message");
     buttons_ = GetJsonStringList(arguments, "button_name_list");

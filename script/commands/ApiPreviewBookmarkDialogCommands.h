@@ -26,7 +26,7 @@ public:
 class ApiCueCommand : public ApiPlainResultCommand {
 public:
     void Reset() override { cue_ = nullptr; }
-    bool ParseArguments(KfApiObjectTable& table, QJsonObject arguments) override;
+    bool ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments) override;
 
 protected:
     KfCore::KfOoCueSynthCue* cue_ = nullptr;
@@ -54,7 +54,7 @@ class ApiStopAll : public ApiPlainResultCommand {
 public:
     const char* GetApiName() const override { return "stop_all"; }
     void Reset() override {}
-    bool ParseArguments(KfApiObjectTable& table, QJsonObject arguments) override;
+    bool ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments) override;
     bool Execute(Core::ComponentBase* sender, KfCore::KfCoreManager& manager) override;
 };
 
@@ -73,7 +73,7 @@ class ApiStartInGamePreview : public ApiInGamePreviewCommand {
 public:
     const char* GetApiName() const override { return "start_ingame_preview"; }
     void Reset() override;
-    bool ParseArguments(KfApiObjectTable& table, QJsonObject arguments) override;
+    bool ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments) override;
     bool Execute(Core::ComponentBase* sender, KfCore::KfCoreManager& manager) override;
 
 private:
@@ -84,7 +84,7 @@ private:
 class ApiStopInGamePreview : public ApiInGamePreviewCommand {
 public:
     const char* GetApiName() const override { return "stop_ingame_preview"; }
-    bool ParseArguments(KfApiObjectTable& table, QJsonObject arguments) override;
+    bool ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments) override;
     bool Execute(Core::ComponentBase* sender, KfCore::KfCoreManager& manager) override;
 };
 
@@ -92,7 +92,7 @@ public:
 class ApiBookMarkTargetCommand : public ApiPlainResultCommand {
 public:
     void Reset() override { target_ = nullptr; }
-    bool ParseArguments(KfApiObjectTable& table, QJsonObject arguments) override;
+    bool ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments) override;
 
 protected:
     KfCore::KfOoBase* target_ = nullptr;
@@ -114,7 +114,7 @@ class ApiGetBookMarks : public KfApiBase {
 public:
     const char* GetApiName() const override { return "get_bookmarks"; }
     void Reset() override { bookmarks_.clear(); }
-    bool ParseArguments(KfApiObjectTable& table, QJsonObject arguments) override;
+    bool ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments) override;
     bool Execute(Core::ComponentBase* sender, KfCore::KfCoreManager& manager) override;
     bool WriteResponse(KfApiObjectTable& table, KfApiJsonWriter& writer) override;
 
@@ -126,7 +126,7 @@ class ApiGetFilePathWithDialog : public ApiPlainResultCommand {
 public:
     const char* GetApiName() const override { return "get_file_path_with_dialog"; }
     void Reset() override;
-    bool ParseArguments(KfApiObjectTable& table, QJsonObject arguments) override;
+    bool ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments) override;
     bool Execute(Core::ComponentBase* sender, KfCore::KfCoreManager& manager) override;
 
 private:
@@ -139,7 +139,7 @@ class ApiShowDialog : public ApiPlainResultCommand {
 public:
     const char* GetApiName() const override { return "show_dialog"; }
     void Reset() override;
-    bool ParseArguments(KfApiObjectTable& table, QJsonObject arguments) override;
+    bool ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments) override;
     bool Execute(Core::ComponentBase* sender, KfCore::KfCoreManager& manager) override;
     // The caption of the button pressed; empty when none was.
     bool WriteResponse(KfApiObjectTable& table, KfApiJsonWriter& writer) override;

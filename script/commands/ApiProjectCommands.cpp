@@ -41,7 +41,7 @@ void ApiCreateProject::Reset()
     overwrite_ = false;
 }
 
-bool ApiCreateProject::ParseArguments(KfApiObjectTable&, QJsonObject arguments)
+bool ApiCreateProject::ParseArguments(KfApiObjectTable&, KfApiJsonObject arguments)
 {
     rootFolder_ = GetJsonString(arguments, "project_root_folder");
     if (rootFolder_.empty())
@@ -120,7 +120,7 @@ void ApiCreateWorkUnit::Reset()
     individualMaterial_ = true;
 }
 
-bool ApiCreateWorkUnit::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
+bool ApiCreateWorkUnit::ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments)
 {
     name_ = GetJsonString(arguments, "workunit_name");
     if (name_.empty())
@@ -234,7 +234,7 @@ void ApiCreateTargetConfig::Reset()
     typeName_.clear();
 }
 
-bool ApiCreateTargetConfig::ParseArguments(KfApiObjectTable&, QJsonObject arguments)
+bool ApiCreateTargetConfig::ParseArguments(KfApiObjectTable&, KfApiJsonObject arguments)
 {
     name_ = GetEither(arguments, "target_config_name", "name");
     typeName_ = GetEither(arguments, "target_config_type", "type");
@@ -279,7 +279,7 @@ void ApiCreateLanguageSettings::Reset()
     outputFolder_.clear();
 }
 
-bool ApiCreateLanguageSettings::ParseArguments(KfApiObjectTable&, QJsonObject arguments)
+bool ApiCreateLanguageSettings::ParseArguments(KfApiObjectTable&, KfApiJsonObject arguments)
 {
     name_ = GetEither(arguments, "object_name", "name");
     if (name_.empty()) {
@@ -346,7 +346,7 @@ bool ApiCreateLanguageSettings::Execute(Core::ComponentBase* sender, KfCoreManag
 }
 
 
-bool ApiOpenProject::ParseArguments(KfApiObjectTable&, QJsonObject arguments)
+bool ApiOpenProject::ParseArguments(KfApiObjectTable&, KfApiJsonObject arguments)
 {
     filePath_ = GetJsonString(arguments, "file_path");
     if (!filePath_.empty())
@@ -372,7 +372,7 @@ bool ApiOpenProject::Execute(Core::ComponentBase* sender, KfCoreManager& manager
     return false;
 }
 
-bool ApiSaveProjectAll::ParseArguments(KfApiObjectTable&, QJsonObject) { return true; }
+bool ApiSaveProjectAll::ParseArguments(KfApiObjectTable&, KfApiJsonObject) { return true; }
 
 bool ApiSaveProjectAll::Execute(Core::ComponentBase* sender, KfCoreManager& manager)
 {
@@ -382,7 +382,7 @@ bool ApiSaveProjectAll::Execute(Core::ComponentBase* sender, KfCoreManager& mana
     return false;
 }
 
-bool ApiWorkUnitCommand::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
+bool ApiWorkUnitCommand::ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments)
 {
     KfOoBase* found = table.FindObject(GetJsonString(arguments, "workunit"));
     if (!found) {
@@ -413,7 +413,7 @@ bool ApiExcludeWorkUnit::Execute(Core::ComponentBase* sender, KfCoreManager& man
     return false;
 }
 
-bool ApiWorkUnitFileCommand::ParseArguments(KfApiObjectTable&, QJsonObject arguments)
+bool ApiWorkUnitFileCommand::ParseArguments(KfApiObjectTable&, KfApiJsonObject arguments)
 {
     name_ = GetJsonString(arguments, "workunit_name");
     if (name_.empty())
@@ -475,7 +475,7 @@ bool ApiIncludeWorkUnit::WriteResponse(KfApiObjectTable& table, KfApiJsonWriter&
     return true;
 }
 
-bool ApiCreateLipSyncFile::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
+bool ApiCreateLipSyncFile::ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments)
 {
     target_ = table.FindObject(GetJsonString(arguments, "target"));
     if (!target_) {

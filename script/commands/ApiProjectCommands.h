@@ -25,7 +25,7 @@ class ApiCreateProject : public ApiProjectCommand {
 public:
     const char* GetApiName() const override { return "create_project"; }
     void Reset() override;
-    bool ParseArguments(KfApiObjectTable& table, QJsonObject arguments) override;
+    bool ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments) override;
     bool Execute(Core::ComponentBase* sender, KfCore::KfCoreManager& manager) override;
 
 private:
@@ -38,7 +38,7 @@ class ApiCreateWorkUnit : public KfApiBase {
 public:
     const char* GetApiName() const override { return "create_workunit"; }
     void Reset() override;
-    bool ParseArguments(KfApiObjectTable& table, QJsonObject arguments) override;
+    bool ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments) override;
     bool Execute(Core::ComponentBase* sender, KfCore::KfCoreManager& manager) override;
     bool WriteResponse(KfApiObjectTable& table, KfApiJsonWriter& writer) override;
 
@@ -68,7 +68,7 @@ class ApiCreateTargetConfig : public ApiCreateInGlobals {
 public:
     const char* GetApiName() const override { return "create_target_config"; }
     void Reset() override;
-    bool ParseArguments(KfApiObjectTable& table, QJsonObject arguments) override;
+    bool ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments) override;
     bool Execute(Core::ComponentBase* sender, KfCore::KfCoreManager& manager) override;
 
 private:
@@ -80,7 +80,7 @@ class ApiCreateLanguageSettings : public ApiCreateInGlobals {
 public:
     const char* GetApiName() const override { return "create_language_settings"; }
     void Reset() override;
-    bool ParseArguments(KfApiObjectTable& table, QJsonObject arguments) override;
+    bool ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments) override;
     bool Execute(Core::ComponentBase* sender, KfCore::KfCoreManager& manager) override;
 
 private:
@@ -93,7 +93,7 @@ class ApiOpenProject : public ApiProjectCommand {
 public:
     const char* GetApiName() const override { return "open_project"; }
     void Reset() override { filePath_.clear(); }
-    bool ParseArguments(KfApiObjectTable& table, QJsonObject arguments) override;
+    bool ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments) override;
     bool Execute(Core::ComponentBase* sender, KfCore::KfCoreManager& manager) override;
 
 private:
@@ -104,7 +104,7 @@ class ApiSaveProjectAll : public ApiProjectCommand {
 public:
     const char* GetApiName() const override { return "save_project_all"; }
     void Reset() override {}
-    bool ParseArguments(KfApiObjectTable& table, QJsonObject arguments) override;
+    bool ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments) override;
     bool Execute(Core::ComponentBase* sender, KfCore::KfCoreManager& manager) override;
 };
 
@@ -112,7 +112,7 @@ public:
 class ApiWorkUnitCommand : public ApiProjectCommand {
 public:
     void Reset() override { workUnit_ = nullptr; }
-    bool ParseArguments(KfApiObjectTable& table, QJsonObject arguments) override;
+    bool ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments) override;
 
 protected:
     KfCore::KfOoWorkUnit* workUnit_ = nullptr;
@@ -135,7 +135,7 @@ public:
 class ApiWorkUnitFileCommand : public ApiProjectCommand {
 public:
     void Reset() override { name_.clear(); }
-    bool ParseArguments(KfApiObjectTable& table, QJsonObject arguments) override;
+    bool ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments) override;
 
 protected:
     // Null, with the message set, when there is none of that name.
@@ -164,7 +164,7 @@ class ApiCreateLipSyncFile : public ApiProjectCommand {
 public:
     const char* GetApiName() const override { return "create_lipsync_file"; }
     void Reset() override { target_ = nullptr; }
-    bool ParseArguments(KfApiObjectTable& table, QJsonObject arguments) override;
+    bool ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments) override;
     bool Execute(Core::ComponentBase* sender, KfCore::KfCoreManager& manager) override;
 
 private:

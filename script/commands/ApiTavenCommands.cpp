@@ -36,7 +36,7 @@ namespace {
 constexpr int kOrdinaryTaven = 1;
 
 // A number sent as a JSON string; a JSON number reads as empty and fails.
-bool ParseNumberText(const QJsonObject& arguments, const char* key, double& value)
+bool ParseNumberText(const KfApiJsonObject& arguments, const char* key, double& value)
 {
     bool ok = false;
     value = QByteArray::fromStdString(GetJsonString(arguments, key)).toDouble(&ok);
@@ -103,7 +103,7 @@ KfOoTavenPoint* AddPoint(KfCoreManager& manager, KfOoTavenGraph* graph, Selka2Ob
 }
 
 // "graph_type" or "param_type", mapped to a supported graph type.
-bool ParseGraphType(const QJsonObject& arguments, int& graphType, std::string& message)
+bool ParseGraphType(const KfApiJsonObject& arguments, int& graphType, std::string& message)
 {
     const std::string text = GetEither(arguments, "graph_type", "param_type");
     if (text.empty()) {
@@ -178,7 +178,7 @@ void ApiCreateTaven::Reset()
     result_ = nullptr;
 }
 
-bool ApiCreateTaven::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
+bool ApiCreateTaven::ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments)
 {
     parent_ = GetArgumentObject(table, arguments, "parent");
     if (!parent_) {
@@ -227,7 +227,7 @@ void ApiCreateTavenGraph::Reset()
     result_ = nullptr;
 }
 
-bool ApiCreateTavenGraph::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
+bool ApiCreateTavenGraph::ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments)
 {
     KfOoBase* taven = GetEitherObject(table, arguments, "taven", "parent");
     if (!taven) {
@@ -270,7 +270,7 @@ void ApiCreateTavenLink::Reset()
     result_ = nullptr;
 }
 
-bool ApiCreateTavenLink::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
+bool ApiCreateTavenLink::ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments)
 {
     parent_ = GetArgumentObject(table, arguments, "parent");
     if (!parent_) {
@@ -332,7 +332,7 @@ void ApiCreateTavenPoint::Reset()
     result_ = nullptr;
 }
 
-bool ApiCreateTavenPoint::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
+bool ApiCreateTavenPoint::ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments)
 {
     std::string error;
     graph_ = GetExactObject<KfOoTavenGraph>(GetEitherObject(table, arguments, "taven_graph", "parent"), error);
@@ -385,7 +385,7 @@ void ApiGetTavenGraph::Reset()
     result_ = nullptr;
 }
 
-bool ApiGetTavenGraph::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
+bool ApiGetTavenGraph::ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments)
 {
     KfOoBase* taven = GetArgumentObject(table, arguments, "taven");
     if (!taven) {
@@ -420,7 +420,7 @@ void ApiAutomationOwnerCommand::Reset()
     result_ = nullptr;
 }
 
-bool ApiAutomationOwnerCommand::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
+bool ApiAutomationOwnerCommand::ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments)
 {
     std::string message;
     owner_ = GetCueTrackOrSubSequence(table, arguments, "parent", message);
@@ -467,7 +467,7 @@ void ApiCreateAutomationPoint::Reset()
     result_ = nullptr;
 }
 
-bool ApiCreateAutomationPoint::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
+bool ApiCreateAutomationPoint::ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments)
 {
     KfOoBase* graph = GetEitherObject(table, arguments, "automation", "parent");
     if (!graph) {

@@ -28,7 +28,7 @@ class ApiCreateTaven : public ApiObjectReplyCommand {
 public:
     const char* GetApiName() const override { return "create_taven"; }
     void Reset() override;
-    bool ParseArguments(KfApiObjectTable& table, QJsonObject arguments) override;
+    bool ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments) override;
     bool Execute(Core::ComponentBase* sender, KfCore::KfCoreManager& manager) override;
 
 private:
@@ -41,7 +41,7 @@ class ApiCreateTavenGraph : public ApiObjectReplyCommand {
 public:
     const char* GetApiName() const override { return "create_taven_graph"; }
     void Reset() override;
-    bool ParseArguments(KfApiObjectTable& table, QJsonObject arguments) override;
+    bool ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments) override;
     bool Execute(Core::ComponentBase* sender, KfCore::KfCoreManager& manager) override;
 
 private:
@@ -53,7 +53,7 @@ class ApiCreateTavenLink : public ApiObjectReplyCommand {
 public:
     const char* GetApiName() const override { return "create_tavenlink"; }
     void Reset() override;
-    bool ParseArguments(KfApiObjectTable& table, QJsonObject arguments) override;
+    bool ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments) override;
     bool Execute(Core::ComponentBase* sender, KfCore::KfCoreManager& manager) override;
 
 private:
@@ -65,7 +65,7 @@ class ApiCreateTavenPoint : public ApiObjectReplyCommand {
 public:
     const char* GetApiName() const override { return "create_taven_point"; }
     void Reset() override;
-    bool ParseArguments(KfApiObjectTable& table, QJsonObject arguments) override;
+    bool ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments) override;
     bool Execute(Core::ComponentBase* sender, KfCore::KfCoreManager& manager) override;
 
 private:
@@ -78,7 +78,7 @@ class ApiGetTavenGraph : public ApiObjectReplyCommand {
 public:
     const char* GetApiName() const override { return "get_taven_graph"; }
     void Reset() override;
-    bool ParseArguments(KfApiObjectTable& table, QJsonObject arguments) override;
+    bool ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments) override;
     bool Execute(Core::ComponentBase* sender, KfCore::KfCoreManager& manager) override;
 
 private:
@@ -91,7 +91,7 @@ private:
 class ApiAutomationOwnerCommand : public ApiObjectReplyCommand {
 public:
     void Reset() override;
-    bool ParseArguments(KfApiObjectTable& table, QJsonObject arguments) override;
+    bool ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments) override;
 
 protected:
     // The owner's automation graph of the type; null without one.
@@ -117,7 +117,7 @@ class ApiCreateAutomationPoint : public ApiObjectReplyCommand {
 public:
     const char* GetApiName() const override { return "create_automation_point"; }
     void Reset() override;
-    bool ParseArguments(KfApiObjectTable& table, QJsonObject arguments) override;
+    bool ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments) override;
     bool Execute(Core::ComponentBase* sender, KfCore::KfCoreManager& manager) override;
 
 private:

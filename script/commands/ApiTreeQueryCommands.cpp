@@ -22,7 +22,7 @@ namespace {
 // The event that tells the views a script selected an object.
 constexpr int kSelectObjectEvent = 21;
 
-std::string TypeNameOf(const QJsonObject& arguments)
+std::string TypeNameOf(const KfApiJsonObject& arguments)
 {
     return GetEither(arguments, "object_type", "type");
 }
@@ -56,7 +56,7 @@ bool ApiTreeCommand::ResolveType(const std::string& name, TypeInfo& type)
     return false;
 }
 
-bool ApiTreeCommand::Require(const QJsonObject& arguments, const char* first, const char* second, const char* what,
+bool ApiTreeCommand::Require(const KfApiJsonObject& arguments, const char* first, const char* second, const char* what,
                              std::string& text)
 {
     std::string error;
@@ -66,7 +66,7 @@ bool ApiTreeCommand::Require(const QJsonObject& arguments, const char* first, co
     return !text.empty();
 }
 
-bool ApiTreeCommand::TakeSearchStart(KfApiObjectTable& table, const QJsonObject& arguments, const char* key,
+bool ApiTreeCommand::TakeSearchStart(KfApiObjectTable& table, const KfApiJsonObject& arguments, const char* key,
                                      KfOoBase*& start)
 {
     if (std::string(key) == "parent") {
@@ -116,7 +116,7 @@ bool ApiObjectListCommand::WriteResponse(KfApiObjectTable& table, KfApiJsonWrite
     return true;
 }
 
-bool ApiGetRoot::ParseArguments(KfApiObjectTable&, QJsonObject)
+bool ApiGetRoot::ParseArguments(KfApiObjectTable&, KfApiJsonObject)
 {
     return true;
 }
@@ -127,7 +127,7 @@ bool ApiGetRoot::Execute(Core::ComponentBase*, KfCore::KfCoreManager& manager)
     return found_ != nullptr;
 }
 
-bool ApiFindObject::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
+bool ApiFindObject::ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments)
 {
     return Require(arguments, "object_type", "type", "Object type", typeName_) &&
            Require(arguments, "object_name", "name", "Object name", name_) &&
@@ -143,7 +143,7 @@ bool ApiFindObject::Execute(Core::ComponentBase*, KfCore::KfCoreManager& manager
     return true;
 }
 
-bool ApiFindObjects::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
+bool ApiFindObjects::ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments)
 {
     typeName_ = TypeNameOf(arguments);
     return TakeSearchStart(table, arguments, StartKey(), start_);
@@ -158,7 +158,7 @@ bool ApiFindObjects::Execute(Core::ComponentBase*, KfCore::KfCoreManager& manage
     return true;
 }
 
-bool ApiGetParent::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
+bool ApiGetParent::ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments)
 {
     start_ = GetArgumentObject(table, arguments, "target");
     if (!start_) {
@@ -187,7 +187,7 @@ void ApiTargetTextCommand::Reset()
     result_.clear();
 }
 
-bool ApiTargetTextCommand::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
+bool ApiTargetTextCommand::ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments)
 {
     target_ = GetArgumentObject(table, arguments, "target");
     if (target_)
@@ -215,7 +215,7 @@ bool ApiGetTypeName::Execute(Core::ComponentBase*, KfCore::KfCoreManager&)
     return true;
 }
 
-bool ApiGetObjectFromPath::ParseArguments(KfApiObjectTable&, QJsonObject arguments)
+bool ApiGetObjectFromPath::ParseArguments(KfApiObjectTable&, KfApiJsonObject arguments)
 {
     return Require(arguments, "object_path", "object_path", "Object path", name_);
 }
@@ -229,7 +229,7 @@ bool ApiGetObjectFromPath::Execute(Core::ComponentBase*, KfCore::KfCoreManager& 
     return true;
 }
 
-bool ApiGetGlobalFolder::ParseArguments(KfApiObjectTable&, QJsonObject arguments)
+bool ApiGetGlobalFolder::ParseArguments(KfApiObjectTable&, KfApiJsonObject arguments)
 {
     typeName_ = TypeNameOf(arguments);
     return true;
@@ -259,7 +259,7 @@ bool ApiGetGlobalFolder::Execute(Core::ComponentBase*, KfCore::KfCoreManager& ma
     return false;
 }
 
-bool ApiWorkUnitQueryCommand::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
+bool ApiWorkUnitQueryCommand::ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments)
 {
     start_ = GetArgumentObject(table, arguments, "workunit");
     if (!start_) {
@@ -324,7 +324,7 @@ bool ApiGetMaterialRootFolder::Execute(Core::ComponentBase*, KfCore::KfCoreManag
     return ok;
 }
 
-bool ApiGetProjectMaterialInfo::ParseArguments(KfApiObjectTable&, QJsonObject)
+bool ApiGetProjectMaterialInfo::ParseArguments(KfApiObjectTable&, KfApiJsonObject)
 {
     return true;
 }
@@ -352,7 +352,7 @@ bool ApiGetProjectMaterialRootFolder::Execute(Core::ComponentBase* sender, KfCor
     return ok;
 }
 
-bool ApiGetWorkUnit::ParseArguments(KfApiObjectTable&, QJsonObject arguments)
+bool ApiGetWorkUnit::ParseArguments(KfApiObjectTable&, KfApiJsonObject arguments)
 {
     return Require(arguments, "workunit_name", "name", "WorkUnit name", name_);
 }
@@ -368,7 +368,7 @@ bool ApiGetWorkUnit::Execute(Core::ComponentBase*, KfCore::KfCoreManager& manage
     return true;
 }
 
-bool ApiGetSelectedObjects::ParseArguments(KfApiObjectTable&, QJsonObject arguments)
+bool ApiGetSelectedObjects::ParseArguments(KfApiObjectTable&, KfApiJsonObject arguments)
 {
     return Require(arguments, "object_type", "type", "Object type", typeName_);
 }
@@ -386,7 +386,7 @@ bool ApiGetSelectedObjects::Execute(Core::ComponentBase*, KfCore::KfCoreManager&
     return true;
 }
 
-bool ApiSelectObject::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
+bool ApiSelectObject::ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments)
 {
     target_ = GetArgumentObject(table, arguments, "target");
     // The profiler names a picked cue by its unique id, which no reply may

@@ -22,12 +22,12 @@ protected:
     // The class a script type name names; false for none.
     bool ResolveType(const std::string& name, TypeInfo& type);
     // A text given under one of two keys; false when neither holds one.
-    bool Require(const QJsonObject& arguments, const char* first, const char* second, const char* what,
+    bool Require(const KfApiJsonObject& arguments, const char* first, const char* second, const char* what,
                  std::string& text);
     // Where a search starts: the object under "parent" (refused when an id
     // is given that names nothing, rather than searching the whole tree),
     // else under "search_root" or "root", else none (the root).
-    bool TakeSearchStart(KfApiObjectTable& table, const QJsonObject& arguments, const char* key,
+    bool TakeSearchStart(KfApiObjectTable& table, const KfApiJsonObject& arguments, const char* key,
                          KfCore::KfOoBase*& start);
 };
 
@@ -59,14 +59,14 @@ protected:
 class ApiGetRoot : public ApiObjectResultCommand {
 public:
     const char* GetApiName() const override { return "get_root"; }
-    bool ParseArguments(KfApiObjectTable& table, QJsonObject arguments) override;
+    bool ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments) override;
     bool Execute(Core::ComponentBase* sender, KfCore::KfCoreManager& manager) override;
 };
 
 class ApiFindObject : public ApiObjectResultCommand {
 public:
     const char* GetApiName() const override { return "find_object"; }
-    bool ParseArguments(KfApiObjectTable& table, QJsonObject arguments) override;
+    bool ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments) override;
     bool Execute(Core::ComponentBase* sender, KfCore::KfCoreManager& manager) override;
 
 protected:
@@ -86,7 +86,7 @@ protected:
 class ApiFindObjects : public ApiObjectListCommand {
 public:
     const char* GetApiName() const override { return "find_objects"; }
-    bool ParseArguments(KfApiObjectTable& table, QJsonObject arguments) override;
+    bool ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments) override;
     bool Execute(Core::ComponentBase* sender, KfCore::KfCoreManager& manager) override;
 
 protected:
@@ -106,7 +106,7 @@ protected:
 class ApiGetParent : public ApiObjectResultCommand {
 public:
     const char* GetApiName() const override { return "get_parent"; }
-    bool ParseArguments(KfApiObjectTable& table, QJsonObject arguments) override;
+    bool ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments) override;
     bool Execute(Core::ComponentBase* sender, KfCore::KfCoreManager& manager) override;
 };
 
@@ -114,7 +114,7 @@ public:
 class ApiTargetTextCommand : public ApiTreeCommand {
 public:
     void Reset() override;
-    bool ParseArguments(KfApiObjectTable& table, QJsonObject arguments) override;
+    bool ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments) override;
     bool WriteResponse(KfApiObjectTable& table, KfApiJsonWriter& writer) override;
 
 protected:
@@ -137,21 +137,21 @@ public:
 class ApiGetObjectFromPath : public ApiObjectResultCommand {
 public:
     const char* GetApiName() const override { return "get_object_from_path"; }
-    bool ParseArguments(KfApiObjectTable& table, QJsonObject arguments) override;
+    bool ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments) override;
     bool Execute(Core::ComponentBase* sender, KfCore::KfCoreManager& manager) override;
 };
 
 class ApiGetGlobalFolder : public ApiObjectResultCommand {
 public:
     const char* GetApiName() const override { return "get_global_folder"; }
-    bool ParseArguments(KfApiObjectTable& table, QJsonObject arguments) override;
+    bool ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments) override;
     bool Execute(Core::ComponentBase* sender, KfCore::KfCoreManager& manager) override;
 };
 
 // Commands about one required "workunit".
 class ApiWorkUnitQueryCommand : public ApiObjectResultCommand {
 public:
-    bool ParseArguments(KfApiObjectTable& table, QJsonObject arguments) override;
+    bool ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments) override;
 };
 
 class ApiGetCueSheetRootFolder : public ApiWorkUnitQueryCommand {
@@ -175,7 +175,7 @@ public:
 class ApiGetProjectMaterialInfo : public ApiObjectResultCommand {
 public:
     const char* GetApiName() const override { return "get_project_materialinfo"; }
-    bool ParseArguments(KfApiObjectTable& table, QJsonObject arguments) override;
+    bool ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments) override;
     bool Execute(Core::ComponentBase* sender, KfCore::KfCoreManager& manager) override;
 };
 
@@ -188,14 +188,14 @@ public:
 class ApiGetWorkUnit : public ApiObjectResultCommand {
 public:
     const char* GetApiName() const override { return "get_workunit"; }
-    bool ParseArguments(KfApiObjectTable& table, QJsonObject arguments) override;
+    bool ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments) override;
     bool Execute(Core::ComponentBase* sender, KfCore::KfCoreManager& manager) override;
 };
 
 class ApiGetSelectedObjects : public ApiObjectListCommand {
 public:
     const char* GetApiName() const override { return "get_selected_objects"; }
-    bool ParseArguments(KfApiObjectTable& table, QJsonObject arguments) override;
+    bool ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments) override;
     bool Execute(Core::ComponentBase* sender, KfCore::KfCoreManager& manager) override;
 };
 
@@ -203,7 +203,7 @@ class ApiSelectObject : public ApiTreeCommand {
 public:
     const char* GetApiName() const override { return "select_object"; }
     void Reset() override { target_ = nullptr; }
-    bool ParseArguments(KfApiObjectTable& table, QJsonObject arguments) override;
+    bool ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments) override;
     bool Execute(Core::ComponentBase* sender, KfCore::KfCoreManager& manager) override;
     bool WriteResponse(KfApiObjectTable& table, KfApiJsonWriter& writer) override;
 

@@ -22,14 +22,14 @@ using Selka::Selka2Object;
 
 namespace {
 
-KfOoBase* ResolveTarget(KfApiObjectTable& table, const QJsonObject& arguments)
+KfOoBase* ResolveTarget(KfApiObjectTable& table, const KfApiJsonObject& arguments)
 {
     return GetArgumentObject(table, arguments, "target");
 }
 
 // The target and the one field name of a value command; false, with the
 // refusal in `error`, when either is missing.
-bool ReadTargetAndFieldName(KfApiObjectTable& table, const QJsonObject& arguments, KfOoBase*& target,
+bool ReadTargetAndFieldName(KfApiObjectTable& table, const KfApiJsonObject& arguments, KfOoBase*& target,
                             std::string& name, std::string& error)
 {
     target = ResolveTarget(table, arguments);
@@ -46,11 +46,17 @@ const ClassTypeInfo& ClassOf(const Selka2Object* object)
     return GetClassTypeInfo(object->GetTypeInfo());
 }
 
-bool IsReferenceField(const ClassTypeInfo& classRecord, const std::string& key)
+// Whether the class has the value's field; when it has, the value learns
+// the field and whether it holds an object. One lookup for all of it.
+bool FindValueField(const ClassTypeInfo& classRecord, ApiFieldValue& value)
 {
     bool found = false;
-    const Reflection::Field& field = classRecord.FindField(key, found);
-    return found && field.GetTypeInfo().IsPointer();
+    const Reflection::Field& field = classRecord.FindField(value.key, found);
+    if (!found)
+        return false;
+    value.field = &field;
+    value.isReference = field.GetTypeInfo().IsPointer();
+    return true;
 }
 
 // The encryption key never leaves the program; 0 means no encryption.
@@ -61,8 +67,7 @@ std::string Shown(const std::string& key, std::string text)
 
 void ReadField(KfCore::KfCoreManager& manager, KfOoBase* target, ApiFieldValue& field)
 {
-    const ClassTypeInfo& classRecord = ClassOf(target);
-    std::string text = Selka::Selka2Converter::FieldToString(target, classRecord, field.key);
+    std::string text = Selka::Selka2Converter::ToString(target, *field.field);
     if (!field.isReference) {
         field.text = Shown(field.key, ConvertApiValueName(field.key, text, StoredToScript));
         return;
@@ -81,7 +86,7 @@ void ApiGetValue::Reset()
     fields_.clear();
 }
 
-bool ApiGetValue::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
+bool ApiGetValue::ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments)
 {
     std::string name;
     std::string error;
@@ -93,11 +98,10 @@ bool ApiGetValue::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
     ApiFieldValue field;
     field.name = name;
     field.key = GetFieldKeyFromApiFieldName(name, classRecord);
-    if (!classRecord.HasField(field.key)) {
+    if (!FindValueField(classRecord, field)) {
         SetErrorMessage(KfApiMessage::FieldNotAvailable(field.key));
         return false;
     }
-    field.isReference = IsReferenceField(classRecord, field.key);
     fields_.push_back(std::move(field));
     return true;
 }
@@ -117,7 +121,7 @@ bool ApiGetValue::WriteResponse(KfApiObjectTable& table, KfApiJsonWriter& writer
     return true;
 }
 
-bool ApiGetValues::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
+bool ApiGetValues::ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments)
 {
     target_ = ResolveTarget(table, arguments);
     if (!target_) {
@@ -136,11 +140,10 @@ bool ApiGetValues::ParseArguments(KfApiObjectTable& table, QJsonObject arguments
         ApiFieldValue field;
         field.name = name;
         field.key = GetFieldKeyFromApiFieldName(name, classRecord);
-        if (!classRecord.HasField(field.key)) {
+        if (!FindValueField(classRecord, field)) {
             SetErrorMessage(KfApiMessage::FieldNotAvailable(name));
             return false;
         }
-        field.isReference = IsReferenceField(classRecord, field.key);
         fields_.push_back(std::move(field));
     }
     return true;
@@ -170,11 +173,10 @@ bool ApiSetValue::AddField(KfApiObjectTable& table, const std::string& name, con
     field.name = name;
     field.key = GetFieldKeyFromApiFieldName(name, classRecord);
     field.text = ConvertApiValueName(field.key, value, ScriptToStored);
-    if (!classRecord.HasField(field.key)) {
+    if (!FindValueField(classRecord, field)) {
         SetErrorMessage(KfApiMessage::FieldNotAvailable(field.key));
         return false;
     }
-    field.isReference = IsReferenceField(classRecord, field.key);
     // An id the table does not know clears the reference.
     if (field.isReference)
         field.object = field.text.empty() ? nullptr : table.FindObject(field.text);
@@ -182,7 +184,7 @@ bool ApiSetValue::AddField(KfApiObjectTable& table, const std::string& name, con
     return true;
 }
 
-bool ApiSetValue::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
+bool ApiSetValue::ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments)
 {
     std::string name;
     std::string error;
@@ -213,7 +215,7 @@ bool ApiSetValue::WriteResponse(KfApiObjectTable&, KfApiJsonWriter& writer)
     return true;
 }
 
-bool ApiSetValues::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
+bool ApiSetValues::ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments)
 {
     namesFailedKey_ = true;
     target_ = ResolveTarget(table, arguments);
@@ -230,7 +232,7 @@ bool ApiSetValues::ParseArguments(KfApiObjectTable& table, QJsonObject arguments
     return true;
 }
 
-bool ApiGetUserSettings::ParseArguments(KfApiObjectTable&, QJsonObject)
+bool ApiGetUserSettings::ParseArguments(KfApiObjectTable&, KfApiJsonObject)
 {
     return true;
 }
@@ -266,7 +268,7 @@ void ApiGetActualValue::Reset()
     text_.clear();
 }
 
-bool ApiGetActualValue::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
+bool ApiGetActualValue::ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments)
 {
     target_ = ResolveTarget(table, arguments);
     if (!target_) {

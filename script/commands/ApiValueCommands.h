@@ -5,6 +5,10 @@
 
 #include "script/KfApiBase.h"
 
+namespace Qivx::Reflection {
+class Field;
+}
+
 namespace Qivx::Zel2::QivKestoForge::KfCore {
 class KfOoBase;
 class KfOoTargetConfigBase;
@@ -19,6 +23,8 @@ namespace Qivx::Zel2::QivKestoForge::KfApi {
 struct ApiFieldValue {
     std::string name;
     std::string key;
+    // The class's field of that key, once it is known to have one.
+    const Reflection::Field* field = nullptr;
     bool isReference = false;
     std::string text;
     KfCore::KfOoBase* object = nullptr;
@@ -28,7 +34,7 @@ class ApiGetValue : public KfApiBase {
 public:
     const char* GetApiName() const override { return "get_value"; }
     void Reset() override;
-    bool ParseArguments(KfApiObjectTable& table, QJsonObject arguments) override;
+    bool ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments) override;
     bool Execute(Core::ComponentBase* sender, KfCore::KfCoreManager& manager) override;
     bool WriteResponse(KfApiObjectTable& table, KfApiJsonWriter& writer) override;
 
@@ -40,7 +46,7 @@ protected:
 class ApiGetValues : public ApiGetValue {
 public:
     const char* GetApiName() const override { return "get_values"; }
-    bool ParseArguments(KfApiObjectTable& table, QJsonObject arguments) override;
+    bool ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments) override;
     bool WriteResponse(KfApiObjectTable& table, KfApiJsonWriter& writer) override;
 };
 
@@ -48,7 +54,7 @@ class ApiSetValue : public KfApiBase {
 public:
     const char* GetApiName() const override { return "set_value"; }
     void Reset() override;
-    bool ParseArguments(KfApiObjectTable& table, QJsonObject arguments) override;
+    bool ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments) override;
     bool Execute(Core::ComponentBase* sender, KfCore::KfCoreManager& manager) override;
     bool WriteResponse(KfApiObjectTable& table, KfApiJsonWriter& writer) override;
 
@@ -66,14 +72,14 @@ protected:
 class ApiSetValues : public ApiSetValue {
 public:
     const char* GetApiName() const override { return "set_values"; }
-    bool ParseArguments(KfApiObjectTable& table, QJsonObject arguments) override;
+    bool ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments) override;
 };
 
 class ApiGetUserSettings : public KfApiBase {
 public:
     const char* GetApiName() const override { return "get_user_settings"; }
     void Reset() override { settings_ = nullptr; }
-    bool ParseArguments(KfApiObjectTable& table, QJsonObject arguments) override;
+    bool ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments) override;
     bool Execute(Core::ComponentBase* sender, KfCore::KfCoreManager& manager) override;
     bool WriteResponse(KfApiObjectTable& table, KfApiJsonWriter& writer) override;
 
@@ -85,7 +91,7 @@ class ApiGetActualValue : public KfApiBase {
 public:
     const char* GetApiName() const override { return "get_actual_value"; }
     void Reset() override;
-    bool ParseArguments(KfApiObjectTable& table, QJsonObject arguments) override;
+    bool ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments) override;
     bool Execute(Core::ComponentBase* sender, KfCore::KfCoreManager& manager) override;
     bool WriteResponse(KfApiObjectTable& table, KfApiJsonWriter& writer) override;
 

@@ -205,6 +205,8 @@ public:
         Wait([this] { return socket_.state() == QAbstractSocket::ConnectedState; });
     }
     void Send(const std::string& bytes) { socket_.write(bytes.data(), static_cast<qint64>(bytes.size())); }
+    // The socket reads no more than this ahead of Reply.
+    void ReadAtMost(qint64 bytes) { socket_.setReadBufferSize(bytes); }
     // The next reply's body; empty when none came in time.
     std::string Reply()
     {
@@ -276,6 +278,24 @@ TEST_F(ScriptServerTest, AssemblesFramesAcrossReadsAndSplitsJoinedOnes)
     // A length of 0 is an empty request.
     client.Send(Frame(""));
     EXPECT_EQ(client.Reply(), kParseError);
+}
+
+TEST_F(ScriptServerTest, KeepsTheRepliesOfAClientThatReadsLateInOrder)
+{
+    // More replies than the connection holds while the client reads little:
+    // they wait in the server, its next requests wait too, and everything
+    // leaves in order as the client reads. The first request is larger than
+    // one read.
+    Client client(port);
+    client.ReadAtMost(1024);
+    std::vector<std::string> modules;
+    for (int i = 0; i < 100; ++i) {
+        modules.push_back(std::to_string(i) + std::string(i == 0 ? 200000 : 100000, 'm'));
+        client.Send(Frame(R"({"request":{"module":")" + modules.back() + R"(","function":"ping"}})"));
+    }
+    for (const std::string& module : modules)
+        ASSERT_EQ(client.Reply(), R"({"response":{"module":")" + module +
+                                      R"(","function":"ping","version":"1.0.0","status":"success"}})");
 }
 
 TEST_F(ScriptServerTest, ClosesOnlyTheConnectionThatBreaksTheRules)

@@ -12,6 +12,7 @@
 
 #include "framework/objects/Selka2Tree.h"
 #include "framework/reflection/ClassTypeInfo.h"
+#include "framework/reflection/FieldBuilder.h"
 #include "project/KfModelIncludes.h"
 #include "project/KfProjectGenerator.h"
 #include "project/core/KfCoreManager.h"
@@ -241,6 +242,31 @@ TEST(ApiFieldNames, AliasesApplyOnlyWhereTheClassHasTheKey)
     };
     for (const Case& c : cases)
         EXPECT_EQ(KfApi::GetFieldKeyFromApiFieldName(c.name, Qivx::GetClassTypeInfo(c.type)), c.key) << c.name;
+}
+
+// A class of this test alone, which gains a field after a name was asked.
+struct LateFields : Qivx::Selka::Selka2Object {
+    const int& GetA() const { return a; }
+    void SetA(int v) { a = v; }
+    int a = 0;
+};
+
+TEST(ApiFieldNames, AKeyIsMadeAgainOnceTheClassGainsAField)
+{
+    QivTest::InitializeMetaOnce();
+    Qivx::Reflection::FieldMap none;
+    std::vector<Qivx::TypeInfo> bases;
+    std::vector<Qivx::Attribute*> attributes;
+    Qivx::RegisterClassTypeInfo(Qivx::TypeInfoOf<LateFields>(), "QivTest.LateFields", none, bases, attributes, false);
+    const Qivx::ClassTypeInfo& handle = Qivx::GetClassTypeInfo(Qivx::TypeInfoOf<LateFields>());
+    EXPECT_EQ(KfApi::GetFieldKeyFromApiFieldName("CodecType", handle), "CodecType");
+    EXPECT_EQ(KfApi::GetFieldKeyFromApiFieldName("CodecType", handle), "CodecType");
+
+    Qivx::Reflection::FieldMap added;
+    added.emplace("VoicePoolCodecType", Qivx::Reflection::make_accessor_field<LateFields>(
+                                            "VoicePoolCodecType", &LateFields::GetA, &LateFields::SetA, true, {}));
+    ASSERT_TRUE(Qivx::AddClassFields(Qivx::TypeInfoOf<LateFields>(), added));
+    EXPECT_EQ(KfApi::GetFieldKeyFromApiFieldName("CodecType", handle), "VoicePoolCodecType");
 }
 
 TEST_F(ApiTreeQueryTest, SetValueNeedsAnEditorThatWrites)

@@ -51,7 +51,7 @@ public:
     explicit ListCommand(int count) : count_(count) {}
     const char* GetApiName() const override { return "list_stub"; }
     void Reset() override {}
-    bool ParseArguments(KfApiObjectTable&, QJsonObject) override { return true; }
+    bool ParseArguments(KfApiObjectTable&, KfApiJsonObject) override { return true; }
     bool Execute(ComponentBase*, KfCore::KfCoreManager&) override { return true; }
     bool WriteResponse(KfApiObjectTable&, KfApiJsonWriter& writer) override
     {
@@ -74,7 +74,7 @@ class ThrowingCommand : public KfApiBase {
 public:
     const char* GetApiName() const override { return "throw_stub"; }
     void Reset() override {}
-    bool ParseArguments(KfApiObjectTable&, QJsonObject arguments) override
+    bool ParseArguments(KfApiObjectTable&, KfApiJsonObject arguments) override
     {
         step_ = GetJsonString(arguments, "step");
         if (step_ == "parse")

@@ -65,7 +65,7 @@ struct StubEngine {
 int DispatchThroughHost(void* context, const char* request, int, char* reply, int capacity)
 {
     auto* host = static_cast<KfScriptPluginHost*>(context);
-    const QJsonObject parsed = KfApi::GetJsonObject(KfApi::ParseJsonObject(request), "request");
+    const KfApi::KfApiJsonObject parsed = KfApi::GetJsonObject(KfApi::ParseJsonObject(request), "request");
     std::string log;
     return host->DispatchRequest(nullptr, KfApi::GetJsonString(parsed, "module"),
                                  KfApi::GetJsonString(parsed, "function"), KfApi::GetJsonObject(parsed, "arguments"),

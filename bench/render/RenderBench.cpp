@@ -148,16 +148,20 @@ Result Measured(double elapsed, int voices, int playing)
 }
 
 // The floor: the same voices mixed by the loop a hand-written mixer runs.
-// Per voice its 16-bit mono samples, its position, its rate step (linear
-// interpolation as the voice's resampler does, when the voice converts) and
-// its gain into each rack channel of the master bus, taken from the voice's
-// send router with the 16-bit scale folded in. Per chunk of the rack's own
-// sizes: the master bus's channels cleared, every voice converted and
-// added into them in one pass, and the chunk interleaved into the device's
-// frames. Nothing else: no voice list, locks, decoder calls or packets.
+// Per voice its 16-bit mono samples (a pointer and a length of its own, as
+// any voice has, though here they all play the same ones), its position,
+// its rate step (linear interpolation as the voice's resampler does, when
+// the voice converts) and its gain into each rack channel of the master
+// bus, taken from the voice's send router with the 16-bit scale folded in.
+// Per chunk of the rack's own sizes: the master bus's channels cleared,
+// every voice converted and added into them in one pass, and the chunk
+// interleaved into the device's frames. Nothing else: no voice list, locks,
+// decoder calls or packets.
 constexpr std::int32_t kFloorChannels = 2;
 
 struct FloorVoice {
+    const std::int16_t* data;
+    std::int64_t frames;
     std::int64_t position; // frames; in 1/4096 frames while resampling
     std::int32_t step;     // QIVKESTO_RESAMPLER_UNITY at the rack's rate
     float gains[kFloorChannels];
@@ -177,7 +181,7 @@ bool FloorVoiceOf(const QivKsrVoice* v, std::int32_t channels, FloorVoice* out)
     const QivKsrSendRouter* r = v->router;
     if (v->inputChannels != 1 || r->changed != 0 || channels > kFloorChannels)
         return false;
-    *out = FloorVoice{0, QIVKESTO_RESAMPLER_UNITY, {}};
+    *out = FloorVoice{nullptr, 0, 0, QIVKESTO_RESAMPLER_UNITY, {}};
     if (v->sourceRate != v->rackRate && v->sourceRate > 0 && v->rackRate > 0)
         out->step = std::int32_t(std::min<std::int64_t>(v->sourceRate, 8LL * v->rackRate) * 4096 / v->rackRate);
     for (std::int32_t s = 0; s < r->numSlots; ++s) {
@@ -227,9 +231,10 @@ Floor FloorOfPools(std::vector<std::int32_t> chunks)
     return floor;
 }
 
-void MixFloorVoice(FloorVoice& v, const std::int16_t* data, std::int64_t frames, float* __restrict left,
-                   float* __restrict right, std::int32_t n)
+void MixFloorVoice(FloorVoice& v, float* __restrict left, float* __restrict right, std::int32_t n)
 {
+    const std::int16_t* data = v.data;
+    const std::int64_t frames = v.frames;
     const float gl = v.gains[0];
     const float gr = v.gains[1];
     if (v.step == QIVKESTO_RESAMPLER_UNITY) {
@@ -266,7 +271,10 @@ void MixFloorVoice(FloorVoice& v, const std::int16_t* data, std::int64_t frames,
 // samples as the paths' warm-up renders.
 double TimeFloor(Floor floor, const std::vector<std::int16_t>& samples)
 {
-    const auto frames = std::int64_t(samples.size());
+    for (FloorVoice& v : floor.voices) {
+        v.data = samples.data();
+        v.frames = std::int64_t(samples.size());
+    }
     std::vector<float> bus(std::size_t(QIVKSR_BLOCK_SAMPLES) * kFloorChannels);
     std::vector<float> device(std::size_t(QIVKSR_BLOCK_SAMPLES) * kFloorChannels);
     float* left = bus.data();
@@ -274,7 +282,7 @@ double TimeFloor(Floor floor, const std::vector<std::int16_t>& samples)
     auto chunk = [&](std::int32_t n) {
         std::fill(bus.begin(), bus.end(), 0.0F);
         for (FloorVoice& v : floor.voices)
-            MixFloorVoice(v, samples.data(), frames, left, right, n);
+            MixFloorVoice(v, left, right, n);
         float* out = device.data();
         for (std::int32_t k = 0; k < n; ++k)
             for (std::int32_t c = 0; c < floor.channels; ++c)

@@ -10,18 +10,41 @@ void qivWorkArea_Initialize(void* work, std::size_t workSize, QivWorkArea* area)
     area->end = work != nullptr ? area->cursor + workSize : 0;
 }
 
+namespace {
+
+// The aligned start of `size` bytes in the area, or 0 when they do not fit.
+std::uintptr_t FitInArea(const QivWorkArea* area, std::size_t size, std::size_t alignment)
+{
+    const std::uintptr_t start = (area->cursor + alignment - 1) & ~(alignment - 1);
+    if (area->cursor == 0 || start < area->cursor || start > area->end || area->end - start < size)
+        return 0;
+    return start;
+}
+
+} // namespace
+
 void* qivWorkArea_Allocate(QivWorkArea* area, std::size_t size, std::size_t alignment)
 {
     if (area == nullptr || alignment == 0 || (alignment & (alignment - 1)) != 0) {
         qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2024010303", -2);
         return nullptr;
     }
-    const std::uintptr_t start = (area->cursor + alignment - 1) & ~(alignment - 1);
-    if (area->cursor == 0 || start < area->cursor || start > area->end
-        || area->end - start < size) {
+    const std::uintptr_t start = FitInArea(area, size, alignment);
+    if (start == 0) {
         qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2024010302", -3);
         return nullptr;
     }
+    area->cursor = start + size;
+    return reinterpret_cast<void*>(start);
+}
+
+void* qivWorkArea_TryAllocate(QivWorkArea* area, std::size_t size, std::size_t alignment)
+{
+    if (area == nullptr || alignment == 0 || (alignment & (alignment - 1)) != 0)
+        return nullptr;
+    const std::uintptr_t start = FitInArea(area, size, alignment);
+    if (start == 0)
+        return nullptr;
     area->cursor = start + size;
     return reinterpret_cast<void*>(start);
 }

@@ -16,6 +16,9 @@ void qivWorkArea_Initialize(void* work, std::size_t workSize, QivWorkArea* area)
 // the size. Null with "E2024010302" (code -3) when the rest of the area is
 // too small: handing out memory past the end would overwrite the caller's.
 void* qivWorkArea_Allocate(QivWorkArea* area, std::size_t size, std::size_t alignment);
+// The same without a report: null when the area is not given or the rest is
+// too small, for a caller that then takes the memory from elsewhere.
+void* qivWorkArea_TryAllocate(QivWorkArea* area, std::size_t size, std::size_t alignment);
 
 struct QivWorkSize {
     std::int64_t total = 0;

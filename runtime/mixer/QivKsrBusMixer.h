@@ -45,6 +45,21 @@ struct QivKsrBus {
     QivKsrDspChain chain;
 };
 
+// What qivKsrSendRouter_Mix notes on the buses it wrote `samples` samples
+// into. Inline: a directly mixed voice notes it in every block.
+inline void qivKsrSendRouter_MarkMixed(const QivKsrMixedBus* buses, std::int32_t busCount, std::int32_t samples)
+{
+    const std::int32_t valid = (samples + 31) & ~31;
+    for (std::int32_t b = 0; b < busCount; ++b) {
+        QivKsrBus* bus = buses[b].bus;
+        const std::int32_t channels = (buses[b].highest + 2) & ~1;
+        if (bus->dataChannels < channels)
+            bus->dataChannels = channels;
+        if (bus->validSamples < valid)
+            bus->validSamples = valid;
+    }
+}
+
 struct QivKsrBusMixer {
     QivKsrBus* buses[QIVKSR_MAX_BUSES];
     QivKsrBus* order[QIVKSR_MAX_BUSES];

@@ -65,6 +65,11 @@ std::int32_t qivKsrRackVoice_CalculateWorkSize(const QivKestoVoiceConfig* config
                                          Routes(config));
 }
 
+std::int32_t qivKsrRackVoice_CalculateRecordSize(const QivKestoVoiceConfig* config)
+{
+    return qivKsrVoice_CalculateRecordSize(Channels(config), Routes(config));
+}
+
 QivKestoVoiceHn qivKsrRackVoice_Create(const QivKestoVoiceConfig* config, void* work, std::int32_t size)
 {
     if (!qivKestoKsr_IsInitialized()) {
@@ -72,7 +77,8 @@ QivKestoVoiceHn qivKsrRackVoice_Create(const QivKestoVoiceConfig* config, void* 
         return nullptr;
     }
     QivKsrVoice* v = qivKsrVoice_Create(Channels(config), config != nullptr ? config->samplingRate : 48000,
-                                        Routes(config), config != nullptr ? config->ownerData : 0, work, size);
+                                        Routes(config), config != nullptr ? config->ownerData : 0, work, size,
+                                        config != nullptr ? config->records : nullptr);
     if (v != nullptr)
         qivKsrVoice_AddRoute(v, 0, 0, 1.0F);
     return v;
@@ -356,6 +362,7 @@ const QivKestoVoiceInterface kInterface = [] {
     ops.initializeLibrary = [](const void*, void*, std::int32_t) { return std::int32_t{1}; };
     ops.endServerCycle = qivKsrRackVoice_EndServerCycle;
     ops.calculateWorkSize = qivKsrRackVoice_CalculateWorkSize;
+    ops.calculateRecordSize = qivKsrRackVoice_CalculateRecordSize;
     ops.create = qivKsrRackVoice_Create;
     ops.destroy = qivKsrRackVoice_Destroy;
     ops.setUp = qivKsrRackVoice_Setup;

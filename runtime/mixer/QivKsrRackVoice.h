@@ -13,6 +13,8 @@ const QivKestoVoiceInterface* qivKsrRackVoice_GetInterface();
 
 // The table's own operations.
 std::int32_t qivKsrRackVoice_CalculateWorkSize(const QivKestoVoiceConfig* config);
+// Bytes of the configuration's records that a created voice takes.
+std::int32_t qivKsrRackVoice_CalculateRecordSize(const QivKestoVoiceConfig* config);
 // Null with "E10033103LV" while the renderer is not initialised.
 QivKestoVoiceHn qivKsrRackVoice_Create(const QivKestoVoiceConfig* config, void* work, std::int32_t size);
 void qivKsrRackVoice_Destroy(QivKestoVoiceHn voice);

@@ -269,19 +269,6 @@ std::int32_t qivKsrSendRouter_GetTaps(const QivKsrSendRouter* r, QivKsrBusMixer*
     return count;
 }
 
-void qivKsrSendRouter_MarkMixed(const QivKsrMixedBus* buses, std::int32_t busCount, std::int32_t samples)
-{
-    const std::int32_t valid = (samples + 31) & ~31;
-    for (std::int32_t b = 0; b < busCount; ++b) {
-        QivKsrBus* bus = buses[b].bus;
-        const std::int32_t channels = (buses[b].highest + 2) & ~1;
-        if (bus->dataChannels < channels)
-            bus->dataChannels = channels;
-        if (bus->validSamples < valid)
-            bus->validSamples = valid;
-    }
-}
-
 float qivKsrSendRouter_GetSendLevel(const QivKsrSendRouter* r, std::int32_t destination)
 {
     const std::int32_t s = r != nullptr ? FindSlot(r, destination) : -1;

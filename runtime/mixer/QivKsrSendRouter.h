@@ -63,9 +63,8 @@ struct QivKsrMixedBus {
 std::int32_t qivKsrSendRouter_GetTaps(const QivKsrSendRouter* router, QivKsrBusMixer* mixer, std::int32_t channels,
                                       QivKestoMixTap* taps, std::int32_t maxTaps, QivKsrMixedBus* buses,
                                       std::int32_t maxBuses, std::int32_t* busCount);
-// What qivKsrSendRouter_Mix notes on the buses it wrote `samples` samples
-// into.
-void qivKsrSendRouter_MarkMixed(const QivKsrMixedBus* buses, std::int32_t busCount, std::int32_t samples);
+// qivKsrSendRouter_MarkMixed (QivKsrBusMixer.h): what qivKsrSendRouter_Mix
+// notes on the buses it wrote into.
 float qivKsrSendRouter_GetSendLevel(const QivKsrSendRouter* router, std::int32_t destination);
 float qivKsrSendRouter_GetVolume(const QivKsrSendRouter* router);
 float qivKsrSendRouter_GetCurrentVolume(const QivKsrSendRouter* router);

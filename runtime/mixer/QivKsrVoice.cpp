@@ -336,18 +336,49 @@ std::int32_t qivKsrVoice_CalculateWorkSize(std::int32_t channels, std::int32_t, 
            8 + QIVKSR_ENVELOPE_WORK_SIZE + 8 + 2 * QIVKSR_VOICE_FILTER_WORK_SIZE;
 }
 
+std::int32_t qivKsrVoice_CalculateRecordSize(std::int32_t channels, std::int32_t maxRoutes)
+{
+    const std::int32_t router = qivKsrSendRouter_CalculateWorkSize(maxRoutes, channels, kRouterOutputs);
+    if (router < 0 || channels <= 0 || channels > QIVKSR_MAX_VOICE_CHANNELS)
+        return -1;
+    return std::int32_t(sizeof(QivKsrVoice) + alignof(QivKsrVoice)) + router + 16 +
+           qivKestoResampler_CalculateWorkSize(channels) + 8;
+}
+
 QivKsrVoice* qivKsrVoice_Create(std::int32_t channels, std::int32_t sourceRate, std::int32_t maxRoutes,
-                                std::uint64_t ownerData, void* work, std::int32_t workSize)
+                                std::uint64_t ownerData, void* work, std::int32_t workSize, QivWorkArea* records)
 {
     const std::int32_t routerSize = qivKsrSendRouter_CalculateWorkSize(maxRoutes, channels, kRouterOutputs);
     if (routerSize < 0 || channels <= 0 || channels > QIVKSR_MAX_VOICE_CHANNELS)
         return nullptr;
     QivWorkArea area;
     qivWorkArea_Initialize(work, std::size_t(std::max(workSize, 0)), &area);
+    const std::size_t resamplerSize = std::size_t(qivKestoResampler_CalculateWorkSize(channels));
+    // What every block reads goes to the records when they have room for it
+    // all; the work area still holds a place for it, so that its size does
+    // not depend on where the records went.
+    void* recordWork = nullptr;
+    void* routerRecord = nullptr;
+    void* resamplerRecord = nullptr;
+    if (records != nullptr) {
+        QivWorkArea taken = *records;
+        recordWork = qivWorkArea_TryAllocate(&taken, sizeof(QivKsrVoice), alignof(QivKsrVoice));
+        routerRecord = qivWorkArea_TryAllocate(&taken, std::size_t(routerSize), 16);
+        resamplerRecord = qivWorkArea_TryAllocate(&taken, resamplerSize, 8);
+        if (recordWork != nullptr && routerRecord != nullptr && resamplerRecord != nullptr)
+            *records = taken;
+        else
+            recordWork = routerRecord = resamplerRecord = nullptr;
+    }
     auto* v = static_cast<QivKsrVoice*>(qivWorkArea_Allocate(&area, sizeof(QivKsrVoice), alignof(QivKsrVoice)));
     void* routerWork = qivWorkArea_Allocate(&area, std::size_t(routerSize), 16);
     void* stagedRouterWork = qivWorkArea_Allocate(&area, std::size_t(routerSize), 16);
-    void* resamplerWork = qivWorkArea_Allocate(&area, std::size_t(qivKestoResampler_CalculateWorkSize(channels)), 8);
+    void* resamplerWork = qivWorkArea_Allocate(&area, resamplerSize, 8);
+    if (recordWork != nullptr) {
+        v = v != nullptr ? static_cast<QivKsrVoice*>(recordWork) : nullptr;
+        routerWork = routerWork != nullptr ? routerRecord : nullptr;
+        resamplerWork = resamplerWork != nullptr ? resamplerRecord : nullptr;
+    }
     void* envelopeWork = qivWorkArea_Allocate(&area, QIVKSR_ENVELOPE_WORK_SIZE, 8);
     void* biquadWork = qivWorkArea_Allocate(&area, QIVKSR_VOICE_FILTER_WORK_SIZE, 1);
     void* bandPassWork = qivWorkArea_Allocate(&area, QIVKSR_VOICE_FILTER_WORK_SIZE, 1);

@@ -15,6 +15,7 @@
 
 struct QivCs;
 struct QivKestoResampler;
+struct QivWorkArea;
 struct QivKsrBusMixer;
 struct QivKsrSendRouter;
 struct QivKsrVoiceList;
@@ -193,8 +194,14 @@ struct QivKsrVoiceContext {
 };
 
 std::int32_t qivKsrVoice_CalculateWorkSize(std::int32_t channels, std::int32_t sourceRate, std::int32_t maxRoutes);
+// Bytes of `records` that qivKsrVoice_Create takes: the voice record, its
+// router and its resampler, what a block reads. -1 as the work size.
+std::int32_t qivKsrVoice_CalculateRecordSize(std::int32_t channels, std::int32_t maxRoutes);
+// With `records`, the voice record, its router and its resampler come from
+// there when they all fit (the work area's size stays the same).
 QivKsrVoice* qivKsrVoice_Create(std::int32_t channels, std::int32_t sourceRate, std::int32_t maxRoutes,
-                                std::uint64_t ownerData, void* work, std::int32_t workSize);
+                                std::uint64_t ownerData, void* work, std::int32_t workSize,
+                                QivWorkArea* records = nullptr);
 void qivKsrVoice_Destroy(QivKsrVoice* voice);
 void qivKsrVoice_Prepare(QivKsrVoice* voice, std::int32_t inputChannels, std::int32_t rackChannels,
                          std::int32_t rackRate);

@@ -3,6 +3,8 @@
 #include "runtime/base/QivErr.h"
 #include "runtime/voice/QivKestoCore.h"
 
+#include <initializer_list>
+
 namespace {
 
 struct CodecRow {
@@ -23,6 +25,16 @@ const CodecRow kAiff{QIVKESTO_CODEC_TYPE_AIFF, qivKestoCodecAiff_GetInterface, "
                      QIVKESTO_PLAYER_FORMAT_WORD, true};
 const CodecRow kZel{QIVKESTO_CODEC_TYPE_ZEL, qivKestoCodecZel_GetInterface, "E2011031020", 1,
                     QIVKESTO_PLAYER_FORMAT_WORD, true};
+
+constexpr std::size_t kDecoderAlignment = 16;
+
+const CodecRow* RowOf(std::int32_t codecType)
+{
+    for (const CodecRow* row : {&kXpa, &kWave, &kAiff, &kZel})
+        if (row->codecType == codecType)
+            return row;
+    return nullptr;
+}
 
 const QivKestoCodecInterface* InterfaceOf(const CodecRow& row)
 {
@@ -47,7 +59,8 @@ std::int32_t WorkSize(const CodecRow& row, const QivKestoPlayerConfig& config, s
 }
 
 QivKestoPlayerHn Create(const CodecRow& row, const QivKestoPlayerConfig& config, std::int32_t channels,
-                        std::int32_t latency, void* work, std::int32_t workSize)
+                        std::int32_t latency, void* work, std::int32_t workSize,
+                        QivKestoPlayerRecords* records = nullptr)
 {
     const std::int32_t total = WorkSize(row, config, channels);
     const std::int32_t playerSize = PlayerSize(row, config);
@@ -65,14 +78,25 @@ QivKestoPlayerHn Create(const CodecRow& row, const QivKestoPlayerConfig& config,
         return nullptr;
     }
     const QivKestoStreamingParams params;
-    QivKestoPlayerHn player = qivKestoPlayer_CreateInWork(&config, &params, row.option, row.formatWord, work, playerSize);
+    QivKestoPlayerHn player =
+        qivKestoPlayer_CreateInWork(&config, &params, row.option, row.formatWord, work, playerSize, records);
     if (player == nullptr) {
         qivKesto_SafeFree(allocated);
         return nullptr;
     }
     qivKestoPlayer_SetCodecType(player, row.codecType);
-    qivKestoPlayer_AttachDecoder(player, InterfaceOf(row), channels, static_cast<std::uint8_t*>(work) + playerSize,
-                                 workSize - playerSize);
+    // The decoder is read with the player whenever its voice mixes from the
+    // data: it goes with the player's record when there are records.
+    void* decoderWork = static_cast<std::uint8_t*>(work) + playerSize;
+    std::int32_t decoderSize = workSize - playerSize;
+    if (records != nullptr) {
+        const std::int32_t size = total - playerSize;
+        if (void* taken = qivWorkArea_TryAllocate(&records->players, std::size_t(size), kDecoderAlignment)) {
+            decoderWork = taken;
+            decoderSize = size;
+        }
+    }
+    qivKestoPlayer_AttachDecoder(player, InterfaceOf(row), channels, decoderWork, decoderSize);
     if (row.setsLatency)
         qivKestoPlayer_SetDecodeLatency(player, latency);
     qivKestoPlayer_SetAllocatedBlock(player, allocated);
@@ -88,7 +112,7 @@ std::int32_t StandardWorkSize(const CodecRow& row, const QivKestoCodecPlayerConf
 }
 
 QivKestoPlayerHn StandardCreate(const CodecRow& row, const QivKestoCodecPlayerConfig* codecConfig, void* work,
-                                std::int32_t workSize)
+                                std::int32_t workSize, QivKestoPlayerRecords* records)
 {
     const QivKestoCodecPlayerConfig defaults;
     if (codecConfig == nullptr)
@@ -96,7 +120,7 @@ QivKestoPlayerHn StandardCreate(const CodecRow& row, const QivKestoCodecPlayerCo
     QivKestoPlayerConfig config;
     std::int32_t channels = 0;
     qivKestoPlayer_ConvertConfig(codecConfig, &config, &channels);
-    return Create(row, config, channels, codecConfig->decode_latency, work, workSize);
+    return Create(row, config, channels, codecConfig->decode_latency, work, workSize, records);
 }
 
 QivKestoPlayerConfig XpaMxConfig(const QivKestoXpaMxPlayerConfig* mx)
@@ -115,14 +139,28 @@ QivKestoPlayerConfig XpaMxConfig(const QivKestoXpaMxPlayerConfig* mx)
 
 } // namespace
 
+void qivKestoCodecPlayer_CalculateRecordSizes(std::int32_t codecType, const QivKestoCodecPlayerConfig* codecConfig,
+                                              std::int32_t* player, std::int32_t* voice)
+{
+    QivKestoPlayerConfig config;
+    std::int32_t channels = 0;
+    qivKestoPlayer_ConvertConfig(codecConfig, &config, &channels);
+    qivKestoPlayer_CalculateRecordSizes(&config, player, voice);
+    const CodecRow* row = RowOf(codecType);
+    const std::int32_t decoder = row != nullptr ? qivKestoPlayer_CalculateDecoderWorkSize(InterfaceOf(*row), channels) : -1;
+    if (decoder >= 0)
+        *player += decoder + std::int32_t(kDecoderAlignment);
+}
+
 std::int32_t qivKestoXpaPlayer_CalculateWorkSize(const QivKestoCodecPlayerConfig* config)
 {
     return StandardWorkSize(kXpa, config);
 }
 
-QivKestoPlayerHn qivKestoXpaPlayer_Create(const QivKestoCodecPlayerConfig* config, void* work, std::int32_t workSize)
+QivKestoPlayerHn qivKestoXpaPlayer_Create(const QivKestoCodecPlayerConfig* config, void* work, std::int32_t workSize,
+                                       QivKestoPlayerRecords* records)
 {
-    return StandardCreate(kXpa, config, work, workSize);
+    return StandardCreate(kXpa, config, work, workSize, records);
 }
 
 std::int32_t qivKestoWavePlayer_CalculateWorkSize(const QivKestoCodecPlayerConfig* config)
@@ -130,9 +168,10 @@ std::int32_t qivKestoWavePlayer_CalculateWorkSize(const QivKestoCodecPlayerConfi
     return StandardWorkSize(kWave, config);
 }
 
-QivKestoPlayerHn qivKestoWavePlayer_Create(const QivKestoCodecPlayerConfig* config, void* work, std::int32_t workSize)
+QivKestoPlayerHn qivKestoWavePlayer_Create(const QivKestoCodecPlayerConfig* config, void* work, std::int32_t workSize,
+                                       QivKestoPlayerRecords* records)
 {
-    return StandardCreate(kWave, config, work, workSize);
+    return StandardCreate(kWave, config, work, workSize, records);
 }
 
 std::int32_t qivKestoAiffPlayer_CalculateWorkSize(const QivKestoCodecPlayerConfig* config)
@@ -140,9 +179,10 @@ std::int32_t qivKestoAiffPlayer_CalculateWorkSize(const QivKestoCodecPlayerConfi
     return StandardWorkSize(kAiff, config);
 }
 
-QivKestoPlayerHn qivKestoAiffPlayer_Create(const QivKestoCodecPlayerConfig* config, void* work, std::int32_t workSize)
+QivKestoPlayerHn qivKestoAiffPlayer_Create(const QivKestoCodecPlayerConfig* config, void* work, std::int32_t workSize,
+                                       QivKestoPlayerRecords* records)
 {
-    return StandardCreate(kAiff, config, work, workSize);
+    return StandardCreate(kAiff, config, work, workSize, records);
 }
 
 std::int32_t qivKestoZelPlayer_CalculateWorkSize(const QivKestoCodecPlayerConfig* config)
@@ -150,9 +190,10 @@ std::int32_t qivKestoZelPlayer_CalculateWorkSize(const QivKestoCodecPlayerConfig
     return StandardWorkSize(kZel, config);
 }
 
-QivKestoPlayerHn qivKestoZelPlayer_Create(const QivKestoCodecPlayerConfig* config, void* work, std::int32_t workSize)
+QivKestoPlayerHn qivKestoZelPlayer_Create(const QivKestoCodecPlayerConfig* config, void* work, std::int32_t workSize,
+                                       QivKestoPlayerRecords* records)
 {
-    return StandardCreate(kZel, config, work, workSize);
+    return StandardCreate(kZel, config, work, workSize, records);
 }
 
 std::int32_t qivKestoXpaMxPlayer_CalculateWorkSize(const QivKestoXpaMxPlayerConfig* config)

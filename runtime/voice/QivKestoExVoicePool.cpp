@@ -9,6 +9,7 @@
 #include "runtime/voice/QivKestoCore.h"
 #include "runtime/voice/QivKestoInstrument.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -94,7 +95,11 @@ struct PoolPlan {
     std::int32_t minChannels;
     std::int32_t extraBytes;
     std::int32_t (*voiceWorkSize)(const void* config);
-    QivKestoPlayerHn (*createVoice)(const void* config, void* work, std::int32_t size);
+    QivKestoPlayerHn (*createVoice)(const void* config, void* work, std::int32_t size,
+                                    QivKestoPlayerRecords* records);
+    // Bytes each voice takes of the players' and the voices' records; null
+    // when the voices keep their records in their own work areas.
+    void (*recordSizes)(const void* config, std::int32_t* player, std::int32_t* voice);
     const void* voiceConfig;
     const void* extra;
     // For the configuration's log lines.
@@ -153,6 +158,26 @@ void LogPool(const PoolPlan& plan, QivKestoVoicePoolHn pool)
 // one player to the next defeats that and doubles the cost of a block.
 std::int32_t AlignVoice(std::int32_t value) { return (value + 63) / 64 * 64; }
 
+// The players' records, then the voices' records, each packed for all the
+// pool's voices: a server step walks the players and a block the voices,
+// and with the records in the voices' own work areas, among their packets
+// and decoders, each of thousands of voices would be a page of its own.
+struct RecordLayout {
+    std::int32_t player = 0;
+    std::int32_t voice = 0;
+};
+
+RecordLayout RecordsOf(const PoolPlan& plan)
+{
+    RecordLayout layout;
+    if (plan.recordSizes != nullptr) {
+        plan.recordSizes(plan.voiceConfig, &layout.player, &layout.voice);
+        layout.player = AlignVoice(std::max(layout.player, 0));
+        layout.voice = AlignVoice(std::max(layout.voice, 0));
+    }
+    return layout;
+}
+
 std::int32_t WorkSize(const PoolPlan& plan)
 {
     const std::int32_t base = qivKestoVoicePool_CalculateBaseWorkSize(plan.numVoices);
@@ -161,7 +186,9 @@ std::int32_t WorkSize(const PoolPlan& plan)
     const std::int32_t voice = plan.voiceWorkSize(plan.voiceConfig);
     if (voice < 0)
         return -1;
-    const std::int64_t total = std::int64_t(AlignVoice(base)) + std::int64_t(plan.numVoices) * AlignVoice(voice) +
+    const RecordLayout records = RecordsOf(plan);
+    const std::int64_t total = std::int64_t(AlignVoice(base)) +
+                               std::int64_t(plan.numVoices) * (AlignVoice(voice) + records.player + records.voice) +
                                plan.extraBytes + 64;
     return total > 0x7FFFFFFF ? -1 : static_cast<std::int32_t>(total);
 }
@@ -180,8 +207,16 @@ QivKestoVoicePoolHn Build(const PoolPlan& plan, void* work, std::int32_t workSiz
     if (pool == nullptr)
         return nullptr;
     const std::int32_t voiceSize = AlignVoice(plan.voiceWorkSize(plan.voiceConfig));
+    const RecordLayout layout = RecordsOf(plan);
+    std::uint8_t* at = bytes + base;
+    QivKestoPlayerRecords records;
+    qivWorkArea_Initialize(at, std::size_t(plan.numVoices) * std::size_t(layout.player), &records.players);
+    at += std::int64_t(plan.numVoices) * layout.player;
+    qivWorkArea_Initialize(at, std::size_t(plan.numVoices) * std::size_t(layout.voice), &records.voices);
+    at += std::int64_t(plan.numVoices) * layout.voice;
     for (std::int32_t i = 0; i < plan.numVoices; ++i) {
-        QivKestoPlayerHn player = plan.createVoice(plan.voiceConfig, bytes + base + std::int64_t(i) * voiceSize, voiceSize);
+        QivKestoPlayerHn player = plan.createVoice(plan.voiceConfig, at + std::int64_t(i) * voiceSize, voiceSize,
+                                                   plan.recordSizes != nullptr ? &records : nullptr);
         if (player == nullptr) {
             qivKestoVoicePool_ReleasePlayers(pool);
             return nullptr;
@@ -189,7 +224,7 @@ QivKestoVoicePoolHn Build(const PoolPlan& plan, void* work, std::int32_t workSiz
         qivKestoVoicePool_AddPlayer(pool, player);
     }
     if (plan.extraBytes > 0) {
-        void* copy = bytes + base + std::int64_t(plan.numVoices) * voiceSize;
+        void* copy = at + std::int64_t(plan.numVoices) * voiceSize;
         std::memcpy(copy, plan.extra, std::size_t(plan.extraBytes));
         qivKestoVoicePool_SetExtra(pool, copy);
     }
@@ -240,8 +275,9 @@ QivKestoVoicePoolHn Allocate(const PoolPlan& plan, const void* config, void* wor
 // streaming only.
 struct StandardVoice {
     QivKestoCodecPlayerConfig config;
+    std::int32_t codecType;
     std::int32_t (*workSize)(const QivKestoCodecPlayerConfig*);
-    QivKestoPlayerHn (*create)(const QivKestoCodecPlayerConfig*, void*, std::int32_t);
+    QivKestoPlayerHn (*create)(const QivKestoCodecPlayerConfig*, void*, std::int32_t, QivKestoPlayerRecords*);
 };
 
 PoolPlan StandardPlan(const PoolKind& kind, const QivKestoExStandardVoicePoolConfig* config, StandardVoice& voice)
@@ -264,9 +300,13 @@ PoolPlan StandardPlan(const PoolKind& kind, const QivKestoExStandardVoicePoolCon
         const auto* v = static_cast<const StandardVoice*>(c);
         return v->workSize(&v->config);
     };
-    plan.createVoice = [](const void* c, void* work, std::int32_t size) {
+    plan.createVoice = [](const void* c, void* work, std::int32_t size, QivKestoPlayerRecords* records) {
         const auto* v = static_cast<const StandardVoice*>(c);
-        return v->create(&v->config, work, size);
+        return v->create(&v->config, work, size, records);
+    };
+    plan.recordSizes = [](const void* c, std::int32_t* player, std::int32_t* voice) {
+        const auto* v = static_cast<const StandardVoice*>(c);
+        qivKestoCodecPlayer_CalculateRecordSizes(v->codecType, &v->config, player, voice);
     };
     return plan;
 }
@@ -297,7 +337,7 @@ PoolPlan XpaMxPlan(const QivKestoExXpaMxVoicePoolConfig* config, XpaMxVoice& voi
     plan.voiceWorkSize = [](const void* c) {
         return qivKestoXpaMxPlayer_CalculateWorkSize(&static_cast<const XpaMxVoice*>(c)->config);
     };
-    plan.createVoice = [](const void* c, void* work, std::int32_t size) {
+    plan.createVoice = [](const void* c, void* work, std::int32_t size, QivKestoPlayerRecords*) {
         return qivKestoXpaMxPlayer_Create(&static_cast<const XpaMxVoice*>(c)->config, work, size);
     };
     return plan;
@@ -324,16 +364,20 @@ PoolPlan InstrumentPlan(const QivKestoExInstrumentVoicePoolConfig* config)
     plan.voiceWorkSize = [](const void* c) {
         return qivKestoInstrument_CalculateWorkSize(static_cast<const QivKestoInstrumentPlayerConfig*>(c));
     };
-    plan.createVoice = [](const void* c, void* work, std::int32_t size) {
+    plan.createVoice = [](const void* c, void* work, std::int32_t size, QivKestoPlayerRecords*) {
         return qivKestoInstrumentPlayer_Create(static_cast<const QivKestoInstrumentPlayerConfig*>(c), work, size);
     };
     return plan;
 }
 
-const StandardVoice kZelVoice{{}, qivKestoZelPlayer_CalculateWorkSize, qivKestoZelPlayer_Create};
-const StandardVoice kXpaVoice{{}, qivKestoXpaPlayer_CalculateWorkSize, qivKestoXpaPlayer_Create};
-const StandardVoice kWaveVoice{{}, qivKestoWavePlayer_CalculateWorkSize, qivKestoWavePlayer_Create};
-const StandardVoice kAiffVoice{{}, qivKestoAiffPlayer_CalculateWorkSize, qivKestoAiffPlayer_Create};
+const StandardVoice kZelVoice{{}, QIVKESTO_CODEC_TYPE_ZEL, qivKestoZelPlayer_CalculateWorkSize,
+                              qivKestoZelPlayer_Create};
+const StandardVoice kXpaVoice{{}, QIVKESTO_CODEC_TYPE_XPA, qivKestoXpaPlayer_CalculateWorkSize,
+                              qivKestoXpaPlayer_Create};
+const StandardVoice kWaveVoice{{}, QIVKESTO_CODEC_TYPE_WAVE, qivKestoWavePlayer_CalculateWorkSize,
+                               qivKestoWavePlayer_Create};
+const StandardVoice kAiffVoice{{}, QIVKESTO_CODEC_TYPE_AIFF, qivKestoAiffPlayer_CalculateWorkSize,
+                               qivKestoAiffPlayer_Create};
 
 std::int32_t StandardSize(const PoolKind& kind, const StandardVoice& proto, const QivKestoExStandardVoicePoolConfig* c)
 {

@@ -15,16 +15,16 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <iterator>
 #include <new>
 
 namespace {
 
-enum class SourceKind { None, Memory, File, Render };
+enum class SourceKind : std::uint8_t { None, Memory, File, Render };
 
 constexpr std::int32_t kMaxSends = 8;
-constexpr std::int32_t kMaxPath = 512;
 constexpr std::int32_t kBytesPerSample = 4;
 
 } // namespace
@@ -44,12 +44,13 @@ namespace {
 
 } // namespace
 
-struct QivKestoPlayerObj {
-    // What a server step reads comes first, then what the voice's direct
-    // mix reads, in two cache lines: with thousands of players none of
-    // them stays in the cache from one step to the next.
+struct alignas(64) QivKestoPlayerObj {
+    // What a server step reads comes first, in two cache lines, then what
+    // the voice's direct mix reads besides: with thousands of players none
+    // of them stays in the cache from one step to the next.
     QivKestoPlayerObj* next;
-    QivKestoVoice* voice;
+    QivKestoVoice* voice; // voiceRecord
+    QivKestoVoice voiceRecord;
     std::atomic<std::int32_t> status; // read by application threads while the server steps
     bool stopRequested;
     bool voiceStarted;
@@ -74,16 +75,16 @@ struct QivKestoPlayerObj {
     QivKestoXpaMxVoice* mixVoice;
     QivKestoBufferRecord* filling; // a packet being filled
     QivKestoBufferRecord* pending; // a packet the voice gave back
-    QivKestoCodecInstance* decoder; // selected by the header
-    const std::uint8_t* data;
-    std::int64_t dataSize;
-    std::int64_t position;
-    std::int64_t consumedTotal;
     // The player that followed this one a few places on in the last step:
     // fetched this early, its record is in the cache in time.
     QivKestoPlayerObj* ahead;
     std::int32_t rackId; // read by the sound voice of the player in every step
 
+    QivKestoCodecInstance* decoder; // selected by the header
+    const std::uint8_t* data;
+    std::int64_t dataSize;
+    std::int64_t position;
+    std::int64_t consumedTotal;
     std::int64_t startByte;
     std::int64_t delivered;
     QivKestoPlayerObj* previous;
@@ -147,13 +148,15 @@ struct QivKestoPlayerObj {
     float mixLevel;
     // The queue the file source hands its filled buffers to.
     QivKestoBufferQueue streamQueue;
-    // Last: it is large and read only when a file is opened.
-    char path[kMaxPath];
 };
 
 namespace {
 
 QivKestoPlayerObj* firstPlayer = nullptr;
+
+// What a step of a playing player reads of its record.
+constexpr std::size_t kStepBytes = 2 * 64;
+static_assert(offsetof(QivKestoPlayerObj, rackId) + sizeof(std::int32_t) <= kStepBytes);
 
 // One buffer a read, in the file system's read unit.
 QivKestoFileSourceConfig SourceConfig(const QivKestoStreamingParams& params)
@@ -1212,6 +1215,17 @@ std::int32_t qivKestoPlayer_CalculateWorkSize(const QivKestoPlayerConfig* config
     return total > 0x7FFFFFFF ? -1 : static_cast<std::int32_t>(total);
 }
 
+void qivKestoPlayer_CalculateRecordSizes(const QivKestoPlayerConfig* config, std::int32_t* player,
+                                         std::int32_t* voice)
+{
+    *player = std::int32_t(sizeof(QivKestoPlayerObj) + alignof(QivKestoPlayerObj));
+    *voice = 0;
+    if (config != nullptr) {
+        const QivKestoVoiceConfig voiceConfig = VoiceConfigOf(*config);
+        *voice = qivKestoVoice_CalculateRecordSize(config->soundRendererType, &voiceConfig);
+    }
+}
+
 std::int32_t qivKestoPlayer_CalculateDefaultWorkSize(const QivKestoPlayerConfig* config)
 {
     const QivKestoStreamingParams params;
@@ -1220,7 +1234,8 @@ std::int32_t qivKestoPlayer_CalculateDefaultWorkSize(const QivKestoPlayerConfig*
 
 QivKestoPlayerHn qivKestoPlayer_CreateInWork(const QivKestoPlayerConfig* config,
                                              const QivKestoStreamingParams* params, std::int32_t option,
-                                             std::uint32_t formatWord, void* work, std::int32_t workSize)
+                                             std::uint32_t formatWord, void* work, std::int32_t workSize,
+                                             QivKestoPlayerRecords* records)
 {
     if (!ValidConfig(config, "E2008122402"))
         return nullptr;
@@ -1241,8 +1256,13 @@ QivKestoPlayerHn qivKestoPlayer_CreateInWork(const QivKestoPlayerConfig* config,
     std::memset(work, 0, static_cast<std::size_t>(needed));
     QivWorkArea area;
     qivWorkArea_Initialize(work, static_cast<std::size_t>(workSize), &area);
-    auto* p = new (qivWorkArea_Allocate(&area, sizeof(QivKestoPlayerObj), alignof(QivKestoPlayerObj)))
-        QivKestoPlayerObj{};
+    // The work area keeps a place for the record wherever it goes, so that
+    // its size does not depend on the records.
+    void* place = qivWorkArea_Allocate(&area, sizeof(QivKestoPlayerObj), alignof(QivKestoPlayerObj));
+    void* record = records != nullptr ? qivWorkArea_TryAllocate(&records->players, sizeof(QivKestoPlayerObj),
+                                                                alignof(QivKestoPlayerObj))
+                                      : nullptr;
+    auto* p = new (record != nullptr ? record : place) QivKestoPlayerObj{};
     p->config = *config;
     p->params = *params;
     p->volume = 1.0f;
@@ -1253,10 +1273,12 @@ QivKestoPlayerHn qivKestoPlayer_CreateInWork(const QivKestoPlayerConfig* config,
     p->waveId = -1;
     p->rackId = 0;
     p->mixSlot = -1;
-    const QivKestoVoiceConfig voiceConfig = VoiceConfigOf(*config);
+    QivKestoVoiceConfig voiceConfig = VoiceConfigOf(*config);
     const std::int32_t voiceSize = qivKestoVoice_CalculateWorkSize(config->soundRendererType, &voiceConfig);
+    if (records != nullptr)
+        voiceConfig.records = &records->voices;
     void* voiceWork = qivWorkArea_Allocate(&area, static_cast<std::size_t>(voiceSize), 16);
-    p->voice = qivKestoVoice_Create(config->soundRendererType, &voiceConfig, voiceWork, voiceSize);
+    p->voice = qivKestoVoice_Create(config->soundRendererType, &voiceConfig, voiceWork, voiceSize, &p->voiceRecord);
     if (p->voice == nullptr)
         return nullptr;
     qivKestoBufferQueue_Initialize(&p->packets);
@@ -1944,7 +1966,7 @@ void qivKestoPlayer_ExecuteAll()
     std::int32_t place = 0;
     for (QivKestoPlayerObj* p = firstPlayer; p != nullptr; p = p->next, ++place) {
         if (p->ahead != nullptr)
-            qivAlign_Prefetch(p->ahead, 2 * 64);
+            qivAlign_Prefetch(p->ahead, kStepBytes);
         if (const QivKestoPlayerObj* q = p->next) {
             if (q->voice != nullptr)
                 __builtin_prefetch(q->voice->handle);

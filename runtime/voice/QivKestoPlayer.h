@@ -61,9 +61,23 @@ std::int32_t qivKestoPlayer_CalculateWorkSize(const QivKestoPlayerConfig* config
                                               const QivKestoStreamingParams* params, std::int32_t option,
                                               std::uint32_t formatWord);
 std::int32_t qivKestoPlayer_CalculateDefaultWorkSize(const QivKestoPlayerConfig* config);
+// Where the records that every server step and every block of a player
+// reads go: the player's own and its voice's. A pool of thousands of
+// players packs them here, apart from their packets and decoders, so that a
+// step or a block walking them all touches few pages; the players' work
+// areas are sized as without them.
+struct QivKestoPlayerRecords {
+    QivWorkArea players;
+    QivWorkArea voices;
+};
+// Bytes that a player of the configuration takes of each of the records.
+void qivKestoPlayer_CalculateRecordSizes(const QivKestoPlayerConfig* config, std::int32_t* player,
+                                         std::int32_t* voice);
+// With `records`, the records go there as far as they fit.
 QivKestoPlayerHn qivKestoPlayer_CreateInWork(const QivKestoPlayerConfig* config,
                                              const QivKestoStreamingParams* params, std::int32_t option,
-                                             std::uint32_t formatWord, void* work, std::int32_t workSize);
+                                             std::uint32_t formatWord, void* work, std::int32_t workSize,
+                                             QivKestoPlayerRecords* records = nullptr);
 QivKestoPlayerHn qivKestoPlayer_CreateDefaultInWork(const QivKestoPlayerConfig* config, void* work,
                                                     std::int32_t workSize);
 // The same under the server lock, with the codec type the caller plays.

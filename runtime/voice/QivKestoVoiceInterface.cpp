@@ -319,7 +319,7 @@ std::int32_t qivKestoOutputVoice_CalculateWorkSize(std::int32_t type, const QivK
 }
 
 QivKestoVoice* qivKestoVoice_Create(std::int32_t type, const QivKestoVoiceConfig* config, void* work,
-                                    std::int32_t size)
+                                    std::int32_t size, QivKestoVoice* record)
 {
     const std::int32_t converted = qivKestoVoice_ConvertType(type, config);
     const QivKestoVoiceInterface* ops = qivKestoOutput_GetInterface(converted);
@@ -335,8 +335,16 @@ QivKestoVoice* qivKestoVoice_Create(std::int32_t type, const QivKestoVoiceConfig
                                          size - QIVKESTO_VOICE_RECORD_SIZE);
     if (handle == nullptr)
         return nullptr;
-    auto* voice = new (work) QivKestoVoice{ops, handle, converted};
+    auto* voice = new (record != nullptr ? static_cast<void*>(record) : work) QivKestoVoice{ops, handle, converted};
     return voice;
+}
+
+std::int32_t qivKestoVoice_CalculateRecordSize(std::int32_t type, const QivKestoVoiceConfig* config)
+{
+    const QivKestoVoiceInterface* ops = qivKestoOutput_GetInterface(qivKestoVoice_ConvertType(type, config));
+    if (ops == nullptr)
+        return 0;
+    return ops->calculateRecordSize != nullptr ? std::max(ops->calculateRecordSize(config), 0) : 0;
 }
 
 QivKestoVoice* qivKestoOutputVoice_Create(std::int32_t type, const QivKestoVoiceConfig* config, void* work,

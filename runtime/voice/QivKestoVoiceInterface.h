@@ -1,5 +1,6 @@
 #pragma once
 
+#include "runtime/base/QivWorkArea.h"
 #include "runtime/codec/QivKestoMixTap.h"
 #include "runtime/voice/QivKestoStreamBuffer.h"
 
@@ -29,6 +30,11 @@ struct QivKestoVoiceConfig {
     // First word: maximum sends. The spatial voice takes two pointers here.
     const void* extraConfig;
     std::uint64_t ownerData;
+    // When set, the voice takes its records (what it reads in every block)
+    // from here as far as they fit, and its work area keeps the rest: a
+    // caller with thousands of voices packs their records together, apart
+    // from their buffers, so that a render walking them touches few pages.
+    QivWorkArea* records = nullptr;
 };
 
 // The render or request callback of slot 37. `decode`, when set, writes up
@@ -92,7 +98,9 @@ struct QivKestoVoiceInterface {
     // levels[input][output]
     void (*setSendLevels)(QivKestoVoiceHn voice, std::int32_t inputChannels, std::int32_t outputChannels,
                           const float* const* levels);                                // 19
-    QivKestoVoiceUnusedFunc unused20;                                                 // 20
+    // Bytes of `records` that a voice of the configuration takes; none when
+    // null.
+    std::int32_t (*calculateRecordSize)(const QivKestoVoiceConfig* config);           // 20
     QivKestoVoiceUnusedFunc unused21;                                                 // 21
     void (*enableParameterGroup)(QivKestoVoiceHn voice, std::int32_t group, std::int32_t on); // 22
     void (*setParameter)(QivKestoVoiceHn voice, std::int32_t group, std::int32_t index, float value); // 23
@@ -122,8 +130,8 @@ struct QivKestoVoiceInterface {
 static_assert(sizeof(QivKestoVoiceInterface) == 44 * sizeof(void (*)()));
 
 // A created voice: its interface, the renderer's handle and the type it was
-// created for. Sits at the start of the work area; the renderer's own voice
-// follows it.
+// created for. Sits at the start of the work area (or where its owner keeps
+// it); the renderer's own voice follows it.
 struct QivKestoVoice {
     const QivKestoVoiceInterface* ops;
     QivKestoVoiceHn handle;
@@ -171,9 +179,13 @@ std::int32_t qivKestoVoice_ConvertType(std::int32_t type, const QivKestoVoiceCon
 // The renderer's work size plus the voice record, or -1 with the message.
 std::int32_t qivKestoVoice_CalculateWorkSize(std::int32_t type, const QivKestoVoiceConfig* config);
 std::int32_t qivKestoOutputVoice_CalculateWorkSize(std::int32_t type, const QivKestoVoiceConfig* config);
-// A voice in the work area, or null with the message.
+// Bytes of the configuration's `records` that a voice of the type takes; 0
+// for an unknown type.
+std::int32_t qivKestoVoice_CalculateRecordSize(std::int32_t type, const QivKestoVoiceConfig* config);
+// A voice in the work area, or null with the message. With `record`, the
+// voice record is there instead, where its owner reads it with its own.
 QivKestoVoice* qivKestoVoice_Create(std::int32_t type, const QivKestoVoiceConfig* config, void* work,
-                                    std::int32_t size);
+                                    std::int32_t size, QivKestoVoice* record = nullptr);
 QivKestoVoice* qivKestoOutputVoice_Create(std::int32_t type, const QivKestoVoiceConfig* config, void* work,
                                           std::int32_t size);
 void qivKestoVoice_Destroy(QivKestoVoice* voice);

@@ -1,5 +1,6 @@
 #include "runtime/mixer/QivKsrVoice.h"
 
+#include "runtime/base/QivWorkArea.h"
 #include "runtime/mixer/QivKsrBusMixer.h"
 #include "runtime/mixer/QivKsrSendRouter.h"
 
@@ -24,13 +25,14 @@ namespace {
 // bus received.
 class VoiceRig {
 public:
-    VoiceRig(std::int32_t channels, std::int32_t sourceRate, std::uint64_t ownerData = 0)
+    VoiceRig(std::int32_t channels, std::int32_t sourceRate, std::uint64_t ownerData = 0,
+             QivWorkArea* records = nullptr)
         : mixerWork_(std::size_t(qivKsrBusMixer_CalculateWorkSize(2, 48000, 1)) + 16),
           voiceWork_(std::size_t(qivKsrVoice_CalculateWorkSize(channels, sourceRate, 8)) + 16)
     {
         mixer_ = qivKsrBusMixer_Create(2, 48000, 1, mixerWork_.data(), std::int32_t(mixerWork_.size()));
         voice = qivKsrVoice_Create(channels, sourceRate, 8, ownerData, voiceWork_.data(),
-                                   std::int32_t(voiceWork_.size()));
+                                   std::int32_t(voiceWork_.size()), records);
         qivKsrVoice_AddRoute(voice, 0, QIVKSR_SEND_POST_PAN, 1.0F);
         qivKsrVoice_Prepare(voice, channels, 2, 48000);
         qivKsrVoice_SetFrequency(voice, sourceRate);
@@ -84,6 +86,11 @@ public:
         return left;
     }
     bool Playing() const { return (voice->status & QIVKSR_VOICE_PLAYING) != 0; }
+    bool InWork(const void* p) const
+    {
+        const auto* b = static_cast<const std::uint8_t*>(p);
+        return b >= voiceWork_.data() && b < voiceWork_.data() + voiceWork_.size();
+    }
     QivKsrBusMixer* Mixer() { return mixer_; }
     void DropWork() { voiceWork_ = {}; }
 
@@ -154,6 +161,38 @@ TEST(QivKsrVoice, HalfRateSourceKeepsItsPitchOnTheRack)
     for (std::size_t i = out.size() - 24000; i < out.size(); ++i)
         crossings += out[i - 1] < 0.0F && out[i] >= 0.0F ? 1 : 0;
     EXPECT_NEAR(crossings, 500, 1);
+}
+
+// The records a block reads (the voice, its router, its resampler) go to
+// the records area when they all fit there, and stay in the work area
+// otherwise; a resampled, routed voice sounds the same either way.
+TEST(QivKsrVoice, RecordsApartOrInTheWorkAreaSoundTheSame)
+{
+    const std::vector<float> tone = Sine(700.0, 44100.0, 8000);
+    VoiceRig plain(1, 44100);
+    plain.Feed({tone});
+    qivKsrVoice_Start(plain.voice);
+    const std::vector<float> expected = plain.Left(30);
+    ASSERT_NE(FirstNonZero(expected), expected.size());
+
+    const std::int32_t size = qivKsrVoice_CalculateRecordSize(1, 8);
+    ASSERT_GT(size, std::int32_t(sizeof(QivKsrVoice)));
+    // Room for the voice but not its router: none of them goes there.
+    const auto tooSmall = std::int32_t(sizeof(QivKsrVoice) + alignof(QivKsrVoice));
+    for (const std::int32_t given : {size, tooSmall}) {
+        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(given));
+        QivWorkArea records;
+        qivWorkArea_Initialize(bytes.data(), bytes.size(), &records);
+        VoiceRig rig(1, 44100, 0, &records);
+        ASSERT_NE(rig.voice, nullptr) << given;
+        const bool apart = given == size;
+        EXPECT_EQ(rig.InWork(rig.voice), !apart) << given;
+        EXPECT_EQ(rig.InWork(rig.voice->router), !apart) << given;
+        EXPECT_EQ(rig.InWork(rig.voice->resampler), !apart) << given;
+        rig.Feed({tone});
+        qivKsrVoice_Start(rig.voice);
+        EXPECT_EQ(rig.Left(30), expected) << given;
+    }
 }
 
 TEST(QivKsrVoice, EndOfDataPlaysTheLatencyOutAsSilenceThenFinishes)

@@ -128,6 +128,53 @@ TEST_F(QivKestoVoicePoolTest, PoolVoicePlaysAndGoesBackWhenFreed)
     EXPECT_EQ(qivKestoVoicePool_GetFreeCount(pool), 8);
 }
 
+// A pool built in a work area of exactly the size it asks for keeps its
+// players' records (and their decoders) together, apart from their packets,
+// and every voice plays as one in a pool of its own making.
+TEST_F(QivKestoVoicePoolTest, APoolInTheWorkItAsksForKeepsItsPlayersTogetherAndPlaysEveryVoice)
+{
+    const auto wav = MakeWav16(2, 44100, Ramp(2, 3000, 4));
+    for (const std::int32_t streaming : {0, 1}) {
+        QivKestoExWaveVoicePoolConfig config;
+        config.num_voices = 6;
+        config.player_config.streaming_flag = streaming;
+        const std::int32_t size = qivKestoExVoicePool_CalculateWorkSizeForWaveVoicePool(&config);
+        ASSERT_GT(size, 0);
+        std::vector<std::uint8_t> work(static_cast<std::size_t>(size));
+        QivKestoExVoicePoolHn pool = qivKestoExVoicePool_AllocateWaveVoicePool(&config, work.data(), size);
+        ASSERT_NE(pool, nullptr) << streaming;
+        // Each player's own work area is tens of kilobytes: neighbours a
+        // record apart are in the records.
+        const std::int32_t slot = qivKestoWavePlayer_CalculateWorkSize(&config.player_config);
+        std::vector<QivKestoPoolVoice*> voices;
+        for (std::int32_t i = 0; i < config.num_voices; ++i) {
+            std::int32_t reason = -1;
+            QivKestoVoiceRequest request;
+            request.spec = Spec(QIVKESTO_FORMAT_BIT_WAVE);
+            voices.push_back(qivKestoVoicePool_AcquireVoice(&request, &reason));
+            ASSERT_NE(voices.back(), nullptr) << i;
+            qivKestoPlayer_SetData(voices.back()->player, wav.data(), std::int32_t(wav.size()));
+            qivKestoPlayer_Start(voices.back()->player);
+        }
+        for (std::int32_t i = 1; i < config.num_voices; ++i) {
+            const auto* a = reinterpret_cast<const std::uint8_t*>(qivKestoVoicePool_GetVoice(pool, i - 1)->player);
+            const auto* b = reinterpret_cast<const std::uint8_t*>(qivKestoVoicePool_GetVoice(pool, i)->player);
+            EXPECT_LT(b - a, slot / 4) << i;
+        }
+        ASSERT_TRUE(CoreSession::StepUntil([&] {
+            for (QivKestoPoolVoice* v : voices)
+                if (qivKestoPlayer_GetStatus(v->player) != QIVKESTO_PLAYER_STATUS_PLAYEND)
+                    return false;
+            return true;
+        }));
+        for (QivKestoPoolVoice* v : voices) {
+            EXPECT_EQ(CaptureOutput::Of(qivKestoPlayer_GetVoice(v->player))->samples[0].size(), 3000u);
+            qivKestoVoicePool_FreeVoice(v, 0);
+        }
+        qivKestoExVoicePool_Free(pool);
+    }
+}
+
 namespace {
 
 std::vector<std::int32_t> releaseReasons;

@@ -134,23 +134,25 @@ def parse_project(text):
 
 
 def parse_startup(text):
-    """startup_bench: "QivKestoForgeC -h : median 26.1 ms, ...", "ratio 6.1 x
-    the floor; goal: median under 30 ms" ("  MISSED" after it when missed)."""
+    """startup_bench: "QivKestoForgeC -h : median 26.1 ms, ...", "trivial Qt
+    program: median 4.3 ms, ..." and "...; goal: median under 30 ms". The
+    ratio is taken from the medians, which it prints to more places."""
     own = search(r'^QivKestoForgeC -h\s*: median\s+([\d.]+) ms', text, "the program's median")
-    ratio = search(r'^ratio ([\d.]+) x the floor; goal: median under ([\d.]+) ms(\s+MISSED)?', text, 'the ratio')
-    return {'startup.median': record(own.group(1), '<', ratio.group(2), ratio.group(3) is None),
-            'startup.ratio': record(ratio.group(1))}
+    floor = search(r'^trivial Qt program\s*: median\s+([\d.]+) ms', text, "the trivial program's median")
+    goal = search(r'median under ([\d.]+) ms', text, 'the goal')
+    return {'startup.median': record(own.group(1), '<', goal.group(1)),
+            'startup.ratio': record(float(own.group(1)) / float(floor.group(1)))}
 
 
 def parse_server(text):
     """server_bench: "get_value, 1 client : N replies/s", "get_value, 8
-    clients: N replies/s (goal 50000)" ("  MISSED" after it when missed) and
-    "... in turn, 8 clients: N replies/s"."""
+    clients: N replies/s (goal 50000)" and "... in turn, 8 clients: N
+    replies/s"."""
     one = search(r'^get_value, 1 client\s*:\s*([\d.]+) replies/s', text, '1 client')
-    eight = search(r'^get_value, 8 clients:\s*([\d.]+) replies/s \(goal ([\d.]+)\)(\s+MISSED)?', text, '8 clients')
+    eight = search(r'^get_value, 8 clients:\s*([\d.]+) replies/s.*\(goal ([\d.]+)\)', text, '8 clients')
     mixed = search(r'in turn, 8 clients:\s*([\d.]+) replies/s', text, 'the mixed requests')
     return {'server.get_value.1': record(one.group(1)),
-            'server.get_value.8': record(eight.group(1), '>=', eight.group(2), eight.group(3) is None),
+            'server.get_value.8': record(eight.group(1), '>=', eight.group(2)),
             'server.mixed.8': record(mixed.group(1))}
 
 
@@ -212,16 +214,17 @@ def parse_render(text):
 # --- The programs and their rows ------------------------------------------
 
 class Program:
-    """A benchmark run: `args` and `quick` take the number of cores the run
-    is pinned to; `parse` turns its output into figures by key."""
+    """A benchmark run on `cores` cores: `args` and `quick` (the arguments,
+    or a function of the cores the run is pinned to); `parse` turns its
+    output into figures by key."""
 
     def __init__(self, name, path, cores, args, quick, parse=None, timeout=3600):
         self.name, self.path, self.cores, self.timeout = name, path, cores, timeout
         self.args, self.quick, self.parse = args, quick, parse
 
-    def arguments(self, quick):
+    def arguments(self, quick, cores):
         made = self.quick if quick else self.args
-        return made(self.cores) if callable(made) else list(made)
+        return made(cores) if callable(made) else list(made)
 
 
 PROGRAMS = [
@@ -351,7 +354,10 @@ def core_text(cores):
 
 
 def command(program, cores, quick):
-    return ['taskset', '-c', core_text(cores[-program.cores:]), program.path] + program.arguments(quick)
+    """The run's command line: on a machine with fewer cores than the
+    program's row names, it takes them all."""
+    chosen = cores[-program.cores:]
+    return ['taskset', '-c', core_text(chosen), program.path] + program.arguments(quick, len(chosen))
 
 
 def run_once(argv, build, timeout):
@@ -644,6 +650,21 @@ def check_run(program, run):
         print('table.py: %s exited with 0, yet %s missed its goal' % (name, ', '.join(missed)), file=sys.stderr)
 
 
+def keep(folder, name, text):
+    """Writes a file of --save whole or not at all: runs.json is written
+    again after every run, and a failed write leaves the one before. The
+    runs go on without it."""
+    path = os.path.join(folder, name)
+    try:
+        with open(path + '.part', 'w') as f:
+            f.write(text)
+            f.flush()
+            os.fsync(f.fileno())
+        os.replace(path + '.part', path)
+    except OSError as error:
+        print('table.py: cannot write %s: %s' % (path, error), file=sys.stderr)
+
+
 def selected(names):
     if not names:
         return list(PROGRAMS)
@@ -675,7 +696,8 @@ def main():
             print('%-9s %s' % (program.name, ' '.join(command(program, cores, options.quick))))
             for row in ROWS:
                 if row.program == program.name:
-                    print('          - ' + row.measure.format(cores=program.cores, materials=4 * program.cores))
+                    taken = min(program.cores, len(cores))
+                    print('          - ' + row.measure.format(cores=taken, materials=4 * taken))
             if program.name == EFFECTS:
                 print('          - the table of the built-in effects')
         return 0
@@ -685,9 +707,6 @@ def main():
     if options.runs is not None and options.runs < 1:
         raise SystemExit('table.py: --runs takes a number of at least 1')
     programs = selected(options.programs)
-    too_few = [p.name for p in programs if p.cores > len(cores)]
-    if too_few:
-        raise SystemExit('table.py: %s need more cores than the %d given' % (', '.join(too_few), len(cores)))
     missing = [p.path for p in programs if not os.access(os.path.join(options.build, p.path), os.X_OK)]
     if missing:
         raise SystemExit('table.py: not built in %s: %s (see docs/benchmarks.md)' % (options.build, ', '.join(missing)))
@@ -708,11 +727,9 @@ def main():
                 file=sys.stderr)
             check_run(program, run)
             if options.save:
-                with open(os.path.join(options.save, '%s-%d.txt' % (program.name, n + 1)), 'w') as f:
-                    f.write('$ %s\n%s\n--- error output, exit %s\n%s' % (
-                        taken['command'], run['stdout'], run['exit'], run['stderr']))
-                with open(os.path.join(options.save, 'runs.json'), 'w') as f:
-                    json.dump(session, f, indent=1)
+                keep(options.save, '%s-%d.txt' % (program.name, n + 1), '$ %s\n%s\n--- error output, exit %s\n%s' % (
+                    taken['command'], run['stdout'], run['exit'], run['stderr']))
+                keep(options.save, 'runs.json', json.dumps(session, indent=1))
     return print_table(session)
 
 

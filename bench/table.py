@@ -424,17 +424,10 @@ def build_commit():
 # --- The table ------------------------------------------------------------
 
 def number(value):
-    size = abs(value)
-    if size >= 1000:
-        return '{:,.0f}'.format(value)
-    if size >= 1 or value == 0:
-        return '%.*f' % (0 if size >= 100 else 1 if size >= 10 else 2, value)
-    return '%.2g' % value
-
-
-def bound(value):
-    text = number(value)
-    return text.rstrip('0').rstrip('.') if '.' in text else text
+    """Three significant digits, no more than the figure has (a benchmark
+    prints some to one decimal), whole numbers from 1,000 on."""
+    text = '%.3g' % value
+    return '{:,.0f}'.format(value) if 'e' in text or abs(float(text)) >= 1000 else text
 
 
 def with_unit(text, unit):
@@ -551,7 +544,7 @@ def main_table(session, parsed, problems):
         else:
             figure_text, median = spread(values, row.unit)
             if goal is not None:
-                goal_text = SIGNS[goal[0]] + ' ' + with_unit(bound(goal[1]), row.unit)
+                goal_text = SIGNS[goal[0]] + ' ' + with_unit(number(goal[1]), row.unit)
                 at_median = meets(median, *goal)
                 missed = missed or not at_median
                 met_text = '%s (%d of %d)' % ('yes' if at_median else 'no', sum(1 for v in verdicts if v),

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchResult.h"
 #include "build/utf/QivUtfDefScript.h"
 
 // Writing a large "@UTF" table (a million cells of mixed types) against a
@@ -163,7 +164,9 @@ int main(int argc, char** argv)
         return 0;
     constexpr double kGoal = 0.5;
     const double ratio = copy->second / table->second;
+    const bool met = ratio >= kGoal;
     std::printf("\"@UTF\" table writing at %.2f of a memory copy's bytes per second (goal at least %.2f)%s\n", ratio,
-                kGoal, ratio >= kGoal ? "" : "  MISSED");
-    return ratio >= kGoal ? 0 : 2;
+                kGoal, met ? "" : "  MISSED");
+    QivBench::PrintResult("utf.write", "ratio", ratio, {">=", kGoal}, met);
+    return met ? 0 : 2;
 }

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/BenchResult.h"
 #include "build/encode/EncoderCalls.h"
 #include "build/encode/KfEncodeServices.h"
 #include "build/encode/KfMakeKwb.h"
@@ -206,12 +207,14 @@ int MaterialMeasures(int runs)
     };
 
     bool missed = false;
-    auto report = [&](const char* what, double ours, const char* floorName, double floor, double goal) {
+    auto report = [&](const char* what, const char* key, double ours, const char* floorName, double floor,
+                      double goal) {
         const double ratio = ours / floor;
         const bool met = ratio <= goal;
         missed = missed || !met;
         std::printf("%-10s %8.3f s   %-8s %8.3f s   ratio %5.2f (goal at most %.2f)%s\n", what, ours, floorName,
                     floor, ratio, goal, met ? "" : "  MISSED");
+        QivBench::PrintResult(key, "ratio", ratio, {"<=", goal}, met);
     };
     std::printf("one material of 60 s, 48 kHz 16-bit stereo; fastest of %d runs\n", runs);
 
@@ -225,14 +228,15 @@ int MaterialMeasures(int runs)
             QFile::remove(QString::fromStdString(prepared.PreEncodedPath));
         });
         if (!sox.empty()) {
-            report("pre-encode", ours, "sox", RunOutside(runs, sox, {input, folder + "/sox.wav"}), 2.0);
+            report("pre-encode", "encode.preencode", ours, "sox", RunOutside(runs, sox, {input, folder + "/sox.wav"}),
+                   2.0);
         } else {
             std::printf("pre-encode %8.3f s   (sox is not installed: no ratio)\n", ours);
         }
     }
     const std::string opusenc = Installed("opusenc");
     if (!opusenc.empty()) {
-        report("Opus", encode(EncodeType::SwitchOpus), "opusenc",
+        report("Opus", "encode.opus", encode(EncodeType::SwitchOpus), "opusenc",
                RunOutside(runs, opusenc, {"--quiet", "--bitrate", "96", "--hard-cbr", input, folder + "/out.opus"}),
                1.3);
     } else {
@@ -240,7 +244,7 @@ int MaterialMeasures(int runs)
     }
     const std::string ffmpeg = Installed("ffmpeg");
     if (!ffmpeg.empty()) {
-        report("AAC", encode(EncodeType::AAC_M4A), "ffmpeg",
+        report("AAC", "encode.aac", encode(EncodeType::AAC_M4A), "ffmpeg",
                RunOutside(runs, ffmpeg,
                           {"-v", "error", "-y", "-i", input, "-c:a", "aac", "-b:a", "192k", folder + "/out.m4a"}),
                1.1);
@@ -249,9 +253,12 @@ int MaterialMeasures(int runs)
     }
     const double zel = encode(EncodeType::ZEL);
     const double realTime = 60.0 / zel;
-    const bool zelMet = realTime >= 60.0;
+    constexpr double kZelGoal = 60.0; // times real time
+    const bool zelMet = realTime >= kZelGoal;
     missed = missed || !zelMet;
-    std::printf("ZEL        %8.3f s   %.1f x real time (goal at least 60)%s\n", zel, realTime, zelMet ? "" : "  MISSED");
+    std::printf("ZEL        %8.3f s   %.1f x real time (goal at least %.0f)%s\n", zel, realTime, kZelGoal,
+                zelMet ? "" : "  MISSED");
+    QivBench::PrintResult("encode.zel", "times_real_time", realTime, {">=", kZelGoal}, zelMet);
     Qivx::Selka::DeleteTree(root);
     return missed ? 2 : 0;
 }
@@ -328,7 +335,9 @@ int main(int argc, char** argv)
     std::printf("parallel %8.2f s\n", parallel);
     const double speedUp = serial / parallel;
     const double goal = 0.8 * std::min(cores, 32u);
+    const bool met = speedUp >= goal;
     std::printf("speed-up %8.2f (goal %.2f)\n", speedUp, goal);
+    QivBench::PrintResult("encode.parallel", "speedup", speedUp, {">=", goal}, met);
     Qivx::Selka::DeleteTree(root);
-    return speedUp >= goal ? 0 : 2;
+    return met ? 0 : 2;
 }

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchResult.h"
+
 // Generates a project from the sample with a work unit of its own that holds
 // N two-second materials, encoded with ZEL as the sample's music is, played
 // by the cues of S cue sheets; builds it for PC after -clean and then again
@@ -166,9 +168,11 @@ int main(int argc, char** argv)
     if (full < 0 || again < 0)
         return 1;
     const double ratio = full > 0 ? 100.0 * static_cast<double>(again) / static_cast<double>(full) : 0.0;
+    const bool met = ratio < kGoalPercent;
     std::printf("%d materials in %d cue sheets (and the sample's own)\n", materials, cueSheets);
     std::printf("full build after -clean : %lld ms\n", full);
     std::printf("build with nothing changed: %lld ms (%.1f %% of the full build; goal < %.0f %%)%s\n", again, ratio,
-                kGoalPercent, ratio < kGoalPercent ? "" : "  MISSED");
-    return ratio < kGoalPercent ? 0 : 2;
+                kGoalPercent, met ? "" : "  MISSED");
+    QivBench::PrintResult("rebuild.unchanged", "percent", ratio, {"<", kGoalPercent}, met);
+    return met ? 0 : 2;
 }

@@ -16,11 +16,10 @@
 // time at which the file grows, so each frame's arrival is known. Per
 // round: (a) from the start request to the first non-silent frame the
 // device receives; (b) from the volume request to the first server frame
-// at the new level. The floor is one server frame plus the device's buffer
-// (what it takes at once beyond a server frame: nothing, for the WAV
-// stand-in, which takes each server frame as the runtime hands it over);
-// the goals, on the median round: (a) within two server frames of the
-// floor, (b) within three. Exits with 2 when a goal is missed.
+// at the new level. Both end at the hand-over to the device: what a real
+// device's buffer adds after it is not counted. The goals are absolute, on
+// the median round: (a) 50 ms, three server frames at 60 Hz; (b) 66.7 ms,
+// four. Exits with 2 when a goal is missed.
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -32,6 +31,7 @@
 #include <QThread>
 
 #include "app/KfScriptServerFrame.h"
+#include "bench/BenchResult.h"
 #include "tests/preview/e2e/PreviewE2eSupport.h"
 #include "tests/runtime/e2e/SampleProjectBuild.h"
 
@@ -60,6 +60,8 @@ using QivTest::SampleProjectBuild;
 using namespace Qivx::Zel2::QivKestoForge::KfScript;
 
 constexpr double kServerFrameMs = 1000.0 / 60.0;
+constexpr double kHeardGoalMs = 3 * kServerFrameMs; // 50 ms
+constexpr double kLevelGoalMs = 4 * kServerFrameMs; // 66.7 ms
 constexpr std::int64_t kWavHeaderBytes = 44;
 constexpr const char* kLoopCuePath = "/WorkUnits/Music/CueSheetFolder/BGM/TitleLoop";
 constexpr float kLower = 0.5011872F; // 6.02 dB down
@@ -99,18 +101,6 @@ public:
                 return g.when;
         return std::nullopt;
     }
-    // The median growth at once: what the device takes per hand-over.
-    std::int64_t TypicalGrowth() const
-    {
-        const std::lock_guard<std::mutex> guard(lock_);
-        std::vector<std::int64_t> steps;
-        for (std::size_t i = 1; i < growths_.size(); ++i)
-            steps.push_back(growths_[i].size - growths_[i - 1].size);
-        if (steps.empty())
-            return 0;
-        std::nth_element(steps.begin(), steps.begin() + std::ptrdiff_t(steps.size() / 2), steps.end());
-        return steps[steps.size() / 2];
-    }
 
 private:
     struct Growth {
@@ -148,7 +138,6 @@ struct Round {
 struct Latencies {
     std::vector<double> heard; // (a), ms
     std::vector<double> level; // (b), ms
-    double bufferMs = 0.0;
     std::string failure;
 };
 
@@ -165,9 +154,6 @@ Latencies Measure(const fs::path& wav, const GrowthWatch& watch, const std::vect
         return result;
     }
     const std::int64_t frameBytes = std::int64_t(render.channels) * 4;
-    // What the device takes at once beyond the server frame that brings it.
-    const double handOverMs = double(watch.TypicalGrowth()) / double(frameBytes) * 1000.0 / 48000.0;
-    result.bufferMs = std::max(0.0, handOverMs - kServerFrameMs);
     const std::vector<float> out = render.Channel(LoudestChannel(render));
     const std::vector<Segment> segments = FindSegments(out, material);
     const auto frameAt = [&](Clock::time_point when) {
@@ -393,15 +379,14 @@ Latencies ThroughTool(int rounds, const fs::path& folder, const std::vector<floa
 
 // Min, median and max of a route's figure, against its goal; false when the
 // median misses it.
-bool Report(const char* route, const char* what, std::vector<double> figures, double floorMs, double frames)
+bool Report(const char* route, const char* what, const std::string& key, std::vector<double> figures, double goalMs)
 {
     std::sort(figures.begin(), figures.end());
     const double median = figures[figures.size() / 2];
-    const double goal = floorMs + frames * kServerFrameMs;
-    const bool met = median <= goal;
-    std::printf("%-12s %-38s %8.1f %8.1f %8.1f ms  %+6.2f frames over the floor (goal %.0f or less) %s\n", route, what,
-                figures.front(), median, figures.back(), (median - floorMs) / kServerFrameMs, frames,
-                met ? "met" : "MISSED");
+    const bool met = median <= goalMs;
+    std::printf("%-12s %-38s %8.1f %8.1f %8.1f ms  (goal: median %.1f ms or less) %s\n", route, what, figures.front(),
+                median, figures.back(), goalMs, met ? "met" : "MISSED");
+    QivBench::PrintResult(key.c_str(), "ms", median, {"<=", goalMs}, met);
     return met;
 }
 
@@ -422,21 +407,19 @@ int main(int argc, char** argv)
     const std::vector<float> material = LoopMaterial(build);
     bool met = true;
     bool failed = false;
-    std::printf("preview latency, %d rounds per route: min, median, max\n", rounds);
-    const auto route = [&](const char* name, const Latencies& l) {
+    std::printf("preview latency up to the device's hand-over, %d rounds per route: min, median, max\n", rounds);
+    const auto route = [&](const char* name, const std::string& key, const Latencies& l) {
         if (!l.failure.empty()) {
             std::fprintf(stderr, "preview_latency_bench: %s: %s\n", name, l.failure.c_str());
             failed = true;
             return;
         }
-        const double floorMs = kServerFrameMs + l.bufferMs;
-        std::printf("%-12s floor: one server frame + the device's buffer of %.1f ms = %.1f ms\n", name, l.bufferMs,
-                    floorMs);
-        met = Report(name, "(a) start to the first sound", l.heard, floorMs, 2.0) && met;
-        met = Report(name, "(b) volume change to the new level", l.level, floorMs, 3.0) && met;
+        met = Report(name, "(a) start to the first sound", "preview." + key + ".start", l.heard, kHeardGoalMs) && met;
+        met = Report(name, "(b) volume change to the new level", "preview." + key + ".level", l.level, kLevelGoalMs) &&
+              met;
     };
-    route("in process", ThroughTool(rounds, build.folder, material, {}));
-    route("over TCP", ThroughTool(rounds, build.folder, material, OwnLoopbackAddress()));
+    route("in process", "in_process", ThroughTool(rounds, build.folder, material, {}));
+    route("over TCP", "tcp", ThroughTool(rounds, build.folder, material, OwnLoopbackAddress()));
     if (failed)
         return 1;
     return met ? 0 : 2;

@@ -5,6 +5,7 @@
 // second and the ratio of the two times, each the fastest of several runs.
 //
 //   profiler_bench [records] [runs]     (1000000 and 5 by default)
+#include "bench/BenchResult.h"
 #include "profiler/objects/CommandFactory.h"
 #include "tests/profiler/RuntimeRecordMix.h"
 
@@ -69,5 +70,6 @@ int main(int argc, char** argv)
     std::printf("decode: %.1f ms, %.2f million records per second\n", decode * 1e3, double(count) / decode / 1e6);
     std::printf("memcpy: %.2f ms\n", memcopy * 1e3);
     std::printf("decode / copy: %.1f\n", decode / memcopy);
+    QivBench::PrintResult("profiler.decode", "ratio", decode / memcopy);
     return 0;
 }

@@ -11,6 +11,7 @@
 // system's cache of that file: they are printed, not bounded.
 //
 //   textlog_bench [records] [smaller] [jumps]   (1000000, 100000 and 200 by default)
+#include "bench/BenchResult.h"
 #include "bench/profiler/panes/PaneBench.h"
 #include "profiler/textlog/ProfilerTextLog.h"
 #include "profiler/textlog/ProfilerTextLogTable.h"
@@ -259,14 +260,21 @@ std::map<std::string, double> Figures(const std::vector<std::string>& lines)
     return figures;
 }
 
+// Rows paged down and up a second.
+double RowsPerSecond(std::map<std::string, double>& f)
+{
+    const double seconds = f["down_seconds"] + f["up_seconds"];
+    return seconds > 0 ? (f["down_rows"] + f["up_rows"]) / seconds : 0.0;
+}
+
 void Print(const char* label, std::map<std::string, double>& f)
 {
     const double rows = f["down_rows"] + f["up_rows"];
     const double seconds = f["down_seconds"] + f["up_seconds"];
     std::printf("%s: %.0f records, opened in %.0f ms; paged down %.0f rows and up %.0f rows in %.2f s: %.0f rows a "
                 "second (%.1f us a row)\n",
-                label, f["records"], f["open"] * 1e3, f["down_rows"], f["up_rows"], seconds,
-                seconds > 0 ? rows / seconds : 0.0, rows > 0 ? seconds / rows * 1e6 : 0.0);
+                label, f["records"], f["open"] * 1e3, f["down_rows"], f["up_rows"], seconds, RowsPerSecond(f),
+                rows > 0 ? seconds / rows * 1e6 : 0.0);
     std::printf("%s: %.0f position-bar jumps, %.0f moved the table, %.2f ms each; %.0f rows held at the end\n", label,
                 f["jumps"], f["landed"], f["jumps"] > 0 ? f["jump_seconds"] / f["jumps"] * 1e3 : 0.0, f["held_rows"]);
     std::printf("%s: resident while scrolling at most %.1f MiB: private %.1f MiB, mapped files %.1f MiB (opening: "
@@ -312,7 +320,11 @@ int main(int argc, char** argv)
     std::printf("private memory of the larger log: %.1f MiB, bound %.1f MiB (the smaller log's %.1f MiB + %llu MiB)\n",
                 figures[1]["anonymous"] / 1024, bound / 1024, figures[0]["anonymous"] / 1024,
                 (unsigned long long)(kMarginKiB / 1024));
-    if (figures[1]["anonymous"] > bound) {
+    const bool met = figures[1]["anonymous"] <= bound;
+    QivBench::PrintResult("textlog.private_growth", "mib", (figures[1]["anonymous"] - figures[0]["anonymous"]) / 1024,
+                          {"<=", double(kMarginKiB / 1024)}, met);
+    QivBench::PrintResult("textlog.rows_per_second", "rows_per_second", RowsPerSecond(figures[1]));
+    if (!met) {
         std::printf("goal missed: the larger log's private memory is beyond the bound\n");
         return 2;
     }

@@ -12,6 +12,7 @@
 // times its floor.
 //
 //   timeline_bench [minutes] [runs]     (10 and 20 by default)
+#include "bench/BenchResult.h"
 #include "bench/profiler/panes/PaneBench.h"
 #include "profiler/objects/CommandFactory.h"
 #include "profiler/timeline/ProfilerSequencerManager.h"
@@ -276,9 +277,11 @@ int main(int argc, char** argv)
     };
     print("whole session zoomed out", whole);
     print("10 s window", window10);
-    if (whole.floor > 0 && whole.seconds / whole.floor > kWholeSessionGoal) {
-        std::printf("goal missed: the whole session's paint is more than %.0f times its floor\n", kWholeSessionGoal);
-        return 2;
-    }
-    return 0;
+    const double wholeRatio = whole.floor > 0 ? whole.seconds / whole.floor : 0.0;
+    const bool met = wholeRatio <= kWholeSessionGoal;
+    std::printf("goal: the whole session's paint at most %.0f times its floor: %s\n", kWholeSessionGoal,
+                met ? "met" : "MISSED");
+    QivBench::PrintResult("timeline.whole", "ratio", wholeRatio, {"<=", kWholeSessionGoal}, met);
+    QivBench::PrintResult("timeline.window", "ms", window10.seconds * 1e3);
+    return met ? 0 : 2;
 }

@@ -140,8 +140,10 @@ def parse_startup(text):
     own = search(r'^QivKestoForgeC -h\s*: median\s+([\d.]+) ms', text, "the program's median")
     floor = search(r'^trivial Qt program\s*: median\s+([\d.]+) ms', text, "the trivial program's median")
     goal = search(r'median under ([\d.]+) ms', text, 'the goal')
+    bound = re.search(r'at most ([\d.]+) x the floor', text)
+    ratio = float(own.group(1)) / float(floor.group(1))
     return {'startup.median': record(own.group(1), '<', goal.group(1)),
-            'startup.ratio': record(float(own.group(1)) / float(floor.group(1)))}
+            'startup.ratio': record(ratio, '<=', bound.group(1)) if bound else record(ratio)}
 
 
 def parse_server(text):
@@ -151,7 +153,11 @@ def parse_server(text):
     one = search(r'^get_value, 1 client\s*:\s*([\d.]+) replies/s', text, '1 client')
     eight = search(r'^get_value, 8 clients:\s*([\d.]+) replies/s.*\(goal ([\d.]+)\)', text, '8 clients')
     mixed = search(r'in turn, 8 clients:\s*([\d.]+) replies/s', text, 'the mixed requests')
-    return {'server.get_value.1': record(one.group(1)),
+    floor = re.search(r'^get_value against the floor: 1 client ([\d.]+), 8 clients ([\d.]+)', text, re.M)
+    figures = {}
+    if floor:
+        figures['server.floor.8'] = record(floor.group(2))
+    return figures | {'server.get_value.1': record(one.group(1)),
             'server.get_value.8': record(eight.group(1), '>=', eight.group(2)),
             'server.mixed.8': record(mixed.group(1))}
 
@@ -296,6 +302,8 @@ ROWS = [
     Row('server', 'same, 1 client', r'server\.get_value\.1', unit=''),
     Row('server', 'same, 8 clients sending "ping", "get_tool_version" and "get_value" in turn', r'server\.mixed\.8',
         unit=''),
+    Row('server', 'same, 8 clients, replies a second as a share of a plain one-thread server\'s on the same core, '
+        'measured in turns with it', r'server\.floor\.8', unit=''),
     Row('startup', 'start-up and exit of `QivKestoForgeC -h`, median of 41 runs', r'startup\.median', unit='ms'),
     Row('startup', 'same, against a trivial Qt Core program started in turn with it (medians)', r'startup\.ratio'),
     Row('voices', 'voice path (PCM voices of a WAVE pool on rack 0), 2,000 voices, against a plain mixing loop of '

@@ -1,5 +1,6 @@
 #include "script/commands/ApiProjectCommands.h"
 
+#include <QString>
 #include <typeinfo>
 
 #include "editing/KfDeleteObjects.h"

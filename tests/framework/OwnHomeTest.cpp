@@ -35,8 +35,9 @@ TEST(OwnHomeTest, EveryPerUserFolderLiesInATemporaryFolderOfTheProgram)
     EXPECT_EQ(home, fs::path(QivTest::OwnHome()));
     const fs::path root = home.parent_path();
     EXPECT_TRUE(Below(root.string(), fs::temp_directory_path())) << root;
-    if (const passwd* user = getpwuid(getuid()); user != nullptr && user->pw_dir != nullptr)
+    if (const passwd* user = getpwuid(getuid()); user != nullptr && user->pw_dir != nullptr) {
         EXPECT_FALSE(Below(home.string() + "/", fs::path(user->pw_dir))) << home;
+    }
     for (const auto location : {QStandardPaths::HomeLocation, QStandardPaths::AppDataLocation,
                                 QStandardPaths::GenericDataLocation, QStandardPaths::ConfigLocation,
                                 QStandardPaths::DocumentsLocation, QStandardPaths::CacheLocation,

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <QJsonDocument>
+#include <QJsonObject>
 
 #include "framework/reflection/FrameworkError.h"
 #include "model/KfOoCueSheet.h"

@@ -170,7 +170,7 @@ bool PreviewManagerTest::WaitUntilSentPacketsArrived(QivPreviewTest::FakeTarget&
     const auto requests = [&] {
         const std::vector<Bytes> packets = target.Packets();
         return std::count_if(packets.begin(), packets.end(),
-                             [](const Bytes& packet) { return HeaderOf(packet).kind == QIVKESTO_PACKET_VERSION; });
+                             [](const Bytes& packet) { return QivPreviewTest::HeaderOf(packet).kind == QIVKESTO_PACKET_VERSION; });
     };
     const auto before = requests();
     bool sent = false;

@@ -778,8 +778,9 @@ TEST_F(QivKestoMonitorPreviewTest, ATeardownBeforeTheServerRanEndsTheSessionsSeq
         qivKestoEx_EnterLock();
         const bool running = qivKestoExSequencer_GetFirstRunning() != nullptr;
         qivKestoEx_LeaveLock();
-        if (model >= 1 && model <= 3)
+        if (model >= 1 && model <= 3) {
             ASSERT_TRUE(running) << "the cue's sequence";
+        }
         harness.ClearErrors();
         monitor->TearDownPreview();
         EXPECT_EQ(harness.Errors().Count("W2025011517"), 0);

@@ -1,10 +1,8 @@
 #include "app/KfScriptServer.h"
 
-#include <QHostAddress>
+#include <QEvent>
 #include <QObject>
 #include <QSocketNotifier>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTimer>
 
 #include <algorithm>
@@ -26,14 +24,21 @@ constexpr std::size_t kMaxBuffered = kScriptServerHeaderSize + kScriptServerBuff
 constexpr std::size_t kMaxUnsentReplies = kScriptServerBufferSize;
 // The room a read offers at least, as long as the connection may hold more.
 constexpr std::size_t kReadRoom = 16 * 1024;
+// Connections the system holds for the listener until they are accepted.
+constexpr int kListenBacklog = 50;
 
-// Writes a framed reply to a connection that is being refused or closed.
-void WriteFrame(QTcpSocket* socket, const char* body, int length)
+// Sends as much of what waits in `unsent` from `begin` on as the socket
+// takes now; false when the connection failed.
+bool SendWaiting(Platform::SocketHandle socket, const std::string& unsent, std::size_t& begin)
 {
-    const auto header = MakeFrameHeader(static_cast<std::uint32_t>(length));
-    socket->write(header.data(), static_cast<qint64>(header.size()));
-    socket->write(body, length);
-    socket->flush();
+    const std::size_t waiting = unsent.size() - begin;
+    if (waiting == 0)
+        return true;
+    const long taken = Platform::SendWithoutWaiting(socket, unsent.data() + begin, waiting);
+    if (taken < 0)
+        return false;
+    begin += static_cast<std::size_t>(taken);
+    return true;
 }
 
 } // namespace
@@ -53,30 +58,14 @@ std::string MakeServerErrorReply(const std::string& message)
     return std::string(buffer.data(), static_cast<std::size_t>(writer.GetLength()));
 }
 
-// Hands each accepted connection's socket to the server, which reads and
-// writes it itself.
-class KfScriptServer::Listener final : public QTcpServer {
-public:
-    Listener(KfScriptServer& owner, QObject* parent) : QTcpServer(parent), owner_(owner) {}
-
-protected:
-    void incomingConnection(qintptr descriptor) override
-    {
-        owner_.Accept(static_cast<Platform::SocketHandle>(descriptor));
-    }
-
-private:
-    KfScriptServer& owner_;
-};
-
 // Calls the server for its connection when the socket is ready; what the
 // notifier's signals cost would be as much as the read.
 class KfScriptServer::Notifier final : public QSocketNotifier {
 public:
     using Handler = void (KfScriptServer::*)(std::uint64_t id);
 
-    Notifier(KfScriptServer& owner, std::uint64_t id, Type type, Handler handler)
-        : QSocketNotifier(static_cast<qintptr>(owner.connections_.at(id).socket), type, owner.context_.get()),
+    Notifier(KfScriptServer& owner, Platform::SocketHandle socket, std::uint64_t id, Type type, Handler handler)
+        : QSocketNotifier(static_cast<qintptr>(socket), type, owner.context_.get()),
           owner_(owner), id_(id), handler_(handler)
     {
     }
@@ -115,50 +104,79 @@ bool KfScriptServer::Start(const std::string& address, std::uint16_t port, std::
         error = "\"" + address + "\" is not a dotted IPv4 address";
         return false;
     }
-    server_ = new Listener(*this, context_.get());
-    if (!server_->listen(QHostAddress(QString::fromStdString(address)), port)) {
-        error = server_->errorString().toStdString();
-        delete server_;
-        server_ = nullptr;
+    const Platform::SocketHandle listener = Platform::OpenTcpSocket();
+    if (listener == Platform::kNoSocket) {
+        error = Platform::DescribeListenFailure(Platform::ListenStep::Open, Platform::GetLastSocketError());
         return false;
     }
+    // The port may be taken again while connections of an earlier run
+    // linger.
+    Platform::SetSocketReuseAddress(listener);
+    const char* failure = nullptr;
+    if (!Platform::SetSocketNonBlocking(listener))
+        failure = "Unable to initialize non-blocking socket";
+    else if (!Platform::BindSocket(listener, address.c_str(), port))
+        failure = Platform::DescribeListenFailure(Platform::ListenStep::Bind, Platform::GetLastSocketError());
+    else if (!Platform::ListenOnSocket(listener, kListenBacklog))
+        failure = Platform::DescribeListenFailure(Platform::ListenStep::Listen, Platform::GetLastSocketError());
+    if (failure) {
+        error = failure;
+        Platform::CloseSocket(listener);
+        return false;
+    }
+    listener_ = listener;
+    port_ = Platform::GetSocketPort(listener);
+    accepting_ = new Notifier(*this, listener, 0, QSocketNotifier::Read, &KfScriptServer::AcceptWaiting);
     return true;
 }
 
 void KfScriptServer::Stop()
 {
-    if (server_) {
-        server_->close();
-        delete server_;
-        server_ = nullptr;
+    if (listener_ != Platform::kNoSocket) {
+        Notifier* none = nullptr;
+        Release(accepting_, none);
+        Platform::CloseSocket(listener_);
+        listener_ = Platform::kNoSocket;
+        port_ = 0;
     }
     while (!connections_.empty())
         Remove(connections_.begin()->first);
     ready_.clear();
-    // Connections still closing after an error reply are cut now; they stay
-    // children of the context until deleted.
-    for (QObject* child : context_->children())
-        if (auto* socket = qobject_cast<QTcpSocket*>(child)) {
-            socket->disconnect();
-            socket->abort();
-            socket->deleteLater();
-        }
+    // Connections still closing after an error reply are cut now.
+    while (!closing_.empty())
+        Close(closing_.begin()->first);
 }
 
-bool KfScriptServer::IsListening() const { return server_ && server_->isListening(); }
+bool KfScriptServer::IsListening() const { return listener_ != Platform::kNoSocket; }
 
-std::uint16_t KfScriptServer::GetPort() const { return server_ ? server_->serverPort() : 0; }
+std::uint16_t KfScriptServer::GetPort() const { return port_; }
+
+void KfScriptServer::AcceptWaiting(std::uint64_t)
+{
+    // Every connection waiting now; the listener never blocks.
+    while (listener_ != Platform::kNoSocket) {
+        char peer[Platform::kIPv4TextSize];
+        const Platform::SocketHandle socket = Platform::AcceptConnection(listener_, peer);
+        if (socket != Platform::kNoSocket) {
+            Accept(socket);
+            continue;
+        }
+        if (Platform::IsSocketWouldWaitError(Platform::GetLastSocketError()))
+            return;
+        // The listener failed (out of descriptors, say): it stops taking
+        // connections rather than being woken for it again at once; those
+        // open go on.
+        accepting_->setEnabled(false);
+        if (errorLog_)
+            errorLog_("[ERROR] The script server stopped accepting connections.");
+        return;
+    }
+}
 
 void KfScriptServer::Accept(Platform::SocketHandle socket)
 {
     if (static_cast<int>(connections_.size()) >= connectionLimit_) {
-        auto* refused = new QTcpSocket(context_.get());
-        if (!refused->setSocketDescriptor(static_cast<qintptr>(socket))) {
-            delete refused;
-            Platform::CloseSocket(socket);
-            return;
-        }
-        Refuse(refused, "The script server is serving as many clients as it can. Try again later.");
+        Refuse(socket, {}, "The script server is serving as many clients as it can. Try again later.");
         return;
     }
     // A reply goes out as soon as it is written, not held back for more.
@@ -167,44 +185,100 @@ void KfScriptServer::Accept(Platform::SocketHandle socket)
     Connection& connection = connections_[id];
     connection.socket = socket;
     connection.received.resize(kReadRoom);
-    connection.readable = new Notifier(*this, id, QSocketNotifier::Read, &KfScriptServer::Receive);
+    connection.readable = new Notifier(*this, socket, id, QSocketNotifier::Read, &KfScriptServer::Receive);
 }
 
-void KfScriptServer::Refuse(QTcpSocket* socket, const std::string& message)
+void KfScriptServer::Refuse(Platform::SocketHandle socket, std::string unsent, const std::string& message)
 {
     const std::string reply = MakeServerErrorReply(message);
-    WriteFrame(socket, reply.data(), static_cast<int>(reply.size()));
-    CloseAfterReply(socket);
-}
-
-void KfScriptServer::CloseAfterReply(QTcpSocket* socket)
-{
+    const auto header = MakeFrameHeader(static_cast<std::uint32_t>(reply.size()));
+    unsent.append(header.data(), header.size());
+    unsent += reply;
+    const std::uint64_t id = nextId_++;
+    Closing& closing = closing_[id];
+    closing.socket = socket;
+    closing.unsent = std::move(unsent);
     // From here on the client's bytes are read and dropped until it closes
     // or its time is up.
-    socket->disconnect(context_.get());
-    socket->setReadBufferSize(0);
-    QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] { socket->readAll(); });
-    QObject::connect(socket, &QTcpSocket::disconnected, socket, [socket] { socket->deleteLater(); });
-    QTimer::singleShot(kLingerMs, socket, [socket] {
-        socket->abort();
-        socket->deleteLater();
-    });
-    socket->readAll();
+    closing.readable = new Notifier(*this, socket, id, QSocketNotifier::Read, &KfScriptServer::Drain);
+    QTimer::singleShot(kLingerMs, context_.get(), [this, id] { Close(id); });
+    FlushClosing(id);
+    if (closing_.count(id) != 0)
+        Drain(id);
+}
+
+void KfScriptServer::Drain(std::uint64_t id)
+{
+    const auto found = closing_.find(id);
+    if (found == closing_.end() || found->second.peerClosed)
+        return;
+    Closing& closing = found->second;
+    char dropped[4096];
+    for (;;) {
+        const long read = Platform::ReceiveWithoutWaiting(closing.socket, dropped, sizeof dropped);
+        if (read == Platform::kSocketWouldWait)
+            return;
+        if (read < 0) {
+            Close(id);
+            return;
+        }
+        if (read == 0)
+            break;
+    }
+    // The client has closed its side: the replies still waiting go out, then
+    // the connection closes.
+    closing.peerClosed = true;
+    closing.readable->setEnabled(false);
+    if (closing.unsentBegin == closing.unsent.size())
+        Close(id);
+}
+
+void KfScriptServer::FlushClosing(std::uint64_t id)
+{
+    const auto found = closing_.find(id);
+    if (found == closing_.end())
+        return;
+    Closing& closing = found->second;
+    if (!SendWaiting(closing.socket, closing.unsent, closing.unsentBegin)) {
+        Close(id);
+        return;
+    }
+    if (closing.unsentBegin < closing.unsent.size()) {
+        if (!closing.writable)
+            closing.writable =
+                new Notifier(*this, closing.socket, id, QSocketNotifier::Write, &KfScriptServer::FlushClosing);
+        closing.writable->setEnabled(true);
+        return;
+    }
+    if (closing.writable)
+        closing.writable->setEnabled(false);
+    if (closing.peerClosed)
+        Close(id);
+}
+
+void KfScriptServer::Close(std::uint64_t id)
+{
+    const auto found = closing_.find(id);
+    if (found == closing_.end())
+        return;
+    Release(found->second.readable, found->second.writable);
+    Platform::CloseSocket(found->second.socket);
+    closing_.erase(found);
 }
 
 // The notifiers go at the next turn of the event loop: one of them may be
 // the sender of the call that got here.
-void KfScriptServer::Release(Connection& connection)
+void KfScriptServer::Release(Notifier*& readable, Notifier*& writable)
 {
-    for (Notifier* notifier : {connection.readable, connection.writable}) {
+    for (Notifier* notifier : {readable, writable}) {
         if (!notifier)
             continue;
         notifier->setEnabled(false);
         notifier->Forget();
         notifier->deleteLater();
     }
-    connection.readable = nullptr;
-    connection.writable = nullptr;
+    readable = nullptr;
+    writable = nullptr;
 }
 
 void KfScriptServer::Remove(std::uint64_t id)
@@ -212,7 +286,7 @@ void KfScriptServer::Remove(std::uint64_t id)
     const auto found = connections_.find(id);
     if (found == connections_.end())
         return;
-    Release(found->second);
+    Release(found->second.readable, found->second.writable);
     Platform::CloseSocket(found->second.socket);
     connections_.erase(found);
 }
@@ -223,22 +297,14 @@ void KfScriptServer::Fail(std::uint64_t id, const std::string& message)
     if (found == connections_.end())
         return;
     Connection& connection = found->second;
-    Release(connection);
-    const Platform::SocketHandle descriptor = connection.socket;
-    const std::string unsent = connection.unsent.substr(connection.unsentBegin);
+    Release(connection.readable, connection.writable);
+    const Platform::SocketHandle socket = connection.socket;
+    std::string unsent = connection.unsent.substr(connection.unsentBegin);
     connections_.erase(found);
     if (errorLog_)
         errorLog_("[ERROR] " + message + " Close the connection.");
     // The replies still waiting go first, then the error reply.
-    auto* socket = new QTcpSocket(context_.get());
-    if (!socket->setSocketDescriptor(static_cast<qintptr>(descriptor))) {
-        delete socket;
-        Platform::CloseSocket(descriptor);
-        return;
-    }
-    if (!unsent.empty())
-        socket->write(unsent.data(), static_cast<qint64>(unsent.size()));
-    Refuse(socket, message);
+    Refuse(socket, std::move(unsent), message);
 }
 
 bool KfScriptServer::IsWriteBacklogged(const Connection& connection)
@@ -309,7 +375,8 @@ bool KfScriptServer::Send(std::uint64_t id, const char* data, std::size_t length
     // The rest leaves when the socket has room again.
     connection.unsent.append(data + sent, length - sent);
     if (!connection.writable)
-        connection.writable = new Notifier(*this, id, QSocketNotifier::Write, &KfScriptServer::Flush);
+        connection.writable =
+            new Notifier(*this, connection.socket, id, QSocketNotifier::Write, &KfScriptServer::Flush);
     connection.writable->setEnabled(true);
     return true;
 }
@@ -320,15 +387,11 @@ void KfScriptServer::Flush(std::uint64_t id)
     if (found == connections_.end())
         return;
     Connection& connection = found->second;
-    const std::size_t waiting = connection.unsent.size() - connection.unsentBegin;
-    const long taken =
-        Platform::SendWithoutWaiting(connection.socket, connection.unsent.data() + connection.unsentBegin, waiting);
-    if (taken < 0) {
+    if (!SendWaiting(connection.socket, connection.unsent, connection.unsentBegin)) {
         Remove(id);
         return;
     }
-    connection.unsentBegin += static_cast<std::size_t>(taken);
-    if (static_cast<std::size_t>(taken) < waiting)
+    if (connection.unsentBegin < connection.unsent.size())
         return;
     connection.unsent.clear();
     connection.unsentBegin = 0;

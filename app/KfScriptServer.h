@@ -12,8 +12,6 @@
 #include "platform/socket/TcpSocket.h"
 
 class QObject;
-class QTcpServer;
-class QTcpSocket;
 
 namespace Qivx::Zel2::QivKestoForge::KfScript {
 
@@ -54,8 +52,18 @@ public:
     int GetConnectionCount() const { return static_cast<int>(connections_.size()); }
 
 private:
-    class Listener;
     class Notifier;
+
+    // A connection that got its error reply: what it sends is read and
+    // dropped until it closes or its time is up, then it is closed.
+    struct Closing {
+        Platform::SocketHandle socket = Platform::kNoSocket;
+        Notifier* readable = nullptr;
+        Notifier* writable = nullptr;
+        std::string unsent;
+        std::size_t unsentBegin = 0;
+        bool peerClosed = false;
+    };
 
     struct Connection {
         Platform::SocketHandle socket = Platform::kNoSocket;
@@ -72,8 +80,14 @@ private:
         bool queued = false;
     };
 
+    void AcceptWaiting(std::uint64_t);
     void Accept(Platform::SocketHandle socket);
-    void Refuse(QTcpSocket* socket, const std::string& message);
+    // Sends the replies still waiting and the error reply, then closes the
+    // connection once the client has had the time to read them.
+    void Refuse(Platform::SocketHandle socket, std::string unsent, const std::string& message);
+    void Drain(std::uint64_t id);
+    void FlushClosing(std::uint64_t id);
+    void Close(std::uint64_t id);
     void Receive(std::uint64_t id);
     void Flush(std::uint64_t id);
     void Schedule(std::uint64_t id);
@@ -82,11 +96,10 @@ private:
     // Sends the error reply and closes the connection once the client has
     // had the time to read it.
     void Fail(std::uint64_t id, const std::string& message);
-    void CloseAfterReply(QTcpSocket* socket);
     void Remove(std::uint64_t id);
     // False when the connection failed and is gone.
     bool Send(std::uint64_t id, const char* data, std::size_t length);
-    static void Release(Connection& connection);
+    static void Release(Notifier*& readable, Notifier*& writable);
     static bool IsWriteBacklogged(const Connection& connection);
     static bool HasWork(const Connection& connection);
     static bool HasRoom(const Connection& connection);
@@ -94,8 +107,11 @@ private:
     RequestHandler handler_;
     ErrorLog errorLog_;
     std::unique_ptr<QObject> context_;
-    QTcpServer* server_ = nullptr;
+    Platform::SocketHandle listener_ = Platform::kNoSocket;
+    Notifier* accepting_ = nullptr;
+    std::uint16_t port_ = 0;
     std::map<std::uint64_t, Connection> connections_;
+    std::map<std::uint64_t, Closing> closing_;
     std::deque<std::uint64_t> ready_;
     // The reply is written behind room for its header, so that both leave
     // in one write.

@@ -85,6 +85,18 @@ long ReceiveWithoutWaiting(SocketHandle socket, void* buffer, std::size_t size);
 // failure. Raises no signal.
 long SendWithoutWaiting(SocketHandle socket, const void* data, std::size_t size);
 
+// Makes every call on the socket return at once instead of waiting: for a
+// listener whose event loop says when a connection waits, so that accepting
+// never blocks on one the client took back meanwhile.
+bool SetSocketNonBlocking(SocketHandle socket);
+// Whether a failed call's code only says that it would have had to wait.
+bool IsSocketWouldWaitError(int code);
+
+// A listener's set-up step that failed and its code, told in the words the
+// script server's users have always read (the toolkit's socket texts).
+enum class ListenStep { Open, Bind, Listen };
+const char* DescribeListenFailure(ListenStep step, int code);
+
 // Ends both directions, so that a thread blocked on the socket returns;
 // false (the code kept) when the system refuses.
 bool ShutdownSocket(SocketHandle socket);

@@ -265,6 +265,43 @@ bool SendAllToSocket(SocketHandle socket, const void* data, std::size_t size)
     return true;
 }
 
+bool SetSocketNonBlocking(SocketHandle socket)
+{
+    const int flags = ::fcntl(Descriptor(socket), F_GETFL);
+    return flags >= 0 && ::fcntl(Descriptor(socket), F_SETFL, flags | O_NONBLOCK) == 0;
+}
+
+bool IsSocketWouldWaitError(int code) { return code == EAGAIN || code == EWOULDBLOCK; }
+
+const char* DescribeListenFailure(ListenStep step, int code)
+{
+    switch (step) {
+    case ListenStep::Open:
+        if (code == EPROTONOSUPPORT || code == EAFNOSUPPORT || code == EINVAL)
+            return "Protocol type not supported";
+        if (code == ENFILE || code == EMFILE || code == ENOBUFS || code == ENOMEM)
+            return "Out of resources";
+        if (code == EACCES)
+            return "Permission denied";
+        break;
+    case ListenStep::Bind:
+        if (code == EADDRINUSE)
+            return "The bound address is already in use";
+        if (code == EACCES)
+            return "The address is protected";
+        if (code == EINVAL)
+            return "Unsupported socket operation";
+        if (code == EADDRNOTAVAIL)
+            return "The address is not available";
+        break;
+    case ListenStep::Listen:
+        if (code == EADDRINUSE)
+            return "Another socket is already listening on the same port";
+        break;
+    }
+    return "Unknown error";
+}
+
 bool ShutdownSocket(SocketHandle socket) { return ::shutdown(Descriptor(socket), SHUT_RDWR) == 0; }
 
 bool CloseSocket(SocketHandle socket) { return ::close(Descriptor(socket)) == 0; }

@@ -351,7 +351,8 @@ TEST_F(ScriptServerTest, ReportsAnAddressItCannotListenOn)
     other.StartServer("127.0.0.1", port);
     EXPECT_FALSE(other.IsServerListening());
     ASSERT_FALSE(LinesOfLevel(4).empty());
-    EXPECT_NE(LinesOfLevel(4).back().find("127.0.0.1:" + std::to_string(port)), std::string::npos);
+    const std::string taken = "127.0.0.1:" + std::to_string(port) + " : The bound address is already in use";
+    EXPECT_NE(LinesOfLevel(4).back().find(taken), std::string::npos) << LinesOfLevel(4).back();
     other.StartServer("localhost", 9000);
     EXPECT_NE(LinesOfLevel(4).back().find("\"localhost\" is not a dotted IPv4 address"), std::string::npos);
     EXPECT_EQ(host.GetServerState(), 0);

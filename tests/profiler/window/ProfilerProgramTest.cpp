@@ -312,7 +312,9 @@ struct GameSession {
 struct StoredLog {
     ProfilerManager core;
     QTemporaryDir output;
-    std::map<std::uint64_t, QStringList> csv;
+    // One record can give several rows (a cue and the cue its link starts),
+    // all with the record's log id.
+    std::map<std::uint64_t, std::vector<QStringList>> csv;
 
     explicit StoredLog(const QString& folder)
     {
@@ -327,7 +329,7 @@ struct StoredLog {
         in.readLine();
         while (!in.atEnd()) {
             const QStringList cells = in.readLine().split(',');
-            csv[cells[0].toULongLong()] = cells;
+            csv[cells[0].toULongLong()].push_back(cells);
         }
     }
 };
@@ -405,13 +407,20 @@ TEST(ProfilerProgramGameTest, OpenShowsTheTextLogAsTheCsvExportAndTheFolderSize)
             continue;
         const auto found = log.csv.find(cells[2].toULongLong());
         ASSERT_NE(found, log.csv.end()) << row.toStdString();
-        const QStringList& csv = found->second;
+        // The export writes commas and line breaks as blanks.
+        const std::string pane =
+            cells.mid(2).join(" | ").replace(QRegularExpression("[,\r\n]"), " ").toStdString();
         // LogID, Time, Type, Name, Action, Value, Thread ID against log id,
         // time, item type, action, command, name, value, thread id.
-        const QStringList expected{csv[0], csv[1], csv[2], csv[5], csv[3], csv[6], csv[7]};
-        // The export writes commas and line breaks as blanks.
-        const QString pane = cells.mid(2).join(" | ").replace(QRegularExpression("[,\r\n]"), " ");
-        EXPECT_EQ(pane.toStdString(), expected.join(" | ").toStdString());
+        bool exported = false;
+        std::string rowsOfRecord;
+        for (const QStringList& csv : found->second) {
+            const std::string line =
+                QStringList{csv[0], csv[1], csv[2], csv[5], csv[3], csv[6], csv[7]}.join(" | ").toStdString();
+            exported = exported || line == pane;
+            rowsOfRecord += "\n" + line;
+        }
+        EXPECT_TRUE(exported) << pane << "\nis none of its record's exported rows:" << rowsOfRecord;
         ++compared;
     }
     EXPECT_GE(shown, 5);

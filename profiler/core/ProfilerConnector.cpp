@@ -178,10 +178,13 @@ ProfilerConnector_Win::~ProfilerConnector_Win()
         Disconnect();
     else
         Close();
-    if (receiveThread_.joinable())
-        receiveThread_.detach();
-    if (processThread_.joinable())
-        processThread_.detach();
+    {
+        std::lock_guard<std::mutex> joining(joinMutex_);
+        if (receiveThread_.joinable())
+            receiveThread_.detach();
+        if (processThread_.joinable())
+            processThread_.detach();
+    }
     if (libraryStarted_)
         Net::EndSocketLibrary();
 }
@@ -189,7 +192,7 @@ ProfilerConnector_Win::~ProfilerConnector_Win()
 bool ProfilerConnector_Win::OnOwnThread() const
 {
     const std::thread::id self = std::this_thread::get_id();
-    return self == receiveThread_.get_id() || self == processThread_.get_id();
+    return self == receiveId_.load() || self == processId_.load();
 }
 
 bool ProfilerConnector_Win::Connect()
@@ -219,8 +222,11 @@ bool ProfilerConnector_Win::Connect()
     stopping_ = false;
     receiving_ = true;
     connected_ = true;
-    receiveThread_ = std::thread([this] { ReceiveThread(); });
-    processThread_ = std::thread([this] { ProcessThread(); });
+    {
+        std::lock_guard<std::mutex> joining(joinMutex_);
+        receiveThread_ = std::thread([this] { ReceiveThread(); });
+        processThread_ = std::thread([this] { ProcessThread(); });
+    }
 
     if (!SendPacket(BuildPacket(QIVKESTO_PACKET_VERSION, protocolVersion_, {}))) {
         Disconnect();
@@ -286,10 +292,16 @@ void ProfilerConnector_Win::Teardown()
     // Close or to the destructor.
     if (OnOwnThread())
         return;
-    if (receiveThread_.joinable())
-        receiveThread_.join();
-    if (processThread_.joinable())
-        processThread_.join();
+    {
+        std::lock_guard<std::mutex> joining(joinMutex_);
+        if (receiveThread_.joinable())
+            receiveThread_.join();
+        if (processThread_.joinable())
+            processThread_.join();
+        // A later thread may be given the id of one that was joined.
+        receiveId_ = std::thread::id();
+        processId_ = std::thread::id();
+    }
     {
         std::lock_guard<std::mutex> guard(sendMutex_);
         const Net::SocketHandle closing = socket_.exchange(Net::kNoSocket);
@@ -330,6 +342,7 @@ void ProfilerConnector_Win::EndReceiving(std::string reason)
 
 void ProfilerConnector_Win::ReceiveThread()
 {
+    receiveId_ = std::this_thread::get_id();
     Platform::SetCurrentNativeThreadName("ProfilerReceive");
     const Net::SocketHandle socket = socket_.load();
     std::vector<std::uint8_t> piece(kReceivePiece);
@@ -388,6 +401,7 @@ void ProfilerConnector_Win::ReceiveThread()
 
 void ProfilerConnector_Win::ProcessThread()
 {
+    processId_ = std::this_thread::get_id();
     Platform::SetCurrentNativeThreadName("ProfilerProcess");
     std::vector<const QivTcpLogHeader*> records;
     for (;;) {

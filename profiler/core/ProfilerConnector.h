@@ -158,6 +158,13 @@ private:
     std::atomic<bool> receiving_{false};
     std::thread receiveThread_;
     std::thread processThread_;
+    // Each thread notes its own id first thing, so that it knows itself
+    // while another thread may be joining or replacing the objects above.
+    std::atomic<std::thread::id> receiveId_{};
+    std::atomic<std::thread::id> processId_{};
+    // Held while the threads are started or joined: the owner's close and a
+    // lost connection's worker may close at once, and a thread is joined once.
+    std::mutex joinMutex_;
     std::mutex sendMutex_;
 
     // Received packets waiting for the processing thread.

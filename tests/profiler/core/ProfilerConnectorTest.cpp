@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -229,6 +230,28 @@ TEST(ProfilerConnectorConcurrency, DeletingAConnectedConnectorDisconnects)
     }
     EXPECT_EQ(PacketsOfKind(monitor, QIVKESTO_PACKET_LOG_STOP).size(), 1u);
     EXPECT_EQ(PacketsOfKind(monitor, QIVKESTO_PACKET_DISCONNECT).size(), 1u);
+}
+
+// The owner's close and the worker a lost connection starts may close at
+// once: each returns, and the connector's threads are joined once.
+TEST(ProfilerConnectorConcurrency, TwoClosesAtOnceBothReturn)
+{
+    for (int round = 0; round < 20; ++round) {
+        FakeMonitor monitor(FakeMonitor::Script{});
+        ConnectorTo connector(monitor);
+        ASSERT_TRUE(connector.Connect());
+        std::atomic<int> arriving{2};
+        const auto close = [&] {
+            --arriving;
+            while (arriving.load() > 0)
+                std::this_thread::yield();
+            connector.Close();
+        };
+        std::thread other(close);
+        close();
+        other.join();
+        EXPECT_FALSE(connector.IsConnected());
+    }
 }
 
 // Records the monitor sends after the start: what reaches the owner, in

@@ -7,13 +7,13 @@
 #include "tests/preview/PreviewTestSupport.h"
 #include "tests/support/Patience.h"
 #include "tests/support/RefusingPort.h"
+#include "tests/support/ThreadList.h"
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -55,22 +55,8 @@ TEST(QivKestoPreviewInterfaceLifetimeTest, InitialisationIsCountedAndOnlyTheLast
     EXPECT_EQ(iface.connectionSlots[0], nullptr);
 }
 
-namespace {
-
-// Threads of this process whose name, as the system shows it, begins so.
-int ThreadsNamed(const std::string& prefix)
-{
-    int count = 0;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-        std::ifstream comm(task.path() / "comm");
-        std::string name;
-        std::getline(comm, name);
-        count += name.rfind(prefix, 0) == 0 ? 1 : 0;
-    }
-    return count;
-}
-
-} // namespace
+using QivTest::ThreadsNamed;
+using QivTest::ThreadsNamedSettledAt;
 
 // A program that never opens a connection runs none of the slots' threads;
 // the first open starts its slot's two, and finalising stops them at once.
@@ -80,16 +66,16 @@ TEST(QivKestoPreviewInterfaceLifetimeTest, ThreadsStartWithTheFirstOpenOfTheirSl
     const int before = ThreadsNamed(name);
     QivKestoPreviewInterface iface;
     ASSERT_EQ(qivKestoPreview_Initialize(&iface), 1);
-    EXPECT_EQ(ThreadsNamed(name), before);
+    EXPECT_EQ(ThreadsNamedSettledAt(name, before), before);
 
     FakeTarget target(QIVKESTO_PROTOCOL_VERSION);
     HostConnector_PC::SetPortOverrideForTest(target.Port());
     const std::int32_t id = qivKestoPreview_Open(&iface, "127.0.0.1", 0, 0);
     HostConnector_PC::SetPortOverrideForTest(0);
     ASSERT_GT(id, 0);
-    EXPECT_EQ(ThreadsNamed(name), before + 2);
+    EXPECT_EQ(ThreadsNamedSettledAt(name, before + 2), before + 2);
     qivKestoPreview_Finalize(&iface);
-    EXPECT_EQ(ThreadsNamed(name), before);
+    EXPECT_EQ(ThreadsNamedSettledAt(name, before), before);
 }
 
 // Two interfaces of one process (two preview managers) are counted apart:

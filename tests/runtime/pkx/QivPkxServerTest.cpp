@@ -5,12 +5,11 @@
 #include "tests/runtime/ErrorCapture.h"
 #include "tests/support/ConnectionOptions.h"
 #include "tests/support/Patience.h"
+#include "tests/support/ThreadList.h"
 
 #include <atomic>
 #include <chrono>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,36 +32,12 @@ std::string PkxFrame(const std::string& body, std::uint32_t length)
 }
 
 // A port free on the loopback address at this moment.
-// The threads of this process whose name, as the system shows it, begins
-// with the prefix.
-int CountThreadsNamed(const std::string& prefix)
-{
-    int count = 0;
-    std::error_code error;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
-        std::ifstream comm(task.path() / "comm");
-        std::string name;
-        if (std::getline(comm, name) && name.rfind(prefix, 0) == 0)
-            ++count;
-    }
-    return count;
-}
+constexpr const char* kPkxThreadPrefix = "qivPkxServer_";
 
-int PkxThreads() { return CountThreadsNamed("qivPkxServer_"); }
-
-// The count of server threads once it has come down to `expected`, or what
-// it is at the deadline. A joined thread can still be listed by the system
-// for a moment after the join returns, so the count is waited for.
-int PkxThreadsSettledAt(int expected)
-{
-    const auto end = PkxClock::now() + kPkxDeadline;
-    int count = PkxThreads();
-    while (count != expected && PkxClock::now() < end) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        count = PkxThreads();
-    }
-    return count;
-}
+// The count of server threads once it is `expected` (or above `floor`), or
+// what it is at the deadline.
+int PkxThreadsSettledAt(int expected) { return QivTest::ThreadsNamedSettledAt(kPkxThreadPrefix, expected); }
+int PkxThreadsAbove(int floor) { return QivTest::ThreadsNamedAbove(kPkxThreadPrefix, floor); }
 
 // Reads until `size` bytes came, the peer closed or the deadline passed.
 std::string ReceiveFromServer(PkxNet::SocketHandle client, std::size_t size)
@@ -309,7 +284,7 @@ TEST_F(QivPkxServerTest, ConcurrencyCloseEndsBothThreadsAndFreesThePort)
     // Reading: the client sees its connection end.
     const PkxNet::SocketHandle client = ConnectClient();
     ASSERT_NE(client, PkxNet::kNoSocket);
-    EXPECT_GT(PkxThreads(), before);
+    EXPECT_GT(PkxThreadsAbove(before), before);
     EXPECT_TRUE(qivPkxServer_Close(server_));
     EXPECT_EQ(qivPkxServer_GetStatus(server_), QIV_PKX_STATE_IDLE);
     EXPECT_EQ(PkxThreadsSettledAt(before), before);

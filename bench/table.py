@@ -497,7 +497,20 @@ def figures_of(program, run):
                 raise
             print('table.py: %s: %s (its result lines stand)' % (program.name, error), file=sys.stderr)
     figures.update(result_lines(run['stdout']))
+    # A program that exited with 2 missed a goal of its own; where every
+    # figure read meets its goal, the ones printed equal to their bound are
+    # those it missed by less than the digits printed.
+    if run['exit'] == 2 and not any(missed_figure(f) for f in figures.values()):
+        for figure in figures.values():
+            if figure['op'] in ('<=', '>=') and figure['met'] is None and figure['value'] == figure['bound']:
+                figure['met'] = False
     return figures
+
+
+def missed_figure(figure):
+    if figure['op'] is None:
+        return False
+    return not (figure['met'] if figure['met'] is not None else meets(figure['value'], figure['op'], figure['bound']))
 
 
 def parsed_runs(session, problems):
@@ -643,8 +656,7 @@ def check_run(program, run):
     except ParseError as error:
         print('table.py: %s: %s' % (name, error), file=sys.stderr)
         return
-    missed = [k for k, f in figures.items() if f['op'] is not None and
-              not (f['met'] if f['met'] is not None else meets(f['value'], f['op'], f['bound']))]
+    missed = [k for k, f in figures.items() if missed_figure(f)]
     if run['exit'] == 2 and not missed:
         print('table.py: %s exited with 2, yet every figure read meets its goal' % name, file=sys.stderr)
     if run['exit'] == 0 and missed:

@@ -31,7 +31,6 @@ std::string PkxFrame(const std::string& body, std::uint32_t length)
     return std::string(reinterpret_cast<const char*>(header), sizeof header) + body;
 }
 
-// A port free on the loopback address at this moment.
 constexpr const char* kPkxThreadPrefix = "qivPkxServer_";
 
 // The count of server threads once it is `expected` (or above `floor`), or

@@ -24,6 +24,9 @@ program, which takes all its row sets; every one when none is given.
                  may use); a row of k cores takes the last k of them
   --save DIR     keep each run's output there, and a runs.json
   --replay DIR   print the table of a --save folder again, without running
+  --merge DIR    start from the runs of a --save folder and run only the
+                 programs named again, in place of theirs; the table names
+                 the build and day of each such program's rows
   --list         the row sets, their commands and rows
 
 Exits with 1 when a program failed or printed no figure for a row, with 2
@@ -620,10 +623,22 @@ def effects_table(session, parsed, problems):
 
 def print_table(session):
     problems = []
-    runs = max((len(t['runs']) for t in session['runs'].values()), default=0)
-    head = 'Measured by `bench/table.py` on %s (%d run%s of each program%s) on %s' % (
-        session['date'], runs, '' if runs == 1 else 's', ', the release build of commit ' + session['commit']
+    counts = sorted({len(t['runs']) for t in session['runs'].values()}) or [0]
+    runs = '%d run%s of each program' % (counts[0], '' if counts == [1] else 's') if len(counts) == 1 else \
+        '%d to %d runs of a program' % (counts[0], counts[-1])
+    head = 'Measured by `bench/table.py` on %s (%s%s) on %s' % (
+        session['date'], runs, ', the release build of commit ' + session['commit']
         if session['commit'] else '', session['machine'])
+    # Programs run again later over a saved session (--merge), by build and day.
+    later = {}
+    for program in PROGRAMS:
+        taken = session['runs'].get(program.name)
+        if taken and (taken.get('commit'), taken.get('date')) not in ((None, None),
+                                                                      (session['commit'], session['date'])):
+            later.setdefault((taken.get('commit'), taken.get('date')), []).append(program.name)
+    for (commit, date), names in later.items():
+        head += '; the rows of %s on %s%s' % (', '.join('`%s`' % n for n in names), date,
+                                             ', the build of commit ' + commit if commit else '')
     head += ('. A figure is the median of the runs with their range in brackets; a row that compares sizes or '
              'mixes takes the one nearest its bound in each run. The load is the 1-minute load average before and '
              'after each run of the program.')
@@ -699,6 +714,7 @@ def main():
     parser.add_argument('--cores')
     parser.add_argument('--save')
     parser.add_argument('--replay')
+    parser.add_argument('--merge')
     parser.add_argument('--list', action='store_true')
     options = parser.parse_args()
 
@@ -724,13 +740,19 @@ def main():
     if missing:
         raise SystemExit('table.py: not built in %s: %s (see docs/benchmarks.md)' % (options.build, ', '.join(missing)))
     runs = options.runs or (1 if options.quick else 5)
-    session = {'date': datetime.date.today().isoformat(), 'machine': machine(), 'commit': build_commit(),
-               'quick': options.quick, 'runs': {}}
+    today, commit = datetime.date.today().isoformat(), build_commit()
+    if options.merge:
+        with open(os.path.join(options.merge, 'runs.json')) as f:
+            session = json.load(f)
+        if session['quick'] != options.quick:
+            raise SystemExit('table.py: --merge takes runs of the same mode (--quick or not)')
+    else:
+        session = {'date': today, 'machine': machine(), 'commit': commit, 'quick': options.quick, 'runs': {}}
     if options.save:
         os.makedirs(options.save, exist_ok=True)
     for program in programs:
         argv = command(program, cores, options.quick)
-        taken = {'command': ' '.join(argv), 'cores': argv[2], 'runs': []}
+        taken = {'command': ' '.join(argv), 'cores': argv[2], 'runs': [], 'commit': commit, 'date': today}
         session['runs'][program.name] = taken
         for n in range(runs):
             run = run_once(argv, options.build, program.timeout)

@@ -13,6 +13,7 @@
 #include "app/KfApplication.h"
 #include "framework/utilities/FileUtility.h"
 #include "framework/utilities/LocalizeTextAttribute.h"
+#include "platform/memory/StartupHeap.h"
 #include "registry/KfMessageCatalogue.h"
 
 namespace {
@@ -84,6 +85,9 @@ private:
 
 int main(int argc, char** argv)
 {
+    // The start registers the whole object model: a few megabytes of small
+    // records.
+    Qivx::Platform::ReserveStartupHeap(8u << 20);
     CrashReport_CleanOldDumps();
     CrashReport_Install();
     RunWithoutDisplay();

@@ -1,0 +1,67 @@
+#include "platform/memory/StartupHeap.h"
+
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
+// Sanitizers bring their own allocator, which has no such heap.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define QIV_STARTUP_HEAP 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define QIV_STARTUP_HEAP 0
+#endif
+#endif
+#if !defined(QIV_STARTUP_HEAP) && defined(__GLIBC__)
+#define QIV_STARTUP_HEAP 1
+#endif
+#ifndef QIV_STARTUP_HEAP
+#define QIV_STARTUP_HEAP 0
+#endif
+
+namespace Qivx::Platform {
+
+bool ReserveStartupHeap(std::size_t bytes)
+{
+#if QIV_STARTUP_HEAP
+    constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
+    // Every growth of the heap from now on asks for this much more, and a
+    // trim leaves this much: the room stays the heap's.
+    if (bytes > static_cast<std::size_t>(INT_MAX) || mallopt(M_TOP_PAD, static_cast<int>(bytes)) != 1)
+        return false;
+    // The room is the heap's free end. Blocks under the threshold of mapped
+    // allocations are cut from it, so a few more of them than it holds make
+    // the heap grow now.
+    if (mallinfo2().keepcost < bytes) {
+        constexpr std::size_t kBlock = 64 * 1024;
+        constexpr int kMostBlocks = 256;
+        void* blocks[kMostBlocks];
+        const void* const endBefore = sbrk(0);
+        int made = 0;
+        while (made < kMostBlocks && sbrk(0) == endBefore && (blocks[made] = std::malloc(kBlock)) != nullptr)
+            ++made;
+        for (int i = 0; i < made; ++i)
+            std::free(blocks[i]);
+    }
+    const auto end = reinterpret_cast<std::uintptr_t>(sbrk(0));
+    const std::size_t room = mallinfo2().keepcost;
+    if (room < bytes || room > end)
+        return false;
+    const std::uintptr_t first = (end - room + kLargePage - 1) & ~(kLargePage - 1);
+    const std::uintptr_t last = end & ~(kLargePage - 1);
+    if (last <= first)
+        return false;
+    return madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE) == 0;
+#else
+    (void)bytes;
+    return false;
+#endif
+}
+
+} // namespace Qivx::Platform

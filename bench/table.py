@@ -746,6 +746,8 @@ def main():
             session = json.load(f)
         if session['quick'] != options.quick:
             raise SystemExit('table.py: --merge takes runs of the same mode (--quick or not)')
+        if session['machine'] != machine():
+            raise SystemExit('table.py: --merge takes runs of this machine; those are of ' + session['machine'])
     else:
         session = {'date': today, 'machine': machine(), 'commit': commit, 'quick': options.quick, 'runs': {}}
     if options.save:

@@ -1,5 +1,7 @@
 #include "platform/memory/StartupHeap.h"
 
+#include "platform/memory/SanitizerAllocator.h"
+
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -10,18 +12,10 @@
 #include <unistd.h>
 #endif
 
-// Sanitizers bring their own allocator, which has no such heap.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define QIV_STARTUP_HEAP 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-#define QIV_STARTUP_HEAP 0
-#endif
-#endif
-#if !defined(QIV_STARTUP_HEAP) && defined(__GLIBC__)
+// A sanitizer's own allocator has no such heap.
+#if !QIV_SANITIZER_ALLOCATOR && defined(__GLIBC__)
 #define QIV_STARTUP_HEAP 1
-#endif
-#ifndef QIV_STARTUP_HEAP
+#else
 #define QIV_STARTUP_HEAP 0
 #endif
 

@@ -1,5 +1,7 @@
 #include "platform/memory/StartupHeap.h"
 
+#include "platform/memory/SanitizerAllocator.h"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -11,18 +13,6 @@
 #include <vector>
 
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kOwnAllocator = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-constexpr bool kOwnAllocator = true;
-#else
-constexpr bool kOwnAllocator = false;
-#endif
-#else
-constexpr bool kOwnAllocator = false;
-#endif
 
 std::string ReadFile(const char* path)
 {
@@ -50,7 +40,7 @@ std::vector<std::string> HeapFlags()
 
 TEST(StartupHeapTest, GrowsTheHeapOnceAndAsksForLargePages)
 {
-    if (kOwnAllocator)
+    if (QIV_SANITIZER_ALLOCATOR)
         GTEST_SKIP() << "a sanitizer's allocator has no such heap";
     const bool reserved = Qivx::Platform::ReserveStartupHeap(8u << 20);
     if (!reserved && ReadFile("/sys/kernel/mm/transparent_hugepage/enabled").find("[never]") != std::string::npos)

@@ -30,7 +30,7 @@ sanitized_main_job() {
     -importmaterialcsv "$job/SampleGame/Csv/Ambience_sjis.csv,Music/MaterialRootFolder/" \
     -importcuesheetcsv "$job/SampleGame/Csv/Jingles.csv,Music/CueSheetFolder/" \
     >"$job/output.txt" 2>&1 || status=$?
-  if [ "$status" -ne 0 ] || grep -qE "Sanitizer|runtime error:" "$job/output.txt"; then
+  if [ "$status" -ne 0 ] || grep -qE "(ERROR|WARNING|SUMMARY): [A-Za-z]+Sanitizer|runtime error:" "$job/output.txt"; then
     echo "The main job under the sanitizers failed (exit code $status):"
     tail -n 80 "$job/output.txt"
     rm -rf "$job"

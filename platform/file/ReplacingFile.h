@@ -34,6 +34,8 @@ public:
     // Starts the file in the folder of the path, which must exist.
     bool Open();
     // The whole buffer, or false; after a failure every later call fails.
+    // Small writes may reach the system only at a later call: a failure
+    // they meet is reported there, at the latest by Commit.
     bool Write(const char* data, std::size_t size);
     // Syncs the data to the disk and puts the file in place of the path. An
     // existing file's permissions are kept; a large one is let go by another
@@ -53,7 +55,11 @@ private:
     bool Name();
     // Makes the file that is written beside the path.
     bool Start();
+    // Small writes are gathered and given to the system in large blocks.
     bool Put(const char* data, std::size_t size);
+    bool PutNow(const char* data, std::size_t size);
+    // Gives the system what was gathered.
+    bool Flush();
     // Whether the path's file holds these bytes where the comparison is.
     bool Matches(const char* data, std::size_t size);
     // The output differs from the path's file: the new file is started with
@@ -78,6 +84,8 @@ private:
     std::shared_ptr<EarlySync> early_;
     // The size of the file the path held when this one was opened.
     long long replacedSize_ = 0;
+    std::unique_ptr<char[]> gathered_;
+    std::size_t gatheredSize_ = 0;
     bool keepIdentical_ = false;
     // The path's file while the output may turn out identical to it, -1
     // otherwise; `matched_` bytes of it equal those written so far.

@@ -120,6 +120,12 @@ FileTasks& Releaser()
 // last one little to wait for. Small files are synced once, at the end.
 constexpr long long kEarlySyncBytes = 1 << 19;
 
+// Writes of a few pages each cost the file system several times what one
+// large write of the same bytes costs (each leaves small page blocks behind,
+// and the next one starts in the middle of a page); writes of a quarter of a
+// megabyte or more cost as much as one.
+constexpr std::size_t kGatheredBytes = 1 << 18;
+
 FileTasks& Syncer()
 {
     static FileTasks* syncer = new FileTasks(64);
@@ -262,6 +268,38 @@ bool ReplacingFile::Write(const char* data, std::size_t size)
 
 bool ReplacingFile::Put(const char* data, std::size_t size)
 {
+    if (gatheredSize_ + size < kGatheredBytes) {
+        if (!gathered_)
+            gathered_ = std::make_unique_for_overwrite<char[]>(kGatheredBytes);
+        std::memcpy(gathered_.get() + gatheredSize_, data, size);
+        gatheredSize_ += size;
+        return true;
+    }
+    // The gathered block is filled up and written whole, so that each write
+    // starts where the one before ended a whole block.
+    if (gatheredSize_ > 0) {
+        const std::size_t fill = kGatheredBytes - gatheredSize_;
+        std::memcpy(gathered_.get() + gatheredSize_, data, fill);
+        gatheredSize_ = kGatheredBytes;
+        if (!Flush())
+            return false;
+        data += fill;
+        size -= fill;
+        if (size < kGatheredBytes)
+            return Put(data, size);
+    }
+    return PutNow(data, size);
+}
+
+bool ReplacingFile::Flush()
+{
+    const std::size_t size = gatheredSize_;
+    gatheredSize_ = 0;
+    return size == 0 || PutNow(gathered_.get(), size);
+}
+
+bool ReplacingFile::PutNow(const char* data, std::size_t size)
+{
     std::optional<int> injected;
     if (const auto fault = gFault.For(path_); fault && !fault->atSync && !fault->atEarlySync) {
         const long long room = fault->afterBytes > written_ ? fault->afterBytes - written_ : 0;
@@ -366,8 +404,8 @@ bool ReplacingFile::Commit()
             return false;
         }
     }
-    bool ok = true;
-    if (const auto fault = gFault.For(path_); fault && fault->atSync)
+    bool ok = Flush();
+    if (const auto fault = gFault.For(path_); ok && fault && fault->atSync)
         ok = Fail(fault->error);
     // The last sync need not wait for one still running: it covers all that
     // was written, whatever that one covers.
@@ -402,6 +440,7 @@ bool ReplacingFile::Commit()
 
 void ReplacingFile::Cancel()
 {
+    gatheredSize_ = 0;
     ForgetOld();
     if (descriptor_ >= 0) {
         WaitForEarlySync();

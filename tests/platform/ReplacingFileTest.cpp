@@ -59,6 +59,26 @@ TEST_F(ReplacingFileTest, TheFileTakesItsNameWhenCommittedAndKeepsTheOldOnesPerm
     EXPECT_FALSE(file.Failed());
 }
 
+// Small writes are gathered into large blocks and large ones written as
+// they come: around the block's size and across it, the file holds every
+// byte in order.
+TEST_F(ReplacingFileTest, WritesOfAnySizeGiveTheirBytesInOrder)
+{
+    const std::size_t sizes[] = {1, 262143, 2, 262144, 300000, 5, 0, 700000, 3, 262141, 4096};
+    std::string expected;
+    ReplacingFile file(Target());
+    ASSERT_TRUE(file.Open()) << file.GetError();
+    for (std::size_t size : sizes) {
+        std::string piece(size, '\0');
+        for (char& c : piece)
+            c = static_cast<char>('a' + (expected.size() + (&c - piece.data())) * 7919 % 26);
+        ASSERT_TRUE(file.Write(piece.data(), piece.size()));
+        expected += piece;
+    }
+    ASSERT_TRUE(file.Commit()) << file.GetError();
+    EXPECT_EQ(ReadAll(Target()), expected);
+}
+
 // A large file that is replaced is let go after the commit returns: each
 // commit still leaves exactly its own bytes under the name, and every old
 // file is let go in the end.
@@ -86,19 +106,23 @@ TEST_F(ReplacingFileTest, LargeFilesReplacedInARowAreEachInPlaceAndTheOldOnesLet
 
 // A full disk may refuse a write, or only the sync that follows it: either
 // way the old file stays, nothing is left beside it, and the system's reason
-// is given.
+// is given. Small writes are gathered, so the refusal of one is reported by
+// the commit; a large one is refused at once.
 TEST_F(ReplacingFileTest, AFullDiskLeavesTheOldFileAndSaysWhy)
 {
     struct Case {
         const char* what;
         long long afterBytes;
         bool atSync;
+        std::size_t size;
         bool writeFails;
     };
     const Case cases[] = {
-        {"first write", 0, false, true},
-        {"within a write", 5, false, true},
-        {"at the sync", 0, true, false},
+        {"first write", 0, false, 1 << 20, true},
+        {"within a write", 5, false, 1 << 20, true},
+        {"within a small write", 5, false, 11, false},
+        {"after many small writes", 300000, false, 0, false},
+        {"at the sync", 0, true, 11, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -106,7 +130,20 @@ TEST_F(ReplacingFileTest, AFullDiskLeavesTheOldFileAndSaysWhy)
         Qivx::Platform::SetWriteFaultForTests({"unit.xml", ENOSPC, c.afterBytes, c.atSync});
         ReplacingFile file(Target());
         ASSERT_TRUE(file.Open());
-        EXPECT_EQ(file.Write("new content", 11), !c.writeFails);
+        if (c.size == 0) {
+            // Pieces of a few kilobytes, as a writer of text gives them: the
+            // refusal reaches the write that gives the disk more than it
+            // takes, or the commit.
+            const std::string piece(5000, 'p');
+            bool refused = false;
+            for (int i = 0; i < 200 && !refused; ++i)
+                refused = !file.Write(piece.data(), piece.size());
+            EXPECT_TRUE(refused);
+            EXPECT_FALSE(file.Write("more", 4)) << "every later call fails";
+        } else {
+            const std::string bytes(c.size, 'n');
+            EXPECT_EQ(file.Write(bytes.data(), bytes.size()), !c.writeFails);
+        }
         EXPECT_FALSE(file.Commit());
         EXPECT_EQ(file.GetError(), "No space left on device");
         EXPECT_EQ(ReadAll(Target()), "old");
@@ -238,7 +275,8 @@ TEST_F(ReplacingFileTest, AFullDiskWhereAnOutputPartsFromTheKeptFileLeavesTheOld
     file.KeepIdenticalFile();
     ASSERT_TRUE(file.Open());
     EXPECT_TRUE(file.Write("same start, ", 12)) << "nothing is written while the bytes match";
-    EXPECT_FALSE(file.Write("new end", 7));
+    // A small write: its refusal is reported by the commit.
+    file.Write("new end", 7);
     EXPECT_FALSE(file.Commit());
     EXPECT_EQ(file.GetError(), "No space left on device");
     EXPECT_EQ(ReadAll(Target()), "same start, old end");

@@ -268,27 +268,23 @@ bool ReplacingFile::Write(const char* data, std::size_t size)
 
 bool ReplacingFile::Put(const char* data, std::size_t size)
 {
-    if (gatheredSize_ + size < kGatheredBytes) {
+    // The block is written only when full, so that each write starts where a
+    // whole block ended; a large write with nothing gathered goes straight
+    // through.
+    while (size > 0) {
+        if (gatheredSize_ == 0 && size >= kGatheredBytes)
+            return PutNow(data, size);
         if (!gathered_)
             gathered_ = std::make_unique_for_overwrite<char[]>(kGatheredBytes);
-        std::memcpy(gathered_.get() + gatheredSize_, data, size);
-        gatheredSize_ += size;
-        return true;
-    }
-    // The gathered block is filled up and written whole, so that each write
-    // starts where the one before ended a whole block.
-    if (gatheredSize_ > 0) {
-        const std::size_t fill = kGatheredBytes - gatheredSize_;
-        std::memcpy(gathered_.get() + gatheredSize_, data, fill);
-        gatheredSize_ = kGatheredBytes;
-        if (!Flush())
+        const std::size_t step = std::min(size, kGatheredBytes - gatheredSize_);
+        std::memcpy(gathered_.get() + gatheredSize_, data, step);
+        gatheredSize_ += step;
+        data += step;
+        size -= step;
+        if (gatheredSize_ == kGatheredBytes && !Flush())
             return false;
-        data += fill;
-        size -= fill;
-        if (size < kGatheredBytes)
-            return Put(data, size);
     }
-    return PutNow(data, size);
+    return true;
 }
 
 bool ReplacingFile::Flush()

@@ -351,6 +351,10 @@ void ReplacingFile::KeepDiskBusy()
     };
     if (Syncer().Post(std::move(sync))) {
         syncAsked_ = written_;
+        // Where the writer shares its processor with the syncing thread, that
+        // thread would wait for the writer's turn to end, and the disk with
+        // it: it only asks the disk to start, then sleeps.
+        std::this_thread::yield();
     } else {
         std::lock_guard<std::mutex> guard(early_->lock);
         early_->running = false;

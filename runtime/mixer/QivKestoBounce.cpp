@@ -273,11 +273,12 @@ void Drain(QivKestoBounce* b)
 void WriterThread(void*)
 {
     while (!module.stop.load()) {
-        if (!module.paused.load()) {
+        {
             Lock lock(module.listLock);
-            for (QivKestoBounce* b = module.head; b != nullptr; b = b->next)
-                if (b->active && b->writer != nullptr)
-                    Drain(b);
+            if (!module.paused.load())
+                for (QivKestoBounce* b = module.head; b != nullptr; b = b->next)
+                    if (b->active && b->writer != nullptr)
+                        Drain(b);
         }
         Sleep10ms();
     }
@@ -485,4 +486,12 @@ void qivKestoBounce_StopRecording(std::int32_t rackId)
     module.defaultContext = nullptr;
 }
 
-void qivKestoBounce_PauseWriterForTest(bool paused) { module.paused = paused; }
+void qivKestoBounce_PauseWriterForTest(bool paused)
+{
+    module.paused = paused;
+    // A pass that began before the pause ends before this returns: the
+    // writer checks the flag under the same lock.
+    if (paused && module.listLock != nullptr) {
+        Lock lock(module.listLock);
+    }
+}

@@ -29,5 +29,6 @@ void qivKestoBounce_Flush(QivKestoBounce* context);
 // A sample as the ring holds it: × 2147483647, saturated.
 std::int32_t qivKestoBounce_ConvertSample(float sample);
 
-// Holds the writer thread between passes (tests of a full ring only).
+// Holds the writer thread between passes from the return on (tests of a
+// full ring only).
 void qivKestoBounce_PauseWriterForTest(bool paused);

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <string_view>
 #include <thread>
+#include <type_traits>
 #include <typeinfo>
 #include <unordered_map>
 
@@ -215,22 +216,68 @@ struct Selka2XmlSerializer::TypeEntry {
     std::string typeAttribute;
 };
 
-// The texts of the floating values met last, by their bits: a file repeats
-// few values many times, and a text costs far more than a look-up.
+// Floating values' texts by their bits: a file repeats few values many
+// times, and a text costs far more than a look-up. Four ways a set, checked
+// at once: values that meet in a set stay side by side, and no look-up moves
+// a text. Each text lies in a slot of `Width` bytes, copied whole.
+template <class Bits, std::size_t SetBits, std::size_t Width>
+class FloatingTexts {
+public:
+    static constexpr std::size_t kWidth = Width;
+
+    // The slot of the text kept for the bits, its first `size` bytes the
+    // text; null when none is.
+    const char* Find(Bits bits, std::size_t& size) const
+    {
+        const std::size_t index = Index(bits);
+        const Tags& tags = tags_[index];
+        unsigned hit = 0;
+        for (unsigned way = 0; way < kWays; ++way)
+            hit |= static_cast<unsigned>((tags.bits[way] == bits) & (tags.size[way] != 0)) << way;
+        if (hit == 0)
+            return nullptr;
+        const unsigned way = static_cast<unsigned>(std::countr_zero(hit));
+        size = tags.size[way];
+        return texts_[index][way].data();
+    }
+
+    // Keeps a text that fits its slot in place of the set's oldest.
+    void Keep(Bits bits, std::string_view text)
+    {
+        if (text.empty() || text.size() > Width)
+            return;
+        const std::size_t index = Index(bits);
+        Tags& tags = tags_[index];
+        const unsigned way = tags.next++ % kWays;
+        tags.bits[way] = bits;
+        tags.size[way] = static_cast<unsigned char>(text.size());
+        std::memcpy(texts_[index][way].data(), text.data(), text.size());
+    }
+
+private:
+    static constexpr unsigned kWays = 4;
+    // A set's bits and sizes lie in one line; 0 marks an empty way, as no
+    // number has an empty text.
+    struct alignas(sizeof(Bits) == 4 ? 32 : 64) Tags {
+        Bits bits[kWays] = {};
+        unsigned char size[kWays] = {};
+        unsigned char next = 0;
+    };
+
+    static std::size_t Index(Bits bits)
+    {
+        return static_cast<std::size_t>((static_cast<std::uint64_t>(bits) * 0x9E3779B97F4A7C15ull) >> (64 - SetBits));
+    }
+
+    std::array<Tags, std::size_t{1} << SetBits> tags_{};
+    std::array<std::array<std::array<char, Width>, kWays>, std::size_t{1} << SetBits> texts_{};
+};
+
 class Selka2XmlSerializer::NumberTexts {
 public:
-    std::string_view Float(float value, std::string& scratch)
-    {
-        std::uint32_t bits;
-        std::memcpy(&bits, &value, sizeof bits);
-        return Find(floats_, bits, [&] { FloatToText(value, 7, scratch); }, scratch);
-    }
-    std::string_view Double(double value, std::string& scratch)
-    {
-        std::uint64_t bits;
-        std::memcpy(&bits, &value, sizeof bits);
-        return Find(doubles_, bits, [&] { DoubleToText(value, 15, scratch); }, scratch);
-    }
+    // A float's text has at most 15 characters, a double's 22.
+    FloatingTexts<std::uint32_t, 9, 16> floats;
+    FloatingTexts<std::uint64_t, 8, 24> doubles;
 
     // Classes give most of their objects one colour.
     std::string_view Color(const Graphics::QivColor& color, std::string& scratch)
@@ -260,41 +307,6 @@ private:
         char text[31];
     };
     std::array<ColorSlot, 16> colors_{};
-
-    // Two slots a set, the one met last first: values that meet in a set
-    // take turns in it without pushing each other out.
-    static constexpr std::size_t kSetBits = 10;
-    struct Slot {
-        std::uint64_t bits = 0;
-        // 0 while the slot is empty: no number has an empty text.
-        unsigned char size = 0;
-        char text[23];
-    };
-    using Slots = std::array<std::array<Slot, 2>, std::size_t{1} << kSetBits>;
-
-    template <class MakeText>
-    static std::string_view Find(Slots& table, std::uint64_t bits, MakeText makeText, std::string& scratch)
-    {
-        const std::size_t index = static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> (64 - kSetBits));
-        std::array<Slot, 2>& set = table[index];
-        if (set[0].size != 0 && set[0].bits == bits)
-            return std::string_view(set[0].text, set[0].size);
-        if (set[1].size != 0 && set[1].bits == bits) {
-            std::swap(set[0], set[1]);
-            return std::string_view(set[0].text, set[0].size);
-        }
-        makeText();
-        if (!scratch.empty() && scratch.size() <= sizeof set[0].text) {
-            set[1] = set[0];
-            set[0].bits = bits;
-            set[0].size = static_cast<unsigned char>(scratch.size());
-            std::memcpy(set[0].text, scratch.data(), scratch.size());
-        }
-        return scratch;
-    }
-
-    Slots floats_{};
-    Slots doubles_{};
 };
 
 // Asks for the memory of an object before it is written: its values are read
@@ -419,6 +431,19 @@ public:
         bool writable = true;
         at_ = XmlText::WriteEscapedValue(Room(XmlText::MaxEscapedSize(value.size())), value, writable);
         return writable;
+    }
+    // ` key="`, a text from the first `size` bytes of a slot of `Width`, and
+    // the closing quote: the slot is copied whole, which costs less than a
+    // copy of the text's own size.
+    template <std::size_t Width>
+    void PutSlot(std::string_view prefix, const char* slot, std::size_t size)
+    {
+        char* to = Room(prefix.size() + Width + 1);
+        XmlText::CopyBytes(to, prefix.data(), prefix.size());
+        to += prefix.size();
+        std::memcpy(to, slot, Width);
+        to[size] = '"';
+        at_ = to + size + 1;
     }
     template <class T>
     void PutNumber(T value)
@@ -1617,6 +1642,17 @@ void Selka2XmlSerializer::WriteField(Context& context, Selka2Object* object, con
         out.Put(text);
         out.Put('"');
     };
+    auto putFloating = [&](auto& texts, auto number, auto makeText) {
+        const auto bits = std::bit_cast<std::conditional_t<sizeof number == 4, std::uint32_t, std::uint64_t>>(number);
+        std::size_t size = 0;
+        if (const char* kept = texts.Find(bits, size)) {
+            out.template PutSlot<std::remove_reference_t<decltype(texts)>::kWidth>(field.prefix, kept, size);
+            return;
+        }
+        makeText(number);
+        texts.Keep(bits, scratch);
+        putPlain(scratch);
+    };
     auto putNumber = [&](auto number) {
         out.Put(field.prefix);
         out.PutNumber(number);
@@ -1635,8 +1671,14 @@ void Selka2XmlSerializer::WriteField(Context& context, Selka2Object* object, con
     case ValueType::ULong: putNumber(ReadUnaligned<unsigned long>(value)); return;
     case ValueType::Int64: putNumber(ReadUnaligned<long long>(value)); return;
     case ValueType::UInt64: putNumber(ReadUnaligned<unsigned long long>(value)); return;
-    case ValueType::Float: putPlain(context.numbers.Float(ReadUnaligned<float>(value), scratch)); return;
-    case ValueType::Double: putPlain(context.numbers.Double(ReadUnaligned<double>(value), scratch)); return;
+    case ValueType::Float:
+        putFloating(context.numbers.floats, ReadUnaligned<float>(value),
+                    [&](float number) { FloatToText(number, 7, scratch); });
+        return;
+    case ValueType::Double:
+        putFloating(context.numbers.doubles, ReadUnaligned<double>(value),
+                    [&](double number) { DoubleToText(number, 15, scratch); });
+        return;
     case ValueType::Enum: {
         // A value without a name is written as its number.
         const int number = ReadUnaligned<int>(value);

@@ -223,6 +223,7 @@ struct Selka2XmlSerializer::TypeEntry {
 template <class Bits, std::size_t SetBits, std::size_t Width>
 class FloatingTexts {
 public:
+    using Key = Bits;
     static constexpr std::size_t kWidth = Width;
 
     // The slot of the text kept for the bits, its first `size` bytes the
@@ -1643,10 +1644,11 @@ void Selka2XmlSerializer::WriteField(Context& context, Selka2Object* object, con
         out.Put('"');
     };
     auto putFloating = [&](auto& texts, auto number, auto makeText) {
-        const auto bits = std::bit_cast<std::conditional_t<sizeof number == 4, std::uint32_t, std::uint64_t>>(number);
+        using Texts = std::remove_reference_t<decltype(texts)>;
+        const auto bits = std::bit_cast<typename Texts::Key>(number);
         std::size_t size = 0;
         if (const char* kept = texts.Find(bits, size)) {
-            out.template PutSlot<std::remove_reference_t<decltype(texts)>::kWidth>(field.prefix, kept, size);
+            out.template PutSlot<Texts::kWidth>(field.prefix, kept, size);
             return;
         }
         makeText(number);

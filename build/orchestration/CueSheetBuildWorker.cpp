@@ -1,6 +1,5 @@
 #include "build/orchestration/CueSheetBuildWorker.h"
 
-#include <QFile>
 #include <QThread>
 
 #include "build/messages/KfBuildMessageList.h"
@@ -9,6 +8,7 @@
 #include "framework/utilities/StringUtility.h"
 #include "model/KfLanguageMaterialResolver.h"
 #include "model/KfObjectTreeSearch.h"
+#include "platform/file/AppendFile.h"
 #include "project/KfModelIncludes.h"
 #include "project/core/KfCoreManager.h"
 
@@ -239,7 +239,7 @@ void CueSheetBuildWorker::FailMissing(Run& run, bool kcfStep, bool targetMissing
         ++run.kcbFailures;
 }
 
-void CueSheetBuildWorker::WriteErrorLog(const Run& run) const
+void CueSheetBuildWorker::WriteErrorLog(const Run& run)
 {
     if (run.errors.empty())
         return;
@@ -250,13 +250,12 @@ void CueSheetBuildWorker::WriteErrorLog(const Run& run) const
     if (path.isEmpty())
         return;
     // Appended: the file keeps every failing run under its own dated header.
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
-        return;
     std::string text = "======================== " + StringUtility::GetDateTimeStamp() + " ========================\n";
     for (const std::string& error : run.errors)
         text += error + "\n";
-    file.write(text.data(), static_cast<qint64>(text.size()));
+    std::string why;
+    if (!Platform::AppendToFile(path.toStdString(), text.data(), text.size(), false, &why))
+        emit NotifyWarning(FromUtf8("The build error log \"" + path.toStdString() + "\" was not written: " + why));
 }
 
 QStringList CueSheetBuildWorker::DetailLines(const Run& run)

@@ -116,6 +116,9 @@ public:
     // Syncs the folders gathered so far; false when one of them could not
     // be synced, `error` then naming it and saying why.
     bool Finish(std::string& error);
+    // Ends the batch without syncing: the folders gathered are the caller's
+    // to sync, for instance those of tasks on other threads, all at once.
+    std::set<std::string> Release();
 
 private:
     friend bool SyncFolderOf(const std::string& path, std::string& error);
@@ -129,6 +132,9 @@ private:
 // the thread's open batch. False when the sync failed, `error` then saying
 // why.
 bool SyncFolderOf(const std::string& path, std::string& error);
+// Syncs each folder at once, whatever batch is open; false when one could
+// not be synced, `error` then naming it.
+bool SyncFoldersNow(const std::set<std::string>& folders, std::string& error);
 
 // Puts the file at `from` in place of `to` in one step and syncs the folder
 // as above. Whatever stands at `to`, a symbolic link included, is replaced,

@@ -245,15 +245,31 @@ bool FolderSyncBatch::Finish(std::string& error)
         outer_->folders_.insert(folders_.begin(), folders_.end());
         return true;
     }
+    const bool ok = SyncFoldersNow(folders_, error);
+    folders_.clear();
+    return ok;
+}
+
+std::set<std::string> FolderSyncBatch::Release()
+{
+    std::set<std::string> folders = std::move(folders_);
+    folders_.clear();
+    finished_ = true;
+    if (gBatch == this)
+        gBatch = outer_;
+    return folders;
+}
+
+bool SyncFoldersNow(const std::set<std::string>& folders, std::string& error)
+{
     bool ok = true;
-    for (const std::string& folder : folders_) {
+    for (const std::string& folder : folders) {
         std::string failure;
         if (!SyncFolderNow(folder, failure) && ok) {
             error = failure;
             ok = false;
         }
     }
-    folders_.clear();
     return ok;
 }
 

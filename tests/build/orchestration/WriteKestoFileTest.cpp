@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "platform/file/ReplacingFile.h"
 #include "tests/build/orchestration/WorkerTestSupport.h"
 
 namespace {
@@ -30,11 +32,6 @@ std::string Read(const std::string& path)
 void Write(const std::string& path, const std::string& text)
 {
     std::ofstream(path, std::ios::binary) << text;
-}
-
-bool Has(const std::string& path)
-{
-    return std::filesystem::exists(std::filesystem::symlink_status(path));
 }
 
 class WriteKestoFileTest : public ::testing::Test {
@@ -159,17 +156,16 @@ TEST_F(WriteKestoFileTest, FailuresKeepTheFileAsItWas)
         std::filesystem::remove_all(folder);
     }
     {
-        // A temporary file on a full device takes no byte.
+        // A temporary file on a full disk takes no byte.
         SCOPED_TRACE("short write");
-        if (!Has("/dev/full"))
-            GTEST_SKIP() << "no full device here";
         worker.Errors.clear();
-        std::filesystem::create_symlink("/dev/full", path + "_tmp");
-        EXPECT_FALSE(WriteBytes(path, "new"));
+        Qivx::Platform::SetWriteFaultForTests({"/Voice.kcb_tmp", ENOSPC, 0});
+        const bool wrote = WriteBytes(path, "new");
+        Qivx::Platform::ClearWriteFaultForTests();
+        EXPECT_FALSE(wrote);
         EXPECT_EQ(worker.Errors, std::vector<std::string>{"[WriteKestoFile] Failed to WriteFile. " + path});
         EXPECT_EQ(Read(path), "old");
         EXPECT_EQ(p.FilesOnDisk(), std::vector<std::string>{"/Voice.kcb"});
-        EXPECT_TRUE(Has("/dev/full"));
     }
 }
 

@@ -9,6 +9,7 @@
 #include "model/KfLanguageMaterialResolver.h"
 #include "model/KfObjectTreeSearch.h"
 #include "platform/file/AppendFile.h"
+#include "platform/file/ReplacingFile.h"
 #include "project/KfModelIncludes.h"
 #include "project/core/KfCoreManager.h"
 
@@ -98,6 +99,8 @@ void CueSheetBuildWorker::BuildAll()
 
     emit NotifyProgressMainLog(tr("Complete"));
     emit NotifyProgressCount(0.0);
+    // Each folder the steps rename outputs into is synced once, at the end.
+    Platform::FolderSyncBatch durable;
     for (int i = 0; i < run.total; ++i) {
         run.stepIndex = i;
         const bool kcfStep = i < run.kcfSteps;
@@ -172,6 +175,13 @@ void CueSheetBuildWorker::BuildAll()
             ++run.kcbFailures;
         }
         Collect(maker, run);
+    }
+    std::string unsynced;
+    if (!durable.Finish(unsynced)) {
+        const std::string text = "The outputs are not on the disk for good: " + unsynced;
+        emit NotifyError(FromUtf8(text));
+        run.errors.push_back(text);
+        ++run.kcbFailures;
     }
     emit NotifyProgressMainLog(tr("Complete"));
     emit NotifyProgressCount(1.0);

@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -55,6 +58,23 @@ TEST_F(WriteKestoFileTest, MakesTheFolderAndTheFile)
     EXPECT_EQ(Read(path), "first");
     EXPECT_TRUE(worker.Messages.empty());
     EXPECT_EQ(p.FilesOnDisk(), (std::vector<std::string>{"/out", "/out/PC", "/out/PC/en", "/out/PC/en/Voice.kcb"}));
+}
+
+// A killed run's half-written outputs under temporary names go with the
+// first output written into their folder; a running one's stay.
+TEST_F(WriteKestoFileTest, StrayTemporariesOfAKilledRunGoWithTheFirstOutput)
+{
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        ::_exit(0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    const std::string stray = "/BGM.kcb_tmp.part" + std::to_string(child) + "-0";
+    const std::string running = "/BGM.kcb_tmp.part" + std::to_string(::getpid()) + "-0";
+    Write(p.Path(stray), "half");
+    Write(p.Path(running), "half");
+    ASSERT_TRUE(WriteBytes(p.Path("/BGM.kcb"), "whole"));
+    EXPECT_EQ(p.FilesOnDisk(), (std::vector<std::string>{"/BGM.kcb", running}));
 }
 
 TEST_F(WriteKestoFileTest, TheSameBytesLeaveTheFileUntouched)

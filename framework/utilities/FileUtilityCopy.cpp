@@ -94,7 +94,11 @@ bool CopyOntoFree(const std::string& source, const std::string& target, std::str
         why = "Destination file exists";
         return false;
     }
-    return FileRecords::CopyInPlaceOf(source, target, why);
+    if (!FileRecords::CopyInPlaceOf(source, target, why))
+        return false;
+    // A copy has its source's permissions.
+    QFile::setPermissions(ToQ(target), QFile::permissions(ToQ(source)));
+    return true;
 }
 
 // A failed file copy adds the system's reason as a record of its own.

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QTemporaryDir>
 
+#include "tests/support/EndedProcess.h"
 #include "tests/support/XmlRoundTrip.h"
 
 namespace {
@@ -411,12 +411,7 @@ TEST_F(FolderSyncTest, EachFolderIsSyncedOncePerBatchAndAtOnceWithout)
 // the names of a running process, and other names alike, are not.
 TEST_F(ReplacingFileTest, StrayTemporariesAreThoseOfEndedProcesses)
 {
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0)
-        ::_exit(0);
-    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
-    const std::string ended = std::to_string(child);
+    const std::string ended = std::to_string(QivTest::EndedProcessId());
     const std::string running = std::to_string(::getpid());
     for (const std::string& name :
          std::vector<std::string>{"Game.user_settings_tmp.part" + ended + "-3", "unit.xml.part" + ended + "-0", "unit.xml.part" + running + "-1",

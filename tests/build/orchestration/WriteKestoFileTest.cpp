@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDateTime>
@@ -15,6 +14,7 @@
 
 #include "platform/file/ReplacingFile.h"
 #include "tests/build/orchestration/WorkerTestSupport.h"
+#include "tests/support/EndedProcess.h"
 
 namespace {
 
@@ -64,12 +64,7 @@ TEST_F(WriteKestoFileTest, MakesTheFolderAndTheFile)
 // first output written into their folder; a running one's stay.
 TEST_F(WriteKestoFileTest, StrayTemporariesOfAKilledRunGoWithTheFirstOutput)
 {
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0)
-        ::_exit(0);
-    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
-    const std::string stray = "/BGM.kcb_tmp.part" + std::to_string(child) + "-0";
+    const std::string stray = "/BGM.kcb_tmp.part" + std::to_string(QivTest::EndedProcessId()) + "-0";
     const std::string running = "/BGM.kcb_tmp.part" + std::to_string(::getpid()) + "-0";
     Write(p.Path(stray), "half");
     Write(p.Path(running), "half");

@@ -11,11 +11,10 @@
 #include <optional>
 #include <vector>
 
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "platform/file/ReplacingFile.h"
 #include "platform/signal/Interrupts.h"
+#include "tests/support/EndedProcess.h"
 
 using Qivx::SprockQt::FileUtility;
 using QivTest::QuotedPair;
@@ -413,11 +412,7 @@ TEST(FileUtilityCopyTest, ALinkAtANameWrittenIsReplacedNeverWrittenThrough)
 TEST(FileUtilityCopyTest, StrayTemporariesOfAKilledRunAreRemoved)
 {
     ScratchFolder scratch;
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0)
-        ::_exit(0);
-    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    const long long child = QivTest::EndedProcessId();
     const std::string stray = scratch.Write("Game.user_settings_tmp.part" + std::to_string(child) + "-0", "half");
     const std::string folder = scratch.MakeFolder("Game_Backup1.part" + std::to_string(child) + "-1");
     scratch.Write("Game_Backup1.part" + std::to_string(child) + "-1/Game.ksfgproject", "half");

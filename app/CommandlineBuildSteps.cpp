@@ -109,6 +109,10 @@ bool CommandlineBuildManager::LockProject()
                    (holder > 0 ? std::to_string(holder) : std::string("unknown")) + ", lock \"" + lockPath +
                    "\"). Try again when that run has ended.");
         return false;
+    case Platform::FileLock::Result::Refused:
+        Log(4, "The lock \"" + lockPath + "\" of the project \"" + projectPath_ + "\" is refused: " + error +
+                   ", and the program writes only files of its own there. Remove it and run again.");
+        return false;
     case Platform::FileLock::Result::Failed:
         break;
     }

@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <future>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "framework/objects/Selka2Tree.h"
 #include "framework/utilities/FileUtility.h"
 #include "framework/utilities/StringUtility.h"
+#include "platform/file/ReplacingFile.h"
 #include "platform/thread/Processors.h"
 #include "project/KfModelIncludes.h"
 #include "project/KfProjectPaths.h"
@@ -49,6 +52,18 @@ std::vector<std::string> Extensions(const std::vector<std::string>& base, bool e
     if (!excludeWaveforms)
         extensions.insert(extensions.end(), kWaveformExtensions.begin(), kWaveformExtensions.end());
     return extensions;
+}
+
+// A copy task's result and the folders its copies were renamed into.
+using CopyTask = std::pair<KfProjectAutoBackup::TaskResult, std::set<std::string>>;
+
+// Runs a copy task, gathering rather than syncing its folders: the backup
+// syncs each of them once when every task has ended.
+CopyTask Gathering(const std::function<KfProjectAutoBackup::TaskResult()>& task)
+{
+    Platform::FolderSyncBatch batch;
+    KfProjectAutoBackup::TaskResult result = task();
+    return {std::move(result), batch.Release()};
 }
 
 // Limits how many work-unit copies run at once.
@@ -104,8 +119,25 @@ bool KfProjectAutoBackup::Run(KfOoProjectV2* project, std::stringstream& log)
         return false;
     }
     const std::string root = GetBackupRootPath(project);
+    // What a killed save left of its backup goes first.
+    FileUtility::RemoveStrayTemporaries(root);
     const std::string folder = MakeBackupFolderPath(root, project->GetName(), StringUtility::GetTimeStampText());
-    const bool ok = BackupProject(project, folder, true, log);
+    // Made under a temporary name and given its own only when whole: a
+    // folder with a backup's name is always a complete backup.
+    const std::string partial = Platform::TemporaryNameBeside(folder);
+    bool ok = BackupProject(project, partial, true, log);
+    if (ok) {
+        int error = 0;
+        std::string why;
+        std::string unsynced;
+        ok = Platform::RenameOver(partial, folder, error, why) && Platform::SyncFolderOf(root.substr(0, root.size() - 1), unsynced);
+        if (!ok)
+            log << FillArguments(TranslateProjectText("[Writer] No backup was made: %1 cannot take the name %2: %3"),
+                                 {Quoted(partial), Quoted(folder), why.empty() ? unsynced : why})
+                << "\n";
+    }
+    if (!ok)
+        FileUtility::DeleteFile(partial, true);
     if (ok && core_ && core_->GetToolConfig()) {
         const int count = core_->GetToolConfig()->GetProjectBackupFileNum();
         DeleteOldestBackupProjects(project, root, static_cast<unsigned int>(std::max(count, 0)));
@@ -130,8 +162,8 @@ bool KfProjectAutoBackup::BackupProject(const KfOoProjectV2* project, const std:
         return false;
     }
 
-    std::future<TaskResult> projectTask = std::async(std::launch::async, [=] {
-        return CopyProjectLevelFiles(project, projectDir, backupFolder, excludeWaveforms);
+    std::future<CopyTask> projectTask = std::async(std::launch::async, [=] {
+        return Gathering([&] { return CopyProjectLevelFiles(project, projectDir, backupFolder, excludeWaveforms); });
     });
 
     // As many copies at once as the processors the process may run on, like
@@ -147,12 +179,13 @@ bool KfProjectAutoBackup::BackupProject(const KfOoProjectV2* project, const std:
                                          [](const std::string& folder) { return FileUtility::IsSymbolicLink(folder); }),
                           workUnitFolders.end());
 
-    std::vector<std::future<TaskResult>> workUnitTasks;
+    std::vector<std::future<CopyTask>> workUnitTasks;
     for (const std::string& workUnitFolder : workUnitFolders) {
         workUnitTasks.push_back(std::async(std::launch::async, [&workers, workUnitFolder, projectDir, backupFolder,
                                                                 excludeWaveforms] {
             workers.Acquire();
-            TaskResult result = CopyWorkUnitFolderFiles(workUnitFolder, projectDir, backupFolder, excludeWaveforms);
+            CopyTask result = Gathering(
+                [&] { return CopyWorkUnitFolderFiles(workUnitFolder, projectDir, backupFolder, excludeWaveforms); });
             workers.Release();
             return result;
         }));
@@ -160,16 +193,25 @@ bool KfProjectAutoBackup::BackupProject(const KfOoProjectV2* project, const std:
     }
 
     bool ok = true;
-    auto collect = [&](std::future<TaskResult>& task) {
-        TaskResult result = task.get();
-        if (!result.first) {
-            log << result.second;
+    std::set<std::string> folders;
+    auto collect = [&](std::future<CopyTask>& task) {
+        CopyTask result = task.get();
+        if (!result.first.first) {
+            log << result.first.second;
             ok = false;
         }
+        folders.merge(result.second);
     };
     collect(projectTask);
-    for (std::future<TaskResult>& task : workUnitTasks)
+    for (std::future<CopyTask>& task : workUnitTasks)
         collect(task);
+    // The copies are on the disk before the backup may take its name.
+    std::string unsynced;
+    if (!Platform::SyncFoldersNow(folders, unsynced)) {
+        log << FillArguments(TranslateProjectText("[Writer] The backup is not on the disk for good: %1"), {unsynced})
+            << "\n";
+        ok = false;
+    }
     return ok;
 }
 
@@ -232,6 +274,13 @@ bool KfProjectAutoBackup::CopyFilesToBackup(const std::vector<std::string>& file
                 << "\n";
             return false;
         }
+        // The folders made for the copy last with it: each is synced into
+        // the one that holds it, up to the backup folder.
+        std::string unsynced;
+        for (std::string folder = FileUtility::GetDirectoryPath(target);
+             folder.size() > backupFolder.size() && StringUtility::StartsWith(folder, backupFolder + "/");
+             folder = FileUtility::GetDirectoryPath(folder))
+            Platform::SyncFolderOf(folder, unsynced);
     }
     return true;
 }
@@ -258,7 +307,12 @@ void KfProjectAutoBackup::DeleteOldestBackupProjects(const KfOoProjectV2* projec
         return;
     const std::string prefix = project->GetName() + "_Backup";
     std::vector<std::string> candidates = FileUtility::GetDirectories(
-        root, [&prefix](const std::string& path) { return StringUtility::StartsWith(FileUtility::GetFileName(path), prefix); },
+        root,
+        [&prefix](const std::string& path) {
+            // A backup still being made bears a temporary name.
+            const std::string name = FileUtility::GetFileName(path);
+            return StringUtility::StartsWith(name, prefix) && name.find(".part", prefix.size()) == std::string::npos;
+        },
         false);
     if (count >= candidates.size())
         return;

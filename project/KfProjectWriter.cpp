@@ -1,6 +1,7 @@
 #include "project/KfProjectWriter.h"
 
 #include <memory>
+#include <set>
 #include <sstream>
 
 #include "framework/objects/Selka2Manager.h"
@@ -15,6 +16,7 @@
 #include "project/KfProjectVersions.h"
 #include "project/KfSearchObjectUtility.h"
 #include "project/core/KfCoreManager.h"
+#include "platform/file/ReplacingFile.h"
 #include "platform/signal/Interrupts.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfCore {
@@ -57,9 +59,12 @@ void KfProjectWriter::Log(int level, const std::string& text) { core_->SendLogs(
 
 bool KfProjectWriter::SaveProject()
 {
+    // Every folder the save renames files into is synced once, at its end.
+    Platform::FolderSyncBatch durable;
     bool ok = true;
     const SaveList list = CollectSaveEntries(core_, ok);
     if (ok) {
+        RemoveStrayTemporaries(list);
         BackupOnce();
         for (const SaveEntry& entry : list)
             ok = SaveKfOoFile(entry) && ok;
@@ -71,16 +76,44 @@ bool KfProjectWriter::SaveProject()
         if (!SaveSoundInstrumentFile(instruments) && instruments->HasChildren())
             ok = false;
     }
-    return ok;
+    return FinishDurably(durable) && ok;
 }
 
 bool KfProjectWriter::SaveFiles(const SaveList& list)
 {
+    Platform::FolderSyncBatch durable;
+    RemoveStrayTemporaries(list);
     BackupOnce();
     bool ok = true;
     for (const SaveEntry& entry : list)
         ok = SaveKfOoFile(entry) && ok;
-    return ok;
+    return FinishDurably(durable) && ok;
+}
+
+bool KfProjectWriter::FinishDurably(Platform::FolderSyncBatch& batch)
+{
+    std::string error;
+    if (batch.Finish(error))
+        return true;
+    // The files are in place, but a power cut could still take them back.
+    Log(KfLogError, FillArguments(TranslateProjectText("[Writer] The save is not on the disk for good: %1"), {error}));
+    return false;
+}
+
+void KfProjectWriter::RemoveStrayTemporaries(const SaveList& list)
+{
+    // The project's own folder, where every save writes, and the folders of
+    // the files this one writes.
+    std::set<std::string> folders;
+    Selka::Selka2Object* root = core_->GetRootObject();
+    if (auto* project = root ? FindChildOf<KfOoProjectV2>(root) : nullptr)
+        if (!project->GetProjectFilePath().empty())
+            folders.insert(FileUtility::GetDirectoryPath(project->GetProjectFilePath()));
+    for (const SaveEntry& entry : list)
+        folders.insert(FileUtility::GetDirectoryPath(entry.path));
+    for (const std::string& folder : folders)
+        for (const std::string& stray : FileUtility::RemoveStrayTemporaries(folder))
+            Log(KfLogDetail, FillArguments("[Writer] Removed %1, left by a run that did not end", {Quoted(stray)}));
 }
 
 bool KfProjectWriter::SaveKfOoFile(const SaveEntry& entry)

@@ -6,6 +6,10 @@
 #include "framework/xml/Selka2XmlProgress.h"
 #include "project/KfProjectSave.h"
 
+namespace Qivx::Platform {
+class FolderSyncBatch;
+}
+
 namespace Qivx::Zel2::QivKestoForge::KfCore {
 
 class KfCoreManager;
@@ -18,8 +22,10 @@ class KfOoSoundInstrumentFolder;
 // its content differs from the file on disk, so an unchanged file keeps its
 // bytes and time stamps. A file that the version check marked (newer
 // format, unsupported tool, not loaded) is never written over. The first
-// write of a writer makes the automatic backup. One writer per save
-// operation.
+// write of a writer makes the automatic backup. A save ends only once the
+// folders it renamed files into are synced, each once; it first removes
+// what a killed save left in them under temporary names. One writer per
+// save operation.
 class KfProjectWriter {
 public:
     using ProgressCallback = Selka::Selka2ProgressHandler;
@@ -44,6 +50,9 @@ public:
 
 private:
     void Log(int level, const std::string& text);
+    // Syncs the batch's folders; false, with an error logged, when one fails.
+    bool FinishDurably(Platform::FolderSyncBatch& batch);
+    void RemoveStrayTemporaries(const SaveList& list);
 
     KfCoreManager* core_;
     ProgressCallback progress_;

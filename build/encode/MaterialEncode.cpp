@@ -17,6 +17,7 @@
 #include "model/KfOoMaterial.h"
 #include "model/KfOoTargetConfig.h"
 #include "model/KfOoWaveformRegion.h"
+#include "platform/file/ReplacingFile.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfMakeBinary {
 
@@ -305,8 +306,11 @@ MaterialEncoder::EncodeOutcome MaterialEncoder::EncodeMaterialUnrecorded(const W
                 result = {-1, ErrorType(s.CodecNumber)};
             }
             if (result.Type == 0) {
-                QFile::remove(Q(s.OutputPath));
-                if (!QFile::rename(Q(into.OutputPath), Q(s.OutputPath))) {
+                // One step, durable with its folder; a link at the cached
+                // name is replaced, never written through.
+                int renameError = 0;
+                std::string why;
+                if (!Platform::RenameOver(into.OutputPath, s.OutputPath, renameError, why)) {
                     lines.push_back("Can't rename the encoded file to \"" + s.OutputPath + "\"");
                     result = {-1, ErrorType(s.CodecNumber)};
                 }

@@ -1,7 +1,5 @@
 #include "build/encode/SourceDigestMemo.h"
 
-#include <QTemporaryFile>
-
 #include <atomic>
 #include <charconv>
 #include <filesystem>
@@ -10,6 +8,7 @@
 #include <system_error>
 
 #include "framework/utilities/FileUtility.h"
+#include "platform/file/ReplacingFile.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfMakeBinary {
 
@@ -236,17 +235,10 @@ void SourceDigestMemo::Save()
         return;
     }
     // Written aside and renamed over the old one, so that a reader never
-    // sees half a file.
-    QTemporaryFile aside(QString::fromStdString(store.File + ".XXXXXX"));
-    if (!aside.open()
-        || aside.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size())
-        || !aside.flush())
-        return;
-    std::filesystem::rename(std::filesystem::path(aside.fileName().toStdString()), target, error);
-    if (!error) {
-        aside.setAutoRemove(false);
+    // sees half a file; a link at the memo's name is replaced.
+    Platform::ReplacingFile aside(store.File);
+    if (aside.Open() && aside.Write(text.data(), text.size()) && aside.Commit())
         store.Changed = false;
-    }
 }
 
 } // namespace Qivx::Zel2::QivKestoForge::KfMakeBinary

@@ -1,6 +1,5 @@
 #include "build/orchestration/CueSheetBuildWorker.h"
 
-#include <QFile>
 #include <QThread>
 
 #include "build/messages/KfBuildMessageList.h"
@@ -9,6 +8,8 @@
 #include "framework/utilities/StringUtility.h"
 #include "model/KfLanguageMaterialResolver.h"
 #include "model/KfObjectTreeSearch.h"
+#include "platform/file/AppendFile.h"
+#include "platform/file/ReplacingFile.h"
 #include "project/KfModelIncludes.h"
 #include "project/core/KfCoreManager.h"
 
@@ -98,6 +99,8 @@ void CueSheetBuildWorker::BuildAll()
 
     emit NotifyProgressMainLog(tr("Complete"));
     emit NotifyProgressCount(0.0);
+    // Each folder the steps rename outputs into is synced once, at the end.
+    Platform::FolderSyncBatch durable;
     for (int i = 0; i < run.total; ++i) {
         run.stepIndex = i;
         const bool kcfStep = i < run.kcfSteps;
@@ -173,6 +176,13 @@ void CueSheetBuildWorker::BuildAll()
         }
         Collect(maker, run);
     }
+    std::string unsynced;
+    if (!durable.Finish(unsynced)) {
+        const std::string text = "The outputs are not on the disk for good: " + unsynced;
+        emit NotifyError(FromUtf8(text));
+        run.errors.push_back(text);
+        ++run.kcbFailures;
+    }
     emit NotifyProgressMainLog(tr("Complete"));
     emit NotifyProgressCount(1.0);
 
@@ -239,7 +249,7 @@ void CueSheetBuildWorker::FailMissing(Run& run, bool kcfStep, bool targetMissing
         ++run.kcbFailures;
 }
 
-void CueSheetBuildWorker::WriteErrorLog(const Run& run) const
+void CueSheetBuildWorker::WriteErrorLog(const Run& run)
 {
     if (run.errors.empty())
         return;
@@ -250,13 +260,12 @@ void CueSheetBuildWorker::WriteErrorLog(const Run& run) const
     if (path.isEmpty())
         return;
     // Appended: the file keeps every failing run under its own dated header.
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
-        return;
     std::string text = "======================== " + StringUtility::GetDateTimeStamp() + " ========================\n";
     for (const std::string& error : run.errors)
         text += error + "\n";
-    file.write(text.data(), static_cast<qint64>(text.size()));
+    std::string why;
+    if (!Platform::AppendToFile(path.toStdString(), text.data(), text.size(), false, &why))
+        emit NotifyWarning(FromUtf8("The build error log \"" + path.toStdString() + "\" was not written: " + why));
 }
 
 QStringList CueSheetBuildWorker::DetailLines(const Run& run)

@@ -66,7 +66,9 @@ private:
     // A step that has nothing to build for: it fails with a line that says
     // what is missing, so that a run that makes nothing is no success.
     void FailMissing(Run& run, bool kcfStep, bool targetMissing);
-    void WriteErrorLog(const Run& run) const;
+    // Appends the run's errors to the project's error log; a log that cannot
+    // be appended to (a link there is never written through) is warned of.
+    void WriteErrorLog(const Run& run);
     static QStringList DetailLines(const Run& run);
 
     KfCore::KfCoreManager* core_;

@@ -1,11 +1,11 @@
 #include "build/orchestration/SoundProgramBuildWorker.h"
 
-#include <QSaveFile>
 #include <QThread>
 
 #include "build/messages/KfBuildMessageList.h"
 #include "build/orchestration/KfBuildWorkerShared.h"
 #include "build/orchestration/KfMakeKestoFile.h"
+#include "framework/utilities/FileUtility.h"
 #include "model/KfObjectTreeSearch.h"
 #include "project/KfModelIncludes.h"
 #include "project/core/KfCoreManager.h"
@@ -174,10 +174,8 @@ void SoundProgramBuildWorker::WriteErrorLog(const Run& run) const
         text += error + "\n";
     if (run.errors.empty())
         text = "No Error.";
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Text) &&
-        file.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size()))
-        file.commit();
+    // Replaced whole: a link at the name is replaced, not written through.
+    SprockQt::FileUtility::WriteAllBytes(path.toStdString(), std::vector<unsigned char>(text.begin(), text.end()));
 }
 
 } // namespace Qivx::Zel2::QivKestoForge::KfView

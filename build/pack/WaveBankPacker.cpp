@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "build/pack/Afs2Format.h"
+#include "platform/file/ReplacingFile.h"
 
 namespace qiv::pack {
 
@@ -39,11 +40,6 @@ void PutLittleEndian(std::vector<std::uint8_t>& bytes, std::uint64_t value, std:
 std::uint64_t MaxOffset(std::uint16_t offsetSize)
 {
     return offsetSize == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * offsetSize)) - 1;
-}
-
-std::string TemporaryPath(const std::string& outputPath)
-{
-    return outputPath + ".packing";
 }
 
 } // namespace
@@ -193,23 +189,27 @@ std::uint32_t PackerImpl::Wait()
 
 void PackerImpl::Write()
 {
-    const std::string temporary = TemporaryPath(outputPath_);
     try {
-        std::ofstream out;
-        out.exceptions(std::ios::failbit | std::ios::badbit);
-        out.open(temporary, std::ios::binary | std::ios::trunc);
+        // Written beside the bank under a name of its own, never through a
+        // link, and in place only once every byte reached the disk.
+        Qivx::Platform::ReplacingFile out(outputPath_);
+        const auto put = [&](const char* data, std::uint64_t size) {
+            if (!out.Write(data, static_cast<std::size_t>(size)))
+                throw std::runtime_error("cannot write " + outputPath_ + ": " + out.GetError());
+        };
+        if (!out.Open())
+            throw std::runtime_error("cannot write " + outputPath_ + ": " + out.GetError());
         std::uint64_t position = 0;
         const auto pad = [&](std::uint64_t alignment) {
             const std::uint64_t target = format::AlignUp(position, alignment).value_or(position);
             static const char zeros[64] = {};
             while (position < target) {
                 const std::uint64_t piece = std::min<std::uint64_t>(target - position, sizeof zeros);
-                out.write(zeros, static_cast<std::streamsize>(piece));
+                put(zeros, piece);
                 position += piece;
             }
         };
-        out.write(reinterpret_cast<const char*>(header_->bytes.data()),
-                  static_cast<std::streamsize>(header_->bytes.size()));
+        put(reinterpret_cast<const char*>(header_->bytes.data()), header_->bytes.size());
         position += header_->bytes.size();
 
         std::vector<char> buffer;
@@ -226,7 +226,7 @@ void PackerImpl::Write()
                     in.read(buffer.data(), static_cast<std::streamsize>(piece));
                     if (static_cast<std::uint64_t>(in.gcount()) != piece)
                         throw std::runtime_error(content.path + " is shorter than when it was measured");
-                    out.write(buffer.data(), static_cast<std::streamsize>(piece));
+                    put(buffer.data(), piece);
                     position += piece;
                     left -= piece;
                 }
@@ -235,16 +235,13 @@ void PackerImpl::Write()
         }
         if (!footer_->bytes.empty()) {
             pad(std::max<std::uint64_t>(footer_->alignment, 1));
-            out.write(reinterpret_cast<const char*>(footer_->bytes.data()),
-                      static_cast<std::streamsize>(footer_->bytes.size()));
+            put(reinterpret_cast<const char*>(footer_->bytes.data()), footer_->bytes.size());
         }
-        out.close();
-        std::filesystem::rename(temporary, outputPath_);
+        if (!out.Commit())
+            throw std::runtime_error("cannot write " + outputPath_ + ": " + out.GetError());
         state_ = kPackerFinished;
     } catch (...) {
         state_ = kPackerFailed;
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
         throw;
     }
 }

@@ -65,6 +65,9 @@ public:
     static bool DeleteDirectories(std::vector<std::string> paths, std::stringstream& log, bool checkExists);
     static bool MoveFile(std::string source, std::string target, int mode, std::stringstream& log);
     static bool RenameFile(std::string source, std::string target, std::stringstream& log);
+    // Removes what a run that was killed while writing left in `folder`
+    // under the program's own temporary names; the paths removed.
+    static std::vector<std::string> RemoveStrayTemporaries(const std::string& folder);
 
     // --- path texts and names -----------------------------------------------
 
@@ -120,6 +123,9 @@ public:
     // False unless both files can be read and hold the same bytes.
     static bool IsSameFileContent(const std::string& pathA, const std::string& pathB);
     static std::vector<unsigned char> ReadAllBytes(const std::string& path);
+    // The writers replace the file whole, and only once every byte reached
+    // the disk: a failure leaves the old file as it was, and a symbolic
+    // link at the path is replaced rather than written through.
     static bool WriteAllBytes(const std::string& path, const std::vector<unsigned char>& bytes);
     // Throws std::system_error ("Can't Open File. ...") when the file cannot be opened.
     static std::string ReadTextFile(const std::string& path, const std::string& encoding);

@@ -6,10 +6,13 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <filesystem>
 #include <future>
 #include <mutex>
 #include <system_error>
+
+#include <sys/stat.h>
 
 #include "platform/file/ReplacingFile.h"
 #include "platform/signal/Interrupts.h"
@@ -61,10 +64,84 @@ std::string AccessDeniedText(const std::string& path)
     return "Access to the path " + Quoted(path) + " is denied. Please check whether the file has write permission.";
 }
 
+// A rename puts the source in place of the target in one step, a link
+// there included; across file systems it falls back to a copy that
+// replaces the target whole.
+bool RenameInPlaceOf(const std::string& source, const std::string& target, std::string& why)
+{
+    int error = 0;
+    if (Platform::RenameOver(source, target, error, why))
+        return true;
+    if (error != EXDEV)
+        return false;
+    if (!FileRecords::CopyInPlaceOf(source, target, why))
+        return false;
+    return QFile::remove(ToQ(source));
+}
+
+// Whether something other than a symbolic link stands at the path.
+bool Occupied(const std::string& path)
+{
+    struct stat entry {};
+    return ::lstat(path.c_str(), &entry) == 0 && !S_ISLNK(entry.st_mode);
+}
+
+// Copies a file onto a free target, as a copy never overwrites; the
+// target is written whole and synced before it takes its name.
+bool CopyOntoFree(const std::string& source, const std::string& target, std::string& why)
+{
+    if (Occupied(target)) {
+        why = "Destination file exists";
+        return false;
+    }
+    if (!FileRecords::CopyInPlaceOf(source, target, why))
+        return false;
+    // A copy has its source's permissions.
+    QFile::setPermissions(ToQ(target), QFile::permissions(ToQ(source)));
+    return true;
+}
+
+// A failed file copy adds the system's reason as a record of its own.
+bool CopyEntry(const std::string& source, const std::string& target, std::stringstream& log)
+{
+    if (FileUtility::IsDirectory(source))
+        return FileUtility::CopyDirectory(source, target, log);
+    std::string why;
+    if (CopyOntoFree(source, target, why))
+        return true;
+    log << "ERR#Copy Error : " << why;
+    return false;
+}
+
+std::mutex gReplaceHookLock;
+FileUtility::ReplaceStepHook gReplaceHook;
+
+void ReachedReplaceStep(const std::string& target, FileUtility::ReplaceStep step)
+{
+    FileUtility::ReplaceStepHook hook;
+    {
+        std::lock_guard<std::mutex> guard(gReplaceHookLock);
+        hook = gReplaceHook;
+    }
+    if (hook)
+        hook(target, step);
+}
+
+std::string FolderAtDestinationText() { return "A folder stands at the destination."; }
+
+bool IsInside(const std::string& path, const std::string& directory)
+{
+    const QString inner = QDir::cleanPath(QFileInfo(ToQ(path)).absoluteFilePath());
+    const QString outer = QDir::cleanPath(QFileInfo(ToQ(directory)).absoluteFilePath());
+    return inner == outer || inner.startsWith(outer.endsWith('/') ? outer : outer + '/');
+}
+
+} // namespace
+
 // Streams `source` into a file beside `target` that takes the target's name
 // only once every byte has reached the disk: until then the old target
 // stays whole, and a failed copy leaves it as it was.
-bool CopyInPlaceOf(const std::string& source, const std::string& target, std::string& why)
+bool FileRecords::CopyInPlaceOf(const std::string& source, const std::string& target, std::string& why)
 {
     QFile input(ToQ(source));
     if (!input.open(QIODevice::ReadOnly)) {
@@ -97,55 +174,18 @@ bool CopyInPlaceOf(const std::string& source, const std::string& target, std::st
     return true;
 }
 
-// A rename puts the source in place of the target in one step; across file
-// systems it falls back to a copy that replaces the target whole.
-bool RenameInPlaceOf(const std::string& source, const std::string& target, std::string& why)
+bool FileRecords::RenameOntoFree(const std::string& source, const std::string& target, std::string& why)
 {
-    std::error_code error;
-    std::filesystem::rename(source, target, error);
-    if (!error)
-        return true;
-    if (!CopyInPlaceOf(source, target, why))
+    if (Occupied(target)) {
+        why = "Destination file exists";
         return false;
-    return QFile::remove(ToQ(source));
-}
-
-// A failed file copy adds the system's reason as a record of its own.
-bool CopyEntry(const std::string& source, const std::string& target, std::stringstream& log)
-{
-    if (FileUtility::IsDirectory(source))
-        return FileUtility::CopyDirectory(source, target, log);
-    QFile file(ToQ(source));
-    if (file.copy(ToQ(target)))
-        return true;
-    log << "ERR#Copy Error : " << file.errorString().toStdString();
-    return false;
-}
-
-std::mutex gReplaceHookLock;
-FileUtility::ReplaceStepHook gReplaceHook;
-
-void ReachedReplaceStep(const std::string& target, FileUtility::ReplaceStep step)
-{
-    FileUtility::ReplaceStepHook hook;
-    {
-        std::lock_guard<std::mutex> guard(gReplaceHookLock);
-        hook = gReplaceHook;
     }
-    if (hook)
-        hook(target, step);
+    if (FileUtility::IsDirectory(source)) {
+        int error = 0;
+        return Platform::RenameOver(source, target, error, why);
+    }
+    return RenameInPlaceOf(source, target, why);
 }
-
-std::string FolderAtDestinationText() { return "A folder stands at the destination."; }
-
-bool IsInside(const std::string& path, const std::string& directory)
-{
-    const QString inner = QDir::cleanPath(QFileInfo(ToQ(path)).absoluteFilePath());
-    const QString outer = QDir::cleanPath(QFileInfo(ToQ(directory)).absoluteFilePath());
-    return inner == outer || inner.startsWith(outer.endsWith('/') ? outer : outer + '/');
-}
-
-} // namespace
 
 bool FileUtility::CompareMd5HashAndCopyFile(std::string source, std::string target, std::string& message, bool& done,
                                             bool deleteFirst, bool rename, bool checkWritable)
@@ -178,7 +218,7 @@ bool FileUtility::CompareMd5HashAndCopyFile(std::string source, std::string targ
     }
     std::string why;
     try {
-        if (!(rename ? RenameInPlaceOf(source, target, why) : CopyInPlaceOf(source, target, why))) {
+        if (!(rename ? RenameInPlaceOf(source, target, why) : FileRecords::CopyInPlaceOf(source, target, why))) {
             message += cantCopy + (why.empty() ? std::string() : " \"" + why + "\"");
             return false;
         }
@@ -236,9 +276,11 @@ bool FileUtility::CompareMd5HashAndReplaceFile(std::string newFile, std::string 
             return false;
         }
     } else {
-        std::stringstream renameLog;
-        if (!RenameFile(newFile, target, renameLog)) {
-            message += "Can't Rename File " + QuotedPair(newFile, target) + ".\n" + renameLog.str();
+        // Nothing but a link, dangling or not, stands at the target: it is
+        // replaced, not written through.
+        std::string why;
+        if (!RenameInPlaceOf(newFile, target, why)) {
+            message += "Can't Rename File " + QuotedPair(newFile, target) + ".\n" + why;
             return false;
         }
         replaced = true;
@@ -301,7 +343,8 @@ bool FileUtility::CopyDirectory(std::string source, std::string target, std::str
     }
     for (const QString& name : from.entryList(QDir::Files | QDir::NoDotAndDotDot, order)) {
         const std::string entryTarget = target + "/" + name.toStdString();
-        if (!QFile::copy(from.filePath(name), ToQ(entryTarget))) {
+        std::string why;
+        if (!CopyOntoFree(from.filePath(name).toStdString(), entryTarget, why)) {
             log << "Error : Can not copy file. " << Quoted(name.toStdString()) << "->" << Quoted(entryTarget);
             copiedAll = false;
         }

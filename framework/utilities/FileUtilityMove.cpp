@@ -2,6 +2,8 @@
 
 #include "framework/utilities/FileUtilityRecords.h"
 
+#include "platform/file/ReplacingFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -208,8 +210,10 @@ bool FileUtility::MoveFile(std::string source, std::string target, int mode, std
             log << "Does not exist Move Src File : " << QuotedPair(source, target);
             return false;
         }
-        const FileRecords::Transfer move{"Move", "Move File : ", "File Move Overwrite(Replace) : ", true,
-                                         [&] { return QFile::rename(ToQ(source), ToQ(target)); }};
+        const FileRecords::Transfer move{"Move", "Move File : ", "File Move Overwrite(Replace) : ", true, [&] {
+                                             std::string why;
+                                             return FileRecords::RenameOntoFree(source, target, why);
+                                         }};
         // Moving a file onto its own path fails and leaves it in place.
         return FileRecords::TransferOnto(move, source, target, mode, log);
     } catch (const std::exception& error) {
@@ -221,14 +225,25 @@ bool FileUtility::MoveFile(std::string source, std::string target, int mode, std
 bool FileUtility::RenameFile(std::string source, std::string target, std::stringstream& log)
 {
     try {
-        if (Exists(source))
-            return QFile::rename(ToQ(source), ToQ(target));
+        if (Exists(source)) {
+            std::string why;
+            return FileRecords::RenameOntoFree(source, target, why);
+        }
         log << "Does not exist Rename Src File : " << QuotedPair(source, target) << '\n';
         return false;
     } catch (const std::exception& error) {
         WriteExceptionRecord(log, "Rename", error);
         return false;
     }
+}
+
+std::vector<std::string> FileUtility::RemoveStrayTemporaries(const std::string& folder)
+{
+    std::vector<std::string> removed;
+    for (const std::string& stray : Platform::FindStrayTemporaries(folder))
+        if (DeleteFile(stray, true))
+            removed.push_back(stray);
+    return removed;
 }
 
 } // namespace Qivx::SprockQt

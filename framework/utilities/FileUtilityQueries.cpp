@@ -2,6 +2,7 @@
 
 #include "framework/utilities/FileUtilityRecords.h"
 #include "framework/utilities/StringUtility.h"
+#include "platform/file/ReplacingFile.h"
 #include "platform/shell/FileManager.h"
 #include "platform/shell/UserAccount.h"
 
@@ -15,6 +16,9 @@
 #include <QTextCodec>
 #include <QTextStream>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <ios>
 #include <sstream>
@@ -27,6 +31,18 @@ using FileRecords::ToQ;
 namespace {
 
 std::string HexText(const QByteArray& digest) { return digest.toHex().toStdString(); }
+
+// The file at the path is replaced whole once every byte reached the disk; a
+// link there is replaced, never written through. A file that may not be
+// written stays as it is, as it would when written in place.
+bool WriteWhole(const std::string& path, const char* data, std::size_t size)
+{
+    struct stat entry {};
+    if (::lstat(path.c_str(), &entry) == 0 && S_ISREG(entry.st_mode) && ::access(path.c_str(), W_OK) != 0)
+        return false;
+    Platform::ReplacingFile file(path);
+    return file.Open() && file.Write(data, size) && file.Commit();
+}
 
 std::vector<unsigned char> ToBytes(const QByteArray& data)
 {
@@ -152,13 +168,7 @@ std::vector<unsigned char> FileUtility::ReadAllBytes(const std::string& path)
 
 bool FileUtility::WriteAllBytes(const std::string& path, const std::vector<unsigned char>& bytes)
 {
-    QFile file(ToQ(path));
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const auto size = static_cast<qint64>(bytes.size());
-    const bool written = file.write(reinterpret_cast<const char*>(bytes.data()), size) == size && file.flush();
-    file.close();
-    return written && file.error() == QFileDevice::NoError;
+    return WriteWhole(path, reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
 std::string FileUtility::ReadTextFile(const std::string& path, const std::string& encoding)
@@ -175,29 +185,25 @@ std::string FileUtility::ReadTextFile(const std::string& path, const std::string
 bool FileUtility::WriteTextFile(const std::string& text, const std::string& path, const std::string& encoding,
                                 bool writeBom)
 {
-    QFile file(ToQ(path));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
     // Shift_JIS goes through the one conversion that keeps the characters
     // the codec alone would lose.
     const QTextCodec* codec = QTextCodec::codecForName(encoding.c_str());
     if (codec != nullptr && codec->name() == "Shift_JIS") {
         const std::string bytes = StringUtility::ToShiftJis(text, false);
-        const auto size = static_cast<qint64>(bytes.size());
-        const bool written = file.write(bytes.data(), size) == size && file.flush();
-        file.close();
-        return written && file.error() == QFileDevice::NoError;
+        return WriteWhole(path, bytes.data(), bytes.size());
     }
-    QTextStream stream(&file);
-    if (writeBom && encoding == "UTF-8")
-        stream.setGenerateByteOrderMark(true);
-    stream.setCodec(encoding.c_str());
-    stream << QString::fromStdString(text);
-    stream.flush();
-    // A full disk shows only here, when the buffered text reaches the file.
-    const bool written = stream.status() == QTextStream::Ok;
-    file.close();
-    return written && file.error() == QFileDevice::NoError;
+    QByteArray bytes;
+    {
+        QTextStream stream(&bytes, QIODevice::WriteOnly);
+        if (writeBom && encoding == "UTF-8")
+            stream.setGenerateByteOrderMark(true);
+        stream.setCodec(encoding.c_str());
+        stream << QString::fromStdString(text);
+        stream.flush();
+        if (stream.status() != QTextStream::Ok)
+            return false;
+    }
+    return WriteWhole(path, bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
 std::string FileUtility::GetApplicationBaseDirectory()

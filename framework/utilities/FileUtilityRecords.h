@@ -38,6 +38,17 @@ struct Transfer {
     std::function<bool()> action; // moves or copies the source onto a free target
 };
 
+// Streams `source` into a file beside `target` that takes the target's name
+// only once every byte has reached the disk: until then the old target
+// stays whole, and a failed copy leaves it as it was. A link at the target
+// is replaced, never written through.
+bool CopyInPlaceOf(const std::string& source, const std::string& target, std::string& why);
+
+// Renames `source` to a `target` where no file or folder stands; a symbolic
+// link there, dangling or not, is replaced rather than written through.
+// Across file systems a file is copied as above and its source removed.
+bool RenameOntoFree(const std::string& source, const std::string& target, std::string& why);
+
 // Runs `transfer` from `source` onto `target`, creating the target's folder
 // when the target is missing and following `mode` when it exists.
 bool TransferOnto(const Transfer& transfer, const std::string& source, const std::string& target, int mode,

@@ -16,6 +16,9 @@ public:
         Held,
         // The file could not be made or locked; see the error text.
         Failed,
+        // A symbolic link or something other than a regular file stands at
+        // the path: it is never opened for writing, nor followed.
+        Refused,
     };
 
     FileLock() = default;
@@ -25,8 +28,8 @@ public:
 
     // Takes the lock on `path`, made when missing, trying again until
     // `waitMilliseconds` have passed. When it is held elsewhere, `holder` is
-    // the holding process's id (0 when it cannot be read); when it fails,
-    // `error` says why in the system's words.
+    // the holding process's id (0 when it cannot be read); when it fails or
+    // is refused, `error` says why.
     Result Acquire(const std::string& path, int waitMilliseconds, long long& holder, std::string& error);
     // Removes the file and gives the lock up.
     void Release();

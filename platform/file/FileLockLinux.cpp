@@ -33,7 +33,7 @@ bool StillAtPath(int descriptor, const std::string& path)
 {
     struct stat open {};
     struct stat named {};
-    return ::fstat(descriptor, &open) == 0 && ::stat(path.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
+    return ::fstat(descriptor, &open) == 0 && ::lstat(path.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
            open.st_ino == named.st_ino;
 }
 
@@ -53,10 +53,22 @@ FileLock::Result FileLock::Acquire(const std::string& path, int waitMilliseconds
     holder = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMilliseconds);
     for (;;) {
-        const int descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        // A link at the path would have the process id written into
+        // whatever it points to; a pipe would block the open.
+        const int descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+        if (descriptor < 0 && errno == ELOOP) {
+            error = "it is a symbolic link";
+            return Result::Refused;
+        }
         if (descriptor < 0) {
             error = SystemErrorText(errno);
             return Result::Failed;
+        }
+        struct stat opened {};
+        if (::fstat(descriptor, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+            ::close(descriptor);
+            error = "it is not a regular file";
+            return Result::Refused;
         }
         if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0) {
             if (StillAtPath(descriptor, path)) {

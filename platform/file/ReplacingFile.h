@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace Qivx::Platform {
 
@@ -37,8 +40,10 @@ public:
     // Small writes may reach the system only at a later call: a failure
     // they meet is reported there, at the latest by Commit.
     bool Write(const char* data, std::size_t size);
-    // Syncs the data to the disk and puts the file in place of the path. An
-    // existing file's permissions are kept; a large one is let go by another
+    // Syncs the data to the disk and puts the file in place of the path. A
+    // symbolic link at the path is replaced, never written through; a
+    // device or a pipe there fails the commit. An existing file's
+    // permissions are kept; a large one is let go by another
     // thread, so that the caller does not wait while the system frees it.
     bool Commit();
     // Drops what was written; the path is left as it was.
@@ -94,6 +99,56 @@ private:
     std::string error_;
 };
 
+// A rename is durable only once the folder that holds the new name is
+// synced. A batch open on a thread gathers the folders into which that
+// thread's renames (a Commit, RenameOver) put a file and syncs each of them
+// once when it finishes, so that a save of many files into one folder syncs
+// that folder once. Without a batch a rename syncs its folder at once. A
+// batch opened inside another hands its folders on to the outer one.
+class FolderSyncBatch {
+public:
+    FolderSyncBatch();
+    // Finishes the batch when Finish was not called.
+    ~FolderSyncBatch();
+    FolderSyncBatch(const FolderSyncBatch&) = delete;
+    FolderSyncBatch& operator=(const FolderSyncBatch&) = delete;
+
+    // Syncs the folders gathered so far; false when one of them could not
+    // be synced, `error` then naming it and saying why.
+    bool Finish(std::string& error);
+    // Ends the batch without syncing: the folders gathered are the caller's
+    // to sync, for instance those of tasks on other threads, all at once.
+    std::set<std::string> Release();
+
+private:
+    friend bool SyncFolderOf(const std::string& path, std::string& error);
+
+    FolderSyncBatch* outer_;
+    std::set<std::string> folders_;
+    bool finished_ = false;
+};
+
+// After a rename put a file at `path`: syncs its folder, or leaves that to
+// the thread's open batch. False when the sync failed, `error` then saying
+// why.
+bool SyncFolderOf(const std::string& path, std::string& error);
+// Syncs each folder at once, whatever batch is open; false when one could
+// not be synced, `error` then naming it.
+bool SyncFoldersNow(const std::set<std::string>& folders, std::string& error);
+
+// Puts the file at `from` in place of `to` in one step and syncs the folder
+// as above. Whatever stands at `to`, a symbolic link included, is replaced,
+// never written through. False with `error` the system's error number
+// (EXDEV when the two lie on different file systems) and `why` its words.
+bool RenameOver(const std::string& from, const std::string& to, int& error, std::string& why);
+
+// A name beside `path` that no other writer of this process or another one
+// picks at the same time: `path` + ".part" + process id + "-" + a count.
+std::string TemporaryNameBeside(const std::string& path);
+// The entries of `folder` that bear such a name of a process that no longer
+// runs: what a run that was killed while writing left behind.
+std::vector<std::string> FindStrayTemporaries(const std::string& folder);
+
 // Tests only: the files written through ReplacingFile whose final path ends
 // with `pathSuffix` fail with `error` once `afterBytes` bytes have been
 // written, or at the sync when `atSync` is set, as a full disk would make
@@ -109,5 +164,15 @@ struct WriteFaultForTests {
 };
 void SetWriteFaultForTests(const WriteFaultForTests& fault);
 void ClearWriteFaultForTests();
+
+// Tests only: every sync of a folder whose path ends with `pathSuffix` is
+// told to `seen` (when set) and fails with `error` when that is not 0.
+struct FolderSyncFaultForTests {
+    std::string pathSuffix;
+    int error = 0;
+    std::function<void(const std::string& folder)> seen;
+};
+void SetFolderSyncFaultForTests(const FolderSyncFaultForTests& fault);
+void ClearFolderSyncFaultForTests();
 
 } // namespace Qivx::Platform

@@ -3,6 +3,8 @@
 #include "platform/file/TestFaultSlot.h"
 
 #include <cerrno>
+#include <csignal>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,6 +26,11 @@ namespace Qivx::Platform {
 namespace {
 
 TestFaultSlot<WriteFaultForTests> gFault;
+TestFaultSlot<FolderSyncFaultForTests> gFolderSyncFault;
+
+thread_local FolderSyncBatch* gBatch = nullptr;
+
+constexpr const char* kTemporaryMark = ".part";
 
 std::string FolderOf(const std::string& path)
 {
@@ -33,12 +40,52 @@ std::string FolderOf(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// Names beside the path that no other writer of this process or another
-// one picks at the same time.
-std::string NextTemporaryName(const std::string& path)
+// The process that named an entry as TemporaryNameBeside does, else 0.
+long long TemporaryNameOwner(const std::string& name)
 {
-    static std::atomic<unsigned long long> counter{0};
-    return path + ".part" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
+    const std::size_t mark = name.rfind(kTemporaryMark);
+    if (mark == std::string::npos || mark == 0)
+        return 0;
+    const std::string rest = name.substr(mark + std::strlen(kTemporaryMark));
+    const std::size_t dash = rest.find('-');
+    const auto digits = [](const std::string& text) {
+        return !text.empty() && text.size() < 19 && text.find_first_not_of("0123456789") == std::string::npos;
+    };
+    if (dash == std::string::npos || !digits(rest.substr(0, dash)) || !digits(rest.substr(dash + 1)))
+        return 0;
+    return std::stoll(rest.substr(0, dash));
+}
+
+bool ProcessRuns(long long process)
+{
+    return process == ::getpid() || ::kill(static_cast<pid_t>(process), 0) == 0 || errno == EPERM;
+}
+
+bool SyncFolderNow(const std::string& folder, std::string& error)
+{
+    if (const auto fault = gFolderSyncFault.For(folder)) {
+        if (fault->seen)
+            fault->seen(folder);
+        if (fault->error != 0) {
+            error = "\"" + folder + "\" cannot be synced: " + SystemErrorText(fault->error);
+            return false;
+        }
+    }
+    const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int failure = descriptor < 0 ? errno : 0;
+    while (descriptor >= 0 && ::fsync(descriptor) != 0) {
+        // A file system that keeps no folder to sync has nothing to lose.
+        if (errno != EINTR) {
+            failure = errno == EINVAL || errno == EROFS ? 0 : errno;
+            break;
+        }
+    }
+    if (descriptor >= 0)
+        ::close(descriptor);
+    if (failure == 0)
+        return true;
+    error = "\"" + folder + "\" cannot be synced: " + SystemErrorText(failure);
+    return false;
 }
 
 std::string DescriptorPath(int descriptor) { return "/proc/self/fd/" + std::to_string(descriptor); }
@@ -151,6 +198,105 @@ void SetWriteFaultForTests(const WriteFaultForTests& fault) { gFault.Set(fault);
 
 void ClearWriteFaultForTests() { gFault.Clear(); }
 
+void SetFolderSyncFaultForTests(const FolderSyncFaultForTests& fault) { gFolderSyncFault.Set(fault); }
+
+void ClearFolderSyncFaultForTests() { gFolderSyncFault.Clear(); }
+
+std::string TemporaryNameBeside(const std::string& path)
+{
+    static std::atomic<unsigned long long> counter{0};
+    return path + kTemporaryMark + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
+}
+
+std::vector<std::string> FindStrayTemporaries(const std::string& folder)
+{
+    std::vector<std::string> found;
+    DIR* entries = ::opendir(folder.c_str());
+    if (entries == nullptr)
+        return found;
+    while (const dirent* entry = ::readdir(entries)) {
+        const std::string name = entry->d_name;
+        const long long owner = TemporaryNameOwner(name);
+        if (owner > 0 && !ProcessRuns(owner))
+            found.push_back(folder + (folder.empty() || folder.back() == '/' ? "" : "/") + name);
+    }
+    ::closedir(entries);
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+FolderSyncBatch::FolderSyncBatch() : outer_(gBatch) { gBatch = this; }
+
+FolderSyncBatch::~FolderSyncBatch()
+{
+    std::string ignored;
+    Finish(ignored);
+}
+
+bool FolderSyncBatch::Finish(std::string& error)
+{
+    if (finished_)
+        return true;
+    finished_ = true;
+    // Batches end in the reverse order of their start on one thread.
+    if (gBatch == this)
+        gBatch = outer_;
+    if (outer_ != nullptr) {
+        outer_->folders_.insert(folders_.begin(), folders_.end());
+        return true;
+    }
+    const bool ok = SyncFoldersNow(folders_, error);
+    folders_.clear();
+    return ok;
+}
+
+std::set<std::string> FolderSyncBatch::Release()
+{
+    std::set<std::string> folders = std::move(folders_);
+    folders_.clear();
+    finished_ = true;
+    if (gBatch == this)
+        gBatch = outer_;
+    return folders;
+}
+
+bool SyncFoldersNow(const std::set<std::string>& folders, std::string& error)
+{
+    bool ok = true;
+    for (const std::string& folder : folders) {
+        std::string failure;
+        if (!SyncFolderNow(folder, failure) && ok) {
+            error = failure;
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+bool SyncFolderOf(const std::string& path, std::string& error)
+{
+    const std::string folder = FolderOf(path);
+    if (gBatch != nullptr) {
+        gBatch->folders_.insert(folder);
+        return true;
+    }
+    return SyncFolderNow(folder, error);
+}
+
+bool RenameOver(const std::string& from, const std::string& to, int& error, std::string& why)
+{
+    if (::rename(from.c_str(), to.c_str()) != 0) {
+        error = errno;
+        why = SystemErrorText(error);
+        return false;
+    }
+    error = 0;
+    if (SyncFolderOf(to, why))
+        return true;
+    error = EIO;
+    return false;
+}
+
 ReplacingFile::ReplacingFile(std::string path) : path_(std::move(path)) {}
 
 ReplacingFile::~ReplacingFile() { Cancel(); }
@@ -169,9 +315,10 @@ bool ReplacingFile::Open()
     if (descriptor_ >= 0 || old_ >= 0 || Failed())
         return Fail("the file is open already");
     if (keepIdentical_) {
+        // A link at the path is replaced, however alike what it points to.
         struct stat existing {};
-        if (::stat(path_.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
-            old_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+        if (::lstat(path_.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
+            old_ = ::open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (old_ >= 0)
             return true;
     }
@@ -190,7 +337,7 @@ bool ReplacingFile::Start()
     }
     nameless_ = descriptor_ >= 0;
     while (descriptor_ < 0) {
-        temporary_ = NextTemporaryName(path_);
+        temporary_ = TemporaryNameBeside(path_);
         descriptor_ = ::open(temporary_.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
         if (descriptor_ < 0 && errno != EEXIST && errno != EINTR) {
             temporary_.clear();
@@ -198,7 +345,7 @@ bool ReplacingFile::Start()
         }
     }
     struct stat existing {};
-    if (::stat(path_.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
+    if (::lstat(path_.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
         (void)::fchmod(descriptor_, existing.st_mode & 07777);
         replacedSize_ = static_cast<long long>(existing.st_size);
     }
@@ -374,7 +521,7 @@ bool ReplacingFile::Name()
 {
     const std::string self = DescriptorPath(descriptor_);
     for (;;) {
-        temporary_ = NextTemporaryName(path_);
+        temporary_ = TemporaryNameBeside(path_);
         if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporary_.c_str(), AT_SYMLINK_FOLLOW) == 0)
             return true;
         if (errno != EEXIST && errno != EINTR) {
@@ -424,6 +571,13 @@ bool ReplacingFile::Commit()
     descriptor_ = -1;
     if (::close(descriptor) != 0 && errno != EINTR && ok)
         ok = Fail(errno);
+    // Only a file or a link is replaced: a device or a pipe at the path is
+    // never the program's own output.
+    struct stat standing {};
+    if (ok && ::lstat(path_.c_str(), &standing) == 0 &&
+        (S_ISCHR(standing.st_mode) || S_ISBLK(standing.st_mode) || S_ISFIFO(standing.st_mode) ||
+         S_ISSOCK(standing.st_mode)))
+        ok = Fail("it is not a regular file");
     const int replaced =
         ok && replacedSize_ >= kReleasedAsideBytes ? ::open(path_.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC) : -1;
     if (ok && ::rename(temporary_.c_str(), path_.c_str()) != 0)
@@ -435,7 +589,9 @@ bool ReplacingFile::Commit()
         return false;
     }
     temporary_.clear();
-    return true;
+    // The new name lasts only once its folder is synced.
+    std::string unsynced;
+    return SyncFolderOf(path_, unsynced) || Fail(unsynced);
 }
 
 void ReplacingFile::Cancel()

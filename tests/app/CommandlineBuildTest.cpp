@@ -335,6 +335,97 @@ TEST_F(CommandlineBuildTest, ABuildWaitsForTheProjectLockOfAnotherRun)
     EXPECT_FALSE(fs::exists(out_));
 }
 
+// A lock that is a link, to a file outside or to nothing, is refused with
+// a line naming it: the run fails before it loads or builds anything, and
+// the file the link points to keeps its bytes.
+TEST_F(CommandlineBuildTest, ALinkAtTheProjectLockIsRefusedBeforeAnythingIsTouched)
+{
+    const std::string outside = folder_.path().toStdString() + "/profile";
+    for (const std::string& target : {outside, outside + ".missing"}) {
+        SCOPED_TRACE(target);
+        std::ofstream(outside) << "export PATH\n";
+        fs::remove(project_ + ".lock");
+        fs::create_symlink(target, project_ + ".lock");
+        const QivTest::ProgramRun run = Build({"-target", "PC", "-outdir", QString::fromStdString(out_)});
+        EXPECT_EQ(run.exitCode, 1) << Console(run);
+        EXPECT_NE(run.err.find("The lock \"" + project_ + ".lock\" of the project \"" + project_ +
+                               "\" is refused: it is a symbolic link"),
+                  std::string::npos)
+            << Console(run);
+        EXPECT_EQ(QivTest::ReadTextFile(outside), "export PATH\n");
+        EXPECT_FALSE(fs::exists(outside + ".missing"));
+        EXPECT_TRUE(fs::is_symlink(project_ + ".lock"));
+        EXPECT_FALSE(fs::exists(out_));
+        EXPECT_FALSE(fs::exists(Cache()));
+    }
+}
+
+// Links at the names a build writes beside its outputs and in its cache, and
+// at an output itself, each to a file of its own outside the project or to
+// nothing: the build replaces each link with a file of its own, and no file
+// outside is written or made.
+TEST_F(CommandlineBuildTest, LinksAtTheBuildsSideNamesAreNeverWrittenThrough)
+{
+    const std::string pc = out_ + "/PC/";
+    const std::string cache = Cache() + "/PC/";
+    const std::vector<std::string> sides{
+        pc + "SampleGame.kcf_tmp",          pc + "BGM.kcb_tmp",           pc + "BGM.h_tmp",
+        pc + "BGM.cs_tmp",                  pc + "BGM_kcb.json_tmp",      pc + "HeroLines.kcb",
+        cache + "BGM.kwb.packing",          cache + "BGM.kwbTmp.packing", cache + "BGM_kwbTmp_kwbInfo.txt",
+        cache + "BGM.kwbTmpencodeLog.txt_tmp", cache + "BGM_kwb_kwbInfo.txt", sample_ + "/SampleGame_Cache/SourceDigests.txt"};
+    const std::string outside = folder_.path().toStdString() + "/outside/";
+    for (const bool dangling : {false, true}) {
+        SCOPED_TRACE(dangling ? "dangling links" : "links to files outside");
+        fs::remove_all(out_);
+        fs::remove_all(Cache());
+        fs::remove_all(outside);
+        fs::create_directories(outside);
+        fs::create_directories(pc);
+        fs::create_directories(cache);
+        std::vector<std::string> pointed;
+        for (std::size_t i = 0; i < sides.size(); ++i) {
+            pointed.push_back(outside + std::to_string(i));
+            if (!dangling)
+                std::ofstream(pointed.back()) << "mine " << i;
+            fs::create_symlink(pointed.back(), sides[i]);
+        }
+        const QivTest::ProgramRun run =
+            Build(QStringList{"-target", "PC"} + kDescriptionSwitches + QStringList{"-outdir", QString::fromStdString(out_)});
+        ASSERT_EQ(run.exitCode, 0) << Console(run);
+        for (std::size_t i = 0; i < sides.size(); ++i) {
+            EXPECT_FALSE(fs::is_symlink(sides[i]) && !sides[i].ends_with(".packing")) << sides[i];
+            if (dangling)
+                EXPECT_FALSE(fs::exists(pointed[i])) << sides[i];
+            else
+                EXPECT_EQ(QivTest::ReadTextFile(pointed[i]), "mine " + std::to_string(i)) << sides[i];
+        }
+        for (const char* name : {"SampleGame.kcf", "BGM.kcb", "HeroLines.kcb", "BGM.h", "BGM.cs", "BGM_kcb.json",
+                                 "BGM.kwb"})
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(pc + name))) << name;
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(cache + "BGM.kwbTmpencodeLog.txt")));
+    }
+}
+
+// A failing build's error log that is a link is left as it is, with a
+// warning naming it.
+TEST_F(CommandlineBuildTest, ABuildErrorLogThatIsALinkIsRefusedWithAWarning)
+{
+    const std::string outside = folder_.path().toStdString() + "/notes.txt";
+    std::ofstream(outside) << "mine\n";
+    const std::string log = sample_ + "/buildErrorLog.txt";
+    fs::create_symlink(outside, log);
+    fs::remove_all(sample_ + "/Materials");
+    fs::remove_all(sample_ + "/WorkUnits/Voices/Materials");
+    const QivTest::ProgramRun run = Build({"-target", "PC", "-outdir", QString::fromStdString(out_)});
+    EXPECT_EQ(run.exitCode, 1) << Console(run);
+    EXPECT_NE(Console(run).find("The build error log \"" + log +
+                                "\" was not written: it is a symbolic link, which is never written through"),
+              std::string::npos)
+        << Console(run);
+    EXPECT_EQ(QivTest::ReadTextFile(outside), "mine\n");
+    EXPECT_TRUE(fs::is_symlink(log));
+}
+
 TEST_F(CommandlineBuildTest, WithoutTargetNothingIsBuiltAndTheRunFails)
 {
     // A user without settings falls back to the first public target: a copy

@@ -46,4 +46,38 @@ TEST(AppendFileTest, AFreshStartBeginsANewFileAndLaterBytesGoToItsEnd)
     EXPECT_FALSE(fs::exists(folder.filePath(QStringLiteral("missing")).toStdString()));
 }
 
+// A log that is a link is refused, whatever the link points to; a fresh
+// start replaces the link itself with a file of the program's own.
+TEST(AppendFileTest, ALinkAtTheLogIsNeverWrittenThrough)
+{
+    QTemporaryDir folder;
+    const std::string path = folder.filePath(QStringLiteral("buildErrorLog.txt")).toStdString();
+    const std::string outside = folder.filePath(QStringLiteral("profile")).toStdString();
+    const std::string nowhere = folder.filePath(QStringLiteral("nowhere")).toStdString();
+    std::ofstream(outside) << "kept";
+    for (const std::string& target : {outside, nowhere}) {
+        SCOPED_TRACE(target);
+        fs::remove(path);
+        fs::create_symlink(target, path);
+        std::string why;
+        EXPECT_FALSE(AppendToFile(path, "line\n", 5, false, &why));
+        EXPECT_EQ(why, "it is a symbolic link, which is never written through");
+        EXPECT_TRUE(fs::is_symlink(path));
+    }
+    EXPECT_FALSE(fs::exists(nowhere));
+
+    ASSERT_TRUE(AppendToFile(path, "new\n", 4, true));
+    EXPECT_FALSE(fs::is_symlink(path));
+    EXPECT_EQ(QivTest::ReadFileBytes(path), "new\n");
+    EXPECT_EQ(QivTest::ReadFileBytes(outside), "kept");
+
+    // A pipe is refused at once rather than waited on.
+    const std::string pipe = folder.filePath(QStringLiteral("pipe.txt")).toStdString();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    std::string why;
+    EXPECT_FALSE(AppendToFile(pipe, "x", 1, false, &why));
+    EXPECT_FALSE(why.empty());
+}
+
 } // namespace
+

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -83,6 +84,40 @@ TEST_F(FileLockTest, AKilledHolderOrALeftoverFileDoesNotBlock)
     ::close(ready[0]);
     ::close(ready[1]);
     EXPECT_EQ(waiting.Acquire(LockPath(), 0, holder, error), Result::Taken);
+}
+
+// A link or a pipe at the lock's name is never opened for writing: the
+// file a link points to keeps its bytes, a dangling one makes no file.
+TEST_F(FileLockTest, ALinkOrAPipeAtTheLockIsRefusedUntouched)
+{
+    const std::string outside = folder.path().toStdString() + "/notes.txt";
+    std::ofstream(outside) << "the user's notes\n";
+    const std::string nowhere = folder.path().toStdString() + "/nowhere";
+    for (const std::string& target : {outside, nowhere}) {
+        SCOPED_TRACE(target);
+        fs::remove(LockPath());
+        fs::create_symlink(target, LockPath());
+        FileLock lock;
+        long long holder = 0;
+        std::string error;
+        EXPECT_EQ(lock.Acquire(LockPath(), 0, holder, error), Result::Refused);
+        EXPECT_EQ(error, "it is a symbolic link");
+        EXPECT_FALSE(lock.IsHeld());
+        EXPECT_TRUE(fs::is_symlink(LockPath()));
+    }
+    EXPECT_FALSE(fs::exists(nowhere));
+    std::ifstream kept(outside);
+    std::string line;
+    std::getline(kept, line);
+    EXPECT_EQ(line, "the user's notes");
+
+    fs::remove(LockPath());
+    ASSERT_EQ(::mkfifo(LockPath().c_str(), 0600), 0);
+    FileLock lock;
+    long long holder = 0;
+    std::string error;
+    EXPECT_EQ(lock.Acquire(LockPath(), 0, holder, error), Result::Refused);
+    EXPECT_EQ(error, "it is not a regular file");
 }
 
 } // namespace

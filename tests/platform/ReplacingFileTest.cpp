@@ -11,9 +11,11 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QTemporaryDir>
 
+#include "tests/support/EndedProcess.h"
 #include "tests/support/XmlRoundTrip.h"
 
 namespace {
@@ -290,6 +292,137 @@ TEST_F(ReplacingFileTest, AFullDiskWhereAnOutputPartsFromTheKeptFileLeavesTheOld
     ASSERT_TRUE(again.Write("new end", 7));
     ASSERT_TRUE(again.Commit()) << again.GetError();
     EXPECT_EQ(ReadAll(Target()), "same start, new end");
+}
+
+// A link at the path, to a file elsewhere or to nothing, is replaced by
+// the new file: what it points to is never written, kept or not.
+TEST_F(ReplacingFileTest, ALinkAtThePathIsReplacedNeverWrittenThrough)
+{
+    QTemporaryDir elsewhere;
+    const std::string outside = elsewhere.filePath(QStringLiteral("profile")).toStdString();
+    const std::string nowhere = elsewhere.filePath(QStringLiteral("nowhere")).toStdString();
+    for (const bool keepIdentical : {false, true}) {
+        for (const std::string& target : {outside, nowhere}) {
+            SCOPED_TRACE(target + (keepIdentical ? " kept when identical" : ""));
+            std::ofstream(outside) << "same";
+            fs::remove(Target());
+            fs::create_symlink(target, Target());
+            ReplacingFile file(Target());
+            if (keepIdentical)
+                file.KeepIdenticalFile();
+            ASSERT_TRUE(file.Open()) << file.GetError();
+            ASSERT_TRUE(file.Write("same", 4));
+            ASSERT_TRUE(file.Commit()) << file.GetError();
+            EXPECT_FALSE(fs::is_symlink(Target()));
+            EXPECT_EQ(ReadAll(Target()), "same");
+            EXPECT_EQ(fs::hard_link_count(outside), 1u);
+            EXPECT_FALSE(fs::exists(nowhere));
+        }
+    }
+    int error = 0;
+    std::string why;
+    std::ofstream(Folder() / "moved") << "moved";
+    fs::remove(Target());
+    fs::create_symlink(nowhere, Target());
+    ASSERT_TRUE(Qivx::Platform::RenameOver((Folder() / "moved").string(), Target(), error, why)) << why;
+    EXPECT_FALSE(fs::is_symlink(Target()));
+    EXPECT_EQ(ReadAll(Target()), "moved");
+    EXPECT_FALSE(fs::exists(nowhere));
+    EXPECT_FALSE(Qivx::Platform::RenameOver((Folder() / "moved").string(), Target(), error, why));
+    EXPECT_EQ(error, ENOENT);
+
+    // A pipe at the path is no output of the program's: it stays.
+    fs::remove(Target());
+    ASSERT_EQ(::mkfifo(Target().c_str(), 0600), 0);
+    ReplacingFile onPipe(Target());
+    ASSERT_TRUE(onPipe.Open());
+    ASSERT_TRUE(onPipe.Write("x", 1));
+    EXPECT_FALSE(onPipe.Commit());
+    EXPECT_EQ(onPipe.GetError(), "it is not a regular file");
+    EXPECT_TRUE(fs::is_fifo(Target()));
+}
+
+class FolderSyncTest : public ReplacingFileTest {
+protected:
+    void SetUp() override
+    {
+        Qivx::Platform::SetFolderSyncFaultForTests(
+            {"", 0, [this](const std::string& synced) { syncs.push_back(synced); }});
+        fs::create_directory(Folder() / "a");
+        fs::create_directory(Folder() / "b");
+    }
+    void TearDown() override
+    {
+        Qivx::Platform::ClearFolderSyncFaultForTests();
+        ReplacingFileTest::TearDown();
+    }
+    bool Save(const std::string& name, const std::string& bytes)
+    {
+        ReplacingFile file((Folder() / name).string());
+        return file.Open() && file.Write(bytes.data(), bytes.size()) && file.Commit();
+    }
+
+    std::vector<std::string> syncs;
+};
+
+// Each commit is durable with its folder; within a batch, every folder the
+// batch's renames touched is synced once, when the batch ends.
+TEST_F(FolderSyncTest, EachFolderIsSyncedOncePerBatchAndAtOnceWithout)
+{
+    const std::string a = (Folder() / "a").string();
+    const std::string b = (Folder() / "b").string();
+    ASSERT_TRUE(Save("a/one.xml", "1"));
+    EXPECT_EQ(syncs, std::vector<std::string>{a});
+
+    syncs.clear();
+    {
+        Qivx::Platform::FolderSyncBatch batch;
+        {
+            // An inner batch hands its folders on to the outer one.
+            Qivx::Platform::FolderSyncBatch inner;
+            ASSERT_TRUE(Save("a/two.xml", "2"));
+            std::string error;
+            EXPECT_TRUE(inner.Finish(error));
+        }
+        ASSERT_TRUE(Save("a/three.xml", "3"));
+        ASSERT_TRUE(Save("b/four.xml", "4"));
+        int renameError = 0;
+        std::string why;
+        ASSERT_TRUE(Qivx::Platform::RenameOver((Folder() / "a/two.xml").string(), (Folder() / "a/five.xml").string(),
+                                               renameError, why));
+        EXPECT_TRUE(syncs.empty()) << "nothing is synced before the batch ends";
+        std::string error;
+        ASSERT_TRUE(batch.Finish(error)) << error;
+        EXPECT_EQ(syncs, (std::vector<std::string>{a, b}));
+    }
+    EXPECT_EQ(syncs.size(), 2u) << "a finished batch syncs nothing more";
+
+    // A folder that cannot be synced fails the commit, or the batch's end.
+    Qivx::Platform::SetFolderSyncFaultForTests({"/b", EIO, {}});
+    EXPECT_FALSE(Save("b/six.xml", "6"));
+    Qivx::Platform::FolderSyncBatch batch;
+    ASSERT_TRUE(Save("b/seven.xml", "7"));
+    std::string error;
+    EXPECT_FALSE(batch.Finish(error));
+    EXPECT_EQ(error, "\"" + b + "\" cannot be synced: Input/output error");
+}
+
+// What a process that no longer runs left under a temporary name is found;
+// the names of a running process, and other names alike, are not.
+TEST_F(ReplacingFileTest, StrayTemporariesAreThoseOfEndedProcesses)
+{
+    const std::string ended = std::to_string(QivTest::EndedProcessId());
+    const std::string running = std::to_string(::getpid());
+    for (const std::string& name :
+         std::vector<std::string>{"Game.user_settings_tmp.part" + ended + "-3", "unit.xml.part" + ended + "-0", "unit.xml.part" + running + "-1",
+          "unit.xml.part" + ended, "unit.xml.partx-1", "unit.xml"})
+        std::ofstream(Folder() / name) << "x";
+    fs::create_directory(Folder() / ("Game_Backup1.part" + ended + "-2"));
+    EXPECT_EQ(Qivx::Platform::FindStrayTemporaries(Folder().string()),
+              (std::vector<std::string>{(Folder() / ("Game.user_settings_tmp.part" + ended + "-3")).string(),
+                                        (Folder() / ("Game_Backup1.part" + ended + "-2")).string(),
+                                        (Folder() / ("unit.xml.part" + ended + "-0")).string()}));
+    EXPECT_TRUE(Qivx::Platform::FindStrayTemporaries((Folder() / "missing").string()).empty());
 }
 
 } // namespace

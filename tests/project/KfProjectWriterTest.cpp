@@ -3,8 +3,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <mutex>
 #include <sstream>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -467,4 +474,112 @@ TEST_F(ProjectBackupTest, AFailedCopyIsReportedAndTheSaveGoesOn)
     EXPECT_EQ(Changed(), std::vector<std::string>{"WorkUnits/Music/Music.ksfgunit"});
 }
 
+// A save meets links at the names it writes, each to a file outside the
+// project or to nothing: the link is replaced by the saved file, and the
+// file outside keeps its bytes.
+TEST_F(ProjectWriterTest, ALinkAtANameTheSaveWritesIsReplacedNeverWrittenThrough)
+{
+    QTemporaryDir elsewhere;
+    const std::string outside = elsewhere.filePath(QStringLiteral("profile")).toStdString();
+    const std::string settings = KfSearchObjectUtility::GetUserSettings(project_.Root())->GetUserSettingsFilePath();
+    ASSERT_FALSE(settings.empty());
+    for (const std::string& name : {settings + "_tmp", settings + "_bak", settings}) {
+        for (const bool dangling : {false, true}) {
+            SCOPED_TRACE(name + (dangling ? " dangling" : " to a file"));
+            ASSERT_TRUE(FileUtility::WriteTextFile("the user's", outside, "UTF-8", false));
+            const std::string pointed = dangling ? outside + ".missing" : outside;
+            std::filesystem::remove(name);
+            std::filesystem::create_symlink(pointed, name);
+            KfSearchObjectUtility::GetUserSettings(project_.Root())->SetIsEdited(true);
+            ASSERT_TRUE(Save()) << project_.Context().Problems();
+            EXPECT_FALSE(std::filesystem::is_symlink(settings));
+            EXPECT_NE(FileUtility::ReadTextFile(settings, "UTF-8").find("KfOoUserSettings"), std::string::npos);
+            EXPECT_EQ(FileUtility::ReadTextFile(outside, "UTF-8"), "the user's");
+            EXPECT_FALSE(std::filesystem::exists(outside + ".missing"));
+            if (name != settings)
+                std::filesystem::remove(name);
+        }
+    }
+}
+
+// A save syncs every folder it renamed files into once, the backup's among
+// them, and a save that cannot sync one fails naming it.
+TEST_F(ProjectWriterTest, EachFolderASaveRenamesIntoIsSyncedOnce)
+{
+    std::mutex lock;
+    std::vector<std::string> synced;
+    Qivx::Platform::SetFolderSyncFaultForTests({"", 0, [&](const std::string& folder) {
+                                                    std::lock_guard<std::mutex> guard(lock);
+                                                    synced.push_back(folder);
+                                                }});
+    project_.Named("Title")->SetName("MainTitle");
+    project_.WorkUnit("Music")->SetIsEdited(true);
+    project_.WorkUnit("Voices")->SetIsEdited(true);
+    KfSearchObjectUtility::GetUserSettings(project_.Root())->SetIsEdited(true);
+    const bool saved = Save();
+    Qivx::Platform::ClearFolderSyncFaultForTests();
+    ASSERT_TRUE(saved) << project_.Context().Problems();
+    std::vector<std::string> sorted = synced;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "a folder synced twice";
+    const std::string backups = project_.Directory() + "/" + kBackupFolderName;
+    for (const std::string& folder : {project_.Directory() + "/WorkUnits/Music", project_.Directory(), backups})
+        EXPECT_TRUE(std::count(sorted.begin(), sorted.end(), folder)) << folder;
+    // The backup's folders are synced before it takes its name.
+    EXPECT_EQ(std::count_if(sorted.begin(), sorted.end(),
+                            [&](const std::string& folder) {
+                                return folder.rfind(backups + "/SampleGame_Backup", 0) == 0 &&
+                                       folder.find(".part") != std::string::npos &&
+                                       folder.size() > 16 && folder.substr(folder.size() - 16) == "/WorkUnits/Music";
+                            }),
+              1);
+
+    Qivx::Platform::SetFolderSyncFaultForTests({"/WorkUnits/Music", EIO, {}});
+    project_.WorkUnit("Music")->SetIsEdited(true);
+    project_.Context().ClearLines();
+    const bool failed = !Save();
+    Qivx::Platform::ClearFolderSyncFaultForTests();
+    EXPECT_TRUE(failed);
+    EXPECT_NE(project_.Context().Problems().find("\"" + project_.Directory() + "/WorkUnits/Music\" cannot be synced"),
+              std::string::npos)
+        << project_.Context().Problems();
+}
+
+// A save killed while it makes its backup leaves no folder that looks like
+// a finished backup; the next save removes what the killed one left and
+// makes a whole one.
+TEST_F(ProjectBackupTest, AKilledSaveLeavesItsBackupMarkedAndTheNextRunRemovesIt)
+{
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Killed as the first copy task's folders are synced: other copies
+        // may still be under way.
+        Qivx::Platform::SetFolderSyncFaultForTests({"", 0, [](const std::string& folder) {
+                                                        if (folder.find("_Backup/") != std::string::npos)
+                                                            ::raise(SIGKILL);
+                                                    }});
+        Save();
+        ::_exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    std::vector<std::string> left = BackupFolders();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_NE(left[0].find(".part" + std::to_string(child) + "-"), std::string::npos) << left[0];
+    const std::string stray =
+        project_.Directory() + "/SampleGame_sample.user_settings_tmp.part" + std::to_string(child) + "-4";
+    ASSERT_TRUE(FileUtility::WriteTextFile("half", stray, "UTF-8", false));
+
+    ASSERT_TRUE(Save()) << project_.Context().Problems();
+    left = BackupFolders();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].find(".part"), std::string::npos) << left[0];
+    EXPECT_TRUE(FileUtility::Exists(project_.Directory() + "/" + kBackupFolderName + "/" + left[0] +
+                                    "/WorkUnits/Music/Music.ksfgunit"));
+    EXPECT_FALSE(FileUtility::Exists(stray));
+}
+
 } // namespace
+

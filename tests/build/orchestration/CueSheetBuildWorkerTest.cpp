@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -15,6 +16,7 @@
 #include "framework/utilities/FileUtility.h"
 #include "model/KfObjectTreeSearch.h"
 #include "model/KfOoToolConfig.h"
+#include "platform/file/ReplacingFile.h"
 #include "project/KfModelIncludes.h"
 #include "registry/KfMessageCatalogue.h"
 #include "tests/build/orchestration/WorkerTestSupport.h"
@@ -177,6 +179,26 @@ TEST_F(CueSheetBuildWorkerTest, AFailedStepIsCountedAndItsErrorsAppendedToTheErr
         for (const std::string& error : r.errors)
             EXPECT_NE(log.find(error + "\n"), std::string::npos) << error;
     }
+}
+
+// The outputs' folder is synced once, when every step has ended; a folder
+// that cannot be synced fails the build, naming it.
+TEST_F(CueSheetBuildWorkerTest, TheOutputFolderIsSyncedOnceAtTheEnd)
+{
+    std::vector<std::string> synced;
+    Qivx::Platform::SetFolderSyncFaultForTests(
+        {"/out/PC", 0, [&](const std::string& folder) { synced.push_back(folder); }});
+    const Recording r = Run({p_.voice, p_.deep}, {p_.target});
+    EXPECT_EQ(r.result, 1) << ::testing::PrintToString(r.errors);
+    EXPECT_EQ(synced, std::vector<std::string>{p_.Path("/out/PC")});
+
+    Qivx::Platform::SetFolderSyncFaultForTests({"/out/PC", EIO, {}});
+    AddChild<KfOoCueSynthCue>(p_.voice, "Other")->SetCueID(3);
+    const Recording failed = Run({p_.voice}, {p_.target});
+    Qivx::Platform::ClearFolderSyncFaultForTests();
+    EXPECT_EQ(failed.result, 2);
+    EXPECT_EQ(failed.errors.back(), "The outputs are not on the disk for good: \"" + p_.Path("/out/PC") +
+                                        "\" cannot be synced: Input/output error");
 }
 
 TEST_F(CueSheetBuildWorkerTest, NothingToBuildIsAnErrorAndNothingElse)

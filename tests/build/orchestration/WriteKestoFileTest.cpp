@@ -1,15 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 
+#include "platform/file/ReplacingFile.h"
 #include "tests/build/orchestration/WorkerTestSupport.h"
+#include "tests/support/EndedProcess.h"
 
 namespace {
 
@@ -30,11 +35,6 @@ std::string Read(const std::string& path)
 void Write(const std::string& path, const std::string& text)
 {
     std::ofstream(path, std::ios::binary) << text;
-}
-
-bool Has(const std::string& path)
-{
-    return std::filesystem::exists(std::filesystem::symlink_status(path));
 }
 
 class WriteKestoFileTest : public ::testing::Test {
@@ -58,6 +58,18 @@ TEST_F(WriteKestoFileTest, MakesTheFolderAndTheFile)
     EXPECT_EQ(Read(path), "first");
     EXPECT_TRUE(worker.Messages.empty());
     EXPECT_EQ(p.FilesOnDisk(), (std::vector<std::string>{"/out", "/out/PC", "/out/PC/en", "/out/PC/en/Voice.kcb"}));
+}
+
+// A killed run's half-written outputs under temporary names go with the
+// first output written into their folder; a running one's stay.
+TEST_F(WriteKestoFileTest, StrayTemporariesOfAKilledRunGoWithTheFirstOutput)
+{
+    const std::string stray = "/BGM.kcb_tmp.part" + std::to_string(QivTest::EndedProcessId()) + "-0";
+    const std::string running = "/BGM.kcb_tmp.part" + std::to_string(::getpid()) + "-0";
+    Write(p.Path(stray), "half");
+    Write(p.Path(running), "half");
+    ASSERT_TRUE(WriteBytes(p.Path("/BGM.kcb"), "whole"));
+    EXPECT_EQ(p.FilesOnDisk(), (std::vector<std::string>{"/BGM.kcb", running}));
 }
 
 TEST_F(WriteKestoFileTest, TheSameBytesLeaveTheFileUntouched)
@@ -159,17 +171,16 @@ TEST_F(WriteKestoFileTest, FailuresKeepTheFileAsItWas)
         std::filesystem::remove_all(folder);
     }
     {
-        // A temporary file on a full device takes no byte.
+        // A temporary file on a full disk takes no byte.
         SCOPED_TRACE("short write");
-        if (!Has("/dev/full"))
-            GTEST_SKIP() << "no full device here";
         worker.Errors.clear();
-        std::filesystem::create_symlink("/dev/full", path + "_tmp");
-        EXPECT_FALSE(WriteBytes(path, "new"));
+        Qivx::Platform::SetWriteFaultForTests({"/Voice.kcb_tmp", ENOSPC, 0});
+        const bool wrote = WriteBytes(path, "new");
+        Qivx::Platform::ClearWriteFaultForTests();
+        EXPECT_FALSE(wrote);
         EXPECT_EQ(worker.Errors, std::vector<std::string>{"[WriteKestoFile] Failed to WriteFile. " + path});
         EXPECT_EQ(Read(path), "old");
         EXPECT_EQ(p.FilesOnDisk(), std::vector<std::string>{"/Voice.kcb"});
-        EXPECT_TRUE(Has("/dev/full"));
     }
 }
 

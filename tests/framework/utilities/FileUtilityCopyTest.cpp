@@ -7,11 +7,14 @@
 
 #include <cerrno>
 #include <csignal>
+#include <functional>
 #include <optional>
 #include <vector>
 
+
 #include "platform/file/ReplacingFile.h"
 #include "platform/signal/Interrupts.h"
+#include "tests/support/EndedProcess.h"
 
 using Qivx::SprockQt::FileUtility;
 using QivTest::QuotedPair;
@@ -347,4 +350,75 @@ TEST(FileUtilityCopyTest, CopyDirectoryRefusesToCopyIntoItself)
     EXPECT_EQ(log.str(), "Error : Can not copy directory. \"" + from + "\"->\"" + from + "/inside\"");
     EXPECT_FALSE(ScratchFolder::Has(from + "/inside"));
     EXPECT_TRUE(FileUtility::CopyDirectory(scratch.Path("not-a-folder"), scratch.Path("x"), log));
+}
+
+// Every way the utilities put a file at a name meets a symbolic link there,
+// to a file outside the folder or to nothing: the link is replaced by a
+// regular file, and what it points to is neither written nor made.
+TEST(FileUtilityCopyTest, ALinkAtANameWrittenIsReplacedNeverWrittenThrough)
+{
+    struct Case {
+        const char* what;
+        std::function<bool(const ScratchFolder&, const std::string& name)> write;
+    };
+    const Case cases[] = {
+        {"all bytes", [](const ScratchFolder&, const std::string& name) {
+             return FileUtility::WriteAllBytes(name, {'n', 'e', 'w'});
+         }},
+        {"a text", [](const ScratchFolder&, const std::string& name) {
+             return FileUtility::WriteTextFile("new", name, "UTF-8", false);
+         }},
+        {"a replace onto a missing target", [](const ScratchFolder& scratch, const std::string& name) {
+             std::string message;
+             bool replaced = false;
+             return FileUtility::CompareMd5HashAndReplaceFile(scratch.Write("made_tmp", "new"), name, name + "_bak",
+                                                              message, false, replaced, false, true) &&
+                    replaced;
+         }},
+        {"a copy", [](const ScratchFolder& scratch, const std::string& name) {
+             std::string message;
+             bool done = false;
+             return FileUtility::CompareMd5HashAndCopyFile(scratch.Write("source", "new"), name, message, done, true,
+                                                           false, false);
+         }},
+        {"a move", [](const ScratchFolder& scratch, const std::string& name) {
+             std::stringstream log;
+             return FileUtility::MoveFile(scratch.Write("source", "new"), name, FileUtility::Overwrite, log);
+         }},
+        {"a rename", [](const ScratchFolder& scratch, const std::string& name) {
+             std::stringstream log;
+             return FileUtility::RenameFile(scratch.Write("source", "new"), name, log);
+         }},
+    };
+    ScratchFolder outside;
+    for (const Case& c : cases) {
+        for (const bool dangling : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (dangling ? ", dangling link" : ", link to a file"));
+            ScratchFolder scratch;
+            const std::string pointed = outside.Path(dangling ? "nowhere" : "profile");
+            if (!dangling)
+                outside.Write("profile", "the user's");
+            const std::string name = scratch.Path("Game.kcb_tmp");
+            ASSERT_EQ(::symlink(pointed.c_str(), name.c_str()), 0);
+            EXPECT_TRUE(c.write(scratch, name));
+            EXPECT_FALSE(QFileInfo(QString::fromStdString(name)).isSymLink());
+            EXPECT_EQ(ScratchFolder::Read(name), "new");
+            EXPECT_EQ(ScratchFolder::Read(pointed), dangling ? "<unreadable>" : "the user's");
+        }
+    }
+}
+
+// What a killed run left under a temporary name goes; the rest stays.
+TEST(FileUtilityCopyTest, StrayTemporariesOfAKilledRunAreRemoved)
+{
+    ScratchFolder scratch;
+    const long long child = QivTest::EndedProcessId();
+    const std::string stray = scratch.Write("Game.user_settings_tmp.part" + std::to_string(child) + "-0", "half");
+    const std::string folder = scratch.MakeFolder("Game_Backup1.part" + std::to_string(child) + "-1");
+    scratch.Write("Game_Backup1.part" + std::to_string(child) + "-1/Game.ksfgproject", "half");
+    const std::string kept = scratch.Write("Game.user_settings", "whole");
+    EXPECT_EQ(FileUtility::RemoveStrayTemporaries(scratch.Root()), (std::vector<std::string>{stray, folder}));
+    EXPECT_FALSE(ScratchFolder::Has(stray));
+    EXPECT_FALSE(ScratchFolder::Has(folder));
+    EXPECT_EQ(ScratchFolder::Read(kept), "whole");
 }

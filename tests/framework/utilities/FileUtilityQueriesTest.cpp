@@ -3,12 +3,16 @@
 #include "framework/utilities/FileUtility.h"
 #include "framework/utilities/FileUtilityRecords.h"
 #include "framework/utilities/StringUtility.h"
+#include "platform/file/ReplacingFile.h"
 #include "platform/shell/FileManager.h"
 #include "tests/framework/utilities/FileTestSupport.h"
 
 #include <QFile>
 
 #include <system_error>
+
+#include <cerrno>
+#include <sys/stat.h>
 
 using Qivx::SprockQt::FileUtility;
 using QivTest::ScratchFolder;
@@ -151,10 +155,23 @@ TEST(FileUtilityQueriesTest, WritesTextInTheNamedEncoding)
 
 TEST(FileUtilityQueriesTest, ReportsAWriteThatDoesNotReachTheDisk)
 {
-    if (!QFile::exists("/dev/full"))
-        GTEST_SKIP() << "no device that reports a full disk";
-    EXPECT_FALSE(FileUtility::WriteTextFile("text", "/dev/full", "UTF-8", false));
-    EXPECT_FALSE(FileUtility::WriteAllBytes("/dev/full", {1, 2, 3}));
+    ScratchFolder scratch;
+    const std::string path = scratch.Write("file", "old");
+    Qivx::Platform::SetWriteFaultForTests({"/file", ENOSPC, 1});
+    const bool text = FileUtility::WriteTextFile("text", path, "UTF-8", false);
+    const bool bytes = FileUtility::WriteAllBytes(path, {1, 2, 3});
+    Qivx::Platform::ClearWriteFaultForTests();
+    EXPECT_FALSE(text);
+    EXPECT_FALSE(bytes);
+    EXPECT_EQ(ScratchFolder::Read(path), "old");
+    // A pipe at the path is never written to or replaced.
+    const std::string pipe = scratch.Path("pipe");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_FALSE(FileUtility::WriteAllBytes(pipe, {1}));
+    EXPECT_TRUE(QFileInfo(QString::fromStdString(pipe)).exists());
+    struct stat entry {};
+    ASSERT_EQ(::lstat(pipe.c_str(), &entry), 0);
+    EXPECT_TRUE(S_ISFIFO(entry.st_mode));
 }
 
 TEST(FileUtilityQueriesTest, ReadingAMissingTextFileThrowsASystemError)

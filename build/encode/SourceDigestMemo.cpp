@@ -20,6 +20,9 @@ constexpr const char* kHeader = "QivSourceDigests 1";
 // taken by the stamp alone. An older reader takes the word for a foreign
 // digest and skips the line, which is the safe reading.
 constexpr std::string_view kRecent = "recent\t";
+// Leads the line of a file the cache wrote: "written, digest, size, path".
+// An older reader skips it as it skips any line it does not know.
+constexpr std::string_view kWritten = "written\t";
 std::atomic<std::int64_t> gTestClockNs{0};
 
 std::int64_t Now()
@@ -81,6 +84,27 @@ bool ParseLine(const std::string& line, std::string& path, Entry& entry)
     return !path.empty();
 }
 
+struct WrittenFile {
+    std::int64_t Size = 0;
+    std::string Digest;
+    bool operator==(const WrittenFile&) const = default;
+};
+
+bool ParseWrittenLine(const std::string& line, std::string& path, WrittenFile& file)
+{
+    if (line.compare(0, kWritten.size(), kWritten) != 0)
+        return false;
+    const std::size_t tab = line.find('\t', kWritten.size());
+    if (tab == std::string::npos)
+        return false;
+    file.Digest = line.substr(kWritten.size(), tab - kWritten.size());
+    std::size_t at = tab + 1;
+    if (!IsDigest(file.Digest) || !ReadField(line, at, file.Size) || file.Size < 0)
+        return false;
+    path = line.substr(at);
+    return !path.empty();
+}
+
 std::string ReadWholeFile(const std::string& file)
 {
     std::ifstream in(std::filesystem::path(file), std::ios::binary);
@@ -92,6 +116,8 @@ std::string ReadWholeFile(const std::string& file)
 struct SourceDigestMemo::Store {
     std::mutex Mutex;
     std::map<std::string, Entry> Entries;
+    // Keyed as WrittenKey gives.
+    std::map<std::string, WrittenFile> Written;
     std::string File;
     // A digest or a stamp differs from what the memo file holds.
     bool Changed = false;
@@ -108,6 +134,24 @@ struct SourceDigestMemo::Store {
         }
         Entries[path] = std::move(entry);
         Changed = true;
+    }
+
+    std::string Folder() const
+    {
+        const std::size_t slash = File.rfind('/');
+        return slash == std::string::npos ? std::string() : File.substr(0, slash + 1);
+    }
+    std::string WrittenKey(const std::string& path) const
+    {
+        const std::string folder = Folder();
+        return !folder.empty() && path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0
+                       && path[folder.size()] != '/'
+                   ? path.substr(folder.size())
+                   : path;
+    }
+    std::string WrittenPath(const std::string& key) const
+    {
+        return key.front() == '/' ? key : Folder() + key;
     }
 };
 
@@ -138,7 +182,10 @@ void ReadMemoFile(SourceDigestMemo::Store& store)
     std::string path;
     while (std::getline(in, line)) {
         Entry entry;
-        if (ParseLine(line, path, entry))
+        WrittenFile written;
+        if (ParseWrittenLine(line, path, written))
+            store.Written.emplace(path, std::move(written));
+        else if (ParseLine(line, path, entry))
             store.Entries.emplace(path, std::move(entry));
     }
 }
@@ -195,8 +242,60 @@ void SourceDigestMemo::Attach(const std::string& file)
     // What this memo read already is newer than the file's word.
     for (auto& [path, entry] : mStore->Entries)
         shared->Take(path, std::move(entry));
+    for (auto& [key, written] : mStore->Written) {
+        WrittenFile& into = shared->Written[shared->WrittenKey(mStore->WrittenPath(key))];
+        if (!(into == written)) {
+            into = std::move(written);
+            shared->Changed = true;
+        }
+    }
     mStore->Entries.clear();
+    mStore->Written.clear();
     mStore = std::move(shared);
+}
+
+bool SourceDigestMemo::IsAttached() const
+{
+    std::lock_guard lock(mStore->Mutex);
+    return !mStore->File.empty();
+}
+
+bool SourceDigestMemo::RecordWritten(const std::string& path)
+{
+    Platform::FileStamp before;
+    if (!Platform::ReadFileStamp(path, before))
+        return false;
+    const std::string digest = Get(path);
+    Platform::FileStamp after;
+    if (!IsDigest(digest) || !Platform::ReadFileStamp(path, after) || after != before)
+        return false;
+    std::lock_guard lock(mStore->Mutex);
+    WrittenFile& written = mStore->Written[mStore->WrittenKey(path)];
+    const WrittenFile now{before.Size, digest};
+    if (!(written == now)) {
+        written = now;
+        mStore->Changed = true;
+    }
+    return true;
+}
+
+SourceDigestMemo::CacheFile SourceDigestMemo::CheckWritten(const std::string& path)
+{
+    WrittenFile expected;
+    {
+        std::lock_guard lock(mStore->Mutex);
+        const auto found = mStore->Written.find(mStore->WrittenKey(path));
+        if (found == mStore->Written.end())
+            return CacheFile::Unrecorded;
+        expected = found->second;
+    }
+    Platform::FileStamp now;
+    if (!Platform::ReadFileStamp(path, now))
+        return CacheFile::Unrecorded;
+    // A size that differs needs no reading.
+    if (now.Size != expected.Size)
+        return CacheFile::Damaged;
+    return Get(path) == expected.Digest ? CacheFile::Intact : CacheFile::Damaged;
 }
 
 void SourceDigestMemo::Save()
@@ -229,6 +328,12 @@ void SourceDigestMemo::Save()
         text += std::string(entry.Kept ? "" : kRecent) + entry.Digest + '\t' + std::to_string(s.Device) + '\t'
                 + std::to_string(s.Inode) + '\t' + std::to_string(s.Size) + '\t' + std::to_string(s.ModifiedNs)
                 + '\t' + std::to_string(s.ChangedNs) + '\t' + path + '\n';
+    }
+    for (const auto& [key, written] : store.Written) {
+        Platform::FileStamp now;
+        if (key.find_first_of("\t\n\r") != std::string::npos || !Platform::ReadFileStamp(store.WrittenPath(key), now))
+            continue;
+        text += std::string(kWritten) + written.Digest + '\t' + std::to_string(written.Size) + '\t' + key + '\n';
     }
     // Another run may have written the same already.
     if (ReadWholeFile(store.File) == text) {

@@ -140,7 +140,7 @@ void ParallelEncode::Produce()
         // thread of its own would cost more than the job, unless telling
         // whether the file is still whole means reading it.
         if (IsCachedFile(setting.OutputPath) &&
-            (mContext.CacheRecords == nullptr || mContext.CacheRecords->Holds(setting.OutputPath)))
+            (mContext.CacheRecords == nullptr || mContext.CacheRecords->HoldsWritten(setting.OutputPath)))
             mQueue.RunHere(task);
         else
             mQueue.Launch(task);

@@ -20,7 +20,8 @@ constexpr const char* kHeader = "QivSourceDigests 1";
 // taken by the stamp alone. An older reader takes the word for a foreign
 // digest and skips the line, which is the safe reading.
 constexpr std::string_view kRecent = "recent\t";
-// Leads the line of a file the cache wrote: "written, digest, size, path".
+// Leads the line of a file the cache wrote: "written", then the fields of
+// a digest's line.
 // An older reader skips it as it skips any line it does not know.
 constexpr std::string_view kWritten = "written\t";
 std::atomic<std::int64_t> gTestClockNs{0};
@@ -49,6 +50,18 @@ bool ReadField(const std::string& line, std::size_t& at, Number& value)
     return error == std::errc() && stop == line.data() + end;
 }
 
+bool ReadStamp(const std::string& line, std::size_t& at, Platform::FileStamp& stamp)
+{
+    return ReadField(line, at, stamp.Device) && ReadField(line, at, stamp.Inode) && ReadField(line, at, stamp.Size)
+           && ReadField(line, at, stamp.ModifiedNs) && ReadField(line, at, stamp.ChangedNs);
+}
+
+std::string StampFields(const Platform::FileStamp& s)
+{
+    return std::to_string(s.Device) + '\t' + std::to_string(s.Inode) + '\t' + std::to_string(s.Size) + '\t'
+           + std::to_string(s.ModifiedNs) + '\t' + std::to_string(s.ChangedNs) + '\t';
+}
+
 struct Entry {
     Platform::FileStamp Taken;
     std::string Digest;
@@ -74,18 +87,18 @@ bool ParseLine(const std::string& line, std::string& path, Entry& entry)
         return false;
     entry.Digest = line.substr(start, tab - start);
     entry.Kept = !recent;
-    Platform::FileStamp& stamp = entry.Taken;
     std::size_t at = tab + 1;
-    if (!IsDigest(entry.Digest) || !ReadField(line, at, stamp.Device) || !ReadField(line, at, stamp.Inode)
-        || !ReadField(line, at, stamp.Size) || !ReadField(line, at, stamp.ModifiedNs)
-        || !ReadField(line, at, stamp.ChangedNs))
+    if (!IsDigest(entry.Digest) || !ReadStamp(line, at, entry.Taken))
         return false;
     path = line.substr(at);
     return !path.empty();
 }
 
+// A file the cache wrote: its digest then, and its stamp when that was
+// taken, which vouches for it while it stays: no one but the cache writes
+// there, and any write changes the stamp.
 struct WrittenFile {
-    std::int64_t Size = 0;
+    Platform::FileStamp Taken;
     std::string Digest;
     bool operator==(const WrittenFile&) const = default;
 };
@@ -99,7 +112,7 @@ bool ParseWrittenLine(const std::string& line, std::string& path, WrittenFile& f
         return false;
     file.Digest = line.substr(kWritten.size(), tab - kWritten.size());
     std::size_t at = tab + 1;
-    if (!IsDigest(file.Digest) || !ReadField(line, at, file.Size) || file.Size < 0)
+    if (!IsDigest(file.Digest) || !ReadStamp(line, at, file.Taken))
         return false;
     path = line.substr(at);
     return !path.empty();
@@ -148,6 +161,11 @@ struct SourceDigestMemo::Store {
                        && path[folder.size()] != '/'
                    ? path.substr(folder.size())
                    : path;
+    }
+    const WrittenFile* FindWritten(const std::string& path) const
+    {
+        const auto found = Written.find(WrittenKey(path));
+        return found != Written.end() ? &found->second : nullptr;
     }
     std::string WrittenPath(const std::string& key) const
     {
@@ -265,13 +283,13 @@ bool SourceDigestMemo::RecordWritten(const std::string& path)
     Platform::FileStamp before;
     if (!Platform::ReadFileStamp(path, before))
         return false;
-    const std::string digest = Get(path);
+    const std::string digest = SprockQt::FileUtility::GetFileMd5Hash(path);
     Platform::FileStamp after;
     if (!IsDigest(digest) || !Platform::ReadFileStamp(path, after) || after != before)
         return false;
     std::lock_guard lock(mStore->Mutex);
     WrittenFile& written = mStore->Written[mStore->WrittenKey(path)];
-    const WrittenFile now{before.Size, digest};
+    const WrittenFile now{before, digest};
     if (!(written == now)) {
         written = now;
         mStore->Changed = true;
@@ -279,23 +297,46 @@ bool SourceDigestMemo::RecordWritten(const std::string& path)
     return true;
 }
 
+bool SourceDigestMemo::HoldsWritten(const std::string& path)
+{
+    Platform::FileStamp now;
+    if (!Platform::ReadFileStamp(path, now))
+        return false;
+    std::lock_guard lock(mStore->Mutex);
+    const WrittenFile* written = mStore->FindWritten(path);
+    return written != nullptr && written->Taken == now;
+}
+
 SourceDigestMemo::CacheFile SourceDigestMemo::CheckWritten(const std::string& path)
 {
     WrittenFile expected;
     {
         std::lock_guard lock(mStore->Mutex);
-        const auto found = mStore->Written.find(mStore->WrittenKey(path));
-        if (found == mStore->Written.end())
+        const WrittenFile* written = mStore->FindWritten(path);
+        if (written == nullptr)
             return CacheFile::Unrecorded;
-        expected = found->second;
+        expected = *written;
     }
     Platform::FileStamp now;
     if (!Platform::ReadFileStamp(path, now))
         return CacheFile::Unrecorded;
+    if (now == expected.Taken)
+        return CacheFile::Intact;
     // A size that differs needs no reading.
-    if (now.Size != expected.Size)
+    if (now.Size != expected.Taken.Size || SprockQt::FileUtility::GetFileMd5Hash(path) != expected.Digest)
         return CacheFile::Damaged;
-    return Get(path) == expected.Digest ? CacheFile::Intact : CacheFile::Damaged;
+    // The same bytes under another stamp, as in a copied cache: the record
+    // takes the stamp, so that the next build need not read the file.
+    Platform::FileStamp after;
+    if (Platform::ReadFileStamp(path, after) && after == now) {
+        std::lock_guard lock(mStore->Mutex);
+        WrittenFile& written = mStore->Written[mStore->WrittenKey(path)];
+        if (written.Digest == expected.Digest && !(written.Taken == now)) {
+            written.Taken = now;
+            mStore->Changed = true;
+        }
+    }
+    return CacheFile::Intact;
 }
 
 void SourceDigestMemo::Save()
@@ -324,16 +365,13 @@ void SourceDigestMemo::Save()
                 entry.Kept = true;
             }
         }
-        const Platform::FileStamp& s = entry.Taken;
-        text += std::string(entry.Kept ? "" : kRecent) + entry.Digest + '\t' + std::to_string(s.Device) + '\t'
-                + std::to_string(s.Inode) + '\t' + std::to_string(s.Size) + '\t' + std::to_string(s.ModifiedNs)
-                + '\t' + std::to_string(s.ChangedNs) + '\t' + path + '\n';
+        text += std::string(entry.Kept ? "" : kRecent) + entry.Digest + '\t' + StampFields(entry.Taken) + path + '\n';
     }
     for (const auto& [key, written] : store.Written) {
         Platform::FileStamp now;
         if (key.find_first_of("\t\n\r") != std::string::npos || !Platform::ReadFileStamp(store.WrittenPath(key), now))
             continue;
-        text += std::string(kWritten) + written.Digest + '\t' + std::to_string(written.Size) + '\t' + key + '\n';
+        text += std::string(kWritten) + written.Digest + '\t' + StampFields(written.Taken) + key + '\n';
     }
     // Another run may have written the same already.
     if (ReadWholeFile(store.File) == text) {

@@ -52,8 +52,11 @@ public:
     enum class CacheFile { Unrecorded, Intact, Damaged };
     // Records the file as it is now; false when it could not be read whole.
     bool RecordWritten(const std::string& path);
-    // Unrecorded also when no regular file is there.
+    // Unrecorded also when no regular file is there. Reads the file only
+    // when its stamp is no longer the one recorded.
     CacheFile CheckWritten(const std::string& path);
+    // True when CheckWritten would answer Intact without reading the file.
+    bool HoldsWritten(const std::string& path);
 
     // The clock that tells whether a file has settled, fixed at a time in
     // the terms of the file's stamp; 0 gives the system's clock back.

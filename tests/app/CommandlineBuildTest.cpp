@@ -273,8 +273,9 @@ TEST_F(CommandlineBuildTest, TheSampleBuiltForPcFromACleanCacheWritesItsPinnedBy
 // short, overwritten) is made again, with one warning naming it, and the
 // outputs stay those of the clean build: no damaged file reaches a bank or
 // replaces a good output. One file of each kind the cache writes: encoded
-// ZEL and PCM materials, a memory bank that goes into its KCB and the stream
-// bank that is copied to the output.
+// ZEL and PCM materials, the prefetch part of a zero-latency stream, a
+// memory bank that goes into its KCB and the stream bank that is copied to
+// the output.
 TEST_F(CommandlineBuildTest, ADamagedCacheFileIsMadeAgainWithOneWarningAndTheOutputsStayAsTheyWere)
 {
     const QStringList job{"-target", "PC", "-outdir", QString::fromStdString(out_)};
@@ -284,8 +285,16 @@ TEST_F(CommandlineBuildTest, ADamagedCacheFileIsMadeAgainWithOneWarningAndTheOut
     const std::map<std::string, OutputState> cache = Snapshot(Cache());
     ASSERT_FALSE(WithExtension(cache, ".zel").empty());
     ASSERT_FALSE(WithExtension(cache, ".wav").empty());
+    // The encode log lists a prefetch file under its encoded file, indented.
+    std::string prefetch;
+    std::istringstream log(cache.at(Cache() + "/PC/BGM.kwbTmpencodeLog.txt").bytes);
+    for (std::string line; prefetch.empty() && std::getline(log, line);) {
+        if (line.starts_with("\t") && line.find(" => ") != std::string::npos)
+            prefetch = line.substr(line.find(" => ") + 4);
+    }
+    ASSERT_FALSE(prefetch.empty());
     const std::vector<std::string> entries{WithExtension(cache, ".zel").front(), WithExtension(cache, ".wav").front(),
-                                           Cache() + "/PC/HeroLines.kwbTmp", Cache() + "/PC/BGM.kwb"};
+                                           prefetch, Cache() + "/PC/HeroLines.kwbTmp", Cache() + "/PC/BGM.kwb"};
     std::mt19937 random(171);
     for (const std::string& entry : entries) {
         ASSERT_TRUE(cache.count(entry)) << entry;

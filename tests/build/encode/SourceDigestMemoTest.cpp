@@ -284,6 +284,20 @@ TEST(SourceDigestMemo, ACacheFileIsTakenOnlyWhileItHoldsWhatWasWritten)
         return memo.CheckWritten(copied);
     };
     EXPECT_EQ(check(), CacheFile::Intact);
+    // Read once there, the record takes the copy's stamp: the build after
+    // takes the file without reading it.
+    {
+        std::filesystem::copy_file(copy + "/SourceDigests.txt", copy + "/Relocated.txt");
+        SourceDigestMemo memo;
+        memo.Attach(copy + "/Relocated.txt");
+        EXPECT_FALSE(memo.HoldsWritten(copied));
+        EXPECT_EQ(memo.CheckWritten(copied), CacheFile::Intact);
+        memo.Save();
+        std::filesystem::copy_file(copy + "/Relocated.txt", copy + "/Relocated2.txt");
+        SourceDigestMemo after;
+        after.Attach(copy + "/Relocated2.txt");
+        EXPECT_TRUE(after.HoldsWritten(copied));
+    }
     for (const auto& [damage, bytes] : {std::pair<const char*, std::string>{"empty", ""},
                                         {"truncated", "AFS2 and the"},
                                         {"other bytes of the same size", "AFS2 and the packed filez"}}) {

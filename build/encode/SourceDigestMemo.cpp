@@ -20,9 +20,8 @@ constexpr const char* kHeader = "QivSourceDigests 1";
 // taken by the stamp alone. An older reader takes the word for a foreign
 // digest and skips the line, which is the safe reading.
 constexpr std::string_view kRecent = "recent\t";
-// Leads the line of a file the cache wrote: "written", then the fields of
-// a digest's line.
-// An older reader skips it as it skips any line it does not know.
+// Leads the line of a file the cache wrote, followed by the fields of a
+// digest's line. An older reader skips it as a line it does not know.
 constexpr std::string_view kWritten = "written\t";
 std::atomic<std::int64_t> gTestClockNs{0};
 

@@ -41,11 +41,12 @@ public:
     void Attach(const std::string& file);
     // Writes the memo file when a digest or a stamp it records changed since
     // it was read or last written, leaving out the files that are gone. A
-    // failed write only costs a later build the reading.
+    // failed write only costs a later build the reading, and the encoding
+    // of the cache files it would have recorded.
     void Save();
     bool IsAttached() const;
 
-    // The encode cache's own files: the size and digest a file had when the
+    // The encode cache's own files: the stamp and digest a file had when the
     // cache wrote it whole, so that a later build takes it only while it
     // still holds that. Files below the memo file's folder are recorded by
     // their path from there, so that a copied project keeps its records.

@@ -120,6 +120,7 @@ bool KfCsvUtility::ImportCueSheetCsv(Object* target, const std::string& csvPath,
         }
         result = ConnectImportedCueSheet(target, csvPath, imported[i], merge, sender);
     }
+    drawnKwbHashes_.clear();
     return result;
 }
 
@@ -127,6 +128,7 @@ bool KfCsvUtility::ReadCueSheetCSV(Object* target, const std::string& csvPath, s
                                    Sender* sender)
 {
     static const KfCsvFileKind kKind{"KestoCueSheetCSV", "KestoCueSheetCSV,1.0.1.0", GetFieldAliasTablePan3d(), false};
+    drawnKwbHashes_.clear();
     if (!target)
         return false;
     Selka2Object* root = ReadObjects(target, csvPath, kKind, sender);
@@ -142,6 +144,8 @@ bool KfCsvUtility::ReadCueSheetCSV(Object* target, const std::string& csvPath, s
     for (KfOoCueSheet* cueSheet : cueSheets) {
         Selka::Detach(cueSheet);
         cueSheet->SetParent(nullptr);
+        if (cueSheet->GetKwbHash() == 0)
+            drawnKwbHashes_.insert(cueSheet);
         ApplyCueSheetFixups(cueSheet);
         imported.push_back(cueSheet);
     }
@@ -152,6 +156,7 @@ bool KfCsvUtility::ReadCueSheetCSV(Object* target, const std::string& csvPath, s
 bool KfCsvUtility::ConnectImportedCueSheet(Object* target, const std::string& csvPath, KfOoCueSheet* imported,
                                            bool merge, Sender* sender)
 {
+    const bool drawnKwbHash = drawnKwbHashes_.erase(imported) != 0;
     if (!imported || !target) {
         Selka::DeleteTree(imported);
         Log(sender, KfLogError, TranslateProjectText("Failed to Import Connect") + " " + Destination(csvPath, target));
@@ -194,6 +199,8 @@ bool KfCsvUtility::ConnectImportedCueSheet(Object* target, const std::string& cs
             Log(sender, KfLogInfo,
                 TranslateProjectText("Replace to Import Same Name") + " " + Destination(csvPath, target));
             TakeOverUniqueId(existing, imported);
+            if (drawnKwbHash && existing->GetKwbHash() != 0)
+                imported->SetKwbHash(existing->GetKwbHash());
             relink.UnlinkReferencesInto(existing);
             core_->BeginUpdate(kUndoGroup);
             core_->DeleteObject(existing, sender);

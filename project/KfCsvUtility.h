@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class QByteArray;
@@ -121,6 +122,10 @@ private:
     // Whether the last ReadObjects bound a reference of the file to an
     // object the file itself made.
     bool readLinkedWithin_ = false;
+    // Cue sheets read whose file gave no wave-bank hash, so that the read
+    // drew one: a replacement keeps the hash of the cue sheet it replaces
+    // instead, and importing the same file again builds the same banks.
+    std::unordered_set<const KfOoCueSheet*> drawnKwbHashes_;
 };
 
 } // namespace Qivx::Zel2::QivKestoForge::KfCore

@@ -139,12 +139,18 @@ bool EncodeResultCheck::operator()(int type, const WaveformEncodeSetting& job, i
 
 bool MakePrefetchData(KfMakeKwb& converter, const WaveformEncodeSetting& job)
 {
-    if (job.StreamingType != 3 || job.PrefetchPath.empty() || FileUtility::Exists(job.PrefetchPath)) {
+    if (job.StreamingType != 3 || job.PrefetchPath.empty()) {
+        return true;
+    }
+    SourceDigestMemo& records = converter.CacheRecords();
+    if (records.IsAttached() ? IsUsableCacheFile(job.PrefetchPath, &records, converter)
+                             : FileUtility::Exists(job.PrefetchPath)) {
         return true;
     }
     int made = Codecs::GetPrefetchFileMaker().MakePrefetchFile(
         StringUtility::ToLocal8Bit(job.OutputPath), StringUtility::ToLocal8Bit(job.PrefetchPath), job.PrefetchTime);
     if (made == 0) {
+        records.RecordWritten(job.PrefetchPath);
         return true;
     }
     // Whatever a failed maker left is not a whole prefetch file: a later

@@ -99,6 +99,9 @@ public:
     std::multimap<std::string, WaveformEncodeSetting> RegisteredSettings;
     std::unique_ptr<KfCore::KfLanguageMaterialResolver> LanguageResolver;
 
+    // Also the records of the files the encode cache wrote.
+    SourceDigestMemo& CacheRecords() { return mSourceDigests; }
+
 private:
     std::pair<bool, EncodeJobList> FetchCacheFileNameAndPath();
     // Ties the digest memo to the memo file of the project's encode cache.

@@ -137,8 +137,10 @@ void ParallelEncode::Produce()
             }
         };
         // A job whose file is in the cache only records that it uses it: a
-        // thread of its own would cost more than the job.
-        if (IsCachedFile(setting.OutputPath))
+        // thread of its own would cost more than the job, unless telling
+        // whether the file is still whole means reading it.
+        if (IsCachedFile(setting.OutputPath) &&
+            (mContext.CacheRecords == nullptr || mContext.CacheRecords->HoldsWritten(setting.OutputPath)))
             mQueue.RunHere(task);
         else
             mQueue.Launch(task);
@@ -213,6 +215,8 @@ std::pair<bool, bool> ParallelEncode::Run()
 bool KfMakeKwb::EncodeAndTrim(EncodeJobList& jobs, const std::string& bankPath)
 {
     MaterialEncoder context(this);
+    AttachSourceDigests();
+    context.CacheRecords = &mSourceDigests;
     context.LogStore.Clear();
     std::vector<std::string> header = LogHeader(jobs);
     std::string headerText;
@@ -260,6 +264,8 @@ bool KfMakeKwb::EncodeAndTrim(EncodeJobList& jobs, const std::string& bankPath)
             }
         }
     }
+    // What the encodes wrote into the cache, for the next build's check.
+    mSourceDigests.Save();
     // The bank's folder may not be made yet: the log goes there all the same.
     const std::string bankFolder = FileUtility::GetDirectoryPath(bankPath);
     FileUtility::CreateDirectories(bankFolder);

@@ -89,6 +89,29 @@ bool IsCachedFile(const std::string& path)
     return info.isFile() && info.size() > 0;
 }
 
+bool IsUsableCacheFile(const std::string& path, SourceDigestMemo* records, KfBuildMessageList& messages,
+                       std::vector<std::string>* lines)
+{
+    if (records == nullptr || !records->IsAttached()) {
+        return IsCachedFile(path);
+    }
+    switch (records->CheckWritten(path)) {
+    case SourceDigestMemo::CacheFile::Intact:
+        return IsCachedFile(path);
+    case SourceDigestMemo::CacheFile::Unrecorded:
+        return false;
+    case SourceDigestMemo::CacheFile::Damaged:
+        break;
+    }
+    std::string text = "The cache file does not hold what was written to it and is made again. \"" + path + "\"";
+    messages.AddSubMessage(LogType::Warning, text);
+    if (lines != nullptr) {
+        lines->push_back(std::move(text));
+    }
+    RemoveFile(path);
+    return false;
+}
+
 std::string GetEncodeResultText(const EncodeResultPair& result)
 {
     const std::string code = std::to_string(result.Code);
@@ -275,7 +298,7 @@ MaterialEncoder::EncodeOutcome MaterialEncoder::EncodeMaterialUnrecorded(const W
         lines.push_back(text);
         result = {-1, 2};
         mEncodedAny = true;
-    } else if (IsCachedFile(s.OutputPath)) {
+    } else if (IsUsableCacheFile(s.OutputPath, CacheRecords, Parent != nullptr ? *Parent : *this, &lines)) {
         std::string use = "Use cache. \"" + s.OutputPath + "\"";
         std::string unhash = "Unhash : " + s.UnhashCacheName;
         lines.push_back(use);
@@ -320,6 +343,9 @@ MaterialEncoder::EncodeOutcome MaterialEncoder::EncodeMaterialUnrecorded(const W
             if (result.Type != 0) {
                 RemoveFile(s.OutputPath);
             } else {
+                if (CacheRecords != nullptr) {
+                    CacheRecords->RecordWritten(s.OutputPath);
+                }
                 AddSubMessage(LogType::Information,
                               "Encoded \"" + (s.Material != nullptr ? s.Material->GetSrcFilePath() : s.OutputPath) +
                                   "\"");

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "build/encode/SourceDigestMemo.h"
 #include "build/encode/WaveOperations.h"
 #include "build/encode/WaveformEncodeSetting.h"
 #include "build/messages/KfBuildMessageList.h"
@@ -68,6 +69,14 @@ void AppendLine(std::vector<std::string>& lines, std::string line);
 // True when the encode cache holds a file at `path`: an empty file is what an
 // interrupted encode may leave and does not count.
 bool IsCachedFile(const std::string& path);
+// True when the encode cache holds a file at `path` that may be used as it
+// is. With records attached to the cache's memo, that is a file that still
+// holds what the cache recorded writing there: one that does not gets one
+// warning naming it on `messages` (and in `lines`) and is removed, so that
+// it is made again; one never recorded is made again without a warning.
+// Without records, any whole file.
+bool IsUsableCacheFile(const std::string& path, SourceDigestMemo* records, KfBuildMessageList& messages,
+                       std::vector<std::string>* lines = nullptr);
 
 // "ZEL", "XPA", ... for a codec number.
 std::string GetCodecDisplayName(int codecNumber);
@@ -120,6 +129,11 @@ public:
 
     std::atomic<std::int32_t> ProgressStep{0};
     EncodeLogStore LogStore;
+    // What the cache recorded of its files: a cache file is used only while
+    // it holds what was written, and each new one is recorded. None trusts
+    // any whole file. A damaged one is reported to the parent list, which
+    // shows its messages as they come.
+    SourceDigestMemo* CacheRecords = nullptr;
     // False while every encode of the run found its cache file.
     bool EncodedAny() const { return mEncodedAny; }
 

@@ -19,6 +19,9 @@ constexpr const char* kHeader = "QivSourceDigests 1";
 // taken by the stamp alone. An older reader takes the word for a foreign
 // digest and skips the line, which is the safe reading.
 constexpr std::string_view kRecent = "recent\t";
+// Leads the line of a file the cache wrote, followed by the fields of a
+// digest's line. An older reader skips it as a line it does not know.
+constexpr std::string_view kWritten = "written\t";
 std::atomic<std::int64_t> gTestClockNs{0};
 
 std::int64_t Now()
@@ -43,6 +46,18 @@ bool ReadField(const std::string& line, std::size_t& at, Number& value)
     const auto [stop, error] = std::from_chars(line.data() + at, line.data() + end, value);
     at = end + 1;
     return error == std::errc() && stop == line.data() + end;
+}
+
+bool ReadStamp(const std::string& line, std::size_t& at, Platform::FileStamp& stamp)
+{
+    return ReadField(line, at, stamp.Device) && ReadField(line, at, stamp.Inode) && ReadField(line, at, stamp.Size)
+           && ReadField(line, at, stamp.ModifiedNs) && ReadField(line, at, stamp.ChangedNs);
+}
+
+std::string StampFields(const Platform::FileStamp& s)
+{
+    return std::to_string(s.Device) + '\t' + std::to_string(s.Inode) + '\t' + std::to_string(s.Size) + '\t'
+           + std::to_string(s.ModifiedNs) + '\t' + std::to_string(s.ChangedNs) + '\t';
 }
 
 struct Entry {
@@ -70,11 +85,32 @@ bool ParseLine(const std::string& line, std::string& path, Entry& entry)
         return false;
     entry.Digest = line.substr(start, tab - start);
     entry.Kept = !recent;
-    Platform::FileStamp& stamp = entry.Taken;
     std::size_t at = tab + 1;
-    if (!IsDigest(entry.Digest) || !ReadField(line, at, stamp.Device) || !ReadField(line, at, stamp.Inode)
-        || !ReadField(line, at, stamp.Size) || !ReadField(line, at, stamp.ModifiedNs)
-        || !ReadField(line, at, stamp.ChangedNs))
+    if (!IsDigest(entry.Digest) || !ReadStamp(line, at, entry.Taken))
+        return false;
+    path = line.substr(at);
+    return !path.empty();
+}
+
+// A file the cache wrote: its digest then, and its stamp when that was
+// taken, which vouches for it while it stays: no one but the cache writes
+// there, and any write changes the stamp.
+struct WrittenFile {
+    Platform::FileStamp Taken;
+    std::string Digest;
+    bool operator==(const WrittenFile&) const = default;
+};
+
+bool ParseWrittenLine(const std::string& line, std::string& path, WrittenFile& file)
+{
+    if (line.compare(0, kWritten.size(), kWritten) != 0)
+        return false;
+    const std::size_t tab = line.find('\t', kWritten.size());
+    if (tab == std::string::npos)
+        return false;
+    file.Digest = line.substr(kWritten.size(), tab - kWritten.size());
+    std::size_t at = tab + 1;
+    if (!IsDigest(file.Digest) || !ReadStamp(line, at, file.Taken))
         return false;
     path = line.substr(at);
     return !path.empty();
@@ -91,6 +127,8 @@ std::string ReadWholeFile(const std::string& file)
 struct SourceDigestMemo::Store {
     std::mutex Mutex;
     std::map<std::string, Entry> Entries;
+    // Keyed as WrittenKey gives.
+    std::map<std::string, WrittenFile> Written;
     std::string File;
     // A digest or a stamp differs from what the memo file holds.
     bool Changed = false;
@@ -107,6 +145,29 @@ struct SourceDigestMemo::Store {
         }
         Entries[path] = std::move(entry);
         Changed = true;
+    }
+
+    std::string Folder() const
+    {
+        const std::size_t slash = File.rfind('/');
+        return slash == std::string::npos ? std::string() : File.substr(0, slash + 1);
+    }
+    std::string WrittenKey(const std::string& path) const
+    {
+        const std::string folder = Folder();
+        return !folder.empty() && path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0
+                       && path[folder.size()] != '/'
+                   ? path.substr(folder.size())
+                   : path;
+    }
+    const WrittenFile* FindWritten(const std::string& path) const
+    {
+        const auto found = Written.find(WrittenKey(path));
+        return found != Written.end() ? &found->second : nullptr;
+    }
+    std::string WrittenPath(const std::string& key) const
+    {
+        return key.front() == '/' ? key : Folder() + key;
     }
 };
 
@@ -137,7 +198,10 @@ void ReadMemoFile(SourceDigestMemo::Store& store)
     std::string path;
     while (std::getline(in, line)) {
         Entry entry;
-        if (ParseLine(line, path, entry))
+        WrittenFile written;
+        if (ParseWrittenLine(line, path, written))
+            store.Written.emplace(path, std::move(written));
+        else if (ParseLine(line, path, entry))
             store.Entries.emplace(path, std::move(entry));
     }
 }
@@ -194,8 +258,83 @@ void SourceDigestMemo::Attach(const std::string& file)
     // What this memo read already is newer than the file's word.
     for (auto& [path, entry] : mStore->Entries)
         shared->Take(path, std::move(entry));
+    for (auto& [key, written] : mStore->Written) {
+        WrittenFile& into = shared->Written[shared->WrittenKey(mStore->WrittenPath(key))];
+        if (!(into == written)) {
+            into = std::move(written);
+            shared->Changed = true;
+        }
+    }
     mStore->Entries.clear();
+    mStore->Written.clear();
     mStore = std::move(shared);
+}
+
+bool SourceDigestMemo::IsAttached() const
+{
+    std::lock_guard lock(mStore->Mutex);
+    return !mStore->File.empty();
+}
+
+bool SourceDigestMemo::RecordWritten(const std::string& path)
+{
+    Platform::FileStamp before;
+    if (!Platform::ReadFileStamp(path, before))
+        return false;
+    const std::string digest = SprockQt::FileUtility::GetFileMd5Hash(path);
+    Platform::FileStamp after;
+    if (!IsDigest(digest) || !Platform::ReadFileStamp(path, after) || after != before)
+        return false;
+    std::lock_guard lock(mStore->Mutex);
+    WrittenFile& written = mStore->Written[mStore->WrittenKey(path)];
+    const WrittenFile now{before, digest};
+    if (!(written == now)) {
+        written = now;
+        mStore->Changed = true;
+    }
+    return true;
+}
+
+bool SourceDigestMemo::HoldsWritten(const std::string& path)
+{
+    Platform::FileStamp now;
+    if (!Platform::ReadFileStamp(path, now))
+        return false;
+    std::lock_guard lock(mStore->Mutex);
+    const WrittenFile* written = mStore->FindWritten(path);
+    return written != nullptr && written->Taken == now;
+}
+
+SourceDigestMemo::CacheFile SourceDigestMemo::CheckWritten(const std::string& path)
+{
+    WrittenFile expected;
+    {
+        std::lock_guard lock(mStore->Mutex);
+        const WrittenFile* written = mStore->FindWritten(path);
+        if (written == nullptr)
+            return CacheFile::Unrecorded;
+        expected = *written;
+    }
+    Platform::FileStamp now;
+    if (!Platform::ReadFileStamp(path, now))
+        return CacheFile::Unrecorded;
+    if (now == expected.Taken)
+        return CacheFile::Intact;
+    // A size that differs needs no reading.
+    if (now.Size != expected.Taken.Size || SprockQt::FileUtility::GetFileMd5Hash(path) != expected.Digest)
+        return CacheFile::Damaged;
+    // The same bytes under another stamp, as in a copied cache: the record
+    // takes the stamp, so that the next build need not read the file.
+    Platform::FileStamp after;
+    if (Platform::ReadFileStamp(path, after) && after == now) {
+        std::lock_guard lock(mStore->Mutex);
+        WrittenFile& written = mStore->Written[mStore->WrittenKey(path)];
+        if (written.Digest == expected.Digest && !(written.Taken == now)) {
+            written.Taken = now;
+            mStore->Changed = true;
+        }
+    }
+    return CacheFile::Intact;
 }
 
 void SourceDigestMemo::Save()
@@ -224,10 +363,13 @@ void SourceDigestMemo::Save()
                 entry.Kept = true;
             }
         }
-        const Platform::FileStamp& s = entry.Taken;
-        text += std::string(entry.Kept ? "" : kRecent) + entry.Digest + '\t' + std::to_string(s.Device) + '\t'
-                + std::to_string(s.Inode) + '\t' + std::to_string(s.Size) + '\t' + std::to_string(s.ModifiedNs)
-                + '\t' + std::to_string(s.ChangedNs) + '\t' + path + '\n';
+        text += std::string(entry.Kept ? "" : kRecent) + entry.Digest + '\t' + StampFields(entry.Taken) + path + '\n';
+    }
+    for (const auto& [key, written] : store.Written) {
+        Platform::FileStamp now;
+        if (key.find_first_of("\t\n\r") != std::string::npos || !Platform::ReadFileStamp(store.WrittenPath(key), now))
+            continue;
+        text += std::string(kWritten) + written.Digest + '\t' + StampFields(written.Taken) + key + '\n';
     }
     // Another run may have written the same already.
     if (ReadWholeFile(store.File) == text) {

@@ -41,8 +41,23 @@ public:
     void Attach(const std::string& file);
     // Writes the memo file when a digest or a stamp it records changed since
     // it was read or last written, leaving out the files that are gone. A
-    // failed write only costs a later build the reading.
+    // failed write only costs a later build the reading, and the encoding
+    // of the cache files it would have recorded.
     void Save();
+    bool IsAttached() const;
+
+    // The encode cache's own files: the stamp and digest a file had when the
+    // cache wrote it whole, so that a later build takes it only while it
+    // still holds that. Files below the memo file's folder are recorded by
+    // their path from there, so that a copied project keeps its records.
+    enum class CacheFile { Unrecorded, Intact, Damaged };
+    // Records the file as it is now; false when it could not be read whole.
+    bool RecordWritten(const std::string& path);
+    // Unrecorded also when no regular file is there. Reads the file only
+    // when its stamp is no longer the one recorded.
+    CacheFile CheckWritten(const std::string& path);
+    // True when CheckWritten would answer Intact without reading the file.
+    bool HoldsWritten(const std::string& path);
 
     // The clock that tells whether a file has settled, fixed at a time in
     // the terms of the file's stamp; 0 gives the system's clock back.

@@ -248,9 +248,15 @@ bool KfMakeKestoFile::MakeKwbFile(std::vector<std::string> files, std::string ba
                       "\"KWB build Skip\"" + TranslateBuildText(" flag is enabled. Skip Kwb build ") + Quoted(bankPath));
         return true;
     }
+    // The banks lie in the encode cache, whose memo records what each held
+    // when it was packed: a bank that holds something else is packed again.
+    SourceDigestMemo records;
+    if (mProject != nullptr && !mProject->GetProjectFilePath().empty())
+        records.Attach(KfMakeBinary::GetCacheFolder(*mProject) + "/" + kSourceDigestFileName);
     // A missing information file only means that the bank is packed: it is
     // no failure to read.
-    if (FileUtility::Exists(bankPath) && FileUtility::Exists(infoPath) && IsSameAsFileText(infoPath, infoText)) {
+    if (FileUtility::Exists(bankPath) && FileUtility::Exists(infoPath) && IsSameAsFileText(infoPath, infoText) &&
+        IsUsableCacheFile(bankPath, &records, *this)) {
         AddSubMessage(LogType::Debug, "Skip Kwb build " + Quoted(bankPath));
         return true;
     }
@@ -269,6 +275,8 @@ bool KfMakeKestoFile::MakeKwbFile(std::vector<std::string> files, std::string ba
         }
         return false;
     }
+    records.RecordWritten(bankPath);
+    records.Save();
     if (!FileUtility::WriteTextFile(infoText.str(), infoPath, "UTF-8", false)) {
         AddSubMessage(LogType::Error, TranslateBuildText("Failed to write KWB information file.") + bankPath + "\"");
         return false;

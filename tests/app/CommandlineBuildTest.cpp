@@ -8,6 +8,8 @@
 #include <iterator>
 #include <map>
 #include <ostream>
+#include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -265,6 +267,85 @@ TEST_F(CommandlineBuildTest, TheSampleBuiltForPcFromACleanCacheWritesItsPinnedBy
             QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex().toStdString();
     }
     EXPECT_EQ(written, expected);
+}
+
+// A cache file that no longer holds what the cache wrote (emptied, cut
+// short, overwritten) is made again, with one warning naming it, and the
+// outputs stay those of the clean build: no damaged file reaches a bank or
+// replaces a good output. One file of each kind the cache writes: encoded
+// ZEL and PCM materials, the prefetch part of a zero-latency stream, a
+// memory bank that goes into its KCB and the stream bank that is copied to
+// the output.
+TEST_F(CommandlineBuildTest, ADamagedCacheFileIsMadeAgainWithOneWarningAndTheOutputsStayAsTheyWere)
+{
+    const QStringList job{"-target", "PC", "-outdir", QString::fromStdString(out_)};
+    QivTest::ProgramRun run = Build(job);
+    ASSERT_EQ(run.exitCode, 0) << Console(run);
+    const std::map<std::string, OutputState> outputs = Snapshot(out_);
+    const std::map<std::string, OutputState> cache = Snapshot(Cache());
+    ASSERT_FALSE(WithExtension(cache, ".zel").empty());
+    ASSERT_FALSE(WithExtension(cache, ".wav").empty());
+    // The encode log lists a prefetch file under its encoded file, indented.
+    std::string prefetch;
+    std::istringstream log(cache.at(Cache() + "/PC/BGM.kwbTmpencodeLog.txt").bytes);
+    for (std::string line; prefetch.empty() && std::getline(log, line);) {
+        if (line.starts_with("\t") && line.find(" => ") != std::string::npos)
+            prefetch = line.substr(line.find(" => ") + 4);
+    }
+    ASSERT_FALSE(prefetch.empty());
+    const std::vector<std::string> entries{WithExtension(cache, ".zel").front(), WithExtension(cache, ".wav").front(),
+                                           prefetch, Cache() + "/PC/HeroLines.kwbTmp", Cache() + "/PC/BGM.kwb"};
+    std::mt19937 random(171);
+    for (const std::string& entry : entries) {
+        ASSERT_TRUE(cache.count(entry)) << entry;
+        const std::string good = cache.at(entry).bytes;
+        std::string noise(good.size(), '\0');
+        for (char& byte : noise)
+            byte = static_cast<char>(random());
+        for (const auto& [damage, bytes] : {std::pair<const char*, std::string>{"empty", ""},
+                                            {"truncated", good.substr(0, good.size() / 2)},
+                                            {"random", noise}}) {
+            std::ofstream(entry, std::ios::binary | std::ios::trunc) << bytes;
+            run = Build(job);
+            ASSERT_EQ(run.exitCode, 0) << entry << " " << damage << "\n" << Console(run);
+            std::size_t warnings = 0;
+            std::istringstream lines(Console(run));
+            for (std::string line; std::getline(lines, line);) {
+                if (line.find("[Warning]") != std::string::npos && line.find("\"" + entry + "\"") != std::string::npos)
+                    ++warnings;
+            }
+            EXPECT_EQ(warnings, 1u) << entry << " " << damage << "\n" << Console(run);
+            EXPECT_EQ(QivTest::ReadTextFile(entry), good) << entry << " " << damage;
+            EXPECT_EQ(Snapshot(out_), outputs) << entry << " " << damage;
+        }
+    }
+}
+
+// The README's main job, imports and save included: run again, and again
+// on a clean cache, it leaves every output as it was, bytes and stamps; so
+// does a run that fails because a material is gone, though the cue sheets
+// that do not play it still build.
+TEST_F(CommandlineBuildTest, TheMainJobRunAgainCleanOrFailingLeavesEveryOutputAsItWas)
+{
+    const QStringList job = QStringList{"-target", "PC"} + kDescriptionSwitches +
+                            QStringList{"-outdir", QString::fromStdString(out_), "-saveproject", "-importmaterialcsv",
+                                        QString::fromStdString(sample_ + "/Csv/Ambience_sjis.csv,Music/MaterialRootFolder/"),
+                                        "-importcuesheetcsv",
+                                        QString::fromStdString(sample_ + "/Csv/Jingles.csv,Music/CueSheetFolder/")};
+    QivTest::ProgramRun run = Build(job);
+    ASSERT_EQ(run.exitCode, 0) << Console(run);
+    const std::map<std::string, OutputState> outputs = Snapshot(out_);
+    ASSERT_TRUE(outputs.count(out_ + "/PC/Jingles_kcb_info.xml"));
+    for (const QStringList& again : {job, job + QStringList{"-clean"}}) {
+        run = Build(again);
+        ASSERT_EQ(run.exitCode, 0) << Console(run);
+        EXPECT_EQ(Snapshot(out_), outputs) << again.join(' ').toStdString();
+    }
+    fs::remove(sample_ + "/Materials/SE/footstep_grass.wav");
+    run = Build(job);
+    EXPECT_EQ(run.exitCode, 1) << Console(run);
+    EXPECT_NE(run.err.find("Build Error"), std::string::npos) << Console(run);
+    EXPECT_EQ(Snapshot(out_), outputs);
 }
 
 // A user whose program came without the AAC encoder library: an AAC

@@ -1,5 +1,6 @@
 #include "project/KfCsvUtility.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -225,6 +226,31 @@ TEST_F(CsvImportTest, ReplaceKeepsTheIdentityAndRelinksWhatPointedIntoTheOldCueS
     auto* bookmark = dynamic_cast<KfOoBookMark*>(At("Bookmarks/Title theme"));
     ASSERT_NE(bookmark, nullptr);
     EXPECT_EQ(bookmark->GetBookMarkObject(), At("WorkUnits/Music/CueSheetFolder/BGM/Title"));
+}
+
+// A file without a wave-bank hash keeps the replaced cue sheet's, so that
+// importing the same file again builds the same banks; a hash the file
+// gives is taken, and a cue sheet new to the project draws one.
+TEST_F(CsvImportTest, ReplaceKeepsTheWaveBankHashUnlessTheFileGivesOne)
+{
+    const auto hashOf = [this](const char* name) {
+        auto* sheet = dynamic_cast<KfOoCueSheet*>(At(std::string("WorkUnits/Music/CueSheetFolder/") + name));
+        return sheet != nullptr ? sheet->GetKwbHash() : 0;
+    };
+    const std::uint16_t hash = hashOf("BGM");
+    ASSERT_NE(hash, 0);
+    for (int again = 0; again < 2; ++again) {
+        ASSERT_TRUE(Import(FixturePath("cuesheets_utf8.csv"), false)) << context_.Problems();
+        EXPECT_EQ(hashOf("BGM"), hash);
+    }
+    // A drawn 0 stands for none and would be drawn again.
+    const std::uint16_t drawn = hashOf("Jingles");
+    ASSERT_TRUE(Import(FixturePath("cuesheets_utf8.csv"), false));
+    if (drawn != 0)
+        EXPECT_EQ(hashOf("Jingles"), drawn);
+
+    ASSERT_TRUE(Import(WriteCueSheetCsv("Type,Path,SelkaName,KwbHash", {"CueSheet,@,BGM,77"}), false));
+    EXPECT_EQ(hashOf("BGM"), 77);
 }
 
 TEST_F(CsvImportTest, MergeKeepsFoldersAndReplacesSameNamedObjectsInPlace)

@@ -244,3 +244,68 @@ TEST_F(SourceDigestMemoClock, ABuildWithNothingChangedWritesNoMemoFile)
 }
 
 } // namespace
+
+namespace {
+
+using CacheFile = SourceDigestMemo::CacheFile;
+
+// What the cache wrote is taken only while the file still holds it; a file
+// the cache never recorded is not vouched for. The records are kept in the
+// memo file by their path from its folder, so that a copied project keeps
+// them.
+TEST(SourceDigestMemo, ACacheFileIsTakenOnlyWhileItHoldsWhatWasWritten)
+{
+    QTemporaryDir dir;
+    const std::string cache = dir.path().toStdString() + "/Game_Cache";
+    std::filesystem::create_directories(cache + "/PC");
+    const std::string bank = cache + "/PC/Sheet.kwbTmp";
+    ASSERT_TRUE(WriteText(bank, "AFS2 and the packed files"));
+    {
+        SourceDigestMemo memo;
+        memo.Attach(cache + "/SourceDigests.txt");
+        EXPECT_EQ(memo.CheckWritten(bank), CacheFile::Unrecorded);
+        ASSERT_TRUE(memo.RecordWritten(bank));
+        EXPECT_EQ(memo.CheckWritten(bank), CacheFile::Intact);
+        EXPECT_EQ(memo.CheckWritten(cache + "/PC/Other.kwbTmp"), CacheFile::Unrecorded);
+        memo.Save();
+    }
+    const std::string copy = dir.path().toStdString() + "/Copy_Cache";
+    std::filesystem::copy(cache, copy, std::filesystem::copy_options::recursive);
+    const std::string copied = copy + "/PC/Sheet.kwbTmp";
+
+    // Each check as a later build makes it: a memo file of its own, beside
+    // the cache files, read by a memo that has read nothing yet.
+    int builds = 0;
+    const auto check = [&] {
+        const std::string memoFile = copy + "/SourceDigests" + std::to_string(++builds) + ".txt";
+        std::filesystem::copy_file(copy + "/SourceDigests.txt", memoFile);
+        SourceDigestMemo memo;
+        memo.Attach(memoFile);
+        return memo.CheckWritten(copied);
+    };
+    EXPECT_EQ(check(), CacheFile::Intact);
+    // Read once there, the record takes the copy's stamp: the build after
+    // takes the file without reading it.
+    {
+        std::filesystem::copy_file(copy + "/SourceDigests.txt", copy + "/Relocated.txt");
+        SourceDigestMemo memo;
+        memo.Attach(copy + "/Relocated.txt");
+        EXPECT_FALSE(memo.HoldsWritten(copied));
+        EXPECT_EQ(memo.CheckWritten(copied), CacheFile::Intact);
+        memo.Save();
+        std::filesystem::copy_file(copy + "/Relocated.txt", copy + "/Relocated2.txt");
+        SourceDigestMemo after;
+        after.Attach(copy + "/Relocated2.txt");
+        EXPECT_TRUE(after.HoldsWritten(copied));
+    }
+    for (const auto& [damage, bytes] : {std::pair<const char*, std::string>{"empty", ""},
+                                        {"truncated", "AFS2 and the"},
+                                        {"other bytes of the same size", "AFS2 and the packed filez"}}) {
+        ASSERT_TRUE(WriteText(copied, bytes));
+        EXPECT_EQ(check(), CacheFile::Damaged) << damage;
+    }
+    std::filesystem::remove(copied);
+    EXPECT_EQ(check(), CacheFile::Unrecorded);
+}
+
+} // namespace

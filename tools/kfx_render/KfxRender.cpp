@@ -14,6 +14,7 @@
 // error as it reports them.
 
 #include "runtime/base/QivErr.h"
+#include "platform/signal/FileSizeLimit.h"
 #include "runtime/effects/QivKfxInterface.h"
 #include "runtime/effects/QivKfxIrReverb.h"
 #include "runtime/mixer/QivKsrBusMixer.h"
@@ -126,6 +127,7 @@ void TransformResponses(const std::vector<std::vector<std::vector<float>>>& resp
 
 int main(int argc, char** argv)
 {
+    Qivx::Platform::FailWritesPastFileSizeLimit();  // a write past `ulimit -f` fails, not the program
     if (argc < 4)
         return Fail("usage: kfx_render <effect name> <input WAV> <output WAV> [c<i>=<value>]... "
                     "[<index>=<value>]... [ir=<WAV>]...");

@@ -474,3 +474,16 @@ TEST_F(KfxRenderFiles, APreviewBridgeWithoutItsPluginPassesTheInputThrough)
         WSTM_Finalize();
     }
 }
+
+// Past a shell's file-size limit the output's write fails and the tool says
+// so, instead of the limit's signal ending it without a word.
+TEST_F(KfxRenderFiles, AWritePastTheFileSizeLimitFailsWithAMessage)
+{
+    WriteWave("long.wav", {std::vector<std::int16_t>(48000, 1000), std::vector<std::int16_t>(48000, -1000)});
+    const ToolRun run = RunShell("ulimit -f 64 && " + std::string(QIV_KFX_RENDER_PATH) + " QIVTONE/Matrix " +
+                                 Path("long.wav") + " " + Path("out.wav") + " c0=2 c1=2 2>&1");
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("kfx_render: cannot write the WAV file " + (folder_ / "out.wav").string()),
+              std::string::npos)
+        << run.output;
+}

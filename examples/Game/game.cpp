@@ -104,7 +104,8 @@ int main(int argc, char** argv)
         return 1;
     }
     if (!ReadFile(kcfPath, &kcf, &reason) || kcf.empty()) {
-        std::fprintf(stderr, "game: cannot read %s: %s\n", kcfPath.c_str(), kcf.empty() ? "it is empty" : reason.c_str());
+        std::fprintf(stderr, "game: cannot read %s: %s\n", kcfPath.c_str(),
+                     reason.empty() ? "it is empty" : reason.c_str());
         return 1;
     }
     QivKestoExKcfLocation location{QIVKESTOEX_KCF_LOCATION_MEMORY, nullptr, kcf.data(), nullptr, 0,
@@ -171,7 +172,8 @@ int main(int argc, char** argv)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     failed = failed || qivKestoExPlayer_GetStatus(player) == QIVKESTOEXPLAYER_STATUS_ERROR;
     const std::string through = mixer.name != nullptr ? mixer.name : "no mixer";
-    const std::string played = std::string(argv[3]) + " of " + kcbPath.string() + (banks.empty() ? "" : " (" + banks + ")");
+    const std::string played =
+        std::string(argv[3]) + " of " + kcbPath.string() + (banks.empty() ? "" : " (" + banks + ")");
     if (failed) {
         std::fprintf(stderr, "game: the cue %s did not play\n", played.c_str());
     } else if (errors.load() != 0) {                        // a stream read or the output failed meanwhile

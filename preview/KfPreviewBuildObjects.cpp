@@ -260,6 +260,10 @@ std::vector<KfPreviewPluginRecord> KfPreviewManager::Impl::MakePluginRecords(KfO
                 KfCore::KfObjectUtility::AssignEffectPluginInstance(plugins, effect);
                 KfCore::KfObjectUtility::ApplyEffectPluginParameters(plugins, effect);
             }
+            // An effect that nothing hosts has no instance to hand over: its
+            // bus passes the sound through it as it is.
+            if (effect->GetFxInstanceID() == 0)
+                continue;
             auto* bus = FindParentObject<KfOoDspBus>(effect, false, false);
             if (bus == nullptr)
                 return {};
@@ -280,7 +284,8 @@ std::vector<KfPreviewPluginRecord> KfPreviewManager::Impl::MakePluginRecords(KfO
                           effect->GetName();
             record.previewRecord = plugins->CreatePreviewRecord(static_cast<std::uint64_t>(record.instanceId), layout,
                                                                 BusIndexAmongBuses(bus));
-            records.push_back(std::move(record));
+            if (record.previewRecord != nullptr)
+                records.push_back(std::move(record));
         }
     return records;
 }

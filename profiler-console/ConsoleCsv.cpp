@@ -146,7 +146,7 @@ bool CheckFilterAllowExclusion()
     return false;
 }
 
-void RunCsvExport(Profiler* profiler)
+bool RunCsvExport(Profiler* profiler)
 {
     ConsoleOptions& options = Options();
     std::string folder = options.csvLogFolder.string();
@@ -171,8 +171,12 @@ void RunCsvExport(Profiler* profiler)
                                   &actionAllows,
                                   first(options.actionAllow)};
     Out() << "Write CSV File..." << std::flush;
-    profiler->Notify(5, std::move(request));
+    if (!profiler->Notify(5, std::move(request))) {
+        Out() << "\n" << std::flush;
+        return false;
+    }
     Out() << " Done.\n" << std::flush;
+    return true;
 }
 
 } // namespace Qivx::Zel2::Profiler::Console

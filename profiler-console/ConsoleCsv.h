@@ -28,7 +28,8 @@ bool ParseActionAllow(const ArgumentList& arguments, int& index);
 // both given.
 bool CheckFilterAllowExclusion();
 
-// Exports the options' CSV source folder through the instance.
-void RunCsvExport(Profiler* profiler);
+// Exports the options' CSV source folder through the instance; false when
+// no file was written (the instance's message said why, naming it).
+bool RunCsvExport(Profiler* profiler);
 
 } // namespace Qivx::Zel2::Profiler::Console

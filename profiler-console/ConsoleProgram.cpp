@@ -277,9 +277,11 @@ int RunLogging(Profiler* profiler)
         input.join();
     keyboard.reset();
 
+    // The recording is closed as usual when its CSV cannot be written.
+    bool exported = true;
     if (options.csvRequested) {
         options.csvLogFolder = std::filesystem::path(r->logFolder);
-        RunCsvExport(profiler);
+        exported = RunCsvExport(profiler);
     }
     Out() << "Finish Logging..." << std::flush;
     connector->StopLog();
@@ -293,7 +295,7 @@ int RunLogging(Profiler* profiler)
     connector->SetDisconnectCallback({});
     connector->SetRuntimeMessageCallback({});
     profiler->SetLogCallback({});
-    return 0;
+    return exported ? 0 : 1;
 }
 
 } // namespace
@@ -330,8 +332,7 @@ int RunConsoleProgram(int argc, char** argv)
             Err() << "Invalid Log Folder\n" << std::flush;
             return -1;
         }
-        RunCsvExport(profiler.get());
-        return 0;
+        return RunCsvExport(profiler.get()) ? 0 : 1;
     }
     return RunLogging(profiler.get());
 }

@@ -14,6 +14,7 @@
 #include "framework/utilities/FileUtility.h"
 #include "framework/utilities/LocalizeTextAttribute.h"
 #include "platform/memory/StartupHeap.h"
+#include "platform/signal/FileSizeLimit.h"
 #include "registry/KfMessageCatalogue.h"
 
 namespace {
@@ -85,6 +86,7 @@ private:
 
 int main(int argc, char** argv)
 {
+    Qivx::Platform::FailWritesPastFileSizeLimit();  // a write past `ulimit -f` fails, not the program
     // The start registers the whole object model: a few megabytes of small
     // records.
     Qivx::Platform::ReserveStartupHeap(8u << 20);

@@ -278,7 +278,8 @@ bool KfMakeKestoFile::MakeKwbFile(std::vector<std::string> files, std::string ba
     records.RecordWritten(bankPath);
     records.Save();
     if (!FileUtility::WriteTextFile(infoText.str(), infoPath, "UTF-8", false)) {
-        AddSubMessage(LogType::Error, TranslateBuildText("Failed to write KWB information file.") + bankPath + "\"");
+        AddSubMessage(LogType::Error,
+                      TranslateBuildText("Failed to write KWB information file.") + " \"" + bankPath + "\"");
         return false;
     }
     return true;
@@ -289,7 +290,8 @@ bool KfMakeKestoFile::MakeStreamKwbFile(std::vector<std::string> files, std::str
 {
     const std::string workPath = GetStreamKwbWorkPath(bankPath);
     if (workPath.empty() || !MakeKwbFile(std::move(files), workPath, kwbHash)) {
-        AddSubMessage(LogType::Error, TranslateBuildText("Failed to create Stream KWB file.") + bankPath + "\"");
+        AddSubMessage(LogType::Error,
+                      TranslateBuildText("Failed to create Stream KWB file.") + " \"" + bankPath + "\"");
         return false;
     }
     // A preview bank already lies in the cache and is packed where it is.
@@ -299,7 +301,8 @@ bool KfMakeKestoFile::MakeStreamKwbFile(std::vector<std::string> files, std::str
     FileUtility::CreateDirectories(FileUtility::GetDirectoryPath(bankPath));
     if (!FileUtility::CompareMd5HashAndCopyFile(workPath, bankPath, reason, copied, false, false, true)) {
         FileUtility::DeleteFile(workPath, false);
-        AddSubMessage(LogType::Error, TranslateBuildText("Failed to write KWB information file.") + bankPath + "\"");
+        AddSubMessage(LogType::Error,
+                      TranslateBuildText("Failed to write KWB information file.") + " \"" + bankPath + "\"");
         return false;
     }
     return true;

@@ -5,6 +5,7 @@
 // time (default 2), into the device QIV_AUDIO_OUT names; exits 1, saying
 // why, when the cue does not play.
 #include "platform/audio/AudioOutput.h"
+#include "platform/signal/FileSizeLimit.h"
 #include "runtime/base/QivErr.h"
 #include "runtime/data/QivKestoExKcb.h"
 #include "runtime/data/QivKestoExKcf.h"
@@ -17,10 +18,13 @@
 #include "runtime/voice/QivKestoExVoicePool.h"
 #include "runtime/voice/platform/QivKestoExPlatform.h"
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -34,18 +38,36 @@ namespace {
 
 void* Allocate(void*, std::uint32_t size) { return std::malloc(size); }
 void Release(void*, void* block) { std::free(block); }
-void Report(const char* message, std::int64_t, std::int64_t, const void*) { std::fprintf(stderr, "%s\n", message); }
-
-std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path)
+std::atomic<int> errors{0};                             // errors the runtime reported ("E...")
+void Report(const char* message, std::int64_t, std::int64_t, const void*)
 {
+    std::fprintf(stderr, "%s\n", message);
+    if (message[0] == 'E')
+        errors.fetch_add(1);
+}
+
+// The file's bytes; false, with the reason, when it cannot be read.
+bool ReadFile(const std::filesystem::path& path, std::vector<std::uint8_t>* bytes, std::string* reason)
+{
+    errno = 0;
     std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    if (!file) {
+        *reason = errno != 0 ? std::strerror(errno) : "cannot open it";
+        return false;
+    }
+    bytes->assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    if (file.bad()) {
+        *reason = "a read failed";
+        return false;
+    }
+    return true;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    Qivx::Platform::FailWritesPastFileSizeLimit();  // a write past `ulimit -f` fails, not the program
     if (argc < 4) {
         std::fprintf(stderr, "usage: game <built data folder> <cue sheet> <cue> [<seconds>]\n");
         return 2;
@@ -75,9 +97,15 @@ int main(int argc, char** argv)
     }
     qivKestoDeviceOutput_SetDevice(device.get());
 
-    std::vector<std::uint8_t> kcf = ReadFile(kcfPath);   // must stay valid and writable
-    if (kcf.empty()) {
+    std::vector<std::uint8_t> kcf;                       // must stay valid and writable
+    std::string reason;
+    if (kcfPath.empty()) {
         std::fprintf(stderr, "game: %s holds no KCF\n", folder.c_str());
+        return 1;
+    }
+    if (!ReadFile(kcfPath, &kcf, &reason) || kcf.empty()) {
+        std::fprintf(stderr, "game: cannot read %s: %s\n", kcfPath.c_str(),
+                     reason.empty() ? "it is empty" : reason.c_str());
         return 1;
     }
     QivKestoExKcfLocation location{QIVKESTOEX_KCF_LOCATION_MEMORY, nullptr, kcf.data(), nullptr, 0,
@@ -102,22 +130,35 @@ int main(int argc, char** argv)
     if (qivKestoExKcf_GetDspBusSettingName(0, &mixer) != 0)
         qivKestoExKsrRack_AttachDspBusSetting(0, mixer.name, nullptr, 0);
 
-    std::vector<std::uint8_t> bytes = ReadFile(folder / (sheet + ".kcb"));  // must stay valid while loaded
-    const std::filesystem::path kwb = folder / (sheet + ".kwb");            // its stream bank, if any
-    QivKestoExKcbHn kcb = qivKestoExKcb_LoadKcbData(bytes.data(), static_cast<std::int64_t>(bytes.size()), nullptr,
-                                                     std::filesystem::exists(kwb) ? kwb.c_str() : nullptr, nullptr, 0);
-    if (kcb == nullptr) {
-        std::fprintf(stderr, "game: the runtime refused the cue sheet %s\n", sheet.c_str());
+    const std::filesystem::path kcbPath = folder / (sheet + ".kcb");
+    std::vector<std::uint8_t> bytes;                     // must stay valid while loaded
+    if (!ReadFile(kcbPath, &bytes, &reason)) {
+        std::fprintf(stderr, "game: cannot read the cue sheet %s: %s\n", kcbPath.c_str(), reason.c_str());
         qivKestoEx_FinalizeWASAPI();
         return 1;
     }
-    // The stream bank's table of contents is read in the background: a cue
-    // started before it is read is refused ("E2010100706").
-    if (qivKestoExKcb_AwaitStreamBanks(kcb, nullptr) == 0) {
-        std::fprintf(stderr, "game: cannot read the stream bank %s\n", kwb.c_str());
-        qivKestoExKcb_Release(kcb);
+    QivKestoExKcbHn kcb =
+        qivKestoExKcb_LoadKcbData(bytes.data(), static_cast<std::int64_t>(bytes.size()), nullptr, nullptr, nullptr, 0);
+    if (kcb == nullptr) {
+        std::fprintf(stderr, "game: the runtime refused the cue sheet %s\n", kcbPath.c_str());
         qivKestoEx_FinalizeWASAPI();
         return 1;
+    }
+    // The cue sheet names the stream banks it plays from: each is attached
+    // from the folder whether or not it is there, so a missing one is named
+    // rather than played as silence. Its table of contents is read in the
+    // background: a cue started before it is read is refused ("E2010100706").
+    std::string banks;                                   // the banks attached, for the messages
+    for (std::int32_t index = 0; const char* name = qivKestoExKcb_GetStreamBankName(kcb, index); ++index) {
+        const std::filesystem::path kwb = folder / (std::string(name) + ".kwb");
+        banks += (banks.empty() ? "" : ", ") + kwb.string();
+        if (qivKestoExKcb_AttachKwbFile(kcb, nullptr, kwb.c_str(), name, nullptr, 0) == 0 ||
+            qivKestoExKcb_AwaitStreamBanks(kcb, name) == 0) {
+            std::fprintf(stderr, "game: cannot read the stream bank %s of %s\n", kwb.c_str(), kcbPath.c_str());
+            qivKestoExKcb_Release(kcb);
+            qivKestoEx_FinalizeWASAPI();
+            return 1;
+        }
     }
     QivKestoExPlayerHn player = qivKestoExPlayer_Create(nullptr, nullptr, 0);
     qivKestoExPlayer_SetCueName(player, kcb, argv[3]);
@@ -130,14 +171,26 @@ int main(int argc, char** argv)
            qivKestoExPlayer_GetStatus(player) != QIVKESTOEXPLAYER_STATUS_ERROR)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     failed = failed || qivKestoExPlayer_GetStatus(player) == QIVKESTOEXPLAYER_STATUS_ERROR;
-    const char* through = mixer.name != nullptr ? mixer.name : "no mixer";
-    if (failed)
-        std::fprintf(stderr, "game: the cue %s of %s did not play\n", argv[3], (folder / (sheet + ".kcb")).c_str());
-    else
-        std::printf("played %s/%s through %s\n", sheet.c_str(), argv[3], through);
-
+    const std::string through = mixer.name != nullptr ? mixer.name : "no mixer";
+    const std::string played =
+        std::string(argv[3]) + " of " + kcbPath.string() + (banks.empty() ? "" : " (" + banks + ")");
+    if (failed) {
+        std::fprintf(stderr, "game: the cue %s did not play\n", played.c_str());
+    } else if (errors.load() != 0) {                        // a stream read or the output failed meanwhile
+        std::fprintf(stderr, "game: the runtime reported an error while the cue %s played\n", played.c_str());
+        failed = true;
+    }
     qivKestoExPlayer_Destroy(player);
     qivKestoExKcb_Release(kcb);
     qivKestoEx_FinalizeWASAPI();
+    // Only a closed file is known to hold every frame and its header.
+    device->Close();
+    const std::string lost = device->GetWriteFailure();
+    if (!lost.empty()) {
+        std::fprintf(stderr, "game: %s\n", lost.c_str());
+        failed = true;
+    }
+    if (!failed)
+        std::printf("played %s/%s through %s\n", sheet.c_str(), argv[3], through.c_str());
     return failed ? 1 : 0;
 }

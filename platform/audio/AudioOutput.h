@@ -176,6 +176,8 @@ public:
     bool IsHealthy() const;
     std::string GetFailure() const;
     std::string GetWriteFailure() const override { return GetFailure(); }
+    // The output names the file when the device cannot be prepared.
+    std::string DescribeFailure() const override { return GetFailure(); }
     std::int64_t GetFramesWritten() const;
 
 private:

@@ -4,10 +4,33 @@
 #include <QObject>
 #include <QProcess>
 #include <QStringList>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace Qivx::Platform {
+
+namespace {
+
+// A child that ends with the thread that started it, which waits for it:
+// a program killed during a build leaves no encoder writing on.
+class ChildProcess : public QProcess {
+protected:
+    // Between fork and exec: async-signal-safe calls only.
+    void setupChildProcess() override
+    {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        // The parent died before the call: nobody would end the child.
+        if (::getppid() != parent_)
+            ::_exit(127);
+    }
+
+private:
+    const pid_t parent_ = ::getpid();
+};
+
+} // namespace
 
 int ProcessResult::Code() const
 {
@@ -39,7 +62,7 @@ ProcessResult RunProcess(const ProcessRequest& request)
     for (const std::string& argument : request.Arguments) {
         arguments << QString::fromLocal8Bit(argument.data(), int(argument.size()));
     }
-    QProcess process;
+    ChildProcess process;
     process.setProgram(QString::fromLocal8Bit(request.Program.c_str()));
     process.setArguments(arguments);
     process.setProcessChannelMode(QProcess::SeparateChannels);

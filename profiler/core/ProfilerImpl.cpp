@@ -83,8 +83,8 @@ bool ProfilerImpl_v1_1::Notify(unsigned code, std::vector<void*> parameters)
     case 4: folderName_ = TextAt(parameters, 0); return true;
     case 5:
         core_.ClearMessages();
-        ExportLogToCsv(core_, CsvRequestFromParameters(parameters));
-        return true;
+        // False when no file was written: the reason is among the messages.
+        return ExportLogToCsv(core_, CsvRequestFromParameters(parameters)).has_value();
     case 7:
         StopLog(false);
         core_.Reset();

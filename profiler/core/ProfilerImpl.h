@@ -15,7 +15,7 @@ namespace Qivx::Zel2::Profiler {
 // pointer to the log mode and a folder name may be given; an empty name is
 // "Log" and the local time; a taken name gets " 1", " 2", ...); 1 stop
 // logging; 2 open the stored log named by code 4; 4 set that name; 5 export
-// CSV (see CsvRequestFromParameters); 7 drop the current log; 8 set the
+// CSV (see CsvRequestFromParameters; false when no file was written); 7 drop the current log; 8 set the
 // root; 9 set the language of the texts; 10 and 11 ask the host to connect
 // and to disconnect; 12 repair a stored log, with a progress function. Any
 // other code goes to the listeners as RequestFromCommand and answers true.

@@ -2,9 +2,18 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <chrono>
 #include <string>
 
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "platform/process/ProcessRunner.h"
+#include "tests/support/Patience.h"
 
 namespace {
 
@@ -65,6 +74,55 @@ TEST_F(ProcessRunner, FailedRunsAreDistinctAndNeverZero)
         EXPECT_EQ(result.Code(), c.code) << c.program;
         EXPECT_FALSE(result.Succeeded());
     }
+}
+
+// A program killed while a child it started runs (an encoder during a
+// build) takes the child with it, rather than leaving it to write on.
+TEST_F(ProcessRunner, AChildEndsWithTheProgramThatStartedIt)
+{
+    // The orphan is handed to this test, which reaps it.
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    const std::string waiting = Script("wait.sh", "echo $$ >&2; exec sleep 600");
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    const pid_t program = ::fork();
+    ASSERT_GE(program, 0);
+    if (program == 0) {
+        ::close(pipe[0]);
+        const int told = pipe[1];
+        RunProcess({waiting, {}, "", -1, [told](const std::string& text) {
+                        (void)!::write(told, text.data(), text.size());
+                    }});
+        ::_exit(0);
+    }
+    ::close(pipe[1]);
+    const int patience = int(std::chrono::milliseconds(QivTest::kPatience).count());
+    pollfd told{pipe[0], POLLIN, 0};
+    ASSERT_EQ(::poll(&told, 1, patience), 1);
+    char text[32] = {};
+    ASSERT_GT(::read(pipe[0], text, sizeof text - 1), 0);
+    ::close(pipe[0]);
+    const pid_t child = pid_t(std::atoi(text));
+    ASSERT_GT(child, 0) << text;
+    const int exited = int(::syscall(SYS_pidfd_open, child, 0));
+    ::kill(program, SIGKILL);
+    ::waitpid(program, nullptr, 0);
+    if (exited < 0) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+        GTEST_SKIP() << "no process descriptors to wait on";
+    }
+    pollfd ended{exited, POLLIN, 0};
+    const bool gone = ::poll(&ended, 1, patience) == 1;
+    ::close(exited);
+    if (!gone)
+        ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+    EXPECT_TRUE(gone);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
 }
 
 } // namespace

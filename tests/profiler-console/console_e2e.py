@@ -245,6 +245,19 @@ def scenario_pipe():
           "-csvia bus keeps %s" % sorted({row[2] for row in only_buses}))
     check(len(only_buses) == len([row for row in rows if row[2] == "Bus Peaks and RMSs"]), "-csvia bus drops bus rows")
 
+    # A CSV that cannot be written fails the run, naming the file, and is
+    # not said to be done: a missing output folder, a file in the way.
+    in_the_way = os.path.join(other, "a file")
+    with open(in_the_way, "w") as file:
+        file.write("in the way")
+    for where in (os.path.join(other, "missing"), in_the_way):
+        failed = console("-csv", folder, "-csvr", where + "/")
+        code = failed.finish()
+        shown = failed.out.value() + failed.err.value()
+        check(code == 1, "an unwritable CSV in %s ends with %d:%s" % (where, code, failed.report()))
+        check("cannot write " + os.path.join(where, "log.csv") in shown, "the file is not named:" + failed.report())
+        check("Done." not in shown, "an unwritable CSV is said to be done:" + failed.report())
+
 
 class Terminal:
     """The console started on a pseudo-terminal of its own, and what it has

@@ -14,6 +14,7 @@
 // error as it reports them.
 
 #include "runtime/base/QivErr.h"
+#include "platform/signal/FileSizeLimit.h"
 #include "runtime/effects/QivKfxInterface.h"
 #include "runtime/effects/QivKfxIrReverb.h"
 #include "runtime/mixer/QivKsrBusMixer.h"
@@ -91,6 +92,17 @@ bool ReadWave(const std::string& path, std::int32_t& rate, std::vector<std::vect
         error = "unsupported channel count, rate or length in " + path;
         return false;
     }
+    // A frame stride wider than the channels' samples would be read as it
+    // stands and turn the sound into noise.
+    const std::int32_t bits = WSTM_GetBitsPerSample(input);
+    const std::int64_t frameBytes = std::int64_t(count) * ((bits + 7) / 8);
+    if (WSTM_GetFrameSize(input) != frameBytes) {
+        const std::int64_t blockAlign = WSTM_GetFrameSize(input);
+        WSTM_Close(input);
+        error = "the block align of " + path + " is " + std::to_string(blockAlign) + " bytes, not the " +
+                std::to_string(frameBytes) + " of its channels and bits";
+        return false;
+    }
     // Read as floats: the integer interface would hold a float file's
     // samples to full scale.
     std::vector<float> interleaved(std::size_t(frames) * std::size_t(count));
@@ -126,6 +138,7 @@ void TransformResponses(const std::vector<std::vector<std::vector<float>>>& resp
 
 int main(int argc, char** argv)
 {
+    Qivx::Platform::FailWritesPastFileSizeLimit();  // a write past `ulimit -f` fails, not the program
     if (argc < 4)
         return Fail("usage: kfx_render <effect name> <input WAV> <output WAV> [c<i>=<value>]... "
                     "[<index>=<value>]... [ir=<WAV>]...");
@@ -277,12 +290,21 @@ int main(int argc, char** argv)
                 in[c][i] = f < frames ? source[std::size_t(c)][std::size_t(f)] : 0.0F;
                 silent = silent && in[c][i] == 0.0F;
             }
-        std::int32_t result = 1;
+        // As on a bus: an effect that leaves the result word as it was wrote
+        // nothing (a preview bridge without its plug-in), and its input goes on.
+        std::int32_t result = -1;
         ops->Process(handle, inputs, outputs, kBlock, silent ? 1 : 0, &result);
         qivKfxIrReverb_PumpWorker();
+        const bool passed = result < 0;
+        if (passed) {
+            for (std::int32_t c = 0; c < channels; ++c)
+                std::copy(in[c], in[c] + kBlock, out[c]);
+            result = silent ? 1 : 0;
+        }
         std::int32_t reportedIn = channels;
         std::int32_t reportedOut = channels;
-        ops->GetChannels(handle, &reportedIn, &reportedOut);
+        if (!passed)
+            ops->GetChannels(handle, &reportedIn, &reportedOut);
         for (std::int32_t c = 0; c < channels; ++c)
             if (result != 0 || c >= reportedOut)
                 std::fill(out[c], out[c] + kBlock, 0.0F);

@@ -40,6 +40,7 @@
 // cue plays ("snapshot <name>").
 #include "platform/audio/AudioOutput.h"
 #include "platform/console/ConsoleInput.h"
+#include "platform/signal/FileSizeLimit.h"
 #include "tools/preview_game/GameMixer.h"
 #include "tools/preview_game/InGameSession.h"
 #include "tools/preview_game/SamplePlay.h"
@@ -157,6 +158,7 @@ void FlushToPeer()
 
 int main(int argc, char** argv)
 {
+    Qivx::Platform::FailWritesPastFileSizeLimit();  // a write past `ulimit -f` fails, not the program
     std::string address = "127.0.0.1";
     bool portGiven = false;
     bool inGame = false;

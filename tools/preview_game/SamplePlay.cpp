@@ -80,16 +80,24 @@ bool SamplePlay::Start(std::string* error)
         const auto size = static_cast<std::int64_t>(sheet.bytes.size());
         const std::int32_t workSize = qivKestoExKcb_CalculateWorkSize(sheet.bytes.data(), size);
         sheet.work.resize(static_cast<std::size_t>(std::max(workSize, 0)));
-        const std::filesystem::path kwb = folder_ / (sheet.name + ".kwb");
-        sheet.kcb = qivKestoExKcb_LoadKcbData(sheet.bytes.data(), size, nullptr,
-                                              std::filesystem::exists(kwb) ? kwb.c_str() : nullptr, sheet.work.data(),
+        sheet.kcb = qivKestoExKcb_LoadKcbData(sheet.bytes.data(), size, nullptr, nullptr, sheet.work.data(),
                                               static_cast<std::int32_t>(sheet.work.size()));
         if (sheet.kcb == nullptr) {
             *error = "the runtime refused " + kcbs[i].string();
             return false;
         }
-        // The first cue starts at once and may stream from the bank.
-        qivKestoExKcb_AwaitStreamBanks(sheet.kcb, nullptr);
+        // Each stream bank the cue sheet names is attached from the folder,
+        // there or not: a missing or unreadable one fails the run rather
+        // than playing silent cues. The first cue starts at once and may
+        // stream from it.
+        for (std::int32_t index = 0; const char* name = qivKestoExKcb_GetStreamBankName(sheet.kcb, index); ++index) {
+            const std::filesystem::path kwb = folder_ / (std::string(name) + ".kwb");
+            if (qivKestoExKcb_AttachKwbFile(sheet.kcb, nullptr, kwb.c_str(), name, nullptr, 0) == 0 ||
+                qivKestoExKcb_AwaitStreamBanks(sheet.kcb, name) == 0) {
+                *error = "cannot read the stream bank " + kwb.string() + " of " + kcbs[i].string();
+                return false;
+            }
+        }
         for (std::int32_t cue = 0; cue < qivKestoExKcb_GetNumCues(sheet.kcb); ++cue)
             if (const char* name = qivKestoExKcb_GetCueNameByIndex(sheet.kcb, cue))
                 cues_.push_back({sheet.kcb, name});

@@ -271,6 +271,7 @@ TEST_F(WaveBankMakingTest, AFailedStreamBankCopyKeepsTheEarlierBank)
     EXPECT_FALSE(made);
     EXPECT_NE(reason.find("Error :Can't Copy "), std::string::npos) << reason;
     EXPECT_NE(reason.find("No space left on device"), std::string::npos) << reason;
+    EXPECT_EQ(TextsOfLevel(worker_, LogType::Error).back(), "Failed to write KWB information file. \"" + kwb_ + "\"");
     EXPECT_EQ(FileByteVector(kwb_), earlier);
     std::vector<std::string> beside;
     for (const auto& entry : std::filesystem::directory_iterator(FileUtility::GetDirectoryPath(kwb_)))

@@ -374,7 +374,9 @@ void SizeLimitedProcess::setupChildProcess()
 {
     if (fileSizeLimit_ == 0)
         return;
-    ::signal(SIGXFSZ, SIG_IGN);
+    // At its default, as a shell starts it: the program itself must turn
+    // the signal into a failed write.
+    ::signal(SIGXFSZ, SIG_DFL);
     const rlimit limit{static_cast<rlim_t>(fileSizeLimit_), static_cast<rlim_t>(fileSizeLimit_)};
     ::setrlimit(RLIMIT_FSIZE, &limit);
 }

@@ -152,8 +152,9 @@ inline bool Has(const std::string& text, const std::string& part) { return text.
 std::size_t Occurrences(const std::string& text, const std::string& part);
 
 // A process whose writes past a file size fail (EFBIG), as on a full disk:
-// the limit is set in the child before it runs the program, with SIGXFSZ
-// ignored, so the program sees the failure instead of being ended by it.
+// the limit is set in the child before it runs the program, with SIGXFSZ at
+// its default: the program sees the failure only because it ignores the
+// signal itself.
 class SizeLimitedProcess : public QProcess {
 public:
     // 0: no limit.

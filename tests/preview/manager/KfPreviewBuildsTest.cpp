@@ -391,6 +391,11 @@ TEST_F(KfPreviewBuildsTest, PluginEffectsOfTheMixerGetRecordsOnlyForTheInProcess
     echo->SetDspFxPluginType(DspFxPluginType::VST);
     // An own-format effect is no bus plug-in of the previewer.
     QivTest::AddChild<KfOoDspFxCustomPlugin>(reverb, "Own")->SetDspFxPluginType(DspFxPluginType::QivKFXPlugin);
+    // Nor is one that nothing hosts: it has no instance to hand over.
+    auto* unhosted = QivTest::AddChild<KfOoDspFxCustomPlugin>(reverb, "Unhosted");
+    unhosted->SetEffectName("Gain");
+    unhosted->SetVendorName("Maker");
+    unhosted->SetDspFxPluginType(DspFxPluginType::VST);
     ASSERT_TRUE(manager_->Connect(true)) << context_.Problems();
 
     std::vector<KfPreview::KfPreviewPluginRecord> records = manager_->GetImpl().MakePluginRecords(Settings());

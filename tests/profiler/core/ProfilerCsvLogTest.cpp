@@ -169,9 +169,9 @@ TEST_F(ProfilerCsvLogTest, TheOutputFolderAndTheCurrentLogAreTheDefaultsAndNoLog
     EXPECT_EQ(ReadCsv(folder_ + "/log.csv").rows, kSessionRows);
 
     ProfilerImpl_v1_2 empty;
-    EXPECT_TRUE(empty.Notify(5, {}));
+    EXPECT_FALSE(empty.Notify(5, {}));
     std::string missing = root_ / "missing";
-    EXPECT_TRUE(empty.Notify(5, {missing.data()}));
+    EXPECT_FALSE(empty.Notify(5, {missing.data()}));
     EXPECT_FALSE(std::filesystem::exists(missing));
     EXPECT_EQ(empty.GetCore().GetMessages().size(), 2U);
 }

@@ -423,3 +423,67 @@ TEST_F(KfxRenderFiles, TheRuntimesWarningsAndErrorsGoToStandardError)
     }
 }
 
+
+// A block align wider than the channels' samples is refused, naming the
+// file, rather than read at that stride as noise.
+TEST_F(KfxRenderFiles, ABlockAlignThatContradictsTheFormatIsRefused)
+{
+    std::vector<std::int16_t> sine(4800);
+    for (std::size_t i = 0; i < sine.size(); ++i)
+        sine[i] = std::int16_t(16000.0 * std::sin(double(i) * 0.05));
+    for (const std::uint8_t blockAlign : {3, 4}) {
+        SCOPED_TRACE(int(blockAlign));
+        std::vector<std::uint8_t> wave = MakeWav16(1, 48000, {sine});
+        ASSERT_EQ(std::string(wave.begin() + 12, wave.begin() + 16), "fmt ");
+        wave[32] = blockAlign;
+        WriteBytes("odd.wav", wave);
+        const ToolRun run = Render("QIVTONE/Matrix", "odd.wav", "out.wav", "c0=1");
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_NE(run.output.find("kfx_render: the block align of " + (folder_ / "odd.wav").string() + " is " +
+                                  std::to_string(blockAlign) + " bytes, not the 2 of its channels and bits"),
+                  std::string::npos)
+            << run.output;
+        EXPECT_FALSE(fs::exists(folder_ / "out.wav"));
+    }
+}
+
+// A preview bridge without its plug-in writes nothing, and the tool goes on
+// with its input as a bus does: the sound comes out as it went in, no longer.
+TEST_F(KfxRenderFiles, APreviewBridgeWithoutItsPluginPassesTheInputThrough)
+{
+    std::vector<std::int16_t> left(4800);
+    std::vector<std::int16_t> right(4800);
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        left[i] = std::int16_t(16000.0 * std::sin(double(i) * 0.05));
+        right[i] = std::int16_t(-8000.0 * std::sin(double(i) * 0.02));
+    }
+    WriteWave("in.wav", {left, right});
+    const std::vector<float> in = Peaks("in.wav");
+    ASSERT_EQ(in.size(), 2u);
+    for (const char* bridge : {"QIVTONE/VST3BridgeForPreviewer", "QIVTONE/VST2_4BridgeForPreviewer"}) {
+        SCOPED_TRACE(bridge);
+        const ToolRun run = Render(bridge, "in.wav", "out.wav", "");
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(Peaks("out.wav"), in);
+        WSTM_Initialize();
+        WstmHn out = WSTM_Open((folder_ / "out.wav").c_str());
+        ASSERT_NE(out, nullptr);
+        // Whole blocks of 256 frames: the block the input ends in, no tail.
+        EXPECT_EQ(WSTM_GetNumSamples(out), 4864);
+        WSTM_Close(out);
+        WSTM_Finalize();
+    }
+}
+
+// Past a shell's file-size limit the output's write fails and the tool says
+// so, instead of the limit's signal ending it without a word.
+TEST_F(KfxRenderFiles, AWritePastTheFileSizeLimitFailsWithAMessage)
+{
+    WriteWave("long.wav", {std::vector<std::int16_t>(48000, 1000), std::vector<std::int16_t>(48000, -1000)});
+    const ToolRun run = RunShell("ulimit -f 64 && " + std::string(QIV_KFX_RENDER_PATH) + " QIVTONE/Matrix " +
+                                 Path("long.wav") + " " + Path("out.wav") + " c0=2 c1=2 2>&1");
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("kfx_render: cannot write the WAV file " + (folder_ / "out.wav").string()),
+              std::string::npos)
+        << run.output;
+}

@@ -17,6 +17,8 @@
 #include <atomic>
 #include <cmath>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <regex>
 #include <sstream>
@@ -331,6 +333,36 @@ TEST_F(PreviewGameTest, PlayTakesTheChosenMixerAndSnapshotOrRefusesANameTheKcfLa
         EXPECT_EQ(game.WaitForLine("ended"), "ended") << game.Errors();
         EXPECT_EQ(game.Finish(), 0) << game.Errors();
         EXPECT_EQ(PrintedErrorIds(game.Errors()), std::vector<std::string>{}) << game.Errors();
+    }
+}
+
+// A stream bank the cue sheet names that is missing or no bank ends --play
+// at once, naming the file, rather than playing silent cues.
+TEST_F(PreviewGameTest, PlayRefusesAStreamBankItCannotRead)
+{
+    ASSERT_TRUE(Sample().ok) << Sample().log;
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> damage;
+    };
+    const Case cases[] = {
+        {"a deleted bank", [](const fs::path& bank) { fs::remove(bank); }},
+        {"a file that is no bank", [](const fs::path& bank) { std::ofstream(bank, std::ios::trunc) << "no bank"; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir folder;
+        const fs::path copy = fs::path(folder.path().toStdString()) / "PC";
+        fs::copy(Sample().outputs, copy, fs::copy_options::recursive);
+        const fs::path bank = copy / "BGM.kwb";
+        ASSERT_TRUE(fs::exists(bank));
+        c.damage(bank);
+        GameProcess game({"--port", "0", "--play", copy.string()}, "null");
+        ASSERT_TRUE(game.Started());
+        EXPECT_EQ(game.Finish(), 1) << game.Errors();
+        EXPECT_TRUE(Has(game.Errors(), "cannot read the stream bank " + bank.string())) << game.Errors();
+        EXPECT_FALSE(Has(game.Lines(), "playing ")) << game.Lines();
     }
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "runtime/wave/QivWaveStream.h"
+#include "platform/signal/FileSizeLimit.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ int Fail(int code, const std::string& text)
 
 int main(int argc, char** argv)
 {
+    Qivx::Platform::FailWritesPastFileSizeLimit();  // a write past `ulimit -f` fails, not the program
     std::string input;
     std::string output;
     long bitrate = 96000;

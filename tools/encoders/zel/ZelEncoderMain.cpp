@@ -10,6 +10,7 @@
 
 #include "ZelEncoderCore.h"
 #include "runtime/wave/QivWaveStream.h"
+#include "platform/signal/FileSizeLimit.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ bool ReadNumber(const std::string& text, long long& value)
 
 int main(int argc, char** argv)
 {
+    Qivx::Platform::FailWritesPastFileSizeLimit();  // a write past `ulimit -f` fails, not the program
     std::string input;
     std::string output;
     long long loopStart = 0;

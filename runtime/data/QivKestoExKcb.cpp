@@ -741,6 +741,48 @@ void WriteBankRecord(std::int32_t apiId, std::initializer_list<QivKestoLogParam>
                             apiId, count, items);
 }
 
+// Gives a bank attached under `name` the table of contents that the cue
+// sheet was built with (its copy of the bank's header), so that a bank of
+// another build or cue sheet is refused instead of streamed. Banks of cue
+// sheets without the copy go unchecked. 0 when the bank is known not to
+// belong (reported).
+std::int32_t ExpectBuiltToc(QivKestoExKcbHn kcb, QivKestoKwbHn bank, const char* path, const char* name)
+{
+    std::int32_t row = -1;
+    for (std::int32_t i = 0; const char* bankName = qivKestoExKcb_GetStreamBankName(kcb, i); ++i)
+        if (std::strcmp(bankName, name) == 0) {
+            row = i;
+            break;
+        }
+    if (row < 0)
+        return 1;
+    const Row header{{kcb->tables->header, 0}};
+    const QivKestoExKcbBytes copies = header.Bytes("StreamKwbAfs2Header");
+    if (!IsTable(copies.data, copies.size))
+        return 1;
+    const std::int32_t workSize = qivUtf_CalculateWorkSize(copies.data, copies.size);
+    if (workSize <= 0)
+        return 1;
+    void* work = qivKesto_Allocate(static_cast<std::uint64_t>(workSize));
+    if (work == nullptr)
+        return 1;
+    std::int32_t result = 1;
+    QivUtfHn table = qivUtf_Open(copies.data, copies.size, work, workSize);
+    if (table != nullptr && row < qivUtf_GetNumRows(table)) {
+        std::uint32_t length = 0;
+        const std::uint8_t* copy = qivUtf_GetData(table, row, qivUtf_FindColumn(table, "Header"), &length);
+        char message[512];
+        qivStr_Format(message, sizeof message,
+                      "E2027010101:The KWB file '%s' does not belong to the cuesheet(%s): its table of contents is "
+                      "not the one of the stream bank '%s' the cuesheet was built with.",
+                      path, qivKestoExKcb_GetName(kcb), name);
+        if (copy != nullptr)
+            result = qivKestoKwbFile_ExpectToc(bank, copy, length, message);
+    }
+    qivKesto_Free(work);
+    return result;
+}
+
 } // namespace
 
 std::int32_t qivKestoExKcb_AttachKwbFile(QivKestoExKcbHn kcb, void* binder, const char* path, const char* name,
@@ -770,6 +812,10 @@ std::int32_t qivKestoExKcb_AttachKwbFile(QivKestoExKcbHn kcb, void* binder, cons
     QivKestoKwbHn bank = qivKestoKwb_CreateOnFile(static_cast<QivFsBinderHn>(binder), path, work, workSize);
     if (bank == nullptr)
         return 0;
+    if (ExpectBuiltToc(kcb, bank, path, name) == 0) {
+        qivKestoKwb_Release(bank);
+        return 0;
+    }
     qivStr_Copy(kcb->tables->attached[free], sizeof kcb->tables->attached[free], name);
     kcb->tables->attachedBanks[free] = bank;
     return 1;

@@ -16,6 +16,7 @@
 #include "runtime/voice/QivKestoKwb.h"
 #include "runtime/voice/QivKestoKwbToc.h"
 #include "tests/runtime/ErrorCapture.h"
+#include "tests/runtime/UtfTestTables.h"
 #include "tests/runtime/voice/VoiceTestSupport.h"
 
 namespace {
@@ -469,6 +470,43 @@ TEST_F(QivKestoExKcbTest, AStreamBankThatIsNotTheOneBuiltWithTheCueSheetIsRefuse
             qivKestoExKcb_DetachKwbFile(kcb, "BGM");
         }
     }
+    qivKestoExKcb_Release(kcb);
+}
+
+// A column that the file's format version always has, lost to one changed
+// character of its name, would leave the cues silent: the load refuses the
+// file, naming it and the column. Formats older than the writer's keep
+// taking such a column as 0.
+TEST_F(QivKestoExKcbTest, AColumnItsFormatVersionRequiresIsMissingOnlyInADamagedFile)
+{
+    for (const char* version : kVersions) {
+        const Bytes intact = ReadFixture(std::string("HeroLines-") + version + ".kcb");
+        for (const std::string column : {"SeqCommandTable", "StringValueTable", "EventIndex", "NumTracks",
+                                         "ReferenceItems"}) {
+            SCOPED_TRACE(std::string(version) + ": " + column);
+            Bytes damaged = intact;
+            const std::string name = std::string(1, '\0') + column + std::string(1, '\0');
+            const auto at = std::search(damaged.begin(), damaged.end(), name.begin(), name.end());
+            ASSERT_NE(at, damaged.end());
+            at[std::ptrdiff_t(column.size())] ^= 0x20; // its last letter's case
+            ErrorCapture errors;
+            EXPECT_EQ(Load(damaged), nullptr);
+            ASSERT_EQ(errors.Ids(), std::vector<std::string>{"E2022030203"});
+            EXPECT_NE(errors.Messages()[0].find("(HeroLines)"), std::string::npos) << errors.Messages()[0];
+            EXPECT_NE(errors.Messages()[0].find("has no column \"" + column + "\""), std::string::npos)
+                << errors.Messages()[0];
+        }
+    }
+    QivTest::Table older = QivTest::ReadTable(ReadFixture("HeroLines-1.30.kcb").data(),
+                                              ReadFixture("HeroLines-1.30.kcb").size());
+    older["Version"].bits = {0x01260000};
+    Bytes bytes = older.Write();
+    const std::string name("\0NumTracks\0", 11);
+    std::string text(bytes.begin(), bytes.end());
+    ASSERT_NE(text.find(name), std::string::npos);
+    bytes[text.find(name) + 9] = 'S';
+    QivKestoExKcbHn kcb = Load(bytes);
+    ASSERT_NE(kcb, nullptr);
     qivKestoExKcb_Release(kcb);
 }
 

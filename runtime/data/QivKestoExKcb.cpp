@@ -86,6 +86,53 @@ const char* const kTableColumns[QIVKESTOEX_KCB_TABLE_COUNT] = {
     "StreamKwbHash",
 };
 
+// Columns that the cue-sheet writer puts into every table of a format
+// version, from that version on, among those whose loss the runtime would
+// not notice otherwise: the reader takes a missing column's cells as 0, which
+// is right for the versions without it, but a file of a version that has it
+// lost it to damage, and its cues would play silent without a word. Formats
+// older than the writer's (1.30) are not checked. (A cue sheet without cue
+// names is one the build may make, and says so when a name is looked up.)
+constexpr std::uint32_t kColumnsChecked = 0x01300000;
+constexpr std::int32_t kHeaderTable = -1;
+
+constexpr std::uint32_t k130 = 0x01300000;
+
+const QivKestoExRequiredColumn kRequiredColumns[] = {
+    {kHeaderTable, k130, "CueTable"},
+    {kHeaderTable, k130, "WaveformTable"},
+    {kHeaderTable, k130, "SynthTable"},
+    {kHeaderTable, k130, "SeqCommandTable"},
+    {kHeaderTable, k130, "TrackTable"},
+    {kHeaderTable, k130, "SequenceTable"},
+    {kHeaderTable, k130, "StringValueTable"},
+    {kHeaderTable, k130, "TrackCommandTable"},
+    {kHeaderTable, k130, "SynthCommandTable"},
+    {kHeaderTable, k130, "TrackEventTable"},
+    {QIVKESTOEX_KCB_TABLE_CUE, k130, "CueId"},
+    {QIVKESTOEX_KCB_TABLE_CUE, k130, "ReferenceType"},
+    {QIVKESTOEX_KCB_TABLE_CUE, k130, "ReferenceIndex"},
+    {QIVKESTOEX_KCB_TABLE_SYNTH, k130, "ReferenceItems"},
+    {QIVKESTOEX_KCB_TABLE_SEQUENCE, k130, "NumTracks"},
+    {QIVKESTOEX_KCB_TABLE_SEQUENCE, k130, "TrackIndex"},
+    {QIVKESTOEX_KCB_TABLE_BLOCK_SEQUENCE, k130, "NumBlocks"},
+    {QIVKESTOEX_KCB_TABLE_BLOCK_SEQUENCE, k130, "BlockIndex"},
+    {QIVKESTOEX_KCB_TABLE_BLOCK, k130, "NumTracks"},
+    {QIVKESTOEX_KCB_TABLE_BLOCK, k130, "TrackIndex"},
+    {QIVKESTOEX_KCB_TABLE_TRACK, k130, "EventIndex"},
+    {QIVKESTOEX_KCB_TABLE_ACTION_TRACK, k130, "EventIndex"},
+    {QIVKESTOEX_KCB_TABLE_STRING_VALUE, k130, "StringValue"},
+    // The command and pallet tables hold their byte streams in one column.
+    {QIVKESTOEX_KCB_TABLE_SEQ_COMMAND, k130, "Command"},
+    {QIVKESTOEX_KCB_TABLE_TRACK_COMMAND, k130, "Command"},
+    {QIVKESTOEX_KCB_TABLE_SYNTH_COMMAND, k130, "Command"},
+    {QIVKESTOEX_KCB_TABLE_TRACK_EVENT, k130, "Command"},
+    {QIVKESTOEX_KCB_TABLE_SEQ_PARAMETER_PALLET, k130, "Command"},
+    {QIVKESTOEX_KCB_TABLE_TRACK_PARAMETER_PALLET, k130, "Command"},
+    {QIVKESTOEX_KCB_TABLE_SYNTH_PARAMETER_PALLET, k130, "Command"},
+    {QIVKESTOEX_KCB_TABLE_SOUND_PROGRAM_BANK_COMMAND, k130, "Command"},
+};
+
 constexpr std::uint16_t kNone16 = 0xFFFF;
 // A cue-sheet header has about a hundred columns; one with far more is not
 // a cue sheet, and its description is not worth a work area.
@@ -416,6 +463,22 @@ std::int32_t qivKestoExKcb_CalculateWorkSize(const void* data, std::int64_t size
 
 namespace {
 
+// The first column that the file's format version has and the file lacks,
+// as a text for the report; null when none is missing.
+const char* MissingColumn(QivUtfHn header, QivUtfHn const* tables, char* text, std::size_t room)
+{
+    const std::uint32_t version = QivKestoExUtfRow{header, 0}.U32("Version", 0);
+    if (version < kColumnsChecked)
+        return nullptr;
+    const QivKestoExRequiredColumn* missing = qivKestoEx_FindMissingColumn(
+        kRequiredColumns, version, [&](std::int32_t table) { return table == kHeaderTable ? header : tables[table]; });
+    if (missing == nullptr)
+        return nullptr;
+    qivStr_Format(text, room, "its table \"%s\" has no column \"%s\"",
+                  missing->table == kHeaderTable ? "Header" : kTableColumns[missing->table], missing->column);
+    return text;
+}
+
 // Lays the record and its tables out in the work over the data, without
 // registering them; null (reported) when the data are damaged.
 QivKestoExKcbObj* OpenKcb(void* data, std::int64_t size, const Plan& plan, void* work, std::int32_t workSize,
@@ -458,6 +521,9 @@ QivKestoExKcbObj* OpenKcb(void* data, std::int64_t size, const Plan& plan, void*
         }
         own->tables[t] = table;
     }
+    char missing[160];
+    if (const char* fault = MissingColumn(own->header, own->tables, missing, sizeof missing))
+        return fail(fault);
     if (plan.cueLimitWork > 0) {
         own->cueLimits = qivKestoCueLimitWork_Create(plan.cueLimitGroups, plan.cueLimitNodes, at, plan.cueLimitWork);
         at += plan.cueLimitWork;
@@ -741,6 +807,48 @@ void WriteBankRecord(std::int32_t apiId, std::initializer_list<QivKestoLogParam>
                             apiId, count, items);
 }
 
+// Gives a bank attached under `name` the table of contents that the cue
+// sheet was built with (its copy of the bank's header), so that a bank of
+// another build or cue sheet is refused instead of streamed. Banks of cue
+// sheets without the copy go unchecked. 0 when the bank is known not to
+// belong (reported).
+std::int32_t ExpectBuiltToc(QivKestoExKcbHn kcb, QivKestoKwbHn bank, const char* path, const char* name)
+{
+    std::int32_t row = -1;
+    for (std::int32_t i = 0; const char* bankName = qivKestoExKcb_GetStreamBankName(kcb, i); ++i)
+        if (std::strcmp(bankName, name) == 0) {
+            row = i;
+            break;
+        }
+    if (row < 0)
+        return 1;
+    const Row header{{kcb->tables->header, 0}};
+    const QivKestoExKcbBytes copies = header.Bytes("StreamKwbAfs2Header");
+    if (!IsTable(copies.data, copies.size))
+        return 1;
+    const std::int32_t workSize = qivUtf_CalculateWorkSize(copies.data, copies.size);
+    if (workSize <= 0)
+        return 1;
+    void* work = qivKesto_Allocate(static_cast<std::uint64_t>(workSize));
+    if (work == nullptr)
+        return 1;
+    std::int32_t result = 1;
+    QivUtfHn table = qivUtf_Open(copies.data, copies.size, work, workSize);
+    if (table != nullptr && row < qivUtf_GetNumRows(table)) {
+        std::uint32_t length = 0;
+        const std::uint8_t* copy = qivUtf_GetData(table, row, qivUtf_FindColumn(table, "Header"), &length);
+        char message[512];
+        qivStr_Format(message, sizeof message,
+                      "E2027010101:The KWB file '%s' does not belong to the cuesheet(%s): its table of contents is "
+                      "not the one of the stream bank '%s' the cuesheet was built with.",
+                      path, qivKestoExKcb_GetName(kcb), name);
+        if (copy != nullptr)
+            result = qivKestoKwbFile_ExpectToc(bank, copy, length, message);
+    }
+    qivKesto_Free(work);
+    return result;
+}
+
 } // namespace
 
 std::int32_t qivKestoExKcb_AttachKwbFile(QivKestoExKcbHn kcb, void* binder, const char* path, const char* name,
@@ -770,6 +878,10 @@ std::int32_t qivKestoExKcb_AttachKwbFile(QivKestoExKcbHn kcb, void* binder, cons
     QivKestoKwbHn bank = qivKestoKwb_CreateOnFile(static_cast<QivFsBinderHn>(binder), path, work, workSize);
     if (bank == nullptr)
         return 0;
+    if (ExpectBuiltToc(kcb, bank, path, name) == 0) {
+        qivKestoKwb_Release(bank);
+        return 0;
+    }
     qivStr_Copy(kcb->tables->attached[free], sizeof kcb->tables->attached[free], name);
     kcb->tables->attachedBanks[free] = bank;
     return 1;

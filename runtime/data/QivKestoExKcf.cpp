@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstring>
 #include <initializer_list>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -1150,6 +1151,45 @@ std::int32_t qivKestoExKcf_GetBusIndexByName(const char* name)
     if (std::strncmp(name, "BUS", 3) == 0 && name[3] >= '0' && name[3] <= '7' && name[4] == '\0')
         return name[3] - '0';
     return -1;
+}
+
+namespace {
+
+struct UnknownBusNames {
+    std::mutex lock;
+    char names[QIVKESTOEX_KCF_UNKNOWN_BUS_COUNT][64] = {};
+    std::atomic<std::int32_t> count{0};
+};
+
+UnknownBusNames g_unknownBuses;
+
+} // namespace
+
+std::int32_t qivKestoExKcf_GetSendBusIndexByName(const char* name)
+{
+    const std::int32_t known = qivKestoExKcf_GetBusIndexByName(name);
+    if (known >= 0 || name == nullptr || name[0] == '\0')
+        return known;
+    UnknownBusNames& u = g_unknownBuses;
+    std::lock_guard<std::mutex> guard(u.lock);
+    const std::int32_t count = u.count.load();
+    for (std::int32_t i = 0; i < count; ++i)
+        if (std::strncmp(u.names[i], name, sizeof u.names[i] - 1) == 0)
+            return QIVKESTOEX_KCF_UNKNOWN_BUS_FIRST + i;
+    if (count == QIVKESTOEX_KCF_UNKNOWN_BUS_COUNT)
+        return -1;
+    std::strncpy(u.names[count], name, sizeof u.names[count] - 1);
+    u.count.store(count + 1);
+    return QIVKESTOEX_KCF_UNKNOWN_BUS_FIRST + count;
+}
+
+const char* qivKestoExKcf_GetUnknownBusName(std::uint32_t index)
+{
+    if (!qivKestoExKcf_IsUnknownBusIndex(index))
+        return nullptr;
+    const std::uint32_t slot = index - QIVKESTOEX_KCF_UNKNOWN_BUS_FIRST;
+    // A slot once written is never written again.
+    return slot < std::uint32_t(g_unknownBuses.count.load()) ? g_unknownBuses.names[slot] : nullptr;
 }
 
 std::uint16_t qivKestoExKcf_GetDefaultBusIndex()

@@ -351,5 +351,21 @@ std::int32_t qivKestoExKcf_GetDspBusSnapshotName(std::int32_t index, const char*
 std::int32_t qivKestoExKcf_GetCommand(std::int32_t index, QivKestoExKcbBytes* stream);
 // -1 when no bus has the name.
 std::int32_t qivKestoExKcf_GetBusIndexByName(const char* name);
+// Bus-name indexes from QIVKESTOEX_KCF_UNKNOWN_BUS_FIRST on stand for names
+// that cue sheets or players send to and the KCF has no bus of (a cue sheet
+// built against an older mixer): such a send is heard on the rack's output
+// rather than dropped. The names are kept for the process's life.
+inline constexpr std::uint16_t QIVKESTOEX_KCF_UNKNOWN_BUS_FIRST = 0xFF00;
+inline constexpr std::uint16_t QIVKESTOEX_KCF_UNKNOWN_BUS_COUNT = 64;
+// The KCF's index of the name, else its stand-in; -1 for no name (or no room
+// left for one more).
+std::int32_t qivKestoExKcf_GetSendBusIndexByName(const char* name);
+inline bool qivKestoExKcf_IsUnknownBusIndex(std::uint32_t index)
+{
+    return index >= QIVKESTOEX_KCF_UNKNOWN_BUS_FIRST &&
+           index < std::uint32_t(QIVKESTOEX_KCF_UNKNOWN_BUS_FIRST) + QIVKESTOEX_KCF_UNKNOWN_BUS_COUNT;
+}
+// The name a stand-in index was given; null for any other index.
+const char* qivKestoExKcf_GetUnknownBusName(std::uint32_t index);
 std::uint16_t qivKestoExKcf_GetDefaultBusIndex();
 std::int32_t qivKestoExKcf_GetBinauralizerType(const QivKestoExKcfReader* reader, std::int32_t* type);

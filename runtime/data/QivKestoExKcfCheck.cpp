@@ -105,6 +105,35 @@ const ListRule kListRules[] = {
     {QIVKESTOEX_KCF_TABLE_MIXER_TAVEN, "GraphIndexes", QIVKESTOEX_KCF_TABLE_MIXER_TAVEN_GRAPH},
 };
 
+// Columns that the configuration writer puts into every table of a format
+// version, from that version on, among those the mixer reads: the reader
+// takes a missing column's cells as 0, right for versions without it, but a
+// file of a version that has it lost it to damage (a bus without its sends
+// or an effect without its values loses the reverb's tail unnoticed).
+// Formats older than the writer's schemas (1.20.1) are not checked.
+constexpr std::uint32_t kColumnsChecked = 0x01200100;
+
+const QivKestoExRequiredColumn kColumnRules[] = {
+    {QIVKESTOEX_KCF_TABLE_DSP_SETTING, kColumnsChecked, "Name"},
+    {QIVKESTOEX_KCF_TABLE_DSP_SETTING, kColumnsChecked, "StartIndex"},
+    {QIVKESTOEX_KCF_TABLE_DSP_SETTING, kColumnsChecked, "NumBuses"},
+    {QIVKESTOEX_KCF_TABLE_BUS, kColumnsChecked, "Volume"},
+    {QIVKESTOEX_KCF_TABLE_BUS, kColumnsChecked, "StartFxIndex"},
+    {QIVKESTOEX_KCF_TABLE_BUS, kColumnsChecked, "NumFxs"},
+    {QIVKESTOEX_KCF_TABLE_BUS, kColumnsChecked, "StartBusLinkIndex"},
+    {QIVKESTOEX_KCF_TABLE_BUS, kColumnsChecked, "NumBusLinks"},
+    {QIVKESTOEX_KCF_TABLE_BUS, kColumnsChecked, "BusNameIndex"},
+    {QIVKESTOEX_KCF_TABLE_DSP_FX, kColumnsChecked, "FxType"},
+    {QIVKESTOEX_KCF_TABLE_DSP_FX, kColumnsChecked, "Parameters"},
+    {QIVKESTOEX_KCF_TABLE_DSP_FX, kColumnsChecked, "DspName"},
+    {QIVKESTOEX_KCF_TABLE_DSP_FX, kColumnsChecked, "ConfigParameters"},
+    {QIVKESTOEX_KCF_TABLE_DSP_FX, kColumnsChecked, "Bypass"},
+    {QIVKESTOEX_KCF_TABLE_BUS_LINK, kColumnsChecked, "Type"},
+    {QIVKESTOEX_KCF_TABLE_BUS_LINK, kColumnsChecked, "SendLevel"},
+    {QIVKESTOEX_KCF_TABLE_BUS_LINK, kColumnsChecked, "SendBusNo"},
+    {QIVKESTOEX_KCF_TABLE_BUS_NAME, kColumnsChecked, "StringValue"},
+};
+
 std::int64_t AlignUp(std::int64_t value)
 {
     return (value + 7) / 8 * 8;
@@ -117,6 +146,8 @@ public:
     // Null when every check holds, else what is wrong.
     const char* Check()
     {
+        if (const char* fault = CheckColumns())
+            return fault;
         for (std::int32_t t = 0; t < QIVKESTOEX_KCF_TABLE_COUNT; ++t)
             if (const char* fault = CheckCells(t))
                 return fault;
@@ -150,6 +181,19 @@ private:
     const char* Fault(std::int32_t table, std::int32_t row, const char* column, const char* what)
     {
         qivStr_Format(text_, sizeof text_, "row %d of \"%s\": \"%s\" %s", row, kTableColumns[table], column, what);
+        return text_;
+    }
+
+    const char* CheckColumns()
+    {
+        if (reader_->formatVersion < kColumnsChecked)
+            return nullptr;
+        const QivKestoExRequiredColumn* missing = qivKestoEx_FindMissingColumn(
+            kColumnRules, reader_->formatVersion, [this](std::int32_t table) { return Table(table); });
+        if (missing == nullptr)
+            return nullptr;
+        qivStr_Format(text_, sizeof text_, "its table \"%s\" has no column \"%s\"", kTableColumns[missing->table],
+                      missing->column);
         return text_;
     }
 

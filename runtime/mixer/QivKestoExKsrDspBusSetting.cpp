@@ -929,7 +929,7 @@ void qivKestoExKsrRack_ReapplyDspBusSetting(std::int32_t rackId)
 
 std::uint16_t qivKestoExKsrRack_GetBusNumberOfNameIndex(std::int32_t rackId, std::uint16_t nameIndex)
 {
-    if (nameIndex == QIVKSR_NO_BUS)
+    if (nameIndex == QIVKSR_NO_BUS || qivKestoExKcf_IsUnknownBusIndex(nameIndex))
         return QIVKSR_NO_BUS;
     if (qivKestoExKcf_IsRegistered(0) == 0)
         return nameIndex;
@@ -946,6 +946,11 @@ std::uint16_t qivKestoExKsrRack_GetBusNumberOfNameIndex(std::int32_t rackId, std
 std::uint16_t qivKestoExKsrRack_GetSendBusOfNameIndex(std::int32_t rackId, std::uint16_t nameIndex, bool* missing)
 {
     *missing = false;
+    // A name the KCF has no bus of is on no rack.
+    if (qivKestoExKcf_IsUnknownBusIndex(nameIndex)) {
+        *missing = true;
+        return 0;
+    }
     const std::uint16_t number = qivKestoExKsrRack_GetBusNumberOfNameIndex(rackId, nameIndex);
     if (number == 0 || nameIndex == QIVKSR_NO_BUS || qivKestoExKcf_IsRegistered(0) == 0)
         return number;
@@ -963,15 +968,21 @@ std::uint16_t qivKestoExKsrRack_GetSendBusOfNameIndex(std::int32_t rackId, std::
 void qivKestoExKsrRack_WarnMissingBus(std::int32_t rackId, std::uint16_t nameIndex, const char* cueSheetName)
 {
     const QivKsrDspBusSettingSlot* slot = qivKestoKsr_GetSettingSlot(rackId);
+    const bool unknown = qivKestoExKcf_IsUnknownBusIndex(nameIndex);
     const bool attached = slot != nullptr && slot->state != nullptr;
-    const char* owner = attached ? slot->name : cueSheetName != nullptr ? cueSheetName : "";
+    const char* owner = attached && !unknown ? slot->name : cueSheetName != nullptr ? cueSheetName : "";
     if (!FirstMissingBusWarning(rackId, nameIndex, attached, owner))
         return;
-    const char* busName = qivKestoKcf_GetBusName(nameIndex);
+    const char* busName = unknown ? qivKestoExKcf_GetUnknownBusName(nameIndex) : qivKestoKcf_GetBusName(nameIndex);
     if (busName == nullptr)
         busName = "";
     char text[512];
-    if (attached)
+    if (unknown)
+        std::snprintf(text, sizeof text,
+                      "W2026122914:Bus \"%s\" of cue sheet \"%s\" is not in the sound configuration: sounds sent "
+                      "to it play on the output of rack %d.",
+                      busName, owner, rackId);
+    else if (attached)
         std::snprintf(text, sizeof text,
                       "W2026122912:Bus \"%s\" is not in the DSP bus setting \"%s\" of rack %d: sounds sent to it "
                       "play on the rack's output.",

@@ -32,6 +32,11 @@ struct FileBank {
     QivFsBinderHn binder;
     bool allocated; // the bank's block came from the runtime allocator
     void* tocBlock; // a table read in the background has a block of its own
+    // The table of contents the bank must have (a cue sheet's copy), and what
+    // is reported when it has another.
+    std::uint8_t* expected;
+    std::int64_t expectedSize;
+    char* mismatch;
 };
 
 FileBank* AsFile(QivKestoKwbHn bank) { return reinterpret_cast<FileBank*>(bank); }
@@ -54,6 +59,8 @@ void Destroy(QivKestoKwbHn bank)
         return;
     DropLoader(own);
     qivKesto_SafeFree(own->tocBlock);
+    qivKesto_SafeFree(own->expected);
+    qivKesto_SafeFree(own->mismatch);
     const bool allocated = own->allocated;
     own->~FileBank();
     if (allocated)
@@ -66,6 +73,23 @@ void Fail(FileBank* own)
     own->step = kFailed;
     own->loadKind = kNone;
     qivErr_Notify(QIV_ERR_LEVEL_ERROR, "E20160113020:Illegal KWB file.");
+}
+
+// False (the bank failed, reported) when the table read differs from the
+// one expected; the copy may run past the table, and only the table's
+// bytes are compared, so no more of the file is read.
+bool HasExpectedToc(FileBank* own)
+{
+    if (own->expected == nullptr || own->toc == nullptr)
+        return true;
+    const std::int64_t compared = own->expectedSize < own->tocSize ? own->expectedSize : own->tocSize;
+    if (std::memcmp(own->toc, own->expected, static_cast<std::size_t>(compared)) == 0)
+        return true;
+    DropLoader(own);
+    own->step = kFailed;
+    own->loadKind = kNone;
+    qivErr_Notify(QIV_ERR_LEVEL_ERROR, own->mismatch);
+    return false;
 }
 
 // One step of the background read: open the file, read the 16 bytes that
@@ -124,6 +148,7 @@ void AdvanceReader(FileBank* own)
         }
         DropLoader(own);
         own->loadKind = kTocLoaded;
+        HasExpectedToc(own);
         break;
     default:
         break;
@@ -357,4 +382,32 @@ const char* qivKestoKwbFile_GetPath(QivKestoKwbHn bank)
 QivFsBinderHn qivKestoKwbFile_GetBinder(QivKestoKwbHn bank)
 {
     return bank != nullptr && bank->operations == &kFileOps ? AsFile(bank)->binder : nullptr;
+}
+
+std::int32_t qivKestoKwbFile_ExpectToc(QivKestoKwbHn bank, const void* toc, std::int64_t size, const char* message)
+{
+    if (bank == nullptr || bank->operations != &kFileOps || toc == nullptr ||
+        qivKestoKwbToc_IsValid(toc, size) == 0)
+        return 1;
+    FileBank* own = AsFile(bank);
+    std::lock_guard<std::mutex> lock(own->mutex);
+    const std::size_t length = std::strlen(message != nullptr ? message : "") + 1;
+    auto* copy = static_cast<std::uint8_t*>(qivKesto_Allocate(std::uint64_t(size)));
+    auto* text = static_cast<char*>(qivKesto_Allocate(length));
+    if (copy == nullptr || text == nullptr) {
+        qivKesto_SafeFree(copy);
+        qivKesto_SafeFree(text);
+        qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2010100703", -3);
+        return 0;
+    }
+    std::memcpy(copy, toc, static_cast<std::size_t>(size));
+    std::memcpy(text, message != nullptr ? message : "", length);
+    qivKesto_SafeFree(own->expected);
+    qivKesto_SafeFree(own->mismatch);
+    own->expected = copy;
+    own->expectedSize = size;
+    own->mismatch = text;
+    if (own->loadKind != kTocLoaded)
+        return 1;
+    return HasExpectedToc(own) ? 1 : 0;
 }

@@ -22,6 +22,12 @@ QivKestoKwbHn qivKestoKwb_CreateOnFile(QivFsBinderHn binder, const char* path, v
 // The work a bank of the file needs; -1 when it cannot be opened or is no
 // bank.
 std::int64_t qivKestoKwbFile_CalculateWorkSize(QivFsBinderHn binder, const char* path);
+// The table of contents the bank file must begin with (a cue sheet's copy
+// of its bank's header; a copy longer than the table is compared over the
+// table only). A bank whose table differs fails with `message` (status 3)
+// once its table is read: 0 when that is already so, or on no memory. A
+// copy that is no table asks nothing.
+std::int32_t qivKestoKwbFile_ExpectToc(QivKestoKwbHn bank, const void* toc, std::int64_t size, const char* message);
 // The bank file's path and binder, or null for another kind of bank.
 const char* qivKestoKwbFile_GetPath(QivKestoKwbHn bank);
 QivFsBinderHn qivKestoKwbFile_GetBinder(QivKestoKwbHn bank);

@@ -197,3 +197,20 @@ void Patch(std::vector<std::uint8_t>& bytes, const char* tableColumn, std::int32
 }
 
 } // namespace QivTest
+
+namespace QivTest {
+
+std::vector<std::uint8_t> WriteCueSheetHeader(std::vector<Column> columns)
+{
+    for (const char* name : {"CueTable", "WaveformTable", "SynthTable", "SeqCommandTable", "TrackTable",
+                             "SequenceTable", "StringValueTable", "TrackCommandTable", "SynthCommandTable",
+                             "TrackEventTable"}) {
+        const bool given = std::any_of(columns.begin(), columns.end(),
+                                       [name](const Column& column) { return column.name == name; });
+        if (!given)
+            columns.push_back(Column{name, QIVUTF_TYPE_DATA, false, {}, {std::string()}});
+    }
+    return WriteTable("Header", columns, 1);
+}
+
+} // namespace QivTest

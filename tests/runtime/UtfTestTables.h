@@ -32,6 +32,11 @@ Table ReadTable(const std::uint8_t* bytes, std::size_t size);
 
 std::vector<std::uint8_t> WriteTable(const std::string& name, const std::vector<Column>& columns, std::uint32_t rows);
 
+// A cue sheet's one-row header as the writer makes it: the cells of nested
+// tables that every cue sheet of format 1.30 on carries are added, empty,
+// where the columns give none (the runtime refuses a cue sheet without them).
+std::vector<std::uint8_t> WriteCueSheetHeader(std::vector<Column> columns);
+
 // Overwrites a cell of a table nested in a data cell of a one-row header,
 // big-endian, in place; fails the test when the cell is shared by all rows.
 void Patch(std::vector<std::uint8_t>& bytes, const char* tableColumn, std::int32_t row, const char* column,

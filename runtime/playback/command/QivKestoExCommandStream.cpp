@@ -95,9 +95,13 @@ float CurrentFloat(const KestoSoundParameter* set, std::int32_t id, float fallba
     return BitsToFloat(*cell);
 }
 
-void SendToNamedBus(KestoSoundParameter* set, const char* name, float level)
+// `unknownToo`: a name the KCF has no bus of keeps a stand-in index, so the
+// send is heard on the rack's output (a cue sheet built before its mixer's
+// bus was renamed) instead of dropped.
+void SendToNamedBus(KestoSoundParameter* set, const char* name, float level, bool unknownToo = false)
 {
-    const std::int32_t bus = qivKestoExKcf_GetBusIndexByName(name);
+    const std::int32_t bus =
+        unknownToo ? qivKestoExKcf_GetSendBusIndexByName(name) : qivKestoExKcf_GetBusIndexByName(name);
     if (bus >= 0)
         qivKestoSoundParameter_SetBusSendLevel(set, static_cast<std::uint16_t>(bus), level, KESTO_BUS_BY_KEY);
 }
@@ -369,7 +373,7 @@ bool Interpreter::Command(std::uint16_t code)
                 qivErr_Notify1(QIV_ERR_LEVEL_WARNING, "W2020031100:Bus name \"%s\" is invalid.",
                                reinterpret_cast<std::intptr_t>(name != nullptr ? name : ""));
             else
-                SendToNamedBus(set_, name, static_cast<float>(U16(p + 2)) * 0.0001F);
+                SendToNamedBus(set_, name, static_cast<float>(U16(p + 2)) * 0.0001F, true);
         }
         break;
     case 120:

@@ -2,6 +2,7 @@
 #include "runtime/data/QivKestoExKcb.h"
 #include "runtime/data/QivKestoExKcf.h"
 #include "runtime/data/QivKestoExPan.h"
+#include "runtime/mixer/QivKestoExKsrDspBusSetting.h"
 #include "runtime/mixer/QivKestoExOutputPort.h"
 #include "runtime/playback/core/QivKestoEx.h"
 #include "runtime/playback/spatial/QivKestoEx3dObjects.h"
@@ -197,13 +198,15 @@ void qivKestoExPlayer_SetBusSendLevel(QivKestoExPlayerHn player, std::int32_t bu
         return;
     }
     qivKestoEx_EnterLock();
-    // The mixer's buses are the registered KCF's, in its order.
-    QivKestoExKcfSummary summary{};
-    const QivKestoExKcfReader* kcf = qivKestoExKcf_GetRegistered();
-    if (kcf == nullptr || qivKestoExKcf_GetSummary(kcf, &summary) == 0 || busIndex >= summary.numBuses)
+    // The index is a bus of rack 0's DSP bus setting (or of the fixed names
+    // without one), reached by its name in the KCF.
+    const char* name =
+        busIndex <= 0xFFFF ? qivKestoExKsr_GetBusNameOfNumber(static_cast<std::uint16_t>(busIndex)) : nullptr;
+    const std::int32_t bus = name != nullptr ? qivKestoExKcf_GetSendBusIndexByName(name) : -1;
+    if (bus < 0)
         qivErr_Notify1(QIV_ERR_LEVEL_ERROR, "E2014101410:Specified bus index '%d' is not found.", busIndex);
     else
-        qivKestoExPlayerParameter_SetBusSendLevel(player->parameter, busIndex, level, -1);
+        qivKestoExPlayerParameter_SetBusSendLevel(player->parameter, bus, level, -1);
     qivKestoEx_LeaveLock();
 }
 

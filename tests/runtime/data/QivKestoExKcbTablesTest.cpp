@@ -78,7 +78,7 @@ Bytes MakeCueSheet(std::uint32_t version, const std::vector<std::pair<const char
     std::vector<Column> header = {Text("Name", {"Synthetic"}), Int("Version", U32, {version})};
     for (const auto& [column, bytes] : tables)
         header.push_back(Data(column, {AsBlob(bytes)}));
-    return WriteTable("Header", header, 1);
+    return WriteCueSheetHeader(header);
 }
 
 class QivKestoExKcbTablesTest : public ::testing::Test {
@@ -108,7 +108,8 @@ TEST_F(QivKestoExKcbTablesTest, BlocksWaveformExtensionsLinksAndActionsRead)
           WriteTable("BlockSequence", {Int("NumBlocks", U16, {2}), Data("BlockIndex", {Big16({1, 0})}),
                                        Int("ControlWorkArea1", U16, {0})}, 1)},
          {"BlockTable", WriteTable("Block", {Int("Name", U16, {0, 1}), Int("LastTransitionBlockNo", U16, {7, 8}),
-                                             Int("NumLoops", U16, {2, 3})}, 2)},
+                                             Int("NumLoops", U16, {2, 3}), Int("NumTracks", U16, {0, 0}),
+                                             Data("TrackIndex", {"", ""})}, 2)},
          {"StringValueTable", WriteTable("Strings", {Text("StringValue", {"Intro", "Loop"})}, 2)},
          {"WaveformTable", WriteTable("Waveform", {Int("ExtensionData", U16, {0, 0xFFFF}),
                                                    Int("SamplingRate", U32, {48000, 32000})}, 2)},

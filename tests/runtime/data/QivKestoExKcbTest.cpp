@@ -11,8 +11,12 @@
 #include <vector>
 
 #include "runtime/data/QivKestoExKcb.h"
+#include "runtime/utf/QivUtf.h"
 #include "runtime/voice/QivKestoCore.h"
+#include "runtime/voice/QivKestoKwb.h"
+#include "runtime/voice/QivKestoKwbToc.h"
 #include "tests/runtime/ErrorCapture.h"
+#include "tests/runtime/UtfTestTables.h"
 #include "tests/runtime/voice/VoiceTestSupport.h"
 
 namespace {
@@ -387,6 +391,123 @@ TEST_F(QivKestoExKcbTest, StreamBanksAreAttachedByName)
     EXPECT_EQ(qivKestoExKcb_DetachKwbFile(older, "ForestSE"), 1);
     EXPECT_EQ(qivKestoExKcb_IsStreamBankAttached(older, 0), 0);
     EXPECT_EQ(qivKestoExKcb_DetachKwbFile(older, "ForestSE"), 0);
+}
+
+namespace {
+
+// A data cell of a table's first row (row `row` for a nested one).
+Bytes DataCell(const std::uint8_t* table, std::size_t size, std::int32_t row, const char* column)
+{
+    std::vector<unsigned char> work(std::size_t(std::max(qivUtf_CalculateWorkSize(table, std::int64_t(size)), 0)));
+    QivUtfHn t = qivUtf_Open(table, std::int64_t(size), work.data(), std::int32_t(work.size()));
+    std::uint32_t length = 0;
+    const std::uint8_t* at = t != nullptr ? qivUtf_GetData(t, row, qivUtf_FindColumn(t, column), &length) : nullptr;
+    return at != nullptr ? Bytes(at, at + length) : Bytes{};
+}
+
+} // namespace
+
+// A cue sheet keeps a copy of its stream bank's header and table of
+// contents: a bank file that begins otherwise (another build's, or another
+// cue sheet's under this one's name) is refused, naming the file and the
+// cue sheet, whether its table is read at once or in the background.
+TEST_F(QivKestoExKcbTest, AStreamBankThatIsNotTheOneBuiltWithTheCueSheetIsRefused)
+{
+    Bytes bytes = ReadFixture("BGM-newest.kcb");
+    QivKestoExKcbHn kcb = Load(bytes);
+    ASSERT_NE(kcb, nullptr);
+    ASSERT_STREQ(qivKestoExKcb_GetStreamBankName(kcb, 0), "BGM");
+    const Bytes copies = DataCell(bytes.data(), bytes.size(), 0, "StreamKwbAfs2Header");
+    const Bytes header = DataCell(copies.data(), copies.size(), 0, "Header");
+    ASSERT_GE(header.size(), 16u);
+    ASSERT_EQ(std::memcmp(header.data(), "AFS2", 4), 0);
+    // The bank as built: its table (the copy may run a little past it),
+    // then its contents (zeros here) as far as the table's last offset.
+    const std::int64_t tocSize = qivKestoKwbToc_GetHeaderSize(header.data(), std::int64_t(header.size()));
+    ASSERT_GT(tocSize, 16);
+    ASSERT_LE(tocSize, std::int64_t(header.size()));
+    const std::size_t offsetWidth = header[5];
+    std::uint64_t end = 0;
+    for (std::size_t b = 0; b < offsetWidth; ++b)
+        end |= std::uint64_t(header[std::size_t(tocSize) - offsetWidth + b]) << (8 * b);
+    ASSERT_LT(end, 64u << 20);
+    Bytes built = header;
+    built.resize(std::max<std::size_t>(built.size(), std::size_t(end) + 16));
+    Bytes otherBuild = built;
+    otherBuild[std::size_t(tocSize) - offsetWidth] ^= 0x01; // the last content ends elsewhere
+    struct Case {
+        const char* what;
+        Bytes file;
+        bool belongs;
+    };
+    const Case cases[] = {{"the bank built with it", built, true},
+                          {"another build's bank", otherBuild, false},
+                          {"another cue sheet's bank", MakeKwb({0, 1}, {Bytes(64, 1), Bytes(32, 2)}), false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = WriteTempFile("bgm-check.kwb", c.file);
+        for (const bool ownWork : {false, true}) {
+            SCOPED_TRACE(ownWork ? "in the caller's work" : "read in the background");
+            std::vector<unsigned char> work(ownWork ? 4 * 1024 * 1024 : 0);
+            ErrorCapture errors;
+            const std::int32_t attached = qivKestoExKcb_AttachKwbFile(
+                kcb, nullptr, path.c_str(), "BGM", ownWork ? work.data() : nullptr, std::int32_t(work.size()));
+            const std::int32_t readable = attached != 0 ? qivKestoExKcb_AwaitStreamBanks(kcb, nullptr) : 0;
+            if (c.belongs) {
+                EXPECT_EQ(attached, 1);
+                EXPECT_EQ(readable, 1);
+                EXPECT_TRUE(errors.Ids().empty()) << ::testing::PrintToString(errors.Messages());
+            } else {
+                // Read at once the attach refuses it; read in the background
+                // the wait does.
+                EXPECT_EQ(attached, ownWork ? 0 : 1);
+                EXPECT_EQ(readable, 0);
+                ASSERT_EQ(errors.Ids(), std::vector<std::string>{"E2027010101"});
+                EXPECT_NE(errors.Messages()[0].find("'" + path + "' does not belong to the cuesheet(BGM)"),
+                          std::string::npos)
+                    << errors.Messages()[0];
+            }
+            qivKestoExKcb_DetachKwbFile(kcb, "BGM");
+        }
+    }
+    qivKestoExKcb_Release(kcb);
+}
+
+// A column that the file's format version always has, lost to one changed
+// character of its name, would leave the cues silent: the load refuses the
+// file, naming it and the column. Formats older than the writer's keep
+// taking such a column as 0.
+TEST_F(QivKestoExKcbTest, AColumnItsFormatVersionRequiresIsMissingOnlyInADamagedFile)
+{
+    for (const char* version : kVersions) {
+        const Bytes intact = ReadFixture(std::string("HeroLines-") + version + ".kcb");
+        for (const std::string column : {"SeqCommandTable", "StringValueTable", "EventIndex", "NumTracks",
+                                         "ReferenceItems"}) {
+            SCOPED_TRACE(std::string(version) + ": " + column);
+            Bytes damaged = intact;
+            const std::string name = std::string(1, '\0') + column + std::string(1, '\0');
+            const auto at = std::search(damaged.begin(), damaged.end(), name.begin(), name.end());
+            ASSERT_NE(at, damaged.end());
+            at[std::ptrdiff_t(column.size())] ^= 0x20; // its last letter's case
+            ErrorCapture errors;
+            EXPECT_EQ(Load(damaged), nullptr);
+            ASSERT_EQ(errors.Ids(), std::vector<std::string>{"E2022030203"});
+            EXPECT_NE(errors.Messages()[0].find("(HeroLines)"), std::string::npos) << errors.Messages()[0];
+            EXPECT_NE(errors.Messages()[0].find("has no column \"" + column + "\""), std::string::npos)
+                << errors.Messages()[0];
+        }
+    }
+    QivTest::Table older = QivTest::ReadTable(ReadFixture("HeroLines-1.30.kcb").data(),
+                                              ReadFixture("HeroLines-1.30.kcb").size());
+    older["Version"].bits = {0x01260000};
+    Bytes bytes = older.Write();
+    const std::string name("\0NumTracks\0", 11);
+    std::string text(bytes.begin(), bytes.end());
+    ASSERT_NE(text.find(name), std::string::npos);
+    bytes[text.find(name) + 9] = 'S';
+    QivKestoExKcbHn kcb = Load(bytes);
+    ASSERT_NE(kcb, nullptr);
+    qivKestoExKcb_Release(kcb);
 }
 
 TEST_F(QivKestoExKcbTest, LoadingNeedsTheInitialisedLibraryAndSoundData)

@@ -273,11 +273,21 @@ TEST_F(QivKestoExKcfTest, GameVariablesAndSelectorLabelsAreWrittenBackIntoTheReg
     EXPECT_EQ(stored.currentLabel, 1);
 }
 
+// One changed character of a column name: the column is gone from its table.
+void RenameColumn(Bytes& bytes, const std::string& column)
+{
+    const std::string name = std::string(1, '\0') + column + std::string(1, '\0');
+    const auto at = std::search(bytes.begin(), bytes.end(), name.begin(), name.end());
+    ASSERT_NE(at, bytes.end()) << column;
+    at[std::ptrdiff_t(column.size())] ^= 0x20;
+}
+
 TEST_F(QivKestoExKcfTest, AConfigurationWhoseTablesFailTheChecksIsRefusedWhole)
 {
     struct Damage {
         const char* what;
         std::function<void(Bytes&)> apply;
+        const char* told = nullptr;
     };
     const Damage damages[] = {
         {"KAVUN source category", [](Bytes& b) { Patch(b, "KavunTable", 0, "Src", 4); }},
@@ -286,6 +296,12 @@ TEST_F(QivKestoExKcfTest, AConfigurationWhoseTablesFailTheChecksIsRefusedWhole)
         {"selector current label", [](Bytes& b) { Patch(b, "SelectorTable", 0, "GlobalLabelIndex", 2); }},
         {"global TAVEN name", [](Bytes& b) { Patch(b, "GlobalTavenNameTable", 0, "Index", 5); }},
         {"DSP setting buses", [](Bytes& b) { Patch(b, "DspSettingTable", 0, "StartIndex", 40); }},
+        // Columns every configuration of the format has: the buses' sends,
+        // the effects' values.
+        {"bus sends column", [](Bytes& b) { RenameColumn(b, "NumBusLinks"); },
+         "its table \"BusTable\" has no column \"NumBusLinks\""},
+        {"effect values column", [](Bytes& b) { RenameColumn(b, "Parameters"); },
+         "its table \"DspFxTable\" has no column \"Parameters\""},
         {"truncated", [](Bytes& b) { b.resize(b.size() / 2); }},
         {"format too old", [](Bytes&) {}},
     };
@@ -306,6 +322,12 @@ TEST_F(QivKestoExKcfTest, AConfigurationWhoseTablesFailTheChecksIsRefusedWhole)
         EXPECT_EQ(qivKestoExKcf_IsRegistered(0), 0);
         EXPECT_EQ(qivKestoExKcf_GetFormatVersion(), 0u);
         EXPECT_EQ(errors.Count("E2015042303") + errors.Count("E2010031601"), 1) << errors.Messages().size();
+        if (damage.told != nullptr) {
+            const std::vector<std::string> messages = errors.Messages();
+            EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [&](const std::string& m) {
+                return m.find(damage.told) != std::string::npos;
+            })) << ::testing::PrintToString(messages);
+        }
         auto reader = std::make_unique<QivKestoExKcfReader>();
         EXPECT_EQ(qivKestoExKcf_OpenReader(reader.get(), bytes.data(), static_cast<std::int64_t>(bytes.size())), 0);
         QivKestoExKcfSummary summary{};

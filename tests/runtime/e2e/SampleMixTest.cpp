@@ -245,6 +245,8 @@ struct RenderRequest {
     const SampleProjectBuild* build = nullptr;
     bool attachMixer = true;
     std::vector<std::string>* messages = nullptr;
+    // Errors the render is meant to report.
+    bool errorsExpected = false;
 };
 
 class SampleMix : public ::testing::Test {
@@ -289,7 +291,8 @@ protected:
                     request.during(player, frame);
             }
             for (const std::string& id : session.ErrorIds())
-                EXPECT_NE(id.front(), 'E') << name << ": " << id;
+                if (!request.errorsExpected)
+                    EXPECT_NE(id.front(), 'E') << name << ": " << id;
             if (request.messages != nullptr)
                 *request.messages = session.Harness().Errors().Messages();
             session.DestroyPlayer(player);
@@ -333,8 +336,8 @@ TEST_F(SampleMix, TheEqBusShapesItsCuesByItsBandAndIsTheirOnlyWay)
         const bool footstep = std::strcmp(c.cue, "Footstep") == 0;
         const auto through = [&](QivKestoExPlayerHn player) {
             if (footstep) {
-                qivKestoExPlayer_SetBusSendLevel(player, qivKestoExKcf_GetBusIndexByName("MasterOut"), 0.0F);
-                qivKestoExPlayer_SetBusSendLevel(player, qivKestoExKcf_GetBusIndexByName("EQ"), 1.0F);
+                qivKestoExPlayer_SetBusSendLevel(player, Bus("MasterOut"), 0.0F);
+                qivKestoExPlayer_SetBusSendLevel(player, Bus("EQ"), 1.0F);
             }
         };
         const Wav shaped = Render(std::string("eq-") + c.cue, {c.sheet, c.cue, 20, through, nullptr});
@@ -632,10 +635,8 @@ TEST_F(SampleMix, AnEffectThatNothingHostsLeavesTheMixAsItIsWithoutIt)
 TEST_F(SampleMix, AGameWithoutAMixerHearsTheMusicDry)
 {
     const Wav dry = Render("nomixer-reference", {"BGM", "TitleLoop", 40, [](QivKestoExPlayerHn player) {
-                                                     qivKestoExPlayer_SetBusSendLevel(
-                                                         player, qivKestoExKcf_GetBusIndexByName("EQ"), 0.0F);
-                                                     qivKestoExPlayer_SetBusSendLevel(
-                                                         player, qivKestoExKcf_GetBusIndexByName("MasterOut"), 1.0F);
+                                                     qivKestoExPlayer_SetBusSendLevel(player, Bus("EQ"), 0.0F);
+                                                     qivKestoExPlayer_SetBusSendLevel(player, Bus("MasterOut"), 1.0F);
                                                  }, nullptr});
     std::vector<std::string> messages;
     RenderRequest request{"BGM", "TitleLoop", 40, nullptr, nullptr};
@@ -650,4 +651,135 @@ TEST_F(SampleMix, AGameWithoutAMixerHearsTheMusicDry)
     const std::vector<std::string> told = WithId(messages, "W2026122911");
     ASSERT_EQ(told.size(), 1u) << ::testing::PrintToString(messages);
     EXPECT_NE(told[0].find("Bus \"EQ\" of cue sheet \"BGM\""), std::string::npos) << told[0];
+}
+
+namespace {
+
+// The sample's outputs with the KCF's bus "EQ" renamed "EZ" (its one text
+// in the KCF's strings): the cue sheets still send to "EQ", as cue sheets
+// built before the mixer's bus was renamed and only the KCF rebuilt.
+const SampleProjectBuild& EqRenamedBuild()
+{
+    static const SampleProjectBuild renamed = [] {
+        SampleProjectBuild copy = SampleProjectBuild::Get();
+        copy.outputs = copy.folder / "eq-renamed" / "PC";
+        fs::create_directories(copy.outputs);
+        for (const auto& entry : fs::directory_iterator(SampleProjectBuild::Get().outputs))
+            if (entry.is_regular_file())
+                fs::copy_file(entry.path(), copy.outputs / entry.path().filename(),
+                              fs::copy_options::overwrite_existing);
+        std::vector<std::uint8_t> kcf = copy.Read("SampleGame.kcf");
+        const std::string text(kcf.begin(), kcf.end());
+        const std::string eq("\0EQ\0", 4);
+        const std::size_t at = text.find(eq);
+        copy.ok = at != std::string::npos && text.find(eq, at + 1) == std::string::npos &&
+                  text.find("\0EZ\0", 0, 4) == std::string::npos;
+        if (copy.ok)
+            kcf[at + 2] = 'Z';
+        std::ofstream(copy.outputs / "SampleGame.kcf", std::ios::binary)
+            .write(reinterpret_cast<const char*>(kcf.data()), std::streamsize(kcf.size()));
+        return copy;
+    }();
+    return renamed;
+}
+
+} // namespace
+
+// A cue sheet that sends to a bus the KCF has no bus of at all is heard on
+// the output at its send's level, with or without a setting attached, and
+// is told once which bus of which cue sheet that is.
+TEST_F(SampleMix, ACueSheetsBusThatTheKcfLacksIsHeardOnTheOutput)
+{
+    const Wav dry = Render("unknownbus-reference", {"BGM", "TitleLoop", 40, [](QivKestoExPlayerHn player) {
+                                                        qivKestoExPlayer_SetBusSendLevel(player, Bus("EQ"), 0.0F);
+                                                        qivKestoExPlayer_SetBusSendLevel(player, Bus("MasterOut"), 1.0F);
+                                                    }, nullptr});
+    const std::size_t start = FirstSound(dry);
+    ASSERT_LT(start + 12000, dry.Frames());
+    ASSERT_GT(LevelOfSound(dry, start), -60.0);
+    const SampleProjectBuild& renamed = EqRenamedBuild();
+    ASSERT_TRUE(renamed.ok) << "the KCF holds the text \"EQ\" once and no \"EZ\"";
+    for (const bool attach : {true, false}) {
+        SCOPED_TRACE(attach ? "with the mixer" : "without a mixer");
+        std::vector<std::string> messages;
+        RenderRequest request{"BGM", "TitleLoop", 40, nullptr, nullptr};
+        request.build = &renamed;
+        request.attachMixer = attach;
+        request.messages = &messages;
+        const Wav heard = Render(std::string("unknownbus-") + (attach ? "mixer" : "none"), request);
+        EXPECT_EQ(FirstSound(heard), start);
+        EXPECT_NEAR(LevelOfSound(heard, start), LevelOfSound(dry, start), 1.0);
+        const std::vector<std::string> told = WithId(messages, "W2026122914");
+        ASSERT_EQ(told.size(), 1u) << ::testing::PrintToString(messages);
+        EXPECT_NE(told[0].find("Bus \"EQ\" of cue sheet \"BGM\""), std::string::npos) << told[0];
+    }
+}
+
+// A player's send by bus index goes to the bus at that index of rack 0's
+// DSP bus setting, or without one to the fixed buses "BUS0" to "BUS7"
+// (index 0 being the master bus), none of which but the master is on a rack
+// without a setting: those are heard on its output. An index beyond them is
+// refused. The footstep's cue sends only to the master bus; the player turns
+// that send off and sends to the index instead, and which bus the sound took
+// shows in which bus's mute silences it.
+TEST_F(SampleMix, APlayersSendByIndexReachesTheBusOfThatIndexInTheSetting)
+{
+    const Wav dry = Render("byindex-reference", {"ForestSE", "Footstep", 40, nullptr, nullptr});
+    const std::size_t start = FirstSound(dry);
+    ASSERT_LT(start + 12000, dry.Frames());
+    const double level = LevelOfSound(dry, start);
+    ASSERT_GT(level, -60.0);
+    struct Case {
+        bool mixer;
+        std::int32_t index;
+        const char* reached; // null: refused
+    };
+    const Case cases[] = {{true, 0, "MasterOut"}, {true, 1, "Reverb"},    {true, 2, "EQ"},
+                          {true, 3, nullptr},     {false, 0, "MasterOut"}, {false, 1, "output"},
+                          {false, 4, "output"},   {false, 7, "output"},    {false, 8, nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << (c.mixer ? "Mixer" : "no setting") << ", index " << c.index);
+        const auto send = [&c](QivKestoExPlayerHn player) {
+            qivKestoExPlayer_SetBusSendLevel(player, 0, 0.0F);
+            qivKestoExPlayer_SetBusSendLevel(player, c.index, 1.0F);
+        };
+        const std::string name = std::string("byindex-") + (c.mixer ? "mixer-" : "none-") + std::to_string(c.index);
+        std::vector<std::string> messages;
+        RenderRequest request{"ForestSE", "Footstep", 40, send, nullptr};
+        request.attachMixer = c.mixer;
+        request.messages = &messages;
+        request.errorsExpected = c.reached == nullptr;
+        const Wav heard = Render(name, request);
+        const std::vector<std::string> refused = WithId(messages, "E2014101410");
+        if (c.reached == nullptr) {
+            ASSERT_EQ(refused.size(), 1u) << ::testing::PrintToString(messages);
+            EXPECT_EQ(refused[0], "E2014101410:Specified bus index '" + std::to_string(c.index) + "' is not found.");
+            EXPECT_LT(Db(Power(heard, 0, heard.Frames())), level - 90.0);
+            continue;
+        }
+        EXPECT_TRUE(refused.empty()) << ::testing::PrintToString(messages);
+        if (!c.mixer) {
+            // Straight to the output, at the send's level.
+            EXPECT_NEAR(LevelOfSound(heard, start), level, 0.1);
+            const std::vector<std::string> told = WithId(messages, "W2026122914");
+            if (c.index == 0)
+                EXPECT_TRUE(told.empty()) << ::testing::PrintToString(messages);
+            else
+                EXPECT_EQ(told.size(), 1u) << ::testing::PrintToString(messages);
+            continue;
+        }
+        std::string through = "MasterOut";
+        for (const char* bus : {"EQ", "Reverb"}) {
+            const Wav muted = Render(name + "-muted-" + bus, {"ForestSE", "Footstep", 40, [&](QivKestoExPlayerHn player) {
+                                                                  send(player);
+                                                                  qivKestoExKsrRack_SetBusVolume(0, Bus(bus), 0.0F);
+                                                              }, nullptr});
+            if (Db(Power(muted, 0, muted.Frames())) < level - 60.0)
+                through = bus;
+        }
+        ASSERT_GT(Db(Power(heard, 0, heard.Frames())), level - 40.0);
+        EXPECT_EQ(through, c.reached);
+        if (through == "MasterOut")
+            EXPECT_NEAR(LevelOfSound(heard, start), level, 0.1);
+    }
 }

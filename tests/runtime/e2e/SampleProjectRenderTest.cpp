@@ -19,6 +19,7 @@
 #include "runtime/playback/player/QivKestoExPlayer.h"
 #include "runtime/playback/player/QivKestoExPlayerParameter.h"
 #include "runtime/playback/player/QivKestoExPlayerStart.h"
+#include "runtime/utf/QivUtf.h"
 #include "tests/runtime/CueRender.h"
 #include "tests/runtime/DecodedSound.h"
 #include "tests/runtime/codec/CodecTestDriver.h"
@@ -238,6 +239,40 @@ TEST_F(SampleProjectRender, AStreamedCueRendersTheSamplesOfItsMemoryTwin)
     ASSERT_GE(renders[0].size(), 10000u);
     for (std::size_t f = 0; f < 10000; ++f)
         ASSERT_EQ(renders[0][f], renders[1][f]) << "frame " << f;
+}
+
+// Another cue sheet's stream bank under this one's name is refused when its
+// table of contents is read, naming the file and the cue sheet, instead of
+// streaming the wrong sound.
+TEST_F(SampleProjectRender, AnotherCueSheetsStreamBankUnderThisOnesNameIsRefused)
+{
+    SampleProjectBuild swapped = SampleProjectBuild::Get();
+    swapped.outputs = swapped.folder / "swapped-bank" / "PC";
+    fs::create_directories(swapped.outputs);
+    for (const auto& entry : fs::directory_iterator(SampleProjectBuild::Get().outputs))
+        if (entry.is_regular_file())
+            fs::copy_file(entry.path(), swapped.outputs / entry.path().filename(), fs::copy_options::overwrite_existing);
+    // The hero's lines' bank, which their cue sheet carries in memory.
+    std::vector<std::uint8_t> lines = swapped.Read("HeroLines.kcb");
+    const std::int32_t workSize = qivUtf_CalculateWorkSize(lines.data(), std::int64_t(lines.size()));
+    std::vector<unsigned char> work(std::size_t(std::max(workSize, 0)));
+    QivUtfHn header = qivUtf_Open(lines.data(), std::int64_t(lines.size()), work.data(), std::int32_t(work.size()));
+    ASSERT_NE(header, nullptr);
+    std::uint32_t length = 0;
+    const std::uint8_t* bank = qivUtf_GetData(header, 0, qivUtf_FindColumn(header, "KwbFile"), &length);
+    ASSERT_NE(bank, nullptr);
+    ASSERT_GE(length, 16u);
+    std::ofstream(swapped.outputs / "BGM.kwb", std::ios::binary).write(reinterpret_cast<const char*>(bank), length);
+    SampleSession session(swapped);
+    EXPECT_FALSE(session.Started());
+    const std::vector<std::string> messages = session.Harness().Errors().Messages();
+    const auto refused = std::find_if(messages.begin(), messages.end(), [](const std::string& m) {
+        return m.rfind("E2027010101:", 0) == 0;
+    });
+    ASSERT_NE(refused, messages.end()) << ::testing::PrintToString(messages);
+    EXPECT_NE(refused->find((swapped.outputs / "BGM.kwb").string() + "' does not belong to the cuesheet(BGM)"),
+              std::string::npos)
+        << *refused;
 }
 
 TEST_F(SampleProjectRender, ALoopRepeatsItsRegionSampleForSample)

@@ -89,7 +89,8 @@ QivKestoExPlayerHn SampleSession::NewPlayer(bool ownSends)
     QivKestoExPlayerHn player = qivKestoExPlayer_Create(nullptr, nullptr, 0);
     if (player != nullptr) {
         players_.push_back(player);
-        // A send of the player's own to rack 0's master bus; a plain
+        // A send of the player's own to bus 0, the master bus of rack 0's
+        // setting or, without one, "BUS0", the KCF's "MasterOut"; a plain
         // player's cue reaches only the buses its bus map names (the rack's
         // output where the rack has none of them).
         if (!ownSends)

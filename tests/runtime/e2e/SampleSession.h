@@ -27,7 +27,7 @@ public:
 
     bool Started() const { return started_; }
     QivKestoExKcbHn CueSheet(const std::string& name) const;
-    // A player whose sounds reach rack 0's master bus (or, with
+    // A player whose sounds reach bus 0, the master bus (or, with
     // `ownSends`, a plain player: its cues reach only the buses their bus
     // maps name, or the rack's output where the rack has none of them).
     QivKestoExPlayerHn NewPlayer(bool ownSends = false);

@@ -32,7 +32,7 @@ inline std::vector<std::uint8_t> PcmCueSheet(int channels, int rate,
                                                 {IntColumn("StreamKwbPortNo", QIVUTF_TYPE_U16, {0}),
                                                  IntColumn("StreamKwbId", QIVUTF_TYPE_U16, {0})}));
     add("KwbFile", kwb);
-    return WriteTable("Header", header, 1);
+    return WriteCueSheetHeader(header);
 }
 
 } // namespace QivTest

@@ -49,7 +49,7 @@ std::vector<std::uint8_t> VoiceLimitGroupSheet(const std::string& group)
                                  2));
     add("WaveformTable", QivTest::MemoryPcmWaveformTable(0, 1, 48000, 2 * 48000));
     add("KwbFile", kwb);
-    return WriteTable("Header", header, 1);
+    return WriteCueSheetHeader(header);
 }
 
 class QivKestoExVoiceLimitGroupTest : public ::testing::Test {

@@ -120,7 +120,7 @@ public:
         header.insert(header.end(), columns.begin(), columns.end());
         for (const auto& [column, bytes] : tables)
             header.push_back(DataColumn(column, {AsBlob(bytes)}));
-        bytes_ = WriteTable("Header", header, 1);
+        bytes_ = WriteCueSheetHeader(header);
         const auto size = static_cast<std::int64_t>(bytes_.size());
         work_.assign(static_cast<std::size_t>(std::max(qivKestoExKcb_CalculateWorkSize(bytes_.data(), size), 0)), 0);
         kcb_ = qivKestoExKcb_LoadKcbData(bytes_.data(), size, nullptr, nullptr, work_.data(),

@@ -238,16 +238,25 @@ std::vector<std::uint8_t> CatTestPriorityCueSheet()
                                                 IntColumn("ReferenceType", QIVUTF_TYPE_U8, {2, 3, 8, 1}),
                                                 IntColumn("ReferenceIndex", QIVUTF_TYPE_U16, {0, 0, 0, 0})},
                                         4));
-    add("SynthTable", QivTest::WriteTable("Synth", {IntColumn("CommandIndex", QIVUTF_TYPE_U16, {0})}, 1));
-    add("SequenceTable", QivTest::WriteTable("Sequence", {IntColumn("CommandIndex", QIVUTF_TYPE_U16, {0})}, 1));
+    // No tracks: only the commands count.
+    add("SynthTable", QivTest::WriteTable("Synth", {IntColumn("CommandIndex", QIVUTF_TYPE_U16, {0}),
+                                                    QivTest::DataColumn("ReferenceItems", {""})},
+                                          1));
+    add("SequenceTable", QivTest::WriteTable("Sequence", {IntColumn("CommandIndex", QIVUTF_TYPE_U16, {0}),
+                                                          IntColumn("NumTracks", QIVUTF_TYPE_U16, {0}),
+                                                          QivTest::DataColumn("TrackIndex", {""})},
+                                             1));
     add("BlockSequenceTable",
-        QivTest::WriteTable("BlockSequence", {IntColumn("CommandIndex", QIVUTF_TYPE_U16, {1})}, 1));
+        QivTest::WriteTable("BlockSequence", {IntColumn("CommandIndex", QIVUTF_TYPE_U16, {1}),
+                                              IntColumn("NumBlocks", QIVUTF_TYPE_U16, {0}),
+                                              QivTest::DataColumn("BlockIndex", {""})},
+                            1));
     add("SynthCommandTable", commands("SynthCommand", std::string{0, 72, 1, 6}));
     add("SeqCommandTable", QivTest::WriteTable("SeqCommand",
                                                {QivTest::DataColumn("Command", {std::string{0, 72, 1, 7},
                                                                                 std::string{0, 72, 1, 8, 0, 81, 1, 1}})},
                                                2));
-    return QivTest::WriteTable("Header", header, 1);
+    return QivTest::WriteCueSheetHeader(header);
 }
 
 // A cue sheet loaded from its bytes for as long as the object lives.

@@ -273,7 +273,7 @@ struct ActionTestSheet {
                                                static_cast<std::uint32_t>(strings.size())));
         add("TrackEventTable",
             WriteTable("TrackEvent", {DataColumn("Command", events)}, static_cast<std::uint32_t>(events.size())));
-        return WriteTable("Header", header, 1);
+        return WriteCueSheetHeader(header);
     }
 };
 

@@ -496,7 +496,7 @@ std::vector<std::uint8_t> BeatSyncCueSheet(std::uint8_t syncFlags = 0x1)
                                  std::string(1, static_cast<char>(syncFlags)) + std::string("\x00\x00\x00", 3);
     add("SeqParameterPalletTable", WriteTable("SeqParameterPallet", {DataColumn("Command", {beatSync})}, 1));
     add("KwbFile", MakeKwb({3}, {MakeWav16(2, kBeatSyncRate, Ramp(2, 5 * kBeatSyncRate, 4))}));
-    return WriteTable("Header", header, 1);
+    return WriteCueSheetHeader(header);
 }
 
 } // namespace

@@ -72,7 +72,7 @@ std::vector<std::uint8_t> WaveCueSheet(const std::vector<std::vector<std::int16_
                                                  IntColumn("StreamKwbId", QIVUTF_TYPE_U16, {0, 0})},
                                      2));
     add("KwbFile", kwb);
-    return WriteTable("Header", header, 1);
+    return WriteCueSheetHeader(header);
 }
 
 class QivKestoExCueEngineTest : public ::testing::Test {

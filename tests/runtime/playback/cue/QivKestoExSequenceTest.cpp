@@ -66,7 +66,7 @@ std::vector<std::uint8_t> SequenceCueSheet(float kcbVolume, std::uint8_t sequenc
     add("SeqParameterPalletTable", WriteTable("SeqParameterPallet", {QivTest::DataColumn("Command", {pallet})}, 1));
     add("TrackParameterPalletTable",
         WriteTable("TrackParameterPallet", {QivTest::DataColumn("Command", {trackPallet})}, 1));
-    return WriteTable("Header", header, 1);
+    return WriteCueSheetHeader(header);
 }
 
 // A sequence row watching one condition: volume (public code 0) equal to
@@ -78,6 +78,7 @@ std::vector<std::uint8_t> ConditionCueSheet()
         header.push_back(QivTest::DataColumn(name, {AsBlob(bytes)}));
     };
     add("SequenceTable", WriteTable("Sequence", {IntColumn("NumTracks", QIVUTF_TYPE_U16, {0}),
+                                                 QivTest::DataColumn("TrackIndex", {""}),
                                                  IntColumn("Type", QIVUTF_TYPE_U8, {0}),
                                                  IntColumn("WatchActionStartIndex", QIVUTF_TYPE_U16, {1}),
                                                  IntColumn("NumWatchAction", QIVUTF_TYPE_U16, {1})},
@@ -95,7 +96,7 @@ std::vector<std::uint8_t> ConditionCueSheet()
                                                 IntColumn("Operator", QIVUTF_TYPE_U8, {2}),
                                                 IntColumn("Logic", QIVUTF_TYPE_U8, {0})},
                    1));
-    return WriteTable("Header", header, 1);
+    return WriteCueSheetHeader(header);
 }
 
 std::vector<std::int32_t> g_firedConditions;

@@ -78,7 +78,7 @@ std::vector<std::uint8_t> SynthStartSheet(const std::string& events = kSynthStar
                                            IntColumn("ParameterPallet", QIVUTF_TYPE_U16, {0xFFFF})},
                                1));
     add("TrackEventTable", WriteTable("TrackEvent", {DataColumn("Command", {events})}, 1));
-    return WriteTable("Header", header, 1);
+    return WriteCueSheetHeader(header);
 }
 
 std::vector<std::int32_t> g_synthStartWaves;

@@ -102,7 +102,8 @@ protected:
 TEST_F(QivKestoExNoteOnPlayerTest, NoteOnTurnsTheControllersIntoThePlayersParameters)
 {
     qivKestoExNoteOnPlayer_SetCueSheet(noteOn_, sheet_->Get());
-    // The sample configuration has three buses; bus 2 is its last.
+    // Without a DSP bus setting the bus numbers are the fixed buses: 0 the
+    // master bus, 2 "BUS2", which the sample configuration does not have.
     qivKestoExNoteOnPlayer_ControlChange(noteOn_, qivKestoExNoteOnPlayer_GetBusSelectController(), 2);
     qivKestoExNoteOnPlayer_ControlChange(noteOn_, qivKestoExNoteOnPlayer_GetBusLevelController(), 64);
     qivKestoExNoteOnPlayer_ControlChange(noteOn_, 10, 96);
@@ -117,26 +118,27 @@ TEST_F(QivKestoExNoteOnPlayerTest, NoteOnTurnsTheControllersIntoThePlayersParame
     EXPECT_NEAR(StoredFloat(2), 15.0, 1e-5);
     const QivKestoExPlayerParameter* store = qivKestoExNoteOnPlayer_GetPlayer(noteOn_)->parameter;
     ASSERT_EQ(store->busSendCount, 2);
-    EXPECT_EQ(store->busSends[0].bus, 0);
+    EXPECT_EQ(store->busSends[0].bus, qivKestoExKcf_GetBusIndexByName("MasterOut"));
     EXPECT_FLOAT_EQ(store->busSends[0].level, 1.0F);
-    EXPECT_EQ(store->busSends[1].bus, 2);
+    EXPECT_STREQ(qivKestoExKcf_GetUnknownBusName(std::uint32_t(store->busSends[1].bus)), "BUS2");
     EXPECT_NEAR(store->busSends[1].level, 0.503937F, 1e-6);
 }
 
 TEST_F(QivKestoExNoteOnPlayerTest, UpdateAllSendsTheBusLevelToPlayingNotes)
 {
     const QivKestoExPlaybackId id = HoldPlayingNote(64, 100);
-    // A bus the note does not send to yet: not the default one.
-    const auto reverb = static_cast<std::uint16_t>(qivKestoExKcf_GetBusIndexByName("Reverb"));
-    ASSERT_NE(reverb, qivKestoExKcf_GetDefaultBusIndex());
-    qivKestoExNoteOnPlayer_ControlChange(noteOn_, 16, reverb);
+    // A bus the note does not send to yet: not the default one ("BUS1", as
+    // no setting is attached).
+    const auto bus1 = static_cast<std::uint16_t>(qivKestoExKcf_GetSendBusIndexByName("BUS1"));
+    ASSERT_NE(bus1, qivKestoExKcf_GetDefaultBusIndex());
+    qivKestoExNoteOnPlayer_ControlChange(noteOn_, 16, 1);
     qivKestoExNoteOnPlayer_ControlChange(noteOn_, 17, 64);
     // Control changes wait for the update.
     QivKestoExPlaybackInfo* info = qivKestoExPlaybackId_GetInfo(id);
     ASSERT_NE(info, nullptr);
-    EXPECT_EQ(qivKestoSoundParameter_FindBusSend(info->parameters, reverb), nullptr);
+    EXPECT_EQ(qivKestoSoundParameter_FindBusSend(info->parameters, bus1), nullptr);
     qivKestoExNoteOnPlayer_Update(noteOn_);
-    const KestoBusSend* send = qivKestoSoundParameter_FindBusSend(info->parameters, reverb);
+    const KestoBusSend* send = qivKestoSoundParameter_FindBusSend(info->parameters, bus1);
     ASSERT_NE(send, nullptr);
     EXPECT_NEAR(send->level, 0.503937F, 1e-6);
 }

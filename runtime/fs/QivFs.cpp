@@ -106,6 +106,19 @@ std::atomic<QivFsServerPumpFunc> gServerPump{nullptr};
 
 void qivFs_SetServerPump(QivFsServerPumpFunc pump) { gServerPump = pump; }
 
+namespace {
+std::atomic<bool> gOutputPacedByServer{true};
+} // namespace
+
+void qivFs_SetOutputPacedByServer(bool paced) { gOutputPacedByServer = paced; }
+
+namespace {
+std::atomic<QivFsLoadHookFunc> gLoadHook{nullptr};
+} // namespace
+
+void qivFs_SetLoadHookForTest(QivFsLoadHookFunc hook) { gLoadHook = hook; }
+bool qivFs_IsOutputPacedByServer() { return gOutputPacedByServer; }
+
 int qivFs_ExecuteMain()
 {
     if (const QivFsServerPumpFunc pump = gServerPump.load())
@@ -190,6 +203,7 @@ struct QivFsLoaderObj {
     std::atomic<bool> stopping{false};
     std::atomic<std::int64_t> loaded{0};
     std::atomic<std::int64_t> fileSize{-1};
+    std::atomic<int> waiters{0};
     std::uint8_t readMode = 0;
     int priority = 0;
     int setting = 0;
@@ -213,6 +227,8 @@ namespace {
 
 int RunLoad(QivFsLoaderObj* loader, std::int64_t offset, std::int64_t size, std::uint8_t* buffer)
 {
+    if (const QivFsLoadHookFunc hook = gLoadHook.load())
+        hook(loader);
     int status = QIVFS_LOADER_STATUS_ERROR;
     std::FILE* file = std::fopen(loader->path.c_str(), "rb");
     if (file != nullptr) {
@@ -284,8 +300,11 @@ void Halt(QivFsLoaderObj* loader)
     loader->stopRequested = true;
     std::unique_lock<std::mutex> lock(loader->mutex);
     loader->pending = false;
-    if (!OnWorker(loader))
+    if (!OnWorker(loader)) {
+        ++loader->waiters;
         loader->wake.wait(lock, [loader] { return !loader->busy; });
+        --loader->waiters;
+    }
     loader->status = QIVFS_LOADER_STATUS_IDLE;
 }
 
@@ -324,6 +343,7 @@ void qivFsLoader_Destroy(QivFsLoaderHn loader)
     if (loader == nullptr)
         return;
     {
+        ++loader->waiters;
         std::unique_lock<std::mutex> lock(loader->mutex);
         loader->wake.wait(lock, [loader] { return !loader->busy; });
         loader->quit = true;
@@ -390,6 +410,18 @@ int qivFsLoader_Load(QivFsLoaderHn loader, std::int64_t offset, std::int64_t siz
     loader->wake.notify_all();
     return 0;
 }
+
+void qivFsLoader_WaitForLoad(QivFsLoaderHn loader)
+{
+    if (loader == nullptr || OnWorker(loader))
+        return;
+    ++loader->waiters;
+    std::unique_lock<std::mutex> lock(loader->mutex);
+    loader->wake.wait(lock, [loader] { return !loader->pending && !loader->busy; });
+    --loader->waiters;
+}
+
+bool qivFsLoader_IsWaitedFor(QivFsLoaderHn loader) { return loader != nullptr && loader->waiters.load() > 0; }
 
 int qivFsLoader_Stop(QivFsLoaderHn loader)
 {

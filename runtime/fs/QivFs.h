@@ -35,6 +35,12 @@ int qivFs_ExecuteMain();
 using QivFsServerPumpFunc = void (*)();
 void qivFs_SetServerPump(QivFsServerPumpFunc pump);
 
+// Whether the sound output takes its frames at the pace of the server's
+// frames (an offline device, a file, no device) rather than a sound card's
+// clock; the output says so when its device is chosen. True until then.
+void qivFs_SetOutputPacedByServer(bool paced);
+bool qivFs_IsOutputPacedByServer();
+
 inline constexpr int QIVFS_NUM_DEVICES = 8;
 // Eight values per device; the sixth is the read alignment in bytes.
 int qivFs_GetDeviceInfo(int device, std::int32_t info[8]);
@@ -63,6 +69,14 @@ int qivFsBinder_Destroy(QivFsBinderHn binder);
 struct QivFsLoaderObj;
 using QivFsLoaderHn = QivFsLoaderObj*;
 
+// Tests: a function each loader's thread calls before it reads, so that a
+// test can hold a read back as a slow disk would. None by default.
+using QivFsLoadHookFunc = void (*)(QivFsLoaderHn loader);
+void qivFs_SetLoadHookForTest(QivFsLoadHookFunc hook);
+// Whether a thread waits for the loader's load to end (to use, stop or
+// destroy it).
+bool qivFsLoader_IsWaitedFor(QivFsLoaderHn loader);
+
 inline constexpr int QIVFS_LOADER_STATUS_IDLE = 0;
 inline constexpr int QIVFS_LOADER_STATUS_LOADING = 1;
 inline constexpr int QIVFS_LOADER_STATUS_COMPLETE = 2;
@@ -87,6 +101,9 @@ int qivFsLoader_SetPriority(QivFsLoaderHn loader, int priority);
 int qivFsLoader_SetSetting(QivFsLoaderHn loader, int setting);
 void qivFsLoader_SetLoadEndCallback(QivFsLoaderHn loader, QivFsLoaderLoadEndCbFunc callback, void* user);
 int qivFsLoader_GetStatus(QivFsLoaderHn loader, int* status);
+// Waits while a load is queued or running; returns at once when none is.
+// Not from the loader's own end callback.
+void qivFsLoader_WaitForLoad(QivFsLoaderHn loader);
 int qivFsLoader_GetLoadedSize(QivFsLoaderHn loader, std::int64_t* loaded);
 int qivFsLoader_GetFileSize(QivFsLoaderHn loader, std::int64_t* size);
 

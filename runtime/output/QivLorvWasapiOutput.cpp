@@ -5,6 +5,7 @@
 #include "runtime/base/QivErr.h"
 #include "runtime/base/QivEvent.h"
 #include "runtime/base/QivThread.h"
+#include "runtime/fs/QivFs.h"
 #include "runtime/voice/QivInterlock.h"
 #include "runtime/voice/QivKestoCore.h"
 #include "runtime/voice/QivKestoResampler.h"
@@ -726,7 +727,12 @@ void qivLorvWasapi_EndServerCycle()
             ConsumePeriod(out);
 }
 
-void qivLorvWasapi_SetDevice(AudioOutputDevice* device) { M().device = device; }
+void qivLorvWasapi_SetDevice(AudioOutputDevice* device)
+{
+    M().device = device;
+    // No device means the null one, which keeps no clock either.
+    qivFs_SetOutputPacedByServer(device == nullptr || !device->PlaysBySelf());
+}
 
 void qivLorvWasapi_SetOutputDevice(QivLorvWasapiOutput* output, AudioOutputDevice* device)
 {

@@ -2,6 +2,7 @@
 
 #include "runtime/base/QivErr.h"
 #include "runtime/base/QivWorkArea.h"
+#include "runtime/voice/QivKestoCore.h"
 
 #include <algorithm>
 #include <cstring>
@@ -89,6 +90,13 @@ bool EndIfOutsideFile(QivKestoFileSource* source)
     source->state = QIVKESTO_FILESOURCE_STATE_ERROR;
     return true;
 }
+
+// With the application driving the server (thread model 2) and an output
+// that takes frames at the server's pace, running ahead of the disk gains
+// nothing: a step waits for the read it asked for at the step before, so a
+// render is the same on every run however slow the read. A sound card's
+// clock does not wait; there a late read stays late.
+bool ReadsAwaited() { return qivKesto_GetThreadModel() == 2 && qivFs_IsOutputPacedByServer(); }
 
 QivKestoFileSource* Sorv(void* stream) { return static_cast<QivKestoFileSource*>(stream); }
 
@@ -479,6 +487,11 @@ std::int32_t qivKestoFileSource_Execute(QivKestoFileSource* source)
         if ((source->flags & QIVKESTO_FILESOURCE_FLAG_IN_FLIGHT) != 0) {
             int status = QIVFS_LOADER_STATUS_ERROR;
             qivFsLoader_GetStatus(source->loader, &status);
+            if (status == QIVFS_LOADER_STATUS_LOADING && (source->flags & QIVKESTO_FILESOURCE_FLAG_STOP) == 0 &&
+                ReadsAwaited()) {
+                qivFsLoader_WaitForLoad(source->loader);
+                qivFsLoader_GetStatus(source->loader, &status);
+            }
             std::int32_t result = -1;
             switch (status) {
             case QIVFS_LOADER_STATUS_IDLE: result = qivKestoFileSource_OnIdle(source); break;

@@ -115,9 +115,8 @@ void OfflineHarness::StopPlatform()
         qivKestoEx_FinalizeWASAPI();
 }
 
-// Offline time does not wait for the disk: a frame is rendered only once the
-// reads asked for by the previous frame have landed, so streamed sounds never
-// starve on a busy machine.
+// For a core driven without the platform's offline device: a step is run
+// only once the reads asked for by the previous step have landed.
 void OfflineHarness::WaitForFileReads()
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -149,8 +148,9 @@ bool OfflineHarness::WaitForBank(QivKestoKwbHn bank)
 
 void OfflineHarness::Execute(std::int32_t count)
 {
+    // No wait for the disk here: with this thread model and device the
+    // runtime's own steps wait for the stream reads they asked for.
     for (std::int32_t i = 0; i < count; ++i) {
-        WaitForFileReads();
         clockUs_ += periodUs_;
         qivKestoEx_ExecuteMain();
     }

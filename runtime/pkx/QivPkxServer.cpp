@@ -238,6 +238,18 @@ bool PkxCloseLocked(QivPkxServer* server, bool keepListener = false)
     return closed;
 }
 
+// Under the control lock.
+void PkxStartWaitThreadLocked(QivPkxServer* server)
+{
+    server->waitThread = qivThread_Create(server->waitThreadArea, sizeof server->waitThreadArea, PkxWaitThread,
+                                          server, "qivPkxServer_StartWaitForConnection");
+    if (server->waitThread == nullptr) {
+        PkxLock guard(server->lock);
+        server->state = QIV_PKX_STATE_ERROR;
+        server->changed.notify_all();
+    }
+}
+
 bool PkxHoldsThreadsOrSockets(QivPkxServer* server)
 {
     PkxLock guard(server->lock);
@@ -286,13 +298,7 @@ void qivPkxServer_StartWaitForConnection(QivPkxServer* server, const char* addre
     if (address != nullptr && std::strlen(address) < kPkxAddressSize)
         std::strcpy(server->address, address);
     server->port = port;
-    server->waitThread = qivThread_Create(server->waitThreadArea, sizeof server->waitThreadArea, PkxWaitThread,
-                                          server, "qivPkxServer_StartWaitForConnection");
-    if (server->waitThread == nullptr) {
-        PkxLock guard(server->lock);
-        server->state = QIV_PKX_STATE_ERROR;
-        server->changed.notify_all();
-    }
+    PkxStartWaitThreadLocked(server);
 }
 
 void qivPkxServer_StartWaitForNextConnection(QivPkxServer* server)
@@ -311,17 +317,9 @@ void qivPkxServer_StartWaitForNextConnection(QivPkxServer* server)
             server->changed.notify_all();
         }
     }
-    if (!kept) {
-        if (PkxHoldsThreadsOrSockets(server))
-            PkxCloseLocked(server);
-    }
-    server->waitThread = qivThread_Create(server->waitThreadArea, sizeof server->waitThreadArea, PkxWaitThread,
-                                          server, "qivPkxServer_StartWaitForConnection");
-    if (server->waitThread == nullptr) {
-        PkxLock guard(server->lock);
-        server->state = QIV_PKX_STATE_ERROR;
-        server->changed.notify_all();
-    }
+    if (!kept && PkxHoldsThreadsOrSockets(server))
+        PkxCloseLocked(server);
+    PkxStartWaitThreadLocked(server);
 }
 
 bool qivPkxServer_CloseConnection(QivPkxServer* server)

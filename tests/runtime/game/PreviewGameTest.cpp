@@ -204,6 +204,8 @@ TEST_F(PreviewGameTest, ACueSheetReleasedBehindAPlayersSelectionIsReadByNeitherA
     ASSERT_NE(c->StartLogging(kEveryCategory), 0);
     EXPECT_TRUE(WaitUntil([] { return gLogRecords.load() > 0; }, kPatience)) << game.Errors();
     EXPECT_EQ(qivKestoPreview_Close(&iface, id), 1);
+    EXPECT_EQ(game.WaitForLine("peer disconnected"), "peer disconnected") << game.Errors();
+    game.CloseInput();
     EXPECT_EQ(game.WaitForLine("ended"), "ended") << game.Errors();
     EXPECT_EQ(game.Finish(), 0) << game.Errors();
     EXPECT_FALSE(Has(game.Errors(), "AddressSanitizer")) << game.Errors();

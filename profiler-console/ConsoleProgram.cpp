@@ -195,6 +195,8 @@ int RunLogging(Profiler* profiler)
     connector->SetIpAddress(options.ipAddress);
     connector->port = port;
     connector->SetProtocolVersion(options.protocolVersion);
+    // A signal ends the wait for a game that does not answer.
+    connector->SetCancelCheck([] { return Platform::PendingInterrupt() != 0; });
 
     ProfilerConnector* link = connector.get();
     profiler->SetLogCallback([state, link](ReceivedEventType kind, Profiler::EventParameter parameters) {
@@ -209,6 +211,8 @@ int RunLogging(Profiler* profiler)
     });
 
     if (!connector->Connect()) {
+        if (const int signal = Platform::TakePendingInterrupt())
+            Out() << "Interrupted (" << Platform::InterruptName(signal) << ")\n" << std::flush;
         Err() << "Failed Connection\n" << std::flush;
         r->end = true;
         profiler->SetLogCallback({});
@@ -308,7 +312,19 @@ std::string FormatLoggingTime(std::uint64_t seconds)
     return text;
 }
 
-int RunConsoleProgram(int argc, char** argv)
+// A signal that came while nothing could stop for it (parsing the command
+// line, closing the log, writing the CSV) ends the program once that is
+// done, named as in the recording.
+namespace {
+
+int EndTold(int code)
+{
+    if (const int signal = Platform::TakePendingInterrupt())
+        Out() << "Interrupted (" << Platform::InterruptName(signal) << ")\n" << std::flush;
+    return code;
+}
+
+int RunProgram(int argc, char** argv)
 {
     const std::vector<Argment> table = InitializeArgments();
     Out() << "QIV Kesto Profiler Ver." << kVersion << "\n"
@@ -334,7 +350,19 @@ int RunConsoleProgram(int argc, char** argv)
         }
         return RunCsvExport(profiler.get()) ? 0 : 1;
     }
+    if (Platform::PendingInterrupt() != 0)
+        return 0;
     return RunLogging(profiler.get());
+}
+
+} // namespace
+
+int RunConsoleProgram(int argc, char** argv)
+{
+    // Held for the whole run, so that a signal in any phase ends it with a
+    // line and with no file left half written.
+    Platform::InterruptDeferral interrupts;
+    return EndTold(RunProgram(argc, argv));
 }
 
 } // namespace Qivx::Zel2::Profiler::Console

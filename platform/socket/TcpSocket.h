@@ -100,6 +100,9 @@ const char* DescribeListenFailure(ListenStep step, int code);
 // Ends both directions, so that a thread blocked on the socket returns;
 // false (the code kept) when the system refuses.
 bool ShutdownSocket(SocketHandle socket);
+// Ends the sending direction only: the peer reads the end of its input and
+// can still answer.
+bool ShutdownSocketSending(SocketHandle socket);
 bool CloseSocket(SocketHandle socket);
 
 } // namespace Qivx::Platform

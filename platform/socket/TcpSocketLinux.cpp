@@ -304,6 +304,8 @@ const char* DescribeListenFailure(ListenStep step, int code)
 
 bool ShutdownSocket(SocketHandle socket) { return ::shutdown(Descriptor(socket), SHUT_RDWR) == 0; }
 
+bool ShutdownSocketSending(SocketHandle socket) { return ::shutdown(Descriptor(socket), SHUT_WR) == 0; }
+
 bool CloseSocket(SocketHandle socket) { return ::close(Descriptor(socket)) == 0; }
 
 } // namespace Qivx::Platform

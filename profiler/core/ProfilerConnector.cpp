@@ -216,8 +216,10 @@ bool ProfilerConnector_Win::Connect()
         processing_ = false;
         disconnectReported_ = false;
         established_ = false;
+        handshakeDecided_ = false;
         answeredVersion_.reset();
     }
+    lost_ = false;
     socket_ = socket;
     stopping_ = false;
     receiving_ = true;
@@ -234,16 +236,35 @@ bool ProfilerConnector_Win::Connect()
     }
     std::optional<std::uint32_t> answer;
     bool ended = false;
+    bool canceled = false;
     std::string reason;
     {
+        // An answer that came before the connection ended is taken: the
+        // wait ends on the end only once everything received was read.
+        const auto decided = [&] {
+            return answeredVersion_.has_value() || (receiveEnded_ && queue_.empty() && !processing_);
+        };
+        const auto deadline = std::chrono::steady_clock::now() + handshakeTimeout_;
         std::unique_lock<std::mutex> lock(queueMutex_);
-        queueWake_.wait_for(lock, handshakeTimeout_, [&] { return answeredVersion_.has_value() || receiveEnded_; });
+        while (!decided() && std::chrono::steady_clock::now() < deadline) {
+            if (cancelCheck_ && cancelCheck_()) {
+                canceled = true;
+                break;
+            }
+            queueWake_.wait_until(lock, std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(50)),
+                                  decided);
+        }
         answer = answeredVersion_;
         ended = receiveEnded_ && !answer;
         if (ended)
             reason = std::move(endReason_);
         // From here on a lost connection is the owner's disconnect.
         established_ = answer.has_value() && *answer == protocolVersion_;
+    }
+    if (canceled && !answer) {
+        Message(Error, "TryConnection Canceled.");
+        Close();
+        return false;
     }
     if (!answer) {
         Message(Error, ended ? reason : std::string("TryConnection Timeout."));
@@ -256,6 +277,11 @@ bool ProfilerConnector_Win::Connect()
         return false;
     }
     Message(Information, "Connection Successed");
+    {
+        std::lock_guard<std::mutex> guard(queueMutex_);
+        handshakeDecided_ = true;
+    }
+    queueWake_.notify_all();
     return true;
 }
 
@@ -315,11 +341,12 @@ bool ProfilerConnector_Win::SendPacket(const std::vector<std::uint8_t>& packet)
 {
     std::lock_guard<std::mutex> guard(sendMutex_);
     const Net::SocketHandle socket = socket_.load();
-    if (socket == Net::kNoSocket || !connected_.load())
+    if (socket == Net::kNoSocket || !connected_.load() || lost_.load())
         return false;
     if (Net::SendAllToSocket(socket, packet.data(), packet.size()))
         return true;
-    Message(Error, "Cannot send to the monitor: " + SocketErrorText(Net::GetLastSocketError()));
+    if (!lost_.load())
+        Message(Error, "Cannot send to the monitor: " + SocketErrorText(Net::GetLastSocketError()));
     return false;
 }
 
@@ -331,6 +358,7 @@ bool ProfilerConnector_Win::IsProcessing() const
 
 void ProfilerConnector_Win::EndReceiving(std::string reason)
 {
+    lost_ = true;
     {
         std::lock_guard<std::mutex> guard(queueMutex_);
         receiveEnded_ = true;
@@ -389,6 +417,7 @@ void ProfilerConnector_Win::ReceiveThread()
             pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(complete));
         }
         if (!broken.empty()) {
+            lost_ = true;
             Net::ShutdownSocket(socket);
             EndReceiving(std::move(broken));
             return;
@@ -411,8 +440,12 @@ void ProfilerConnector_Win::ProcessThread()
             std::unique_lock<std::mutex> lock(queueMutex_);
             queueWake_.wait(lock, [&] { return !queue_.empty() || receiveEnded_; });
             if (queue_.empty() || stopping_.load()) {
-                reason = std::move(endReason_);
                 processing_ = false;
+                queueWake_.notify_all();
+                // Whether the loss is the owner's to hear depends on how
+                // Connect ends.
+                queueWake_.wait(lock, [&] { return handshakeDecided_ || stopping_.load(); });
+                reason = std::move(endReason_);
                 if (!reason.empty() && !stopping_.load() && !disconnectReported_ && established_)
                     disconnectReported_ = true;
                 else
@@ -441,8 +474,11 @@ void ProfilerConnector_Win::ProcessThread()
         }
         if (logging_.load())
             HandOn(records);
-        std::lock_guard<std::mutex> guard(queueMutex_);
-        processing_ = false;
+        {
+            std::lock_guard<std::mutex> guard(queueMutex_);
+            processing_ = false;
+        }
+        queueWake_.notify_all();
     }
 }
 

@@ -55,6 +55,9 @@ public:
     std::uint32_t GetProtocolVersion() const { return protocolVersion_; }
     // How long Connect waits for the monitor's answer (tests shorten it).
     void SetHandshakeTimeout(std::chrono::milliseconds timeout) { handshakeTimeout_ = timeout; }
+    // Connect gives up when this answers true, asked every 50 ms while it
+    // waits for the monitor (a signal ends a wait of up to that timeout).
+    void SetCancelCheck(std::function<bool()> check) { cancelCheck_ = std::move(check); }
 
     // Callbacks replace the stored one (an empty one removes it) and run on
     // the connector's processing thread, or on the caller's during Connect.
@@ -107,6 +110,7 @@ protected:
     std::string address_ = "127.0.0.1";
     std::uint32_t protocolVersion_ = kDefaultProtocolVersion;
     std::chrono::milliseconds handshakeTimeout_ = kHandshakeTimeout;
+    std::function<bool()> cancelCheck_;
     std::atomic<bool> logging_{false};
     std::int32_t logMode_ = 0;
 
@@ -156,6 +160,9 @@ private:
     std::atomic<bool> connected_{false};
     std::atomic<bool> stopping_{false};
     std::atomic<bool> receiving_{false};
+    // Set once the connection is known to be gone, before this side shuts
+    // it down: nothing more is sent, and a send it cut short is no news.
+    std::atomic<bool> lost_{false};
     std::thread receiveThread_;
     std::thread processThread_;
     // Each thread notes its own id first thing, so that it knows itself
@@ -177,6 +184,9 @@ private:
     bool processing_ = false;
     bool disconnectReported_ = false;
     bool established_ = false;
+    // Connect has answered: a loss is reported from then on, after its
+    // last message.
+    bool handshakeDecided_ = false;
     std::optional<std::uint32_t> answeredVersion_;
 };
 

@@ -9,6 +9,7 @@
 #include "runtime/base/QivThread.h"
 #include "runtime/log/QivKestoExMonitor.h"
 #include "runtime/log/QivKestoLog.h"
+#include "runtime/mixer/QivKestoExKsrDspBusSetting.h"
 #include "runtime/data/QivKestoCueLimitWork.h"
 #include "runtime/voice/QivKestoCore.h"
 #include "runtime/voice/QivKestoExApiLock.h"
@@ -588,6 +589,7 @@ QivKestoExKcbHn qivKestoExKcb_LoadKcbData(void* data, std::int64_t size, void* b
         return nullptr;
     }
     LinkKcb(kcb);
+    qivKestoExKsrRack_ForgetMissingBusWarningsOf(qivKestoExKcb_GetName(kcb));
     if (kwbPath != nullptr) {
         const char* bankName = qivKestoExKcb_GetStreamBankName(kcb, 0);
         if (bankName != nullptr)

@@ -51,6 +51,8 @@ struct MonitorServer {
     // on the thread that drives the runtime; the next peer is taken once it
     // is.
     bool peerEnded = false;
+    // Under queueLock: a packet taken from the queue is being executed.
+    bool executing = false;
     // Held while bytes are taken and sent, and while a peer comes or goes,
     // so that bytes written for one peer never reach the next.
     std::mutex sendMutex;
@@ -108,7 +110,9 @@ void EndPeer(MonitorServer* s, QivKestoMonitorLoc* m, int event)
         s->queued = 0;
         s->peerEnded = true;
     }
-    qivPkxServer_Close(s->pkx);
+    // The listener stays: a peer that connects meanwhile waits in its queue
+    // and is taken once this session has ended.
+    qivPkxServer_CloseConnection(s->pkx);
     // What the teardown writes (the racks' ends) is this peer's too, so the
     // next one waits for it (bounded, should the runtime's thread stand).
     bool ended = false;
@@ -124,10 +128,42 @@ void EndPeer(MonitorServer* s, QivKestoMonitorLoc* m, int event)
         qivErr_Notify(QIV_ERR_LEVEL_WARNING,
                       "W2025011518:The last peer's session has not ended after five seconds; the next peer is taken.");
     // Reported once the next peer can connect.
-    const bool listening = !s->stopping && Listen(s);
+    bool listening = false;
+    if (!s->stopping && qivPkxServer_IsListening(s->pkx)) {
+        qivPkxServer_StartWaitForNextConnection(s->pkx);
+        listening = qivPkxServer_IsListening(s->pkx);
+    }
+    if (!s->stopping && !listening)
+        listening = Listen(s);
     Report(event, "");
     if (listening)
         ReportListening(s);
+}
+
+// The peer's input ended, or it asked to end its session: what it sent
+// before is executed and what that wrote is sent before its session ends as
+// any other's (each wait bounded, should the runtime's thread stand).
+void FinishPeer(MonitorServer* s, QivKestoMonitorLoc* m)
+{
+    for (int i = 0; i < 1000 && !s->stopping; ++i) {
+        {
+            std::lock_guard<QivCsMutex> guard(s->queueLock);
+            if (s->queue.empty() && !s->executing)
+                break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    for (int i = 0; m != nullptr && m->GetSendRingBuffer() != nullptr && i < 200 && !s->stopping; ++i) {
+        qivKestoMonitor_LockSendBuffer();
+        const std::int32_t waiting = qivSjRbf_GetNumData(m->GetSendRingBuffer(), QIVSJ_LINE_DATA);
+        qivKestoMonitor_UnlockSendBuffer();
+        if (waiting <= 0)
+            break;
+        qivEvent_Set(s->wake);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    // EndPeer takes the send lock, so a send in progress completes first.
+    EndPeer(s, m, 2);
 }
 
 void ReceiveThread(void* argument)
@@ -178,15 +214,23 @@ void ReceiveThread(void* argument)
         if (state != QIV_PKX_STATE_RECEIVED)
             continue;
         const int size = qivPkxServer_GetReceivedSize(s->pkx);
-        if (size <= 0 || !qivPkxServer_GetReceivedData(s->pkx, piece.data(), static_cast<int>(piece.size()))) {
+        if (size == 0) {
+            // The end of the peer's input ends its requests, not the
+            // answers to those it sent; a packet left partial is dropped.
+            peer = false;
+            FinishPeer(s, m);
+            continue;
+        }
+        if (size < 0 || !qivPkxServer_GetReceivedData(s->pkx, piece.data(), static_cast<int>(piece.size()))) {
             peer = false;
             EndPeer(s, m, 2);
             continue;
         }
         assembly.insert(assembly.end(), piece.begin(), piece.begin() + size);
         bool broken = false;
+        bool farewell = false;
         std::size_t at = 0;
-        while (assembly.size() - at >= 4) {
+        while (assembly.size() - at >= 4 && !farewell) {
             const std::int64_t declared = qivKestoPacket_Be32(assembly.data() + at);
             if (declared < QIVKESTO_PACKET_HEADER_SIZE || declared > kMaxPacket) {
                 broken = true;
@@ -194,6 +238,8 @@ void ReceiveThread(void* argument)
             }
             if (assembly.size() - at < static_cast<std::size_t>(declared))
                 break;
+            const std::uint8_t* kind = assembly.data() + at + 4;
+            farewell = (kind[0] << 8 | kind[1]) == QIVKESTO_PACKET_DISCONNECT;
             std::lock_guard<QivCsMutex> guard(s->queueLock);
             s->queue.emplace_back(assembly.begin() + static_cast<std::ptrdiff_t>(at),
                                   assembly.begin() + static_cast<std::ptrdiff_t>(at + declared));
@@ -201,6 +247,13 @@ void ReceiveThread(void* argument)
             at += static_cast<std::size_t>(declared);
         }
         assembly.erase(assembly.begin(), assembly.begin() + static_cast<std::ptrdiff_t>(at));
+        if (farewell) {
+            // A disconnect ends the session as the peer's close does:
+            // nothing it sends after it is read.
+            peer = false;
+            FinishPeer(s, m);
+            continue;
+        }
         if (broken) {
             // A packet that can never complete: only this connection ends.
             qivErr_Notify(QIV_ERR_LEVEL_ERROR,
@@ -354,6 +407,7 @@ int qivKestoExMonitor_ExecuteReceivedPackets()
                 packet = std::move(s->queue.front());
                 s->queue.pop_front();
                 s->queued -= static_cast<std::int64_t>(packet.size());
+                s->executing = true;
             }
         }
         if (ended) {
@@ -366,6 +420,10 @@ int qivKestoExMonitor_ExecuteReceivedPackets()
             continue;
         }
         qivKestoMonitor_ExecutePacket(m, packet.data(), static_cast<std::int64_t>(packet.size()), true);
+        {
+            std::lock_guard<QivCsMutex> guard(s->queueLock);
+            s->executing = false;
+        }
         ++executed;
     }
     return executed;

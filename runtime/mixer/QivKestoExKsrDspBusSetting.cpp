@@ -481,6 +481,19 @@ bool FirstMissingBusWarning(std::int32_t rackId, std::uint16_t nameIndex, bool a
     return true;
 }
 
+void ForgetMissingBusWarningsOf(const char* owner)
+{
+    std::lock_guard<std::mutex> guard(g_missingBuses.lock);
+    std::int32_t kept = 0;
+    for (std::int32_t i = 0; i < g_missingBuses.count; ++i) {
+        const MissingBusWarning& e = g_missingBuses.entries[i];
+        if (!e.attached && std::strncmp(e.owner, owner, sizeof e.owner - 1) == 0)
+            continue;
+        g_missingBuses.entries[kept++] = e;
+    }
+    g_missingBuses.count = kept;
+}
+
 void ForgetMissingBusWarnings()
 {
     std::lock_guard<std::mutex> guard(g_missingBuses.lock);
@@ -993,6 +1006,12 @@ void qivKestoExKsrRack_WarnMissingBus(std::int32_t rackId, std::uint16_t nameInd
                       "sounds sent to it play on the rack's output.",
                       busName, owner, rackId);
     qivErr_Notify(QIV_ERR_LEVEL_WARNING, text);
+}
+
+void qivKestoExKsrRack_ForgetMissingBusWarningsOf(const char* cueSheetName)
+{
+    if (cueSheetName != nullptr)
+        ForgetMissingBusWarningsOf(cueSheetName);
 }
 
 const char* qivKestoExKsr_GetBusNameOfNumber(std::uint16_t busNumber)

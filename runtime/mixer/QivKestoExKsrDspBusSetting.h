@@ -60,6 +60,9 @@ std::uint16_t qivKestoExKsrRack_GetSendBusOfNameIndex(std::int32_t rackId, std::
 // Warns that sounds sent to a missing bus play on the rack's output: once
 // per setting attached, or on a rack without one, once per cue sheet.
 void qivKestoExKsrRack_WarnMissingBus(std::int32_t rackId, std::uint16_t nameIndex, const char* cueSheetName);
+// A cue sheet loaded (again) is warned about once more: each load is another
+// peer's or another scene's, who has not read the warning.
+void qivKestoExKsrRack_ForgetMissingBusWarningsOf(const char* cueSheetName);
 // The name of a bus number for sends by name: rack 0's setting, else the
 // fixed names; null for none.
 const char* qivKestoExKsr_GetBusNameOfNumber(std::uint16_t busNumber);

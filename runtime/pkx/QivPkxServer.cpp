@@ -134,33 +134,37 @@ void PkxStartReadLocked(QivPkxServer* server)
 void PkxWaitThread(void* argument)
 {
     auto* server = static_cast<QivPkxServer*>(argument);
+    PkxSocket::SocketHandle listener;
     {
         PkxLock guard(server->lock);
         if (server->closing)
             return;
         server->state = QIV_PKX_STATE_WAITING;
         server->changed.notify_all();
+        listener = server->sockets->listener;
     }
-    const PkxSocket::SocketHandle listener = PkxSocket::OpenTcpSocket();
+    // A listener kept from the last connection takes the next one.
     if (listener == PkxSocket::kNoSocket) {
-        PkxFailUnlessClosing(server);
-        return;
-    }
-    {
-        // Kept in the record at once, so Close can wake the accept below.
-        PkxLock guard(server->lock);
-        if (server->closing) {
-            PkxSocket::CloseSocket(listener);
+        listener = PkxSocket::OpenTcpSocket();
+        if (listener == PkxSocket::kNoSocket) {
+            PkxFailUnlessClosing(server);
             return;
         }
-        server->sockets->listener = listener;
-    }
-    if (!PkxSocket::SetSocketReuseAddress(listener) || !PkxSocket::BindSocket(listener, server->address, server->port)
-        || !PkxSocket::ListenOnSocket(listener, 1)) {
-        PkxFailUnlessClosing(server);
-        return;
-    }
-    {
+        {
+            // Kept in the record at once, so Close can wake the accept below.
+            PkxLock guard(server->lock);
+            if (server->closing) {
+                PkxSocket::CloseSocket(listener);
+                return;
+            }
+            server->sockets->listener = listener;
+        }
+        if (!PkxSocket::SetSocketReuseAddress(listener)
+            || !PkxSocket::BindSocket(listener, server->address, server->port)
+            || !PkxSocket::ListenOnSocket(listener, 1)) {
+            PkxFailUnlessClosing(server);
+            return;
+        }
         PkxLock guard(server->lock);
         server->listening = true;
         server->changed.notify_all();
@@ -188,15 +192,16 @@ void PkxWaitThread(void* argument)
     PkxStartReadLocked(server);
 }
 
-// Ends both threads, then closes both sockets; under the control lock.
-bool PkxCloseLocked(QivPkxServer* server)
+// Ends both threads, then closes the connection and, unless it is kept, the
+// listener; under the control lock.
+bool PkxCloseLocked(QivPkxServer* server, bool keepListener = false)
 {
     PkxSocket::SocketHandle listener;
     PkxSocket::SocketHandle connection;
     {
         PkxLock guard(server->lock);
         server->closing = true;
-        listener = server->sockets->listener;
+        listener = keepListener ? PkxSocket::kNoSocket : server->sockets->listener;
         connection = server->sockets->connection;
     }
     // Shut down, not closed, while the threads may still use them: a closed
@@ -222,13 +227,27 @@ bool PkxCloseLocked(QivPkxServer* server)
     if (connection != PkxSocket::kNoSocket)
         closed = PkxSocket::CloseSocket(connection) && closed;
     PkxLock guard(server->lock);
+    const PkxSocket::SocketHandle kept = keepListener ? server->sockets->listener : PkxSocket::kNoSocket;
     *server->sockets = QivPkxSockets{};
+    server->sockets->listener = kept;
     server->receivedSize = 0;
-    server->listening = false;
+    server->listening = server->listening && kept != PkxSocket::kNoSocket;
     server->state = closed ? QIV_PKX_STATE_IDLE : QIV_PKX_STATE_ERROR;
     server->changed.notify_all();
     server->closing = false;
     return closed;
+}
+
+// Under the control lock.
+void PkxStartWaitThreadLocked(QivPkxServer* server)
+{
+    server->waitThread = qivThread_Create(server->waitThreadArea, sizeof server->waitThreadArea, PkxWaitThread,
+                                          server, "qivPkxServer_StartWaitForConnection");
+    if (server->waitThread == nullptr) {
+        PkxLock guard(server->lock);
+        server->state = QIV_PKX_STATE_ERROR;
+        server->changed.notify_all();
+    }
 }
 
 bool PkxHoldsThreadsOrSockets(QivPkxServer* server)
@@ -279,13 +298,36 @@ void qivPkxServer_StartWaitForConnection(QivPkxServer* server, const char* addre
     if (address != nullptr && std::strlen(address) < kPkxAddressSize)
         std::strcpy(server->address, address);
     server->port = port;
-    server->waitThread = qivThread_Create(server->waitThreadArea, sizeof server->waitThreadArea, PkxWaitThread,
-                                          server, "qivPkxServer_StartWaitForConnection");
-    if (server->waitThread == nullptr) {
+    PkxStartWaitThreadLocked(server);
+}
+
+void qivPkxServer_StartWaitForNextConnection(QivPkxServer* server)
+{
+    if (server == nullptr)
+        return;
+    PkxLock control(server->control);
+    bool kept = false;
+    {
         PkxLock guard(server->lock);
-        server->state = QIV_PKX_STATE_ERROR;
-        server->changed.notify_all();
+        kept = server->listening && server->sockets->listener != PkxSocket::kNoSocket && server->waitThread == nullptr
+               && server->readThread == nullptr && server->sockets->connection == PkxSocket::kNoSocket;
+        if (kept) {
+            // Waiting from here on, so no poll sees the server idle between.
+            server->state = QIV_PKX_STATE_WAITING;
+            server->changed.notify_all();
+        }
     }
+    if (!kept && PkxHoldsThreadsOrSockets(server))
+        PkxCloseLocked(server);
+    PkxStartWaitThreadLocked(server);
+}
+
+bool qivPkxServer_CloseConnection(QivPkxServer* server)
+{
+    if (server == nullptr)
+        return false;
+    PkxLock control(server->control);
+    return PkxCloseLocked(server, true);
 }
 
 int qivPkxServer_StartReadThread(QivPkxServer* server)

@@ -67,6 +67,15 @@ int qivPkxServer_Send(QivPkxServer* server, const void* data, int length, bool w
 // Closes both sockets and ends both threads: idle and true when the sockets
 // closed cleanly, else the error state and false.
 bool qivPkxServer_Close(QivPkxServer* server);
+// Ends the read thread and closes the connection but keeps the listener,
+// which holds on to a peer that connects meanwhile: idle and still
+// listening; true when the connection closed cleanly.
+bool qivPkxServer_CloseConnection(QivPkxServer* server);
+// With a kept listener, starts the thread that takes its next connection (a
+// peer that waits already is taken at once), the state "waiting" on return;
+// without one, as qivPkxServer_StartWaitForConnection with the address and
+// port kept.
+void qivPkxServer_StartWaitForNextConnection(QivPkxServer* server);
 // Waits until the state is no longer `status`, at most the time given; the
 // state then.
 int qivPkxServer_WaitWhileStatus(QivPkxServer* server, int status, int timeoutMilliseconds);

@@ -40,7 +40,8 @@ TEST_P(ConsoleEndToEnd, Scenario)
 
 INSTANTIATE_TEST_SUITE_P(Runs, ConsoleEndToEnd,
                          testing::Values("pipe", "pty", "game-ends", "signals", "no-game", "missing-csv-folder", "bad-records",
-                                         "runtime-messages", "broken-packets"),
+                                         "runtime-messages", "broken-packets", "signals-before-recording",
+                                         "broken-after-version"),
                          [](const testing::TestParamInfo<const char*>& info) {
                              std::string name;
                              for (const char* c = info.param; *c != '\0'; ++c)

@@ -404,6 +404,28 @@ def scenario_signals():
     closed_log(folder, "Ctrl+C")
 
 
+def scenario_signals_before_recording():
+    """A signal while the console waits for a game that does not answer, or
+    before it has tried to connect, ends it with a line naming the signal and
+    leaves no file behind, in -csv mode too."""
+    for signal_number, name, stream, wait in ((signal.SIGTERM, "SIGTERM", "err", "Try Connection."),
+                                              (signal.SIGINT, "SIGINT", "err", "Try Connection."),
+                                              (signal.SIGTERM, "SIGTERM", "out", "QIV Kesto Profiler Ver.")):
+        what = "%s after \"%s\"" % (name, wait)
+        fake, port = start_fake("--silent")
+        root = tempfile.mkdtemp(prefix="qiv-console-waiting-")
+        run = console("-i", "127.0.0.1", "-p", str(port), "-r", root + "/", "-n", "waiting", "-csv")
+        # The first line comes once the handlers are in place.
+        check(getattr(run, stream).wait_for(wait), "%s: never said it:%s" % (what, run.report()))
+        run.process.send_signal(signal_number)
+        code = run.finish(timeout=10)
+        fake.close_input()
+        fake.finish()
+        check(code == 0, "%s: the console ended with %d:%s" % (what, code, run.report()))
+        check("Interrupted (%s)\n" % name in run.out.value(), "%s: the signal is not named:%s" % (what, run.report()))
+        check(os.listdir(root) == [], "%s: left %s" % (what, os.listdir(root)))
+
+
 def scenario_game_ends():
     root = tempfile.mkdtemp(prefix="qiv-console-end-")
 
@@ -494,6 +516,30 @@ def scenario_broken_packets():
         check(cause in run.err.value(), "%s: the cause is not named:%s" % (script, run.report()))
 
 
+def scenario_broken_after_version():
+    """A malformed packet right after the version's answer ends the recording
+    the same way every time: the connection succeeds, the packet is named,
+    the log folder holds what came, and no send fails after it."""
+    causes = {"short": "Refused a packet of 8 bytes", "long": "Refused a packet of 2147483648 bytes"}
+    for script, cause in causes.items():
+        for attempt in range(8):
+            root = tempfile.mkdtemp(prefix="qiv-console-early-broken-")
+            fake, port = start_fake("--after-version", script)
+            run = console("-i", "127.0.0.1", "-p", str(port), "-r", root + "/", "-n", "early", "-qt")
+            code = run.finish()
+            fake.close_input()
+            fake.finish()
+            what = "%s, run %d" % (script, attempt)
+            check(code == 0, "%s: the console ended with %d:%s" % (what, code, run.report()))
+            check("Connection Successed" in run.err.value() and cause in run.err.value(),
+                  "%s: the cause is not named after the connection:%s" % (what, run.report()))
+            check("Failed Connection" not in run.err.value() and "Cannot send" not in run.err.value(),
+                  "%s: a second outcome:%s" % (what, run.report()))
+            check("Message : The connection point has been terminated.\n" in run.out.value(),
+                  "%s: no end of the connection:%s" % (what, run.report()))
+            usable_folder(os.path.join(root, "early"))
+
+
 SCENARIOS = {
     "pipe": scenario_pipe,
     "pty": scenario_pty,
@@ -504,6 +550,8 @@ SCENARIOS = {
     "bad-records": scenario_bad_records,
     "runtime-messages": scenario_runtime_messages,
     "broken-packets": scenario_broken_packets,
+    "signals-before-recording": scenario_signals_before_recording,
+    "broken-after-version": scenario_broken_after_version,
 }
 
 if __name__ == "__main__":

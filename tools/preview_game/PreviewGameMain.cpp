@@ -11,8 +11,10 @@
 // plays on the device QIV_AUDIO_OUT names. It prints "listening on
 // <address>:<port>" each time it listens (at its start, and once a peer has
 // gone and its session ended) and "peer connected from <address>" for each
-// peer, and ends cleanly on a disconnect packet, on SIGTERM or
-// SIGINT, and, when its standard input is a terminal or a pipe, at the end
+// peer. A peer's session ends with its disconnect packet or its closed
+// connection, after what it sent before is answered; the game listens on and
+// takes a peer that connected meanwhile. It ends cleanly on SIGTERM or
+// SIGINT and, when its standard input is a terminal or a pipe, at the end
 // of its input (from the null device, a file or no input at all, as a
 // service manager or a script's background job starts it, the input is
 // not read). Exit code 0 on a clean end, 1 on any failure.
@@ -158,6 +160,9 @@ void FlushToPeer()
 
 int main(int argc, char** argv)
 {
+    // SIGTERM and SIGINT are kept for the loop from the first moment, which
+    // then ends the game cleanly whenever they came.
+    Qivx::Platform::InterruptDeferral deferral;
     Qivx::Platform::FailWritesPastFileSizeLimit();  // a write past `ulimit -f` fails, not the program
     std::string address = "127.0.0.1";
     bool portGiven = false;
@@ -242,9 +247,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "preview_game: %s\n", error.c_str());
         return 1;
     }
-    // SIGTERM is kept for the loop, which then ends as cleanly as a
-    // disconnect does.
-    Qivx::Platform::InterruptDeferral deferral;
     qivKesto_SetUserMallocFunction(Allocate, nullptr);
     qivKesto_SetUserFreeFunction(Free, nullptr);
     qivErr_SetCallback(ReportRuntimeMessage);
@@ -314,8 +316,10 @@ int main(int argc, char** argv)
         // The interrupt is taken whatever else ends the loop: left pending,
         // it would end the process when the deferral goes.
         const bool interrupted = Qivx::Platform::TakePendingInterrupt() != 0;
+        // A disconnect ends the peer's session only, as its close does.
+        qivKestoExMonitor_TakeDisconnectRequest();
         toldToStop = gInputEnded.load() || interrupted;
-        ended = qivKestoExMonitor_TakeDisconnectRequest() || toldToStop;
+        ended = toldToStop;
         next += period;
         std::this_thread::sleep_until(next);
     }

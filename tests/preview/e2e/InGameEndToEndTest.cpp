@@ -143,6 +143,9 @@ open('stopped', 'w').close()
     const std::string output = tool.Output();
     EXPECT_TRUE(Has(output, "[Preview]Stop the In-Game Preview")) << output;
     EXPECT_TRUE(Has(output, "[Preview]The In-Game Preview has been stopped.")) << output;
+    // The tool's goodbye ends its session; the game ends with its input.
+    EXPECT_EQ(game.WaitForLine("peer disconnected"), "peer disconnected") << game.Lines();
+    game.CloseInput();
     EXPECT_EQ(game.WaitForLine("ended"), "ended") << game.Lines();
     EXPECT_EQ(game.Finish(), 0) << game.Errors();
 

@@ -298,6 +298,9 @@ TEST_F(PreviewEndToEnd, AGameOverTcpPlaysWhatTheToolSendsAndTheRuntimeInProcessR
         EXPECT_TRUE(result.ok) << result.failure << "\n" << game.Errors();
         EXPECT_FALSE(result.endedDuringUpdate) << "the update does not stop the cue";
         EXPECT_EQ(qivKestoPreview_Close(&iface, id), 1);
+        // The tool's goodbye ends its session, not the game.
+        EXPECT_EQ(game.WaitForLine("peer disconnected"), "peer disconnected") << game.Errors();
+        game.CloseInput();
         EXPECT_EQ(game.WaitForLine("ended"), "ended");
         EXPECT_EQ(game.Finish(), 0) << game.Errors();
     }
@@ -502,6 +505,8 @@ TEST_F(PreviewEndToEnd, TheGameDropsHostilePeersAndServesTheNextOne)
     ASSERT_NE(c->BuildAndSendPacket(QIVKESTO_PACKET_COMMAND, 0, 0, 0, 0, 1094, address.Bytes(), 1, &address), 0);
     EXPECT_TRUE(game.WaitForErrorText("W2025011512:The preview command 1094")) << game.Errors();
     EXPECT_EQ(qivKestoPreview_Close(&iface, id), 1);
+    EXPECT_EQ(game.WaitForLine("peer disconnected"), "peer disconnected") << game.Errors();
+    game.CloseInput();
     EXPECT_EQ(game.Finish(), 0) << game.Errors();
 }
 

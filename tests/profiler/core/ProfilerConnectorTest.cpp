@@ -358,3 +358,55 @@ TEST(ProfilerConnectorConcurrency, BrokenPacketsEndTheConnectionWithAMessage)
 }
 
 } // namespace
+
+namespace {
+
+// A broken packet in the same read as the version's answer: the answer
+// decides the connection, the loss is reported once after it, and the
+// logging commands that follow send nothing and report nothing.
+TEST(ProfilerConnectorConcurrency, ABrokenPacketRightAfterTheAnswerIsALossAfterAConnection)
+{
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE(round);
+        FakeMonitor::Script script;
+        script.afterVersion = FakeMonitor::Header(QIVKESTO_PACKET_LOG_RECORD, 8);
+        FakeMonitor monitor(script);
+        Owner owner;
+        ConnectorTo connector(monitor);
+        owner.Attach(connector);
+        ASSERT_TRUE(connector.Connect()) << owner.AllMessages();
+        connector.StartLog(-1);
+        ASSERT_TRUE(owner.WaitForDisconnect()) << owner.AllMessages();
+        connector.StopLog();
+        connector.Close();
+        const std::string said = owner.AllMessages();
+        EXPECT_LT(said.find("Connection Successed"), said.find("Refused a packet of 8 bytes")) << said;
+        EXPECT_EQ(said.find("Cannot send"), std::string::npos) << said;
+        EXPECT_EQ(owner.disconnects, 1);
+    }
+}
+
+// The cancel check ends the wait for a monitor that never answers.
+TEST(ProfilerConnectorConcurrency, TheCancelCheckEndsTheWaitForTheAnswer)
+{
+    FakeMonitor::Script script;
+    script.silent = true;
+    FakeMonitor monitor(script);
+    Owner owner;
+    ConnectorTo connector(monitor);
+    owner.Attach(connector);
+    std::atomic<bool> cancel{false};
+    connector.SetCancelCheck([&] { return cancel.load(); });
+    std::thread canceling([&] {
+        monitor.WaitForKind(QIVKESTO_PACKET_VERSION, kPatience);
+        cancel = true;
+    });
+    EXPECT_FALSE(connector.Connect());
+    canceling.join();
+    EXPECT_EQ(owner.messages.back(), "TryConnection Canceled.") << owner.AllMessages();
+    EXPECT_FALSE(connector.IsConnected());
+    EXPECT_TRUE(monitor.WaitForPeerClose(kPatience));
+    EXPECT_EQ(owner.disconnects, 0);
+}
+
+} // namespace

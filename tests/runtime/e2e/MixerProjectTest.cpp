@@ -254,6 +254,12 @@ TEST_F(MixerProject, ACueSentToABusTheRackDoesNotHaveIsHeardOnTheOutput)
     std::vector<std::string> told = warnings("W2026122911");
     ASSERT_EQ(told.size(), 1u) << ::testing::PrintToString(errors.Messages());
     EXPECT_NE(told[0].find("Bus \"EQ\" of cue sheet \"BGM\" is not on rack 0"), std::string::npos) << told[0];
+    // Loaded again, as by the next peer of a game, the cue sheet is warned
+    // about again, once.
+    ASSERT_TRUE(session.ReloadCueSheet("BGM"));
+    for (const char* cue : {"sine1k", "tone4k"})
+        EXPECT_NEAR(level(cue), dry, 0.1) << cue;
+    EXPECT_EQ(warnings("W2026122911").size(), 2u) << ::testing::PrintToString(errors.Messages());
 
     qivKestoExKsrRack_AttachDspBusSetting(0, "Bare", nullptr, 0);
     ASSERT_TRUE(qivKestoExKsrRack_HasDspBusSetting(0));

@@ -39,8 +39,10 @@ SampleSession::SampleSession(const SampleProjectBuild& build, std::int32_t voice
         const std::int32_t workSize = qivKestoExKcb_CalculateWorkSize(sheet.bytes.data(), size);
         sheet.work.resize(static_cast<std::size_t>(std::max(workSize, 0)));
         const std::filesystem::path kwb = build.outputs / (entry.path().stem().string() + ".kwb");
+        if (std::filesystem::exists(kwb))
+            sheet.kwb = kwb;
         sheet.kcb = qivKestoExKcb_LoadKcbData(sheet.bytes.data(), size, nullptr,
-                                              std::filesystem::exists(kwb) ? kwb.c_str() : nullptr, sheet.work.data(),
+                                              sheet.kwb.empty() ? nullptr : sheet.kwb.c_str(), sheet.work.data(),
                                               static_cast<std::int32_t>(sheet.work.size()));
         if (sheet.kcb == nullptr)
             return;
@@ -82,6 +84,24 @@ QivKestoExKcbHn SampleSession::CueSheet(const std::string& name) const
 {
     const auto found = sheets_.find(name);
     return found != sheets_.end() ? found->second.kcb : nullptr;
+}
+
+bool SampleSession::ReloadCueSheet(const std::string& name)
+{
+    const auto found = sheets_.find(name);
+    if (found == sheets_.end() || found->second.kcb == nullptr)
+        return false;
+    Sheet& sheet = found->second;
+    qivKestoExKcb_Release(sheet.kcb);
+    sheet.kcb = qivKestoExKcb_LoadKcbData(sheet.bytes.data(), static_cast<std::int64_t>(sheet.bytes.size()), nullptr,
+                                          sheet.kwb.empty() ? nullptr : sheet.kwb.c_str(), sheet.work.data(),
+                                          static_cast<std::int32_t>(sheet.work.size()));
+    if (sheet.kcb == nullptr)
+        return false;
+    for (std::int32_t i = 0; qivKestoExKcb_GetStreamBankName(sheet.kcb, i) != nullptr; ++i)
+        if (!OfflineHarness::WaitForBank(qivKestoExKcb_GetStreamBank(sheet.kcb, i)))
+            return false;
+    return true;
 }
 
 QivKestoExPlayerHn SampleSession::NewPlayer(bool ownSends)

@@ -27,6 +27,9 @@ public:
 
     bool Started() const { return started_; }
     QivKestoExKcbHn CueSheet(const std::string& name) const;
+    // Releases the cue sheet and loads it again, as a game does between
+    // scenes or a new peer does; false when it does not load.
+    bool ReloadCueSheet(const std::string& name);
     // A player whose sounds reach bus 0, the master bus (or, with
     // `ownSends`, a plain player: its cues reach only the buses their bus
     // maps name, or the rack's output where the rack has none of them).
@@ -50,7 +53,9 @@ private:
         std::vector<std::uint8_t> bytes;
         std::vector<unsigned char> work;
         QivKestoExKcbHn kcb = nullptr;
+        std::filesystem::path kwb;
     };
+
     std::map<std::string, Sheet> sheets_;
     std::vector<QivKestoExPlayerHn> players_;
     std::vector<float> frames_;

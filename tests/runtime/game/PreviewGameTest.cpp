@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -52,6 +53,8 @@ public:
     RawPeer& operator=(const RawPeer&) = delete;
     bool Connected() const { return socket_ != Net::kNoSocket; }
     bool Send(const Bytes& packet) { return Net::SendAllToSocket(socket_, packet.data(), packet.size()); }
+    // The end of what it sends; it still reads.
+    bool EndInput() { return Net::ShutdownSocketSending(socket_); }
     // Receives until the packets received so far satisfy `enough`, the game
     // closes the connection or the time for a hang is up; every packet.
     const std::vector<Bytes>& ReceiveUntil(const std::function<bool(const std::vector<Bytes>&)>& enough)
@@ -203,6 +206,8 @@ TEST_F(PreviewGameTest, ACueSheetReleasedBehindAPlayersSelectionIsReadByNeitherA
     ASSERT_NE(c->StartLogging(kEveryCategory), 0);
     EXPECT_TRUE(WaitUntil([] { return gLogRecords.load() > 0; }, kPatience)) << game.Errors();
     EXPECT_EQ(qivKestoPreview_Close(&iface, id), 1);
+    EXPECT_EQ(game.WaitForLine("peer disconnected"), "peer disconnected") << game.Errors();
+    game.CloseInput();
     EXPECT_EQ(game.WaitForLine("ended"), "ended") << game.Errors();
     EXPECT_EQ(game.Finish(), 0) << game.Errors();
     EXPECT_FALSE(Has(game.Errors(), "AddressSanitizer")) << game.Errors();
@@ -254,6 +259,84 @@ TEST_F(PreviewGameTest, APeerThatSetsUpAndLogsGetsNoFalseErrorAndItsSessionEndsW
     EXPECT_EQ(game.Finish(), 0) << game.Errors();
 }
 
+// Script runs one after another, as a tool's scripts reach the game: each
+// asks for the version, sends a few packets and ends with a disconnect
+// packet, closing at once or once the game has closed; the next connects the
+// moment the last one has gone, or while it is still connected, and waits in
+// the listener's queue. Every one is answered, the game outlives all of them
+// and listens after each.
+TEST_F(PreviewGameTest, AGameOutlivesEveryPeerAndServesOneThatConnectsTheMomentTheLastOneGoes)
+{
+    GameProcess game(0, "null");
+    ASSERT_TRUE(game.Started());
+    const std::uint16_t port = ListeningPort(game);
+    ASSERT_NE(port, 0) << game.Errors();
+    const auto versionAnswered = [](const std::vector<Bytes>& got) {
+        return CountOfKind(got, QIVKESTO_PACKET_VERSION) > 0;
+    };
+    // Every third run connects the next peer early, the last one too.
+    constexpr int kRuns = 50;
+    static_assert(kRuns % 3 == 2);
+    std::unique_ptr<RawPeer> waiting;
+    for (int run = 0; run < kRuns; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        std::unique_ptr<RawPeer> peer = waiting != nullptr ? std::move(waiting) : std::make_unique<RawPeer>(port);
+        ASSERT_TRUE(peer->Connected()) << game.Errors();
+        ASSERT_TRUE(peer->Send(PacketBuilder(QIVKESTO_PACKET_VERSION, 0, QIVKESTO_PROTOCOL_VERSION).Build()));
+        EXPECT_EQ(CountOfKind(peer->ReceiveUntil(versionAnswered), QIVKESTO_PACKET_VERSION), 1u) << game.Errors();
+        peer->Send(PacketBuilder(QIVKESTO_PACKET_CONNECT).Build());
+        peer->Send(PacketBuilder(QIVKESTO_PACKET_COMMAND, 1000).Build());
+        peer->Send(PacketBuilder(QIVKESTO_PACKET_LOG_STOP).Build());
+        if (run % 3 == 1)
+            waiting = std::make_unique<RawPeer>(port);
+        peer->Send(PacketBuilder(QIVKESTO_PACKET_DISCONNECT).Build());
+        if (run % 2 == 0)
+            EXPECT_TRUE(peer->WaitForClose()) << game.Errors();
+        peer.reset();
+        ASSERT_TRUE(game.Running()) << game.Lines() << game.Errors();
+    }
+    // The last session's end, then the game listens again.
+    std::string last;
+    for (int listening = 0; listening < kRuns; ++listening) {
+        last = game.WaitForLine("listening on");
+        ASSERT_NE(last, "") << listening << "\n" << game.Lines() << game.Errors();
+    }
+    EXPECT_EQ(last, "listening on 127.0.0.1:" + std::to_string(port));
+    EXPECT_TRUE(game.Running());
+    // The last run left a peer waiting.
+    ASSERT_NE(waiting, nullptr);
+    ASSERT_TRUE(waiting->Send(PacketBuilder(QIVKESTO_PACKET_VERSION, 0, QIVKESTO_PROTOCOL_VERSION).Build()));
+    EXPECT_EQ(CountOfKind(waiting->ReceiveUntil(versionAnswered), QIVKESTO_PACKET_VERSION), 1u) << game.Errors();
+    waiting.reset();
+    game.Signal(SIGTERM);
+    EXPECT_EQ(game.WaitForLine("ended"), "ended") << game.Errors();
+    EXPECT_EQ(game.Finish(), 0) << game.Errors();
+}
+
+// A peer that ends its input right after its request, as a script's client
+// that half-closes does: the request is answered before the game closes the
+// connection, however soon the end follows it.
+TEST_F(PreviewGameTest, ARequestFollowedByTheEndOfThePeersInputIsAnswered)
+{
+    GameProcess game(0, "null");
+    ASSERT_TRUE(game.Started());
+    const std::uint16_t port = ListeningPort(game);
+    ASSERT_NE(port, 0) << game.Errors();
+    for (int run = 0; run < 20; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        RawPeer peer(port);
+        ASSERT_TRUE(peer.Connected());
+        ASSERT_TRUE(peer.Send(PacketBuilder(QIVKESTO_PACKET_VERSION, 0, QIVKESTO_PROTOCOL_VERSION).Build()));
+        ASSERT_TRUE(peer.EndInput());
+        EXPECT_TRUE(peer.WaitForClose()) << game.Errors();
+        EXPECT_EQ(KindsOf(peer.ReceiveUntil([](const std::vector<Bytes>&) { return true; })),
+                  std::vector<std::uint16_t>{QIVKESTO_PACKET_VERSION})
+            << game.Errors();
+    }
+    game.Signal(SIGTERM);
+    EXPECT_EQ(game.Finish(), 0) << game.Errors();
+}
+
 TEST_F(PreviewGameTest, APlayRunPrintsNoErrorOfItsOwnAndEveryWayToEndItExitsZero)
 {
     ASSERT_TRUE(Sample().ok) << Sample().log;
@@ -270,13 +353,14 @@ TEST_F(PreviewGameTest, APlayRunPrintsNoErrorOfItsOwnAndEveryWayToEndItExitsZero
              game.CloseInput();
              game.Signal(SIGTERM);
          }},
-        {"a disconnect packet",
+        {"SIGTERM after a peer's disconnect packet, which ends its session only",
          [](GameProcess& game, std::uint16_t port) {
              RawPeer peer(port);
              peer.Send(PacketBuilder(QIVKESTO_PACKET_DISCONNECT).Build());
-             // Held until the game has gone, which closes it: a peer that
-             // went first could end the session before the packet is read.
              EXPECT_TRUE(peer.WaitForClose()) << game.Errors();
+             EXPECT_EQ(game.WaitForLine("listening on"), "listening on 127.0.0.1:" + std::to_string(port));
+             EXPECT_TRUE(game.Running());
+             game.Signal(SIGTERM);
          }},
     };
     QTemporaryDir folder;

@@ -325,6 +325,37 @@ TEST_F(QivPkxServerTest, ConcurrencyCloseRacesAClientThatConnectsAndSends)
     EXPECT_EQ(PkxThreadsSettledAt(before), before);
 }
 
+// Between two connections the listener stays: a peer that connects while
+// the last one's connection closes waits in its queue and is taken next, on
+// the same port, and the server is never idle in between.
+TEST_F(QivPkxServerTest, ClosingAConnectionKeepsTheListenerForTheNextPeer)
+{
+    const PkxNet::SocketHandle first = ConnectClient();
+    ASSERT_NE(first, PkxNet::kNoSocket);
+    const std::uint16_t port = qivPkxServer_GetListeningPort(server_);
+    const PkxNet::SocketHandle waiting = PkxNet::ConnectSocket(kPkxLoopback, port);
+    ASSERT_NE(waiting, PkxNet::kNoSocket) << "the listener's queue takes the next peer";
+    clients_.push_back(waiting);
+    ASSERT_TRUE(PkxNet::SendAllToSocket(waiting, "second", 6));
+
+    EXPECT_TRUE(qivPkxServer_CloseConnection(server_));
+    EXPECT_EQ(qivPkxServer_GetStatus(server_), QIV_PKX_STATE_IDLE);
+    EXPECT_TRUE(qivPkxServer_IsListening(server_));
+    EXPECT_EQ(qivPkxServer_GetListeningPort(server_), port);
+    EXPECT_TRUE(SeesTheEnd(first)) << "the first peer's connection is closed";
+    qivPkxServer_StartWaitForNextConnection(server_);
+    EXPECT_NE(qivPkxServer_GetStatus(server_), QIV_PKX_STATE_IDLE);
+    ASSERT_TRUE(WaitForState(QIV_PKX_STATE_RECEIVED));
+    std::vector<char> copy(32, 'x');
+    ASSERT_TRUE(qivPkxServer_GetReceivedData(server_, copy.data(), static_cast<int>(copy.size())));
+    EXPECT_STREQ(copy.data(), "second");
+    EXPECT_EQ(qivPkxServer_GetListeningPort(server_), port);
+
+    // Closed whole, the port is free again.
+    EXPECT_TRUE(qivPkxServer_Close(server_));
+    EXPECT_FALSE(qivPkxServer_IsListening(server_));
+}
+
 TEST(QivPkxServerCreateTest, NeedsAWholeWorkArea)
 {
     ErrorCapture capture;

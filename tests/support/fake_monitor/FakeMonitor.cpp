@@ -66,8 +66,11 @@ void FakeMonitor::Run()
                 received_.push_back(packet);
             }
             changed_.notify_all();
-            if (header.kind == QIVKESTO_PACKET_VERSION && !script_.silent)
-                Send(Header(QIVKESTO_PACKET_VERSION, 32, script_.version));
+            if (header.kind == QIVKESTO_PACKET_VERSION && !script_.silent) {
+                std::vector<std::uint8_t> answer = Header(QIVKESTO_PACKET_VERSION, 32, script_.version);
+                answer.insert(answer.end(), script_.afterVersion.begin(), script_.afterVersion.end());
+                Send(answer);
+            }
             if (header.kind == QIVKESTO_PACKET_LOG_START && !script_.onLogStart.empty()) {
                 Send(script_.onLogStart);
                 if (script_.closeAfterSending)

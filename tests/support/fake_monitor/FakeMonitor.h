@@ -24,6 +24,8 @@ public:
         std::vector<std::uint8_t> onLogStart;
         // Ends the connection right after those bytes.
         bool closeAfterSending = false;
+        // Sent with the version's answer, in the same write.
+        std::vector<std::uint8_t> afterVersion;
     };
 
     explicit FakeMonitor(Script script);

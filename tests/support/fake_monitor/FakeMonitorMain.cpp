@@ -1,8 +1,10 @@
 // fake_monitor [--version <hex>] [--silent] [--send <script>] [--close-after]
+//              [--after-version <script>]
 //
 // The scripted monitor as a program of its own, for the console profiler's
 // tests: prints "listening on 127.0.0.1:<port>", answers the version request
-// (or not), sends the script's bytes (FakeMonitor::Scripted) when logging
+// (or not; with --after-version the script's bytes follow the answer at
+// once), sends the script's bytes (FakeMonitor::Scripted) when logging
 // starts (then ends the connection with --close-after) and ends when the
 // peer has gone or its input ends.
 #include "tests/support/fake_monitor/FakeMonitor.h"
@@ -26,6 +28,12 @@ int main(int argc, char** argv)
         } else if (arg == "--send" && i + 1 < argc) {
             script.onLogStart = FakeMonitor::Scripted(argv[++i]);
             if (script.onLogStart.empty()) {
+                std::fprintf(stderr, "fake_monitor: no script \"%s\"\n", argv[i]);
+                return 1;
+            }
+        } else if (arg == "--after-version" && i + 1 < argc) {
+            script.afterVersion = FakeMonitor::Scripted(argv[++i]);
+            if (script.afterVersion.empty()) {
                 std::fprintf(stderr, "fake_monitor: no script \"%s\"\n", argv[i]);
                 return 1;
             }

@@ -9,7 +9,6 @@
 #include "runtime/base/QivThread.h"
 #include "runtime/log/QivKestoExMonitor.h"
 #include "runtime/log/QivKestoLog.h"
-#include "runtime/mixer/QivKestoExKsrDspBusSetting.h"
 #include "runtime/data/QivKestoCueLimitWork.h"
 #include "runtime/voice/QivKestoCore.h"
 #include "runtime/voice/QivKestoExApiLock.h"
@@ -555,6 +554,12 @@ QivKestoExKcbObj* OpenKcb(void* data, std::int64_t size, const Plan& plan, void*
 
 } // namespace
 
+namespace {
+std::atomic<void (*)(const char*)> g_loadedHook{nullptr};
+} // namespace
+
+void qivKestoExKcb_SetLoadedHook(void (*loaded)(const char* cueSheetName)) { g_loadedHook.store(loaded); }
+
 QivKestoExKcbHn qivKestoExKcb_LoadKcbData(void* data, std::int64_t size, void* binder, const char* kwbPath, void* work,
                                           std::int32_t workSize)
 {
@@ -589,7 +594,8 @@ QivKestoExKcbHn qivKestoExKcb_LoadKcbData(void* data, std::int64_t size, void* b
         return nullptr;
     }
     LinkKcb(kcb);
-    qivKestoExKsrRack_ForgetMissingBusWarningsOf(qivKestoExKcb_GetName(kcb));
+    if (void (*loaded)(const char*) = g_loadedHook.load())
+        loaded(qivKestoExKcb_GetName(kcb));
     if (kwbPath != nullptr) {
         const char* bankName = qivKestoExKcb_GetStreamBankName(kcb, 0);
         if (bankName != nullptr)

@@ -142,6 +142,9 @@ const void* qivKestoExKcb_GetData(QivKestoExKcbHn kcb);
 QivKestoCueLimitWork* qivKestoExKcb_GetCueLimitWork(QivKestoExKcbObj* kcb);
 // The cue sheet's name; "" for null.
 const char* qivKestoExKcb_GetName(QivKestoExKcbHn kcb);
+// Called with a cue sheet's name each time one is loaded; the mixer (which
+// sits above the readers) installs it to warn again of that sheet's buses.
+void qivKestoExKcb_SetLoadedHook(void (*loaded)(const char* cueSheetName));
 void qivKestoExKcb_SetKey(QivKestoExKcbHn kcb, std::uint64_t key);
 std::uint64_t qivKestoExKcb_GetKey(QivKestoExKcbHn kcb);
 std::uint32_t qivKestoExKcb_GetFormatVersion(QivKestoExKcbHn kcb);

@@ -11,6 +11,7 @@
 #include "runtime/output/QivLorvChannelBinauralizer.h"
 #include "runtime/output/QivLorvPluginBinauralizer.h"
 #include "runtime/mixer/QivLorvSpatial.h"
+#include "runtime/data/QivKestoExKcb.h"
 #include "runtime/data/QivKestoExKcf.h"
 #include "runtime/voice/QivKestoExApiLock.h"
 #include "runtime/voice/QivKestoBinaural.h"
@@ -165,7 +166,11 @@ void qivKestoExKsr_ResolvePlayerBusSends()
         library->resolvePlayerBusSends();
 }
 
-void qivKestoExKsr_FollowKcf() { qivKestoExKcf_SetMixerUnregistering(qivKestoExKsr_OnKcfUnregistering); }
+void qivKestoExKsr_FollowKcf()
+{
+    qivKestoExKcf_SetMixerUnregistering(qivKestoExKsr_OnKcfUnregistering);
+    qivKestoExKcb_SetLoadedHook(qivKestoExKsrRack_ForgetMissingBusWarningsOf);
+}
 
 void qivKestoExKsr_EnableBinauralizer(std::int32_t on)
 {

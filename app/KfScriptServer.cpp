@@ -343,9 +343,17 @@ void KfScriptServer::Receive(std::uint64_t id)
     const long read = Platform::ReceiveWithoutWaiting(connection.socket, bytes.data() + connection.end, room);
     if (read == Platform::kSocketWouldWait)
         return;
-    // The client closed the connection, or it failed.
-    if (read <= 0) {
+    if (read < 0) {
         Remove(id);
+        return;
+    }
+    // The end of the client's requests, not of its replies.
+    if (read == 0) {
+        connection.inputEnded = true;
+        connection.readable->setEnabled(false);
+        if (HasWork(connection))
+            Schedule(id);
+        FinishIfDone(id);
         return;
     }
     connection.end += static_cast<std::size_t>(read);
@@ -399,6 +407,18 @@ void KfScriptServer::Flush(std::uint64_t id)
     // Requests held back while the client did not read may go on.
     if (HasWork(connection))
         Schedule(id);
+    FinishIfDone(id);
+}
+
+void KfScriptServer::FinishIfDone(std::uint64_t id)
+{
+    const auto found = connections_.find(id);
+    if (found == connections_.end())
+        return;
+    const Connection& connection = found->second;
+    if (connection.inputEnded && !connection.queued && !connection.serving &&
+        connection.unsentBegin == connection.unsent.size() && !HasWork(connection))
+        Remove(id);
 }
 
 // Whether the bytes held decide something: a whole frame, or a header that
@@ -455,19 +475,24 @@ void KfScriptServer::ServeOne(std::uint64_t id)
         return;
     }
     connection->begin += used;
-    if (!connection->readable->isEnabled() && HasRoom(*connection))
+    if (!connection->inputEnded && !connection->readable->isEnabled() && HasRoom(*connection))
         connection->readable->setEnabled(true);
-    // The rest of the body comes with later reads.
-    if (step == FrameStep::NeedMore)
+    // The rest of the body comes with later reads, or never once the input
+    // ended.
+    if (step == FrameStep::NeedMore) {
+        FinishIfDone(id);
         return;
+    }
     request_.assign(connection->received.data() + connection->begin - bodySize, bodySize);
 
     char* body = reply_.data() + kScriptServerHeaderSize;
+    connection->serving = true;
     const int length = handler_ ? handler_(request_, body, kScriptServerBufferSize) : 0;
     // The request may have run events in which the client went away.
     const auto found = connections_.find(id);
     if (found == connections_.end())
         return;
+    found->second.serving = false;
     const int size = std::max(0, std::min(length, kScriptServerBufferSize));
     const auto header = MakeFrameHeader(static_cast<std::uint32_t>(size));
     std::memcpy(reply_.data(), header.data(), header.size());
@@ -475,6 +500,7 @@ void KfScriptServer::ServeOne(std::uint64_t id)
         return;
     if (HasWork(found->second))
         Schedule(id);
+    FinishIfDone(id);
 }
 
 } // namespace Qivx::Zel2::QivKestoForge::KfScript

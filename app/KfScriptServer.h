@@ -20,7 +20,9 @@ namespace Qivx::Zel2::QivKestoForge::KfScript {
 // the main thread, in arrival order, as soon as it is complete. Bytes after
 // a frame's body begin the next frame. A client that breaks the frame rules
 // or sends a body larger than the buffer gets a framed error reply and only
-// its own connection is closed.
+// its own connection is closed. A client that ends its sending side still
+// gets the reply to every complete request it sent; a partial frame at the
+// end is dropped.
 //
 // A request costs one read and one write of its connection: the event loop
 // says which connection is ready, bytes are read straight into the
@@ -78,6 +80,11 @@ private:
         std::size_t unsentBegin = 0;
         ScriptServerFrameState frame;
         bool queued = false;
+        // A request of the connection is being answered.
+        bool serving = false;
+        // The client sent all it will: its complete requests are still
+        // answered, then the connection closes.
+        bool inputEnded = false;
     };
 
     void AcceptWaiting(std::uint64_t);
@@ -97,6 +104,8 @@ private:
     // had the time to read it.
     void Fail(std::uint64_t id, const std::string& message);
     void Remove(std::uint64_t id);
+    // Closes a connection whose input ended once every reply has left.
+    void FinishIfDone(std::uint64_t id);
     // False when the connection failed and is gone.
     bool Send(std::uint64_t id, const char* data, std::size_t length);
     static void Release(Notifier*& readable, Notifier*& writable);

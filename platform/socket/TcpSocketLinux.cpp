@@ -46,6 +46,11 @@ bool SetSocketNoDelay(SocketHandle socket)
     return ::setsockopt(Descriptor(socket), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) == 0;
 }
 
+bool SetSocketReceiveBuffer(SocketHandle socket, int bytes)
+{
+    return ::setsockopt(Descriptor(socket), SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes) == 0;
+}
+
 bool BindSocket(SocketHandle socket, const char* address, std::uint16_t port)
 {
     sockaddr_in local{};
@@ -303,6 +308,8 @@ const char* DescribeListenFailure(ListenStep step, int code)
 }
 
 bool ShutdownSocket(SocketHandle socket) { return ::shutdown(Descriptor(socket), SHUT_RDWR) == 0; }
+
+bool ShutdownSocketSending(SocketHandle socket) { return ::shutdown(Descriptor(socket), SHUT_WR) == 0; }
 
 bool CloseSocket(SocketHandle socket) { return ::close(Descriptor(socket)) == 0; }
 

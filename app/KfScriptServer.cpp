@@ -442,12 +442,23 @@ void KfScriptServer::Schedule(std::uint64_t id)
     Pump();
 }
 
+void KfScriptServer::ServeOthersWhile(const std::function<void()>& wait)
+{
+    ++servingOthers_;
+    // What came before the wait began is answered at once.
+    Pump();
+    wait();
+    --servingOthers_;
+}
+
 void KfScriptServer::Pump()
 {
     // A request that opens an event loop of its own must not have the next
-    // request run inside it; that one waits in the queue.
-    if (pumping_)
+    // request run inside it, unless it waits through ServeOthersWhile; the
+    // next one waits in the queue.
+    if (pumping_ && servingOthers_ == 0)
         return;
+    const bool outer = pumping_;
     pumping_ = true;
     while (!ready_.empty()) {
         const std::uint64_t id = ready_.front();
@@ -456,9 +467,12 @@ void KfScriptServer::Pump()
         if (found == connections_.end())
             continue;
         found->second.queued = false;
+        // A client whose request waits is scheduled again once it is answered.
+        if (found->second.serving)
+            continue;
         ServeOne(id);
     }
-    pumping_ = false;
+    pumping_ = outer;
 }
 
 // Takes at most one request of the connection, so that clients take turns.
@@ -483,11 +497,21 @@ void KfScriptServer::ServeOne(std::uint64_t id)
         FinishIfDone(id);
         return;
     }
-    request_.assign(connection->received.data() + connection->begin - bodySize, bodySize);
+    // A request answered inside another one's wait must leave that one's
+    // request and reply alone.
+    std::string nestedRequest;
+    std::vector<char> nestedReply;
+    std::string& request = servingDepth_ == 0 ? request_ : nestedRequest;
+    if (servingDepth_ > 0)
+        nestedReply.resize(reply_.size());
+    std::vector<char>& reply = servingDepth_ == 0 ? reply_ : nestedReply;
+    request.assign(connection->received.data() + connection->begin - bodySize, bodySize);
 
-    char* body = reply_.data() + kScriptServerHeaderSize;
+    char* body = reply.data() + kScriptServerHeaderSize;
     connection->serving = true;
-    const int length = handler_ ? handler_(request_, body, kScriptServerBufferSize) : 0;
+    ++servingDepth_;
+    const int length = handler_ ? handler_(request, body, kScriptServerBufferSize) : 0;
+    --servingDepth_;
     // The request may have run events in which the client went away.
     const auto found = connections_.find(id);
     if (found == connections_.end())
@@ -495,8 +519,8 @@ void KfScriptServer::ServeOne(std::uint64_t id)
     found->second.serving = false;
     const int size = std::max(0, std::min(length, kScriptServerBufferSize));
     const auto header = MakeFrameHeader(static_cast<std::uint32_t>(size));
-    std::memcpy(reply_.data(), header.data(), header.size());
-    if (!Send(id, reply_.data(), kScriptServerHeaderSize + static_cast<std::size_t>(size)))
+    std::memcpy(reply.data(), header.data(), header.size());
+    if (!Send(id, reply.data(), kScriptServerHeaderSize + static_cast<std::size_t>(size)))
         return;
     if (HasWork(found->second))
         Schedule(id);

@@ -49,6 +49,11 @@ public:
     // The port listened on (the one chosen for port 0).
     std::uint16_t GetPort() const;
 
+    // Runs `wait`, a wait of the request being answered (an event loop of
+    // its own), while the other clients' requests are answered as usual; the
+    // waiting client's next requests wait for its reply.
+    void ServeOthersWhile(const std::function<void()>& wait);
+
     // Clients beyond the limit get an error reply and are closed at once.
     void SetConnectionLimit(int limit) { connectionLimit_ = limit < 1 ? 1 : limit; }
     int GetConnectionCount() const { return static_cast<int>(connections_.size()); }
@@ -129,6 +134,11 @@ private:
     std::uint64_t nextId_ = 1;
     int connectionLimit_ = 128;
     bool pumping_ = false;
+    // ServeOthersWhile calls in progress.
+    int servingOthers_ = 0;
+    // Requests being answered; those inside another one's wait have their
+    // own buffers.
+    int servingDepth_ = 0;
 };
 
 // The reply the server sends itself for a request it cannot take: the

@@ -52,6 +52,8 @@ struct QivKestoPreviewInterface {
     std::vector<QivKestoPreviewTracker*> trackers;
     PreviewCallbackFunc previewCallback = nullptr;
     LogRecordCallbackFunc profilerRecordCallback = nullptr;
+    // An open waiting in its handshake stops waiting once this is set.
+    std::atomic<bool> openGivenUp{false};
 };
 
 // Receives each runtime message formatted; returns what the forwarder
@@ -80,6 +82,9 @@ std::int32_t qivKestoPreview_OpenSwitch(QivKestoPreviewInterface* iface, const c
 std::int32_t qivKestoPreview_OpenWebGl(QivKestoPreviewInterface* iface, const char* address, std::int32_t mode);
 std::int32_t qivKestoPreview_Reset(QivKestoPreviewInterface* iface, std::int32_t id);
 std::int32_t qivKestoPreview_Close(QivKestoPreviewInterface* iface, std::int32_t id);
+// Set, an open in its handshake (one on another thread too) ends with -4
+// instead of waiting on for the target's answer; cleared, opens wait again.
+void qivKestoPreview_SetOpenGivenUp(QivKestoPreviewInterface* iface, bool givenUp);
 std::int32_t qivKestoPreview_IsConnected(QivKestoPreviewInterface* iface, std::int32_t id);
 // With id -2 right after an open gave -2: the version that target announced.
 std::int32_t qivKestoPreview_GetTargetVersion(QivKestoPreviewInterface* iface, std::int32_t id);

@@ -227,6 +227,49 @@ class ScriptServerTest(unittest.TestCase):
         self.assertEqual(run.process.wait(TIMEOUT), 0, output)
         self.assertIn("Complete.", output)
 
+    def test_a_game_that_never_answers_holds_up_no_one(self):
+        # A game on the in-game port of an address of this run's own that
+        # takes the connection and never answers its handshake.
+        address = "127.77.%d.%d" % (1 + (os.getpid() >> 8) % 250, 4 + os.getpid() % 250)
+        game = socket.socket()
+        self.addCleanup(game.close)
+        game.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        try:
+            game.bind((address, 2003))
+        except OSError as error:
+            self.skipTest("another program holds %s:2003: %s" % (address, error))
+        game.listen(1)
+        run, port = serve(self.folder, self.addCleanup)
+        starter = run.connect(port)
+        starter.sendall(frame(request("start_ingame_preview", module="s",
+                                      arguments=',"arguments":{"target_config_type":"pc","ip_address":"%s"}'
+                                      % address)))
+        game.settimeout(TIMEOUT)
+        held, _ = game.accept()
+        self.addCleanup(held.close)
+
+        # Another client is answered while the start still waits on the game.
+        other = run.connect(port)
+        other.sendall(frame(request("ping")))
+        self.assertEqual(receive_reply(other), PING_REPLY)
+        # The tool's request to the game is there, its close is not.
+        held.setblocking(False)
+        with self.assertRaises(BlockingIOError, msg="the tool gave up on the game before the ping's reply"):
+            while held.recv(65536):
+                pass
+        starter.setblocking(False)
+        with self.assertRaises(BlockingIOError, msg="the start was answered before the game did"):
+            starter.recv(1)
+
+        # The program ends on SIGTERM without waiting for the game.
+        run.process.terminate()
+        code, output = run.finish()
+        self.assertEqual(code, 0, output)
+        self.assertIn("Interrupted (SIGTERM)", output)
+        self.assertIn("Connection process was canceled.", output)
+        self.assertNotIn("Connection process timed out.", output)
+        self.assertIn("Complete.", output)
+
     def test_refuses_what_it_cannot_listen_on(self):
         taken = socket.socket()
         taken.bind(("127.0.0.1", 0))

@@ -14,6 +14,7 @@
 #include "framework/utilities/FileUtility.h"
 #include "framework/utilities/LocalizeTextAttribute.h"
 #include "platform/memory/StartupHeap.h"
+#include "platform/signal/Interrupts.h"
 #include "registry/KfMessageCatalogue.h"
 
 namespace {
@@ -85,6 +86,10 @@ private:
 
 int main(int argc, char** argv)
 {
+    // Ctrl+C and SIGTERM are held from here on: the script server's run ends
+    // on them with its lines and whole files; the other runs let them act
+    // once their arguments are read.
+    Qivx::Platform::BeginStartHold();
     // The start registers the whole object model: a few megabytes of small
     // records.
     Qivx::Platform::ReserveStartupHeap(8u << 20);
@@ -119,5 +124,9 @@ int main(int argc, char** argv)
         window->Run();
         exitCode = window->GetExitCode();
     }
+    // A request that came while the run was ending has nothing left to cut
+    // short.
+    Qivx::Platform::TakePendingInterrupt();
+    Qivx::Platform::EndStartHold();
     return exitCode;
 }

@@ -5,6 +5,7 @@ usage: script_server_test.py <QivKestoForgeC> <examples/SampleGame folder>
 import os
 import select
 import shutil
+import signal
 import socket
 import struct
 import subprocess
@@ -57,10 +58,11 @@ def free_port():
 class ServerRun:
     """One run of the program in server mode on a copy of the sample."""
 
-    def __init__(self, folder, *server_arguments):
+    def __init__(self, folder, *server_arguments, environment=None):
         self.home = os.path.join(folder, "home")
         env = dict(os.environ, HOME=self.home, XDG_DATA_HOME=os.path.join(self.home, "data"),
-                   XDG_CONFIG_HOME=os.path.join(self.home, "config"), QT_QPA_PLATFORM="offscreen")
+                   XDG_CONFIG_HOME=os.path.join(self.home, "config"), QT_QPA_PLATFORM="offscreen",
+                   **(environment or {}))
         project = os.path.join(folder, "SampleGame", "SampleGame.ksfgproject")
         self.process = subprocess.Popen(
             [PROGRAM, project, "-workunitall", "-nobuild", "-runrobotserver", *server_arguments],
@@ -91,18 +93,30 @@ class ServerRun:
                     raise
                 time.sleep(0.1)
 
+    def wait_for_line(self, text):
+        """Reads the output until a line holds the text; false at its end."""
+        deadline = time.time() + TIMEOUT
+        while text.encode() not in self.early and time.time() < deadline:
+            ready, _, _ = select.select([self.process.stdout], [], [], 0.5)
+            if ready:
+                chunk = os.read(self.process.stdout.fileno(), 65536)
+                if not chunk:
+                    return False
+                self.early += chunk
+        return text.encode() in self.early
+
     def finish(self, console=b""):
         output = (self.early + self.process.communicate(console, timeout=TIMEOUT)[0]).decode("utf-8", "replace")
         return self.process.returncode, output
 
 
-def serve(folder, add_cleanup):
+def serve(folder, add_cleanup, environment=None):
     """A server on 127.0.0.1 at a free port, and the port. A parallel run may
     take the port between its probe and the server's start: then the server
     says it cannot listen there, and another port is tried."""
     for _ in range(5):
         port = free_port()
-        run = ServerRun(folder, "127.0.0.1", str(port))
+        run = ServerRun(folder, "127.0.0.1", str(port), environment=environment)
         add_cleanup(lambda run=run: run.process.poll() is None and run.process.kill())
         if run.listening():
             return run, port
@@ -226,6 +240,51 @@ class ScriptServerTest(unittest.TestCase):
         run.process.stdout.close()
         self.assertEqual(run.process.wait(TIMEOUT), 0, output)
         self.assertIn("Complete.", output)
+
+    def test_a_second_signal_during_the_end_does_not_cut_it(self):
+        wav = os.path.join(self.folder, "preview.wav")
+        run, port = serve(self.folder, self.addCleanup, {"QIV_AUDIO_OUT": "wav:" + wav})
+        client = run.connect(port)
+
+        def ask(function, arguments):
+            client.sendall(frame(request(function, module="m", arguments=',"arguments":' + arguments)))
+            return receive_reply(client)
+
+        found = ask("find_object", '{"type":"Cue","name":"TitleLoop"}')
+        cue = found.split(b'"data":"')[1].split(b'"')[0].decode()
+        self.assertIn(b'"status":"success"', ask("start_playback_cue", '{"cue":"%s"}' % cue))
+        deadline = time.time() + TIMEOUT
+        while b'"data":"2"' not in ask("get_playback_status", '{"cue":"%s"}' % cue):
+            self.assertLess(time.time(), deadline, "the cue never played")
+            time.sleep(0.05)
+
+        # The second comes while the first one's end finishes the preview.
+        run.process.terminate()
+        self.assertTrue(run.wait_for_line("Interrupted (SIGTERM)"), run.early)
+        run.process.send_signal(signal.SIGINT)
+        code, output = run.finish()
+        self.assertEqual(code, 0, output)
+        self.assertIn("ExitCode = EXIT_SUCCESS (0)", output)
+        with open(wav, "rb") as played:
+            data = played.read()
+        self.assertEqual(data[:4], b"RIFF")
+        self.assertEqual(struct.unpack("<I", data[4:8])[0], len(data) - 8)
+        at = 12
+        while data[at:at + 4] != b"data":
+            at += 8 + struct.unpack("<I", data[at + 4:at + 8])[0]
+        self.assertEqual(struct.unpack("<I", data[at + 4:at + 8])[0], len(data) - at - 8)
+        self.assertGreater(len(data) - at - 8, 0)
+
+    def test_a_signal_while_it_starts_ends_it_with_its_lines(self):
+        # Sent once the program prints its first line, while it loads the
+        # project.
+        run = self.start("127.0.0.1", str(free_port()))
+        self.assertTrue(run.wait_for_line("\n"), run.early)
+        run.process.terminate()
+        code, output = run.finish()
+        self.assertEqual(code, 0, output)
+        self.assertIn("Interrupted (SIGTERM)", output)
+        self.assertIn("ExitCode = EXIT_SUCCESS (0)", output)
 
     def test_a_game_that_never_answers_holds_up_no_one(self):
         # A game on the in-game port of an address of this run's own that

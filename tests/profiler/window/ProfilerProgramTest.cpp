@@ -29,6 +29,7 @@
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMessageBox>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -572,6 +573,76 @@ TEST(ProfilerProgramSignalTest, SigtermAndSigintCloseTheRecordedLogAsClosingTheW
         EXPECT_EQ(core.GetAllLogs().size(), core.GetLogHeader()->recordCount);
         EXPECT_TRUE(core.GetMessages().empty());
     }
+}
+
+// A signal while a box of the start-up waits for an answer: the box is
+// answered as its cancel button would and the program ends at once, with
+// nothing recorded to close.
+TEST(ProfilerProgramSignalTest, SigtermAndSigintEndTheStartUpWhileABoxWaits)
+{
+    QTemporaryDir home;
+    const QString root = LogRootOf(home.path());
+    QDir().mkpath(root);
+    {
+        // A stored log without its header asks whether to repair it.
+        ProfilerImpl_v1_2 instance;
+        std::string where = root.toStdString();
+        instance.Notify(8, {where.data()});
+        std::int32_t mode = -1;
+        std::string name = "damaged";
+        ASSERT_TRUE(instance.Notify(0, {&mode, name.data()}));
+        const auto record = QivProfilerTest::Hub::StartRecord(1, 5'000'000);
+        const auto* header = reinterpret_cast<const QivTcpLogHeader*>(record.data());
+        instance.PushRecords(&header, 1);
+        instance.GetCore().Flush();
+        instance.Notify(1, {});
+    }
+    ASSERT_TRUE(QFile::remove(root + "/damaged/" + QString::fromStdString(kHeaderFileName)));
+    const QivTest::RefusingPort nobody;
+    struct Case {
+        QStringList arguments;
+        const char* box;
+        QMessageBox::StandardButton cancel;
+    };
+    const Case cases[] = {
+        {{"--open", "damaged"}, "You must repair this log to view it.", QMessageBox::No},
+        {{"--open", "missing"}, "The log could not be opened.", QMessageBox::Ok},
+        {{"--ip", "127.0.0.1", "--port", QString::number(nobody.Port())}, "Connection Error", QMessageBox::Ok},
+    };
+    for (const Case& c : cases)
+        for (const int signal : {SIGTERM, SIGINT}) {
+            SCOPED_TRACE(c.arguments.join(' ').toStdString() + (signal == SIGTERM ? " SIGTERM" : " SIGINT"));
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("HOME", home.path());
+            env.insert("XDG_DATA_HOME", home.path() + "/data");
+            env.insert("XDG_CONFIG_HOME", home.path() + "/config");
+            env.insert("QT_QPA_PLATFORM", "offscreen");
+            env.insert("QIV_PROBE_BOXES", "shown");
+            QProcess profiler;
+            profiler.setProcessEnvironment(env);
+            profiler.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            profiler.start(QIV_PROFILER_PROBE_PATH, c.arguments);
+            ASSERT_TRUE(profiler.waitForStarted(60000));
+            QString output;
+            const auto deadline = std::chrono::steady_clock::now() + QivTest::kPatience;
+            while (!output.contains("BOX ") && profiler.state() == QProcess::Running &&
+                   std::chrono::steady_clock::now() < deadline) {
+                profiler.waitForReadyRead(100);
+                output += QString::fromUtf8(profiler.readAllStandardOutput());
+            }
+            ASSERT_TRUE(output.contains(c.box)) << output.toStdString();
+
+            ::kill(static_cast<pid_t>(profiler.processId()), signal);
+            const bool ended = profiler.waitForFinished(static_cast<int>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(QivTest::kPatience).count()));
+            if (!ended)
+                profiler.kill();
+            ASSERT_TRUE(ended) << "still running after the signal";
+            output += QString::fromUtf8(profiler.readAllStandardOutput());
+            EXPECT_EQ(profiler.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(profiler.exitCode(), 0);
+            EXPECT_TRUE(output.contains(QString("ANSWER %1").arg(int(c.cancel)))) << output.toStdString();
+        }
 }
 
 TEST(ProfilerProgramOptionsTest, FirstOccurrenceCountsAndALastOptionHasNoValue)

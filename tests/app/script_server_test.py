@@ -72,15 +72,7 @@ class ServerRun:
 
     def listening(self):
         """Whether the server listens: its line once it does, or its end."""
-        deadline = time.time() + TIMEOUT
-        while b"To exit, enter -serverexit" not in self.early and time.time() < deadline:
-            ready, _, _ = select.select([self.process.stdout], [], [], 0.5)
-            if ready:
-                chunk = os.read(self.process.stdout.fileno(), 65536)
-                if not chunk:
-                    return False
-                self.early += chunk
-        return b"To exit, enter -serverexit" in self.early
+        return self.wait_for_line("To exit, enter -serverexit")
 
     def connect(self, port):
         deadline = time.time() + TIMEOUT

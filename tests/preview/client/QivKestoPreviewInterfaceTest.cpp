@@ -150,6 +150,28 @@ TEST_F(QivKestoPreviewInterfaceTest, ATargetThatNeverAnswersTimesOutAfterFiftyOn
     EXPECT_TRUE(iface.trackers.empty());
 }
 
+TEST_F(QivKestoPreviewInterfaceTest, AnOpenGivenUpInItsHandshakeEndsAndTheNextOneWaitsAgain)
+{
+    FakeTarget silent(0);
+    HostConnector_PC::SetPortOverrideForTest(silent.Port());
+    std::atomic<std::int32_t> result{0};
+    std::thread opener([&] { result = qivKestoPreview_Open(&iface, "127.0.0.1", 1, 0); });
+    // Given up from another thread once the target holds the version
+    // request it never answers.
+    const auto deadline = std::chrono::steady_clock::now() + QivTest::kPatience;
+    while (silent.Packets().empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    qivKestoPreview_SetOpenGivenUp(&iface, true);
+    opener.join();
+    EXPECT_EQ(result.load(), -4);
+    EXPECT_TRUE(iface.trackers.empty());
+    EXPECT_EQ(iface.connectionSlots[1]->connector, nullptr);
+
+    qivKestoPreview_SetOpenGivenUp(&iface, false);
+    FakeTarget good(QIVKESTO_PROTOCOL_VERSION);
+    EXPECT_GT(OpenTo(good, 1), 0);
+}
+
 TEST_F(QivKestoPreviewInterfaceTest, AResetReconnectsWithATrackerOfTheNewIdAndItsCallbacks)
 {
     FakeTarget target(QIVKESTO_PROTOCOL_VERSION);

@@ -340,11 +340,17 @@ void KfScriptComponent::WaitServingOthers(const KfPreview::ConnectWait& wait)
         }
         if (wait.finished())
             loop.quit();
+        else
+            server_->ServeWaiting();
     });
-    server_->ServeOthersWhile([&] {
-        poll.start();
-        loop.exec();
-    });
+    // Only while the attempt waits for its peer: before and after, it reads
+    // the project, which the other clients' requests may change.
+    server_->ServeOthersWhile(
+        [&] {
+            poll.start();
+            loop.exec();
+        },
+        wait.besideAttempt);
 }
 
 void KfScriptComponent::StartServer(const std::string& address, std::uint16_t port)

@@ -442,13 +442,13 @@ void KfScriptServer::Schedule(std::uint64_t id)
     Pump();
 }
 
-void KfScriptServer::ServeOthersWhile(const std::function<void()>& wait)
+void KfScriptServer::ServeOthersWhile(const std::function<void()>& wait, Gate gate)
 {
-    ++servingOthers_;
+    gates_.push_back(std::move(gate));
     // What came before the wait began is answered at once.
     Pump();
     wait();
-    --servingOthers_;
+    gates_.pop_back();
 }
 
 void KfScriptServer::Pump()
@@ -456,21 +456,34 @@ void KfScriptServer::Pump()
     // A request that opens an event loop of its own must not have the next
     // request run inside it, unless it waits through ServeOthersWhile; the
     // next one waits in the queue.
-    if (pumping_ && servingOthers_ == 0)
+    if (pumping_ && gates_.empty())
         return;
     const bool outer = pumping_;
     pumping_ = true;
     while (!ready_.empty()) {
         const std::uint64_t id = ready_.front();
-        ready_.pop_front();
         const auto found = connections_.find(id);
-        if (found == connections_.end())
+        if (found == connections_.end()) {
+            ready_.pop_front();
             continue;
-        found->second.queued = false;
+        }
         // A client whose request waits is scheduled again once it is answered.
-        if (found->second.serving)
+        if (found->second.serving) {
+            ready_.pop_front();
+            found->second.queued = false;
             continue;
-        ServeOne(id);
+        }
+        const auto answer = [this, id] {
+            ready_.pop_front();
+            connections_.at(id).queued = false;
+            ServeOne(id);
+        };
+        if (!outer || gates_.empty() || !gates_.back()) {
+            answer();
+        } else if (!gates_.back()(answer)) {
+            // Its turn comes when the gate opens.
+            break;
+        }
     }
     pumping_ = outer;
 }

@@ -50,9 +50,14 @@ public:
     std::uint16_t GetPort() const;
 
     // Runs `wait`, a wait of the request being answered (an event loop of
-    // its own), while the other clients' requests are answered as usual; the
-    // waiting client's next requests wait for its reply.
-    void ServeOthersWhile(const std::function<void()>& wait);
+    // its own), while the other clients' requests are answered through
+    // `gate`; the waiting client's next requests wait for its reply. The gate
+    // answers a request by calling what it is given, or returns false to
+    // keep the requests waiting until ServeWaiting is called.
+    using Gate = std::function<bool(const std::function<void()>& answer)>;
+    void ServeOthersWhile(const std::function<void()>& wait, Gate gate);
+    // Answers what waits in the queue, as far as the gate lets it.
+    void ServeWaiting() { Pump(); }
 
     // Clients beyond the limit get an error reply and are closed at once.
     void SetConnectionLimit(int limit) { connectionLimit_ = limit < 1 ? 1 : limit; }
@@ -134,8 +139,8 @@ private:
     std::uint64_t nextId_ = 1;
     int connectionLimit_ = 128;
     bool pumping_ = false;
-    // ServeOthersWhile calls in progress.
-    int servingOthers_ = 0;
+    // The gates of the ServeOthersWhile calls in progress, innermost last.
+    std::vector<Gate> gates_;
     // Requests being answered; those inside another one's wait have their
     // own buffers.
     int servingDepth_ = 0;

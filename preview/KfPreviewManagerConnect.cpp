@@ -172,7 +172,8 @@ bool KfPreviewManager::RunConnectAttempt(std::function<bool(KfPreviewConnection&
             report();
             return false;
         };
-        waiter({finished, [this] { qivKestoPreview_SetOpenGivenUp(&client_, true); }});
+        waiter({finished, [this] { qivKestoPreview_SetOpenGivenUp(&client_, true); },
+                [this](const std::function<void()>& work) { return qivKestoPreview_RunBesideHandshake(&client_, work); }});
     } else {
         while (!shared->done.load()) {
             WaitFor(kConnectPoll);

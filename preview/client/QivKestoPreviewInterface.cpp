@@ -194,6 +194,10 @@ std::int32_t ConnectSlot(QivKestoPreviewInterface* iface, QivKestoPreviewSlot* s
         return -3;
     }
     connector->RequestVersion();
+    {
+        std::lock_guard<std::recursive_mutex> waiting(iface->handshakeLock);
+        ++iface->handshakesWaiting;
+    }
     for (int pass = 0; pass < kHandshakePasses && !connector->IsCompatible() && !iface->openGivenUp.load(); ++pass) {
         bool alive;
         {
@@ -203,6 +207,11 @@ std::int32_t ConnectSlot(QivKestoPreviewInterface* iface, QivKestoPreviewSlot* s
         if (connector->IsCompatible() || !alive)
             break;
         std::this_thread::sleep_for(kHandshakePause);
+    }
+    {
+        // Waits for what runs beside the handshake.
+        std::lock_guard<std::recursive_mutex> waiting(iface->handshakeLock);
+        --iface->handshakesWaiting;
     }
     if (!connector->IsCompatible() && iface->openGivenUp.load()) {
         SlotGuard guard(slot);
@@ -391,6 +400,17 @@ void qivKestoPreview_SetOpenGivenUp(QivKestoPreviewInterface* iface, bool givenU
 {
     if (iface != nullptr)
         iface->openGivenUp = givenUp;
+}
+
+bool qivKestoPreview_RunBesideHandshake(QivKestoPreviewInterface* iface, const std::function<void()>& work)
+{
+    if (iface == nullptr)
+        return false;
+    std::lock_guard<std::recursive_mutex> waiting(iface->handshakeLock);
+    if (iface->handshakesWaiting == 0)
+        return false;
+    work();
+    return true;
 }
 
 std::int32_t qivKestoPreview_OpenAndroid(QivKestoPreviewInterface* i, const char* a, std::int32_t m) { return OpenOther(i, 7, a, m); }

@@ -48,6 +48,10 @@ void CommandlineBuildManager::Run(const std::vector<std::string>& arguments)
 {
     PrintBanner();
     bool ok = ParseArguments(arguments);
+    // Only the script server's run ends on Ctrl+C or SIGTERM by itself; the
+    // others end at once, as they always did.
+    if (!ok || !scriptServerMode_ || helpRequested_)
+        Platform::EndStartHold();
     // The robot server may run without a project; given one, it serves it.
     const bool serveWithoutProject = ok && scriptServerMode_ && projectPath_.empty() && !helpRequested_;
     if (!serveWithoutProject)

@@ -97,16 +97,20 @@ bool CommandlineBuildManager::RunRobotServer()
             LogInfo(std::string("Interrupted (") + Platform::InterruptName(signal) + ")");
             scriptServerMode_ = false;
         }
-        if (!scriptServerMode_)
-            loop.quit();
+        if (scriptServerMode_ || !console.isActive())
+            return;
+        // Stopped here, since this may run inside a request's wait for a
+        // preview connection, which gives up once the server has stopped.
+        console.stop();
+        LogInfo("Shutdown Robot Server ...");
+        KfCore::KfScriptEventArgs stop(8, scriptServerAddress_, static_cast<std::uint16_t>(scriptServerPort_));
+        manager_->Notify(nullptr, &stop);
+        loop.quit();
     });
     console.start();
     loop.exec();
     console.stop();
 
-    LogInfo("Shutdown Robot Server ...");
-    KfCore::KfScriptEventArgs stop(8, scriptServerAddress_, static_cast<std::uint16_t>(scriptServerPort_));
-    manager_->Notify(nullptr, &stop);
     {
         std::lock_guard<std::mutex> guard(queue->lock);
         queue->running = false;

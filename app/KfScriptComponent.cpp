@@ -4,6 +4,7 @@
 #include <QEventLoop>
 #include <QMetaObject>
 #include <QThread>
+#include <QTimer>
 #include <QtGlobal>
 
 #include <cstring>
@@ -89,6 +90,8 @@ constexpr int kScriptEventServerActiveChanged = 13;
 constexpr int kScriptEventProgressText = 14;
 constexpr int kCommonScriptRequestBegin = 17;
 constexpr int kCommonScriptRequestEnd = 18;
+// How often a request's wait for a preview connection looks at it.
+constexpr int kConnectWaitPollMs = 200;
 
 // Copies a reply the component wrote itself into the caller's buffer, cut
 // to the buffer with its closing NUL; the length copied.
@@ -308,8 +311,11 @@ int KfScriptComponent::HandleServerRequest(const std::string& request, char* rep
         core->Notify(nullptr, &begin);
     }
     int responseSize = 0;
+    KfPreview::ConnectWaiter before =
+        KfPreview::SetConnectWaiter([this](const KfPreview::ConnectWait& wait) { WaitServingOthers(wait); });
     notifyReceiveJsonApiBuffer(request.c_str(), static_cast<int>(request.size()) + 1, reply, capacity, responseSize,
                                true);
+    KfPreview::SetConnectWaiter(std::move(before));
     if (core) {
         KfCore::KfCommonEventArgs end(kCommonScriptRequestEnd, nullptr);
         core->Notify(nullptr, &end);
@@ -319,6 +325,32 @@ int KfScriptComponent::HandleServerRequest(const std::string& request, char* rep
         KfLog::SendUsageEvent("robot", "mode", "remote", false);
     }
     return responseSize;
+}
+
+void KfScriptComponent::WaitServingOthers(const KfPreview::ConnectWait& wait)
+{
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(kConnectWaitPollMs);
+    bool gaveUp = false;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (!gaveUp && !IsServerListening()) {
+            gaveUp = true;
+            wait.giveUp();
+        }
+        if (wait.finished())
+            loop.quit();
+        else
+            server_->ServeWaiting();
+    });
+    // Only while the attempt waits for its peer: before and after, it reads
+    // the project, which the other clients' requests may change.
+    server_->ServeOthersWhile(
+        [&] {
+            poll.start();
+            loop.exec();
+        },
+        wait.besideAttempt);
 }
 
 void KfScriptComponent::StartServer(const std::string& address, std::uint16_t port)

@@ -7,6 +7,7 @@
 
 #include <QObject>
 
+#include "preview/KfPreviewConnectWait.h"
 #include "project/core/KfCoreComponent.h"
 #include "script/IKfApiImplEngine.h"
 
@@ -131,6 +132,9 @@ public:
 private:
     KfCore::KfCoreManager* GetCoreManager() const;
     int HandleServerRequest(const std::string& request, char* reply, int capacity);
+    // A request's wait for a preview connection: other clients are answered
+    // meanwhile, and the attempt is given up once the server stops.
+    void WaitServingOthers(const KfPreview::ConnectWait& wait);
     void RunScript(const std::string& path);
     // Runs the script, on a thread of its own when called on the main thread.
     void RunOnScriptThread(const std::string& path);

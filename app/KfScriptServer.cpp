@@ -343,9 +343,17 @@ void KfScriptServer::Receive(std::uint64_t id)
     const long read = Platform::ReceiveWithoutWaiting(connection.socket, bytes.data() + connection.end, room);
     if (read == Platform::kSocketWouldWait)
         return;
-    // The client closed the connection, or it failed.
-    if (read <= 0) {
+    if (read < 0) {
         Remove(id);
+        return;
+    }
+    // The end of the client's requests, not of its replies.
+    if (read == 0) {
+        connection.inputEnded = true;
+        connection.readable->setEnabled(false);
+        if (HasWork(connection))
+            Schedule(id);
+        FinishIfDone(id);
         return;
     }
     connection.end += static_cast<std::size_t>(read);
@@ -399,6 +407,18 @@ void KfScriptServer::Flush(std::uint64_t id)
     // Requests held back while the client did not read may go on.
     if (HasWork(connection))
         Schedule(id);
+    FinishIfDone(id);
+}
+
+void KfScriptServer::FinishIfDone(std::uint64_t id)
+{
+    const auto found = connections_.find(id);
+    if (found == connections_.end())
+        return;
+    const Connection& connection = found->second;
+    if (connection.inputEnded && !connection.queued && !connection.serving &&
+        connection.unsentBegin == connection.unsent.size() && !HasWork(connection))
+        Remove(id);
 }
 
 // Whether the bytes held decide something: a whole frame, or a header that
@@ -422,23 +442,50 @@ void KfScriptServer::Schedule(std::uint64_t id)
     Pump();
 }
 
+void KfScriptServer::ServeOthersWhile(const std::function<void()>& wait, Gate gate)
+{
+    gates_.push_back(std::move(gate));
+    // What came before the wait began is answered at once.
+    Pump();
+    wait();
+    gates_.pop_back();
+}
+
 void KfScriptServer::Pump()
 {
     // A request that opens an event loop of its own must not have the next
-    // request run inside it; that one waits in the queue.
-    if (pumping_)
+    // request run inside it, unless it waits through ServeOthersWhile; the
+    // next one waits in the queue.
+    if (pumping_ && gates_.empty())
         return;
+    const bool outer = pumping_;
     pumping_ = true;
     while (!ready_.empty()) {
         const std::uint64_t id = ready_.front();
-        ready_.pop_front();
         const auto found = connections_.find(id);
-        if (found == connections_.end())
+        if (found == connections_.end()) {
+            ready_.pop_front();
             continue;
-        found->second.queued = false;
-        ServeOne(id);
+        }
+        // A client whose request waits is scheduled again once it is answered.
+        if (found->second.serving) {
+            ready_.pop_front();
+            found->second.queued = false;
+            continue;
+        }
+        const auto answer = [this, id] {
+            ready_.pop_front();
+            connections_.at(id).queued = false;
+            ServeOne(id);
+        };
+        if (!outer || gates_.empty() || !gates_.back()) {
+            answer();
+        } else if (!gates_.back()(answer)) {
+            // Its turn comes when the gate opens.
+            break;
+        }
     }
-    pumping_ = false;
+    pumping_ = outer;
 }
 
 // Takes at most one request of the connection, so that clients take turns.
@@ -455,26 +502,42 @@ void KfScriptServer::ServeOne(std::uint64_t id)
         return;
     }
     connection->begin += used;
-    if (!connection->readable->isEnabled() && HasRoom(*connection))
+    if (!connection->inputEnded && !connection->readable->isEnabled() && HasRoom(*connection))
         connection->readable->setEnabled(true);
-    // The rest of the body comes with later reads.
-    if (step == FrameStep::NeedMore)
+    // The rest of the body comes with later reads, or never once the input
+    // ended.
+    if (step == FrameStep::NeedMore) {
+        FinishIfDone(id);
         return;
-    request_.assign(connection->received.data() + connection->begin - bodySize, bodySize);
+    }
+    // A request answered inside another one's wait must leave that one's
+    // request and reply alone.
+    std::string nestedRequest;
+    std::vector<char> nestedReply;
+    std::string& request = servingDepth_ == 0 ? request_ : nestedRequest;
+    if (servingDepth_ > 0)
+        nestedReply.resize(reply_.size());
+    std::vector<char>& reply = servingDepth_ == 0 ? reply_ : nestedReply;
+    request.assign(connection->received.data() + connection->begin - bodySize, bodySize);
 
-    char* body = reply_.data() + kScriptServerHeaderSize;
-    const int length = handler_ ? handler_(request_, body, kScriptServerBufferSize) : 0;
+    char* body = reply.data() + kScriptServerHeaderSize;
+    connection->serving = true;
+    ++servingDepth_;
+    const int length = handler_ ? handler_(request, body, kScriptServerBufferSize) : 0;
+    --servingDepth_;
     // The request may have run events in which the client went away.
     const auto found = connections_.find(id);
     if (found == connections_.end())
         return;
+    found->second.serving = false;
     const int size = std::max(0, std::min(length, kScriptServerBufferSize));
     const auto header = MakeFrameHeader(static_cast<std::uint32_t>(size));
-    std::memcpy(reply_.data(), header.data(), header.size());
-    if (!Send(id, reply_.data(), kScriptServerHeaderSize + static_cast<std::size_t>(size)))
+    std::memcpy(reply.data(), header.data(), header.size());
+    if (!Send(id, reply.data(), kScriptServerHeaderSize + static_cast<std::size_t>(size)))
         return;
     if (HasWork(found->second))
         Schedule(id);
+    FinishIfDone(id);
 }
 
 } // namespace Qivx::Zel2::QivKestoForge::KfScript

@@ -20,7 +20,9 @@ namespace Qivx::Zel2::QivKestoForge::KfScript {
 // the main thread, in arrival order, as soon as it is complete. Bytes after
 // a frame's body begin the next frame. A client that breaks the frame rules
 // or sends a body larger than the buffer gets a framed error reply and only
-// its own connection is closed.
+// its own connection is closed. A client that ends its sending side still
+// gets the reply to every complete request it sent; a partial frame at the
+// end is dropped.
 //
 // A request costs one read and one write of its connection: the event loop
 // says which connection is ready, bytes are read straight into the
@@ -46,6 +48,16 @@ public:
     bool IsListening() const;
     // The port listened on (the one chosen for port 0).
     std::uint16_t GetPort() const;
+
+    // Runs `wait`, a wait of the request being answered (an event loop of
+    // its own), while the other clients' requests are answered through
+    // `gate`; the waiting client's next requests wait for its reply. The gate
+    // answers a request by calling what it is given, or returns false to
+    // keep the requests waiting until ServeWaiting is called.
+    using Gate = std::function<bool(const std::function<void()>& answer)>;
+    void ServeOthersWhile(const std::function<void()>& wait, Gate gate);
+    // Answers what waits in the queue, as far as the gate lets it.
+    void ServeWaiting() { Pump(); }
 
     // Clients beyond the limit get an error reply and are closed at once.
     void SetConnectionLimit(int limit) { connectionLimit_ = limit < 1 ? 1 : limit; }
@@ -78,6 +90,11 @@ private:
         std::size_t unsentBegin = 0;
         ScriptServerFrameState frame;
         bool queued = false;
+        // A request of the connection is being answered.
+        bool serving = false;
+        // The client sent all it will: its complete requests are still
+        // answered, then the connection closes.
+        bool inputEnded = false;
     };
 
     void AcceptWaiting(std::uint64_t);
@@ -97,6 +114,8 @@ private:
     // had the time to read it.
     void Fail(std::uint64_t id, const std::string& message);
     void Remove(std::uint64_t id);
+    // Closes a connection whose input ended once every reply has left.
+    void FinishIfDone(std::uint64_t id);
     // False when the connection failed and is gone.
     bool Send(std::uint64_t id, const char* data, std::size_t length);
     static void Release(Notifier*& readable, Notifier*& writable);
@@ -120,6 +139,11 @@ private:
     std::uint64_t nextId_ = 1;
     int connectionLimit_ = 128;
     bool pumping_ = false;
+    // The gates of the ServeOthersWhile calls in progress, innermost last.
+    std::vector<Gate> gates_;
+    // Requests being answered; those inside another one's wait have their
+    // own buffers.
+    int servingDepth_ = 0;
 };
 
 // The reply the server sends itself for a request it cannot take: the

@@ -414,6 +414,7 @@ bool KfPreviewConnection::CheckConnectionId()
     }
     case -1: Log(4, "Connection process timed out."); break;
     case -3: Log(4, "Connection process failed."); break;
+    case -4: Log(4, "Connection process was canceled."); break;
     default: Log(2, "接続を試みたがコネクションIDが無効値"); break;
     }
     return false;

@@ -13,6 +13,7 @@
 
 #include "platform/audio/AudioOutput.h"
 #include "preview/KfPreviewCodes.h"
+#include "preview/KfPreviewConnectWait.h"
 #include "preview/KfPreviewConnection.h"
 #include "preview/KfPreviewFinders.h"
 #include "preview/KfPreviewManager.h"
@@ -123,6 +124,25 @@ void KfPreviewManager::DeliverQueuedReports()
         QCoreApplication::sendPostedEvents(application, QEvent::MetaCall);
 }
 
+namespace {
+
+ConnectWaiter& InstalledWaiter()
+{
+    static ConnectWaiter waiter;
+    return waiter;
+}
+
+} // namespace
+
+ConnectWaiter SetConnectWaiter(ConnectWaiter waiter)
+{
+    ConnectWaiter before = std::move(InstalledWaiter());
+    InstalledWaiter() = std::move(waiter);
+    return before;
+}
+
+const ConnectWaiter& GetConnectWaiter() { return InstalledWaiter(); }
+
 bool KfPreviewManager::RunConnectAttempt(std::function<bool(KfPreviewConnection&)> attempt)
 {
     // The thread may outlive nothing of this frame: what it writes is shared.
@@ -133,15 +153,34 @@ bool KfPreviewManager::RunConnectAttempt(std::function<bool(KfPreviewConnection&
     };
     auto shared = std::make_shared<Attempt>();
     shared->connection = KfPreviewConnection::Create(this, coreManager_, pImpl->RefreshProjectObjects());
+    qivKestoPreview_SetOpenGivenUp(&client_, false);
     std::thread([shared, attempt = std::move(attempt)] {
         shared->result = attempt(shared->connection);
         shared->done = true;
     }).detach();
-    for (int dots = 0; !shared->done.load(); dots = (dots + 1) % 5) {
-        WaitFor(kConnectPoll);
+    int dots = 0;
+    // One pause's report of the wait.
+    const auto report = [&] {
         DeliverQueuedReports();
         SendMessage(5, PreviewText("Trying to connect") + std::string(static_cast<std::size_t>(dots), '.'));
+        dots = (dots + 1) % 5;
+    };
+    if (const ConnectWaiter waiter = GetConnectWaiter()) {
+        const auto finished = [&] {
+            if (shared->done.load())
+                return true;
+            report();
+            return false;
+        };
+        waiter({finished, [this] { qivKestoPreview_SetOpenGivenUp(&client_, true); },
+                [this](const std::function<void()>& work) { return qivKestoPreview_RunBesideHandshake(&client_, work); }});
+    } else {
+        while (!shared->done.load()) {
+            WaitFor(kConnectPoll);
+            report();
+        }
     }
+    qivKestoPreview_SetOpenGivenUp(&client_, false);
     // What the attempt said on its thread comes before what this thread
     // says of its outcome: the transport's errors too, which would wait for
     // the next connection's poll otherwise.

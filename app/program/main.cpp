@@ -15,6 +15,7 @@
 #include "framework/utilities/LocalizeTextAttribute.h"
 #include "platform/memory/StartupHeap.h"
 #include "platform/signal/FileSizeLimit.h"
+#include "platform/signal/Interrupts.h"
 #include "registry/KfMessageCatalogue.h"
 
 namespace {
@@ -86,6 +87,10 @@ private:
 
 int main(int argc, char** argv)
 {
+    // Ctrl+C and SIGTERM are held from here on: the script server's run ends
+    // on them with its lines and whole files; the other runs let them act
+    // once their arguments are read.
+    Qivx::Platform::BeginStartHold();
     Qivx::Platform::FailWritesPastFileSizeLimit();  // a write past `ulimit -f` fails, not the program
     // The start registers the whole object model: a few megabytes of small
     // records.
@@ -121,5 +126,9 @@ int main(int argc, char** argv)
         window->Run();
         exitCode = window->GetExitCode();
     }
+    // A request that came while the run was ending has nothing left to cut
+    // short.
+    Qivx::Platform::TakePendingInterrupt();
+    Qivx::Platform::EndStartHold();
     return exitCode;
 }

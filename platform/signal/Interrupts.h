@@ -15,6 +15,14 @@ public:
     InterruptDeferral& operator=(const InterruptDeferral&) = delete;
 };
 
+// A deferral from the program's first line on, for a program whose run may
+// take the requests itself: one that comes while it starts is kept, not
+// acted on by the default action before anything could say so. The end
+// acts as a deferral's end; both calls are for the main thread, and a
+// second end does nothing.
+void BeginStartHold();
+void EndStartHold();
+
 // The signal held back and not taken yet; 0 for none.
 int PendingInterrupt();
 // Takes the held-back signal, which then has no further effect: the caller

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <optional>
 
 namespace Qivx::Platform {
 
@@ -70,6 +71,20 @@ InterruptDeferral::~InterruptDeferral()
     if (const int signal = gPending.exchange(0))
         ActAsBefore(signal);
 }
+
+namespace {
+
+std::optional<InterruptDeferral> gStartHold;
+
+} // namespace
+
+void BeginStartHold()
+{
+    if (!gStartHold)
+        gStartHold.emplace();
+}
+
+void EndStartHold() { gStartHold.reset(); }
 
 int PendingInterrupt() { return gPending.load(); }
 

@@ -22,6 +22,10 @@ bool SetSocketReuseAddress(SocketHandle socket);
 // Sends each write at once instead of holding a small one back until the
 // peer acknowledges the last (whose acknowledgement may itself wait 40 ms).
 bool SetSocketNoDelay(SocketHandle socket);
+// Fixes the bytes the system holds for the socket's reader (before it
+// connects), so that a peer that does not read finds the connection full
+// at once.
+bool SetSocketReceiveBuffer(SocketHandle socket, int bytes);
 // False when the address is not a dotted IPv4 address or the bind fails
 // (the port is taken, the address is not this machine's).
 bool BindSocket(SocketHandle socket, const char* address, std::uint16_t port);

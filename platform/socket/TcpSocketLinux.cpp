@@ -46,6 +46,11 @@ bool SetSocketNoDelay(SocketHandle socket)
     return ::setsockopt(Descriptor(socket), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) == 0;
 }
 
+bool SetSocketReceiveBuffer(SocketHandle socket, int bytes)
+{
+    return ::setsockopt(Descriptor(socket), SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes) == 0;
+}
+
 bool BindSocket(SocketHandle socket, const char* address, std::uint16_t port)
 {
     sockaddr_in local{};

@@ -194,7 +194,11 @@ std::int32_t ConnectSlot(QivKestoPreviewInterface* iface, QivKestoPreviewSlot* s
         return -3;
     }
     connector->RequestVersion();
-    for (int pass = 0; pass < kHandshakePasses && !connector->IsCompatible(); ++pass) {
+    {
+        std::lock_guard<std::recursive_mutex> waiting(iface->handshakeLock);
+        ++iface->handshakesWaiting;
+    }
+    for (int pass = 0; pass < kHandshakePasses && !connector->IsCompatible() && !iface->openGivenUp.load(); ++pass) {
         bool alive;
         {
             SlotGuard guard(slot);
@@ -203,6 +207,18 @@ std::int32_t ConnectSlot(QivKestoPreviewInterface* iface, QivKestoPreviewSlot* s
         if (connector->IsCompatible() || !alive)
             break;
         std::this_thread::sleep_for(kHandshakePause);
+    }
+    {
+        // Waits for what runs beside the handshake.
+        std::lock_guard<std::recursive_mutex> waiting(iface->handshakeLock);
+        --iface->handshakesWaiting;
+    }
+    if (!connector->IsCompatible() && iface->openGivenUp.load()) {
+        SlotGuard guard(slot);
+        slot->config.platform = 0;
+        slot->connected = 0;
+        connector->Destroy();
+        return -4;
     }
     if (!connector->IsCompatible()) {
         const auto version = static_cast<std::int32_t>(connector->GetPeerVersion());
@@ -221,7 +237,6 @@ std::int32_t ConnectSlot(QivKestoPreviewInterface* iface, QivKestoPreviewSlot* s
     slot->previewCallback = callback;
     slot->connected = 1;
     slot->connector = connector;
-    (void)iface;
     return id;
 }
 
@@ -379,6 +394,23 @@ std::int32_t qivKestoPreview_Open(QivKestoPreviewInterface* iface, const char* a
     bool made = false;
     const std::int32_t result = OpenOnSlot(iface, slot, config, address, iface->previewCallback, &made);
     return Track(iface, result, made);
+}
+
+void qivKestoPreview_SetOpenGivenUp(QivKestoPreviewInterface* iface, bool givenUp)
+{
+    if (iface != nullptr)
+        iface->openGivenUp = givenUp;
+}
+
+bool qivKestoPreview_RunBesideHandshake(QivKestoPreviewInterface* iface, const std::function<void()>& work)
+{
+    if (iface == nullptr)
+        return false;
+    std::lock_guard<std::recursive_mutex> waiting(iface->handshakeLock);
+    if (iface->handshakesWaiting == 0)
+        return false;
+    work();
+    return true;
 }
 
 std::int32_t qivKestoPreview_OpenAndroid(QivKestoPreviewInterface* i, const char* a, std::int32_t m) { return OpenOther(i, 7, a, m); }

@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <mutex>
 #include <vector>
 
 // The preview client: the C-style layer through which the preview talks to
@@ -52,6 +54,12 @@ struct QivKestoPreviewInterface {
     std::vector<QivKestoPreviewTracker*> trackers;
     PreviewCallbackFunc previewCallback = nullptr;
     LogRecordCallbackFunc profilerRecordCallback = nullptr;
+    // An open waiting in its handshake stops waiting once this is set.
+    std::atomic<bool> openGivenUp{false};
+    // Opens waiting for their target's answer in the handshake, under the
+    // lock: what runs beside an open's other steps waits for them.
+    std::recursive_mutex handshakeLock;
+    int handshakesWaiting = 0;
 };
 
 // Receives each runtime message formatted; returns what the forwarder
@@ -80,6 +88,14 @@ std::int32_t qivKestoPreview_OpenSwitch(QivKestoPreviewInterface* iface, const c
 std::int32_t qivKestoPreview_OpenWebGl(QivKestoPreviewInterface* iface, const char* address, std::int32_t mode);
 std::int32_t qivKestoPreview_Reset(QivKestoPreviewInterface* iface, std::int32_t id);
 std::int32_t qivKestoPreview_Close(QivKestoPreviewInterface* iface, std::int32_t id);
+// Set, an open in its handshake (one on another thread too) ends with -4
+// instead of waiting on for the target's answer; cleared, opens wait again.
+void qivKestoPreview_SetOpenGivenUp(QivKestoPreviewInterface* iface, bool givenUp);
+// Runs `work` now if an open (on another thread) only waits for its target's
+// answer, and keeps that open from going on to its next steps until `work`
+// has returned; false, without running it, otherwise. `work` may call it
+// again.
+bool qivKestoPreview_RunBesideHandshake(QivKestoPreviewInterface* iface, const std::function<void()>& work);
 std::int32_t qivKestoPreview_IsConnected(QivKestoPreviewInterface* iface, std::int32_t id);
 // With id -2 right after an open gave -2: the version that target announced.
 std::int32_t qivKestoPreview_GetTargetVersion(QivKestoPreviewInterface* iface, std::int32_t id);

@@ -13,8 +13,10 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDialog>
 #include <QDir>
 #include <QFont>
+#include <QKeyEvent>
 #include <QLocale>
 #include <QMainWindow>
 #include <QMetaObject>
@@ -263,10 +265,31 @@ int RunProfilerProgram(int argc, char** argv, const ProgramHooks& hooks)
                        QString::fromStdString(SprockQt::FileUtility::GetGenericDataPath()) +
                            "/QIVTONE/Zel2/QivKestoForge");
     QApplication application(argc, argv);
-    // SIGINT and SIGTERM are kept until the event loop runs, which then
-    // closes the window as the user does: the log being recorded is stopped
-    // and its folder closed.
+    // SIGINT and SIGTERM are kept and acted on at any moment, also while a
+    // box of the start-up waits for an answer: a box up is answered as its
+    // cancel button would, and the window closes as the user closes it, so
+    // that a log being recorded is stopped and its folder closed.
     Platform::InterruptDeferral interrupts;
+    bool interrupted = false;
+    QPointer<QMainWindow> shown;
+    QTimer interruptWatch;
+    QObject::connect(&interruptWatch, &QTimer::timeout, &application, [&interrupted, &shown] {
+        if (!interrupted && Platform::TakePendingInterrupt() == 0)
+            return;
+        interrupted = true;
+        // Boxes shown one after another are each answered in turn, as the
+        // Escape key answers them: by the cancel button.
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QCoreApplication::sendEvent(modal, &escape);
+            if (auto* dialog = qobject_cast<QDialog*>(modal); dialog != nullptr && dialog->isVisible())
+                dialog->reject();
+        }
+        if (shown != nullptr)
+            shown->close();
+        QApplication::quit();
+    });
+    interruptWatch.start(kInterruptPollMs);
     InitializeProfilerResources();
 
     std::unique_ptr<QSettings> settings = OpenApplicationSettings();
@@ -301,6 +324,7 @@ int RunProfilerProgram(int argc, char** argv, const ProgramHooks& hooks)
     instance->Notify(9, {&language});
     QPointer<QObject> window = CreateProfilerWindow(instance);
     auto* mainWindow = qobject_cast<QMainWindow*>(window.data());
+    shown = mainWindow;
 
     auto dialog = std::make_unique<IPAddressSetting>(*settings);
     ProfilerProgram program(*connector, *instance, window, *dialog, &scriptClient);
@@ -318,16 +342,9 @@ int RunProfilerProgram(int argc, char** argv, const ProgramHooks& hooks)
     }
     if (hooks.started && mainWindow != nullptr)
         hooks.started(*mainWindow, program);
-    QTimer interruptWatch;
-    QObject::connect(&interruptWatch, &QTimer::timeout, &application, [shown = QPointer<QMainWindow>(mainWindow)] {
-        if (Platform::TakePendingInterrupt() == 0)
-            return;
-        if (shown != nullptr)
-            shown->close();
-        QApplication::quit();
-    });
-    interruptWatch.start(kInterruptPollMs);
-    const int result = QApplication::exec();
+    // A signal during the start-up ended it already; the loop would not see
+    // the quit that came before it.
+    const int result = interrupted ? 0 : QApplication::exec();
     interruptWatch.stop();
 
     program.RemoveCallbacks();

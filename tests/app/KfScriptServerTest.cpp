@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -16,6 +18,7 @@
 #include "app/KfScriptComponent.h"
 #include "app/KfScriptServer.h"
 #include "app/KfScriptServerFrame.h"
+#include "platform/socket/TcpSocket.h"
 #include "project/core/KfCoreEventArgs.h"
 #include "project/core/KfCoreManager.h"
 #include "project/core/KfQuestionPrompt.h"
@@ -296,6 +299,109 @@ TEST_F(ScriptServerTest, KeepsTheRepliesOfAClientThatReadsLateInOrder)
     for (const std::string& module : modules)
         ASSERT_EQ(client.Reply(), R"({"response":{"module":")" + module +
                                       R"(","function":"ping","version":"1.0.0","status":"success"}})");
+}
+
+// Sends every request and ends its sending side as `nc -N` does; reads only
+// once the server has nothing left to do without the client reading (it
+// has taken the end of the input), then reads until the server closes. The
+// client's small receive buffer keeps replies waiting in the server.
+std::string SendAllThenHalfClose(std::uint16_t port, const std::string& requests)
+{
+    namespace Platform = Qivx::Platform;
+    const Platform::SocketHandle socket = Platform::OpenTcpSocket();
+    std::uint32_t address = 0;
+    const bool connected = socket != Platform::kNoSocket && Platform::SetSocketReceiveBuffer(socket, 65536) &&
+                           Platform::ParseIPv4Address("127.0.0.1", &address) == 1 &&
+                           Platform::ConnectSocketTo(socket, address, port);
+    EXPECT_TRUE(connected);
+    if (!connected)
+        return {};
+    std::string received;
+    std::atomic<bool> sent{false};
+    std::atomic<bool> mayRead{false};
+    std::atomic<bool> done{false};
+    std::thread client([&] {
+        if (Platform::SendAllToSocket(socket, requests.data(), requests.size()) &&
+            Platform::ShutdownSocketSending(socket)) {
+            sent = true;
+            while (!mayRead)
+                std::this_thread::yield();
+            char bytes[65536];
+            long read;
+            while ((read = Platform::ReceiveFromSocket(socket, bytes, sizeof bytes)) > 0)
+                received.append(bytes, static_cast<std::size_t>(read));
+        }
+        done = true;
+    });
+    QElapsedTimer clock;
+    clock.start();
+    const auto patience = std::chrono::milliseconds(QivTest::kPatience).count();
+    while (!sent && !done && clock.elapsed() < patience)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    // Idle: several turns in a row found no event to handle.
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    for (int idle = 0; idle < 3 && clock.elapsed() < patience;)
+        idle = dispatcher->processEvents(QEventLoop::AllEvents) ? 0 : idle + 1;
+    mayRead = true;
+    while (!done && clock.elapsed() < patience)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_TRUE(done) << "the server never closed the connection";
+    if (!done)
+        Platform::ShutdownSocket(socket);
+    client.join();
+    Platform::CloseSocket(socket);
+    return received;
+}
+
+// The bodies of the whole frames in `bytes`; `rest` gets what follows them.
+std::vector<std::string> SplitFrames(const std::string& bytes, std::size_t& rest)
+{
+    std::vector<std::string> bodies;
+    std::size_t at = 0;
+    ScriptServerFrameState state;
+    while (qivPkxServer_ParseHeader(bytes.data() + at, bytes.size() - at, state) &&
+           bytes.size() - at >= 16 + static_cast<std::size_t>(state.expected)) {
+        bodies.push_back(bytes.substr(at + 16, static_cast<std::size_t>(state.expected)));
+        at += 16 + bodies.back().size();
+    }
+    rest = bytes.size() - at;
+    return bodies;
+}
+
+std::string PingOf(const std::string& module)
+{
+    return R"({"request":{"module":")" + module + R"(","function":"ping"}})";
+}
+std::string PingReplyOf(const std::string& module)
+{
+    return R"({"response":{"module":")" + module + R"(","function":"ping","version":"1.0.0","status":"success"}})";
+}
+
+TEST_F(ScriptServerTest, AnswersEveryRequestOfAClientThatEndsItsSendingSide)
+{
+    struct Case {
+        const char* name;
+        int requests;
+        std::size_t moduleSize;
+    };
+    // Replies far larger than the socket buffers, which the client reads only
+    // after its half-close; and many small pipelined ones.
+    for (const Case& c : {Case{"large", 3, 3000000}, Case{"pipelined", 20000, 250}}) {
+        std::vector<std::string> modules;
+        std::string requests;
+        for (int i = 0; i < c.requests; ++i) {
+            modules.push_back(std::to_string(i) + std::string(c.moduleSize, 'm'));
+            requests += Frame(PingOf(modules.back()));
+        }
+        // A partial frame at the end gets no reply.
+        requests += Frame(kPing).substr(0, 20);
+        std::size_t rest = 0;
+        const std::vector<std::string> replies = SplitFrames(SendAllThenHalfClose(port, requests), rest);
+        EXPECT_EQ(replies.size(), modules.size()) << c.name;
+        EXPECT_EQ(rest, 0u) << c.name;
+        for (std::size_t i = 0; i < std::min(replies.size(), modules.size()); ++i)
+            ASSERT_EQ(replies[i], PingReplyOf(modules[i])) << c.name << " reply " << i;
+    }
 }
 
 TEST_F(ScriptServerTest, ClosesOnlyTheConnectionThatBreaksTheRules)

@@ -5,6 +5,7 @@ usage: script_server_test.py <QivKestoForgeC> <examples/SampleGame folder>
 import os
 import select
 import shutil
+import signal
 import socket
 import struct
 import subprocess
@@ -57,10 +58,11 @@ def free_port():
 class ServerRun:
     """One run of the program in server mode on a copy of the sample."""
 
-    def __init__(self, folder, *server_arguments):
+    def __init__(self, folder, *server_arguments, environment=None):
         self.home = os.path.join(folder, "home")
         env = dict(os.environ, HOME=self.home, XDG_DATA_HOME=os.path.join(self.home, "data"),
-                   XDG_CONFIG_HOME=os.path.join(self.home, "config"), QT_QPA_PLATFORM="offscreen")
+                   XDG_CONFIG_HOME=os.path.join(self.home, "config"), QT_QPA_PLATFORM="offscreen",
+                   **(environment or {}))
         project = os.path.join(folder, "SampleGame", "SampleGame.ksfgproject")
         self.process = subprocess.Popen(
             [PROGRAM, project, "-workunitall", "-nobuild", "-runrobotserver", *server_arguments],
@@ -70,15 +72,7 @@ class ServerRun:
 
     def listening(self):
         """Whether the server listens: its line once it does, or its end."""
-        deadline = time.time() + TIMEOUT
-        while b"To exit, enter -serverexit" not in self.early and time.time() < deadline:
-            ready, _, _ = select.select([self.process.stdout], [], [], 0.5)
-            if ready:
-                chunk = os.read(self.process.stdout.fileno(), 65536)
-                if not chunk:
-                    return False
-                self.early += chunk
-        return b"To exit, enter -serverexit" in self.early
+        return self.wait_for_line("To exit, enter -serverexit")
 
     def connect(self, port):
         deadline = time.time() + TIMEOUT
@@ -91,18 +85,30 @@ class ServerRun:
                     raise
                 time.sleep(0.1)
 
+    def wait_for_line(self, text):
+        """Reads the output until a line holds the text; false at its end."""
+        deadline = time.time() + TIMEOUT
+        while text.encode() not in self.early and time.time() < deadline:
+            ready, _, _ = select.select([self.process.stdout], [], [], 0.5)
+            if ready:
+                chunk = os.read(self.process.stdout.fileno(), 65536)
+                if not chunk:
+                    return False
+                self.early += chunk
+        return text.encode() in self.early
+
     def finish(self, console=b""):
         output = (self.early + self.process.communicate(console, timeout=TIMEOUT)[0]).decode("utf-8", "replace")
         return self.process.returncode, output
 
 
-def serve(folder, add_cleanup):
+def serve(folder, add_cleanup, environment=None):
     """A server on 127.0.0.1 at a free port, and the port. A parallel run may
     take the port between its probe and the server's start: then the server
     says it cannot listen there, and another port is tried."""
     for _ in range(5):
         port = free_port()
-        run = ServerRun(folder, "127.0.0.1", str(port))
+        run = ServerRun(folder, "127.0.0.1", str(port), environment=environment)
         add_cleanup(lambda run=run: run.process.poll() is None and run.process.kill())
         if run.listening():
             return run, port
@@ -225,6 +231,94 @@ class ScriptServerTest(unittest.TestCase):
         output = (run.early + run.process.stdout.read()).decode("utf-8", "replace")
         run.process.stdout.close()
         self.assertEqual(run.process.wait(TIMEOUT), 0, output)
+        self.assertIn("Complete.", output)
+
+    def test_a_second_signal_during_the_end_does_not_cut_it(self):
+        wav = os.path.join(self.folder, "preview.wav")
+        run, port = serve(self.folder, self.addCleanup, {"QIV_AUDIO_OUT": "wav:" + wav})
+        client = run.connect(port)
+
+        def ask(function, arguments):
+            client.sendall(frame(request(function, module="m", arguments=',"arguments":' + arguments)))
+            return receive_reply(client)
+
+        found = ask("find_object", '{"type":"Cue","name":"TitleLoop"}')
+        cue = found.split(b'"data":"')[1].split(b'"')[0].decode()
+        self.assertIn(b'"status":"success"', ask("start_playback_cue", '{"cue":"%s"}' % cue))
+        deadline = time.time() + TIMEOUT
+        while b'"data":"2"' not in ask("get_playback_status", '{"cue":"%s"}' % cue):
+            self.assertLess(time.time(), deadline, "the cue never played")
+            time.sleep(0.05)
+
+        # The second comes while the first one's end finishes the preview.
+        run.process.terminate()
+        self.assertTrue(run.wait_for_line("Interrupted (SIGTERM)"), run.early)
+        run.process.send_signal(signal.SIGINT)
+        code, output = run.finish()
+        self.assertEqual(code, 0, output)
+        self.assertIn("ExitCode = EXIT_SUCCESS (0)", output)
+        with open(wav, "rb") as played:
+            data = played.read()
+        self.assertEqual(data[:4], b"RIFF")
+        self.assertEqual(struct.unpack("<I", data[4:8])[0], len(data) - 8)
+        at = 12
+        while data[at:at + 4] != b"data":
+            at += 8 + struct.unpack("<I", data[at + 4:at + 8])[0]
+        self.assertEqual(struct.unpack("<I", data[at + 4:at + 8])[0], len(data) - at - 8)
+        self.assertGreater(len(data) - at - 8, 0)
+
+    def test_a_signal_while_it_starts_ends_it_with_its_lines(self):
+        # Sent once the program prints its first line, while it loads the
+        # project.
+        run = self.start("127.0.0.1", str(free_port()))
+        self.assertTrue(run.wait_for_line("\n"), run.early)
+        run.process.terminate()
+        code, output = run.finish()
+        self.assertEqual(code, 0, output)
+        self.assertIn("Interrupted (SIGTERM)", output)
+        self.assertIn("ExitCode = EXIT_SUCCESS (0)", output)
+
+    def test_a_game_that_never_answers_holds_up_no_one(self):
+        # A game on the in-game port of an address of this run's own that
+        # takes the connection and never answers its handshake.
+        address = "127.77.%d.%d" % (1 + (os.getpid() >> 8) % 250, 4 + os.getpid() % 250)
+        game = socket.socket()
+        self.addCleanup(game.close)
+        game.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        try:
+            game.bind((address, 2003))
+        except OSError as error:
+            self.skipTest("another program holds %s:2003: %s" % (address, error))
+        game.listen(1)
+        run, port = serve(self.folder, self.addCleanup)
+        starter = run.connect(port)
+        starter.sendall(frame(request("start_ingame_preview", module="s",
+                                      arguments=',"arguments":{"target_config_type":"pc","ip_address":"%s"}'
+                                      % address)))
+        game.settimeout(TIMEOUT)
+        held, _ = game.accept()
+        self.addCleanup(held.close)
+
+        # Another client is answered while the start still waits on the game.
+        other = run.connect(port)
+        other.sendall(frame(request("ping")))
+        self.assertEqual(receive_reply(other), PING_REPLY)
+        # The tool's request to the game is there, its close is not.
+        held.setblocking(False)
+        with self.assertRaises(BlockingIOError, msg="the tool gave up on the game before the ping's reply"):
+            while held.recv(65536):
+                pass
+        starter.setblocking(False)
+        with self.assertRaises(BlockingIOError, msg="the start was answered before the game did"):
+            starter.recv(1)
+
+        # The program ends on SIGTERM without waiting for the game.
+        run.process.terminate()
+        code, output = run.finish()
+        self.assertEqual(code, 0, output)
+        self.assertIn("Interrupted (SIGTERM)", output)
+        self.assertIn("Connection process was canceled.", output)
+        self.assertNotIn("Connection process timed out.", output)
         self.assertIn("Complete.", output)
 
     def test_refuses_what_it_cannot_listen_on(self):

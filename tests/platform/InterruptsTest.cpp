@@ -64,4 +64,22 @@ TEST_F(InterruptsTest, ARequestNobodyTookActsWhenTheLastDeferralEnds)
     EXPECT_EQ(gReceived, InterruptSignal());
 }
 
+TEST_F(InterruptsTest, TheStartHoldKeepsARequestUntilItEndsOnceAndOutlivesTheDeferralsWithin)
+{
+    BeginStartHold();
+    BeginStartHold();
+    {
+        InterruptDeferral step;
+        ::raise(TerminateSignal());
+    }
+    ::raise(InterruptSignal());
+    EXPECT_EQ(gReceived, 0) << "the hold outlives the step's deferral";
+    EXPECT_EQ(PendingInterrupt(), TerminateSignal());
+    EndStartHold();
+    EXPECT_EQ(gReceived, TerminateSignal()) << "its end acts as a deferral's end";
+    gReceived = 0;
+    EndStartHold();
+    EXPECT_EQ(gReceived, 0) << "a second end does nothing";
+}
+
 } // namespace

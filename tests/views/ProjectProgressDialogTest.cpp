@@ -189,4 +189,21 @@ TEST_F(ProjectProgressDialogTest, CreateWithWindowShowsItsSteps)
     EXPECT_EQ(prompt.shown.front().overallLabel, "Create " + path);
 }
 
+// The shot of the dialog is taken once its task has shown its progress,
+// never the form's first look ("24 / 100"): the same on every run.
+TEST(ProjectProgressDialogShotTest, TheShotShowsTheTasksProgressOnEveryRun)
+{
+    for (int run = 0; run < 5; ++run) {
+        const QivTest::DialogShot shot = QivTest::RunDialogShot("DialogOverallandDetailedProgress", {}, {{"files", "4"}});
+        ASSERT_EQ(shot.exitCode, 0) << shot.Describe();
+        for (const QString name : {"DialogOverallandDetailedProgress", "DialogOverallandDetailedProgress-running"}) {
+            const QJsonObject tree = shot.Tree(name);
+            EXPECT_EQ(QivTest::FindNode(tree, "label_Description").value("text").toString(), "Save 4 / 4") << run;
+            EXPECT_EQ(QivTest::FindNode(tree, "progressBar_Overall").value("value").toInt(), 4) << run;
+            EXPECT_EQ(QivTest::FindNode(tree, "progressBar_Overall").value("maximum").toInt(), 4) << run;
+            EXPECT_EQ(QivTest::FindNode(tree, "progressBar_Details").value("value").toInt(), 40) << run;
+        }
+    }
+}
+
 } // namespace

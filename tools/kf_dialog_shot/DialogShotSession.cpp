@@ -298,8 +298,13 @@ QString DialogShotSession::CaptureName(const QString& objectName)
 
 void DialogShotSession::Capture(QWidget& widget, const QString& name)
 {
-    QWidget* window = widget.window();
     Settle();
+    CaptureAsIs(widget, name);
+}
+
+void DialogShotSession::CaptureAsIs(QWidget& widget, const QString& name)
+{
+    QWidget* window = widget.window();
     const QString base = QDir(QString::fromStdString(options_.outputFolder)).filePath(name);
     QFile tree(base + QStringLiteral(".json"));
     if (tree.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -311,13 +316,13 @@ void DialogShotSession::Capture(QWidget& widget, const QString& name)
     captures_.append(name);
 }
 
-int DialogShotSession::RunModal(QDialog& dialog)
+int DialogShotSession::RunModal(QDialog& dialog, const std::function<void(std::function<void()> ready)>& whenReady)
 {
     const QString objectName = dialog.objectName().isEmpty()
                                    ? QString::fromLatin1(dialog.metaObject()->className())
                                    : dialog.objectName();
     const QString name = CaptureName(objectName);
-    QTimer::singleShot(0, &dialog, [this, &dialog, name, objectName] {
+    std::function<void()> begin = [this, &dialog, name, objectName] {
         RunSteps(dialog, objectName, name);
         if (!dialog.isVisible())
             return;
@@ -329,7 +334,11 @@ int DialogShotSession::RunModal(QDialog& dialog)
             dialog.reject();
         if (end != QLatin1String("wait") && dialog.isVisible())
             dialog.done(QDialog::Rejected);
-    });
+    };
+    if (whenReady)
+        whenReady(std::move(begin));
+    else
+        QTimer::singleShot(0, &dialog, std::move(begin));
     return dialog.exec();
 }
 
@@ -361,13 +370,27 @@ int DialogShotSession::ShowWidget(QWidget& widget, QSize size)
 
 void DialogShotSession::RunSteps(QWidget& widget, const QString& objectName, const QString& name)
 {
-    const QJsonArray steps =
-        options_.script.value("dialogs").toObject().value(objectName).toObject().value("steps").toArray();
-    Capture(widget, name);
+    const QJsonObject dialog = options_.script.value("dialogs").toObject().value(objectName).toObject();
+    const QJsonArray steps = dialog.value("steps").toArray();
+    const bool driven = dialog.value("end").toString() == QLatin1String("wait");
+    // Without a turn of the event loop the other thread stops at its next
+    // call to the dialog, so the steps find it where the first shot did.
+    if (driven)
+        CaptureAsIs(widget, name);
+    else
+        Capture(widget, name);
     for (const QJsonValue& step : steps) {
         if (!widget.window()->isVisible())
             break;
         ApplyStep(widget, step.toObject(), name);
+        if (driven) {
+            // What the step did is all there is to show: a turn of the event
+            // loop would let the other thread answer first (a build that
+            // answers its cancel closes its dialog).
+            if (widget.window()->isVisible())
+                CaptureAsIs(widget, name);
+            continue;
+        }
         Settle();
         if (widget.window()->isVisible())
             Capture(widget, name);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -57,7 +58,9 @@ class ShotPrompt;
 // and "end" says what happens when the steps are done and the dialog is
 // still open: "accept", "reject" (closes it if its reject keeps it open),
 // "wait" (until it closes itself: a progress dialog, whose task may not have
-// begun yet) or, by default, "close" (rejected).
+// begun yet) or, by default, "close" (rejected). A dialog that waits is
+// driven by another thread too: each step's state is captured as the step
+// leaves it, before that thread's next call can change or close it.
 class DialogShotSession {
 public:
     struct Options {
@@ -86,8 +89,10 @@ public:
     const std::string& OutputFolder() const { return options_.outputFolder; }
 
     // Runs the dialog modally with its steps, capturing it when shown and
-    // after every step that leaves it open; the dialog's result.
-    int RunModal(QDialog& dialog);
+    // after every step that leaves it open; the dialog's result. With
+    // `whenReady`, the first capture and the steps wait until the dialog
+    // shows the state it is to show: `whenReady` gets the call to make then.
+    int RunModal(QDialog& dialog, const std::function<void(std::function<void()> ready)>& whenReady = {});
     // Shows the widget (in a window of the size when it is no window of its
     // own), runs its steps and captures it; 0.
     int ShowWidget(QWidget& widget, QSize size = QSize());
@@ -106,6 +111,8 @@ public:
 
 private:
     void RunSteps(QWidget& widget, const QString& objectName, const QString& name);
+    // Capture without letting the event loop run first.
+    void CaptureAsIs(QWidget& widget, const QString& name);
     void ApplyStep(QWidget& window, const QJsonObject& step, const QString& name);
     void ApplyInput(QWidget& target, const QString& verb, const QJsonObject& step);
     void ChooseFromMenu(QWidget& window, const QJsonObject& step, const QString& name);

@@ -141,15 +141,23 @@ int ShowOverallProgress(DialogShotSession& session)
     Qivx::SprockQt::DialogOverallandDetailedProgress dialog;
     dialog.setWindowTitle(QStringLiteral("Save Project"));
     const int files = std::stoi(session.Argument("files", "3"));
+    // The dialog's first capture and steps come once the task has shown its
+    // progress, not at the first turn of the loop, which may come before the
+    // task begins (the form's own "24 / 100").
+    std::function<void()> ready;
     dialog.setTask([&] {
         for (int i = 1; i <= files; ++i) {
             dialog.updateOverallProgress(QStringLiteral("Save %1 / %2").arg(i).arg(files), i, files);
             dialog.updateDetailedProgress(i * 10, files * 10);
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         }
+        // The updates are queued to the widgets: every one has arrived here.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
         session.Capture(dialog, QStringLiteral("DialogOverallandDetailedProgress-running"));
+        if (ready)
+            ready();
     });
-    return session.RunModal(dialog);
+    return session.RunModal(dialog, [&ready](std::function<void()> begin) { ready = std::move(begin); });
 }
 
 } // namespace

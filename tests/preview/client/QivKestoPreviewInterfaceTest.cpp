@@ -150,6 +150,32 @@ TEST_F(QivKestoPreviewInterfaceTest, ATargetThatNeverAnswersTimesOutAfterFiftyOn
     EXPECT_TRUE(iface.trackers.empty());
 }
 
+TEST_F(QivKestoPreviewInterfaceTest, WorkRunsBesideAWaitingHandshakeWhichEndsWhenGivenUp)
+{
+    FakeTarget silent(0);
+    HostConnector_PC::SetPortOverrideForTest(silent.Port());
+    std::atomic<std::int32_t> result{0};
+    std::thread opener([&] { result = qivKestoPreview_Open(&iface, "127.0.0.1", 1, 0); });
+    // Work beside the open runs once it waits for the answer it never gets;
+    // then the open is given up from this thread.
+    bool ran = false;
+    const auto deadline = std::chrono::steady_clock::now() + QivTest::kPatience;
+    while (!qivKestoPreview_RunBesideHandshake(&iface, [&ran] { ran = true; }) &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    EXPECT_TRUE(ran);
+    qivKestoPreview_SetOpenGivenUp(&iface, true);
+    opener.join();
+    EXPECT_EQ(result.load(), -4);
+    EXPECT_FALSE(qivKestoPreview_RunBesideHandshake(&iface, [] {}));
+    EXPECT_TRUE(iface.trackers.empty());
+    EXPECT_EQ(iface.connectionSlots[1]->connector, nullptr);
+
+    qivKestoPreview_SetOpenGivenUp(&iface, false);
+    FakeTarget good(QIVKESTO_PROTOCOL_VERSION);
+    EXPECT_GT(OpenTo(good, 1), 0);
+}
+
 TEST_F(QivKestoPreviewInterfaceTest, AResetReconnectsWithATrackerOfTheNewIdAndItsCallbacks)
 {
     FakeTarget target(QIVKESTO_PROTOCOL_VERSION);

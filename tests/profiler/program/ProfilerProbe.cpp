@@ -9,6 +9,7 @@
 // type, then the cells), the summary's values, the timeline's tracks and
 // boxes, the overview's voice and CPU graphs and where each dock sits in the
 // screenshot.
+// QIV_PROBE_BOXES=shown shows every box instead of answering it.
 // QIV_PROBE_LIVE=1 reports every 0.5 s how many tracks the timeline holds
 // and where the shown range and the log end are.
 #include "profiler/meters/ProfilerSummaryViewer.h"
@@ -30,6 +31,7 @@
 #include <QElapsedTimer>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QTimer>
 #include <QToolBar>
@@ -190,9 +192,19 @@ void Report(QMainWindow& window, ProfilerProgram& program)
 
 int main(int argc, char** argv)
 {
-    SetMessageAsker([](const MessageBoxRequest& request) {
+    // QIV_PROBE_BOXES=shown: each box is shown as the program shows it once
+    // its line is out, and its answer follows as "ANSWER <button>".
+    const bool showBoxes = qEnvironmentVariable("QIV_PROBE_BOXES") == "shown";
+    SetMessageAsker([showBoxes](const MessageBoxRequest& request) {
         Say(QString("BOX %1 %2 | %3").arg(int(request.icon)).arg(request.title, request.text));
-        return request.defaultButton;
+        if (!showBoxes)
+            return request.defaultButton;
+        QMessageBox box(request.icon, request.title, request.text, request.buttons, request.parent);
+        if (request.defaultButton != QMessageBox::NoButton)
+            box.setDefaultButton(request.defaultButton);
+        const auto answer = static_cast<QMessageBox::StandardButton>(box.exec());
+        Say(QString("ANSWER %1").arg(int(answer)));
+        return answer;
     });
     ProgramHooks hooks;
     hooks.scriptClientPath = qEnvironmentVariable("QIV_PROBE_SCRIPT_CLIENT");

@@ -29,6 +29,7 @@
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMessageBox>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -90,16 +91,23 @@ struct ProbeRun {
 // what it shows anyway: a limit only a hang reaches.
 constexpr int kTitlePatienceMs = static_cast<int>(std::chrono::milliseconds(QivTest::kPatience).count());
 
-// The probe started as a new user with `home` starts the profiler; `extra`
-// adds to its environment.
-ProbeRun RunProbe(const QString& home, const QString& name, const QStringList& arguments, const char* until,
-                  int waitMs, const QProcessEnvironment& extra = {})
+// The environment of a new user with `home`, offscreen.
+QProcessEnvironment NewUserEnvironment(const QString& home)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("HOME", home);
     env.insert("XDG_DATA_HOME", home + "/data");
     env.insert("XDG_CONFIG_HOME", home + "/config");
     env.insert("QT_QPA_PLATFORM", "offscreen");
+    return env;
+}
+
+// The probe started as a new user with `home` starts the profiler; `extra`
+// adds to its environment.
+ProbeRun RunProbe(const QString& home, const QString& name, const QStringList& arguments, const char* until,
+                  int waitMs, const QProcessEnvironment& extra = {})
+{
+    QProcessEnvironment env = NewUserEnvironment(home);
     env.insert("QIV_SCREENSHOT_DIR", QivTest::ScreenshotFolder());
     env.insert("QIV_PROBE_NAME", name);
     env.insert("QIV_PROBE_UNTIL", until);
@@ -123,6 +131,28 @@ ProbeRun RunProbe(const QString& home, const QString& name, const QStringList& a
 }
 
 QString LogRootOf(const QString& home) { return home + "/Documents/QIVTONE/Profiler"; }
+
+// A log folder `name` below the root, recorded with a start record and
+// `errors` error records.
+void StoreLog(const QString& root, const std::string& name, std::uint64_t errors)
+{
+    QDir().mkpath(root);
+    ProfilerImpl_v1_2 instance;
+    std::string where = root.toStdString();
+    instance.Notify(8, {where.data()});
+    std::int32_t mode = -1;
+    std::string folder = name;
+    ASSERT_TRUE(instance.Notify(0, {&mode, folder.data()}));
+    std::vector<std::vector<std::uint8_t>> records{QivProfilerTest::Hub::StartRecord(1, 5'000'000)};
+    for (std::uint64_t id = 2; id < 2 + errors; ++id)
+        records.push_back(QivProfilerTest::Hub::ErrorRecord(id, 5'000'000 + id, "W:" + name));
+    for (const auto& record : records) {
+        const auto* header = reinterpret_cast<const QivTcpLogHeader*>(record.data());
+        instance.PushRecords(&header, 1);
+    }
+    instance.GetCore().Flush();
+    instance.Notify(1, {});
+}
 
 class ProfilerProgramTest : public ::testing::Test {
 protected:
@@ -217,24 +247,7 @@ TEST_F(ProfilerProgramTest, AFailedAutomaticConnectionShowsOneCriticalBox)
 TEST_F(ProfilerProgramTest, OpenLoadsARecordedFolder)
 {
     QivProfilerTest::WindowHost recorder;
-    QDir().mkpath(LogRoot());
-    {
-        ProfilerImpl_v1_2 instance;
-        std::string root = LogRoot().toStdString();
-        instance.Notify(8, {root.data()});
-        std::int32_t mode = -1;
-        std::string name = "stored";
-        ASSERT_TRUE(instance.Notify(0, {&mode, name.data()}));
-        std::vector<std::vector<std::uint8_t>> records{QivProfilerTest::Hub::StartRecord(1, 5'000'000)};
-        for (std::uint64_t id = 2; id <= 7; ++id)
-            records.push_back(QivProfilerTest::Hub::ErrorRecord(id, 5'000'000 + id, "W:stored"));
-        for (const auto& record : records) {
-            const auto* header = reinterpret_cast<const QivTcpLogHeader*>(record.data());
-            instance.PushRecords(&header, 1);
-        }
-        instance.GetCore().Flush();
-        instance.Notify(1, {});
-    }
+    StoreLog(LogRoot(), "stored", 6);
     const ProbeRun run = Probe("opened", {"--open", "stored"});
     ExpectDrawnWindow(run);
     EXPECT_EQ(run.Value("TITLE"), "[stored] - Profiler QE Ver.2.0.3");
@@ -525,13 +538,8 @@ TEST(ProfilerProgramSignalTest, SigtermAndSigintCloseTheRecordedLogAsClosingTheW
         SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
         QTemporaryDir home;
         Game game({"--play", QString::fromStdString(build.outputs.string())}, "playing ");
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", home.path());
-        env.insert("XDG_DATA_HOME", home.path() + "/data");
-        env.insert("XDG_CONFIG_HOME", home.path() + "/config");
-        env.insert("QT_QPA_PLATFORM", "offscreen");
         QProcess profiler;
-        profiler.setProcessEnvironment(env);
+        profiler.setProcessEnvironment(NewUserEnvironment(home.path()));
         profiler.setProcessChannelMode(QProcess::ForwardedChannels);
         profiler.start(QIV_PROFILER_PROGRAM_PATH, {"--ip", "127.0.0.1", "--port", QString::number(game.port)});
         ASSERT_TRUE(profiler.waitForStarted(60000));
@@ -572,6 +580,59 @@ TEST(ProfilerProgramSignalTest, SigtermAndSigintCloseTheRecordedLogAsClosingTheW
         EXPECT_EQ(core.GetAllLogs().size(), core.GetLogHeader()->recordCount);
         EXPECT_TRUE(core.GetMessages().empty());
     }
+}
+
+// A signal while a box of the start-up waits for an answer: the box is
+// answered as its cancel button would and the program ends at once, with
+// nothing recorded to close.
+TEST(ProfilerProgramSignalTest, SigtermAndSigintEndTheStartUpWhileABoxWaits)
+{
+    QTemporaryDir home;
+    const QString root = LogRootOf(home.path());
+    // A stored log without its header asks whether to repair it.
+    StoreLog(root, "damaged", 0);
+    ASSERT_TRUE(QFile::remove(root + "/damaged/" + QString::fromStdString(kHeaderFileName)));
+    const QivTest::RefusingPort nobody;
+    struct Case {
+        QStringList arguments;
+        const char* box;
+        QMessageBox::StandardButton cancel;
+    };
+    const Case cases[] = {
+        {{"--open", "damaged"}, "You must repair this log to view it.", QMessageBox::No},
+        {{"--open", "missing"}, "The log could not be opened.", QMessageBox::Ok},
+        {{"--ip", "127.0.0.1", "--port", QString::number(nobody.Port())}, "Connection Error", QMessageBox::Ok},
+    };
+    for (const Case& c : cases)
+        for (const int signal : {SIGTERM, SIGINT}) {
+            SCOPED_TRACE(c.arguments.join(' ').toStdString() + (signal == SIGTERM ? " SIGTERM" : " SIGINT"));
+            QProcessEnvironment env = NewUserEnvironment(home.path());
+            env.insert("QIV_PROBE_BOXES", "shown");
+            QProcess profiler;
+            profiler.setProcessEnvironment(env);
+            profiler.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            profiler.start(QIV_PROFILER_PROBE_PATH, c.arguments);
+            ASSERT_TRUE(profiler.waitForStarted(60000));
+            QString output;
+            const auto deadline = std::chrono::steady_clock::now() + QivTest::kPatience;
+            while (!output.contains("BOX ") && profiler.state() == QProcess::Running &&
+                   std::chrono::steady_clock::now() < deadline) {
+                profiler.waitForReadyRead(100);
+                output += QString::fromUtf8(profiler.readAllStandardOutput());
+            }
+            ASSERT_TRUE(output.contains(c.box)) << output.toStdString();
+
+            ::kill(static_cast<pid_t>(profiler.processId()), signal);
+            const bool ended = profiler.waitForFinished(static_cast<int>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(QivTest::kPatience).count()));
+            if (!ended)
+                profiler.kill();
+            ASSERT_TRUE(ended) << "still running after the signal";
+            output += QString::fromUtf8(profiler.readAllStandardOutput());
+            EXPECT_EQ(profiler.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(profiler.exitCode(), 0);
+            EXPECT_TRUE(output.contains(QString("ANSWER %1").arg(int(c.cancel)))) << output.toStdString();
+        }
 }
 
 TEST(ProfilerProgramOptionsTest, FirstOccurrenceCountsAndALastOptionHasNoValue)

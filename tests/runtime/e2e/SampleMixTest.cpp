@@ -290,9 +290,11 @@ protected:
                 if (request.during)
                     request.during(player, frame);
             }
-            for (const std::string& id : session.ErrorIds())
-                if (!request.errorsExpected)
+            for (const std::string& id : session.ErrorIds()) {
+                if (!request.errorsExpected) {
                     EXPECT_NE(id.front(), 'E') << name << ": " << id;
+                }
+            }
             if (request.messages != nullptr)
                 *request.messages = session.Harness().Errors().Messages();
             session.DestroyPlayer(player);
@@ -779,7 +781,8 @@ TEST_F(SampleMix, APlayersSendByIndexReachesTheBusOfThatIndexInTheSetting)
         }
         ASSERT_GT(Db(Power(heard, 0, heard.Frames())), level - 40.0);
         EXPECT_EQ(through, c.reached);
-        if (through == "MasterOut")
+        if (through == "MasterOut") {
             EXPECT_NEAR(LevelOfSound(heard, start), level, 0.1);
+        }
     }
 }

@@ -290,8 +290,9 @@ TEST_F(PreviewGameTest, AGameOutlivesEveryPeerAndServesOneThatConnectsTheMomentT
         if (run % 3 == 1)
             waiting = std::make_unique<RawPeer>(port);
         peer->Send(PacketBuilder(QIVKESTO_PACKET_DISCONNECT).Build());
-        if (run % 2 == 0)
+        if (run % 2 == 0) {
             EXPECT_TRUE(peer->WaitForClose()) << game.Errors();
+        }
         peer.reset();
         ASSERT_TRUE(game.Running()) << game.Lines() << game.Errors();
     }

@@ -17,18 +17,21 @@ namespace {
 using QivTest::SampleProjectBuild;
 using QivTest::SampleSession;
 
-// Threads that keep every core busy while they live, so that a stream read
-// on the file layer's own thread is late whenever a render lets it be.
+// Threads that keep every other core busy while they live, so that a
+// stream read on the file layer's own thread is late whenever a render lets
+// it be. The flag is read once in a while only: under a thread sanitizer
+// each read is costly.
 class BusyCores {
 public:
     BusyCores()
     {
-        const unsigned count = std::max(2U, 2 * std::thread::hardware_concurrency());
+        const unsigned count = std::max(1U, std::thread::hardware_concurrency() - 1);
         for (unsigned i = 0; i < count; ++i)
             threads_.emplace_back([this] {
                 unsigned spin = 0;
                 while (!stop_.load(std::memory_order_relaxed))
-                    spin = spin * 1664525U + 1013904223U;
+                    for (int step = 0; step < 1 << 16; ++step)
+                        spin = spin * 1664525U + 1013904223U;
                 sink_.fetch_add(spin, std::memory_order_relaxed);
             });
     }

@@ -6,6 +6,7 @@
 
 #include "framework/objects/Selka2Tree.h"
 #include "framework/utilities/FileUtility.h"
+#include "platform/file/ReadingFile.h"
 #include "project/KfModelIncludes.h"
 #include "project/KfProjectGenerator.h"
 #include "project/KfProjectPaths.h"
@@ -227,6 +228,16 @@ bool KfWorkUnitUtility::IsWorkUnitWithoutItsFile(const std::string& unitPath, co
         core_->SendLogs(this, KfLogError,
                         FillArguments(TranslateProjectText("[Reader] The work unit file %1 is missing."),
                                       {Quoted(unitPath)}));
+        return true;
+    }
+    // A folder, a FIFO or a link to nothing at the unit file's name: the
+    // folder is a work unit that cannot be read, which its entry then says,
+    // never a sub-folder that silently holds nothing.
+    const Platform::FileKind kind = Platform::KindOfPath(unitPath);
+    if (kind != Platform::FileKind::Nothing && kind != Platform::FileKind::File) {
+        core_->SendLogs(this, KfLogError,
+                        FillArguments(TranslateProjectText("[Reader] The work unit file %1 cannot be read: it is %2."),
+                                      {Quoted(unitPath), Platform::DescribeFileKind(kind)}));
         return true;
     }
     return false;

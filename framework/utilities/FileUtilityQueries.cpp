@@ -2,6 +2,7 @@
 
 #include "framework/utilities/FileUtilityRecords.h"
 #include "framework/utilities/StringUtility.h"
+#include "platform/file/ReadingFile.h"
 #include "platform/shell/FileManager.h"
 #include "platform/shell/UserAccount.h"
 
@@ -16,6 +17,8 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <ios>
 #include <sstream>
 #include <system_error>
@@ -27,6 +30,16 @@ using FileRecords::ToQ;
 namespace {
 
 std::string HexText(const QByteArray& digest) { return digest.toHex().toStdString(); }
+
+// Only a regular file is read: a FIFO would block the open and a device
+// give bytes without end.
+bool OpenForReading(QFile& file, const std::string& path)
+{
+    Platform::ReadingFile checked;
+    if (!checked.Open(path, std::numeric_limits<std::uint64_t>::max()))
+        return false;
+    return file.open(checked.Release(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+}
 
 std::vector<unsigned char> ToBytes(const QByteArray& data)
 {
@@ -84,8 +97,8 @@ std::string FileUtility::GetLastModifiedText(const std::string& path)
 
 std::string FileUtility::GetFileMd5Hash(const std::string& path)
 {
-    QFile file(ToQ(path));
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!OpenForReading(file, path))
         return {};
     QCryptographicHash hash(QCryptographicHash::Md5);
     // A read that fails half-way is as unreadable as one that never began.
@@ -111,8 +124,8 @@ std::vector<unsigned char> FileUtility::GetMd5Digest(const unsigned char* data, 
 
 std::string FileUtility::GetFileCrc32Text(const std::string& path)
 {
-    QFile file(ToQ(path));
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!OpenForReading(file, path))
         return {};
     char block[4096];
     unsigned int crc = 0;
@@ -141,8 +154,8 @@ bool FileUtility::IsSameFileContent(const std::string& pathA, const std::string&
 
 std::vector<unsigned char> FileUtility::ReadAllBytes(const std::string& path)
 {
-    QFile file(ToQ(path));
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!OpenForReading(file, path))
         return {};
     const QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError)
@@ -163,8 +176,8 @@ bool FileUtility::WriteAllBytes(const std::string& path, const std::vector<unsig
 
 std::string FileUtility::ReadTextFile(const std::string& path, const std::string& encoding)
 {
-    QFile file(ToQ(path));
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!OpenForReading(file, path))
         throw std::system_error(std::error_code(5, std::iostream_category()),
                                 "Can't Open File. " + FileRecords::Quoted(path));
     QTextStream stream(&file);

@@ -68,8 +68,12 @@ bool ReadWholeFile(const std::string& path, std::uint64_t sizeLimit, std::string
 bool ReadWholeFile(const std::string& path, std::uint64_t sizeLimit, std::vector<char>& bytes, std::string& error,
                    ReadFailure* failure = nullptr);
 
-// What stands at a path, in words for a message: "a folder", "a device",
-// "a FIFO", "a socket", "a file"; "nothing" when there is nothing there.
+// What stands at a path, links followed.
+enum class FileKind { Nothing, LinkToNothing, File, Folder, Device, Fifo, Socket, Other };
+FileKind KindOfPath(const std::string& path);
+// In words for a message: "a folder", "a device", "a FIFO", "a socket",
+// "a file", "a link to nothing", "nothing".
+std::string DescribeFileKind(FileKind kind);
 std::string DescribeFileKind(const std::string& path);
 
 } // namespace Qivx::Platform

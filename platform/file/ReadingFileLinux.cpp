@@ -11,32 +11,49 @@ namespace Qivx::Platform {
 
 namespace {
 
-std::string KindOf(mode_t mode)
+FileKind KindOf(mode_t mode)
 {
     if (S_ISREG(mode))
-        return "a file";
+        return FileKind::File;
     if (S_ISDIR(mode))
-        return "a folder";
+        return FileKind::Folder;
     if (S_ISCHR(mode) || S_ISBLK(mode))
-        return "a device";
+        return FileKind::Device;
     if (S_ISFIFO(mode))
-        return "a FIFO";
+        return FileKind::Fifo;
     if (S_ISSOCK(mode))
-        return "a socket";
-    return "not a file";
+        return FileKind::Socket;
+    return FileKind::Other;
 }
 
 } // namespace
 
-std::string DescribeFileKind(const std::string& path)
+FileKind KindOfPath(const std::string& path)
 {
     struct stat status {};
     if (::stat(path.c_str(), &status) == 0)
         return KindOf(status.st_mode);
     if (::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode))
-        return "a link to nothing";
-    return "nothing";
+        return FileKind::LinkToNothing;
+    return FileKind::Nothing;
 }
+
+std::string DescribeFileKind(FileKind kind)
+{
+    switch (kind) {
+    case FileKind::Nothing: return "nothing";
+    case FileKind::LinkToNothing: return "a link to nothing";
+    case FileKind::File: return "a file";
+    case FileKind::Folder: return "a folder";
+    case FileKind::Device: return "a device";
+    case FileKind::Fifo: return "a FIFO";
+    case FileKind::Socket: return "a socket";
+    case FileKind::Other: break;
+    }
+    return "not a file";
+}
+
+std::string DescribeFileKind(const std::string& path) { return DescribeFileKind(KindOfPath(path)); }
 
 ReadingFile::~ReadingFile() { Close(); }
 
@@ -58,19 +75,20 @@ bool ReadingFile::Open(const std::string& path, std::uint64_t sizeLimit)
     descriptor_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (descriptor_ < 0) {
         const int error = errno;
-        const std::string kind = DescribeFileKind(path);
+        const FileKind kind = KindOfPath(path);
         if (error == ENOENT)
-            return Fail(ReadFailure::Missing, kind == "nothing" ? "no such file" : "it is " + kind);
+            return Fail(ReadFailure::Missing,
+                        kind == FileKind::Nothing ? "no such file" : "it is " + DescribeFileKind(kind));
         // A socket cannot be opened at all; say what it is, not ENXIO.
-        if (kind != "a file" && kind != "nothing")
-            return Fail(ReadFailure::NotAFile, "it is " + kind + ", not a file");
+        if (kind != FileKind::File && kind != FileKind::Nothing)
+            return Fail(ReadFailure::NotAFile, "it is " + DescribeFileKind(kind) + ", not a file");
         return Fail(ReadFailure::Unreadable, SystemErrorText(error));
     }
     struct stat status {};
     if (::fstat(descriptor_, &status) != 0)
         return Fail(ReadFailure::Unreadable, SystemErrorText(errno));
     if (!S_ISREG(status.st_mode))
-        return Fail(ReadFailure::NotAFile, "it is " + KindOf(status.st_mode) + ", not a file");
+        return Fail(ReadFailure::NotAFile, "it is " + DescribeFileKind(KindOf(status.st_mode)) + ", not a file");
     size_ = static_cast<std::uint64_t>(status.st_size);
     if (size_ > sizeLimit)
         return Fail(ReadFailure::TooLarge,

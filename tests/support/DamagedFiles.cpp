@@ -1,8 +1,14 @@
 #include "tests/support/DamagedFiles.h"
 
+#include "tests/support/Patience.h"
+
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <random>
+#include <thread>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -60,6 +66,19 @@ bool MakeDamaged(const std::string& path, DamageKind kind, const std::string& go
     case DamageKind::NoPermission: write(good); return ::chmod(path.c_str(), 0) == 0;
     }
     return false;
+}
+
+void RunWithinPatience(const std::function<void()>& work, const std::string& what)
+{
+    std::packaged_task<void()> task(work);
+    std::future<void> done = task.get_future();
+    std::thread runner(std::move(task));
+    if (done.wait_for(kPatience) != std::future_status::ready) {
+        std::fprintf(stderr, "hung: %s\n", what.c_str());
+        std::_Exit(3);
+    }
+    runner.join();
+    done.get();
 }
 
 } // namespace QivTest

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,5 +27,10 @@ const char* DamageName(DamageKind kind);
 // permission means nothing to a process running as root, which reads every
 // file whatever its mode.
 bool MakeDamaged(const std::string& path, DamageKind kind, const std::string& good);
+
+// Runs the work on a thread of its own and waits for it up to the tests'
+// patience. A read that blocks for ever cannot be called off: the test
+// program then ends at once, naming what hung, instead of hanging CI.
+void RunWithinPatience(const std::function<void()>& work, const std::string& what);
 
 } // namespace QivTest

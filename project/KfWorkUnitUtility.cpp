@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <map>
 
 #include "framework/objects/Selka2Tree.h"
@@ -240,6 +241,14 @@ bool KfWorkUnitUtility::IsWorkUnitWithoutItsFile(const std::string& unitPath, co
                                       {Quoted(unitPath), Platform::DescribeFileKind(kind)}));
         return true;
     }
+    // A folder that holds nothing at all is read as a sub-folder; it may as
+    // well be a work unit whose file was lost, so it is said.
+    const std::string directory = FileUtility::GetDirectoryPath(unitPath);
+    if (std::error_code error; std::filesystem::is_empty(directory, error) && !error)
+        core_->SendLogs(this, KfLogWarning,
+                        FillArguments(TranslateProjectText("[Reader] The folder %1 holds no work unit file %2: it "
+                                                           "is taken for an empty work-unit sub-folder."),
+                                      {Quoted(directory), Quoted(FileUtility::GetFileName(unitPath))}));
     return false;
 }
 

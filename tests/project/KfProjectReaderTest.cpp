@@ -418,6 +418,20 @@ TEST(ProjectReaderDamagedFilesTest, MissingFilesTheProjectNamesAreSaid)
         const std::vector<std::string> lines = context.LinesOfLevel(c.level);
         EXPECT_EQ(std::count(lines.begin(), lines.end(), c.line + ("\"" + path + "\"")), 1) << context.Problems();
     }
+
+    // Without its file a work unit's folder is empty: it loads as a
+    // sub-folder, which is said, naming the file that would make it a work unit.
+    QTemporaryDir folder;
+    const std::string project = QivTest::CopySampleProject(folder);
+    const std::string music = FileUtility::GetDirectoryPath(project) + "/WorkUnits/Music";
+    ASSERT_TRUE(FileUtility::DeleteFile(music + "/Music.ksfgunit", false));
+    ProjectTestContext context;
+    ASSERT_NE(KfProjectReader(&context.Core()).LoadProject(project), nullptr);
+    EXPECT_EQ(context.LinesOfLevel(KfLogWarning),
+              std::vector<std::string>{"[Reader] The folder \"" + music +
+                                       "\" holds no work unit file \"Music.ksfgunit\": it is taken for an empty "
+                                       "work-unit sub-folder."})
+        << context.Problems();
 }
 
 } // namespace

@@ -31,15 +31,6 @@ namespace {
 
 std::string HexText(const QByteArray& digest) { return digest.toHex().toStdString(); }
 
-// Only a regular file is read: a FIFO would block the open and a device
-// give bytes without end.
-bool OpenForReading(QFile& file, const std::string& path)
-{
-    Platform::ReadingFile checked;
-    if (!checked.Open(path, std::numeric_limits<std::uint64_t>::max()))
-        return false;
-    return file.open(checked.Release(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
-}
 
 std::vector<unsigned char> ToBytes(const QByteArray& data)
 {
@@ -93,6 +84,24 @@ std::string FileUtility::GetLastModifiedText(const std::string& path)
     const QDateTime modified = QFileInfo(ToQ(path)).lastModified();
     return (modified.toString(QStringLiteral("yyyy/MM/dd")) + ' ' + modified.toString(QStringLiteral("hh:mm:ss")))
         .toStdString();
+}
+
+bool FileUtility::OpenForReading(QFile& file, const std::string& path, unsigned long long sizeLimit, std::string* why)
+{
+    // Only a regular file is read: a FIFO would block the open and a device
+    // give bytes without end.
+    Platform::ReadingFile checked;
+    if (!checked.Open(path, sizeLimit)) {
+        if (why != nullptr)
+            *why = checked.GetError();
+        return false;
+    }
+    if (!file.open(checked.Release(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        if (why != nullptr)
+            *why = "cannot read " + path + ": " + file.errorString().toStdString();
+        return false;
+    }
+    return true;
 }
 
 std::string FileUtility::GetFileMd5Hash(const std::string& path)
@@ -177,9 +186,10 @@ bool FileUtility::WriteAllBytes(const std::string& path, const std::vector<unsig
 std::string FileUtility::ReadTextFile(const std::string& path, const std::string& encoding)
 {
     QFile file;
-    if (!OpenForReading(file, path))
+    std::string why;
+    if (!OpenForReading(file, path, ~0ULL, &why))
         throw std::system_error(std::error_code(5, std::iostream_category()),
-                                "Can't Open File. " + FileRecords::Quoted(path));
+                                "Can't Open File. " + FileRecords::Quoted(path) + " (" + why + ")");
     QTextStream stream(&file);
     stream.setCodec(encoding.c_str());
     return stream.readAll().toStdString();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,9 @@ public:
     // since the open fails.
     bool ReadAll(std::string& bytes);
     bool ReadAll(std::vector<char>& bytes);
+    bool ReadAll(std::vector<std::uint8_t>& bytes);
+    // `size` bytes from `offset`, all within the size seen at the open.
+    bool ReadAt(std::uint64_t offset, char* data, std::size_t size);
     // Hands the descriptor to the caller, who closes it; -1 when not open.
     int Release();
     void Close();
@@ -53,6 +57,8 @@ public:
 private:
     bool Fail(ReadFailure failure, const std::string& text);
     bool ReadInto(char* data);
+    template <typename Bytes>
+    bool ReadAllInto(Bytes& bytes);
 
     std::string path_;
     int descriptor_ = -1;
@@ -67,6 +73,11 @@ bool ReadWholeFile(const std::string& path, std::uint64_t sizeLimit, std::string
                    ReadFailure* failure = nullptr);
 bool ReadWholeFile(const std::string& path, std::uint64_t sizeLimit, std::vector<char>& bytes, std::string& error,
                    ReadFailure* failure = nullptr);
+
+// A regular file of at most `sizeLimit` bytes as a stream for reading, or
+// null with `error` naming the path and the reason.
+std::FILE* OpenFileStreamForReading(const std::string& path, std::uint64_t sizeLimit, std::string& error,
+                                    ReadFailure* failure = nullptr);
 
 // What stands at a path, links followed.
 enum class FileKind { Nothing, LinkToNothing, File, Folder, Device, Fifo, Socket, Other };

@@ -125,28 +125,38 @@ bool ReadingFile::ReadInto(char* data)
     return true;
 }
 
-bool ReadingFile::ReadAll(std::string& bytes)
+template <typename Bytes>
+bool ReadingFile::ReadAllInto(Bytes& bytes)
 {
     bytes.clear();
     if (descriptor_ < 0)
         return failure_ == ReadFailure::None ? Fail(ReadFailure::Unreadable, "not open") : false;
     bytes.resize(static_cast<std::size_t>(size_));
-    if (!ReadInto(bytes.data())) {
+    if (!ReadInto(reinterpret_cast<char*>(bytes.data()))) {
         bytes.clear();
         return false;
     }
     return true;
 }
 
-bool ReadingFile::ReadAll(std::vector<char>& bytes)
+bool ReadingFile::ReadAll(std::string& bytes) { return ReadAllInto(bytes); }
+
+bool ReadingFile::ReadAll(std::vector<char>& bytes) { return ReadAllInto(bytes); }
+
+bool ReadingFile::ReadAll(std::vector<std::uint8_t>& bytes) { return ReadAllInto(bytes); }
+
+bool ReadingFile::ReadAt(std::uint64_t offset, char* data, std::size_t size)
 {
-    bytes.clear();
-    if (descriptor_ < 0)
-        return failure_ == ReadFailure::None ? Fail(ReadFailure::Unreadable, "not open") : false;
-    bytes.resize(static_cast<std::size_t>(size_));
-    if (!ReadInto(bytes.data())) {
-        bytes.clear();
+    if (descriptor_ < 0 || offset > size_ || size > size_ - offset)
         return false;
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t got = ::pread(descriptor_, data + done, size - done, static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        done += static_cast<std::size_t>(got);
     }
     return true;
 }
@@ -193,6 +203,28 @@ bool ReadWholeFile(const std::string& path, std::uint64_t sizeLimit, std::vector
                    ReadFailure* failure)
 {
     return ReadWhole(path, sizeLimit, bytes, error, failure);
+}
+
+std::FILE* OpenFileStreamForReading(const std::string& path, std::uint64_t sizeLimit, std::string& error,
+                                    ReadFailure* failure)
+{
+    ReadingFile file;
+    const bool opened = file.Open(path, sizeLimit);
+    error = file.GetError();
+    if (failure != nullptr)
+        *failure = file.Failure();
+    if (!opened)
+        return nullptr;
+    const int descriptor = file.Release();
+    std::FILE* stream = ::fdopen(descriptor, "rb");
+    if (stream == nullptr) {
+        const int code = errno;
+        ::close(descriptor);
+        error = "cannot read " + path + ": " + SystemErrorText(code);
+        if (failure != nullptr)
+            *failure = ReadFailure::Unreadable;
+    }
+    return stream;
 }
 
 } // namespace Qivx::Platform

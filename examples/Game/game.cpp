@@ -5,6 +5,7 @@
 // time (default 2), into the device QIV_AUDIO_OUT names; exits 1, saying
 // why, when the cue does not play.
 #include "platform/audio/AudioOutput.h"
+#include "platform/file/ReadingFile.h"
 #include "runtime/base/QivErr.h"
 #include "runtime/data/QivKestoExKcb.h"
 #include "runtime/data/QivKestoExKcf.h"
@@ -22,8 +23,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -36,10 +35,20 @@ void* Allocate(void*, std::uint32_t size) { return std::malloc(size); }
 void Release(void*, void* block) { std::free(block); }
 void Report(const char* message, std::int64_t, std::int64_t, const void*) { std::fprintf(stderr, "%s\n", message); }
 
-std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path)
+// A KCF or KCB is a regular file of at most 4 GiB: a folder, a FIFO or a
+// device at its name is refused with a line saying so.
+constexpr std::uint64_t kMostBuiltFileBytes = 0xFFFFFFFFull;
+
+bool ReadFile(const std::filesystem::path& path, std::vector<std::uint8_t>& bytes)
 {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    std::vector<char> read;
+    std::string error;
+    if (!Qivx::Platform::ReadWholeFile(path.string(), kMostBuiltFileBytes, read, error)) {
+        std::fprintf(stderr, "game: %s\n", error.c_str());
+        return false;
+    }
+    bytes.assign(read.begin(), read.end());
+    return true;
 }
 
 } // namespace
@@ -75,7 +84,9 @@ int main(int argc, char** argv)
     }
     qivKestoDeviceOutput_SetDevice(device.get());
 
-    std::vector<std::uint8_t> kcf = ReadFile(kcfPath);   // must stay valid and writable
+    std::vector<std::uint8_t> kcf;                       // must stay valid and writable
+    if (!ReadFile(kcfPath, kcf))
+        return 1;
     if (kcf.empty()) {
         std::fprintf(stderr, "game: %s holds no KCF\n", folder.c_str());
         return 1;
@@ -102,7 +113,9 @@ int main(int argc, char** argv)
     if (qivKestoExKcf_GetDspBusSettingName(0, &mixer) != 0)
         qivKestoExKsrRack_AttachDspBusSetting(0, mixer.name, nullptr, 0);
 
-    std::vector<std::uint8_t> bytes = ReadFile(folder / (sheet + ".kcb"));  // must stay valid while loaded
+    std::vector<std::uint8_t> bytes;                                        // must stay valid while loaded
+    if (!ReadFile(folder / (sheet + ".kcb"), bytes))
+        return 1;
     const std::filesystem::path kwb = folder / (sheet + ".kwb");            // its stream bank, if any
     QivKestoExKcbHn kcb = qivKestoExKcb_LoadKcbData(bytes.data(), static_cast<std::int64_t>(bytes.size()), nullptr,
                                                      std::filesystem::exists(kwb) ? kwb.c_str() : nullptr, nullptr, 0);

@@ -53,6 +53,8 @@ public:
     ReadFailure Failure() const { return failure_; }
     // Names the path and what is wrong with it; empty without a failure.
     const std::string& GetError() const { return error_; }
+    // The same without the path, for a message that names the file itself.
+    const std::string& GetReason() const { return reason_; }
 
 private:
     bool Fail(ReadFailure failure, const std::string& text);
@@ -65,6 +67,7 @@ private:
     std::uint64_t size_ = 0;
     ReadFailure failure_ = ReadFailure::None;
     std::string error_;
+    std::string reason_;
 };
 
 // The whole of a regular file of at most `sizeLimit` bytes. On failure

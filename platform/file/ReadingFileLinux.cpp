@@ -61,6 +61,7 @@ bool ReadingFile::Fail(ReadFailure failure, const std::string& text)
 {
     Close();
     failure_ = failure;
+    reason_ = text;
     error_ = "cannot read " + path_ + ": " + text;
     return false;
 }
@@ -71,6 +72,7 @@ bool ReadingFile::Open(const std::string& path, std::uint64_t sizeLimit)
     path_ = path;
     failure_ = ReadFailure::None;
     error_.clear();
+    reason_.clear();
     // Without O_NONBLOCK the open of a FIFO waits for a writer that never comes.
     descriptor_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (descriptor_ < 0) {
@@ -78,7 +80,7 @@ bool ReadingFile::Open(const std::string& path, std::uint64_t sizeLimit)
         const FileKind kind = KindOfPath(path);
         if (error == ENOENT)
             return Fail(ReadFailure::Missing,
-                        kind == FileKind::Nothing ? "no such file" : "it is " + DescribeFileKind(kind));
+                        kind == FileKind::Nothing ? SystemErrorText(error) : "it is " + DescribeFileKind(kind));
         // A socket cannot be opened at all; say what it is, not ENXIO.
         if (kind != FileKind::File && kind != FileKind::Nothing)
             return Fail(ReadFailure::NotAFile, "it is " + DescribeFileKind(kind) + ", not a file");

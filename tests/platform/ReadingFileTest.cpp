@@ -85,7 +85,7 @@ TEST(ReadingFileTest, MissingFilesSocketsAndLinksToFilesAndFolders)
     const std::string missing = folder.filePath("absent.materialinfo").toStdString();
     EXPECT_FALSE(ReadWholeFile(missing, kLimit, bytes, error, &failure));
     EXPECT_EQ(failure, ReadFailure::Missing);
-    EXPECT_EQ(error, "cannot read " + missing + ": no such file");
+    EXPECT_EQ(error, "cannot read " + missing + ": No such file or directory");
 
     const std::string socketPath = folder.filePath("s").toStdString();
     const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);

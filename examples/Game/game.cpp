@@ -36,19 +36,16 @@ void Release(void*, void* block) { std::free(block); }
 void Report(const char* message, std::int64_t, std::int64_t, const void*) { std::fprintf(stderr, "%s\n", message); }
 
 // A KCF or KCB is a regular file of at most 4 GiB: a folder, a FIFO or a
-// device at its name is refused with a line saying so.
+// device at its name gives nothing, with a line saying so.
 constexpr std::uint64_t kMostBuiltFileBytes = 0xFFFFFFFFull;
 
-bool ReadFile(const std::filesystem::path& path, std::vector<std::uint8_t>& bytes)
+std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path)
 {
-    std::vector<char> read;
-    std::string error;
-    if (!Qivx::Platform::ReadWholeFile(path.string(), kMostBuiltFileBytes, read, error)) {
-        std::fprintf(stderr, "game: %s\n", error.c_str());
-        return false;
-    }
-    bytes.assign(read.begin(), read.end());
-    return true;
+    Qivx::Platform::ReadingFile file;
+    std::vector<std::uint8_t> bytes;
+    if (!file.Open(path.string(), kMostBuiltFileBytes) || !file.ReadAll(bytes))
+        std::fprintf(stderr, "game: %s\n", file.GetError().c_str());
+    return bytes;
 }
 
 } // namespace
@@ -84,9 +81,7 @@ int main(int argc, char** argv)
     }
     qivKestoDeviceOutput_SetDevice(device.get());
 
-    std::vector<std::uint8_t> kcf;                       // must stay valid and writable
-    if (!ReadFile(kcfPath, kcf))
-        return 1;
+    std::vector<std::uint8_t> kcf = ReadFile(kcfPath);   // must stay valid and writable
     if (kcf.empty()) {
         std::fprintf(stderr, "game: %s holds no KCF\n", folder.c_str());
         return 1;
@@ -113,9 +108,7 @@ int main(int argc, char** argv)
     if (qivKestoExKcf_GetDspBusSettingName(0, &mixer) != 0)
         qivKestoExKsrRack_AttachDspBusSetting(0, mixer.name, nullptr, 0);
 
-    std::vector<std::uint8_t> bytes;                                        // must stay valid while loaded
-    if (!ReadFile(folder / (sheet + ".kcb"), bytes))
-        return 1;
+    std::vector<std::uint8_t> bytes = ReadFile(folder / (sheet + ".kcb"));  // must stay valid while loaded
     const std::filesystem::path kwb = folder / (sheet + ".kwb");            // its stream bank, if any
     QivKestoExKcbHn kcb = qivKestoExKcb_LoadKcbData(bytes.data(), static_cast<std::int64_t>(bytes.size()), nullptr,
                                                      std::filesystem::exists(kwb) ? kwb.c_str() : nullptr, nullptr, 0);

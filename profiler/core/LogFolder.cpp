@@ -9,7 +9,6 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <system_error>
 
@@ -33,15 +32,16 @@ std::uint64_t FileSize(const std::string& path)
 // Far more than the header and the books of any log hold.
 constexpr std::uint64_t kMostBookBytes = std::uint64_t{256} << 20;
 
+constexpr const char* kUnreadable = "missing or cannot be read";
+
 // Only a regular file, and no more than its size: a folder, a FIFO or a
 // device at the name is refused, `why` saying what stands there.
 bool ReadFile(const std::string& path, std::string& text, std::string& why)
 {
-    std::string error;
-    Platform::ReadFailure failure = Platform::ReadFailure::None;
-    if (Platform::ReadWholeFile(path, kMostBookBytes, text, error, &failure))
+    Platform::ReadingFile file;
+    if (file.Open(path, kMostBookBytes) && file.ReadAll(text))
         return true;
-    why = failure == Platform::ReadFailure::Missing ? "missing or cannot be read" : error;
+    why = file.Failure() == Platform::ReadFailure::Missing ? kUnreadable : file.GetReason();
     return false;
 }
 
@@ -494,9 +494,8 @@ std::unique_ptr<LogFolder> LogFolder::Load(const std::string& folder, LogFolderS
     std::string reason;
     bool sound = true;
     if (!ReadFile(log->FilePath(kHeaderFileName), text, reason)) {
-        state.messages.push_back(log->FilePath(kHeaderFileName) + (reason == "missing or cannot be read"
-                                                                       ? " is missing or cannot be read"
-                                                                       : ": " + reason));
+        state.messages.push_back(log->FilePath(kHeaderFileName) +
+                                 (reason == kUnreadable ? " is " + reason : ": " + reason));
         sound = false;
     } else if (!log->ReadHeader(text, reason)) {
         state.messages.push_back(log->FilePath(kHeaderFileName) + ": " + reason);

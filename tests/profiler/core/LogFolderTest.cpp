@@ -217,8 +217,9 @@ TEST_F(LogFolderTest, EachFileOfTheFolderOfEachKindIsNamedAndNeverHangsTheOpen)
                     // to repair is the page file's own question.
                     ProfilerImpl_v1_2 profiler;
                     const bool repair = profiler.GetCore().CheckLogRepair(damaged).first;
-                    if (name != kPageFileName)
+                    if (name != kPageFileName) {
                         EXPECT_TRUE(repair);
+                    }
                     opened = Open(damaged);
                 },
                 what);

@@ -155,7 +155,7 @@ int XmlDocument::Parse(const std::string& path)
         error_ = checked.Failure() == Platform::ReadFailure::TooLarge
                      ? "the file holds " + std::to_string(std::filesystem::file_size(path, ignoredSize)) +
                            " bytes, more than the limit of " + std::to_string(kMaxFileBytes) + " bytes"
-                     : "cannot open the file (" + checked.GetError() + ")";
+                     : "cannot open the file (" + checked.GetReason() + ")";
         return 1;
     }
     QFile file;

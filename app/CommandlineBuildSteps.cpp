@@ -4,6 +4,8 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <exception>
+#include <functional>
 #include <sstream>
 
 #include "app/KfObjectTreeQuery.h"
@@ -54,14 +56,25 @@ void CommandlineBuildManager::Run(const std::vector<std::string>& arguments)
         Platform::EndStartHold();
     // The robot server may run without a project; given one, it serves it.
     const bool serveWithoutProject = ok && scriptServerMode_ && projectPath_.empty() && !helpRequested_;
+    // An exception a step lets through fails the run with a line; the run
+    // still ends below, where the lock is released, instead of aborting.
+    const auto guarded = [this](const std::function<bool()>& steps) {
+        try {
+            return steps();
+        } catch (const std::exception& error) {
+            Log(4, std::string("The run stopped on an unexpected error: ") + error.what());
+            return false;
+        }
+    };
     if (!serveWithoutProject)
-        ok = ok && LockProject() && LoadProject() && PrepareWorkUnits();
+        ok = ok && guarded([this] { return LockProject() && LoadProject() && PrepareWorkUnits(); });
     if (scriptFileFound_) {
         // The script runs instead of the steps, on the loaded project.
         KfScript::KfScriptPluginHost* host = manager_->GetScriptPluginHost();
         ok = ok && host && host->RunCommandLineScript(scriptPath_, scriptPluginType_, scriptArgument_);
     } else if (ok && !serveWithoutProject) {
-        ok = ImportMaterialCsv() && ImportCueSheetCsv() && Clean() && Build() && SaveProject();
+        ok = guarded(
+            [this] { return ImportMaterialCsv() && ImportCueSheetCsv() && Clean() && Build() && SaveProject(); });
         // The steps ran for what was loaded; what was not still fails the run.
         ok = ReportUnloadedWorkUnits() && ok;
         ok = ReportFilesThatFailedToLoad() && ok;

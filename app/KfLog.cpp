@@ -10,7 +10,10 @@
 #include <QStringList>
 #include <QSysInfo>
 
+#include <cstdint>
+
 #include "app/KfApplicationSetting.h"
+#include "framework/utilities/FileUtility.h"
 #include "framework/utilities/StringUtility.h"
 #include "platform/file/ReplacingFile.h"
 
@@ -105,8 +108,9 @@ std::string GetUsageDataFolder()
 UsageSettings* LoadUsageSettings(const std::string& path)
 {
     auto* settings = new UsageSettings();
-    QFile file(Q(path));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    // Only a regular file: a FIFO there would hold up every start.
+    QFile file;
+    if (!SprockQt::FileUtility::OpenForReading(file, path, std::uint64_t{1} << 20))
         return settings;
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
     const QJsonObject object = document.object();

@@ -20,7 +20,9 @@
 #include "framework/objects/Selka2UniquePath.h"
 #include "framework/reflection/ClassTypeInfo.h"
 #include "framework/reflection/ObjectFactory.h"
+#include "framework/utilities/FileUtility.h"
 #include "framework/utilities/StringUtility.h"
+#include "platform/file/ReadingFile.h"
 #include "framework/xml/XmlTextOutput.h"
 #include "model/KfOoLegacyNames.h"
 #include "project/KfCsvImportSupport.h"
@@ -47,8 +49,15 @@ constexpr qint64 kMaxCsvFileBytes = 256LL << 20;
 // False with `problem` set when the file cannot be read or is too large.
 bool ReadWholeFile(const std::string& path, QByteArray& content, std::string& problem)
 {
-    QFile file(QString::fromUtf8(path.c_str()));
-    if (!file.open(QIODevice::ReadOnly)) {
+    // A FIFO or a device given as the import file is refused, not waited on
+    // or read without end.
+    Platform::ReadingFile checked;
+    QFile file;
+    if (!checked.Open(path, ~0ULL)) {
+        problem = checked.GetReason();
+        return false;
+    }
+    if (!file.open(checked.Release(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         problem = file.errorString().toStdString();
         return false;
     }
@@ -93,8 +102,8 @@ bool FirstLineHolds(const QByteArray& content, const char* tag)
 
 bool FirstLineHolds(const std::string& path, const char* tag)
 {
-    QFile file(QString::fromUtf8(path.c_str()));
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!SprockQt::FileUtility::OpenForReading(file, path))
         return false;
     return FirstLineHolds(file.readLine(), tag);
 }

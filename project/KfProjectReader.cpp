@@ -130,7 +130,9 @@ Selka2Object* KfProjectReader::LoadFileOfType(const std::string& path, const Typ
     classKeys_ = reader.GetClassKeys();
     if (fileCallback_)
         fileCallback_(path);
-    if (!ExistsOrRestored(path) || FileUtility::IsDirectory(path))
+    // Anything but a missing file is read: a folder, a FIFO or a device
+    // there fails below with a line saying what stands at the path.
+    if (!ExistsOrRestored(path))
         return nullptr;
     placeholderKeys_.clear();
     reader.SetListMadeObjects(listMadeObjects_);
@@ -412,6 +414,8 @@ KfOoIRReverbItemFolder* KfProjectReader::LoadIRReverbFile(Selka2Object* root, co
     if (!folder) {
         if (FileUtility::Exists(path))
             MarkLoadFailed(path);
+        else
+            Log(KfLogInfo, "[Reader] Not found IRReverbProjectFile" + Quoted(path));
         return nullptr;
     }
     folder->SetIRFolderAbsolutePath(GetIRReverbFolderPath(projectFilePath));
@@ -560,6 +564,8 @@ KfOoBookMarkFolder* KfProjectReader::LoadBookmarksFile(Selka2Object* root, const
         }
         Log(KfLogError, TranslateProjectText("[Reader] Failed to load BookMarksFile") + Quoted(path));
         MarkLoadFailed(path);
+    } else {
+        Log(KfLogInfo, "[Reader] Not found BookMarksFile" + Quoted(path));
     }
     KfOoBookMarkFolder* created = KfProjectGenerator::CreateBookMarkFolder(root);
     if (!created)
@@ -585,8 +591,12 @@ KfOoMaterialInfoFile* KfProjectReader::LoadMaterialInfoFile(KfOoWorkUnit* workUn
         if (ConvertOlderMaterialInfo(existing) || check == KfLoadFlagOlderFormat)
             existing->SetIsEdited(true);
     }
-    if (!ExistsOrRestored(path))
+    if (!ExistsOrRestored(path)) {
+        // The work unit loads without it, but its materials cannot be found.
+        if (!existing && !path.empty() && missingMaterialInfo_.insert(path).second)
+            Log(KfLogWarning, TranslateProjectText("[Reader] Not found MaterialInfoFile") + Quoted(path));
         return existing;
+    }
     auto* file = LoadFile<KfOoMaterialInfoFile*>(path, RenamesOf(GetFieldAliasTableOutputPort()));
     if (!file) {
         Log(KfLogError, FillArguments(TranslateProjectText("[Reader] Failed to load MaterialInfoFile %1"), {path}));

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -139,6 +140,9 @@ private:
     int loadFlags_ = 0;
     std::vector<ConversionReport> reports_;
     std::vector<std::string> skippedWorkUnitFolders_;
+    // Material information files said missing, once each however many
+    // work units need them.
+    std::set<std::string> missingMaterialInfo_;
     // What the work units this reader loaded, one after another into a tree
     // that nothing else changes meanwhile, leave for the next one to link to.
     KfProjectReLink::LoadedWorkUnitScan loadedScan_;

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <map>
 
 #include "framework/objects/Selka2Tree.h"
 #include "framework/utilities/FileUtility.h"
+#include "platform/file/ReadingFile.h"
 #include "project/KfModelIncludes.h"
 #include "project/KfProjectGenerator.h"
 #include "project/KfProjectPaths.h"
@@ -229,6 +231,24 @@ bool KfWorkUnitUtility::IsWorkUnitWithoutItsFile(const std::string& unitPath, co
                                       {Quoted(unitPath)}));
         return true;
     }
+    // A folder, a FIFO or a link to nothing at the unit file's name: the
+    // folder is a work unit that cannot be read, which its entry then says,
+    // never a sub-folder that silently holds nothing.
+    const Platform::FileKind kind = Platform::KindOfPath(unitPath);
+    if (kind != Platform::FileKind::Nothing && kind != Platform::FileKind::File) {
+        core_->SendLogs(this, KfLogError,
+                        FillArguments(TranslateProjectText("[Reader] The work unit file %1 cannot be read: it is %2."),
+                                      {Quoted(unitPath), Platform::DescribeFileKind(kind)}));
+        return true;
+    }
+    // A folder that holds nothing at all is read as a sub-folder; it may as
+    // well be a work unit whose file was lost, so it is said.
+    const std::string directory = FileUtility::GetDirectoryPath(unitPath);
+    if (std::error_code error; std::filesystem::is_empty(directory, error) && !error)
+        core_->SendLogs(this, KfLogWarning,
+                        FillArguments(TranslateProjectText("[Reader] The folder %1 holds no work unit file %2: it "
+                                                           "is taken for an empty work-unit sub-folder."),
+                                      {Quoted(directory), Quoted(FileUtility::GetFileName(unitPath))}));
     return false;
 }
 

@@ -12,6 +12,7 @@
 #include "model/KfOoDspFx.h"
 #include "model/KfOoProject.h"
 #include "model/KfOoWaveformRegion.h"
+#include "platform/file/ReadingFile.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfMakeBinary::KcfItem {
 
@@ -191,6 +192,9 @@ KfTomIRReverbItem* FindIrItem(const KfTomIRReverbItem::List& items, const KfTomI
 
 bool ReadIrWaveInfo(const std::string& path, IrWaveInfo& info)
 {
+    // Only a regular file: a FIFO would block the open.
+    if (Platform::KindOfPath(path) != Platform::FileKind::File)
+        return false;
     std::ifstream file(path, std::ios::binary);
     if (!file) {
         return false;

@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <fstream>
+#include <limits>
 #include <mutex>
 #include <thread>
 
@@ -12,6 +14,7 @@
 #include "framework/utilities/FileUtility.h"
 #include "model/KfOoMaterial.h"
 #include "model/KfOoWaveformRegion.h"
+#include "platform/file/ReadingFile.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfMakeBinary {
 
@@ -48,10 +51,13 @@ std::vector<std::string> LogHeader(const EncodeJobList& jobs)
 // header lines, then the first encode's block or nothing).
 bool LogHasHeader(const std::string& path, const std::string& header)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::string head(header.size() + 1, '\0');
-    in.read(head.data(), static_cast<std::streamsize>(head.size()));
-    head.resize(static_cast<std::size_t>(in.gcount()));
+    // A FIFO or a device there is no log: it is written again.
+    Platform::ReadingFile in;
+    if (!in.Open(path, std::numeric_limits<std::uint64_t>::max()))
+        return false;
+    std::string head(std::min<std::uint64_t>(header.size() + 1, in.Size()), '\0');
+    if (!in.ReadAt(0, head.data(), head.size()))
+        return false;
     return head.compare(0, header.size(), header) == 0 &&
            (head.size() == header.size() ? !header.empty() : head.size() == header.size() + 1 && head.back() == '=');
 }

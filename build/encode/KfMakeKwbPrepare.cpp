@@ -307,6 +307,9 @@ void KfMakeKwb::AttachSourceDigests()
 {
     if (const KfOoProjectV2* project = Selka::FindChildOf<KfOoProjectV2>(ProjectRoot())) {
         mSourceDigests.Attach(GetCacheFolder(*project) + "/" + kSourceDigestFileName);
+        // A memo that cannot be read is as good as none: the sources are read again.
+        if (const std::string problem = mSourceDigests.TakeReadProblem(); !problem.empty())
+            AddMessage(LogType::Warning, problem);
     }
 }
 

@@ -228,8 +228,9 @@ struct WaveMaterialExtent {
 
 WaveMaterialExtent LocateWaveSamples(QFile& file, const std::string& path)
 {
-    if (!file.open(QIODevice::ReadOnly)) {
-        RefuseMaterial(path, "can't be opened.", EncodeResult::CannotOpenInput);
+    // A device or a FIFO at the path is refused here, not read without end.
+    if (std::string why; !FileUtility::OpenForReading(file, path, ~0ULL, &why)) {
+        RefuseMaterial(path, "can't be opened (" + why + ").", EncodeResult::CannotOpenInput);
     }
     WaveMaterialExtent extent;
     extent.FileSize = static_cast<std::uint64_t>(file.size());

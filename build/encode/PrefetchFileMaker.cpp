@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/file/ReplacingFile.h"
+#include "framework/utilities/FileUtility.h"
 #include "runtime/stream/QivStreamBytes.h"
 
 namespace Qivx::Zel2::Codecs {
@@ -35,8 +36,8 @@ IPrefetchFileMaker& GetPrefetchFileMaker()
 
 int MakeTrimmedStreamFile(const std::string& source, const std::string& destination, int milliseconds)
 {
-    QFile in(QString::fromLocal8Bit(source.c_str()));
-    if (!in.open(QIODevice::ReadOnly)) {
+    QFile in;
+    if (!SprockQt::FileUtility::OpenForReading(in, source)) {
         return -1;
     }
     const qint64 size = in.size();

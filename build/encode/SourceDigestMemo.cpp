@@ -3,12 +3,14 @@
 #include <atomic>
 #include <charconv>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
+#include <sstream>
 #include <system_error>
+#include <utility>
 
 #include "framework/utilities/FileUtility.h"
 #include "platform/file/ReplacingFile.h"
+#include "platform/file/ReadingFile.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfMakeBinary {
 
@@ -116,10 +118,18 @@ bool ParseWrittenLine(const std::string& line, std::string& path, WrittenFile& f
     return !path.empty();
 }
 
-std::string ReadWholeFile(const std::string& file)
+// Far more lines than any project's materials give.
+constexpr std::uint64_t kMostMemoBytes = std::uint64_t{256} << 20;
+
+std::string ReadWholeFile(const std::string& file, std::string* problem = nullptr)
 {
-    std::ifstream in(std::filesystem::path(file), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::string bytes;
+    std::string error;
+    Platform::ReadFailure failure = Platform::ReadFailure::None;
+    if (!Platform::ReadWholeFile(file, kMostMemoBytes, bytes, error, &failure) && problem != nullptr
+        && failure != Platform::ReadFailure::Missing)
+        *problem = error;
+    return bytes;
 }
 
 } // namespace
@@ -130,6 +140,7 @@ struct SourceDigestMemo::Store {
     // Keyed as WrittenKey gives.
     std::map<std::string, WrittenFile> Written;
     std::string File;
+    std::string ReadProblem;
     // A digest or a stamp differs from what the memo file holds.
     bool Changed = false;
 
@@ -191,7 +202,7 @@ std::shared_ptr<SourceDigestMemo::Store> SharedStore(const std::string& file, bo
 
 void ReadMemoFile(SourceDigestMemo::Store& store)
 {
-    std::ifstream in(std::filesystem::path(store.File), std::ios::binary);
+    std::istringstream in(ReadWholeFile(store.File, &store.ReadProblem));
     std::string line;
     if (!std::getline(in, line) || line != kHeader)
         return;
@@ -335,6 +346,12 @@ SourceDigestMemo::CacheFile SourceDigestMemo::CheckWritten(const std::string& pa
         }
     }
     return CacheFile::Intact;
+}
+
+std::string SourceDigestMemo::TakeReadProblem()
+{
+    std::lock_guard lock(mStore->Mutex);
+    return std::exchange(mStore->ReadProblem, std::string());
 }
 
 void SourceDigestMemo::Save()

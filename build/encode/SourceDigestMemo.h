@@ -39,6 +39,9 @@ public:
     // again to the same file does nothing. An unreadable or foreign file
     // gives no digests.
     void Attach(const std::string& file);
+    // Why the attached memo file could not be used (a folder or a device at
+    // its name, one too large); said once a process, empty otherwise.
+    std::string TakeReadProblem();
     // Writes the memo file when a digest or a stamp it records changed since
     // it was read or last written, leaving out the files that are gone. A
     // failed write only costs a later build the reading, and the encoding

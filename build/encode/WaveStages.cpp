@@ -1,6 +1,9 @@
 #include "build/encode/WaveStages.h"
 
 #include <QFile>
+
+#include "framework/utilities/FileUtility.h"
+
 #include <algorithm>
 #include <array>
 #include <climits>
@@ -140,11 +143,11 @@ private:
 class WaveFileSource : public Stage {
 public:
     WaveFileSource(const std::string& path, std::vector<unsigned char> header, std::int64_t imageLength)
-        : mHeader(std::move(header)), mFile(QString::fromStdString(path))
+        : mHeader(std::move(header))
     {
         mHandle = WstmWrapper::GetInstance()->OpenRefMemHeader(mHeader.data(), std::int64_t(mHeader.size()),
                                                               imageLength);
-        mReadable = bool(mHandle) && mFile.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+        mReadable = bool(mHandle) && SprockQt::FileUtility::OpenForReading(mFile, path);
         if (mReadable) {
             mLayout = ReaderLayout(mHandle.get());
             mStride = WSTM_GetFrameSize(mHandle.get());

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <optional>
 #include <unordered_map>
 #include <vector>
+
+#include "platform/file/ReadingFile.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfMakeBinary {
 
@@ -79,12 +79,22 @@ void PutLittleEndian32(char* bytes, std::uint32_t value)
     }
 }
 
-bool ReadAt(std::ifstream& file, std::uint64_t at, std::uint64_t count, std::vector<char>& into)
+bool ReadAt(Platform::ReadingFile& file, std::uint64_t at, std::uint64_t count, std::vector<char>& into)
 {
     const std::size_t start = into.size();
     into.resize(start + std::size_t(count));
-    file.clear();
-    return bool(file.seekg(std::streamoff(at)).read(into.data() + start, std::streamsize(count)));
+    return file.ReadAt(at, into.data() + start, std::size_t(count));
+}
+
+// Larger than any RIFF or RF64 source a project holds.
+constexpr std::uint64_t kMostSourceBytes = std::uint64_t{16} << 30;
+
+void SayCannotOpen(const std::string& path, const Platform::ReadingFile& file)
+{
+    std::cerr << "[WstmWrapper] Can't Open File : " << path;
+    if (file.Failure() != Platform::ReadFailure::Missing && !file.GetError().empty())
+        std::cerr << " (" << file.GetError() << ")";
+    std::cerr << std::endl;
 }
 
 // The image of OpenWithoutSamples and the length it stands for.
@@ -98,7 +108,7 @@ struct ChunkImage {
 std::uint64_t NextChunk(std::uint64_t at, std::uint32_t size) { return at + 8 + size + (size & 1u); }
 
 // None when the file is no RIFF image whose "data" chunk the reader finds.
-std::optional<ChunkImage> ReadChunksWithoutSamples(std::ifstream& file, std::uint64_t fileSize)
+std::optional<ChunkImage> ReadChunksWithoutSamples(Platform::ReadingFile& file, std::uint64_t fileSize)
 {
     ChunkImage image;
     if (fileSize < 12 || !ReadAt(file, 0, 12, image.Bytes) || std::memcmp(image.Bytes.data(), "RIFF", 4) != 0 ||
@@ -110,10 +120,7 @@ std::optional<ChunkImage> ReadChunksWithoutSamples(std::ifstream& file, std::uin
     const std::uint64_t end =
         std::min<std::uint64_t>(fileSize, std::uint64_t(LittleEndian32(image.Bytes.data() + 4)) + 8);
     char chunk[8] = {};
-    const auto chunkAt = [&](std::uint64_t at) {
-        file.clear();
-        return at + 8 <= end && bool(file.seekg(std::streamoff(at)).read(chunk, 8));
-    };
+    const auto chunkAt = [&](std::uint64_t at) { return at + 8 <= end && file.ReadAt(at, chunk, 8); };
     std::uint64_t data = 12;
     for (; chunkAt(data) && std::memcmp(chunk, "data", 4) != 0; data = NextChunk(data, LittleEndian32(chunk + 4))) {
     }
@@ -187,26 +194,15 @@ WstmSharedHandle WstmWrapper::Wrap(WstmObj* handle)
 
 WstmSharedHandle WstmWrapper::Open(const std::string& path)
 {
-    // A folder opens as a stream on some systems and fails only when read.
-    std::error_code ignored;
-    std::ifstream file;
-    if (std::filesystem::is_regular_file(path, ignored)) {
-        file.open(path, std::ios::binary);
-    }
-    if (!file.is_open() || !file) {
-        std::cerr << "[WstmWrapper] Can't Open File : " << path << std::endl;
+    // Only a regular file, and no more than its size: a device at the path
+    // would give bytes without end, a FIFO block the open.
+    Platform::ReadingFile file;
+    std::vector<char> bytes;
+    if (!file.Open(path, kMostSourceBytes) || !file.ReadAll(bytes)) {
+        SayCannotOpen(path, file);
         return {};
     }
-    // One read of the whole file.
-    file.seekg(0, std::ios::end);
-    const std::streamoff size = file.tellg();
-    file.seekg(0, std::ios::beg);
-    std::vector<char> bytes(size > 0 ? std::size_t(size) : 0);
-    if (size < 0 || !file.read(bytes.data(), std::streamsize(bytes.size()))) {
-        std::cerr << "[WstmWrapper] Can't Open File : " << path << std::endl;
-        return {};
-    }
-    file.close();
+    file.Close();
     const auto length = std::int64_t(bytes.size());
     return Keep(std::move(bytes), length, path);
 }
@@ -226,19 +222,14 @@ WstmSharedHandle WstmWrapper::Keep(std::vector<char> bytes, std::int64_t length,
 
 WstmSharedHandle WstmWrapper::OpenWithoutSamples(const std::string& path)
 {
-    std::error_code ignored;
-    std::ifstream file;
-    if (std::filesystem::is_regular_file(path, ignored)) {
-        file.open(path, std::ios::binary);
-    }
-    const std::uintmax_t size = std::filesystem::file_size(path, ignored);
-    if (!file.is_open() || size == std::uintmax_t(-1)) {
-        std::cerr << "[WstmWrapper] Can't Open File : " << path << std::endl;
+    Platform::ReadingFile file;
+    if (!file.Open(path, kMostSourceBytes)) {
+        SayCannotOpen(path, file);
         return {};
     }
-    std::optional<ChunkImage> image = ReadChunksWithoutSamples(file, std::uint64_t(size));
+    std::optional<ChunkImage> image = ReadChunksWithoutSamples(file, file.Size());
     if (!image) {
-        file.close();
+        file.Close();
         return Open(path);
     }
     return Keep(std::move(image->Bytes), image->Length, path);

@@ -128,8 +128,8 @@ void KfMakeKestoFile::GetExistingKcbGuid(std::string path, qiv_uuid& identity)
                    TranslateBuildText("The file size exceeds the maximum size that the Kesto library can handle."));
         return;
     }
-    QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!FileUtility::OpenForReading(file, path, static_cast<unsigned long long>(kMaxKcbFileSize)))
         return;
     // The header row lies at the table's start; the rest of the file (the
     // nested tables and the embedded wave bank) is never needed here.

@@ -1,12 +1,14 @@
 #include "build/orchestration/KfMakeKestoFile.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <sstream>
 
 #include "build/encode/KfMakeKwb.h"
 #include "build/orchestration/KfBuildTexts.h"
 #include "build/pack/WaveBankPacker.h"
 #include "framework/utilities/FileUtility.h"
+#include "platform/file/ReadingFile.h"
 #include "framework/utilities/StringUtility.h"
 #include "model/KfOoCueSheet.h"
 #include "model/KfOoProject.h"
@@ -255,7 +257,22 @@ bool KfMakeKestoFile::MakeKwbFile(std::vector<std::string> files, std::string ba
         records.Attach(KfMakeBinary::GetCacheFolder(*mProject) + "/" + kSourceDigestFileName);
     // A missing information file only means that the bank is packed: it is
     // no failure to read.
-    if (FileUtility::Exists(bankPath) && FileUtility::Exists(infoPath) && IsSameAsFileText(infoPath, infoText) &&
+    // One that is no regular file (a folder, a device) is as good as none:
+    // the bank is packed again. A FIFO, a device or a link in its place is
+    // removed, so that the new one is not written into it; a folder is the
+    // user's and stays.
+    const Platform::FileKind infoKind = Platform::KindOfPath(infoPath);
+    const bool infoUsable = infoKind == Platform::FileKind::File;
+    if (infoKind != Platform::FileKind::File && infoKind != Platform::FileKind::Nothing) {
+        AddSubMessage(LogType::Warning, "The KWB information file " + Quoted(infoPath) + " is " +
+                                            Platform::DescribeFileKind(infoKind) +
+                                            ", not a file: the bank is packed again.");
+        if (infoKind != Platform::FileKind::Folder) {
+            std::error_code ignored;
+            std::filesystem::remove(infoPath, ignored);
+        }
+    }
+    if (FileUtility::Exists(bankPath) && infoUsable && IsSameAsFileText(infoPath, infoText) &&
         IsUsableCacheFile(bankPath, &records, *this)) {
         AddSubMessage(LogType::Debug, "Skip Kwb build " + Quoted(bankPath));
         return true;

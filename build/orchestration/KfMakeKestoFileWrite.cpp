@@ -27,8 +27,8 @@ bool FileHoldsBytes(const std::string& path, const std::vector<std::uint8_t>& by
     const QFileInfo info(name);
     if (!info.isFile() || info.size() != static_cast<qint64>(bytes.size()))
         return false;
-    QFile file(name);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!SprockQt::FileUtility::OpenForReading(file, path, static_cast<unsigned long long>(bytes.size())))
         return false;
     // Small enough to come from the heap rather than fresh pages each call.
     constexpr std::size_t kPiece = std::size_t{64} << 10;

@@ -4,11 +4,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <stdexcept>
 #include <system_error>
 
 #include "build/pack/Afs2Format.h"
 #include "platform/file/ReplacingFile.h"
+#include "platform/file/ReadingFile.h"
 
 namespace qiv::pack {
 
@@ -215,16 +217,15 @@ void PackerImpl::Write()
         std::vector<char> buffer;
         for (const format::ContentInfo& content : header_->contents) {
             if (content.size != 0) {
-                std::ifstream in(content.path, std::ios::binary);
-                if (!in)
-                    throw std::runtime_error("cannot open " + content.path);
+                Qivx::Platform::ReadingFile in;
+                if (!in.Open(content.path, content.size))
+                    throw std::runtime_error(in.GetError());
                 pad(header_->alignment);
                 buffer.resize(static_cast<std::size_t>(std::min(content.size, kCopyPiece)));
                 std::uint64_t left = content.size;
                 while (left > 0) {
                     const std::uint64_t piece = std::min<std::uint64_t>(left, buffer.size());
-                    in.read(buffer.data(), static_cast<std::streamsize>(piece));
-                    if (static_cast<std::uint64_t>(in.gcount()) != piece)
+                    if (!in.ReadAt(content.size - left, buffer.data(), static_cast<std::size_t>(piece)))
                         throw std::runtime_error(content.path + " is shorter than when it was measured");
                     put(buffer.data(), piece);
                     position += piece;
@@ -271,16 +272,17 @@ std::int32_t PackKwbFile(std::vector<std::string> paths, std::string outputPath,
     for (const std::string& path : paths) {
         if (path.empty())
             continue;
-        std::error_code error;
-        const std::ifstream probe(path, std::ios::binary);
-        const bool regular = probe.is_open() && std::filesystem::is_regular_file(path, error);
-        const std::uintmax_t size = regular ? std::filesystem::file_size(path, error) : 0;
-        if (!regular || error) {
+        // Only a regular file: a FIFO would block the open, a device give
+        // bytes without end.
+        Qivx::Platform::ReadingFile probe;
+        if (!probe.Open(path, std::numeric_limits<std::uint64_t>::max())) {
             errors.push_back("Failed to read encoded file. : " + path);
+            if (probe.Failure() != Qivx::Platform::ReadFailure::Missing)
+                errors.push_back(probe.GetError());
             failed = true;
             continue;
         }
-        records.push_back({static_cast<std::int32_t>(records.size()), path, static_cast<std::uint64_t>(size)});
+        records.push_back({static_cast<std::int32_t>(records.size()), path, probe.Size()});
     }
     if (failed || records.empty())
         return kPackNoContent;

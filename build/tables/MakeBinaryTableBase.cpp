@@ -6,6 +6,7 @@
 
 #include "build/tom/KfTomPlayables.h"
 #include "framework/utilities/StringUtility.h"
+#include "platform/file/ReadingFile.h"
 
 namespace Qivx::Zel2::TomToBinary {
 
@@ -171,6 +172,10 @@ void ZeroReservedColumns(QivUtfDefScript& table)
 
 std::ifstream OpenBinaryInput(const std::string& path)
 {
+    // Only a regular file: a FIFO would block the open and a device give
+    // bytes without end. Anything else gives a stream that is not open.
+    if (Platform::KindOfPath(path) != Platform::FileKind::File)
+        return std::ifstream();
     return std::ifstream(SprockQt::StringUtility::ToLocal8Bit(path), std::ios::binary);
 }
 

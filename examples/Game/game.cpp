@@ -5,6 +5,7 @@
 // time (default 2), into the device QIV_AUDIO_OUT names; exits 1, saying
 // why, when the cue does not play.
 #include "platform/audio/AudioOutput.h"
+#include "platform/file/ReadingFile.h"
 #include "platform/signal/FileSizeLimit.h"
 #include "runtime/base/QivErr.h"
 #include "runtime/data/QivKestoExKcb.h"
@@ -26,8 +27,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -46,18 +45,16 @@ void Report(const char* message, std::int64_t, std::int64_t, const void*)
         errors.fetch_add(1);
 }
 
+// A KCF or KCB is a regular file of at most 4 GiB: a folder, a FIFO or a
+// device at its name is refused.
+constexpr std::uint64_t kMostBuiltFileBytes = 0xFFFFFFFFull;
+
 // The file's bytes; false, with the reason, when it cannot be read.
 bool ReadFile(const std::filesystem::path& path, std::vector<std::uint8_t>* bytes, std::string* reason)
 {
-    errno = 0;
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        *reason = errno != 0 ? std::strerror(errno) : "cannot open it";
-        return false;
-    }
-    bytes->assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    if (file.bad()) {
-        *reason = "a read failed";
+    Qivx::Platform::ReadingFile file;
+    if (!file.Open(path.string(), kMostBuiltFileBytes) || !file.ReadAll(*bytes)) {
+        *reason = file.GetReason();
         return false;
     }
     return true;

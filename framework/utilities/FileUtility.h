@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+class QFile;
 class QString;
 
 namespace Qivx::SprockQt {
@@ -114,6 +115,11 @@ public:
     static bool IsReadOnly(const std::string& path);
     // "yyyy/MM/dd hh:mm:ss" in local time.
     static std::string GetLastModifiedText(const std::string& path);
+    // Opens the file for reading when it is a regular file (links to one
+    // included) of at most `sizeLimit` bytes, never blocking on a FIFO;
+    // otherwise false, with `why` naming the path and what stands there.
+    static bool OpenForReading(QFile& file, const std::string& path, unsigned long long sizeLimit = ~0ULL,
+                               std::string* why = nullptr);
     // Lowercase hexadecimal digests; empty when the file cannot be read.
     static std::string GetFileMd5Hash(const std::string& path);
     static std::string GetMd5Hash(const std::vector<unsigned char>& bytes);

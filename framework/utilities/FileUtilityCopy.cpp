@@ -7,13 +7,18 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <future>
 #include <mutex>
 #include <system_error>
 
 #include <sys/stat.h>
 
+#include <unistd.h>
+
+#include "platform/file/ReadingFile.h"
 #include "platform/file/ReplacingFile.h"
 #include "platform/signal/Interrupts.h"
 
@@ -143,9 +148,11 @@ bool IsInside(const std::string& path, const std::string& directory)
 // stays whole, and a failed copy leaves it as it was.
 bool FileRecords::CopyInPlaceOf(const std::string& source, const std::string& target, std::string& why)
 {
-    QFile input(ToQ(source));
-    if (!input.open(QIODevice::ReadOnly)) {
-        why = input.errorString().toStdString();
+    // Only a regular file, and no more of it than its size at the open: a
+    // device or a FIFO at the source fails here instead of never ending.
+    Platform::ReadingFile input;
+    if (!input.Open(source, std::numeric_limits<std::uint64_t>::max())) {
+        why = input.GetError();
         return false;
     }
     Platform::ReplacingFile output(target);
@@ -154,18 +161,21 @@ bool FileRecords::CopyInPlaceOf(const std::string& source, const std::string& ta
         return false;
     }
     std::vector<char> piece(std::size_t{1} << 20);
-    for (;;) {
-        const qint64 read = input.read(piece.data(), static_cast<qint64>(piece.size()));
-        if (read < 0) {
-            why = input.errorString().toStdString();
+    std::uint64_t left = input.Size();
+    while (left > 0) {
+        const std::size_t want = left < piece.size() ? static_cast<std::size_t>(left) : piece.size();
+        const ssize_t read = ::read(input.Descriptor(), piece.data(), want);
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read <= 0) {
+            why = read < 0 ? Platform::SystemErrorText(errno) : source + " became shorter while it was copied";
             return false;
         }
-        if (read == 0)
-            break;
         if (!output.Write(piece.data(), static_cast<std::size_t>(read))) {
             why = output.GetError();
             return false;
         }
+        left -= static_cast<std::uint64_t>(read);
     }
     if (!output.Commit()) {
         why = output.GetError();

@@ -3,6 +3,7 @@
 #include "framework/utilities/FileUtilityRecords.h"
 #include "framework/utilities/StringUtility.h"
 #include "platform/file/ReplacingFile.h"
+#include "platform/file/ReadingFile.h"
 #include "platform/shell/FileManager.h"
 #include "platform/shell/UserAccount.h"
 
@@ -20,6 +21,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <ios>
 #include <sstream>
 #include <system_error>
@@ -98,10 +101,28 @@ std::string FileUtility::GetLastModifiedText(const std::string& path)
         .toStdString();
 }
 
+bool FileUtility::OpenForReading(QFile& file, const std::string& path, unsigned long long sizeLimit, std::string* why)
+{
+    // Only a regular file is read: a FIFO would block the open and a device
+    // give bytes without end.
+    Platform::ReadingFile checked;
+    if (!checked.Open(path, sizeLimit)) {
+        if (why != nullptr)
+            *why = checked.GetError();
+        return false;
+    }
+    if (!file.open(checked.Release(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        if (why != nullptr)
+            *why = "cannot read " + path + ": " + file.errorString().toStdString();
+        return false;
+    }
+    return true;
+}
+
 std::string FileUtility::GetFileMd5Hash(const std::string& path)
 {
-    QFile file(ToQ(path));
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!OpenForReading(file, path))
         return {};
     QCryptographicHash hash(QCryptographicHash::Md5);
     // A read that fails half-way is as unreadable as one that never began.
@@ -127,8 +148,8 @@ std::vector<unsigned char> FileUtility::GetMd5Digest(const unsigned char* data, 
 
 std::string FileUtility::GetFileCrc32Text(const std::string& path)
 {
-    QFile file(ToQ(path));
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!OpenForReading(file, path))
         return {};
     char block[4096];
     unsigned int crc = 0;
@@ -157,8 +178,8 @@ bool FileUtility::IsSameFileContent(const std::string& pathA, const std::string&
 
 std::vector<unsigned char> FileUtility::ReadAllBytes(const std::string& path)
 {
-    QFile file(ToQ(path));
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!OpenForReading(file, path))
         return {};
     const QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError)
@@ -173,10 +194,11 @@ bool FileUtility::WriteAllBytes(const std::string& path, const std::vector<unsig
 
 std::string FileUtility::ReadTextFile(const std::string& path, const std::string& encoding)
 {
-    QFile file(ToQ(path));
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    std::string why;
+    if (!OpenForReading(file, path, ~0ULL, &why))
         throw std::system_error(std::error_code(5, std::iostream_category()),
-                                "Can't Open File. " + FileRecords::Quoted(path));
+                                "Can't Open File. " + FileRecords::Quoted(path) + " (" + why + ")");
     QTextStream stream(&file);
     stream.setCodec(encoding.c_str());
     return stream.readAll().toStdString();

@@ -10,7 +10,10 @@
 #include <QFile>
 #include <QString>
 
+#include "platform/file/ReadingFile.h"
 #include "platform/file/ReplacingFile.h"
+
+#include <filesystem>
 
 namespace Qivx::Selka {
 
@@ -144,14 +147,20 @@ int XmlDocument::Parse(const std::string& path)
     InitializeLibrary();
     // The file is read here rather than by the library, which would also
     // take the path as a URI.
-    QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::ReadOnly)) {
-        error_ = "cannot open the file (" + file.errorString().toStdString() + ")";
+    // Only a regular file: a FIFO would block the open, a device feed
+    // bytes without end.
+    Platform::ReadingFile checked;
+    if (!checked.Open(path, static_cast<std::uint64_t>(kMaxFileBytes))) {
+        std::error_code ignoredSize;
+        error_ = checked.Failure() == Platform::ReadFailure::TooLarge
+                     ? "the file holds " + std::to_string(std::filesystem::file_size(path, ignoredSize)) +
+                           " bytes, more than the limit of " + std::to_string(kMaxFileBytes) + " bytes"
+                     : "cannot open the file (" + checked.GetReason() + ")";
         return 1;
     }
-    if (file.size() > kMaxFileBytes) {
-        error_ = "the file holds " + std::to_string(file.size()) + " bytes, more than the limit of " +
-                 std::to_string(kMaxFileBytes) + " bytes";
+    QFile file;
+    if (!file.open(checked.Release(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        error_ = "cannot open the file (" + file.errorString().toStdString() + ")";
         return 1;
     }
     xmlParserCtxtPtr context = xmlNewParserCtxt();

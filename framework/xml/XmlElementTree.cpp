@@ -2,6 +2,8 @@
 
 #include "framework/xml/XmlDocument.h"
 
+#include "platform/file/ReadingFile.h"
+
 #include <libxml/parser.h>
 #include <libxml/dict.h>
 #include <libxml/parserInternals.h>
@@ -31,30 +33,12 @@ std::string_view View(const xmlChar* text)
     return text ? std::string_view(reinterpret_cast<const char*>(text)) : std::string_view();
 }
 
-// A file past the size limit is left alone unread: the document's way
-// refuses it with the limit named.
+// A file past the size limit, or anything but a regular file, is left
+// alone unread: the document's way refuses it with the reason named.
 bool ReadWholeFile(const std::string& path, std::string& bytes)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat status {};
-    bool ok = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size <= XmlDocument::kMaxFileBytes;
-    if (ok) {
-        bytes.resize(static_cast<std::size_t>(status.st_size));
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                break;
-            done += static_cast<std::size_t>(got);
-        }
-        ok = done == bytes.size();
-    }
-    ::close(fd);
-    return ok;
+    std::string error;
+    return Platform::ReadWholeFile(path, XmlDocument::kMaxFileBytes, bytes, error);
 }
 
 void IgnoreError(void*, xmlError*) {}

@@ -49,7 +49,8 @@ bool MappedFile::Open(const std::string& path, bool writable)
 {
     Close();
     path_ = path;
-    descriptor_ = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    // A FIFO at the path would block the open; it fails below as not a file.
+    descriptor_ = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (descriptor_ < 0)
         return Fail(errno, "cannot open");
     writable_ = writable;

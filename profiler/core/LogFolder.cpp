@@ -1,5 +1,6 @@
 #include "profiler/core/LogFolder.h"
 
+#include "platform/file/ReadingFile.h"
 #include "platform/file/ReplacingFile.h"
 #include "profiler/core/JsonFields.h"
 #include "profiler/core/MemoryMapException.h"
@@ -8,7 +9,6 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <system_error>
 
@@ -29,13 +29,20 @@ std::uint64_t FileSize(const std::string& path)
     return error ? 0 : static_cast<std::uint64_t>(size);
 }
 
-bool ReadFile(const std::string& path, std::string& text)
+// Far more than the header and the books of any log hold.
+constexpr std::uint64_t kMostBookBytes = std::uint64_t{256} << 20;
+
+constexpr const char* kUnreadable = "missing or cannot be read";
+
+// Only a regular file, and no more than its size: a folder, a FIFO or a
+// device at the name is refused, `why` saying what stands there.
+bool ReadFile(const std::string& path, std::string& text, std::string& why)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+    Platform::ReadingFile file;
+    if (file.Open(path, kMostBookBytes) && file.ReadAll(text))
+        return true;
+    why = file.Failure() == Platform::ReadFailure::Missing ? kUnreadable : file.GetReason();
+    return false;
 }
 
 bool WriteFile(const std::string& path, const std::string& text, std::string& error)
@@ -486,8 +493,9 @@ std::unique_ptr<LogFolder> LogFolder::Load(const std::string& folder, LogFolderS
     std::string text;
     std::string reason;
     bool sound = true;
-    if (!ReadFile(log->FilePath(kHeaderFileName), text)) {
-        state.messages.push_back(log->FilePath(kHeaderFileName) + " is missing or cannot be read");
+    if (!ReadFile(log->FilePath(kHeaderFileName), text, reason)) {
+        state.messages.push_back(log->FilePath(kHeaderFileName) +
+                                 (reason == kUnreadable ? " is " + reason : ": " + reason));
         sound = false;
     } else if (!log->ReadHeader(text, reason)) {
         state.messages.push_back(log->FilePath(kHeaderFileName) + ": " + reason);
@@ -538,8 +546,7 @@ std::unique_ptr<LogFolder> LogFolder::Load(const std::string& folder, LogFolderS
     if (sound) {
         for (const char* name : {kPlaybackFileName, kDependentFileName}) {
             const std::string path = log->FilePath(name);
-            bool read = ReadFile(path, text);
-            reason = "missing or cannot be read";
+            bool read = ReadFile(path, text, reason);
             if (read && name == kPlaybackFileName) {
                 std::unique_ptr<PlaybackManager> books = PlaybackManager::FromJson(text, reason);
                 read = books != nullptr;

@@ -3,6 +3,8 @@
 #include "runtime/base/QivAlign.h"
 #include "runtime/base/QivErr.h"
 
+#include "platform/file/ReadingFile.h"
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -19,6 +21,8 @@ namespace {
 constexpr std::int32_t kLibraryHeaderSize = 256;
 constexpr std::int32_t kStdioHandleSize = 64;
 constexpr std::int32_t kReadAlignment = 32;
+// Larger than any packed file the runtime loads.
+constexpr std::uint64_t kMostFileBytes = std::uint64_t{1} << 40;
 // Reads run in slices so that a stop is seen soon.
 constexpr std::int64_t kReadSlice = 64 * 1024;
 
@@ -143,13 +147,12 @@ int qivFsBinder_FindFileByPath(QivFsBinderHn binder, const char* path, QivFsFile
         return -2;
     *found = false;
     *entry = QivFsFileEntry{0, 0};
-    std::FILE* file = std::fopen(path, "rb");
-    if (file == nullptr)
+    // Only a regular file is found: a FIFO would block the open and a
+    // device has no size to load.
+    Qivx::Platform::ReadingFile file;
+    if (!file.Open(path, kMostFileBytes))
         return 0;
-    const std::int64_t size = FileSize(file);
-    std::fclose(file);
-    if (size < 0)
-        return 0;
+    const auto size = static_cast<std::int64_t>(file.Size());
     *entry = QivFsFileEntry{0, size};
     *found = true;
     return 0;
@@ -230,7 +233,8 @@ int RunLoad(QivFsLoaderObj* loader, std::int64_t offset, std::int64_t size, std:
     if (const QivFsLoadHookFunc hook = gLoadHook.load())
         hook(loader);
     int status = QIVFS_LOADER_STATUS_ERROR;
-    std::FILE* file = std::fopen(loader->path.c_str(), "rb");
+    std::string error;
+    std::FILE* file = Qivx::Platform::OpenFileStreamForReading(loader->path, kMostFileBytes, error);
     if (file != nullptr) {
         const std::int64_t fileSize = FileSize(file);
         loader->fileSize = fileSize;
@@ -504,7 +508,11 @@ QivFsStdioHn qivFsStdio_OpenFile(QivFsBinderHn binder, const char* path, const c
     if (binder != nullptr || path == nullptr || mode == nullptr ||
         (std::strcmp(mode, "rb") != 0 && std::strcmp(mode, "wb") != 0))
         return nullptr;
-    std::FILE* file = std::fopen(path, mode);
+    std::string error;
+    // A file to read is a regular file, never a FIFO or a device.
+    std::FILE* file = std::strcmp(mode, "rb") == 0
+                          ? Qivx::Platform::OpenFileStreamForReading(path, kMostFileBytes, error)
+                          : std::fopen(path, mode);
     if (file == nullptr)
         return nullptr;
     auto* handle = new (std::nothrow) QivFsStdioObj{file};

@@ -1,5 +1,7 @@
 #include "runtime/wave/QivWaveStream.h"
 
+#include "platform/file/ReadingFile.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -73,6 +75,19 @@ void Report(const std::string& text)
     if (gHandler != nullptr) {
         gHandler(text.c_str(), gHandlerData);
     }
+}
+
+// Beyond any RIFF, RF64 or AIFF file a program here reads.
+constexpr std::uint64_t kMostWaveFileBytes = std::uint64_t{16} << 30;
+
+// A missing file is said as it always was; anything else (a folder, a FIFO,
+// a device) with what stands at the path.
+void ReportCannotOpen(const std::string& path, const std::string& error, Qivx::Platform::ReadFailure failure)
+{
+    std::string text = "E2026121712 : Cannot open the wave file. (" + path + ")";
+    if (failure != Qivx::Platform::ReadFailure::Missing)
+        text += ": " + error;
+    Report(text);
 }
 
 std::uint32_t Le32(const std::uint8_t* p)
@@ -1107,24 +1122,20 @@ std::int64_t WSTM_Tell(WstmHn h) { return h != nullptr ? h->position : -1; }
 
 WstmHn WSTM_Open(const char* path)
 {
-    std::FILE* file = path != nullptr ? std::fopen(path, "rb") : nullptr;
-    if (file == nullptr) {
-        Report(std::string("E2026121712 : Cannot open the wave file. (") + (path != nullptr ? path : "") + ")");
+    if (path == nullptr) {
+        Report("E2026121712 : Cannot open the wave file. ()");
         return nullptr;
     }
     // The whole file is read, so every chunk is checked against its real
-    // end exactly as an image in memory is.
+    // end exactly as an image in memory is; only a regular file, and no
+    // more of it than its size.
     std::vector<std::uint8_t> bytes;
-    std::uint8_t buffer[65536];
-    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
-        bytes.insert(bytes.end(), buffer, buffer + got);
-    }
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed) {
-        Report(std::string("E2026121712 : Cannot read the wave file. (") + path + ")");
+    Qivx::Platform::ReadingFile file;
+    if (!file.Open(path, kMostWaveFileBytes) || !file.ReadAll(bytes)) {
+        ReportCannotOpen(path, file.GetError(), file.Failure());
         return nullptr;
     }
+    file.Close();
     WstmHn handle = WSTM_OpenRefMem(bytes.data(), std::int64_t(bytes.size()));
     if (handle == nullptr) {
         Report(std::string("E2026121712 : Not a readable wave file. (") + path + ")");
@@ -1139,9 +1150,15 @@ WstmHn WSTM_Open(const char* path)
 
 WstmHn WSTM_OpenFileStream(const char* path)
 {
-    std::FILE* file = path != nullptr ? std::fopen(path, "rb") : nullptr;
+    if (path == nullptr) {
+        Report("E2026121712 : Cannot open the wave file. ()");
+        return nullptr;
+    }
+    std::string error;
+    Qivx::Platform::ReadFailure failure = Qivx::Platform::ReadFailure::None;
+    std::FILE* file = Qivx::Platform::OpenFileStreamForReading(path, kMostWaveFileBytes, error, &failure);
     if (file == nullptr) {
-        Report(std::string("E2026121712 : Cannot open the wave file. (") + (path != nullptr ? path : "") + ")");
+        ReportCannotOpen(path, error, failure);
         return nullptr;
     }
     // The chunks are walked as far as the one that holds the samples; the

@@ -26,6 +26,7 @@
 #include "registry/KfLocalizeMessageSets.h"
 #include "registry/KfMessageCatalogue.h"
 #include "tests/app/AppTestEnvironment.h"
+#include "tests/support/DamagedFiles.h"
 
 namespace {
 
@@ -397,6 +398,66 @@ TEST_F(CommandlineBuildTest, AFolderAtAnOutputPathFailsTheBuildAndStaysWhole)
     EXPECT_NE(run.err.find("\"" + folder + "\""), std::string::npos) << Console(run);
     EXPECT_TRUE(fs::is_directory(folder));
     EXPECT_EQ(QivTest::ReadTextFile(folder + "/notes.txt"), "mine");
+}
+
+// Every file a build reads, damaged each way a copied folder or a broken
+// disk leaves it. A source that cannot be read fails the build with a line
+// naming it; a cache file or an earlier output is built again, or, where a
+// folder of the user's stands in the way, the build fails naming it. Every
+// run ends, and none leaves the project locked.
+TEST_F(CommandlineBuildTest, EachFileTheBuildReadsIsRefusedOrBuiltAgainWhateverStandsThere)
+{
+    const QStringList job{"-target", "PC", "-outdir", QString::fromStdString(out_)};
+    ASSERT_EQ(Build(job).exitCode, 0);
+    struct File {
+        std::string path; // below the test's folder
+        bool source;
+    };
+    const std::string root = folder_.path().toStdString();
+    const std::string cache = Cache().substr(root.size());
+    const File files[] = {
+        {"/SampleGame/Materials/Music/title_theme.wav", true},
+        {"/build/PC/BGM.kcb", false},
+        {cache + "/PC/BGM.kwb", false},
+        {cache + "/PC/BGM.kwbTmpencodeLog.txt", false},
+        {cache + "/SourceDigests.txt", false},
+        {cache + "/PC/BGM_kwb_kwbInfo.txt", false},
+    };
+    for (const File& file : files) {
+        const std::string good = QivTest::ReadTextFile(root + file.path);
+        ASSERT_FALSE(good.empty()) << file.path;
+        for (const QivTest::DamageKind kind : QivTest::AllDamageKinds()) {
+            SCOPED_TRACE(file.path + " as " + QivTest::DamageName(kind));
+            QTemporaryDir copy;
+            const std::string at = copy.path().toStdString();
+            for (const char* part : {"/SampleGame", "/build"})
+                fs::copy(root + part, at + part, fs::copy_options::recursive);
+            const std::string path = at + file.path;
+            if (!QivTest::MakeDamaged(path, kind, good))
+                continue; // no permission means nothing to root
+            const std::string project = at + "/SampleGame/SampleGame.ksfgproject";
+            FullStackWalks walks;
+            const QivTest::ProgramRun run =
+                QivTest::RunProgram(QivTest::TestHome(), at,
+                                    {QString::fromStdString(project), "-workunitall", "-target", "PC", "-outdir",
+                                     QString::fromStdString(at + "/build")});
+            ASSERT_NE(run.exitCode, -1) << "the build did not end";
+            const bool named = Console(run).find(path) != std::string::npos;
+            if (file.source) {
+                EXPECT_EQ(run.exitCode, 1) << Console(run);
+                EXPECT_TRUE(named) << Console(run);
+            } else if (kind == QivTest::DamageKind::Folder) {
+                EXPECT_TRUE(run.exitCode == 0 || named) << Console(run);
+            } else {
+                EXPECT_EQ(run.exitCode, 0) << Console(run);
+            }
+            Qivx::Platform::FileLock lock;
+            long long holder = 0;
+            std::string error;
+            EXPECT_EQ(lock.Acquire(project + ".lock", 0, holder, error), Qivx::Platform::FileLock::Result::Taken)
+                << error;
+        }
+    }
 }
 
 // A build holds the project as a save does: another run's lock makes it

@@ -8,6 +8,8 @@
 
 #include <QTemporaryDir>
 
+#include "tests/support/DamagedFiles.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -41,6 +43,21 @@ TEST(MappedFileTest, ChunksStayWhereTheyAreAsTheFileGrowsAndACutFileReadsBackToI
     EXPECT_EQ(std::memcmp(read.At(2 * kChunk + 8), "tail", 4), 0);
     EXPECT_FALSE(read.Grow(4 * kChunk)) << "not open for writing";
     EXPECT_FALSE(MappedFile(kChunk).Open(folder.filePath("missing").toStdString(), false));
+}
+
+// A FIFO at the path fails at once instead of waiting for a writer.
+TEST(MappedFileTest, OnlyARegularFileIsMapped)
+{
+    QTemporaryDir folder;
+    const std::string path = folder.filePath("playback.profpb").toStdString();
+    for (const auto kind : {QivTest::DamageKind::Fifo, QivTest::DamageKind::Folder, QivTest::DamageKind::LinkToDevice}) {
+        ASSERT_TRUE(QivTest::MakeDamaged(path, kind, ""));
+        for (const bool writable : {false, true}) {
+            MappedFile file(kChunk);
+            EXPECT_FALSE(file.Open(path, writable)) << QivTest::DamageName(kind);
+            EXPECT_NE(file.ErrorText().find(path), std::string::npos) << file.ErrorText();
+        }
+    }
 }
 
 TEST(MappedFileTest, AGrowthTheDiskCannotHoldFailsAndLeavesTheFileAsItWas)

@@ -24,6 +24,7 @@
 #include "project/KfSearchObjectUtility.h"
 #include "project/KfWorkUnitUtility.h"
 #include "tests/project/ProjectTestSupport.h"
+#include "tests/support/DamagedFiles.h"
 
 namespace {
 
@@ -568,6 +569,15 @@ TEST_F(CsvImportTest, CharacterCodesAreDetectedAndUnreadableOnesAreRefused)
     EXPECT_FALSE(csv.ReadCharacterCode(code, folder_.path().toStdString() + "/missing.csv", nullptr));
     EXPECT_EQ(context_.Problems(),
               "4: File error \"" + folder_.path().toStdString() + "/missing.csv\": No such file or directory\n");
+    // A FIFO or a link to a device given as the file fails at once.
+    const std::string odd = folder_.path().toStdString() + "/odd.csv";
+    for (const auto& [kind, reason] : {std::pair{QivTest::DamageKind::Fifo, "it is a FIFO, not a file"},
+                                       std::pair{QivTest::DamageKind::LinkToDevice, "it is a device, not a file"}}) {
+        ASSERT_TRUE(QivTest::MakeDamaged(odd, kind, ""));
+        context_.ClearLines();
+        EXPECT_FALSE(csv.ReadCharacterCode(code, odd, nullptr));
+        EXPECT_EQ(context_.Problems(), "4: File error \"" + odd + "\": " + reason + "\n");
+    }
 
     // Names in half-width katakana arrive whole.
     const std::string path =

@@ -19,6 +19,7 @@
 #include "project/KfWorkUnitUtility.h"
 #include "project/core/EffectPluginManager.h"
 #include "tests/project/ProjectTestSupport.h"
+#include "tests/support/DamagedFiles.h"
 #include "tests/support/FakeEffectPlugin.h"
 
 namespace {
@@ -319,6 +320,118 @@ TEST_F(ProjectReaderTest, SecondLoadReplacesTheFirstAndKeepsCollectingFlags)
     EXPECT_EQ(kind->GetRecord().released, 1);
     EXPECT_EQ(context_.Core().GetEffectPluginManager()->GetPluginType(1), 0);
     EXPECT_FALSE(context_.Core().GetFileMarks().IsSaveRefused(directory_ + "/SampleGame.ksfgglobal"));
+}
+
+} // namespace
+
+namespace {
+
+// Every file of the project that the load reads, damaged each way a copied
+// folder or a broken disk leaves it: the load ends, says which file, and
+// goes on where the file is not needed.
+TEST(ProjectReaderDamagedFilesTest, EachFileOfEachKindEndsTheLoadOrIsSkippedWithALineNamingIt)
+{
+    struct File {
+        const char* path;
+        bool needed; // the load cannot go on without it
+    };
+    const File files[] = {
+        {"SampleGame.ksfgproject", true},
+        {"SampleGame.ksfgglobal", true},
+        {"SampleGame.materialinfo", true},
+        {"SampleGame_sample.user_settings", false},
+        {"SampleGame.bookmarks", false},
+        {"Preset/Default.ksfgpreset", false},
+        {"IRReverb/IRReverb.irproj", false},
+        {"WorkUnits/Music/Music.ksfgunit", false},
+        {"WorkUnits/Voices/Voices.materialinfo", false},
+    };
+    for (const File& file : files) {
+        for (const QivTest::DamageKind kind : QivTest::AllDamageKinds()) {
+            const std::string what = std::string(file.path) + " as " + QivTest::DamageName(kind);
+            SCOPED_TRACE(what);
+            QTemporaryDir folder;
+            const std::string project = QivTest::CopySampleProject(folder);
+            const std::string path = FileUtility::GetDirectoryPath(project) + "/" + file.path;
+            const std::string good = FileUtility::ReadTextFile(path, "UTF-8");
+            if (!QivTest::MakeDamaged(path, kind, good))
+                continue; // no permission means nothing to root
+            ProjectTestContext context;
+            KfOoKestoForgeV2Root* root = nullptr;
+            std::vector<KfOoWorkUnit*> units;
+            QivTest::RunWithinPatience(
+                [&] {
+                    root = KfProjectReader(&context.Core()).LoadProject(project);
+                    if (root) {
+                        KfWorkUnitUtility utility(&context.Core(), {}, {});
+                        utility.IncludeAllWorkUnits(KfSearchObjectUtility::FindWorkUnitFolderChild(root));
+                        units = KfSearchObjectUtility::GetAllWorkUnits(root);
+                    }
+                },
+                what);
+            // A project material information file that is a link to nothing
+            // is missing, which the load may be without.
+            const bool missing = kind == QivTest::DamageKind::DanglingLink;
+            const bool fatal = file.needed && !(missing && std::string(file.path) == "SampleGame.materialinfo");
+            EXPECT_EQ(root == nullptr, fatal);
+            bool named = false;
+            for (const auto& [level, line] : context.Lines())
+                named = named || line.find(path) != std::string::npos;
+            EXPECT_TRUE(named) << "no line names the file";
+            if (std::string(file.path).starts_with("WorkUnits/Music/")) {
+                std::vector<std::string> names = QivTest::Names(units);
+                std::sort(names.begin(), names.end());
+                EXPECT_EQ(names, (std::vector<std::string>{"Forest", "Voices"})) << context.Problems();
+                EXPECT_NE(context.Problems().find("Failed to include WorkUnit. : Music"), std::string::npos)
+                    << context.Problems();
+            }
+        }
+    }
+}
+
+// The files a load may be without are said when missing: a warning where a
+// work unit then lacks its materials, one plain line for the optional ones.
+TEST(ProjectReaderDamagedFilesTest, MissingFilesTheProjectNamesAreSaid)
+{
+    struct Case {
+        const char* path;
+        int level;
+        const char* line; // followed by the quoted path
+    };
+    const Case cases[] = {
+        {"SampleGame.materialinfo", KfLogWarning, "[Reader] Not found MaterialInfoFile"},
+        {"WorkUnits/Voices/Voices.materialinfo", KfLogWarning, "[Reader] Not found MaterialInfoFile"},
+        {"SampleGame.bookmarks", KfLogInfo, "[Reader] Not found BookMarksFile"},
+        {"IRReverb/IRReverb.irproj", KfLogInfo, "[Reader] Not found IRReverbProjectFile"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        QTemporaryDir folder;
+        const std::string project = QivTest::CopySampleProject(folder);
+        const std::string path = FileUtility::GetDirectoryPath(project) + "/" + c.path;
+        ASSERT_TRUE(FileUtility::DeleteFile(path, false));
+        ProjectTestContext context;
+        KfOoKestoForgeV2Root* root = KfProjectReader(&context.Core()).LoadProject(project);
+        ASSERT_NE(root, nullptr) << context.Problems();
+        KfWorkUnitUtility utility(&context.Core(), {}, {});
+        EXPECT_TRUE(utility.IncludeAllWorkUnits(KfSearchObjectUtility::FindWorkUnitFolderChild(root)));
+        const std::vector<std::string> lines = context.LinesOfLevel(c.level);
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), c.line + ("\"" + path + "\"")), 1) << context.Problems();
+    }
+
+    // Without its file a work unit's folder is empty: it loads as a
+    // sub-folder, which is said, naming the file that would make it a work unit.
+    QTemporaryDir folder;
+    const std::string project = QivTest::CopySampleProject(folder);
+    const std::string music = FileUtility::GetDirectoryPath(project) + "/WorkUnits/Music";
+    ASSERT_TRUE(FileUtility::DeleteFile(music + "/Music.ksfgunit", false));
+    ProjectTestContext context;
+    ASSERT_NE(KfProjectReader(&context.Core()).LoadProject(project), nullptr);
+    EXPECT_EQ(context.LinesOfLevel(KfLogWarning),
+              std::vector<std::string>{"[Reader] The folder \"" + music +
+                                       "\" holds no work unit file \"Music.ksfgunit\": it is taken for an empty "
+                                       "work-unit sub-folder."})
+        << context.Problems();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "tools/preview_game/SamplePlay.h"
 
+#include "platform/file/ReadingFile.h"
 #include "runtime/data/QivKestoExKcb.h"
 #include "runtime/playback/core/QivKestoEx.h"
 #include "runtime/playback/spatial/QivKestoEx3d.h"
@@ -11,8 +12,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 
 namespace {
 
@@ -21,13 +20,17 @@ constexpr std::int32_t kPlayVoices = 16;
 constexpr std::int64_t kCueInterval = 700;
 constexpr std::int64_t kVolumeInterval = 2000;
 
-bool ReadFile(const std::filesystem::path& path, std::vector<std::uint8_t>* bytes)
+// A KCF or KCB is a regular file of at most 4 GiB: a folder, a FIFO or a
+// device at its name is refused, the reason in `why`.
+constexpr std::uint64_t kMostBuiltFileBytes = 0xFFFFFFFFull;
+
+bool ReadFile(const std::filesystem::path& path, std::vector<std::uint8_t>* bytes, std::string* why)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
+    std::vector<char> read;
+    if (!Qivx::Platform::ReadWholeFile(path.string(), kMostBuiltFileBytes, read, *why))
         return false;
-    bytes->assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    return !file.bad();
+    bytes->assign(read.begin(), read.end());
+    return true;
 }
 
 } // namespace
@@ -52,10 +55,8 @@ bool SamplePlay::Start(std::string* error)
         return false;
     }
     std::sort(kcbs.begin(), kcbs.end());
-    if (!ReadFile(kcf, &kcf_)) {
-        *error = "cannot read " + kcf.string();
+    if (!ReadFile(kcf, &kcf_, error))
         return false;
-    }
     if (!SetUpOwnRuntime(kPlayVoices)) {
         *error = "the game's runtime could not be set up";
         return false;
@@ -73,10 +74,8 @@ bool SamplePlay::Start(std::string* error)
     for (std::size_t i = 0; i < kcbs.size(); ++i) {
         Sheet& sheet = sheets_[i];
         sheet.name = kcbs[i].stem().string();
-        if (!ReadFile(kcbs[i], &sheet.bytes)) {
-            *error = "cannot read " + kcbs[i].string();
+        if (!ReadFile(kcbs[i], &sheet.bytes, error))
             return false;
-        }
         const auto size = static_cast<std::int64_t>(sheet.bytes.size());
         const std::int32_t workSize = qivKestoExKcb_CalculateWorkSize(sheet.bytes.data(), size);
         sheet.work.resize(static_cast<std::size_t>(std::max(workSize, 0)));

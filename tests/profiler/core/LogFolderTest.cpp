@@ -5,6 +5,7 @@
 #include "profiler/objects/CommandRecord.h"
 #include "tests/profiler/core/LogTestSupport.h"
 #include "tests/profiler/objects/RecordBuilder.h"
+#include "tests/support/DamagedFiles.h"
 #include "tests/support/FixturePath.h"
 
 #include <gtest/gtest.h>
@@ -191,6 +192,40 @@ TEST_F(LogFolderTest, DamagedFoldersOpenAsFarAsTheyAreSoundAndNameTheFile)
                   FirstIds(damage.readable));
         EXPECT_EQ(opened.info.recordCount, opened.logIds.size());
         std::filesystem::remove_all(folder);
+    }
+}
+
+// Each file of a log folder as a folder, a link to nothing or to a device, a
+// FIFO, empty, cut or of random bytes: the folder opens or is refused at
+// once, never blocking, reading without end or aborting, and a message
+// names the file.
+TEST_F(LogFolderTest, EachFileOfTheFolderOfEachKindIsNamedAndNeverHangsTheOpen)
+{
+    for (const char* name : {kHeaderFileName, kPlaybackFileName, kDependentFileName, kPageFileName}) {
+        for (const QivTest::DamageKind kind : QivTest::AllDamageKinds()) {
+            const std::string what = std::string(name) + " as " + QivTest::DamageName(kind);
+            SCOPED_TRACE(what);
+            const std::string damaged = QivProfilerTest::RecordLog(root_.Path(), "damaged", TwoPageRecords());
+            const std::string path = damaged + "/" + name;
+            if (!QivTest::MakeDamaged(path, kind, QivProfilerTest::ReadText(path)))
+                continue; // no permission means nothing to root
+            Opened opened;
+            QivTest::RunWithinPatience(
+                [&] {
+                    SCOPED_TRACE(what);
+                    // Whether a folder without a page file to read is a log
+                    // to repair is the page file's own question.
+                    ProfilerImpl_v1_2 profiler;
+                    const bool repair = profiler.GetCore().CheckLogRepair(damaged).first;
+                    if (name != kPageFileName) {
+                        EXPECT_TRUE(repair);
+                    }
+                    opened = Open(damaged);
+                },
+                what);
+            EXPECT_TRUE(Mentions(opened.messages, name)) << (opened.messages.empty() ? "" : opened.messages[0]);
+            std::filesystem::remove_all(damaged);
+        }
     }
 }
 

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +19,7 @@
 
 #include "runtime/wave/QivWaveStream.h"
 #include "tests/runtime/voice/VoiceTestSupport.h"
+#include "tests/support/DamagedFiles.h"
 
 namespace {
 
@@ -328,6 +331,39 @@ TEST_F(KfxRenderTool, TheIrReverbConvolvesWithTheResponseFilesItIsGiven)
         run = Render(c.effect, "click.wav", "out.wav", c.args);
         EXPECT_EQ(run.status, 1) << c.args;
         EXPECT_NE(run.output.find(c.named), std::string::npos) << run.output;
+    }
+}
+
+// An input or an impulse response that is damaged, or no file at all, ends
+// the tool with its line naming the file; none blocks it or reads without
+// end. The system's time-out only bounds a hang.
+TEST_F(KfxRenderTool, AnInputOrResponseThatIsNoWaveEndsTheToolNamingIt)
+{
+    std::vector<std::int16_t> click(4800, 0);
+    click[0] = 32767;
+    WriteWave("click.wav", {click});
+    WriteWave("good.wav", {click});
+    std::string good;
+    {
+        std::ifstream file(folder_ / "good.wav", std::ios::binary);
+        good.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+    for (const QivTest::DamageKind kind : QivTest::AllDamageKinds()) {
+        if (kind == QivTest::DamageKind::Truncated)
+            continue; // a wave cut short still plays what it holds
+        SCOPED_TRACE(QivTest::DamageName(kind));
+        const std::string path = (folder_ / "damaged.wav").string();
+        if (!QivTest::MakeDamaged(path, kind, good))
+            continue; // no permission means nothing to root
+        for (const bool response : {false, true}) {
+            const std::string command = "timeout 120 " + std::string(QIV_KFX_RENDER_PATH) + " QIVTONE/IRReverb " +
+                                        Path(response ? "click.wav" : "damaged.wav") + " " + Path("out.wav") +
+                                        (response ? " ir=" + Path("damaged.wav") : std::string()) + " 0=0 1=1 2=1";
+            const ToolRun run = Capture(command);
+            EXPECT_EQ(run.status, 1) << (response ? "ir=" : "input ") << run.output;
+            EXPECT_NE(run.output.find("kfx_render: "), std::string::npos) << run.output;
+            EXPECT_NE(run.output.find(path), std::string::npos) << run.output;
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 #include "runtime/fs/QivFs.h"
 #include "runtime/voice/QivKestoFileLoader.h"
 #include "tests/runtime/ErrorCapture.h"
+#include "tests/support/DamagedFiles.h"
 
 #include <unistd.h>
 
@@ -208,4 +209,21 @@ TEST_F(QivFsTest, BindOperationsOverPlainFilesFindNoBind)
     int notABinder = 0;
     EXPECT_EQ(qivFsBinder_Destroy(reinterpret_cast<QivFsBinderHn>(&notABinder)), -2);
     EXPECT_EQ(errors.Count("E2026121722"), 1);
+}
+
+// Only a regular file is found or opened for reading: a FIFO does not
+// block, a link to a device has no size to load, a folder is no file.
+TEST_F(QivFsTest, OnlyRegularFilesAreFoundOrOpenedForReading)
+{
+    const std::string other = (dir / "sheet.kcb").string();
+    for (const QivTest::DamageKind kind : {QivTest::DamageKind::Folder, QivTest::DamageKind::DanglingLink,
+                                           QivTest::DamageKind::LinkToDevice, QivTest::DamageKind::Fifo}) {
+        SCOPED_TRACE(QivTest::DamageName(kind));
+        ASSERT_TRUE(QivTest::MakeDamaged(other, kind, ""));
+        QivFsFileEntry entry{1, 1};
+        bool found = true;
+        ASSERT_EQ(qivFsBinder_FindFileByPath(nullptr, other.c_str(), &entry, &found), 0);
+        EXPECT_FALSE(found);
+        EXPECT_EQ(qivFsStdio_OpenFile(nullptr, other.c_str(), "rb"), nullptr);
+    }
 }

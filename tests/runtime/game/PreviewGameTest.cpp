@@ -8,6 +8,8 @@
 #include "tests/preview/PreviewTestSupport.h"
 #include "tests/preview/e2e/PreviewE2eSupport.h"
 #include "tests/runtime/e2e/SampleProjectBuild.h"
+#include "tests/support/DamagedFiles.h"
+#include "tests/support/XmlRoundTrip.h"
 
 #include <signal.h>
 
@@ -448,6 +450,39 @@ TEST_F(PreviewGameTest, PlayRefusesAStreamBankItCannotRead)
         EXPECT_EQ(game.Finish(), 1) << game.Errors();
         EXPECT_TRUE(Has(game.Errors(), "cannot read the stream bank " + bank.string())) << game.Errors();
         EXPECT_FALSE(Has(game.Lines(), "playing ")) << game.Lines();
+    }
+}
+
+// A built KCF or KCB that is damaged, or is no file at all, ends --play with
+// a line naming it: never an abort, a read without end or a blocked open.
+TEST_F(PreviewGameTest, PlayRefusesABuiltFileThatIsNoFileAndEndsOnADamagedOne)
+{
+    ASSERT_TRUE(Sample().ok) << Sample().log;
+    for (const char* name : {"SampleGame.kcf", "BGM.kcb"}) {
+        const std::string good = QivTest::ReadFileBytes((Sample().outputs / name).string());
+        for (const QivTest::DamageKind kind : QivTest::AllDamageKinds()) {
+            SCOPED_TRACE(std::string(name) + " as " + QivTest::DamageName(kind));
+            QTemporaryDir folder;
+            const std::filesystem::path copy = folder.path().toStdString() + "/PC";
+            std::filesystem::copy(Sample().outputs, copy, std::filesystem::copy_options::recursive);
+            const std::string path = (copy / name).string();
+            if (!QivTest::MakeDamaged(path, kind, good))
+                continue; // no permission means nothing to root
+            GameProcess game({"--port", "0", "--play", copy.string()}, "null");
+            ASSERT_TRUE(game.Started());
+            const bool regular = kind == QivTest::DamageKind::Empty || kind == QivTest::DamageKind::Truncated ||
+                                 kind == QivTest::DamageKind::RandomBytes;
+            if (regular)
+                game.CloseInput();
+            const int code = game.Finish();
+            ASSERT_NE(code, -1) << "the game did not end\n" << game.Lines() << game.Errors();
+            if (!regular) {
+                EXPECT_EQ(code, 1) << game.Lines();
+                EXPECT_TRUE(Has(game.Errors(), "cannot read " + path + ": it is ")) << game.Errors();
+            } else if (code != 0) {
+                EXPECT_TRUE(Has(game.Errors(), path)) << game.Errors();
+            }
+        }
     }
 }
 

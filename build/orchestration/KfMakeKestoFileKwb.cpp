@@ -260,19 +260,23 @@ bool KfMakeKestoFile::MakeKwbFile(std::vector<std::string> files, std::string ba
     // One that is no regular file (a folder, a device) is as good as none:
     // the bank is packed again. A FIFO, a device or a link in its place is
     // removed, so that the new one is not written into it; a folder is the
-    // user's and stays.
-    const Platform::FileKind infoKind = Platform::KindOfPath(infoPath);
-    const bool infoUsable = infoKind == Platform::FileKind::File;
-    if (infoKind != Platform::FileKind::File && infoKind != Platform::FileKind::Nothing) {
-        AddSubMessage(LogType::Warning, "The KWB information file " + Quoted(infoPath) + " is " +
-                                            Platform::DescribeFileKind(infoKind) +
+    // user's and stays. The same holds for the bank itself, which lies in
+    // the cache too.
+    const auto usableCacheEntry = [this](const std::string& path, const std::string& what) {
+        const Platform::FileKind kind = Platform::KindOfPath(path);
+        if (kind == Platform::FileKind::File || kind == Platform::FileKind::Nothing)
+            return kind == Platform::FileKind::File;
+        AddSubMessage(LogType::Warning, what + Quoted(path) + " is " + Platform::DescribeFileKind(kind) +
                                             ", not a file: the bank is packed again.");
-        if (infoKind != Platform::FileKind::Folder) {
+        if (kind != Platform::FileKind::Folder) {
             std::error_code ignored;
-            std::filesystem::remove(infoPath, ignored);
+            std::filesystem::remove(path, ignored);
         }
-    }
-    if (FileUtility::Exists(bankPath) && infoUsable && IsSameAsFileText(infoPath, infoText) &&
+        return false;
+    };
+    const bool infoUsable = usableCacheEntry(infoPath, "The KWB information file ");
+    const bool bankUsable = usableCacheEntry(bankPath, "The cached KWB file ");
+    if (bankUsable && infoUsable && IsSameAsFileText(infoPath, infoText) &&
         IsUsableCacheFile(bankPath, &records, *this)) {
         AddSubMessage(LogType::Debug, "Skip Kwb build " + Quoted(bankPath));
         return true;

@@ -363,7 +363,9 @@ TEST_F(Selka2ConverterTest, ListTextsAndNumberParsers)
 }
 
 // The reader's way with a field of a known value type stores what Convert
-// stores, for the texts it reads itself and for those it passes on.
+// stores, for the texts it reads itself and for those it passes on; a number
+// out of the type's range, which Convert reads as 0, leaves the field as it
+// was and throws.
 TEST_F(Selka2ConverterTest, ConvertTextStoresWhatConvertStores)
 {
     const char* texts[] = {"", "-", "-0", "007", "+5", " 5", "5x", "12", "-12", "999999999", "-999999999",
@@ -390,6 +392,10 @@ TEST_F(Selka2ConverterTest, ConvertTextStoresWhatConvertStores)
             }
             try {
                 convertedText = Selka2Converter::ConvertText(&byText, field, type, text, scratch);
+            } catch (const std::out_of_range&) {
+                EXPECT_EQ(Text(byText, key), Text(FixtureObject(), key));
+                EXPECT_EQ(Text(byConvert, key), "0");
+                continue;
             } catch (const std::logic_error&) {
             }
             EXPECT_EQ(convertedText, converted);

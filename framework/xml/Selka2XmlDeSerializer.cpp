@@ -390,7 +390,7 @@ void Selka2XmlDeSerializer::ApplyAttributes(Selka2Object* object, const Attribut
         } catch (const std::out_of_range&) {
             // Kept as it was rather than read as 0, and said where.
             Report("Deserialize::ReadXmlNode : A number is out of range. object:" + object->GetName() +
-                   " key:" + std::string(key) + " val:" + std::string(value));
+                   " key:" + std::string(key));
         } catch (const std::logic_error& error) {
             // A list element that is no number.
             Report(std::string("EXCEPTION: ") + error.what());

@@ -441,7 +441,7 @@ TEST_F(Selka2XmlDeSerializerTest, NumbersOutOfRangeAreReportedWithTheirObjectAnd
         EXPECT_EQ(Selka2Converter::ToString(object, FieldOf(key)), Selka2Converter::ToString(&fresh, FieldOf(key)));
         EXPECT_EQ(object->GetText(), "kept");
         EXPECT_NE(tree.errors.find("Deserialize::ReadXmlNode : A number is out of range. object:N" +
-                                   std::to_string(i) + " key:" + key + " val:" + text + "\n"),
+                                   std::to_string(i) + " key:" + key + "\n"),
                   std::string::npos)
             << tree.errors;
     }

@@ -399,6 +399,15 @@ bool ConvertText(Selka2Object* object, const Reflection::Field& field, ValueType
             scratch.assign(text);
             return store(scratch);
         case ValueType::Bool: return store(IsTrueText(text));
+        case ValueType::Enum: {
+            // A name or number that reads; any other text goes to Convert,
+            // which reports it.
+            int value = 0;
+            scratch.assign(text);
+            if (EnumTypeInfo::TryGetValue(typeInfo, scratch, value) || ReadEnumNumber(scratch, value))
+                return store(value);
+            break;
+        }
         case ValueType::Float:
         case ValueType::Double:
         case ValueType::LongDouble: {

@@ -399,6 +399,9 @@ bool ConvertText(Selka2Object* object, const Reflection::Field& field, ValueType
             scratch.assign(text);
             return store(scratch);
         case ValueType::Bool: return store(IsTrueText(text));
+        case ValueType::Color:
+            scratch.assign(text);
+            return store(Graphics::QivColor::FromString(scratch));
         case ValueType::Enum: {
             // A name or number that reads; any other text goes to Convert,
             // which reports it.

@@ -46,18 +46,38 @@ std::string_view ValueOf(const std::vector<std::pair<std::string_view, std::stri
     return std::string_view();
 }
 
+// Names mostly differ in their first character: that decides without a
+// call to compare the rest.
+int CompareNames(std::string_view a, std::string_view b)
+{
+    if (!a.empty() && !b.empty() && a.front() != b.front())
+        return static_cast<unsigned char>(a.front()) < static_cast<unsigned char>(b.front()) ? -1 : 1;
+    return a.compare(b);
+}
+
 // Sorted by name as a map would keep them, the first of a repeated name
 // winning. Lists are short and mostly in order already, which suits an
-// insertion sort.
+// insertion sort; a list without a repeated name needs no second pass.
 void SortAttributes(std::vector<std::pair<std::string_view, std::string_view>>& attributes)
 {
+    bool repeated = false;
     for (std::size_t i = 1; i < attributes.size(); ++i) {
-        for (std::size_t j = i; j > 0 && attributes[j].first < attributes[j - 1].first; --j)
+        std::size_t j = i;
+        for (; j > 0; --j) {
+            const int order = CompareNames(attributes[j].first, attributes[j - 1].first);
+            if (order > 0)
+                break;
+            if (order == 0) {
+                repeated = true;
+                break;
+            }
             std::swap(attributes[j], attributes[j - 1]);
+        }
     }
-    attributes.erase(std::unique(attributes.begin(), attributes.end(),
-                                 [](const auto& a, const auto& b) { return a.first == b.first; }),
-                     attributes.end());
+    if (repeated)
+        attributes.erase(std::unique(attributes.begin(), attributes.end(),
+                                     [](const auto& a, const auto& b) { return a.first == b.first; }),
+                         attributes.end());
 }
 
 // The walk over a library document, through its wrappers.

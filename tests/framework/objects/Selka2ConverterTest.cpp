@@ -371,14 +371,15 @@ TEST_F(Selka2ConverterTest, ConvertTextStoresWhatConvertStores)
     const char* texts[] = {"", "-", "-0", "007", "+5", " 5", "5x", "12", "-12", "999999999", "-999999999",
                            "1234567890", "-2147483648", "4294967295", "4294967296", "65536", "300", "0.1", "-2.5e3",
                            "1e-50", "1e400", "inf", "nan", ".5", "True", "true", "TRUE", "False", "text & more",
-                           "Auto", "Last", "auto", "7"};
+                           "Auto", "Last", "auto", "7", "200, 40, 120, 200", "RoyalBlue", "1,2"};
     for (const std::string& key : Fixture().GetFieldNames(true)) {
         const Qivx::Reflection::Field& field = FieldOf(key);
         if (!field.HasSetter() || field.GetTypeInfo().IsPointer())
             continue;
         const ValueType type = GetValueType(field.GetTypeInfo());
         // The kinds it reads itself; every other one goes to Convert as it is.
-        if ((type < ValueType::String || type > ValueType::LongDouble) && type != ValueType::Enum)
+        if ((type < ValueType::String || type > ValueType::LongDouble) && type != ValueType::Enum &&
+            type != ValueType::Color)
             continue;
         for (const std::string text : texts) {
             SCOPED_TRACE(key + " <- \"" + text + "\"");

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string_view>
 #include <type_traits>
@@ -146,9 +147,25 @@ struct PendingObjects {
 
 class Selka2XmlDeSerializer::ClassKeys {
 public:
-    std::unordered_map<TypeInfo, KeyTable, TypeInfoHash> keyTables;
+    std::unordered_map<TypeInfo, std::shared_ptr<const KeyTable>, TypeInfoHash> keyTables;
     TextKeyTable<TypeName*> typeNames;
     std::deque<TypeName> typeNameEntries;
+
+    // The tables that the readers of the process worked out while the
+    // registries stayed as they are: a tool that reads file after file, each
+    // with a reader of its own, finds a class's fields once. A table made
+    // is never changed, so readers on several threads share it.
+    struct Shared {
+        std::mutex lock;
+        unsigned long long generation = 0;
+        std::unordered_map<TypeInfo, std::shared_ptr<const KeyTable>, TypeInfoHash> tables;
+    };
+    // Never destroyed: a reader may still run while the program's statics go.
+    static Shared& Tables()
+    {
+        static auto* shared = new Shared();
+        return *shared;
+    }
 };
 
 Selka2XmlDeSerializer::Selka2XmlDeSerializer(Selka2Manager* manager)
@@ -351,7 +368,19 @@ const Selka2XmlDeSerializer::KeyTable* Selka2XmlDeSerializer::GetKeyTable(const 
 {
     auto entry = classKeys_->keyTables.find(object->GetTypeInfo());
     if (entry != classKeys_->keyTables.end())
-        return &entry->second;
+        return entry->second.get();
+    ClassKeys::Shared& shared = ClassKeys::Tables();
+    const unsigned long long generation = GetRegistryGeneration();
+    {
+        std::lock_guard<std::mutex> lock(shared.lock);
+        if (shared.generation != generation) {
+            shared.tables.clear();
+            shared.generation = generation;
+        }
+        auto known = shared.tables.find(object->GetTypeInfo());
+        if (known != shared.tables.end())
+            return classKeys_->keyTables.emplace(object->GetTypeInfo(), known->second).first->second.get();
+    }
     const ClassTypeInfo* classRecord = nullptr;
     try {
         classRecord = &GetClassTypeInfo(object->GetTypeInfo());
@@ -359,8 +388,8 @@ const Selka2XmlDeSerializer::KeyTable* Selka2XmlDeSerializer::GetKeyTable(const 
         Report(std::string("EXCEPTION: ") + error.what());
         return nullptr;
     }
-    KeyTable table;
-    table.classRecord = classRecord;
+    auto table = std::make_shared<KeyTable>();
+    table->classRecord = classRecord;
     for (const std::string& key : classRecord->GetFieldNames(true)) {
         bool found = false;
         const Reflection::Field& field = classRecord->FindField(key, found);
@@ -369,9 +398,15 @@ const Selka2XmlDeSerializer::KeyTable* Selka2XmlDeSerializer::GetKeyTable(const 
         FieldKey entry{&field, GetValueType(field.GetTypeInfo()), {}};
         if (entry.type == ValueType::ObjectPointer && field.HasGetter())
             entry.reference = Selka2ReferenceClass::Of(field);
-        table.fields.Insert(field.GetKey(), entry);
+        table->fields.Insert(field.GetKey(), entry);
     }
-    return &classKeys_->keyTables.emplace(object->GetTypeInfo(), std::move(table)).first->second;
+    {
+        // Shared only when no registration came in between.
+        std::lock_guard<std::mutex> lock(shared.lock);
+        if (shared.generation == generation && GetRegistryGeneration() == generation)
+            shared.tables.emplace(object->GetTypeInfo(), table);
+    }
+    return classKeys_->keyTables.emplace(object->GetTypeInfo(), std::move(table)).first->second.get();
 }
 
 // A value that fails is reported and only that field keeps its value: the

@@ -88,6 +88,7 @@ struct DocumentWalk {
 
     Node FirstChild(Node node) { return node->GetFirstChild(); }
     Node Next(Node node) { return node->GetNextSibling(); }
+    void Prefetch(Node) {}
     std::string_view Name(Node node)
     {
         name = node->GetName();
@@ -115,6 +116,17 @@ struct CompactWalk {
     Node FirstChild(Node node) const { return tree.GetFirstChild(node); }
     Node Next(Node node) const { return tree.GetNextSibling(node); }
     std::string_view Name(Node node) const { return tree.GetName(node); }
+    // The element's text, where its attributes' names and values lie: a
+    // level's elements lie apart in the file, each after the subtree of the
+    // one before, and would each be a miss while its object is made.
+    void Prefetch(Node node) const
+    {
+        if (node == kNone)
+            return;
+        const char* text = tree.GetName(node).data();
+        for (int line = 0; line < 4; ++line)
+            __builtin_prefetch(text + 64 * line);
+    }
     void ReadAttributes(Node node, std::vector<std::pair<std::string_view, std::string_view>>& out) const
     {
         out.clear();
@@ -293,6 +305,7 @@ bool Selka2XmlDeSerializer::ReadLevel(Walk& walk, Selka2Object* parent, typename
     PendingObjects<typename Walk::Node> level;
     const std::size_t firstPlace = made_.size();
     for (auto element = first; element != Walk::kNone; element = walk.Next(element)) {
+        walk.Prefetch(walk.Next(element));
         walk.ReadAttributes(element, attributes_);
         const KeyTable* keys = nullptr;
         if (Selka2Object* object = MakeObject(walk.Name(element), attributes_, keys)) {

@@ -91,24 +91,26 @@ def search(pattern, text, what):
 
 def parse_xml(text):
     """xml_bench: a line per mix and size, "mix objects ... | read ms libxml
-    ratio | save ms write ms ratio | extra MiB doc MiB ratio | ...", and the
-    goals line at the end."""
-    read_goal = search(r'read <= ([\d.]+) dense, ([\d.]+) sparse', text, 'the read goals')
-    goals = {'dense': float(read_goal.group(1)), 'sparse': float(read_goal.group(2))}
-    save_goal = float(search(r'save <= ([\d.]+) x the plain write', text, 'the save goal').group(1))
+    ratio | save ms libxml ratio | write ms MB/s ratio | extra MiB doc MiB
+    ratio | ...", and the goals line at the end."""
+    read_goal = float(search(r'read <= ([\d.]+) x libxml2', text, 'the read goal').group(1))
+    save_goal = float(search(r'save <= ([\d.]+) x libxml2\'s writer', text, 'the save goal').group(1))
     heap_goal = float(search(r'extra heap <= ([\d.]+) x the document', text, 'the heap goal').group(1))
     figures = {}
     for line in text.splitlines():
         parts = line.split('|')
         head = parts[0].split()
-        if len(parts) < 4 or len(head) < 2 or not head[1].isdigit():
+        if len(parts) < 5 or len(head) < 2 or not head[1].isdigit():
             continue
-        mix, objects = head[0], head[1]
-        if mix not in goals:
-            raise ParseError('a line of the mix "%s", which has no read goal' % mix)
-        figures['xml.read.%s.%s' % (mix, objects)] = record(last_number(parts[1]), '<=', goals[mix])
-        figures['xml.save.%s.%s' % (mix, objects)] = record(last_number(parts[2]), '<=', save_goal)
-        figures['xml.heap.%s.%s' % (mix, objects)] = record(last_number(parts[3]), '<=', heap_goal)
+        key = '%s.%s' % (head[0], head[1])
+        figures['xml.read.' + key] = record(last_number(parts[1]), '<=', read_goal)
+        figures['xml.save.' + key] = record(last_number(parts[2]), '<=', save_goal)
+        disk = parts[3].split()
+        if len(disk) != 3:
+            raise ParseError('no plain write in "%s"' % line.strip())
+        figures['xml.floor.' + key] = record(disk[1])
+        figures['xml.disk.' + key] = record(disk[2])
+        figures['xml.heap.' + key] = record(last_number(parts[4]), '<=', heap_goal)
     return figures
 
 
@@ -265,65 +267,84 @@ class Row:
     """A row of the table: the figures of `program` whose keys match `keys`;
     where several match (sizes, mixes), the one nearest its bound stands for
     the run. `unit` follows the figure ("x" for a ratio); `goal` is the text
-    for a row whose program checks no goal."""
+    for a row whose program checks no goal. `expect` is the goal the row is
+    held to, as (comparison, bound) or a function of the row's cores giving
+    it: a program that checks another bound is a problem of the run."""
 
-    def __init__(self, program, measure, keys, unit='x', goal='none', optional=False):
+    def __init__(self, program, measure, keys, unit='x', goal='none', optional=False, expect=None):
         self.program, self.measure, self.keys, self.unit = program, measure, re.compile(keys), unit
-        self.goal, self.optional = goal, optional
+        self.goal, self.optional, self.expect = goal, optional, expect
+
+    def expected(self, cores):
+        return self.expect(cores) if callable(self.expect) else self.expect
 
 
 ROWS = [
     Row('utf', '"@UTF" table of a million cells written, its bytes a second as a share of a memory copy\'s',
         r'utf\.write', unit=''),
     Row('xml', 'reading a work unit into objects, dense mix (11 attributes an object), against libxml2\'s '
-        '`xmlReadMemory` of its bytes; the largest ratio of 10,000, 50,000 and 200,000 objects', r'xml\.read\.dense\..*'),
-    Row('xml', 'same, sparse mix (4 attributes an object)', r'xml\.read\.sparse\..*'),
-    Row('xml', 'saving a work unit, dense mix, against a durable plain write of its bytes, 1 core',
-        r'xml\.save\.dense\..*'),
-    Row('xml', 'same, sparse mix, 1 core', r'xml\.save\.sparse\..*'),
+        '`xmlReadMemory` of its bytes, 1 core; the largest ratio of 10,000, 50,000 and 200,000 objects',
+        r'xml\.read\.dense\..*', expect=('<=', 1.0)),
+    Row('xml', 'same, sparse mix (4 attributes an object), 1 core', r'xml\.read\.sparse\..*', expect=('<=', 1.0)),
+    Row('xml', 'saving a work unit, dense mix, against libxml2 writing the document it parsed '
+        '(`xmlDocDumpMemory`) through the same durable replacement of the file, 1 core', r'xml\.save\.dense\..*',
+        expect=('<=', 0.75)),
+    Row('xml', 'same, sparse mix, 1 core', r'xml\.save\.sparse\..*', expect=('<=', 0.75)),
+    Row('xml', 'saving against the durable plain write of its bytes (one write, the data sync, the rename, the '
+        'folder\'s sync), either mix, 1 core', r'xml\.disk\..*'),
+    Row('xml', 'the plain write\'s throughput in MB/s, the fastest of the sizes: what the disk was',
+        r'xml\.floor\..*', unit=''),
     Row('xml', 'heap that reading takes at its height beyond the finished tree, against libxml2\'s document, '
         'both mixes', r'xml\.heap\..*'),
-    Row('xml2', 'saving, dense mix, 2 cores', r'xml\.save\.dense\..*'),
-    Row('xml2', 'same, sparse mix, 2 cores', r'xml\.save\.sparse\..*'),
+    Row('xml2', 'reading, dense mix, 2 cores', r'xml\.read\.dense\..*', expect=('<=', 1.0)),
+    Row('xml2', 'same, sparse mix, 2 cores', r'xml\.read\.sparse\..*', expect=('<=', 1.0)),
+    Row('xml2', 'saving against libxml2\'s writer, dense mix, 2 cores', r'xml\.save\.dense\..*',
+        expect=('<=', 0.75)),
+    Row('xml2', 'same, sparse mix, 2 cores', r'xml\.save\.sparse\..*', expect=('<=', 0.75)),
+    Row('xml2', 'saving against the durable plain write, either mix, 2 cores', r'xml\.disk\..*'),
+    Row('xml2', 'the plain write\'s throughput in MB/s, the fastest of the sizes', r'xml\.floor\..*', unit=''),
     Row('project', 'whole project load (`-workunitall -nobuild`) against the object-tree reader alone on its files; '
-        'the largest ratio of 5,000, 30,000 and 100,000 cues', r'project\.load\..*'),
+        'the largest ratio of 5,000, 30,000 and 100,000 cues', r'project\.load\..*', expect=('<=', 1.5)),
     Row('project', 'heap of the whole load at its height against the reader\'s', r'project\.heap\..*'),
     Row('project', 'load, cue-sheet CSV import of as many cues and save, against the reader on the saved files',
         r'project\.import\..*'),
     Row('encode', 'pre-encode of 60 s of 48 kHz stereo against `sox in.wav out.wav`', r'encode\.preencode',
-        optional=True),
+        optional=True, expect=('<=', 1.0)),
     Row('encode', 'Opus encode of the same against `opusenc --bitrate 96 --hard-cbr`', r'encode\.opus',
-        optional=True),
-    Row('encode', 'AAC encode of the same against `ffmpeg -c:a aac -b:a 192k`', r'encode\.aac', optional=True),
+        optional=True, expect=('<=', 1.1)),
+    Row('encode', 'AAC encode of the same against `ffmpeg -c:a aac -b:a 192k`', r'encode\.aac', optional=True,
+        expect=('<=', 1.0)),
     Row('encode', 'ZEL encode of the same, times real time', r'encode\.zel'),
     Row('wavebank', 'wave-bank encode of {materials} ZEL materials of 10 s, speed-up of the parallel encode over the '
-        'serial one, {cores} cores', r'encode\.parallel'),
+        'serial one, {cores} cores', r'encode\.parallel', expect=lambda cores: ('>=', 0.8 * min(cores, 32))),
     Row('rebuild', 'build with nothing changed against the full build after `-clean`, 300 materials in 6 cue '
-        'sheets', r'rebuild\.unchanged', unit='%'),
+        'sheets', r'rebuild\.unchanged', unit='%', expect=('<', 3.0)),
     Row('server', 'script server: "get_value" replies a second, 8 clients each waiting for its reply (the program '
-        'on the first core, the clients on the others)', r'server\.get_value\.8', unit=''),
+        'on the first core, the clients on the others)', r'server\.get_value\.8', unit='', expect=('>=', 50000.0)),
     Row('server', 'same, 1 client', r'server\.get_value\.1', unit=''),
     Row('server', 'same, 8 clients sending "ping", "get_tool_version" and "get_value" in turn', r'server\.mixed\.8',
         unit=''),
     Row('server', 'same, 8 clients, replies a second as a share of a plain one-thread server\'s on the same core, '
         'measured in turns with it', r'server\.floor\.8', unit=''),
-    Row('startup', 'start-up and exit of `QivKestoForgeC -h`, median of 41 runs', r'startup\.median', unit='ms'),
-    Row('startup', 'same, against a trivial Qt Core program started in turn with it (medians)', r'startup\.ratio'),
+    Row('startup', 'start-up and exit of `QivKestoForgeC -h` started from a plain process, median of 41 runs',
+        r'startup\.median', unit='ms', expect=('<', 30.0)),
+    Row('startup', 'same, against a trivial Qt Core program started in turn with it (medians)', r'startup\.ratio',
+        expect=('<=', 3.0)),
     Row('voices', 'voice path (PCM voices of a WAVE pool on rack 0), 2,000 voices, against a plain mixing loop of '
-        'the same voices', r'render\.voice\.ratio'),
+        'the same voices', r'render\.voice\.ratio', expect=('<=', 2.0)),
     Row('voices', 'voices one core plays along the voice path, 2,000 voices', r'render\.voice\.per_core', unit=''),
     Row('voices', 'voice path with a 10 ms attack and a 1 kHz low-pass on every voice, against the plain voice path '
         'of the same run, 2,000 voices', r'render\.shaped\.ratio'),
     Row('cue', 'whole cue path (players, cue engine, sequencer, sound voices, pools), 2,000 playbacks, against the '
-        'plain mixing loop of the same voices', r'render\.cue\.ratio'),
+        'plain mixing loop of the same voices', r'render\.cue\.ratio', expect=('<=', 2.2)),
     Row('mixer', 'mixer: 2,000 voices over the sample\'s DSP bus setting (8 buses with sends, a reverb, a peaking '
         'Biquad), render time against audio time', r'render\.mixer', unit=''),
     Row('preview', 'preview: (a) "start_playback_cue" to the first sounding frame the audio device takes, in process',
-        r'preview\.in_process\.start', unit='ms'),
+        r'preview\.in_process\.start', unit='ms', expect=('<=', 50.0)),
     Row('preview', '(b) a volume "set_value" to the first frame at the new level, in process',
-        r'preview\.in_process\.level', unit='ms'),
-    Row('preview', '(a) over TCP to `preview_game`', r'preview\.tcp\.start', unit='ms'),
-    Row('preview', '(b) over TCP to `preview_game`', r'preview\.tcp\.level', unit='ms'),
+        r'preview\.in_process\.level', unit='ms', expect=('<=', 66.7)),
+    Row('preview', '(a) over TCP to `preview_game`', r'preview\.tcp\.start', unit='ms', expect=('<=', 50.0)),
+    Row('preview', '(b) over TCP to `preview_game`', r'preview\.tcp\.level', unit='ms', expect=('<=', 66.7)),
     Row('profiler', 'monitor records decoded into command objects, against a copy of their bytes, 1,000,000 records',
         r'profiler\.decode'),
     Row('textlog', 'text-log pane paging through 1,000,000 records and back: private memory at its height beyond the '
@@ -535,6 +556,12 @@ def parsed_runs(session, problems):
     return parsed
 
 
+def same_goal(checked, expected):
+    """Whether the program's goal is the row's, its bound as printed."""
+    return (checked is not None and checked[0] == expected[0] and
+            abs(checked[1] - expected[1]) <= 1e-3 * abs(expected[1]))
+
+
 def main_table(session, parsed, problems):
     lines = ['| measure | goal | median (range) of the runs | met at the median (runs met) | load | command '
              '(in `out/bench`) |', '|---|---|---|---|---|---|']
@@ -562,6 +589,11 @@ def main_table(session, parsed, problems):
                 verdicts.append(figure['met'])
         cores = len(core_list(taken['cores']))
         measure = row.measure.format(cores=cores, materials=4 * cores)
+        expected = row.expected(cores)
+        if expected is not None and values and not same_goal(goal, expected):
+            problems.append('%s: the program checks %s where the row\'s goal is %s for "%s"' % (
+                row.program, 'no goal' if goal is None else '%s %s' % goal, '%s %s' % expected, row.keys.pattern))
+            goal = expected
         goal_text, met_text = row.goal, '—'
         if not values:
             figure_text = 'not measured'

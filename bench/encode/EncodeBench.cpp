@@ -43,8 +43,8 @@
 // against "opusenc --bitrate 96 --hard-cbr", the AAC encode against "ffmpeg
 // -c:a aac -b:a 192k" (each outside program only when it is installed), and
 // the ZEL encode as a multiple of real time. Each time is the fastest of
-// `runs` (5 unless given). Goals: the pre-encode at most 2× sox, Opus at most
-// 1.3× opusenc, AAC at most 1.1× ffmpeg, ZEL at least 60× real time.
+// `runs` (5 unless given). Goals: the pre-encode at most 1.0× sox, Opus at
+// most 1.1× opusenc, AAC at most 1.0× ffmpeg, ZEL at least 60× real time.
 //
 // Either exits with 2 when a goal is missed.
 namespace {
@@ -229,7 +229,7 @@ int MaterialMeasures(int runs)
         });
         if (!sox.empty()) {
             report("pre-encode", "encode.preencode", ours, "sox", RunOutside(runs, sox, {input, folder + "/sox.wav"}),
-                   2.0);
+                   1.0);
         } else {
             std::printf("pre-encode %8.3f s   (sox is not installed: no ratio)\n", ours);
         }
@@ -238,7 +238,7 @@ int MaterialMeasures(int runs)
     if (!opusenc.empty()) {
         report("Opus", "encode.opus", encode(EncodeType::SwitchOpus), "opusenc",
                RunOutside(runs, opusenc, {"--quiet", "--bitrate", "96", "--hard-cbr", input, folder + "/out.opus"}),
-               1.3);
+               1.1);
     } else {
         std::printf("Opus       (opusenc is not installed: not measured)\n");
     }
@@ -247,7 +247,7 @@ int MaterialMeasures(int runs)
         report("AAC", "encode.aac", encode(EncodeType::AAC_M4A), "ffmpeg",
                RunOutside(runs, ffmpeg,
                           {"-v", "error", "-y", "-i", input, "-c:a", "aac", "-b:a", "192k", folder + "/out.m4a"}),
-               1.1);
+               1.0);
     } else {
         std::printf("AAC        (ffmpeg is not installed: not measured)\n");
     }

@@ -2,9 +2,11 @@
 #include <libxml/tree.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <functional>
 #include <string>
 #include <unistd.h>
@@ -21,15 +23,16 @@
 #include "framework/reflection/ObjectFactory.h"
 #include "framework/xml/Selka2XmlDeSerializer.h"
 #include "framework/xml/Selka2XmlSerializer.h"
-#include "platform/file/ReplacingFile.h"
 #include "platform/thread/Processors.h"
 #include "registry/KfInitializeMeta.h"
 
 // Reads and saves generated work units of the model's real classes: each
 // cue sheet holds cues of a track with a waveform region, and an action
 // track with three actions. Prints each step beside libxml2's parse of the
-// same bytes and beside a plain durable write of them, and the heap that
-// reading takes beyond the finished tree beside libxml2's document.
+// same bytes, beside libxml2 writing the document it parsed in place of the
+// file, and beside a plain durable replacement of the file by the bytes; and
+// the heap that reading takes beyond the finished tree beside libxml2's
+// document.
 namespace {
 
 using namespace Qivx::Selka;
@@ -180,9 +183,12 @@ Selka2Object* MakeSparseProject(int objects)
 struct Mix {
     const char* name;
     Selka2Object* (*make)(int objects);
-    double readGoal;
 };
-const Mix kMixes[] = {{"dense", MakeDenseProject, 1.5}, {"sparse", MakeSparseProject, 1.2}};
+const Mix kMixes[] = {{"dense", MakeDenseProject}, {"sparse", MakeSparseProject}};
+
+constexpr double kReadGoal = 1.0;
+constexpr double kSaveGoal = 0.75;
+constexpr double kHeapGoal = 2.0;
 
 std::string ReadAll(const std::string& path)
 {
@@ -197,14 +203,50 @@ std::string ReadAll(const std::string& path)
     return bytes;
 }
 
-// The floor: the same bytes put in place of the file of the run before in
-// one write, through the file a save writes (beside its name, synced, then
-// renamed over the old file, which another thread lets go), so that both do
-// the same work on the disk with the same threads.
+// The floor: only what a durable replacement of the file of the run before
+// needs: the bytes in one write to a file beside it, the data synced, the
+// rename over the old file and the folder synced.
+bool DurableWrite(const std::string& path, const char* data, std::size_t size)
+{
+    const std::string temporary = path + ".new";
+    const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (descriptor < 0)
+        return false;
+    bool ok = true;
+    for (std::size_t done = 0; ok && done < size;) {
+        const ssize_t wrote = ::write(descriptor, data + done, size - done);
+        if (wrote > 0)
+            done += static_cast<std::size_t>(wrote);
+        else
+            ok = wrote < 0 && errno == EINTR;
+    }
+    ok = ok && ::fdatasync(descriptor) == 0;
+    ok = ::close(descriptor) == 0 && ok;
+    ok = ok && ::rename(temporary.c_str(), path.c_str()) == 0;
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+    const int folderDescriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ok = ok && folderDescriptor >= 0 && ::fsync(folderDescriptor) == 0;
+    if (folderDescriptor >= 0)
+        ::close(folderDescriptor);
+    return ok;
+}
+
 bool DurableWrite(const std::string& path, const std::string& bytes)
 {
-    Qivx::Platform::ReplacingFile file(path);
-    return file.Open() && file.Write(bytes.data(), bytes.size()) && file.Commit();
+    return DurableWrite(path, bytes.data(), bytes.size());
+}
+
+// The peer writer: libxml2 writes the document it parsed from its own tree,
+// then puts its bytes in place of the file as the floor does.
+bool PeerWrite(const std::string& path, xmlDocPtr document)
+{
+    xmlChar* text = nullptr;
+    int size = 0;
+    xmlDocDumpMemory(document, &text, &size);
+    const bool ok = text && DurableWrite(path, reinterpret_cast<const char*>(text), static_cast<std::size_t>(size));
+    xmlFree(text);
+    return ok;
 }
 
 // The fastest of `runs` timings of `step`; `after` runs untimed after each.
@@ -252,6 +294,7 @@ void RunSize(const Mix& mix, int objects, const char* folder, Worst& worst)
     // One file per mix and size, so that QIV_BENCH_KEEP leaves each saved file.
     const std::string path = std::string(folder) + "/Generated-" + mix.name + "-" + std::to_string(objects) + ".ksfgunit";
     const std::string plainPath = std::string(folder) + "/Plain.ksfgunit";
+    const std::string peerPath = std::string(folder) + "/Peer.ksfgunit";
     // Enough runs that the fastest is not an accident of a busy moment.
     const int runs = objects > 100000 ? 5 : 9;
     // For profiling one step: repeat it and print nothing else.
@@ -265,6 +308,12 @@ void RunSize(const Mix& mix, int objects, const char* folder, Worst& worst)
             else if (std::string(step) == "libxml")
                 xmlFreeDoc(xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr,
                                          XML_PARSE_NONET));
+            else if (std::string(step) == "peer") {
+                xmlDocPtr document =
+                    xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr, XML_PARSE_NONET);
+                PeerWrite(peerPath, document);
+                xmlFreeDoc(document);
+            }
             else
                 DeleteTree(Selka2XmlDeSerializer(nullptr).Deserialize(path));
         }
@@ -273,6 +322,7 @@ void RunSize(const Mix& mix, int objects, const char* folder, Worst& worst)
             DeleteTree(tree);
         outside.clear();
         std::remove(path.c_str());
+        std::remove(peerPath.c_str());
         return;
     }
 
@@ -289,6 +339,13 @@ void RunSize(const Mix& mix, int objects, const char* folder, Worst& worst)
     // file system more than making one).
     DurableWrite(plainPath, bytes);
     const double plainWrite = Fastest(runs, [&] { DurableWrite(plainPath, bytes); });
+    xmlDocPtr parsed = xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr, XML_PARSE_NONET);
+    PeerWrite(peerPath, parsed);
+    const double peerWrite = Fastest(runs, [&] {
+        if (!PeerWrite(peerPath, parsed))
+            std::fprintf(stderr, "libxml2's write failed\n");
+    });
+    xmlFreeDoc(parsed);
 
     Selka2Object* read = nullptr;
     const double readTime = Fastest(runs, [&] { read = Selka2XmlDeSerializer(nullptr).Deserialize(path); }, [&] {
@@ -317,14 +374,16 @@ void RunSize(const Mix& mix, int objects, const char* folder, Worst& worst)
     DeleteTree(read);
 
     const double readRatio = readTime / parse;
-    const double saveRatio = save / plainWrite;
+    const double saveRatio = save / peerWrite;
+    const double diskRatio = save / plainWrite;
     const double memoryRatio = static_cast<double>(extraBytes) / static_cast<double>(documentBytes);
-    std::printf("%-6s %8d %5.0f %4.1f %7.1f | %8.1f %8.1f %5.2f | %8.1f %8.1f %5.2f | %7.1f %7.1f %5.2f | %6.0f "
-                "%6.0f\n",
+    std::printf("%-6s %8d %5.0f %4.1f %7.1f | %8.1f %8.1f %5.2f | %8.1f %8.1f %5.2f | %8.1f %7.0f %5.2f | %7.1f "
+                "%7.1f %5.2f | %6.0f %6.0f\n",
                 mix.name, made, static_cast<double>(bytes.size()) / made, AttributesPerObject(bytes, made),
                 Megabytes(static_cast<long long>(bytes.size())), readTime * 1e3, parse * 1e3, readRatio, save * 1e3,
-                plainWrite * 1e3, saveRatio, Megabytes(extraBytes), Megabytes(documentBytes), memoryRatio,
-                readTime * 1e9 / made, save * 1e9 / made);
+                peerWrite * 1e3, saveRatio, plainWrite * 1e3,
+                static_cast<double>(bytes.size()) / plainWrite / 1e6, diskRatio, Megabytes(extraBytes),
+                Megabytes(documentBytes), memoryRatio, readTime * 1e9 / made, save * 1e9 / made);
     std::fflush(stdout);
     DeleteTree(project);
     for (Selka2Object* tree : outside)
@@ -333,6 +392,7 @@ void RunSize(const Mix& mix, int objects, const char* folder, Worst& worst)
     if (!std::getenv("QIV_BENCH_KEEP"))
         std::remove(path.c_str());
     std::remove(plainPath.c_str());
+    std::remove(peerPath.c_str());
     worst.read = std::max(worst.read, readRatio);
     worst.save = std::max(worst.save, saveRatio);
     worst.heap = std::max(worst.heap, memoryRatio);
@@ -389,12 +449,12 @@ int main(int argc, char** argv)
     // A save uses every processor it may run on, and is held to the same
     // bound on one as on more.
     const unsigned cpus = Qivx::Platform::UsableProcessorCount();
-    constexpr double kSaveGoal = 1.5;
-    constexpr double kHeapGoal = 2.0;
     std::printf("processors: %u of %ld\n", cpus, ::sysconf(_SC_NPROCESSORS_ONLN));
-    std::printf("%-6s %8s %5s %4s %7s | %8s %8s %5s | %8s %8s %5s | %7s %7s %5s | %6s %6s\n", "mix", "objects", "B/o",
-                "at/o", "MiB", "read ms", "libxml", "ratio", "save ms", "write ms", "ratio", "extraMiB", "docMiB",
-                "ratio", "rd ns/o", "sv ns/o");
+    // The save against libxml2's writer, and against the plain write with
+    // that write's throughput: what the disk was.
+    std::printf("%-6s %8s %5s %4s %7s | %8s %8s %5s | %8s %8s %5s | %8s %7s %5s | %7s %7s %5s | %6s %6s\n", "mix",
+                "objects", "B/o", "at/o", "MiB", "read ms", "libxml", "ratio", "save ms", "libxml", "ratio",
+                "write ms", "MB/s", "ratio", "extraMiB", "docMiB", "ratio", "rd ns/o", "sv ns/o");
     std::vector<Worst> worst(mixes.size());
     for (std::size_t i = 0; i < mixes.size(); ++i)
         for (int objects : sizes)
@@ -406,19 +466,19 @@ int main(int argc, char** argv)
     auto goal = [&](const char* what, const char* mix, double ratio, const char* floor, double bound) {
         const bool within = ratio <= bound;
         met = met && within;
-        std::printf("goal %s %s: %.2fx %s at most (goal <= %.1f): %s\n", what, mix, ratio, floor, bound,
+        std::printf("goal %s %s: %.2fx %s at most (goal <= %.2f): %s\n", what, mix, ratio, floor, bound,
                     within ? "met" : "NOT met");
     };
     for (std::size_t i = 0; i < mixes.size(); ++i) {
         if (!worst[i].run)
             continue;
-        goal("read", mixes[i]->name, worst[i].read, "libxml2", mixes[i]->readGoal);
-        goal("save", mixes[i]->name, worst[i].save, "the plain write", kSaveGoal);
+        goal("read", mixes[i]->name, worst[i].read, "libxml2", kReadGoal);
+        goal("save", mixes[i]->name, worst[i].save, "libxml2's writer", kSaveGoal);
         goal("heap", mixes[i]->name, worst[i].heap, "the document", kHeapGoal);
     }
-    std::printf("goals (read <= 1.5 dense, 1.2 sparse x libxml2; save <= %.1f x the plain write; extra heap <= %.0f x "
-                "the document): %s\n",
-                kSaveGoal, kHeapGoal, met ? "met" : "NOT met");
+    std::printf("goals (read <= %.2f x libxml2, both mixes; save <= %.2f x libxml2's writer; extra heap <= %.0f x the "
+                "document): %s\n",
+                kReadGoal, kSaveGoal, kHeapGoal, met ? "met" : "NOT met");
     Qivx::Zel2::QivKestoForge::KfObjects::Metas::ShutdownMeta();
     return met ? 0 : 2;
 }

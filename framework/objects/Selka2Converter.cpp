@@ -339,6 +339,28 @@ bool ReadPlainDecimal(std::string_view text, bool allowSign, long long& value)
     return true;
 }
 
+// The number readers' out-of-range error for a number that does not fit the
+// field's type, where Convert would store 0 without a word; any other text is
+// left to Convert.
+void ThrowIfOutOfRange(ValueType type, std::string_view text, std::string& scratch)
+{
+    scratch.assign(text);
+    try {
+        switch (type) {
+        case ValueType::Short:
+        case ValueType::Int: StringToInt(scratch); return;
+        case ValueType::Long: StringToLong(scratch); return;
+        case ValueType::Int64: StringToInt64(scratch); return;
+        case ValueType::UInt64: StringToUInt64(scratch); return;
+        case ValueType::Float: StringToFloat(scratch); return;
+        case ValueType::Double:
+        case ValueType::LongDouble: StringToDouble(scratch); return;
+        default: StringToULong(scratch); return;
+        }
+    } catch (const std::invalid_argument&) {
+    }
+}
+
 } // namespace
 
 bool ConvertText(Selka2Object* object, const Reflection::Field& field, ValueType type, std::string_view text,
@@ -370,11 +392,25 @@ bool ConvertText(Selka2Object* object, const Reflection::Field& field, ValueType
             default: break;
             }
         }
+        if ((isSigned || isUnsigned) && !plain)
+            ThrowIfOutOfRange(type, text, scratch);
         switch (type) {
         case ValueType::String:
             scratch.assign(text);
             return store(scratch);
         case ValueType::Bool: return store(IsTrueText(text));
+        case ValueType::Color:
+            scratch.assign(text);
+            return store(Graphics::QivColor::FromString(scratch));
+        case ValueType::Enum: {
+            // A name or number that reads; any other text goes to Convert,
+            // which reports it.
+            int value = 0;
+            scratch.assign(text);
+            if (EnumTypeInfo::TryGetValue(typeInfo, scratch, value) || ReadEnumNumber(scratch, value))
+                return store(value);
+            break;
+        }
         case ValueType::Float:
         case ValueType::Double:
         case ValueType::LongDouble: {
@@ -386,8 +422,10 @@ bool ConvertText(Selka2Object* object, const Reflection::Field& field, ValueType
             const std::errc error = type == ValueType::Float
                                         ? std::from_chars(text.data(), end, single, std::chars_format::general).ec
                                         : std::from_chars(text.data(), end, value, std::chars_format::general).ec;
-            if (error != std::errc())
+            if (error != std::errc()) {
+                ThrowIfOutOfRange(type, text, scratch);
                 break;
+            }
             if (type == ValueType::Float)
                 return store(single);
             if (type == ValueType::Double)

@@ -37,7 +37,9 @@ bool Convert(Selka2Object* object, const Reflection::Field& field, const std::st
 // Convert for a field whose value type the caller knows (GetValueType of the
 // field's type): plain decimal numbers, floating values, flags and texts are
 // read straight from the view, every other text through a copy in `scratch`.
-// The value stored is the one Convert stores.
+// The value stored is the one Convert stores, but for a number that does not
+// fit the field's type: std::out_of_range is thrown and the field unchanged,
+// where Convert would store 0.
 bool ConvertText(Selka2Object* object, const Reflection::Field& field, ValueType type, std::string_view text,
                  std::string& scratch);
 // The text of the field's current value, which Convert reads back.

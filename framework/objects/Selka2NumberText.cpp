@@ -246,6 +246,17 @@ bool DoubleFifteenDigits(double value, std::string& text)
     return true;
 }
 
+// Whether the text reads back as a finite value of the type.
+bool ReadsBackFinite(const std::string& text, bool single)
+{
+    const char* const end = text.data() + text.size();
+    float narrow = 0;
+    double wide = 0;
+    const auto result = single ? std::from_chars(text.data(), end, narrow, std::chars_format::general)
+                               : std::from_chars(text.data(), end, wide, std::chars_format::general);
+    return result.ec == std::errc() && (single ? std::isfinite(narrow) : std::isfinite(wide));
+}
+
 // The stream's default notation is printf's "%g", which the character
 // conversion gives without the locale and without a stream. A precision of 0
 // counts as 1 in both. The precisions of files take quicker ways.
@@ -274,6 +285,14 @@ void FloatingToText(double value, int precision, std::string& text, bool single)
         return;
     }
     text.assign(digits, result.ptr);
+    if (std::fabs(value) >= (single ? 1e38 : 1e308) && std::isfinite(value) && !ReadsBackFinite(text, single)) {
+        // Rounded up past the largest finite value: the next load could not
+        // read it. The shortest exact text is the value itself.
+        result = single ? std::to_chars(digits, digits + sizeof digits, static_cast<float>(value),
+                                        std::chars_format::general)
+                        : std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general);
+        text.assign(digits, result.ptr);
+    }
 }
 
 } // namespace

@@ -12,7 +12,9 @@ namespace Qivx::Selka {
 std::string IntToStringPadded(int value, int width);
 // The default stream notation with at most `precision` significant digits:
 // 0.5 gives "0.5", 1e+20 stays in exponent form. A float text of seven or
-// eight digits that would read back as a value of another text has nine.
+// eight digits that would read back as a value of another text has nine. A
+// value whose digits would round past the type's largest finite value has its
+// shortest exact text.
 std::string FloatToString(float value, int precision);
 std::string DoubleToString(double value, int precision);
 // The same texts into `text`, which keeps its storage.

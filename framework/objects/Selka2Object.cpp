@@ -68,15 +68,23 @@ void RemoveObjectWatcher(Selka2ObjectWatcher* watcher)
 }
 
 // A stale node has only stale descendants (a path is computed after its
-// parent's), so marking can stop at a node that is already stale.
+// parent's), so marking can stop at a node that is already stale. A node
+// stale already takes no lock: the objects a read makes are, and their links
+// and names mark them again and again.
 void MarkSubtreePathsStale(Selka2Object* node, bool path, bool uniquePath)
 {
+    auto stale = [path, uniquePath](const Selka2Object* n) {
+        return (!path || n->pathStale_.load(std::memory_order_relaxed)) &&
+               (!uniquePath || n->uniquePathStale_.load(std::memory_order_relaxed));
+    };
+    if (stale(node))
+        return;
     std::lock_guard<std::recursive_mutex> lock(PathLock());
-    auto mark = [path, uniquePath](auto& self, Selka2Object* n) -> void {
-        if ((!path || n->pathStale_) && (!uniquePath || n->uniquePathStale_.load(std::memory_order_relaxed)))
+    auto mark = [path, uniquePath, &stale](auto& self, Selka2Object* n) -> void {
+        if (stale(n))
             return;
         if (path)
-            n->pathStale_ = true;
+            n->pathStale_.store(true, std::memory_order_relaxed);
         if (uniquePath)
             n->uniquePathStale_.store(true, std::memory_order_relaxed);
         for (Selka2Object* child = n->firstChild_; child; child = child->nextSibling_)
@@ -283,14 +291,14 @@ void Selka2Object::SetName(std::string name)
 std::string Selka2Object::GetPath()
 {
     std::lock_guard<std::recursive_mutex> lock(PathLock());
-    if (!pathStale_)
+    if (!pathStale_.load(std::memory_order_relaxed))
         return pathCache_;
     std::string path = parent_ ? parent_->GetPath() : std::string();
     if (!name_.empty() && name_.front() != '/')
         path += '/';
     path += name_;
     pathCache_ = path;
-    pathStale_ = false;
+    pathStale_.store(false, std::memory_order_relaxed);
     return path;
 }
 

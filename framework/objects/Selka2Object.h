@@ -107,7 +107,9 @@ private:
     ExtraAttributes extraAttributes_;
     std::vector<Selka2Object*> childrenCache_;
     bool childrenCacheStale_ = true;
-    bool pathStale_ = true;
+    // Changed under the path lock; read without it where a stale node needs
+    // no marking.
+    std::atomic<bool> pathStale_{true};
     // Cleared only once the cache is made, so that readers of a tree that
     // nobody changes meanwhile can take a made cache without the lock.
     std::atomic<bool> uniquePathStale_{true};

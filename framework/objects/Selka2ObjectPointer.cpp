@@ -4,6 +4,8 @@
 #include <typeindex>
 #include <unordered_map>
 
+#include "framework/reflection/ClassTypeInfo.h"
+
 namespace Qivx::Selka {
 
 namespace {
@@ -38,7 +40,8 @@ void RegisterObjectPointerCasts(const std::type_info& pointee, ObjectPointerCast
 {
     CastTable& table = Table();
     std::lock_guard<std::mutex> lock(table.mutex);
-    table.casts.emplace(pointee, casts);
+    if (table.casts.emplace(pointee, casts).second)
+        NoteRegistryChange();
 }
 
 Selka2Object* AsSelka2Object(const std::type_info& type, const void* object)

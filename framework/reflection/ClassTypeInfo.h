@@ -118,9 +118,9 @@ void BuildClassTypeInfoCache();
 // the class, name, prototype and handle registries.
 void ClearClassTypeInfos();
 
-// Grows with every registration of a class, field, prototype or enumeration
-// and every emptying of those registries: what was worked out from them under
-// another number may be stale.
+// Grows with every registration of a class, field, prototype, enumeration,
+// object creator or pointer casts and every emptying of those registries:
+// what was worked out from them under another number may be stale.
 unsigned long long GetRegistryGeneration();
 void NoteRegistryChange();
 

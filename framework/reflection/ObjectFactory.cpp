@@ -3,6 +3,8 @@
 #include <map>
 #include <mutex>
 
+#include "framework/reflection/ClassTypeInfo.h"
+
 namespace Qivx::Selka {
 
 namespace {
@@ -34,8 +36,9 @@ ObjectCreator FindCreator(std::string_view typeName)
 
 void RegisterObjectCreator(const char* typeName, ObjectCreator creator)
 {
-    if (typeName)
-        Creators().creators.emplace(typeName, creator);
+    // What was worked out without the creator no longer holds.
+    if (typeName && Creators().creators.emplace(typeName, creator).second)
+        NoteRegistryChange();
 }
 
 Selka2Object* CreateObjectByTypeName(const char* typeName)

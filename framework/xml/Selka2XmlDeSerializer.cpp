@@ -6,6 +6,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string_view>
 #include <type_traits>
@@ -46,18 +47,38 @@ std::string_view ValueOf(const std::vector<std::pair<std::string_view, std::stri
     return std::string_view();
 }
 
+// Names mostly differ in their first character: that decides without a
+// call to compare the rest.
+int CompareNames(std::string_view a, std::string_view b)
+{
+    if (!a.empty() && !b.empty() && a.front() != b.front())
+        return static_cast<unsigned char>(a.front()) < static_cast<unsigned char>(b.front()) ? -1 : 1;
+    return a.compare(b);
+}
+
 // Sorted by name as a map would keep them, the first of a repeated name
 // winning. Lists are short and mostly in order already, which suits an
-// insertion sort.
+// insertion sort; a list without a repeated name needs no second pass.
 void SortAttributes(std::vector<std::pair<std::string_view, std::string_view>>& attributes)
 {
+    bool repeated = false;
     for (std::size_t i = 1; i < attributes.size(); ++i) {
-        for (std::size_t j = i; j > 0 && attributes[j].first < attributes[j - 1].first; --j)
+        std::size_t j = i;
+        for (; j > 0; --j) {
+            const int order = CompareNames(attributes[j].first, attributes[j - 1].first);
+            if (order > 0)
+                break;
+            if (order == 0) {
+                repeated = true;
+                break;
+            }
             std::swap(attributes[j], attributes[j - 1]);
+        }
     }
-    attributes.erase(std::unique(attributes.begin(), attributes.end(),
-                                 [](const auto& a, const auto& b) { return a.first == b.first; }),
-                     attributes.end());
+    if (repeated)
+        attributes.erase(std::unique(attributes.begin(), attributes.end(),
+                                     [](const auto& a, const auto& b) { return a.first == b.first; }),
+                         attributes.end());
 }
 
 // The walk over a library document, through its wrappers.
@@ -67,6 +88,7 @@ struct DocumentWalk {
 
     Node FirstChild(Node node) { return node->GetFirstChild(); }
     Node Next(Node node) { return node->GetNextSibling(); }
+    void Prefetch(Node) {}
     std::string_view Name(Node node)
     {
         name = node->GetName();
@@ -94,6 +116,17 @@ struct CompactWalk {
     Node FirstChild(Node node) const { return tree.GetFirstChild(node); }
     Node Next(Node node) const { return tree.GetNextSibling(node); }
     std::string_view Name(Node node) const { return tree.GetName(node); }
+    // The element's text, where its attributes' names and values lie: a
+    // level's elements lie apart in the file, each after the subtree of the
+    // one before, and would each be a miss while its object is made.
+    void Prefetch(Node node) const
+    {
+        if (node == kNone)
+            return;
+        const char* text = tree.GetName(node).data();
+        for (int line = 0; line < 4; ++line)
+            __builtin_prefetch(text + 64 * line);
+    }
     void ReadAttributes(Node node, std::vector<std::pair<std::string_view, std::string_view>>& out) const
     {
         out.clear();
@@ -126,9 +159,25 @@ struct PendingObjects {
 
 class Selka2XmlDeSerializer::ClassKeys {
 public:
-    std::unordered_map<TypeInfo, KeyTable, TypeInfoHash> keyTables;
+    std::unordered_map<TypeInfo, std::shared_ptr<const KeyTable>, TypeInfoHash> keyTables;
     TextKeyTable<TypeName*> typeNames;
     std::deque<TypeName> typeNameEntries;
+
+    // The tables that the readers of the process worked out while the
+    // registries stayed as they are: a tool that reads file after file, each
+    // with a reader of its own, finds a class's fields once. A table made
+    // is never changed, so readers on several threads share it.
+    struct Shared {
+        std::mutex lock;
+        unsigned long long generation = 0;
+        std::unordered_map<TypeInfo, std::shared_ptr<const KeyTable>, TypeInfoHash> tables;
+    };
+    // Never destroyed: a reader may still run while the program's statics go.
+    static Shared& Tables()
+    {
+        static auto* shared = new Shared();
+        return *shared;
+    }
 };
 
 Selka2XmlDeSerializer::Selka2XmlDeSerializer(Selka2Manager* manager)
@@ -256,6 +305,7 @@ bool Selka2XmlDeSerializer::ReadLevel(Walk& walk, Selka2Object* parent, typename
     PendingObjects<typename Walk::Node> level;
     const std::size_t firstPlace = made_.size();
     for (auto element = first; element != Walk::kNone; element = walk.Next(element)) {
+        walk.Prefetch(walk.Next(element));
         walk.ReadAttributes(element, attributes_);
         const KeyTable* keys = nullptr;
         if (Selka2Object* object = MakeObject(walk.Name(element), attributes_, keys)) {
@@ -331,7 +381,19 @@ const Selka2XmlDeSerializer::KeyTable* Selka2XmlDeSerializer::GetKeyTable(const 
 {
     auto entry = classKeys_->keyTables.find(object->GetTypeInfo());
     if (entry != classKeys_->keyTables.end())
-        return &entry->second;
+        return entry->second.get();
+    ClassKeys::Shared& shared = ClassKeys::Tables();
+    const unsigned long long generation = GetRegistryGeneration();
+    {
+        std::lock_guard<std::mutex> lock(shared.lock);
+        if (shared.generation != generation) {
+            shared.tables.clear();
+            shared.generation = generation;
+        }
+        auto known = shared.tables.find(object->GetTypeInfo());
+        if (known != shared.tables.end())
+            return classKeys_->keyTables.emplace(object->GetTypeInfo(), known->second).first->second.get();
+    }
     const ClassTypeInfo* classRecord = nullptr;
     try {
         classRecord = &GetClassTypeInfo(object->GetTypeInfo());
@@ -339,8 +401,8 @@ const Selka2XmlDeSerializer::KeyTable* Selka2XmlDeSerializer::GetKeyTable(const 
         Report(std::string("EXCEPTION: ") + error.what());
         return nullptr;
     }
-    KeyTable table;
-    table.classRecord = classRecord;
+    auto table = std::make_shared<KeyTable>();
+    table->classRecord = classRecord;
     for (const std::string& key : classRecord->GetFieldNames(true)) {
         bool found = false;
         const Reflection::Field& field = classRecord->FindField(key, found);
@@ -349,9 +411,15 @@ const Selka2XmlDeSerializer::KeyTable* Selka2XmlDeSerializer::GetKeyTable(const 
         FieldKey entry{&field, GetValueType(field.GetTypeInfo()), {}};
         if (entry.type == ValueType::ObjectPointer && field.HasGetter())
             entry.reference = Selka2ReferenceClass::Of(field);
-        table.fields.Insert(field.GetKey(), entry);
+        table->fields.Insert(field.GetKey(), entry);
     }
-    return &classKeys_->keyTables.emplace(object->GetTypeInfo(), std::move(table)).first->second;
+    {
+        // Shared only when no registration came in between.
+        std::lock_guard<std::mutex> lock(shared.lock);
+        if (shared.generation == generation && GetRegistryGeneration() == generation)
+            shared.tables.emplace(object->GetTypeInfo(), table);
+    }
+    return classKeys_->keyTables.emplace(object->GetTypeInfo(), std::move(table)).first->second.get();
 }
 
 // A value that fails is reported and only that field keeps its value: the
@@ -387,8 +455,12 @@ void Selka2XmlDeSerializer::ApplyAttributes(Selka2Object* object, const Attribut
             }
         } catch (const FrameworkError& error) {
             Report(std::string("EXCEPTION: ") + error.what());
+        } catch (const std::out_of_range&) {
+            // Kept as it was rather than read as 0, and said where.
+            Report("Deserialize::ReadXmlNode : A number is out of range. object:" + object->GetName() +
+                   " key:" + std::string(key));
         } catch (const std::logic_error& error) {
-            // A list element that is no number, or one out of range.
+            // A list element that is no number.
             Report(std::string("EXCEPTION: ") + error.what());
         }
     }

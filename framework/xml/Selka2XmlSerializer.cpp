@@ -276,7 +276,7 @@ private:
 
 class Selka2XmlSerializer::NumberTexts {
 public:
-    // A float's text has at most 15 characters, a double's 22.
+    // A float's text has at most 15 characters, a double's 24.
     FloatingTexts<std::uint32_t, 9, 16> floats;
     FloatingTexts<std::uint64_t, 8, 24> doubles;
 

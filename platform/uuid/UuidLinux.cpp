@@ -38,18 +38,6 @@ inline std::uint32_t Rotate(std::uint32_t value, int bits)
     return (value << bits) | (value >> (32 - bits));
 }
 
-inline void QuarterRound(std::uint32_t* x, int a, int b, int c, int d)
-{
-    x[a] += x[b];
-    x[d] = Rotate(x[d] ^ x[a], 16);
-    x[c] += x[d];
-    x[b] = Rotate(x[b] ^ x[c], 12);
-    x[a] += x[b];
-    x[d] = Rotate(x[d] ^ x[a], 8);
-    x[c] += x[d];
-    x[b] = Rotate(x[b] ^ x[c], 7);
-}
-
 void StoreLittleEndian(unsigned char* out, std::uint32_t value)
 {
     out[0] = static_cast<unsigned char>(value);
@@ -64,27 +52,59 @@ std::uint32_t LoadLittleEndian(const unsigned char* in)
            (std::uint32_t{in[3]} << 24);
 }
 
-// One 64-byte block of the ChaCha20 stream for a key, a block counter and a
-// zero nonce (every key is used for one buffer only).
-void ChaChaBlock(const std::uint32_t key[8], std::uint32_t counter, unsigned char out[64])
-{
-    const std::uint32_t input[16] = {0x61707865, 0x3320646e, 0x79622d32, 0x6b206574, key[0], key[1], key[2], key[3],
-                                     key[4],     key[5],     key[6],     key[7],     counter, 0,     0,     0};
-    std::uint32_t x[16];
-    std::memcpy(x, input, sizeof x);
-    for (int round = 0; round < 10; ++round) {
-        QuarterRound(x, 0, 4, 8, 12);
-        QuarterRound(x, 1, 5, 9, 13);
-        QuarterRound(x, 2, 6, 10, 14);
-        QuarterRound(x, 3, 7, 11, 15);
-        QuarterRound(x, 0, 5, 10, 15);
-        QuarterRound(x, 1, 6, 11, 12);
-        QuarterRound(x, 2, 7, 8, 13);
-        QuarterRound(x, 3, 4, 9, 14);
+// `Blocks` consecutive 64-byte blocks of the ChaCha20 stream for a key, from
+// block counter 0 with a zero nonce (every key is used for one buffer only).
+// The blocks are worked side by side, word by word, which the compiler turns
+// into vector operations.
+template <std::size_t Blocks>
+class ChaChaBlocks {
+public:
+    static void Make(const std::uint32_t key[8], unsigned char* out)
+    {
+        std::uint32_t x[16][Blocks];
+        for (std::size_t i = 0; i < Blocks; ++i) {
+            x[0][i] = 0x61707865;
+            x[1][i] = 0x3320646e;
+            x[2][i] = 0x79622d32;
+            x[3][i] = 0x6b206574;
+            for (int word = 0; word < 8; ++word)
+                x[4 + word][i] = key[word];
+            x[12][i] = static_cast<std::uint32_t>(i);
+            x[13][i] = x[14][i] = x[15][i] = 0;
+        }
+        std::uint32_t input[16][Blocks];
+        std::memcpy(input, x, sizeof x);
+        for (int round = 0; round < 10; ++round) {
+            QuarterRound<0, 4, 8, 12>(x);
+            QuarterRound<1, 5, 9, 13>(x);
+            QuarterRound<2, 6, 10, 14>(x);
+            QuarterRound<3, 7, 11, 15>(x);
+            QuarterRound<0, 5, 10, 15>(x);
+            QuarterRound<1, 6, 11, 12>(x);
+            QuarterRound<2, 7, 8, 13>(x);
+            QuarterRound<3, 4, 9, 14>(x);
+        }
+        for (std::size_t i = 0; i < Blocks; ++i)
+            for (int word = 0; word < 16; ++word)
+                StoreLittleEndian(out + 64 * i + 4 * word, x[word][i] + input[word][i]);
     }
-    for (int i = 0; i < 16; ++i)
-        StoreLittleEndian(out + 4 * i, x[i] + input[i]);
-}
+
+private:
+    template <int A, int B, int C, int D>
+    static void QuarterRound(std::uint32_t (&x)[16][Blocks])
+    {
+        for (std::size_t i = 0; i < Blocks; ++i) {
+            x[A][i] += x[B][i];
+            x[D][i] = Rotate(x[D][i] ^ x[A][i], 16);
+            x[C][i] += x[D][i];
+            x[B][i] = Rotate(x[B][i] ^ x[C][i], 12);
+            x[A][i] += x[B][i];
+            x[D][i] = Rotate(x[D][i] ^ x[A][i], 8);
+            x[C][i] += x[D][i];
+            x[B][i] = Rotate(x[B][i] ^ x[C][i], 7);
+        }
+    }
+};
 
 // Counts forks, so that a child process never hands out the bytes its parent
 // will also hand out.
@@ -143,8 +163,7 @@ private:
 
     void Refill()
     {
-        for (std::size_t block = 0; block < kBlocks; ++block)
-            ChaChaBlock(key_, static_cast<std::uint32_t>(block), buffer_ + 64 * block);
+        ChaChaBlocks<kBlocks>::Make(key_, buffer_);
         for (int i = 0; i < 8; ++i)
             key_[i] = LoadLittleEndian(buffer_ + 4 * i);
         std::memset(buffer_, 0, kKeyBytes);

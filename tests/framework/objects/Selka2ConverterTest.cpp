@@ -363,19 +363,23 @@ TEST_F(Selka2ConverterTest, ListTextsAndNumberParsers)
 }
 
 // The reader's way with a field of a known value type stores what Convert
-// stores, for the texts it reads itself and for those it passes on.
+// stores, for the texts it reads itself and for those it passes on; a number
+// out of the type's range, which Convert reads as 0, leaves the field as it
+// was and throws.
 TEST_F(Selka2ConverterTest, ConvertTextStoresWhatConvertStores)
 {
     const char* texts[] = {"", "-", "-0", "007", "+5", " 5", "5x", "12", "-12", "999999999", "-999999999",
                            "1234567890", "-2147483648", "4294967295", "4294967296", "65536", "300", "0.1", "-2.5e3",
-                           "1e-50", "1e400", "inf", "nan", ".5", "True", "true", "TRUE", "False", "text & more"};
+                           "1e-50", "1e400", "inf", "nan", ".5", "True", "true", "TRUE", "False", "text & more",
+                           "Auto", "Last", "auto", "7", "200, 40, 120, 200", "RoyalBlue", "1,2"};
     for (const std::string& key : Fixture().GetFieldNames(true)) {
         const Qivx::Reflection::Field& field = FieldOf(key);
         if (!field.HasSetter() || field.GetTypeInfo().IsPointer())
             continue;
         const ValueType type = GetValueType(field.GetTypeInfo());
         // The kinds it reads itself; every other one goes to Convert as it is.
-        if (type < ValueType::String || type > ValueType::LongDouble)
+        if ((type < ValueType::String || type > ValueType::LongDouble) && type != ValueType::Enum &&
+            type != ValueType::Color)
             continue;
         for (const std::string text : texts) {
             SCOPED_TRACE(key + " <- \"" + text + "\"");
@@ -390,6 +394,10 @@ TEST_F(Selka2ConverterTest, ConvertTextStoresWhatConvertStores)
             }
             try {
                 convertedText = Selka2Converter::ConvertText(&byText, field, type, text, scratch);
+            } catch (const std::out_of_range&) {
+                EXPECT_EQ(Text(byText, key), Text(FixtureObject(), key));
+                EXPECT_EQ(Text(byConvert, key), "0");
+                continue;
             } catch (const std::logic_error&) {
             }
             EXPECT_EQ(convertedText, converted);

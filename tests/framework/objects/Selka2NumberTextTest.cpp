@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -35,17 +36,38 @@ TEST(Selka2NumberTextTest, WritesNumbers)
     EXPECT_EQ(DoubleToString(1.0 / 3.0, 15), "0.333333333333333");
     EXPECT_EQ(DoubleToString(1e21, 15), "1e+21");
     EXPECT_EQ(DoubleToString(1e20, 15), "1e+20");
+    // Digits that would round past the largest finite value give way to the
+    // shortest exact text.
+    constexpr double kMax = std::numeric_limits<double>::max();
+    EXPECT_EQ(DoubleToString(kMax, 15), "1.7976931348623157e+308");
+    EXPECT_EQ(DoubleToString(-kMax, 15), "-1.7976931348623157e+308");
+    EXPECT_EQ(DoubleToString(std::nextafter(kMax, 0.0), 15), "1.7976931348623155e+308");
+    EXPECT_EQ(DoubleToString(1.797693134862315e308, 15), "1.79769313486231e+308");
+    EXPECT_EQ(DoubleToString(kMax, 1), "1.7976931348623157e+308");
+    EXPECT_EQ(DoubleToString(kMax, 6), "1.79769e+308");
+    EXPECT_EQ(FloatToString(std::numeric_limits<float>::max(), 7), "3.402823e+38");
+    EXPECT_EQ(FloatToString(std::numeric_limits<float>::max(), 4), "3.4028235e+38");
+    EXPECT_EQ(FloatToString(-std::numeric_limits<float>::max(), 4), "-3.4028235e+38");
 }
 
 // Files written before must come out byte for byte the same: the texts are
 // those of a classic-locale stream, over odd values and many bit patterns.
 TEST(Selka2NumberTextTest, FloatingTextsMatchTheStreamNotation)
 {
+    // Every text but one that reads back past the largest finite value,
+    // which is tested above.
     auto streamed = [](auto value, int precision) {
         std::ostringstream out;
         out.imbue(std::locale::classic());
         out << std::setprecision(precision) << value;
-        return out.str();
+        std::string text = out.str();
+        decltype(value) back = 0;
+        if (std::isfinite(value) &&
+            std::from_chars(text.data(), text.data() + text.size(), back).ec == std::errc::result_out_of_range) {
+            char shortest[40];
+            text.assign(shortest, std::to_chars(shortest, shortest + sizeof shortest, value).ptr);
+        }
+        return text;
     };
     std::vector<double> values = {0.0, -0.0, 1e-300, 5e-324, -2.5e-310, 1e15, 1e16, 123456.75, 9.9999995,
                                   std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),

@@ -4,17 +4,21 @@
 
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <cstdint>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <string>
 #include <typeinfo>
 #include <utility>
 #include <vector>
 
+#include "framework/objects/Selka2Converter.h"
 #include "framework/objects/Selka2Manager.h"
 #include "framework/objects/Selka2Placeholders.h"
 #include "framework/objects/Selka2Tree.h"
+#include "framework/reflection/ClassTypeInfo.h"
 #include "framework/xml/Selka2XmlSerializer.h"
 #include "framework/xml/XmlDocument.h"
 #include "tests/framework/xml/XmlTestClasses.h"
@@ -72,6 +76,10 @@ protected:
     static Selka2Object* Top(const ReadTree& tree)
     {
         return tree.root && tree.root->GetFirstChild() ? tree.root->GetFirstChild()->GetFirstChild() : nullptr;
+    }
+    static const Qivx::Reflection::Field& FieldOf(const std::string& key)
+    {
+        return Qivx::GetClassTypeInfo(Qivx::TypeInfoOf<FixtureObject>()).GetField(key);
     }
     static std::vector<std::string> Names(Selka2Object* parent)
     {
@@ -406,6 +414,95 @@ TEST_F(Selka2XmlDeSerializerTest, BadValuesAreReportedAndReadingGoesOn)
     EXPECT_EQ(other->GetInt(), 5);
     EXPECT_EQ(tree.errors.rfind("EXCEPTION: ", 0), 0u) << tree.errors;
     EXPECT_NE(tree.errors.find("Selka2Converter::Convert: Failed enum conversion. Sideways\n"), std::string::npos);
+}
+
+// A number the field's type cannot hold leaves the field as it was and names
+// the object and the key; the texts of old files past the largest double
+// among them.
+TEST_F(Selka2XmlDeSerializerTest, NumbersOutOfRangeAreReportedWithTheirObjectAndKey)
+{
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"Double", "1.79769313486232e+308"}, {"Double", "-1e400"}, {"LongDouble", "1e999"},
+        {"Float", "3.402824e+38"},           {"Float", "1e-50"},   {"Int", "2147483648"},
+        {"Long", "-2147483649"},             {"UInt", "-1"},       {"UInt64", "18446744073709551616"},
+        {"Int64", "9223372036854775808"},    {"UChar", "4294967296"}};
+    std::string content;
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        content += "<Selka SelkaName=\"N" + std::to_string(i) + "\" " + cases[i].first + "=\"" + cases[i].second +
+                   "\" Text=\"kept\" SelkaType=\"QivTest.FixtureObject\"/>";
+    ReadTree tree;
+    Read(content, tree);
+    const FixtureObject fresh;
+    auto* object = static_cast<FixtureObject*>(Top(tree));
+    for (std::size_t i = 0; i < cases.size(); ++i, object = static_cast<FixtureObject*>(object->GetNextSibling())) {
+        const auto& [key, text] = cases[i];
+        SCOPED_TRACE(key + "=" + text);
+        ASSERT_NE(object, nullptr);
+        EXPECT_EQ(Selka2Converter::ToString(object, FieldOf(key)), Selka2Converter::ToString(&fresh, FieldOf(key)));
+        EXPECT_EQ(object->GetText(), "kept");
+        EXPECT_NE(tree.errors.find("Deserialize::ReadXmlNode : A number is out of range. object:N" +
+                                   std::to_string(i) + " key:" + key + "\n"),
+                  std::string::npos)
+            << tree.errors;
+    }
+}
+
+// The limits of every number type survive a save and a load, the second of
+// two equal values written from the writer's table of texts as the first.
+template <class Pick>
+void SetLimits(FixtureObject& object, Pick pick)
+{
+    object.SetShort(pick(std::numeric_limits<short>()));
+    object.SetUShort(pick(std::numeric_limits<unsigned short>()));
+    object.SetInt(pick(std::numeric_limits<int>()));
+    object.SetUInt(pick(std::numeric_limits<unsigned int>()));
+    // long is 32 bits wide in files.
+    object.SetLong(pick(std::numeric_limits<std::int32_t>()));
+    object.SetULong(pick(std::numeric_limits<std::uint32_t>()));
+    object.SetInt64(pick(std::numeric_limits<long long>()));
+    object.SetUInt64(pick(std::numeric_limits<unsigned long long>()));
+    object.SetUChar(pick(std::numeric_limits<unsigned char>()));
+    object.SetFloat(pick(std::numeric_limits<float>()));
+    object.SetDouble(pick(std::numeric_limits<double>()));
+    object.SetLongDouble(pick(std::numeric_limits<double>()));
+}
+
+TEST_F(Selka2XmlDeSerializerTest, TheLimitsOfEveryNumberTypeSurviveASaveAndALoad)
+{
+    QivTest::OwnedTree root(QivTest::AddNode<FixtureObject>(nullptr, "Limits"));
+    for (int round = 0; round < 2; ++round) {
+        auto add = [&](const char* name) {
+            return QivTest::AddNode<FixtureObject>(root.get(), name + std::to_string(round));
+        };
+        SetLimits(*add("Max"), [](auto limit) { return limit.max(); });
+        SetLimits(*add("Lowest"), [](auto limit) { return limit.lowest(); });
+        SetLimits(*add("Min"), [](auto limit) { return limit.min(); });
+        SetLimits(*add("Denormal"), [](auto limit) { return limit.denorm_min(); });
+        FixtureObject* below = add("BelowMax");
+        below->SetFloat(std::nextafter(std::numeric_limits<float>::max(), 0.0f));
+        below->SetDouble(std::nextafter(std::numeric_limits<double>::max(), 0.0));
+        below->SetLongDouble(std::nextafter(std::numeric_limits<double>::max(), 0.0));
+        FixtureObject* negative = add("Negative");
+        negative->SetFloat(-std::numeric_limits<float>::denorm_min());
+        negative->SetDouble(-std::nextafter(std::numeric_limits<double>::max(), 0.0));
+        negative->SetLongDouble(-std::numeric_limits<double>::denorm_min());
+    }
+    // Every field reads back as the text it was written with, and nothing
+    // is reported.
+    std::string written;
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(QivTest::XmlRoundTrip(root.get(), &written));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    // The largest doubles' 15 digits would round past them: they get the
+    // digits that give them back exactly. Every other text keeps its digits.
+    for (const char* text : {" Double=\"1.7976931348623157e+308\"", " Double=\"-1.7976931348623157e+308\"",
+                             " Double=\"-1.7976931348623155e+308\"", " Double=\"1.7976931348623155e+308\"",
+                             " LongDouble=\"1.7976931348623157e+308\"", " Float=\"3.402823e+38\"",
+                             " Float=\"-3.402823e+38\"", " Double=\"2.2250738585072e-308\"",
+                             " Double=\"4.94065645841247e-324\"", " Float=\"-1.401298e-45\"",
+                             " Int64=\"-9223372036854775808\"", " UInt64=\"18446744073709551615\""}) {
+        EXPECT_NE(written.find(text), std::string::npos) << text;
+    }
 }
 
 TEST_F(Selka2XmlDeSerializerTest, CancelDiscardsEverythingRead)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the programs of tools/run.sh with g++ in
-# out/release-check (see tools/release-build.sh), builds every library, test
+# Installs what is missing, builds the programs of tools/run.sh, then every
+# test program and benchmark, with g++ in out/release-check (see
+# tools/release-build.sh), builds every library, test
 # program and fuzz target with clang, AddressSanitizer and
 # UndefinedBehaviorSanitizer in out/sanitize (see tools/sanitize-build.sh),
 # checks that every library header compiles on its own
@@ -42,7 +43,11 @@ sanitized_main_job() {
 bash tools/install-deps.sh
 QIV_BUILD_JOBS="${QIV_BUILD_JOBS:-$(nproc)}"
 phase "g++ release" qiv_build_release out/release-check -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ \
-  -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
+  -DCMAKE_COMPILE_WARNING_AS_ERROR=ON -DQIV_BUILD_TESTS=ON -DQIV_BUILD_BENCH=ON
+# The test programs and benchmarks compile with g++ too, in the same unity
+# batches: a warning that only g++ gives (a file-local fixture type seen from
+# another file's batch, its optimiser's bounds checks) fails CI here.
+phase "g++ tests" cmake --build out/release-check -j "$QIV_BUILD_JOBS"
 phase configure qiv_configure_sanitize_build
 phase build cmake --build "$qiv_sanitize_build"
 phase headers cmake --build "$qiv_sanitize_build" --target qiv_headers_alone

@@ -42,7 +42,11 @@ public:
 
     void OnReflesh(ComponentBase* sender, Selka2Object* object) override
     {
-        Write("Reflesh", sender, "[" + NameOf(object) + "]");
+        // Appended rather than `"[" + ...`: g++ 12 reports a false -Wrestrict there.
+        std::string names = "[";
+        names += NameOf(object);
+        names += "]";
+        Write("Reflesh", sender, names);
     }
     void OnSelectedObjects(ComponentBase* sender, SelectedObjectsEventArgs* args) override
     {

@@ -313,8 +313,10 @@ TEST(HostConnectorWebTest, MaskedBinaryFramesCarryPacketsAndACloseFrameEndsTheCo
 TEST(HostConnectorWebTest, FramesThatBreakTheRulesCloseOnlyTheirOwnConnection)
 {
     const Bytes big(HostConnector_WEB::kBufferSize, 1);
-    Bytes longLength{0x82, 0xFF};
-    longLength.resize(14, 0);
+    // Sized first: growing a two-byte vector gives g++ 12 a false -Warray-bounds.
+    Bytes longLength(14, 0);
+    longLength[0] = 0x82;
+    longLength[1] = 0xFF;
     const std::vector<std::pair<const char*, Bytes>> broken = {
         {"unmasked", Frame(0x82, Bytes{1, 2, 3}, false)},
         {"not final", Frame(0x02, Bytes{1, 2, 3})},

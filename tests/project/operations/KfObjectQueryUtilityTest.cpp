@@ -41,7 +41,10 @@ public:
     {
         std::vector<KfOoCueSynthCue*> cues;
         for (int index = 0; index < count; ++index) {
-            cues.push_back(Cue("C" + std::to_string(index)));
+            // Appended rather than `"C" + ...`: g++ 12 reports a false -Wrestrict there.
+            std::string name = "C";
+            name += std::to_string(index);
+            cues.push_back(Cue(name));
             if (index > 0)
                 Link(cues[index - 1], cues[index]);
         }

@@ -104,8 +104,6 @@ protected:
     TestIrList irs{kPartition};
 };
 
-} // namespace
-
 TEST_F(IrReverb, WorkSizeNeedsEqualChannelsFortyEightKilohertzAndAPartitionSize)
 {
     ErrorCapture errors;
@@ -345,5 +343,7 @@ TEST(IrReverbWorkerConcurrency, TheWorkerLivesWithTheInstancesAndServesThemWhile
     EXPECT_FALSE(qivKfxIrReverb_IsWorkerRunning());
     EXPECT_GE(sounding.load(), 20);
 }
+
+} // namespace
 
 } // namespace KfxIrReverbTests

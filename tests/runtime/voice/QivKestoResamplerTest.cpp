@@ -30,7 +30,7 @@ std::vector<float> Convert(QivKestoResampler* r, const std::vector<float>& in, i
     return out;
 }
 
-std::vector<float> Ramp(int n, float start)
+std::vector<float> RampFrom(int n, float start)
 {
     std::vector<float> v(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i)
@@ -69,20 +69,20 @@ TEST(QivKestoResampler, EqualRatesAfterAnotherRatioClearTheHistory)
 {
     Resampler s(1);
     qivKestoResampler_SetRatio(s.r, 24000, 48000);
-    Convert(s.r, Ramp(64, 1.0F), 200);
+    Convert(s.r, RampFrom(64, 1.0F), 200);
     qivKestoResampler_SetRatio(s.r, 48000, 48000);
     EXPECT_EQ(s.r->phase, 0);
     for (int i = 0; i < 9; ++i)
         EXPECT_EQ(s.r->history[i], 0.0F);
     // At unity the block passes through unchanged.
-    const std::vector<float> in = Ramp(32, 0.0F);
+    const std::vector<float> in = RampFrom(32, 0.0F);
     EXPECT_EQ(Convert(s.r, in, 32), in);
 }
 
 TEST(QivKestoResampler, ConsecutiveBlocksEqualOneJoinedBlock)
 {
     for (auto [inRate, outRate] : {std::pair{44100, 48000}, std::pair{48000, 44100}, std::pair{96000, 48000}}) {
-        const std::vector<float> all = Ramp(400, 0.3F);
+        const std::vector<float> all = RampFrom(400, 0.3F);
         Resampler joined(1), split(1);
         qivKestoResampler_SetRatio(joined.r, inRate, outRate);
         qivKestoResampler_SetRatio(split.r, inRate, outRate);
@@ -101,7 +101,7 @@ TEST(QivKestoResampler, ConsecutiveBlocksEqualOneJoinedBlock)
 
 TEST(QivKestoResampler, StereoAndManyChannelsGiveTheMonoValues)
 {
-    const std::vector<float> a = Ramp(100, 0.0F), b = Ramp(100, 2.0F);
+    const std::vector<float> a = RampFrom(100, 0.0F), b = RampFrom(100, 2.0F);
     Resampler mono(1), many(3);
     qivKestoResampler_SetRatio(mono.r, 44100, 48000);
     qivKestoResampler_SetRatio(many.r, 44100, 48000);

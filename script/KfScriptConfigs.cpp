@@ -45,8 +45,8 @@ const std::vector<std::string>& GetSystemScriptFolders()
 
 bool KfScriptConfigs::ReadFile(const std::string& path)
 {
-    QFile file(QString::fromStdString(path));
-    if (file.size() < kShortestConfigFile || !file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!SprockQt::FileUtility::OpenForReading(file, path) || file.size() < kShortestConfigFile)
         return false;
     const QByteArray content = file.readAll();
     const KfApi::KfApiJsonObject settings =

@@ -113,9 +113,10 @@ void KfScriptPluginHost::LoadConfigs()
     }
     // Read as far as it went; only a file that held a JSON object is one
     // that the configuration may replace at the end.
-    QFile file(QString::fromStdString(configFilePath_));
+    QFile file;
     QJsonParseError error{};
-    if (!file.open(QIODevice::ReadOnly) || !QJsonDocument::fromJson(file.readAll(), &error).isObject()) {
+    if (!SprockQt::FileUtility::OpenForReading(file, configFilePath_) ||
+        !QJsonDocument::fromJson(file.readAll(), &error).isObject()) {
         configFileWritable_ = false;
         WarnConfigFile(configFilePath_, "does not hold a JSON object");
     }

@@ -1,5 +1,7 @@
 #include "script/ScriptTree.h"
 
+#include "framework/utilities/FileUtility.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -46,8 +48,8 @@ ScriptFile::ScriptFile(const QString& path)
     filePath = info.absoluteFilePath();
     folderPath = info.absolutePath();
 
-    QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!SprockQt::FileUtility::OpenForReading(file, filePath.toStdString()))
         return;
     QTextStream stream(&file);
     stream.setCodec("UTF-8");

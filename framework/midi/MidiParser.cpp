@@ -1,5 +1,7 @@
 #include "framework/midi/MidiParser.h"
 
+#include "platform/file/ReadingFile.h"
+
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -27,23 +29,14 @@ private:
 
 bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& data)
 {
-    std::error_code error;
-    if (std::filesystem::is_directory(path, error))
+    // Only a regular file is read: a FIFO would block the open and a device
+    // give bytes without end.
+    Platform::ReadingFile file;
+    if (!file.Open(path, ~std::uint64_t{0}))
         return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in.is_open())
-        return false;
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    if (size < 0)
-        return false;
-    if (static_cast<std::uint64_t>(size) > MidiParser::kMaxFileBytes)
+    if (file.Size() > MidiParser::kMaxFileBytes)
         throw MidiParser::ProcessStatus::TooLarge;
-    in.seekg(0, std::ios::beg);
-    data.resize(static_cast<std::size_t>(size));
-    if (size > 0 && !in.read(reinterpret_cast<char*>(data.data()), size))
-        return false;
-    return true;
+    return file.ReadAll(data);
 }
 
 } // namespace

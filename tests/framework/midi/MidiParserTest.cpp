@@ -4,6 +4,7 @@
 
 #include "framework/midi/MidiParser.h"
 #include "tests/framework/midi/MidiTestFiles.h"
+#include "tests/support/DamagedFiles.h"
 
 using Qivx::Sprock::MidiParser;
 using namespace MidiTestFiles;
@@ -82,6 +83,31 @@ TEST_F(MidiParserTest, HeaderAndTruncationErrors)
         ADD_FAILURE() << "a file past the limit loaded";
     } catch (Status status) {
         EXPECT_EQ(status, Status::TooLarge);
+    }
+}
+
+// A FIFO, a link to a device or to nothing at the file's name is refused at
+// once: the open never blocks and no read goes on without end.
+TEST_F(MidiParserTest, AFileThatIsNoFileIsRefusedWithoutBlocking)
+{
+    const std::string good = Header(0, 1, 96) + Track(kNote60);
+    for (const QivTest::DamageKind kind :
+         {QivTest::DamageKind::Fifo, QivTest::DamageKind::LinkToDevice, QivTest::DamageKind::DanglingLink}) {
+        SCOPED_TRACE(QivTest::DamageName(kind));
+        const std::string path = folder.Write("damaged" + std::to_string(static_cast<int>(kind)) + ".mid", good);
+        ASSERT_TRUE(QivTest::MakeDamaged(path, kind, good));
+        int status = 0;
+        QivTest::RunWithinPatience(
+            [&] {
+                try {
+                    MidiParser parser;
+                    parser.Load(path);
+                } catch (Status thrown) {
+                    status = static_cast<int>(thrown);
+                }
+            },
+            "loading a MIDI file that is no file");
+        EXPECT_EQ(status, static_cast<int>(Status::OpenFailed));
     }
 }
 

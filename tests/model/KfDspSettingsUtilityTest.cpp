@@ -66,8 +66,6 @@ protected:
     KfOoDspFxEcho* dayEcho2;
 };
 
-} // namespace
-
 TEST_F(KfDspSettingsUtilityTest, FamiliesSpanTheSettingAndItsSnapshots)
 {
     EXPECT_EQ(Family(reverb), (std::vector<Selka2Object*>{nightReverb, dayReverb}));
@@ -106,8 +104,6 @@ TEST_F(KfDspSettingsUtilityTest, SnapshotBusesStandForTheSettingsBuses)
     EXPECT_EQ(U::GetBusesWithAppliedSnapshot(mixer), (std::vector<KfOoDspBus*>{master, dayReverb}));
 }
 
-namespace {
-
 std::vector<std::string> ChildNames(const Selka2Object* parent)
 {
     std::vector<std::string> names;
@@ -115,8 +111,6 @@ std::vector<std::string> ChildNames(const Selka2Object* parent)
         names.push_back(child->GetName());
     return names;
 }
-
-} // namespace
 
 // Snapshots come first, then the master bus; a snapshot's buses follow the
 // setting's order with its master bus first, a bus the setting lacks right
@@ -151,3 +145,5 @@ TEST(KfDspSettingsUtilitySortTest, PutsSnapshotsMasterAndSnapshotBusesInTheSetti
     EXPECT_TRUE(U::SortDSPSettingObjects(nullptr, setting).empty());
     core.Shutdown();
 }
+
+}  // namespace

@@ -87,8 +87,6 @@ const std::unordered_map<TypeInfo, std::function<const char*(Selka2Object*)>>& I
     return namers;
 }
 
-} // namespace
-
 TEST_F(ModelClassesTest, CatalogueHoldsTheInterfacesAndClassesOnceEach)
 {
     int interfaces = 0;
@@ -229,3 +227,5 @@ TEST(ModelInterfacesTest, DeletingThroughAnInterfaceDeletesTheWholeObject)
     IKfOoFileInfo* fileInfo = new KfOoProjectV2();
     delete fileInfo;
 }
+
+}  // namespace

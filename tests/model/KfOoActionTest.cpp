@@ -48,8 +48,6 @@ QivColor Opaque(int red, int green, int blue)
     return QivColor(255, red, green, blue);
 }
 
-} // namespace
-
 TEST_F(ActionTest, EveryActionIsCreatedByItsTypeNameWithItsKindAndFixedColour)
 {
     struct Case {
@@ -344,3 +342,5 @@ TEST(KfOoActionTest, CopyValuesTakesOnlyTheSameClass)
     EXPECT_EQ(target->GetStartBlockIndex(), 2u);
     EXPECT_FALSE(target->GetCanEditColor());
 }
+
+}  // namespace

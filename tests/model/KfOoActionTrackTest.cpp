@@ -56,8 +56,6 @@ protected:
     KfOoCategory category;
 };
 
-} // namespace
-
 TEST(KfOoActionTrackTest, NewActionTrackAnswersTheNeutralTargetValues)
 {
     KfOoCueSynthActionTrack track;
@@ -406,3 +404,5 @@ TEST_F(ActionTrackTargetTest, CopyValuesCarriesTheTargetAndRefusesOtherTracks)
     EXPECT_EQ(copy.GetTargetObject(), field);
     EXPECT_EQ(mixer.GetName(), "Mixer");
 }
+
+}  // namespace

@@ -247,8 +247,9 @@ TEST_F(CsvImportTest, ReplaceKeepsTheWaveBankHashUnlessTheFileGivesOne)
     // A drawn 0 stands for none and would be drawn again.
     const std::uint16_t drawn = hashOf("Jingles");
     ASSERT_TRUE(Import(FixturePath("cuesheets_utf8.csv"), false));
-    if (drawn != 0)
+    if (drawn != 0) {
         EXPECT_EQ(hashOf("Jingles"), drawn);
+    }
 
     ASSERT_TRUE(Import(WriteCueSheetCsv("Type,Path,SelkaName,KwbHash", {"CueSheet,@,BGM,77"}), false));
     EXPECT_EQ(hashOf("BGM"), 77);

@@ -115,8 +115,6 @@ protected:
     static const ClassTypeInfo& Derived() { return Qivx::GetClassTypeInfo(TypeInfoOf<EditedDerived>()); }
 };
 
-} // namespace
-
 TEST_F(AttributeLookupsTest, CreateCommandsAreTheClassesOwnInRegistrationOrder)
 {
     const std::vector<const KfCreateAttribute*> own = CollectFieldsWithCreateAttribute(TypeInfoOf<EditedBase>());
@@ -219,3 +217,5 @@ TEST_F(AttributeLookupsTest, ATavensKindFollowsWhereItLies)
     EXPECT_EQ(GetDragDropKind(QivTest::AddNode<KfOoTaven>(global.get(), "G")), 33);
     EXPECT_EQ(GetDragDropKind(QivTest::AddNode<KfOoTaven>(reference.get(), "R")), 49);
 }
+
+}  // namespace

@@ -151,8 +151,6 @@ const char* const kRegistrationOrder[] = {
         "MetaKfOoBeatSyncLabel_Register", "MetaKfOoBeatSyncLabelFolder_Register",
 };
 
-} // namespace
-
 TEST_F(InitializeMetaTest, RegistrationCallsFollowTheFixedOrder)
 {
     const auto calls = GetRegistrationCalls();
@@ -317,3 +315,5 @@ TEST(InitializeMetaDeathTest, StartUpAfterTeardownFillsTheRegistriesAgain)
         },
         ::testing::ExitedWithCode(0), "");
 }
+
+}  // namespace

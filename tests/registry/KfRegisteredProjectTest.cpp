@@ -41,8 +41,6 @@ protected:
     }
 };
 
-} // namespace
-
 // registry/project_registered_*.xml: together, one object of every class
 // of the start-up table, each field at a value other than its
 // default where the class has one, with references between them. Each family
@@ -144,3 +142,5 @@ TEST_F(RegisteredProjectTest, LargeProjectsWriteTheSameOnEveryThreadCount)
         EXPECT_EQ(write(8), one);
     }
 }
+
+}  // namespace

@@ -37,8 +37,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(ValueTypesTest, TableHoldsEveryNamedValueUnderItsEnumRecord)
 {
     EXPECT_TRUE(TypeInfoOf<KfAttributeFieldType>().IsEnum());
@@ -214,3 +212,5 @@ TEST_F(ValueTypesTest, RegisteringTheTableAgainKeepsTheFirst)
     RegisterAttributeFieldTypes();
     EXPECT_EQ(GetValueTypeEditor(17), before);
 }
+
+}  // namespace

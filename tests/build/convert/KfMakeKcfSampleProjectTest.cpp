@@ -103,8 +103,6 @@ private:
     KfOoKestoForgeV2Root* root_ = nullptr;
 };
 
-} // namespace
-
 TEST_F(KfMakeKcfSampleProject, ConvertsToASortedConfigurationAndReadableBytes)
 {
     std::vector<std::string> errors;
@@ -143,8 +141,6 @@ TEST_F(KfMakeKcfSampleProject, ConvertsToASortedConfigurationAndReadableBytes)
     ASSERT_EQ(header.RowCount(), 1u);
 }
 
-namespace {
-
 // The runtime's tests read the sample's configuration from tests/fixtures/kcf;
 // it must be what the build makes today: a run with QIV_UPDATE_FIXTURES=1
 // writes it afresh.
@@ -163,8 +159,6 @@ void CheckKcfFixture(const std::string& name, const std::vector<std::uint8_t>& b
     const std::vector<std::uint8_t> stored{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     EXPECT_TRUE(stored == built) << path << " differs from a fresh build: run with QIV_UPDATE_FIXTURES=1";
 }
-
-} // namespace
 
 // The sample's configuration, with a second voice-limit group and a KAVUN
 // rule that ducks the music through a TAVEN control while voices play, in the
@@ -208,8 +202,6 @@ TEST_F(KfMakeKcfSampleProject, ConfigurationFixturesAreWhatTheBuildMakes)
         CheckKcfFixture(name, bytes);
     }
 }
-
-namespace {
 
 KfOoDspBus* ChildBus(Selka2Object* parent, const std::string& name)
 {
@@ -257,8 +249,6 @@ void UndoSampleMix(KfOoDspSetting* mixer, KfOoDspSettingSnapshot* indoor)
     Qivx::Selka::Detach(eq);
     Qivx::Selka::DeleteTree(eq);
 }
-
-} // namespace
 
 // The sample's mixer as the runtime's mixer tests and the render benchmark
 // play it: eight buses, the reverb bus sending to the master, a bus with a
@@ -313,3 +303,5 @@ TEST_F(KfMakeKcfSampleProject, MixerFixtureIsWhatTheBuildMakes)
     EXPECT_TRUE(errors.empty()) << errors.front();
     CheckKcfFixture("SampleGameMixer.kcf", bytes);
 }
+
+}  // namespace

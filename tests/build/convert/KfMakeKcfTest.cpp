@@ -97,8 +97,6 @@ std::vector<std::string> Texts(const std::vector<KfTomStringValue*>& values)
     return texts;
 }
 
-} // namespace
-
 TEST_F(KfMakeKcfTest, DuplicateCategoryIdsAreReportedAndBothConverted)
 {
     auto* folder = AddNode<KfOoCategoryFolder>(global, "Categories");
@@ -444,3 +442,5 @@ TEST_F(KfMakeKcfTest, SendsNameTheirDestinationAndASendToNowhereFails)
     EXPECT_EQ(Config().GetBusLinks()[0]->GetSendBusNo(), 1);
     EXPECT_EQ(Config().GetBusLinks()[1]->GetSendBusNo(), -1);
 }
+
+}  // namespace

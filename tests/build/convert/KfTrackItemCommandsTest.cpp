@@ -73,8 +73,6 @@ protected:
 
 using Made = std::vector<std::pair<std::int32_t, Ints>>;
 
-} // namespace
-
 TEST_F(KfTrackItemCommandsTest, RepeatAndRandomTimingStartAsActionsAndCount)
 {
     KfOoCueSynth* synth = AddSynth(SynthType(0));
@@ -217,3 +215,5 @@ TEST_F(KfTrackItemCommandsTest, SoundGeneratorWithoutCueSheetIsAnErrorNamingTheM
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_NE(messages[0].find(tone->GetPath()), std::string::npos);
 }
+
+}  // namespace

@@ -49,8 +49,6 @@ private:
     QTemporaryDir dir_;
 };
 
-} // namespace
-
 TEST_F(WaveBankPackerTest, TwoFilesGiveTheHandWorkedArchive)
 {
     const Bytes first = Filled(100, 1);
@@ -225,3 +223,4 @@ TEST_F(WaveBankPackerTest, TheRuntimeFindsEveryPackedEntryWithItsBytes)
     }
 }
 
+}  // namespace

@@ -19,8 +19,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST(KcbActionTypeCodeTest, KindsMapToCommandCodes)
 {
     EXPECT_EQ(KcbActionTypeCode(0), 7100);
@@ -132,3 +130,5 @@ TEST_F(KcbActionTablesTest, TablesExistFromVersion142)
     for (const char* column : columns)
         EXPECT_EQ(header.At(0, column).size, 0u) << column;
 }
+
+}  // namespace

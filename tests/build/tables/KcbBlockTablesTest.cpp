@@ -42,8 +42,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(KcbBlockTablesTest, BlockRowsAreGlobalAndDestinationsCountFromTheSequencesFirstBlock)
 {
     KfTomBlockSequence* first = AddBlockSequence(3);
@@ -200,3 +198,5 @@ TEST_F(KcbBlockTablesTest, BlockSequenceWithManyBlocks)
     EXPECT_EQ(index.back(), 299u);
     EXPECT_EQ(Nested(header, "BlockTable").RowCount(), 300u);
 }
+
+}  // namespace

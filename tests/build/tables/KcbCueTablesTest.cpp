@@ -35,8 +35,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(KcbCueTablesTest, CueRowsReferToTheItemTheyPlay)
 {
     auto* waveform = Add<KfTomWaveform>(cueSheet->GetWaveforms());
@@ -196,3 +194,5 @@ TEST_F(KcbCueTablesTest, WaveformRowsLocateTheirData)
     EXPECT_EQ(RunMaker<MakeWaveformTable>("WaveformTable", {1, 40, 0, 0}).At(0, "SamplingRate").Uint(), 30464u)
         << "an older binary keeps the low 16 bits";
 }
+
+}  // namespace

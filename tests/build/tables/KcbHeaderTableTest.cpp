@@ -66,8 +66,6 @@ protected:
     QTemporaryDir dir_;
 };
 
-} // namespace
-
 TEST_F(KcbHeaderTableTest, ColumnSetsFollowTheFormatVersion)
 {
     struct Case {
@@ -359,3 +357,5 @@ TEST_F(KcbHeaderTableTest, CommandTablesAreStoredUnderTheirColumnsByVersion)
         }
     }
 }
+
+}  // namespace

@@ -57,8 +57,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(KcbInstrumentTracksTest, InstrumentTrackRows)
 {
     cueSheet->SetTavens({Curve("a", false), Curve("b", false)});
@@ -160,3 +158,5 @@ TEST_F(KcbInstrumentTracksTest, MidiTracksFillTheSharedTables)
     EXPECT_EQ(Nested(header, "TrackParameterPalletTable").RowCount(), 1u);
     EXPECT_EQ(Nested(header, "GlobalTavenReferenceTable").At(0, "Name").text, "Global");
 }
+
+}  // namespace

@@ -47,8 +47,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(KcbPreviewUpdateTest, SynthRowsKeepTheirPalletRowsInOrder)
 {
     auto* played = WithIdAndStreams<KfTomSynth>(0x51, true);
@@ -135,3 +133,5 @@ TEST_F(KcbPreviewUpdateTest, CallbacksDoNotChangeTheBytes)
     EXPECT_EQ(UpdateKcb({}, {}, {}, cueSheet, config), withCallbacks);
     EXPECT_FALSE(withCallbacks.empty());
 }
+
+}  // namespace

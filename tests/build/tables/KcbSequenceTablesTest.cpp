@@ -24,8 +24,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST(KcbSequenceValuesTest, PlaybackRatioIsRoundedToHundredths)
 {
     for (const auto& [ratio, expected] : std::vector<std::pair<float, std::uint16_t>>{
@@ -99,3 +97,5 @@ TEST_F(KcbSequenceTablesTest, SequenceRowsPointIntoTheSharedTables)
     EXPECT_EQ(older.At(2, "ControlWorkArea2").Uint(), 0u);
     EXPECT_TRUE(errors.empty());
 }
+
+}  // namespace

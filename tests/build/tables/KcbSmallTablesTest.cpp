@@ -18,8 +18,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(KcbSmallTablesTest, BeatSyncColumnsGrowWithTheVersion)
 {
     KfTomStringValue* label = Text("Verse");
@@ -106,3 +104,5 @@ TEST_F(KcbSmallTablesTest, EmptyListsGiveEmptyCells)
          {"SoundGeneratorTable", "OutsideLinkTable", "KcfReferenceTable", "BeatSyncInfoTable", "LipsMorphTable"})
         EXPECT_EQ(header.At(0, column).size, 0u) << column;
 }
+
+}  // namespace

@@ -42,8 +42,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(KcbSynthTablesTest, TrackValuesFollowTheType)
 {
     cueSheet->GetStringValues() = {Text("calm"), Text("tense")};
@@ -164,3 +162,5 @@ TEST_F(KcbSynthTablesTest, GlobalCurveReferencesTakeConsecutiveRangesOfOneList)
     EXPECT_EQ(listed, (std::vector<std::string>{"Pitch", "Volume", "Pitch", "Volume", "Volume"}));
     EXPECT_EQ(header.At(0, "KcfMd5Hash").bytes, Bytes(16, 0xCD)) << "global curves tie the cue sheet to its KCF";
 }
+
+}  // namespace

@@ -33,8 +33,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(KcbTrackTablesTest, TrackRowsHoldFixedTargetsAndShareEqualEventStreams)
 {
     KfTomTrack* first = AddTrack(Sequence());
@@ -156,3 +154,5 @@ TEST_F(KcbTrackTablesTest, UpdateRowsCarryCommandsPalletsAndEvents)
     EXPECT_EQ(rows.At(3, "Data").size, 0u) << "no commands: empty data";
     EXPECT_GT(rows.At(5, "Data").size, 0u);
 }
+
+}  // namespace

@@ -48,8 +48,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(KcfCategoryTablesTest, CategoriesReferToTheirTavensByTableRow)
 {
     auto* global = New<KfTomTaven>();
@@ -167,3 +165,5 @@ TEST_F(KcfCategoryTablesTest, ACurveStrengthBeyondItsByteIsAnError)
     const std::string error = Refused();
     EXPECT_NE(error.find("MixerTavens/Duck"), std::string::npos) << error;
 }
+
+}  // namespace

@@ -42,8 +42,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(KcfDspTablesTest, SettingsReferToRunsOfBusesSnapshotsAndMixerTavens)
 {
     KfTomBus* master = AddBus(0);
@@ -186,3 +184,5 @@ TEST_F(KcfDspTablesTest, PreviewUpdateCarriesTheMixerInItsOrder)
     EXPECT_NE(update.At(5, "Guid").bytes, std::vector<std::uint8_t>(16, 0));
     EXPECT_EQ(update.Nested(5, "Data").name, "MixerTavenGraph");
 }
+
+}  // namespace

@@ -47,8 +47,6 @@ int CountReserved(const UtfReadTable& table)
     return count;
 }
 
-} // namespace
-
 TEST_F(KcfHeaderTableTest, ColumnSetsFollowTheFormatVersion)
 {
     struct Case {
@@ -132,3 +130,5 @@ TEST_F(KcfHeaderTableTest, UpdateIsAnUpdateTable)
     EXPECT_EQ(update.columns.size(), 5u);
     EXPECT_TRUE(update.utf8);
 }
+
+}  // namespace

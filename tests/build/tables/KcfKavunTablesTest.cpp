@@ -32,8 +32,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(KcfKavunTablesTest, SettingsReferToCategoryRowsAndStoreStrengthsInPercent)
 {
     config->SetCategories({New<KfTomCategory>(), New<KfTomCategory>(), New<KfTomCategory>()});
@@ -105,3 +103,5 @@ TEST_F(KcfKavunTablesTest, GameVariablesNeverFoldAndTheDigestIgnoresTheirDefault
     config->GetGameVariables().front()->SetId(5);
     EXPECT_NE(ConvertKcfPart({}, {}, {}, config), digest);
 }
+
+}  // namespace

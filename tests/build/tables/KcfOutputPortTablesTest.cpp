@@ -34,8 +34,6 @@ protected:
     static bool DataStartsAligned(const UtfReadTable& table) { return (table.dataPoolOffset + 8) % 16 == 0; }
 };
 
-} // namespace
-
 TEST_F(KcfOutputPortTablesTest, ImpulsesAreNamedByTheirFileWithoutExtension)
 {
     AddImpulse("C:\\ir\\Hall A.L.wav");
@@ -137,3 +135,5 @@ TEST_F(KcfOutputPortTablesTest, BehaviourCommandsDependOnTypeAndFormat)
     }
     EXPECT_EQ(Header({1, 28, 0, 0}).At(0, "R13").Uint(), 0u);
 }
+
+}  // namespace

@@ -24,8 +24,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(KcfSelectorTablesTest, RegistrationOptionsAsConstructed)
 {
     config->GetRegistrationOptions().push_back(New<KfTomRegistrationOptions>());
@@ -89,3 +87,5 @@ TEST_F(KcfSelectorTablesTest, GraphBusListPointsAtBusNameRows)
     config->SetBusNames({master, reverb, nullptr});
     EXPECT_EQ(Table("BusNameIndexListForTavenGraphType").At(2, "Id").Uint(), 2u);
 }
+
+}  // namespace

@@ -27,8 +27,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(KcfStringValueTablesTest, NullEntriesKeepTheirPositions)
 {
     const UtfReadTable empty = Header();
@@ -75,3 +73,5 @@ TEST_F(KcfStringValueTablesTest, ControlsBeyondTheUsageMapAreAnError)
     EXPECT_NE(error.find("TavenControls/Z9"), std::string::npos) << error;
     EXPECT_TRUE(ConvertKcfPart({}, {}, {}, config).empty());
 }
+
+}  // namespace

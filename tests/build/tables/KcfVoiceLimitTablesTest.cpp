@@ -18,8 +18,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(KcfVoiceLimitTablesTest, GroupsKeepTheirOrderAndSizeTheWorkArea)
 {
     const UtfReadTable emptyHeader = Header();
@@ -70,3 +68,5 @@ TEST_F(KcfVoiceLimitTablesTest, TheIdentifyingDigestSeesNamesButNotMaxima)
     config->GetVoiceLimitGroups().front()->SetGroupName("Allies");
     EXPECT_NE(ConvertKcfPart({}, {}, {}, config), first);
 }
+
+}  // namespace

@@ -54,8 +54,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(TavenTableMakerTest, DestinationsAreScaledForTheGraphTypeAndRoundedAwayFromZero)
 {
     struct Case {
@@ -259,3 +257,5 @@ TEST_F(TavenTableMakerTest, UpdateRowsCarryEachCurvesGraphsAtItsOwnPosition)
     EXPECT_EQ(graphs.RowCount(), 2u) << "plug-in parameters travel as graphs";
     EXPECT_EQ(rows.Nested(5, "Data").RowCount(), 2u);
 }
+
+}  // namespace

@@ -30,8 +30,6 @@ protected:
 
 const std::string kNote60 = Event(0, {0x90, 60, 100}) + Event(96, {0x80, 60, 0});
 
-} // namespace
-
 TEST_F(MidiParserTest, HeaderAndTruncationErrors)
 {
     const std::string oneTrack = Track(kNote60);
@@ -325,3 +323,5 @@ TEST_F(MidiParserTest, ARepeatedLoadReplacesTheResults)
     EXPECT_TRUE(parser.GetTracks().empty());
     EXPECT_TRUE(parser.GetPath().empty());
 }
+
+}  // namespace

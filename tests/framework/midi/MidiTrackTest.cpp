@@ -40,8 +40,6 @@ protected:
     MidiParser parser;
 };
 
-} // namespace
-
 TEST_F(MidiTrackTest, OverlappingNotesOfOneKeyEndFirstOnFirstOff)
 {
     MidiParser::Track track = ReadTrack(Event(0, {0x90, 60, 100}) + Event(100, {0x90, 60, 90})
@@ -226,3 +224,5 @@ TEST(MidiNoteNamesTest, NamesUseSharpsTruncatingDivisionAndTheOctaveOffset)
     for (const auto& c : cases)
         EXPECT_EQ(Qivx::Sprock::GetMidiNoteName(c.note, c.offset), c.name) << c.note << " " << c.offset;
 }
+
+}  // namespace

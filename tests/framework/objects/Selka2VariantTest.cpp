@@ -337,8 +337,6 @@ TEST_F(Selka2VariantTest, ValuePtrGivesTheStorageOfTheKind)
     EXPECT_EQ(moved.ToString(), "abc");
 }
 
-} // namespace
-
 TEST_F(Selka2VariantTest, CopiesAreDeepAndMovesHandOverOnlyTheTextAndLists)
 {
     Selka2Variant text(std::string("abc"));
@@ -362,3 +360,5 @@ TEST_F(Selka2VariantTest, CopiesAreDeepAndMovesHandOverOnlyTheTextAndLists)
     Selka2Variant target(std::move(empty));
     EXPECT_EQ(target.GetKind(), Selka2Variant::KindEmpty);
 }
+
+}  // namespace

@@ -40,8 +40,6 @@ protected:
     QivKestoPreviewInterface iface;
 };
 
-} // namespace
-
 TEST(QivKestoPreviewInterfaceLifetimeTest, InitialisationIsCountedAndOnlyTheLastFinalisationTearsDown)
 {
     QivKestoPreviewInterface iface;
@@ -258,8 +256,6 @@ TEST_F(QivKestoPreviewInterfaceTest, TrackersFollowThePlaybackEvents)
     RemoveTracker(&iface, 77);
 }
 
-namespace {
-
 // Two threads report at once: each sees its own text although the first
 // one's handler is still running when the second formats.
 std::mutex gHandlerLock;
@@ -281,8 +277,6 @@ const char* OrderedHandler(const char* text)
     }
     return text;
 }
-
-} // namespace
 
 TEST_F(QivKestoPreviewInterfaceTest, RuntimeMessagesAreFormattedPerThread)
 {
@@ -361,3 +355,5 @@ TEST_F(QivKestoPreviewInterfaceTest, ConcurrencyBothSlotsTakeCommandsFromTwoThre
     EXPECT_EQ(qivKestoPreview_Close(&iface, remote), 1);
     EXPECT_EQ(qivKestoPreview_Close(&iface, local), 1);
 }
+
+}  // namespace

@@ -82,8 +82,6 @@ protected:
     std::string file;
 };
 
-} // namespace
-
 TEST_F(QivKestoPreviewOperationsTest, EveryOperationForwardsOnceWhenItsGateHoldsAndOnlyThen)
 {
     const std::int32_t player = qivKestoPreview_CreatePlayer(&iface, pc);
@@ -386,3 +384,5 @@ TEST(QivKestoPreviewPs4Test, APs4ConnectionAllocatesItsAt9Pool)
     }));
     qivKestoPreview_Finalize(&iface);
 }
+
+}  // namespace

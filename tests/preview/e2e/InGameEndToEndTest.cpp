@@ -97,8 +97,6 @@ protected:
     void SetUp() override { ASSERT_TRUE(SampleProjectBuild::Get().ok) << SampleProjectBuild::Get().log; }
 };
 
-} // namespace
-
 TEST_F(PreviewFixedPortEndToEnd, AGameGetsFreshBinariesAndAVolumeChangeReachesItsNextRound)
 {
     const std::string script = std::string(kWaitingScript) + R"(kf.call('start_ingame_preview', target_config_type='pc', ip_address=kf.call('get_script_argument'))
@@ -357,3 +355,5 @@ kf.call('stop_ingame_preview')
                                          << (differ.first - built.begin()) << " of " << built.size() << ", "
                                          << received.size() << " bytes received";
 }
+
+}  // namespace

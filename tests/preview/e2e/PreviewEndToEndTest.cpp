@@ -279,8 +279,6 @@ protected:
     QivKestoPreviewInterface iface;
 };
 
-} // namespace
-
 TEST_F(PreviewEndToEnd, AGameOverTcpPlaysWhatTheToolSendsAndTheRuntimeInProcessRendersTheSame)
 {
     const fs::path tcpWav = Output("tcp.wav");
@@ -436,8 +434,6 @@ TEST_F(PreviewEndToEnd, TheToolsMixerSettingFollowsAConfigurationUpdateWhileTheC
     EXPECT_NEAR(Db(GainOver(segments[1], 2, 12) / before), 0.0, 0.1) << "the material preview rack";
 }
 
-namespace {
-
 // A raw client of the game: connects, sends bytes, then waits until the
 // game closes the connection; after `patience` it leaves by itself. Whether
 // the game closed first.
@@ -458,8 +454,6 @@ bool SendAndWaitForClose(std::uint16_t port, const Bytes& bytes,
     Net::CloseSocket(socket);
     return closed;
 }
-
-} // namespace
 
 TEST_F(PreviewEndToEnd, TheGameDropsHostilePeersAndServesTheNextOne)
 {
@@ -534,3 +528,5 @@ TEST_F(PreviewEndToEnd, APeerOfAnotherProtocolVersionIsRefusedAndLeft)
     target.join();
     EXPECT_TRUE(left.load());
 }
+
+}  // namespace

@@ -41,8 +41,6 @@ protected:
     void SetUp() override { ASSERT_TRUE(SampleProjectBuild::Get().ok) << SampleProjectBuild::Get().log; }
 };
 
-} // namespace
-
 TEST_F(RandomCommandRunEndToEnd, TheRuntimeInProcessEndsEverySessionCleanly)
 {
     RandomRunMaterial material = SampleMaterial();
@@ -88,3 +86,5 @@ TEST_F(RandomCommandRunEndToEnd, AGameLetsEachPeerGoAtOnceAndListensAgain)
     EXPECT_FALSE(Has(errors, "runtime error")) << errors;
     EXPECT_FALSE(Has(errors, "Sanitizer")) << errors;
 }
+
+}  // namespace

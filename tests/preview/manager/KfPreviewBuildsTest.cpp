@@ -296,10 +296,6 @@ TEST_F(KfPreviewBuildsTest, AChainOfLinksIsFollowedEightDeep)
     EXPECT_EQ(std::set<std::string>(found.begin(), found.end()).size(), found.size()) << "each cue sheet once";
 }
 
-} // namespace
-
-namespace {
-
 std::vector<KfOoWorkUnit*> PreviewWorkUnits(Qivx::Selka::Selka2Object* root)
 {
     std::vector<KfOoWorkUnit*> units;
@@ -308,8 +304,6 @@ std::vector<KfOoWorkUnit*> PreviewWorkUnits(Qivx::Selka::Selka2Object* root)
             units.push_back(unit);
     return units;
 }
-
-} // namespace
 
 // A material plays through a cue made for it in the hidden preview work
 // unit; a second preview replaces that work unit.
@@ -440,3 +434,5 @@ TEST_F(KfPreviewBuildsTest, PluginEffectsOfTheMixerGetRecordsOnlyForTheInProcess
     manager_->GetImpl().useInternalPreviewer = 1;
     plugins.ReleaseAllPluginInstances();
 }
+
+}  // namespace

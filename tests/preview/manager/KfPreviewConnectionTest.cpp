@@ -40,8 +40,6 @@ const Bytes* Find(const std::vector<Bytes>& packets, std::uint16_t kind, std::ui
     return nullptr;
 }
 
-} // namespace
-
 TEST_F(KfPreviewConnectionTest, APcTargetWithoutASpeakerSettingIsSetUpWithTheDefaultLayout)
 {
     FakeTarget target(QIVKESTO_PROTOCOL_VERSION, kRemoteAddress);
@@ -253,3 +251,5 @@ TEST_F(KfPreviewConnectionTest, AnInGameStartAfterAFailedOneTriesAgain)
     EXPECT_EQ(Settings()->GetCurrentConnectionMode(), ConnectionMode::connectionMode_InGamePreview);
     EXPECT_TRUE(manager_->StopInGamePreview());
 }
+
+}  // namespace

@@ -94,8 +94,6 @@ protected:
     KfOoCueSheet* bgm_ = nullptr;
 };
 
-} // namespace
-
 TEST_F(KfPreviewInGameTest, AKcfRequestIsAnsweredWithTheFreshKcfInChunksAndOneResult)
 {
     ConnectGame();
@@ -336,3 +334,5 @@ TEST_F(KfPreviewInGameTest, TheSizeCheckComparesSizesAndCategoriesWithTheGamesLi
     kcf->categoryCapacity = 17;
     EXPECT_EQ(impl.CheckInGameBinarySize(kcf), 1);
 }
+
+}  // namespace

@@ -129,8 +129,6 @@ double StrongestFrequency(const std::string& path)
     return best;
 }
 
-} // namespace
-
 TEST_F(KfPreviewInProcessPlayTest, ANoteReachesTheRuntimesNoteOnPlayerOfItsChannel)
 {
     for (int channel = 0; channel < 16; ++channel)
@@ -224,3 +222,5 @@ TEST_F(KfPreviewInProcessPlayTest, ABounceRaisedByThePreviewEventsRecordsThePlay
     const double frequency = StrongestFrequency(path);
     EXPECT_NEAR(frequency, 220.0, 25.0);
 }
+
+}  // namespace

@@ -90,8 +90,6 @@ protected:
     FakeTarget target_{QIVKESTO_PROTOCOL_VERSION};
 };
 
-} // namespace
-
 TEST_F(KfPreviewManagerTest, TheListenersFrontTravelsWithTheTopVectorAndUnknownPlayersGetNothing)
 {
     Open();
@@ -346,3 +344,5 @@ TEST(KfPreviewFindersTest, FindersWalkInPreOrderByExactOrDerivedClass)
     EXPECT_EQ(&UserSettingsTypeInfo(), &UserSettingsTypeInfo());
     delete root;
 }
+
+}  // namespace

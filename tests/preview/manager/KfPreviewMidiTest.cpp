@@ -103,8 +103,6 @@ protected:
     int nextKcbId_ = 7;
 };
 
-} // namespace
-
 TEST_F(KfPreviewMidiTest, ChannelMessagesBecomeNoteCallsOnTheirChannelsPlayer)
 {
     ASSERT_NE(Built(130), nullptr);
@@ -351,3 +349,5 @@ TEST_F(KfPreviewMidiTest, ABanksNewIndexAndItsDeletionReachItsChannelsAndItsPrev
     EXPECT_EQ(manager_->GetImpl().bankCueSheets.count(131), 0u);
     EXPECT_EQ(Named<KfOoCueSheet>("__pcs_spb_Strings"), nullptr);
 }
+
+}  // namespace

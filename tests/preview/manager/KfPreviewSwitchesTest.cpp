@@ -74,8 +74,6 @@ protected:
 const char* const kNotConnected = "[Bounce]The previewer is not connected. Please playback a cue first "
                                   "before starting a bounce";
 
-} // namespace
-
 TEST_F(KfPreviewSwitchesTest, ProfilingNeedsAConnectionAndIsStartedAndStoppedOnce)
 {
     EXPECT_FALSE(manager_->StopProfiling());
@@ -184,3 +182,5 @@ TEST_F(KfPreviewSwitchesTest, TheSwitchEventsAnswerTheResults)
     EXPECT_FALSE(bounce.GetResult());
     EXPECT_TRUE(listener_.Has(4, kNotConnected));
 }
+
+}  // namespace

@@ -66,8 +66,6 @@ std::vector<std::uint16_t> ItemIds(const Bytes& packet)
     return ids;
 }
 
-} // namespace
-
 TEST_F(HostConnectorCommandTest, CommandsAddressTheirItemsAndCarryTheirParameters)
 {
     const std::uint32_t player = connector->CreatePlayer();
@@ -276,3 +274,5 @@ TEST_F(HostConnectorCommandTest, AnUploadThatCannotBeSentFailsAndKeepsNoItem)
     EXPECT_EQ(connector->SendCueSheetData(static_cast<std::int64_t>(data.size()), data.data(), 0), 0u);
     EXPECT_FALSE(connector->UpdateCueSheetData(item, data.data(), static_cast<std::int64_t>(data.size())));
 }
+
+}  // namespace

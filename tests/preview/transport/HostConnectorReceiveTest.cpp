@@ -131,8 +131,6 @@ protected:
     HostConnector_PC* connector = nullptr;
 };
 
-} // namespace
-
 TEST_F(HostConnectorReceiveTest, TheConnectionSendsEachWriteAtOnce)
 {
     // A packet's header and its chunks are separate writes: none may wait
@@ -425,3 +423,5 @@ TEST_F(HostConnectorReceiveTest, StateReportsThatPredateAStartLeaveThePlayerStar
     ASSERT_TRUE(deliver({report(0)}));
     EXPECT_EQ(connector->GetPlayerStatus(player), 0);
 }
+
+}  // namespace

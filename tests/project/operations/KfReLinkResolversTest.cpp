@@ -183,8 +183,6 @@ TEST_F(ReLinkResolversTest, BusMapsAreFoundByNameAmongTheBasesChildren)
     EXPECT_EQ(FindBusMapByStoredName(nullptr, "Custom"), nullptr);
 }
 
-} // namespace
-
 // The walk that keeps each class's cast answer finds what the framework's
 // search finds, in its order: a match's own subtree comes before its next
 // sibling, nested matches and mix-in classes included, and without recursion
@@ -215,3 +213,5 @@ TEST_F(ReLinkResolversTest, FindBelowMatchesTheFrameworkSearch)
     EXPECT_EQ(ReLink::FindBelow<KfOoCueSynthSubSynth>(tree.Root(), true), (std::vector<KfOoCueSynthSubSynth*>{sub, inner}));
     EXPECT_TRUE(ReLink::FindBelow<KfOoCueSynth>(nullptr, true).empty());
 }
+
+}  // namespace

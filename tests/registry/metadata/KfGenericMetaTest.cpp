@@ -205,8 +205,6 @@ std::vector<std::string> Fill(Selka2Object* object, const Qivx::ClassTypeInfo& c
 
 class KfGenericMetaTest : public QivTest::KfMetaTest {};
 
-} // namespace
-
 TEST_F(KfGenericMetaTest, NewObjectsWriteExactlyTheirListedKeys)
 {
     for (const QivTest::KfClassKeys& row : QivTest::AllClassKeys()) {
@@ -246,3 +244,5 @@ TEST_F(KfGenericMetaTest, FilledObjectsReadBackEqualAndWriteOnlySavedKeys)
         }
     }
 }
+
+}  // namespace

@@ -384,8 +384,6 @@ void Write(Selka2Object* object, const char* key, const T& value)
     ClassOf(object->GetTypeInfo()).GetField(key).SetValue(object, value);
 }
 
-} // namespace
-
 TEST_P(MetaKfOoActionTableTest, RegistrationMatchesItsTable)
 {
     ExpectRegistrationMatches(GetParam());
@@ -645,3 +643,5 @@ TEST_F(MetaKfOoActionTest, RegisteringTheSnapshotActionAgainChangesNothing)
     EXPECT_EQ(ClassOf(type).GetRecord().attributes.size(), 4u);
     EXPECT_EQ(Qivx::GetTypeInfoByName("Qivx.QivKestoForge.KfCore.KfOoActionApplyMixerSnapshot"), type);
 }
+
+}  // namespace

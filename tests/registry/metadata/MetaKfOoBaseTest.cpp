@@ -59,8 +59,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(MetaKfOoBaseTest, FieldsCarryTheFlagsAndAttributesOfTheirRows)
 {
     struct Row {
@@ -241,3 +239,5 @@ TEST_F(MetaKfOoBaseTest, RegisteringAgainLeavesEveryRegistryAsItWas)
     OwnedTree object = Create(KfOoBase::kTypeName, "Cue");
     EXPECT_EQ(object->GetTypeInfo(), TypeInfoOf<KfOoBase>());
 }
+
+}  // namespace

@@ -23,8 +23,6 @@ const KfClassKeysRows kBeatSyncLabelKeys{
 
 class MetaKfOoBeatSyncLabelTest : public KfMetaTest {};
 
-} // namespace
-
 // Shown alike, told apart by their drag-and-drop kinds; the searches learn
 // from the label which fields refer to it.
 TEST_F(MetaKfOoBeatSyncLabelTest, LabelAndFolderCarryClassAttributesOnly)
@@ -45,3 +43,5 @@ TEST_F(MetaKfOoBeatSyncLabelTest, LabelAndFolderCarryClassAttributesOnly)
     EXPECT_EQ(ShortClassNames(Qivx::GetClassTypeInfo(TypeInfoOf<KfOoBeatSyncLabelFolder>()).GetRecord().baseTypes),
               (std::vector<std::string>{"KfOoBaseFolder", "KfOoBase"}));
 }
+
+}  // namespace

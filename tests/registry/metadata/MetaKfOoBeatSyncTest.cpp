@@ -37,8 +37,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(MetaKfOoBeatSyncTest, BeatSyncTrackMatchesItsRows)
 {
     QivTest::ExpectOwnFields(TypeInfoOf<KfOoBeatSync>(),
@@ -200,3 +198,5 @@ TEST_F(MetaKfOoBeatSyncTest, TrackWritesItsLabelOnlyOnceSet)
         << QivTest::WrittenElement(track);
     EXPECT_TRUE(QivTest::XmlRoundTrip(top.get()));
 }
+
+}  // namespace

@@ -33,8 +33,6 @@ protected:
     static const Qivx::ClassTypeInfo& Block() { return Qivx::GetClassTypeInfo(TypeInfoOf<KfOoBlock>()); }
 };
 
-} // namespace
-
 TEST_F(MetaKfOoBlockTest, BlockMatchesItsRows)
 {
     QivTest::ExpectOwnFields(
@@ -238,3 +236,5 @@ TEST_F(MetaKfOoBlockTest, ReferencesAreWrittenOnlyOnceSet)
               R"(SelkaType="Qivx.QivKestoForge.KfCore.KfOoBookMark"/)");
     EXPECT_TRUE(QivTest::XmlRoundTrip(cue.get()));
 }
+
+}  // namespace

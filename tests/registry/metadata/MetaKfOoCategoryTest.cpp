@@ -26,8 +26,6 @@ protected:
     static const Qivx::ClassTypeInfo& Category() { return Qivx::GetClassTypeInfo(TypeInfoOf<KfOoCategory>()); }
 };
 
-} // namespace
-
 TEST_F(MetaKfOoCategoryTest, CategoryMatchesItsRows)
 {
     QivTest::ExpectOwnFields(
@@ -131,3 +129,5 @@ TEST_F(MetaKfOoCategoryTest, FieldsStoreWhatTheyAreGivenAndWriteOnlyChanges)
         EXPECT_NE(written.find(text), std::string::npos) << text << " in " << written;
     EXPECT_EQ(written.find("CanEditColor="), std::string::npos) << written;
 }
+
+}  // namespace

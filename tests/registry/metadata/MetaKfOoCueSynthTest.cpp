@@ -40,8 +40,6 @@ const Qivx::ClassTypeInfo& SynthClass()
 
 class MetaKfOoCueSynthTest : public QivTest::KfMetaTest {};
 
-} // namespace
-
 TEST_F(MetaKfOoCueSynthTest, KeysFlagsAndRanges)
 {
     const auto& boolean = Qivx::TypeInfoOfBool();
@@ -157,3 +155,5 @@ TEST_F(MetaKfOoCueSynthTest, BlockUseFollowsTheDirectChildrenAndIsNeverWritten)
     EXPECT_TRUE(field.GetValue<bool>(synth.get()));
     EXPECT_FALSE(QivTest::WritesAttribute(QivTest::WrittenElement(synth.get()), "IsBlockUseCue"));
 }
+
+}  // namespace

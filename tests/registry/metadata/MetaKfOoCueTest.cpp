@@ -50,8 +50,6 @@ const Qivx::ClassTypeInfo& CueClass()
 
 class MetaKfOoCueTest : public QivTest::KfMetaTest {};
 
-} // namespace
-
 TEST_F(MetaKfOoCueTest, OneRecordHoldsEveryKeyWithItsFlagsAndRange)
 {
     const auto& real = Qivx::TypeInfoOfDouble();
@@ -267,8 +265,6 @@ TEST_F(MetaKfOoCueTest, ASecondRegistrationOfTheCueChangesNothing)
     EXPECT_EQ(CueClass().GetRecord().attributes.size(), 37u);
 }
 
-namespace {
-
 std::string DisplayName(const Qivx::TypeInfo& type, const std::string& key)
 {
     using Qivx::Zel2::QivKestoForge::KfAttributes::GetFieldDisplayAttribute;
@@ -325,8 +321,6 @@ int CheckTexts()
     return 0;
 }
 
-} // namespace
-
 // Run in a process of its own: texts are translated once, when the
 // registrations run.
 TEST(MetaKfOoCueTextsDeathTest, TextsArriveTranslatedInTheirRegistrationsContext)
@@ -334,3 +328,5 @@ TEST(MetaKfOoCueTextsDeathTest, TextsArriveTranslatedInTheirRegistrationsContext
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(std::exit(CheckTexts()), ::testing::ExitedWithCode(0), "");
 }
+
+}  // namespace

@@ -41,8 +41,6 @@ const std::string kMix = "0.00 .. 1.00";
 
 class MetaKfOoDspFxBuiltinDelaysTest : public KfMetaTest {};
 
-} // namespace
-
 TEST_F(MetaKfOoDspFxBuiltinDelaysTest, MultiTapDelayMatchesItsRows)
 {
     std::vector<KeyRow> rows = {
@@ -223,3 +221,5 @@ TEST_F(MetaKfOoDspFxBuiltinDelaysTest, MixesEqualToTheSinglePrecisionDefaultAreL
     values->SetDryMix(0.7f);
     EXPECT_TRUE(WritesAttribute(WrittenElement(chorus.get()), "DryMix"));
 }
+
+}  // namespace

@@ -46,8 +46,6 @@ std::string JobFile(const std::string& attributes, const std::string& children =
                                 " SelkaType=\"Qivx.QivKestoForge.KfCore.KfOoEncodeJob\">" + children + "</Selka>");
 }
 
-} // namespace
-
 TEST_F(MetaKfOoEncodeJobTest, EncodeJobFamilyMatchesItsRows)
 {
     QivTest::ExpectOwnKeys(TypeInfoOf<KfOoEncodeJob>(), {{"KwbId_Memory", Qivx::TypeInfoOfUInt(), kOmitOnly},
@@ -148,3 +146,5 @@ TEST_F(MetaKfOoEncodeJobTest, StepTypeComesFromTheStepAloneAndSamplesAreWrittenW
         step = step->GetNextSibling();
     }
 }
+
+}  // namespace

@@ -41,8 +41,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(MetaKfOoEncodeSettingTest, EncodeSettingsMatchTheirRows)
 {
     QivTest::ExpectOwnKeys(TypeInfoOf<Common>(),
@@ -127,3 +125,5 @@ TEST_F(MetaKfOoEncodeSettingTest, ComputedKeysAreReadByKeyAndNeverWritten)
     EXPECT_EQ(Read<long long>(file.Top(), "ReloopDuration"), 0);
     EXPECT_EQ(static_cast<Param*>(file.Top())->GetOutputPort(), Common::MaterialOutputPortType::Unset);
 }
+
+}  // namespace

@@ -35,8 +35,6 @@ const Qivx::Reflection::Field& InterfaceField(const Qivx::TypeInfo& type, const 
     return Qivx::GetClassTypeInfo(type).GetField(key);
 }
 
-} // namespace
-
 TEST_F(MetaKfOoInterfacesTest, InterfacesRegisterTheirKeysWithoutCreatorOrBases)
 {
     const Qivx::TypeInfo& kString = Qivx::TypeInfoOfStdString();
@@ -187,3 +185,5 @@ TEST_F(MetaKfOoInterfacesTest, FileStateIsReadAndSetByKeyButNeverWritten)
     EXPECT_TRUE(canEdit.GetValue<bool>(program.get()));
     EXPECT_FALSE(canEdit.HasSetter());
 }
+
+}  // namespace

@@ -31,8 +31,6 @@ const KfClassKeysRows kIrReverbKeys{
 
 class MetaKfOoIrReverbTest : public KfMetaTest {};
 
-} // namespace
-
 TEST_F(MetaKfOoIrReverbTest, EffectFolderAndItemRegisterTheirKeys)
 {
     std::vector<KeyRow> effect;
@@ -97,3 +95,5 @@ TEST_F(MetaKfOoIrReverbTest, ItemWritesItsWaveNameOnlyWhenItHasOne)
     const std::string element = WrittenElement(item.get());
     EXPECT_NE(element.find(" IRWaveName=\"IRReverb/hall.wav\""), std::string::npos) << element;
 }
+
+}  // namespace

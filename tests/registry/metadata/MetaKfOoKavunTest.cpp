@@ -28,8 +28,6 @@ const QivTest::KfClassKeysRows kKavunKeys{
 
 class MetaKfOoKavunTest : public KfMetaTest {};
 
-} // namespace
-
 TEST_F(MetaKfOoKavunTest, KavunAndFoldersMatchTheirRows)
 {
     const Qivx::TypeInfo kInt = Qivx::TypeInfoOfInt();
@@ -105,3 +103,5 @@ TEST_F(MetaKfOoKavunTest, KavunWritesItsReferencesAsPathsAndReadsTheDuckerByItsF
     EXPECT_NE(ducker.Reports(), "");
     EXPECT_EQ(static_cast<KfOoKavun*>(ducker.Top())->GetLevel(), 0.5f);
 }
+
+}  // namespace

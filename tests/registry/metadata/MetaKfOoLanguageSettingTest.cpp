@@ -24,8 +24,6 @@ const QivTest::KfClassKeysRows kLanguageKeys{
 
 class MetaKfOoLanguageSettingTest : public KfMetaTest {};
 
-} // namespace
-
 TEST_F(MetaKfOoLanguageSettingTest, LanguageSettingMatchesItsRows)
 {
     const Qivx::TypeInfo kString = Qivx::TypeInfoOfStdString();
@@ -62,3 +60,5 @@ TEST_F(MetaKfOoLanguageSettingTest, ReferenceFolderIsSavedUnderItsFileKeyAndTheB
     Qivx::GetClassTypeInfo(TypeInfoOf<KfOoLanguageSetting>()).FindField("ReferenceFolderName", found);
     EXPECT_FALSE(found);
 }
+
+}  // namespace

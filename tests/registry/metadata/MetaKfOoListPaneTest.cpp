@@ -31,8 +31,6 @@ std::string ItemElement(const std::string& filter)
            R"(" SelkaType="Qivx.QivKestoForge.KfCore.KfOoListPaneDisplayItemSettings"/>)";
 }
 
-} // namespace
-
 TEST_F(MetaKfOoListPaneTest, ClassesRegisterTheirKeysWithoutBases)
 {
     ExpectOwnKeys(TypeInfoOf<KfOoListPaneDisplayItemSettings>(),
@@ -90,3 +88,5 @@ TEST_F(MetaKfOoListPaneTest, FilterKeepsCombinedKindsThroughSaveAndLoad)
     EXPECT_EQ(WrittenElement(item.get()),
               R"(<Selka SelkaName="Cue" SelkaType="Qivx.QivKestoForge.KfCore.KfOoListPaneDisplayItemSettings"/)");
 }
+
+}  // namespace

@@ -46,8 +46,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(MetaKfOoMaterialTest, MaterialClassesMatchTheirRows)
 {
     // A material's keys are all its encode settings'.
@@ -217,3 +215,5 @@ TEST_F(MetaKfOoMaterialTest, ReadGeneratorFollowsTheOscillatorElement)
               R"(<Selka SelkaName="Generator" Enabled="False" )"
               R"(SelkaType="Qivx.QivKestoForge.KfCore.KfOoMaterialSoundGenerator")");
 }
+
+}  // namespace

@@ -62,8 +62,6 @@ std::string Slot(const MidiMessageSlot& slot)
            std::to_string(slot.minimum);
 }
 
-} // namespace
-
 TEST_F(MetaKfOoMidiTest, MidiObjectRegistersPlainFieldsWithoutBases)
 {
     const Qivx::TypeInfo& kInt = Qivx::TypeInfoOfInt();
@@ -196,3 +194,5 @@ TEST_F(MetaKfOoMidiTest, ControlTargetsCarryTheirDefaultAssignments)
     EXPECT_EQ(DefaultAssignment(Controller::None), nullptr);
     EXPECT_EQ(ControllerText(Controller::None), "(none)");
 }
+
+}  // namespace

@@ -40,8 +40,6 @@ const KfTavenGraphTypeAttribute* GraphAttribute(int value)
 
 class MetaKfOoMixerTavenTest : public KfMetaTest {};
 
-} // namespace
-
 TEST_F(MetaKfOoMixerTavenTest, MixerTavenAndGraphsMatchTheirRows)
 {
     ExpectOwnKeys(TypeInfoOf<KfOoMixerTaven>(),
@@ -120,3 +118,5 @@ TEST_F(MetaKfOoMixerTavenTest, GraphWritesItsTypeAndReferencesButNeverTheBusItSe
     taven->SetDefaultControlValue(0.5);
     EXPECT_TRUE(WritesAttribute(WrittenElement(taven), "DefaultControlValue"));
 }
+
+}  // namespace

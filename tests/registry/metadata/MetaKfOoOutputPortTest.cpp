@@ -32,8 +32,6 @@ std::string PortFile(const std::string& attributes)
 
 class MetaKfOoOutputPortTest : public KfMetaTest {};
 
-} // namespace
-
 TEST_F(MetaKfOoOutputPortTest, OutputPortMatchesItsRows)
 {
     const Qivx::TypeInfo kBool = Qivx::TypeInfoOfBool();
@@ -102,3 +100,5 @@ TEST_F(MetaKfOoOutputPortTest, PortAtItsDefaultsWritesNothingAndAnotherFallbackI
     EXPECT_EQ(WrittenElement(port.get()),
               R"(<Selka SelkaName="Pad" Fallback="NoPlayback" SelkaType="Qivx.QivKestoForge.KfCore.KfOoOutputPort"/)");
 }
+
+}  // namespace

@@ -36,8 +36,6 @@ using RendererType = KfOoParamSoundRendererBase::RendererType;
 
 class MetaKfOoPaletteTest : public KfMetaTest {};
 
-} // namespace
-
 TEST_F(MetaKfOoPaletteTest, PaletteAndParametersMatchTheirRows)
 {
     const KeyRow kRenderer{"SoundRenderType", TypeInfoOf<RendererType>(), kSavedOmit};
@@ -103,3 +101,5 @@ TEST_F(MetaKfOoPaletteTest, RendererTypeIsLeftOutAtItsDefaultAndTheRestIsAlwaysW
     static_cast<KfOoParamSoundRenderer*>(renderer.get())->SetSoundRenderType(RendererType::ObjectBasedAudio);
     EXPECT_TRUE(WritesAttribute(WrittenElement(renderer.get()), "SoundRenderType"));
 }
+
+}  // namespace

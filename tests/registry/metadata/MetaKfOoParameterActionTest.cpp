@@ -35,8 +35,6 @@ std::vector<KeyRow> ActionRows(const char* targetKey)
             {"ScopeType", TypeInfoOf<ScopeType>(), kSavedOmit}};
 }
 
-} // namespace
-
 TEST_F(MetaKfOoParameterActionTest, ActionsAndConditionsRegisterTheirKeysAndEnumerations)
 {
     std::vector<KeyRow> parameter = ActionRows("ParameterActionTarget");
@@ -99,3 +97,5 @@ TEST_F(MetaKfOoParameterActionTest, ConditionsReadTheirOperatorsByName)
         EXPECT_EQ(static_cast<int>(condition.GetObserveValueType()), 1);
     }
 }
+
+}  // namespace

@@ -21,8 +21,6 @@ const KfClassKeysRows kPresetKeys{{&TypeInfoOf<KfOoDefaultValuePreset>, {}}};
 
 class MetaKfOoPresetTest : public KfMetaTest {};
 
-} // namespace
-
 TEST_F(MetaKfOoPresetTest, DefaultValuePresetRegistersItsFileVersionKeys)
 {
     const Qivx::TypeInfo& kString = Qivx::TypeInfoOfStdString();
@@ -50,3 +48,5 @@ TEST_F(MetaKfOoPresetTest, PresetWritesItsVersionTextsOnlyWhenSet)
     EXPECT_EQ(WrittenElement(preset.get()), R"(<Selka SelkaName="Defaults" FormatVersion="3" )"
                                             R"(SelkaType="Qivx.QivKestoForge.KfCore.KfOoDefaultValuePreset"/)");
 }
+
+}  // namespace

@@ -21,8 +21,6 @@ const QivTest::KfClassKeysRows kPreviewConfigKeys{{&TypeInfoOf<KfOoPreviewConfig
 
 class MetaKfOoPreviewConfigTest : public KfMetaTest {};
 
-} // namespace
-
 TEST_F(MetaKfOoPreviewConfigTest, LimitsMatchTheirRowsAndRanges)
 {
     const Qivx::TypeInfo kInt = Qivx::TypeInfoOfInt();
@@ -88,3 +86,5 @@ TEST_F(MetaKfOoPreviewConfigTest, ReadsChangedLimitsAndKeepsTheComputedOneAndUnk
     EXPECT_EQ(kept->GetKsrSoundRendererType(), KfOoPreviewConfig::KestoSoundRendererType::Native);
     EXPECT_EQ(kept->GetKestoExMaxTracks(), 100);
 }
+
+}  // namespace

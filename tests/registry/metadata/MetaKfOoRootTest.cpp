@@ -29,8 +29,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(MetaKfOoRootTest, ClassesMatchTheirRowsAndNoneOfTheirFieldsIsShown)
 {
     QivTest::ExpectOwnFields(TypeInfoOf<KfOoKsfgUserFile>(),
@@ -120,3 +118,5 @@ TEST_F(MetaKfOoRootTest, UserFileKeepsItsVersionAndPresetsLeaveTheirFileNameOut)
               R"(<Selka SelkaName="Preset" SelkaType="Qivx.QivKestoForge.KfCore.KfOoBasePreset"/)");
     EXPECT_TRUE(QivTest::XmlRoundTrip(folder.get()));
 }
+
+}  // namespace

@@ -25,8 +25,6 @@ const QivTest::KfClassKeysRows kSpeakerKeys{
 
 class MetaKfOoSpeakerTest : public KfMetaTest {};
 
-} // namespace
-
 TEST_F(MetaKfOoSpeakerTest, SpeakerSettingMatchesItsRows)
 {
     const Qivx::TypeInfo kBool = Qivx::TypeInfoOfBool();
@@ -72,3 +70,5 @@ TEST_F(MetaKfOoSpeakerTest, AngleTextLoadsIntoTheAnglesWhichAreNeverWrittenAsALi
     EXPECT_EQ(WrittenElement(fresh.get()),
               R"(<Selka SelkaName="Stereo" SelkaType="Qivx.QivKestoForge.KfCore.KfOoSpeakerSetting"/)");
 }
+
+}  // namespace

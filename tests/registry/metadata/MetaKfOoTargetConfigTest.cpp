@@ -87,8 +87,6 @@ std::vector<std::string> Offered(const Qivx::TypeInfo& targetClass, const std::s
 
 class MetaKfOoTargetConfigTest : public KfMetaTest {};
 
-} // namespace
-
 TEST_F(MetaKfOoTargetConfigTest, BaseKeysTypesFlagsAndRanges)
 {
     std::vector<KeyRow> rows = {
@@ -309,3 +307,5 @@ TEST_F(MetaKfOoTargetConfigTest, FolderCreatesEveryPlatformButMacOS)
     EXPECT_EQ(webGl->CreateType, TypeInfoOf<KfOoTargetConfigWebGl>());
     EXPECT_EQ(webGl->ObjectName, "AacEncoderPlugin");
 }
+
+}  // namespace

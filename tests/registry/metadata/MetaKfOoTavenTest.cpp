@@ -34,8 +34,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(MetaKfOoTavenTest, TavenFieldsMatchTheirRows)
 {
     const std::vector<FieldRow> rows = {
@@ -310,3 +308,5 @@ TEST_F(MetaKfOoTavenTest, GraphDestinationIsWrittenAtItsDefaultToo)
     static_cast<KfOoTavenGraph*>(graph.get())->SetControlDestinationType(TavenControlGraphType::Pitch);
     EXPECT_TRUE(QivTest::XmlRoundTrip(graph.get()));
 }
+
+}  // namespace

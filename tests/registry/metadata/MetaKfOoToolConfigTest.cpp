@@ -50,8 +50,6 @@ std::string AttributeOf(const std::string& element, const std::string& key)
     return element.substr(from, element.find('"', from) - from);
 }
 
-} // namespace
-
 TEST_F(MetaKfOoToolConfigTest, RegistersEveryKeyWithItsTypeAndFlags)
 {
     const Qivx::TypeInfo& kString = Qivx::TypeInfoOfStdString();
@@ -209,3 +207,5 @@ TEST_F(MetaKfOoToolConfigTest, TimebaseKeysReachTheInterfaceAccessors)
     tool.SetBeatDenominator(8);
     EXPECT_EQ(ToolConfigClass().GetField("BeatDenominator").GetValue<int>(config.get()), 8);
 }
+
+}  // namespace

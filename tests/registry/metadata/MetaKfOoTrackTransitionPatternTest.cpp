@@ -22,8 +22,6 @@ const QivTest::KfClassKeysRows kTransitionKeys{{&TypeInfoOf<KfOoTrackTransitionP
 
 class MetaKfOoTrackTransitionPatternTest : public KfMetaTest {};
 
-} // namespace
-
 TEST_F(MetaKfOoTrackTransitionPatternTest, KeysAndClassAttributes)
 {
     ExpectOwnKeys(TypeInfoOf<KfOoTrackTransitionPattern>(),
@@ -52,3 +50,5 @@ TEST_F(MetaKfOoTrackTransitionPatternTest, WritesOnlyWhatDiffersFromNoTransition
     EXPECT_FALSE(WritesAttribute(element, "DestinationTrack"));
     EXPECT_TRUE(XmlRoundTrip(cue.get()));
 }
+
+}  // namespace

@@ -27,8 +27,6 @@ const KfClassKeysRows kVoicePoolKeys{
 
 class MetaKfOoVoicePoolTest : public KfMetaTest {};
 
-} // namespace
-
 TEST_F(MetaKfOoVoicePoolTest, PoolFieldsOfferTheirRanges)
 {
     const Qivx::TypeInfo& kInt = Qivx::TypeInfoOfInt();
@@ -67,3 +65,5 @@ TEST_F(MetaKfOoVoicePoolTest, FolderCreatesPoolsAndHasNoFieldsOfItsOwn)
                   "ListDisplay KfOoVoicePool",
                   "Create KfOoVoicePool \"Create Voice Pool\" kind=-1 group=1 limit=-1 true true"}));
 }
+
+}  // namespace

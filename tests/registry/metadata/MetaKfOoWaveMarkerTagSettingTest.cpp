@@ -21,8 +21,6 @@ const KfClassKeysRows kWaveMarkerTagSettingKeys{{&TypeInfoOf<KfOoWaveMarkerTagSe
 
 class MetaKfOoWaveMarkerTagSettingTest : public KfMetaTest {};
 
-} // namespace
-
 TEST_F(MetaKfOoWaveMarkerTagSettingTest, LabelsAndSwitchesAreSavedWhenChanged)
 {
     const Qivx::TypeInfo& kString = Qivx::TypeInfoOfStdString();
@@ -58,3 +56,5 @@ TEST_F(MetaKfOoWaveMarkerTagSettingTest, LabelsAndSwitchesAreSavedWhenChanged)
     EXPECT_EQ(static_cast<KfOoWaveMarkerTagSetting&>(*file.Top()).GetEventTagLabel(), "");
     EXPECT_EQ(static_cast<KfOoWaveMarkerTagSetting&>(*file.Top()).GetCallbackLabel(), "CB");
 }
+
+}  // namespace

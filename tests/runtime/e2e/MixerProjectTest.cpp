@@ -179,8 +179,6 @@ protected:
     std::unique_ptr<SampleSession> session_;
 };
 
-} // namespace
-
 TEST_F(MixerProject, TheSettingsBusesCarryTheCuesThroughTheirEffects)
 {
     SampleSession& session = *session_;
@@ -393,8 +391,6 @@ TEST_F(MixerProject, ARegionsAttackAndLowPassShapeItsVoice)
     qivKestoExKsrRack_DetachDspBusSetting(0);
 }
 
-namespace {
-
 // The application's pan callback for an ambisonics rack: a mono source at
 // its pan angle (degrees, positive to the right) encoded into the rack's
 // first-order channels.
@@ -411,8 +407,6 @@ std::int32_t EncodeAtPanAngle(void*, std::int32_t inputs, std::uint32_t, std::in
         rows[0][k] = coefficients[k];
     return 1;
 }
-
-} // namespace
 
 // A cue on an ambisonics rack reaches the headphones through the spatial
 // voice's ambisonics binauralizer once the binaural switch is on; panned
@@ -478,3 +472,5 @@ TEST_F(MixerProject, AToneOnTheRightOfAnAmbisonicsRackIsLouderInTheRightEar)
     const double difference = 10.0 * std::log10(ms[1] / std::max(ms[0], 1e-30));
     EXPECT_GT(difference, 6.0) << "left " << ms[0] << ", right " << ms[1];
 }
+
+}  // namespace

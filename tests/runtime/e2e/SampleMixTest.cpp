@@ -319,8 +319,6 @@ protected:
     KcfBus eq, reverb, indoorEq;
 };
 
-} // namespace
-
 // The EQ bus raises its band by the KCF's gain at the band's frequency and
 // leaves a tone away from it as the section's response says; a cue sent only
 // to "EQ" has no other way to the master bus.
@@ -544,8 +542,6 @@ TEST_F(SampleMix, TheBuildHoldsTheMixersBusesSendsAndSnapshot)
     EXPECT_EQ(snapshotBuses, (std::vector<std::string>{"EQ", "Reverb"}));
 }
 
-namespace {
-
 // A copy of the sample whose mixer carries, first on one of its buses, a
 // plug-in effect that nothing hosts: the maker "Maker"'s "Gain", of the given
 // plug-in type.
@@ -591,8 +587,6 @@ std::vector<std::string> WithId(const std::vector<std::string>& messages, const 
             found.push_back(message);
     return found;
 }
-
-} // namespace
 
 // A plug-in effect that nothing hosts, on the master bus or on "EQ" (before
 // the band), passes its input through with one warning naming it: the rest
@@ -655,8 +649,6 @@ TEST_F(SampleMix, AGameWithoutAMixerHearsTheMusicDry)
     EXPECT_NE(told[0].find("Bus \"EQ\" of cue sheet \"BGM\""), std::string::npos) << told[0];
 }
 
-namespace {
-
 // The sample's outputs with the KCF's bus "EQ" renamed "EZ" (its one text
 // in the KCF's strings): the cue sheets still send to "EQ", as cue sheets
 // built before the mixer's bus was renamed and only the KCF rebuilt.
@@ -684,8 +676,6 @@ const SampleProjectBuild& EqRenamedBuild()
     }();
     return renamed;
 }
-
-} // namespace
 
 // A cue sheet that sends to a bus the KCF has no bus of at all is heard on
 // the output at its send's level, with or without a setting attached, and
@@ -786,3 +776,5 @@ TEST_F(SampleMix, APlayersSendByIndexReachesTheBusOfThatIndexInTheSetting)
         }
     }
 }
+
+}  // namespace

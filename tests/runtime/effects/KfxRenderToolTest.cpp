@@ -164,8 +164,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(KfxRenderTool, PeakingBiquadRaisesItsBandAndLeavesOthers)
 {
     for (const auto& [hz, gain, tolerance] : {std::array<double, 3>{1000, 6.02, 0.2}, {100, 0.0, 0.5}}) {
@@ -523,3 +521,5 @@ TEST_F(KfxRenderFiles, AWritePastTheFileSizeLimitFailsWithAMessage)
               std::string::npos)
         << run.output;
 }
+
+}  // namespace

@@ -53,8 +53,6 @@ void ExecuteUntil(QivKestoFileLoader* loader, Done done)
         qivKestoFileLoader_Execute(loader);
 }
 
-} // namespace
-
 TEST_F(QivFsTest, LibraryStartsOnceAndReportsDevices)
 {
     std::int32_t size = 0;
@@ -227,3 +225,5 @@ TEST_F(QivFsTest, OnlyRegularFilesAreFoundOrOpenedForReading)
         EXPECT_EQ(qivFsStdio_OpenFile(nullptr, other.c_str(), "rb"), nullptr);
     }
 }
+
+}  // namespace

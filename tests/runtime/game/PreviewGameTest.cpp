@@ -176,8 +176,6 @@ protected:
     std::int32_t id = -1;
 };
 
-} // namespace
-
 TEST_F(PreviewGameTest, ACueSheetReleasedBehindAPlayersSelectionIsReadByNeitherAStartNorALoggingStart)
 {
     ASSERT_TRUE(Sample().ok) << Sample().log;
@@ -517,3 +515,5 @@ TEST_F(PreviewGameTest, HelpPrintsTheUsageAndAnUnknownArgumentIsRefusedWithIt)
     EXPECT_TRUE(Has(wrong.Errors(), "unknown argument \"--helpme\"")) << wrong.Errors();
     EXPECT_TRUE(Has(wrong.Errors(), "usage: preview_game")) << wrong.Errors();
 }
+
+}  // namespace

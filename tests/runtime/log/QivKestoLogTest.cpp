@@ -67,8 +67,6 @@ protected:
     std::uint64_t clock = 0;
 };
 
-} // namespace
-
 TEST_F(QivKestoLogTest, MonitorStartsOnceAndRefusesAnEmptyBuffer)
 {
     ErrorCapture errors;
@@ -335,3 +333,5 @@ TEST(QivKestoLogConcurrencyTest, ConcurrencyLoggingTogglesFromAPacketWhileAServe
     EXPECT_FALSE(qivKestoMonitor_IsLogging());
     qivKestoExMonitor_Finalize();
 }
+
+}  // namespace

@@ -59,8 +59,6 @@ protected:
 
 constexpr float kTolerance = 2.0F / 32768.0F;
 
-} // namespace
-
 TEST_F(QivKestoBounceTest, SamplesBecomeSaturatedIntegers)
 {
     const std::pair<float, std::int32_t> cases[] = {
@@ -172,3 +170,5 @@ TEST_F(QivKestoBounceTest, StartNeedsTheRuntimeAllocator)
     EXPECT_EQ(qivKestoBounce_Start(nullptr, 0), nullptr);
     EXPECT_EQ(errors.Count("E2023112000"), 1);
 }
+
+}  // namespace

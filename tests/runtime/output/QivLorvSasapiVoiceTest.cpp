@@ -195,8 +195,6 @@ protected:
     std::vector<QivLorvSasapiVoice*> voices_;
 };
 
-} // namespace
-
 TEST_F(SasapiVoice, ADynamicObjectIsPlacedFromAzimuthElevationAndDistance)
 {
     QivLorvSasapiVoice* v = Create(1);
@@ -330,3 +328,5 @@ TEST(SasapiPlatform, WithoutASpatialServiceTheStartWarnsOnceAndThePlatformOutput
     qivLorvSasapi_SetBackend(nullptr);
     qivKestoOutput_ResetForTest();
 }
+
+}  // namespace

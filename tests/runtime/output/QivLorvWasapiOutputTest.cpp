@@ -157,8 +157,6 @@ protected:
     std::vector<QivLorvWasapiOutput*> outputs_;
 };
 
-} // namespace
-
 TEST_F(WasapiOutput, PlacesTheStreamsChannelsOnTheEndpointAndConvertsToItsSampleType)
 {
     StartCore(2);
@@ -419,3 +417,5 @@ TEST_F(WasapiOutput, TheTableServesTheSpatialTypesOnlyWithoutSpatialSound)
     EXPECT_EQ(qivKestoOutput_GetInterface(13), qivLorvWasapi_GetInterface());
     EXPECT_EQ(qivKestoOutputVoice_GetDefaultOutput(), qivLorvWasapi_GetInterface());
 }
+
+}  // namespace

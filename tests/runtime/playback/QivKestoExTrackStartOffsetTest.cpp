@@ -160,8 +160,6 @@ protected:
     QivKestoExOutputPortHn port_ = nullptr;
 };
 
-} // namespace
-
 TEST_F(QivKestoExTrackStartOffsetTest, AWaveformStartedLaterInTheSequenceBeginsOnItsSampleFromItsFirstSample)
 {
     struct Case {
@@ -227,8 +225,6 @@ TEST_F(QivKestoExTrackStartOffsetTest, ASequenceStartedWithADelayHoldsItsWavefor
         ASSERT_EQ(rendered[240 + f], static_cast<float>(input_[0][f]) / 32768.0F) << "frame " << f;
 }
 
-namespace {
-
 std::vector<std::int32_t> g_offsetTestDelays;
 
 std::int32_t OffsetTestRecordRequest(std::int32_t kind, void* record, QivKestoExPlaybackInfo*)
@@ -239,8 +235,6 @@ std::int32_t OffsetTestRecordRequest(std::int32_t kind, void* record, QivKestoEx
     }
     return kind == QIVKESTO_VOICE_REQUEST_COMMIT ? 0 : static_cast<std::int32_t>(g_offsetTestDelays.size());
 }
-
-} // namespace
 
 TEST_F(QivKestoExTrackStartOffsetTest, OffTheDefaultRackTheOffsetIsAStartDelayNotASeek)
 {
@@ -253,3 +247,5 @@ TEST_F(QivKestoExTrackStartOffsetTest, OffTheDefaultRackTheOffsetIsAStartDelayNo
     qivKestoCue_SetVoiceRequest(nullptr);
     EXPECT_EQ(g_offsetTestDelays, std::vector<std::int32_t>{5000});
 }
+
+}  // namespace

@@ -36,8 +36,6 @@ bool Active(QivKestoPlayerHn player)
     return status == QIVKESTO_PLAYER_STATUS_PREP || status == QIVKESTO_PLAYER_STATUS_PLAYING;
 }
 
-} // namespace
-
 TEST_F(QivKestoKwbReleaseTest, ReleaseStopsOnlyThePlayersOfTheBankAndWaitsForThem)
 {
     QivKestoKwbHn fileBank = OpenStreamedBank(path);
@@ -114,8 +112,6 @@ TEST(QivKestoKwbReleaseNullTest, NullBanksAreReported)
     EXPECT_EQ(errors.Ids(), (std::vector<std::string>{"E2011051801", "E2009102004", "E2010092401"}));
 }
 
-namespace {
-
 Bytes ReadKcbFixture(const std::string& name)
 {
     const char* fixtures = std::getenv("QIV_TEST_FIXTURES");
@@ -135,8 +131,6 @@ int AwaitPlaying(QivKestoPlayerHn player)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return qivKestoPlayer_GetStatus(player);
 }
-
-} // namespace
 
 TEST_F(QivKestoKwbReleaseTest, AnAttachedBankStreamsUntilTheCueSheetIsReleasedWhenIdle)
 {
@@ -281,3 +275,5 @@ TEST(QivKestoKwbReleaseConcurrencyTest, ADetachUnderTheApiLockLetsTheServerThrea
     qivKestoExKcb_Release(kcb);
     harness.StopLibrary();
 }
+
+}  // namespace

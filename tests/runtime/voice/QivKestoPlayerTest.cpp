@@ -37,8 +37,6 @@ protected:
     CaptureOutput output{2};
 };
 
-} // namespace
-
 TEST_F(QivKestoPlayerTest, PlaysFromMemoryBankAndStreamExactlyAsDecoded)
 {
     const Bytes wav = MakeWav16(2, 44100, Ramp(2, 5000, 1));
@@ -110,8 +108,6 @@ TEST_F(QivKestoPlayerTest, PlaysFromMemoryBankAndStreamExactlyAsDecoded)
     EXPECT_EQ(CoreSession::LiveBlocks(), 0);
 }
 
-namespace {
-
 Bytes LoopedZel(std::int64_t loopStart, std::int64_t loopEnd, int frames)
 {
     QivEncoders::Zel::ZelInput input;
@@ -127,8 +123,6 @@ Bytes LoopedZel(std::int64_t loopStart, std::int64_t loopEnd, int frames)
     input.LoopEnd = loopEnd;
     return QivEncoders::Zel::EncodeZel(input, QivEncoders::Zel::KeyFromU64(0)).Bytes;
 }
-
-} // namespace
 
 TEST_F(QivKestoPlayerTest, StartPositionRoundsDownToTheGranularityAndWrapsIntoTheLoop)
 {
@@ -196,8 +190,6 @@ TEST_F(QivKestoPlayerTest, DamagedZelFramesAreClampedAndTheStreamIsNamedInOneWar
     CoreSession::Step();
 }
 
-namespace {
-
 // A codec whose streams cannot be sought.
 const QivKestoCodecInterface* Unseekable()
 {
@@ -214,8 +206,6 @@ const QivKestoCodecInterface* Unseekable()
     }();
     return &codec;
 }
-
-} // namespace
 
 TEST_F(QivKestoPlayerTest, UnplayableDataEndsInErrorWithTheMessage)
 {
@@ -254,8 +244,6 @@ TEST_F(QivKestoPlayerTest, UnplayableDataEndsInErrorWithTheMessage)
     }
 }
 
-namespace {
-
 struct Chain {
     QivKestoPlayerHn player = nullptr;
     std::vector<std::string> files;
@@ -278,8 +266,6 @@ void ChainNextData(void* user, QivKestoPlayerHn player)
         qivKestoPlayer_SetData(player, data->data(), std::int32_t(data->size()));
     }
 }
-
-} // namespace
 
 TEST_F(QivKestoPlayerTest, FilesChainedFromTheDataEndPlayWithoutAGap)
 {
@@ -543,3 +529,5 @@ TEST_F(QivKestoPlayerTest, AStreamCountsInTheBitRateControlWhileItPlays)
     EXPECT_EQ(info.numStreams, 0);
     EXPECT_FLOAT_EQ(info.totalBitRate, 0.0f);
 }
+
+}  // namespace

@@ -39,8 +39,6 @@ protected:
     std::vector<std::uint8_t> work = std::vector<std::uint8_t>(1472, 0);
 };
 
-} // namespace
-
 TEST(QivKestoStreamBandwidthStartTest, TooSmallWorkCreatesNothing)
 {
     std::vector<std::uint8_t> work(1471, 0);
@@ -89,3 +87,5 @@ TEST_F(QivKestoStreamBandwidthTest, RequestsFollowTheTargetAndNeverFallBelowTheM
     qivKestoStreamBandwidth_ExecuteServer();
     EXPECT_EQ(qivKestoStreamBandwidth_GetTargetTime(1), 0.0f);
 }
+
+}  // namespace

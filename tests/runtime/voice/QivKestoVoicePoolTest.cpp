@@ -38,8 +38,6 @@ QivKestoVoiceSpec Spec(std::uint32_t format, std::int32_t channels = 2)
     return spec;
 }
 
-} // namespace
-
 TEST_F(QivKestoVoicePoolTest, AllocationApiDefaultsSizesAndRefusals)
 {
     ErrorCapture capture;
@@ -175,8 +173,6 @@ TEST_F(QivKestoVoicePoolTest, APoolInTheWorkItAsksForKeepsItsPlayersTogetherAndP
     }
 }
 
-namespace {
-
 std::vector<std::int32_t> releaseReasons;
 
 void RecordRelease(void*, QivKestoPoolVoice*, std::int32_t reason) { releaseReasons.push_back(reason); }
@@ -201,8 +197,6 @@ QivKestoExVoicePoolHn WavePool(std::int32_t voices)
     config.num_voices = voices;
     return qivKestoExVoicePool_AllocateWaveVoicePool(&config, nullptr, 0);
 }
-
-} // namespace
 
 TEST_F(QivKestoVoicePoolTest, FullPoolsGiveTheWeakestVoiceByPriorityThenAge)
 {
@@ -386,9 +380,7 @@ TEST_F(QivKestoVoicePoolTest, FreeAllKeepsTheKcfPoolAndUsageIsReported)
     EXPECT_EQ(CoreSession::LiveBlocks(), 0);
 }
 
-namespace {
 std::atomic<int> sleeps{0};
-}
 
 TEST_F(QivKestoVoicePoolTest, ReleasingAnIdlePoolReturnsWithoutSleeping)
 {
@@ -405,8 +397,6 @@ TEST_F(QivKestoVoicePoolTest, ReleasingAnIdlePoolReturnsWithoutSleeping)
     EXPECT_EQ(capture.Ids(), std::vector<std::string>{"E2010032901"});
     Qivx::Platform::SetSleepObserver(nullptr);
 }
-
-namespace {
 
 struct FakeInstrument {
     std::vector<QivKestoInstrumentEvent> events;
@@ -455,8 +445,6 @@ const QivKestoInstrumentInterface kFormatless = [] {
     ops.getOutputFormat = [](QivKestoInstrumentHn, std::int32_t*, std::int32_t*) { return -1; };
     return ops;
 }();
-
-} // namespace
 
 TEST_F(QivKestoVoicePoolTest, InstrumentPoolsDriveTheRegisteredInstrument)
 {
@@ -512,8 +500,6 @@ TEST_F(QivKestoVoicePoolTest, InstrumentPoolsDriveTheRegisteredInstrument)
     EXPECT_EQ(CoreSession::LiveBlocks(), 0);
 }
 
-namespace {
-
 // Log lines without the marker, time stamp and thread id.
 std::vector<std::string> logLines;
 
@@ -524,8 +510,6 @@ void KeepLine(void*, const char* line)
         text = text.substr(text.find(", ") + 2);
     logLines.push_back(text);
 }
-
-} // namespace
 
 TEST_F(QivKestoVoicePoolTest, AllocationsWriteTheirLogLines)
 {
@@ -557,3 +541,5 @@ TEST_F(QivKestoVoicePoolTest, AllocationsWriteTheirLogLines)
                             "ExVoicePoolHn, " + hex(xpaMx),
                         }));
 }
+
+}  // namespace

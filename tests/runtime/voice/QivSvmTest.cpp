@@ -53,8 +53,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST(QivInterlockTest, OperationsReturnWhatTheTargetHeld)
 {
     std::int32_t target = 5;
@@ -188,8 +186,6 @@ TEST_F(QivSvmTest, ClearingFromInsideAnExecutionIsRefusedInsteadOfHanging)
     EXPECT_EQ(qivSvm_IsServerFunctionActive(4), 1);
 }
 
-namespace {
-
 // Counts calls of a slot that is cleared while the server thread runs.
 std::atomic<int> threadSlotCalls{0};
 void CountThreadCall() { threadSlotCalls += 1; }
@@ -214,8 +210,6 @@ void ClearedFunctionIsNeverCalledAgain(int driveType)
     qivSvm_Finalize();
     EXPECT_EQ(threadSlotCalls.load(), callsAtClear);
 }
-
-} // namespace
 
 TEST_F(QivSvmTest, ConcurrencyEventDrivenClearWaitsForTheServerThread)
 {
@@ -252,3 +246,5 @@ TEST_F(QivSvmTest, ConcurrencyInitialiseAndFinaliseFromSeveralThreads)
     qivSvm_Finalize();
     EXPECT_EQ(qivSvm_GetInitializeCount(), 0);
 }
+
+}  // namespace

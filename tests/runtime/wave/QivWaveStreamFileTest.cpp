@@ -41,8 +41,6 @@ protected:
     std::vector<std::string> messages;
 };
 
-} // namespace
-
 TEST_F(QivWaveStreamFile, WrittenFileReadsBackWithTheDeclaredFrameCount)
 {
     const std::string path = Path("out.WAV");
@@ -254,8 +252,6 @@ TEST_F(QivWaveStreamFile, ReadingClipsADataChunkThatPassesTheFileEnd)
     WSTM_Close(in);
 }
 
-namespace {
-
 std::vector<unsigned char> FileBytes(const std::string& path)
 {
     std::ifstream file(path, std::ios::binary);
@@ -407,4 +403,4 @@ TEST_F(QivWaveStreamFile, FloatBlocksKeepFloatSamplesAsTheyAre)
     WSTM_Close(in);
 }
 
-} // namespace
+}  // namespace

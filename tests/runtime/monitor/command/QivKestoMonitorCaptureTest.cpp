@@ -92,8 +92,6 @@ protected:
     fs::path folder;
 };
 
-} // namespace
-
 TEST_F(QivKestoMonitorCaptureTest, FileSystemCommandSetsUpOnceAndTearsDown)
 {
     EXPECT_EQ(Packet(QIVKESTO_COMMAND_FILE_SYSTEM, QIVKESTO_FS_CODE_TEAR_DOWN).Execute(), 1);
@@ -188,3 +186,5 @@ TEST_F(QivKestoMonitorCaptureTest, ServerStepsRunTheMonitorsFileSystemStepWithou
     qivKesto_RemoveServerStep(count, &steps);
     qivKesto_Finalize();
 }
+
+}  // namespace

@@ -202,8 +202,6 @@ protected:
     std::vector<int> results;
 };
 
-} // namespace
-
 TEST_F(QivKestoMonitorPreviewTest, WithoutAPreviewCommandsAreRefusedAndTheSessionEnds)
 {
     EXPECT_EQ(Execute(Packet(QIVKESTO_PACKET_VERSION, 0, QIVKESTO_PROTOCOL_VERSION)), 1);
@@ -279,8 +277,6 @@ TEST_F(QivKestoMonitorPreviewTest, UploadsAreAnsweredAndAConfigurationUpdatesInP
     EXPECT_EQ(results, (std::vector<int>{1, 1, 0, 0, 0}));
 }
 
-namespace {
-
 constexpr std::int32_t kReverbBus = 1; // of the sample's "Mixer", which the mixer fixture extends
 constexpr std::int32_t kEqBus = 2;
 
@@ -303,8 +299,6 @@ std::string SnapshotName()
 }
 
 const char* CopyName() { return "Test/BiquadCopy"; }
-
-} // namespace
 
 TEST_F(QivKestoMonitorPreviewTest, RackCommandsDriveTheConfigurationsBusSettingsAndTheEffectRegistry)
 {
@@ -813,3 +807,5 @@ TEST_F(QivKestoMonitorPreviewTest, ACaptureEndsWithThePreviewAndItsFileIsComplet
     EXPECT_EQ(le32(4), file.size() - 8);
     std::remove(path.c_str());
 }
+
+}  // namespace

@@ -74,8 +74,6 @@ protected:
     std::vector<QivKestoExPlaybackInfo*> infos_;
 };
 
-} // namespace
-
 TEST_F(QivKestoExCueLimitTest, TheNewestStartStopsTheOldestInTurn)
 {
     QivKestoExPlaybackInfo* p[4] = {NewPlayback(), NewPlayback(), NewPlayback(), NewPlayback()};
@@ -221,3 +219,5 @@ TEST_F(QivKestoExCueLimitTest, ACueSheetCarvesItsGroupsAtLoadAndItsOwnLimitAppli
         qivKestoExPlaybackInfo_Free(info);
     infos_.clear();
 }
+
+}  // namespace

@@ -80,8 +80,6 @@ protected:
     std::vector<QivKestoExPlayerHn> players_;
 };
 
-} // namespace
-
 TEST_F(QivKestoExSoundObjectTest, AddingStopsAPlayingPlayerAndMovesItBetweenObjects)
 {
     QivKestoExSoundObjectHn one = qivKestoExSoundObject_Create(nullptr, nullptr, 0);
@@ -173,8 +171,6 @@ TEST_F(QivKestoExSoundObjectTest, AScopedObjectNeedsARegisteredKcf)
     }
 }
 
-namespace {
-
 QivKestoKwbHn g_soundObjectTestBank = nullptr;
 
 // Stands in for the cue engine: the cue is one waveform of voice-limit
@@ -196,8 +192,6 @@ bool SoundObjectTestCue(QivKestoExPlayerHn, QivKestoExPlaybackInfo* playback)
     return qivKestoExPlayer_HandleSoundRequest(0, &request, playback) >= 0 &&
            qivKestoExPlayer_HandleSoundRequest(4, &request, playback) >= 0;
 }
-
-} // namespace
 
 TEST(QivKestoExSoundObjectScopeTest, WithTheVoiceLimitScopeEachObjectFillsTheGroupOnItsOwn)
 {
@@ -332,3 +326,5 @@ TEST(QivKestoExSoundObjectScopeTest, WithTheCategoryScopeEachObjectPlaysOneCueOf
     harness.StopLibrary();
     EXPECT_EQ(harness.BlocksHeld(), 0);
 }
+
+}  // namespace

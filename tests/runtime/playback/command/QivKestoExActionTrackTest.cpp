@@ -1068,8 +1068,6 @@ TEST_F(QivKestoExActionTrackTest, AnUnknownGlobalTavenEndsTheItemsGlobalReferenc
         << "the name after the unknown one is not reached";
 }
 
-} // namespace
-
 TEST_F(QivKestoExActionTrackTest, BlocksTakeTheirRowsTavensUpToTheLimit)
 {
     ActionTestSheet sheet;
@@ -1097,3 +1095,5 @@ TEST_F(QivKestoExActionTrackTest, BlocksTakeTheirRowsTavensUpToTheLimit)
     ASSERT_GE(entry, 0);
     EXPECT_FLOAT_EQ(blocks->parameters->control_values[entry], 0.25F);
 }
+
+}  // namespace

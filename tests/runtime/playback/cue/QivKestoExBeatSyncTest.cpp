@@ -158,8 +158,6 @@ std::vector<std::int64_t> BeatSyncCallTimes(const std::vector<BeatSyncCall>& cal
     return out;
 }
 
-} // namespace
-
 TEST_F(QivKestoExBeatSyncTest, SyncBeatsCallBackAtTheirBarsAndBeats)
 {
     struct Case {
@@ -397,12 +395,8 @@ TEST_F(QivKestoExBeatSyncTest, InTheRenderSyncBeatsFollowThePlayedSamples)
     }
 }
 
-namespace {
-
 std::vector<QivKestoExPlaybackId> g_beatSyncTransitions;
 std::int32_t g_beatSyncTransitionAnswer = 1;
-
-} // namespace
 
 TEST_F(QivKestoExBeatSyncTest, TrackTransitionsWaitForTheirOwnSyncBeatAndGoTogether)
 {
@@ -469,8 +463,6 @@ TEST_F(QivKestoExBeatSyncTest, TrackTransitionsWaitForTheirOwnSyncBeatAndGoToget
     qivKestoExBeatSync_SetJobServices(nullptr);
 }
 
-namespace {
-
 // Cue 5: a sequence whose parameter stream sets 120 BPM in 4/4 with the
 // sync flags, and whose one track starts a five-second stereo waveform at once.
 std::vector<std::uint8_t> BeatSyncCueSheet(std::uint8_t syncFlags = 0x1)
@@ -498,8 +490,6 @@ std::vector<std::uint8_t> BeatSyncCueSheet(std::uint8_t syncFlags = 0x1)
     add("KwbFile", MakeKwb({3}, {MakeWav16(2, kBeatSyncRate, Ramp(2, 5 * kBeatSyncRate, 4))}));
     return WriteCueSheetHeader(header);
 }
-
-} // namespace
 
 TEST_F(QivKestoExBeatSyncTest, ACueWithBeatSyncSettingsCallsBackOnItsSyncBeatsInTheRender)
 {
@@ -557,3 +547,5 @@ TEST_F(QivKestoExBeatSyncTest, ACueWithBeatSyncSettingsCallsBackOnItsSyncBeatsIn
         harness_.Execute(2);
     }
 }
+
+}  // namespace

@@ -144,8 +144,6 @@ std::int32_t RecordingVoiceRequest(std::int32_t kind, void* record, QivKestoExPl
     return static_cast<std::int32_t>(g_requests.size());
 }
 
-} // namespace
-
 TEST_F(QivKestoExCueEngineTest, SelectionsResolveByIdNameAndIndexOrReportWhatIsMissing)
 {
     struct Case {
@@ -526,8 +524,6 @@ TEST(QivKestoExCueRenderTest, EveryCueOfTheSampleCueSheetsStartsAndStepsWithoutF
     EXPECT_GT(started, 0);
 }
 
-namespace {
-
 // A waveform's content of a cue sheet's memory bank and its rate.
 struct BankContent {
     std::vector<std::uint8_t> bytes;
@@ -560,8 +556,6 @@ BankContent ReadBankContent(const std::vector<std::uint8_t>& kcbBytes, std::int3
     harness.StopPlatform();
     return found;
 }
-
-} // namespace
 
 TEST(QivKestoExCueRenderTest, TheSampleCuesPlayedFromMemoryRenderTheirDecodedMaterial)
 {
@@ -639,8 +633,6 @@ TEST_F(QivKestoExCueEngineTest, ATrackThatCutsKeepsItsLoopsAheadOfTheNewSound)
     EXPECT_EQ(qivKestoExSequencer_GetNumFreePlaylistItems(), qivKestoExSequencer_GetNumTrackItems());
 }
 
-namespace {
-
 std::int32_t CountRegistered(void* user, QivKestoExKcbHn)
 {
     ++*static_cast<int*>(user);
@@ -653,8 +645,6 @@ int RegisteredCueSheets()
     qivKestoExKcb_ForEachRegistered(CountRegistered, &count);
     return count;
 }
-
-} // namespace
 
 TEST_F(QivKestoExCueEngineTest, ASequenceOfAReleasedCueSheetEndsWithoutReadingIt)
 {
@@ -700,3 +690,5 @@ TEST_F(QivKestoExCueEngineTest, ASequenceOutlivingItsPlayerForgetsItsVoices)
     EXPECT_EQ(qivKestoExSequencer_GetFirstRunning(), nullptr);
     EXPECT_EQ(qivKestoExSequencer_GetNumFreeSequenceItems(), 12);
 }
+
+}  // namespace

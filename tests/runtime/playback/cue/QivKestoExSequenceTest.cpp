@@ -525,8 +525,6 @@ TEST_F(QivKestoExSequenceTest, GlobalTavensOfThePlaybackTakeTheirDefaultControlA
     EXPECT_LT(qivKestoSoundParameter_FindControl(local->parameters, control), 0) << "only global TAVENs";
 }
 
-} // namespace
-
 TEST_F(QivKestoExSequenceTest, ASequenceWatchConditionFiresOnceAndAgainAfterItReArmed)
 {
     Start();
@@ -552,3 +550,5 @@ TEST_F(QivKestoExSequenceTest, ASequenceWatchConditionFiresOnceAndAgainAfterItRe
     qivKestoExPlaybackInfo_Stop(playback, 0);
     qivKestoExSequencer_ExecuteServerStep();
 }
+
+}  // namespace

@@ -203,8 +203,6 @@ public:
     std::int32_t maxVirtualVoices_ = 8;
 };
 
-} // namespace
-
 TEST_F(QivKestoExTrackTransitionTest, WithoutAKcfEveryTransitionIsRefused)
 {
     Start(false, false, false);
@@ -331,11 +329,7 @@ TEST_F(QivKestoExTrackTransitionTest, APolyphonicSequencePlaysOnlyTheTrackWhoseL
     EXPECT_EQ(Errors(), std::vector<std::string>{});
 }
 
-namespace {
-
 std::vector<std::pair<std::int32_t, QivKestoExPlaybackId>> g_transitionCancels;
-
-} // namespace
 
 TEST_F(QivKestoExTrackTransitionTest, ASelectorTransitionCueSaysWhichSelectorInformationItLacks)
 {
@@ -439,3 +433,5 @@ TEST(QivKestoExTrackTransitionChecks, ASwitchWaitsForATargetPastItsSampleLimitUn
     for (const Case& c : cases)
         EXPECT_EQ(qivKestoCue_TransitionWaitsForPlayer(c.state), c.waits) << c.what;
 }
+
+}  // namespace

@@ -116,8 +116,6 @@ protected:
     std::vector<unsigned char> faderWork_;
 };
 
-} // namespace
-
 TEST_F(QivKestoExFaderRenderTest, ASecondStartIsFullAtOnceWhileTheFirstFadesOutLinearlyThenStopsAfterTheEndDelay)
 {
     const QivKestoExPlaybackId first = StartWave(1);
@@ -203,8 +201,6 @@ TEST_F(QivKestoExFaderRenderTest, AStopFadesOutAndASecondStopChangesNothing)
     EXPECT_EQ(qivKestoExPlayback_GetStatus(first), QIVKESTOEX_PLAYBACK_STATUS_REMOVED);
 }
 
-namespace {
-
 class QivKestoExFaderApiTest : public ::testing::Test {
 protected:
     void StartWithFaders(std::int32_t maxFaders)
@@ -232,8 +228,6 @@ protected:
     OfflineHarness harness_;
     QivKestoExPlayerHn player_ = nullptr;
 };
-
-} // namespace
 
 TEST_F(QivKestoExFaderApiTest, AttachAndDetachReportWhatIsWrong)
 {
@@ -337,8 +331,6 @@ TEST_F(QivKestoExFaderApiTest, WithoutPoolFadersEveryDataRequestWarns)
     }
 }
 
-namespace {
-
 QivKestoKwbHn g_faderTestBank = nullptr;
 
 // Stands in for the cue engine: a cue whose data asks for a player fader
@@ -362,8 +354,6 @@ bool FaderTestCueWithFader(QivKestoExPlayerHn, QivKestoExPlaybackInfo* playback)
     return qivKestoExPlayer_HandleSoundRequest(0, &request, playback) >= 0 &&
            qivKestoExPlayer_HandleSoundRequest(4, &request, playback) >= 0;
 }
-
-} // namespace
 
 TEST_F(QivKestoExFaderRenderTest, ACueThatAsksForAFaderTakesOneFromThePoolUntilThePlayerIsDone)
 {
@@ -403,3 +393,5 @@ TEST_F(QivKestoExFaderRenderTest, ACueThatAsksForAFaderTakesOneFromThePoolUntilT
     EXPECT_EQ(qivKestoExFader_GetNumFreeFaders(), pool);
     qivKestoExPlayer_SetCueStarter(engineStarter);
 }
+
+}  // namespace

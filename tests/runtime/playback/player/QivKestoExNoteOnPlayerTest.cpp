@@ -97,8 +97,6 @@ protected:
     QivKestoExNoteOnPlayerHn noteOn_ = nullptr;
 };
 
-} // namespace
-
 TEST_F(QivKestoExNoteOnPlayerTest, NoteOnTurnsTheControllersIntoThePlayersParameters)
 {
     qivKestoExNoteOnPlayer_SetCueSheet(noteOn_, sheet_->Get());
@@ -268,3 +266,5 @@ TEST_F(QivKestoExNoteOnPlayerTest, CreateUsesTheCallersWorkAreaAndRefusesAShortO
     EXPECT_EQ(qivKestoExNoteOnPlayer_GetSecondPresetControl(), 17);
     qivKestoExNoteOnPlayer_Destroy(own);
 }
+
+}  // namespace

@@ -197,8 +197,6 @@ protected:
     QivKestoEx3dSourceHn source_ = nullptr;
 };
 
-} // namespace
-
 TEST_F(QivKestoExSoundVoicePanTest, WithoutPanSettingsAMonoWaveStaysOnTheFirstChannel)
 {
     ExpectGains(Render(), 1.0F, 0.0F, 0.0F);
@@ -367,3 +365,5 @@ TEST_F(QivKestoExSoundVoicePanTest, APositionedVoiceResetsALeftOverRatioBeforeIt
     harness_.Execute(1);
     EXPECT_NEAR(qivKestoPlayer_GetFrequencyRatio(low), 2.0F, 1e-5F);
 }
+
+}  // namespace

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -687,9 +688,14 @@ int WriteFile(Stage& stage, const std::string& path, const std::vector<std::pair
         headed = headed && WSTM_UpdateHeader(output) == 0;
     }
     bool written = headed;
+    int cause = 0; // errno of the write that failed, 0 when the system gave none
     try {
         ForEachBlock(stage, [&](const std::int32_t* values, std::int64_t count) {
-            written = written && WSTM_PutFrames(output, values, count) == count;
+            errno = 0;
+            if (written && WSTM_PutFrames(output, values, count) != count) {
+                written = false;
+                cause = errno;
+            }
             return written;
         });
     } catch (...) {
@@ -697,10 +703,15 @@ int WriteFile(Stage& stage, const std::string& path, const std::vector<std::pair
         throw;
     }
     // The close writes the header and tells whether every byte was written.
+    errno = 0;
     const bool closed = WSTM_CloseChecked(output) == 0;
+    if (!closed && cause == 0) {
+        cause = errno;
+    }
     if (!headed) {
         return 2;
     }
+    errno = cause;
     return written && closed ? 0 : 1;
 }
 
@@ -716,6 +727,7 @@ int WriteWaveFile(Stage& stage, const std::string& path)
     const std::int64_t missing = stage.Format().ImageSize() - file.size();
     if (missing > 0) {
         const std::vector<char> zeros(std::size_t(missing), 0);
+        errno = 0;
         if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write(zeros.data(), missing) != missing ||
             !file.flush()) {
             return 1;

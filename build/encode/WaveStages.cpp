@@ -688,26 +688,19 @@ int WriteFile(Stage& stage, const std::string& path, const std::vector<std::pair
         headed = headed && WSTM_UpdateHeader(output) == 0;
     }
     bool written = headed;
-    int cause = 0; // errno of the write that failed, 0 when the system gave none
     try {
         ForEachBlock(stage, [&](const std::int32_t* values, std::int64_t count) {
-            errno = 0;
-            if (written && WSTM_PutFrames(output, values, count) != count) {
-                written = false;
-                cause = errno;
-            }
+            written = written && WSTM_PutFrames(output, values, count) == count;
             return written;
         });
     } catch (...) {
         WSTM_Close(output);
         throw;
     }
-    // The close writes the header and tells whether every byte was written.
-    errno = 0;
+    // The close writes the header and tells whether every byte was written,
+    // and why not in errno.
     const bool closed = WSTM_CloseChecked(output) == 0;
-    if (!closed && cause == 0) {
-        cause = errno;
-    }
+    const int cause = closed ? 0 : errno;
     if (!headed) {
         return 2;
     }

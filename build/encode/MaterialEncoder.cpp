@@ -7,6 +7,7 @@
 #include <QString>
 #include <QTemporaryFile>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 
@@ -588,15 +589,21 @@ PreEncodeResult MaterialEncoder::PreEncode(const WaveformEncodeSetting& s, std::
         throw EncodeResult::PreEncodedFileNotWritten;
     }
     int written = 1;
+    int cause = 0;
     try {
         written = loopEmbedding ? WaveStages::WriteWaveFileWithLoop(*stage, path, s.LoopType == 1 && S < E, S, E)
                                 : WaveStages::WriteWaveFile(*stage, path);
+        cause = errno;
     } catch (WaveStages::SourceReadError) {
         Remove(path);
         RefuseMaterial(m.GetSrcFileAbsolutePath(), "can't be read.", EncodeResult::CannotOpenInput);
     }
     if (written != 0) {
         Remove(path);
+        // The reason (a full disk, a file-size limit) is what the user can act on.
+        if (written == 1 && cause != 0) {
+            EncoderMessageList::Add("\"" + path + "\" can't be written: " + std::strerror(cause));
+        }
         throw written == 2 ? EncodeResult::LoopProcessFailed : EncodeResult::PreEncodedFileNotWritten;
     }
     if (loopEmbedding) {

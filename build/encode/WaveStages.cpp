@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -699,11 +700,14 @@ int WriteFile(Stage& stage, const std::string& path, const std::vector<std::pair
         WSTM_Close(output);
         throw;
     }
-    // The close writes the header and tells whether every byte was written.
+    // The close writes the header and tells whether every byte was written,
+    // and why not in errno.
     const bool closed = WSTM_CloseChecked(output) == 0;
+    const int cause = closed ? 0 : errno;
     if (!headed) {
         return 2;
     }
+    errno = cause;
     return written && closed ? 0 : 1;
 }
 
@@ -719,6 +723,7 @@ int WriteWaveFile(Stage& stage, const std::string& path)
     const std::int64_t missing = stage.Format().ImageSize() - file.size();
     if (missing > 0) {
         const std::vector<char> zeros(std::size_t(missing), 0);
+        errno = 0;
         if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write(zeros.data(), missing) != missing ||
             !file.flush()) {
             return 1;

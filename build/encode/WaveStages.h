@@ -80,7 +80,8 @@ StagePtr ConvertBitDepth(StagePtr input, int bits);
 
 // The image the last edit would have held, or written to a file: without a
 // loop the whole image, with one the header with its loop chunk and the
-// samples. Answers 0, 1 when the file cannot be written, 2 when the loop
+// samples. Answers 0, 1 when the file cannot be written (errno then holds
+// the failed write's reason, 0 when the system gave none), 2 when the loop
 // does not fit a header; raises SourceReadError.
 WaveImage ToImage(Stage& stage);
 int WriteWaveFile(Stage& stage, const std::string& path);

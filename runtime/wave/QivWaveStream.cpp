@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -57,6 +58,7 @@ struct WstmObj {
     std::int64_t framesWritten = 0;
     std::int64_t declaredFrames = -1; // -1: the header declares what was written
     bool writeFailed = false;
+    int writeError = 0;       // errno of the first failed write, 0 when the system gave none
     bool createdFile = false; // nothing stood at the path before
     std::vector<std::uint8_t> scratch; // a file writer's encoded block, a file reader's read one
     std::FILE* input = nullptr;        // a reader of a file's samples
@@ -666,20 +668,35 @@ void EncodeFloatBlock(const WstmObj& w, const float* values, std::int64_t frames
     }
 }
 
+// Called right after the call that failed, whose errno (a full disk, a
+// file-size limit) is what the user can act on.
+void ReportWriteFailure(WstmObj& w)
+{
+    const int cause = errno;
+    std::string text = "E2026121713 : Failed to write the wave file. (" + w.path + ")";
+    if (cause != 0) {
+        text += " : ";
+        text += std::strerror(cause);
+    }
+    Report(text);
+    w.writeFailed = true;
+    w.writeError = cause;
+}
+
 bool WriteAll(WstmObj& w, const void* bytes, std::int64_t count)
 {
+    errno = 0;
     if (!w.writeFailed && count > 0 && std::fwrite(bytes, 1, std::size_t(count), w.file) != std::size_t(count)) {
-        Report("E2026121713 : Failed to write the wave file. (" + w.path + ")");
-        w.writeFailed = true;
+        ReportWriteFailure(w);
     }
     return !w.writeFailed;
 }
 
 bool SeekFile(WstmObj& w, std::int64_t offset)
 {
+    errno = 0;
     if (!w.writeFailed && std::fseek(w.file, long(offset), SEEK_SET) != 0) {
-        Report("E2026121713 : Failed to write the wave file. (" + w.path + ")");
-        w.writeFailed = true;
+        ReportWriteFailure(w);
     }
     return !w.writeFailed;
 }
@@ -704,13 +721,13 @@ void FinishFile(WstmObj& w)
         WriteAll(w, w.owned.data(), w.dataOffset);
     }
     // Buffered bytes may fail only now, at the flush or the close.
+    errno = 0;
     if (!w.writeFailed && std::fflush(w.file) != 0) {
-        Report("E2026121713 : Failed to write the wave file. (" + w.path + ")");
-        w.writeFailed = true;
+        ReportWriteFailure(w);
     }
+    errno = 0;
     if (std::fclose(w.file) != 0 && !w.writeFailed) {
-        Report("E2026121713 : Failed to write the wave file. (" + w.path + ")");
-        w.writeFailed = true;
+        ReportWriteFailure(w);
     }
     w.file = nullptr;
     if (w.writeFailed && w.createdFile) {
@@ -854,16 +871,21 @@ void WSTM_Close(WstmHn handle) { WSTM_CloseChecked(handle); }
 std::int32_t WSTM_CloseChecked(WstmHn handle)
 {
     bool failed = false;
+    int cause = 0;
     if (handle != nullptr && handle->input != nullptr) {
         std::fclose(handle->input);
     }
     if (handle != nullptr && handle->file != nullptr) {
         FinishFile(*handle);
         failed = handle->writeFailed;
+        cause = handle->writeError;
     } else if (handle != nullptr && handle->writing) {
         WriteHeader(*handle);
     }
     delete handle;
+    if (failed) {
+        errno = cause;
+    }
     return failed ? -1 : 0;
 }
 

@@ -69,7 +69,8 @@ std::int32_t WSTM_SetNumSamples(WstmHn handle, std::int64_t count);
 // and closes the file; a failed write is reported), then frees the handle.
 void WSTM_Close(WstmHn handle);
 // The same, answering 0 when every byte a file writer wrote reached its
-// file and -1 when a write failed (the failure was reported).
+// file and -1 when a write failed (the failure was reported, and errno
+// holds the system's reason, 0 when it gave none).
 std::int32_t WSTM_CloseChecked(WstmHn handle);
 
 std::int32_t WSTM_GetSamplingRate(WstmHn handle);

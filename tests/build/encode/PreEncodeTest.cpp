@@ -3,7 +3,12 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <sys/resource.h>
+
 #include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -258,6 +263,28 @@ TEST_F(PreEncode, RefusalsLeaveNoFile)
     // Steps of (maximum / 2) / (steps + 2) each, in whole numbers: about half.
     EXPECT_EQ(encoder.ProgressValue, 48u);
     FileUtility::DeleteFile(done.PreEncodedPath, false);
+}
+
+// A prepared file that cannot be written whole (a full disk, a shell's
+// `ulimit -f`) is refused with the system's reason, the file named, and
+// leaves nothing behind. In a child, whose file-size limit the test sets.
+TEST_F(PreEncode, AWriteThatFailsIsRefusedWithItsReason)
+{
+    WriteSource(48000, 2, 48000);
+    wave->SetEncodeType(EncodeType::WAV16);
+    const auto limitedRun = [this] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{8192, 8192};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        std::vector<std::string> messages;
+        EncoderMessageList::SetThreadList(&messages);
+        const int refused = Refusal(Setting());
+        for (const std::string& message : messages)
+            std::fprintf(stderr, "%s\n", message.c_str());
+        std::exit(refused == 15 && CacheFiles().isEmpty() ? 0 : 1);
+    };
+    EXPECT_EXIT(limitedRun(), ::testing::ExitedWithCode(0),
+                "Game_Cache/tone_[A-Za-z0-9]+_preEncode(Lp)?\\.wav\" can't be written: File too large");
 }
 
 // An AIFF material is prepared from its image in memory, a WAV one from its

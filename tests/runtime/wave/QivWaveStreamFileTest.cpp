@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <limits>
 #include <cstdio>
@@ -227,14 +228,17 @@ TEST_F(QivWaveStreamFile, FrameCountsBeyondThe32BitSizesAndFailedWritesAreRefuse
         WSTM_Close(in);
     }
 
-    // A device that is always full: every byte fails at the flush.
+    // A device that is always full: every byte fails at the flush, which
+    // says why, and the close leaves the reason in errno for its caller.
     if (std::filesystem::exists("/dev/full")) {
         WstmHn out = WSTM_CreateWithType("/dev/full", 8000, 1, 16, 4, WSTM_FILETYPE_AIFF);
         ASSERT_NE(out, nullptr);
         messages.clear();
-        WSTM_Close(out);
+        EXPECT_EQ(WSTM_CloseChecked(out), -1);
+        EXPECT_EQ(errno, ENOSPC);
         ASSERT_EQ(messages.size(), 1u);
-        EXPECT_EQ(messages[0].rfind("E2026121713", 0), 0u) << messages[0];
+        EXPECT_EQ(messages[0], "E2026121713 : Failed to write the wave file. (/dev/full) : " +
+                                   std::string(std::strerror(ENOSPC)));
         EXPECT_TRUE(std::filesystem::exists("/dev/full")) << "what stood at the path stays";
     }
 }

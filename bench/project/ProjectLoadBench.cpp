@@ -442,8 +442,10 @@ int main(int argc, char** argv)
     const fs::path work = folder.path().toStdString();
     bool met = true;
     try {
+        // Enough runs of the small sizes that the fastest is not an accident
+        // of a busy moment: a run of 5,000 cues takes a hundredth of a second.
         for (int cues : sizes)
-            met = RunSize(work, cues, cues > 50000 ? 2 : 3) && met;
+            met = RunSize(work, cues, cues > 50000 ? 2 : cues > 10000 ? 3 : 9) && met;
     } catch (const StepFailed& failure) {
         std::fprintf(stderr, "%s\n", failure.what());
         return 1;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <type_traits>
 #include <typeinfo>
 
@@ -17,6 +18,32 @@ struct ObjectPointerCasts {
     void* (*fromObject)(Selka2Object* object) = nullptr;
 };
 
+// A reader meets many objects of few classes: the distance between an
+// object's two parts is the same for every object of its most-derived class
+// (the model has no virtual bases), so the last class's distance serves
+// until another class comes. Type records are never freed (no library is
+// unloaded), so an address names one class for the process's life.
+class CastOffset {
+public:
+    template <class Cast>
+    void* Apply(const std::type_info& type, void* from, Cast cast)
+    {
+        if (&type != type_) {
+            void* to = cast(from);
+            type_ = &type;
+            offset_ = to ? static_cast<char*>(to) - static_cast<char*>(from) : 0;
+            castable_ = to != nullptr;
+            return to;
+        }
+        return castable_ ? static_cast<char*>(from) + offset_ : nullptr;
+    }
+
+private:
+    const std::type_info* type_ = nullptr;
+    std::ptrdiff_t offset_ = 0;
+    bool castable_ = false;
+};
+
 // The first registration of a class stays.
 void RegisterObjectPointerCasts(const std::type_info& pointee, ObjectPointerCasts casts);
 
@@ -27,12 +54,25 @@ void RegisterObjectPointerCasts()
     ObjectPointerCasts casts;
     casts.toObject = [](const void* pointee) -> Selka2Object* {
         T* object = static_cast<T*>(const_cast<void*>(pointee));
-        if constexpr (std::is_base_of_v<Selka2Object, T>)
+        if constexpr (std::is_base_of_v<Selka2Object, T>) {
             return object;
-        else
-            return dynamic_cast<Selka2Object*>(object);
+        } else {
+            if (!object)
+                return nullptr;
+            thread_local CastOffset last;
+            return static_cast<Selka2Object*>(
+                last.Apply(typeid(*object), object, [](void* from) -> void* {
+                    return dynamic_cast<Selka2Object*>(static_cast<T*>(from));
+                }));
+        }
     };
-    casts.fromObject = [](Selka2Object* object) -> void* { return dynamic_cast<T*>(object); };
+    casts.fromObject = [](Selka2Object* object) -> void* {
+        if (!object)
+            return nullptr;
+        thread_local CastOffset last;
+        return last.Apply(typeid(*object), object,
+                          [](void* from) -> void* { return dynamic_cast<T*>(static_cast<Selka2Object*>(from)); });
+    };
     RegisterObjectPointerCasts(typeid(T), casts);
 }
 

@@ -43,6 +43,11 @@ public:
     PartnerPtr partner = nullptr;
 };
 
+// The mix-in after the Selka2Object part: its distance from that part has
+// the other sign than in MixinFirst.
+class MixinSecond : public Selka2Object, public Tagged {
+};
+
 // Not registered: held through the fixture's FixtureObject* field.
 class MixinFixture : public Tagged, public FixtureObject {
     QIV_SELKA_OBJECT(MixinFixture, "QivTest.MixinFixture")
@@ -315,6 +320,21 @@ TEST_F(Selka2VariantTest, ObjectsConvertToAndFromTheirMixInInterfaces)
     Selka2Object plain;
     EXPECT_EQ(Qivx::Selka::FromSelka2Object(typeid(Tagged), &plain), nullptr);
     EXPECT_EQ(Qivx::Selka::FromSelka2Object(typeid(MixinFirst), &plain), nullptr);
+
+    // Objects of classes whose parts lie apart differently, met in turn and
+    // again: each converts by its own class's distance.
+    MixinSecond second;
+    for (int round = 0; round < 3; ++round) {
+        for (int repeat = 0; repeat < 2; ++repeat) {
+            EXPECT_EQ(Qivx::Selka::FromSelka2Object(typeid(Tagged), &second),
+                      static_cast<void*>(static_cast<Tagged*>(&second)));
+            EXPECT_EQ(Qivx::Selka::AsSelka2Object(typeid(Tagged), static_cast<Tagged*>(&second)),
+                      static_cast<Selka2Object*>(&second));
+        }
+        EXPECT_EQ(Qivx::Selka::FromSelka2Object(typeid(Tagged), &plain), nullptr);
+        EXPECT_EQ(Qivx::Selka::FromSelka2Object(typeid(Tagged), asObject), static_cast<void*>(asTagged));
+        EXPECT_EQ(Qivx::Selka::AsSelka2Object(typeid(Tagged), asTagged), asObject);
+    }
 }
 
 TEST_F(Selka2VariantTest, ValuePtrGivesTheStorageOfTheKind)

@@ -18,6 +18,7 @@
 #include "runtime/playback/player/QivKestoExPlaybackControl.h"
 #include "runtime/playback/player/QivKestoExPlayer.h"
 #include "runtime/playback/player/QivKestoExPlayerParameter.h"
+#include "runtime/playback/player/QivKestoSoundLock.h"
 #include "runtime/playback/parameter/QivKestoSoundParameter.h"
 #include "runtime/playback/parameter/QivKestoSoundParameterIds.h"
 
@@ -711,11 +712,20 @@ void qivKestoLog_WritePlaybackStarted(QivKestoExPlaybackId id)
 {
     if (!qivKestoMonitor_IsConnected())
         return;
-    static const std::uint8_t kNoGuid[16] = {};
-    const QivKestoExPlaybackInfo* info = qivKestoExPlaybackId_GetInfo(id);
-    const std::int32_t context =
-        info != nullptr && info->player != nullptr ? qivKestoExPlayer_GetPreviewContext(info->player) : 0;
-    const void* guid = info != nullptr && info->cue_sheet_guid != nullptr ? info->cue_sheet_guid : kNoGuid;
+    // The server's step may end the playback and free its record as soon as
+    // the start returned: what the record names is read under the locks
+    // that step holds.
+    std::uint8_t guid[16] = {};
+    std::int32_t context = 0;
+    {
+        KestoSoundApiLock lock;
+        if (const QivKestoExPlaybackInfo* info = qivKestoExPlaybackId_GetInfo(id)) {
+            if (info->player != nullptr)
+                context = qivKestoExPlayer_GetPreviewContext(info->player);
+            if (info->cue_sheet_guid != nullptr)
+                std::memcpy(guid, info->cue_sheet_guid, sizeof guid);
+        }
+    }
     const QivKestoLogParam params[] = {{kParamPlaybackId, &id}, {kParamGuid, guid}, {kParamPreviewContext, &context}};
     qivKestoLog_WritePacket(kKindStartedRecord, kRecordCategory, qivKestoLog_GetTimeStamp(), 0, 0,
                             qivThread_GetCurrentId(), params, 3);

@@ -768,8 +768,8 @@ TEST_F(QivKestoMonitorPreviewTest, ATeardownBeforeTheServerRanEndsTheSessionsSeq
                                  {{QIVKESTO_PARAM_CUE_SHEET_ID, kSheet}, {QIVKESTO_PARAM_INDEX, 0}})),
                   1);
         ASSERT_EQ(Execute(Packet(QIVKESTO_PACKET_COMMAND, 1026, kPlayer)), 1);
-        // The start is told with what its playback names, read under the
-        // server's locks: a server thread may end the playback at once.
+        // The peer is told of the start in every thread model, also where a
+        // server thread may end the playback at once.
         const std::vector<std::uint16_t> told = Written();
         EXPECT_NE(std::find(told.begin(), told.end(), QIVKESTO_PACKET_PLAYBACK_STARTED), told.end());
         // Where nothing ran the server yet, the cue's sequence waits for it.

@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <ctime>
+
 #include "framework/utilities/FileUtility.h"
 #include "platform/file/AppendFile.h"
 
@@ -17,10 +19,22 @@ bool gLogWritten = false;
 
 std::string ApplicationLogTimeStamp()
 {
-    const QDateTime now = QDateTime::currentDateTime();
-    if (!now.isValid())
+    // The stamp reads to the second, and each local-time conversion reads
+    // the system's time zone anew: the text of a second is made once and
+    // kept until the clock reaches the next one.
+    thread_local std::time_t stampedSecond = 0;
+    thread_local std::string stamp;
+    const std::time_t second = std::time(nullptr);
+    if (second == static_cast<std::time_t>(-1))
         return {};
-    return now.toString(QStringLiteral("yyyy/MM/dd H:mm:ss")).toStdString();
+    if (stamp.empty() || second != stampedSecond) {
+        const QDateTime now = QDateTime::fromSecsSinceEpoch(static_cast<qint64>(second));
+        if (!now.isValid())
+            return {};
+        stamp = now.toString(QStringLiteral("yyyy/MM/dd H:mm:ss")).toStdString();
+        stampedSecond = second;
+    }
+    return stamp;
 }
 
 std::string GetApplicationLogPath()

@@ -25,6 +25,10 @@ namespace {
 
 constexpr std::size_t kAlignment = alignof(std::max_align_t);
 constexpr std::size_t kSlabBytes = 64 * 1024;
+// A size's first slab is small and each next one twice the last, up to
+// kSlabBytes: the start makes one object of each of a hundred classes, and a
+// full slab for each would be megabytes that are never used.
+constexpr std::size_t kFirstSlabBytes = 4 * 1024;
 constexpr std::size_t kClasses = Selka2ObjectPool::kLargestPooled / kAlignment + 1;
 
 struct Slab;
@@ -56,6 +60,7 @@ constexpr std::size_t kSlabHead = (sizeof(Slab) + kAlignment - 1) / kAlignment *
 
 struct SizeClass {
     std::size_t stride = 0;
+    std::size_t slabBytes = kFirstSlabBytes;
     Slab* withRoom = nullptr;
     // One empty slab kept back so that a single object made and freed in
     // turn does not take and return a slab each time.
@@ -113,9 +118,12 @@ struct Selka2ObjectPool::State {
 
     Slab* NewSlab(SizeClass& owner)
     {
-        std::size_t capacity = (kSlabBytes - kSlabHead) / owner.stride;
-        if (capacity < 8)
-            capacity = 8;
+        const std::size_t bytes = owner.slabBytes;
+        owner.slabBytes = bytes < kSlabBytes ? bytes * 2 : kSlabBytes;
+        std::size_t capacity = (bytes - kSlabHead) / owner.stride;
+        const std::size_t fewest = bytes < kSlabBytes ? 2 : 8;
+        if (capacity < fewest)
+            capacity = fewest;
         auto* slab = new (::operator new(kSlabHead + capacity * owner.stride)) Slab();
         slab->owner = &owner;
         slab->capacity = capacity;

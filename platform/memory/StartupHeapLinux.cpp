@@ -21,6 +21,35 @@
 
 namespace Qivx::Platform {
 
+#if QIV_STARTUP_HEAP
+namespace {
+
+// The heap's room below its first large page would still be small pages, a
+// fault each, and the start's first records would fill them. That stretch
+// is handed out now and held, never touched but for a block's header, so
+// that the records begin on the large pages. Blocks stay under the size
+// that the allocator maps on its own instead of cutting from the heap.
+void SkipToLargePages(std::uintptr_t first)
+{
+    constexpr std::size_t kHeld = 120 * 1024;
+    constexpr std::size_t kHeader = 2 * sizeof(std::size_t);
+    constexpr int kMostHeld = 32;
+    static void* held[kMostHeld];
+    for (int count = 0; count < kMostHeld; ++count) {
+        const auto end = reinterpret_cast<std::uintptr_t>(sbrk(0));
+        const std::uintptr_t free = end - mallinfo2().keepcost;
+        if (free + 4 * kHeader >= first)
+            return;
+        const std::size_t gap = first - free - kHeader;
+        held[count] = std::malloc(gap < kHeld ? gap : kHeld);
+        if (!held[count])
+            return;
+    }
+}
+
+} // namespace
+#endif
+
 bool ReserveStartupHeap(std::size_t bytes)
 {
 #if QIV_STARTUP_HEAP
@@ -51,7 +80,10 @@ bool ReserveStartupHeap(std::size_t bytes)
     const std::uintptr_t last = end & ~(kLargePage - 1);
     if (last <= first)
         return false;
-    return madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE) == 0;
+    if (madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE) != 0)
+        return false;
+    SkipToLargePages(first);
+    return true;
 #else
     (void)bytes;
     return false;

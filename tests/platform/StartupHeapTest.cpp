@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -20,22 +21,39 @@ std::string ReadFile(const char* path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The flags of the heap's mappings, as the kernel lists them.
-std::vector<std::string> HeapFlags()
+struct HeapMapping {
+    std::uintptr_t begin = 0;
+    std::uintptr_t end = 0;
+    bool largePages = false;
+
+    bool Holds(const void* address) const
+    {
+        const auto at = reinterpret_cast<std::uintptr_t>(address);
+        return at >= begin && at < end;
+    }
+};
+
+// The heap's mappings, and which of them are marked for large pages, as the
+// kernel lists them.
+std::vector<HeapMapping> HeapMappings()
 {
     std::ifstream maps("/proc/self/smaps");
-    std::vector<std::string> flags;
+    std::vector<HeapMapping> mappings;
     bool inHeap = false;
     for (std::string line; std::getline(maps, line);) {
         if (line.rfind("VmFlags:", 0) == 0) {
             if (inHeap)
-                flags.push_back(line);
+                mappings.back().largePages = line.find(" hg") != std::string::npos;
             inHeap = false;
         } else if (line.find(" [heap]") != std::string::npos) {
             inHeap = true;
+            HeapMapping mapping;
+            mapping.begin = std::stoull(line.substr(0, line.find('-')), nullptr, 16);
+            mapping.end = std::stoull(line.substr(line.find('-') + 1), nullptr, 16);
+            mappings.push_back(mapping);
         }
     }
-    return flags;
+    return mappings;
 }
 
 TEST(StartupHeapTest, GrowsTheHeapOnceAndAsksForLargePages)
@@ -47,6 +65,15 @@ TEST(StartupHeapTest, GrowsTheHeapOnceAndAsksForLargePages)
         GTEST_SKIP() << "large pages are off on this system";
     ASSERT_TRUE(reserved);
 
+    // The first block cut from the room lies on a large page: the room's
+    // stretch below its first large page is not handed out to the start.
+    void* const first = std::malloc(96 * 1024);
+    bool onLargePages = false;
+    for (const HeapMapping& mapping : HeapMappings())
+        onLargePages = onLargePages || (mapping.largePages && mapping.Holds(first));
+    EXPECT_TRUE(onLargePages) << "the first block is not on the heap's large pages";
+    std::free(first);
+
     // The start's small records fit in the room without the heap growing.
     const void* const end = sbrk(0);
     std::vector<void*> blocks;
@@ -56,10 +83,6 @@ TEST(StartupHeapTest, GrowsTheHeapOnceAndAsksForLargePages)
     for (void* block : blocks)
         std::free(block);
 
-    bool advised = false;
-    for (const std::string& flags : HeapFlags())
-        advised = advised || flags.find(" hg") != std::string::npos;
-    EXPECT_TRUE(advised) << "no part of the heap is marked for large pages";
 }
 
 } // namespace

@@ -35,15 +35,17 @@ void SkipToLargePages(std::uintptr_t first)
     constexpr std::size_t kHeader = 2 * sizeof(std::size_t);
     constexpr int kMostHeld = 32;
     static void* held[kMostHeld];
-    for (int count = 0; count < kMostHeld; ++count) {
+    static int heldCount = 0;
+    while (heldCount < kMostHeld) {
         const auto end = reinterpret_cast<std::uintptr_t>(sbrk(0));
-        const std::uintptr_t free = end - mallinfo2().keepcost;
-        if (free + 4 * kHeader >= first)
+        const std::uintptr_t top = end - mallinfo2().keepcost;
+        if (top + 4 * kHeader >= first)
             return;
-        const std::size_t gap = first - free - kHeader;
-        held[count] = std::malloc(gap < kHeld ? gap : kHeld);
-        if (!held[count])
+        const std::size_t gap = first - top - kHeader;
+        held[heldCount] = std::malloc(gap < kHeld ? gap : kHeld);
+        if (!held[heldCount])
             return;
+        ++heldCount;
     }
 }
 

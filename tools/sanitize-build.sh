@@ -14,7 +14,6 @@ qiv_sanitize_build=out/sanitize
 qiv_configure_sanitize_build() {
   CC="${CC:-clang}" CXX="${CXX:-clang++}" cmake -S . -B "$qiv_sanitize_build" -G Ninja \
     -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-gline-tables-only -DCMAKE_C_FLAGS_DEBUG=-gline-tables-only \
-    -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld \
     -DCMAKE_UNITY_BUILD=ON -DQIV_SANITIZE=ON -DQIV_BUILD_FUZZ=ON -DQIV_BUILD_TESTS=ON \
     -DCMAKE_COMPILE_WARNING_AS_ERROR=ON "$@"
 }

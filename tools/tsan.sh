@@ -25,7 +25,7 @@ fi
 phase "tsan tool" cmake --build "$qiv_sanitize_build" --target QivKestoForgeC qiv_encoder_programs
 phase "tsan config" env CC="${CC:-clang}" CXX="${CXX:-clang++}" cmake -S . -B out/tsan -G Ninja \
   -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-gline-tables-only -DCMAKE_C_FLAGS_DEBUG=-gline-tables-only \
-  -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_UNITY_BUILD=ON \
+  -DCMAKE_UNITY_BUILD=ON \
   -DQIV_SANITIZE_THREAD=ON -DQIV_BUILD_TESTS=ON -DQIV_TOOL_PROGRAM="$tool" >/dev/null
 programs=(runtime_tests runtime_e2e_tests preview_tests preview_e2e_tests profiler_tests profiler_window_tests
   profiler_console_tests)

@@ -46,16 +46,9 @@ bool SendWaiting(Platform::SocketHandle socket, const std::string& unsent, std::
 std::string MakeServerErrorReply(const std::string& message)
 {
     std::vector<char> buffer(message.size() * 6 + 256);
-    KfApi::KfApiJsonWriter writer(buffer.data(), static_cast<int>(buffer.size()));
-    writer.BeginObject();
-    writer.BeginObject("response");
-    writer.Write("module", "err");
-    writer.Write("function", "err");
-    writer.Write("version", "1.0.0");
-    writer.Write("status", "error");
-    writer.Write("message", message);
-    writer.Close();
-    return std::string(buffer.data(), static_cast<std::size_t>(writer.GetLength()));
+    const int length =
+        KfApi::WriteStatusReply(buffer.data(), static_cast<int>(buffer.size()), "err", "err", false, message);
+    return std::string(buffer.data(), static_cast<std::size_t>(length));
 }
 
 // Calls the server for its connection when the socket is ready; what the
@@ -139,8 +132,21 @@ void KfScriptServer::Stop()
         listener_ = Platform::kNoSocket;
         port_ = 0;
     }
-    while (!connections_.empty())
-        Remove(connections_.begin()->first);
+    // A connection whose request is being answered (one that waits for a
+    // preview connection) still gets that reply, and nothing more is read.
+    for (auto next = connections_.begin(); next != connections_.end();) {
+        const auto current = next++;
+        Connection& connection = current->second;
+        if (!connection.serving) {
+            Remove(current->first);
+            continue;
+        }
+        connection.inputEnded = true;
+        connection.queued = false;
+        connection.begin = connection.end;
+        connection.frame = ScriptServerFrameState();
+        connection.readable->setEnabled(false);
+    }
     ready_.clear();
     // Connections still closing after an error reply are cut now.
     while (!closing_.empty())

@@ -1,6 +1,6 @@
 """The script server of QivKestoForgeC driven by plain socket clients.
 
-usage: script_server_test.py <QivKestoForgeC> <examples/SampleGame folder>
+usage: script_server_test.py <QivKestoForgeC> <examples/SampleGame folder> <preview_game>
 """
 import os
 import select
@@ -17,6 +17,7 @@ import unittest
 
 PROGRAM = ""
 SAMPLE = ""
+GAME = ""
 # How long a wait for the server lasts: a limit only a hang reaches.
 TIMEOUT = 120
 
@@ -49,10 +50,84 @@ def receive_reply(connection):
     return receive_exactly(connection, struct.unpack("<I", header[12:])[0])
 
 
+def receive_reply_of(connection, body):
+    connection.sendall(frame(body))
+    return receive_reply(connection)
+
+
 def free_port():
     with socket.socket() as probe:
         probe.bind(("127.0.0.1", 0))
         return probe.getsockname()[1]
+
+
+def own_address(prefix):
+    """A loopback address of this run's own, so that fixed game ports are free."""
+    return "127.%d.%d.%d" % (prefix, 1 + (os.getpid() >> 8) % 250, 4 + os.getpid() % 250)
+
+
+def status_of(reply):
+    return reply.split(b'"status":"')[1].split(b'"')[0].decode()
+
+
+class SilentGame:
+    """A game that takes the tool's connection and stays silent until it is
+    told to die or to answer, through a real game behind it."""
+
+    def __init__(self, test, address):
+        self.listener = socket.socket()
+        test.addCleanup(self.listener.close)
+        self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        try:
+            self.listener.bind((address, 2003))
+        except OSError as error:
+            test.skipTest("another program holds %s:2003: %s" % (address, error))
+        self.listener.listen(4)
+        self.listener.settimeout(TIMEOUT)
+        self.held = None
+        self.cleanup = test.addCleanup
+
+    def accept(self):
+        self.held, _ = self.listener.accept()
+        self.cleanup(self.held.close)
+
+    def die(self):
+        self.held.close()
+
+    def answer(self, behind):
+        game = socket.create_connection(behind, timeout=TIMEOUT)
+        self.cleanup(game.close)
+        held = self.held
+        held.settimeout(None)
+        game.settimeout(None)
+
+        def pump(source, target):
+            try:
+                while True:
+                    data = source.recv(65536)
+                    if not data:
+                        break
+                    target.sendall(data)
+            except OSError:
+                pass
+            for each in (source, target):
+                try:
+                    each.shutdown(socket.SHUT_RDWR)
+                except OSError:
+                    pass
+
+        for source, target in ((held, game), (game, held)):
+            threading.Thread(target=pump, args=(source, target), daemon=True).start()
+
+
+def start_game(test, address):
+    game = subprocess.Popen([GAME, "--ingame", "--address", address], stdin=subprocess.PIPE,
+                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                            env=dict(os.environ, QIV_AUDIO_OUT="null"))
+    test.addCleanup(lambda: game.poll() is None and game.kill())
+    line = game.stdout.readline()
+    test.assertIn(b"listening on", line)
+    return game
 
 
 class ServerRun:
@@ -312,14 +387,114 @@ class ScriptServerTest(unittest.TestCase):
         with self.assertRaises(BlockingIOError, msg="the start was answered before the game did"):
             starter.recv(1)
 
-        # The program ends on SIGTERM without waiting for the game.
+        # The program ends on SIGTERM without waiting for the game, and the
+        # start is answered first.
         run.process.terminate()
+        starter.setblocking(True)
+        starter.settimeout(TIMEOUT)
+        reply = receive_reply(starter)
+        self.assertIn(b'"status":"error"', reply)
+        self.assertIn(b"The preview connection was canceled: the script server is ending.", reply)
         code, output = run.finish()
         self.assertEqual(code, 0, output)
         self.assertIn("Interrupted (SIGTERM)", output)
         self.assertIn("Connection process was canceled.", output)
         self.assertNotIn("Connection process timed out.", output)
         self.assertIn("Complete.", output)
+
+    def test_requests_beside_a_preview_wait_leave_the_attempt_whole(self):
+        silent_address, game_address = own_address(77), own_address(78)
+        silent = SilentGame(self, silent_address)
+        game = start_game(self, game_address)
+        run, port = serve(self.folder, self.addCleanup)
+        starter = run.connect(port)
+        self.addCleanup(starter.close)
+        other = run.connect(port)
+        self.addCleanup(other.close)
+
+        def ask(client, function, arguments="{}"):
+            client.sendall(frame(request(function, module="m", arguments=',"arguments":' + arguments)))
+            return receive_reply(client)
+
+        def begin_wait():
+            starter.sendall(frame(request("start_ingame_preview", module="s", arguments=(
+                ',"arguments":{"target_config_type":"pc","ip_address":"%s"}' % silent_address))))
+            silent.accept()
+
+        settings = ask(other, "get_user_settings").split(b'"data":"')[1].split(b'"')[0].decode()
+        found = ask(other, "find_object", '{"type":"Cue","name":"TitleLoop"}')
+        cue = found.split(b'"data":"')[1].split(b'"')[0].decode()
+        project = os.path.join(self.folder, "SampleGame", "SampleGame.ksfgproject")
+        refused = "A preview connection is being made. Try again once it has ended."
+        # (function, arguments, what it is answered: None when it runs as always)
+        cases = [
+            ("open_project", '{"file_path":"%s"}' % project, refused),
+            ("create_project", '{"project_root_folder":"%s","project_name":"Other"}' % self.folder, refused),
+            ("start_playback_cue", '{"cue":"%s"}' % cue, refused),
+            ("start_ingame_preview", '{"ip_address":"%s"}' % game_address, refused),
+            ("exclude_workunit", '{"workunit":"BGM"}', refused),
+            ("set_value", '{"target":"%s","field_name":"CurrentPreviewTargetConfig","value":""}' % settings,
+             refused),
+            ("set_values", '{"target":"%s","field_name_and_values":{"current_connection_mode":"0"}}' % settings,
+             refused),
+            ("ping", "{}", None),
+            ("get_playback_status", '{"cue":"%s"}' % cue, None),
+            ("save_project_all", "{}", None),
+        ]
+        for function, arguments, answer in cases:
+            for game_answers in (True, False):
+                with self.subTest(function=function, game_answers=game_answers):
+                    begin_wait()
+                    reply = ask(other, function, arguments)
+                    if answer is not None:
+                        self.assertIn(b'"status":"error"', reply)
+                        self.assertIn(answer.encode(), reply)
+                    elif function != "get_playback_status":
+                        self.assertIn(b'"status":"success"', reply)
+                    if game_answers:
+                        silent.answer((game_address, 2003))
+                        self.assertEqual(status_of(receive_reply(starter)), "success")
+                        self.assertIn(b'"status":"success"', ask(starter, "stop_ingame_preview"))
+                    else:
+                        silent.die()
+                        self.assertEqual(status_of(receive_reply(starter)), "error")
+
+        # A stop ends the attempt and says so; the start says it was canceled.
+        for function in ("stop_ingame_preview", "stop_all"):
+            with self.subTest(function=function):
+                begin_wait()
+                self.assertIn(b'"status":"success","message":"The preview connection being made was canceled."',
+                              ask(other, function))
+                reply = receive_reply(starter)
+                self.assertIn(b'"status":"error"', reply)
+                self.assertIn(b"The preview connection was canceled: a stop was requested.", reply)
+                silent.die()
+
+        # A restart of the server answers the waiting start before it goes on.
+        begin_wait()
+        run.process.stdin.write(b"-serverreboot\n")
+        run.process.stdin.flush()
+        reply = receive_reply(starter)
+        self.assertIn(b"The preview connection was canceled: the script server is ending.", reply)
+        silent.die()
+        self.assertTrue(run.wait_for_line("Done."), run.early)
+        again = run.connect(port)
+        self.addCleanup(again.close)
+        self.assertEqual(receive_reply_of(again, request("ping")), PING_REPLY)
+        self.assertIn(b'"status":"success"', ask(again, "save_project_all"))
+
+        run.process.stdin.write(b"-serverexit\n")
+        code, output = run.finish()
+        self.assertEqual(code, 0, output)
+        self.assertNotIn("runtime error", output)
+        self.assertNotIn("AddressSanitizer", output)
+        game.stdin.close()
+        self.assertEqual(game.wait(timeout=TIMEOUT), 0)
+
+        # The saved project loads clean.
+        code, output = self.start("127.0.0.1", str(free_port())).finish(b"-serverexit\n")
+        self.assertEqual(code, 0, output)
+        self.assertNotIn("[Error]", output)
 
     def test_refuses_what_it_cannot_listen_on(self):
         taken = socket.socket()
@@ -336,5 +511,5 @@ class ScriptServerTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    PROGRAM, SAMPLE = sys.argv[1], sys.argv[2]
+    PROGRAM, SAMPLE, GAME = sys.argv[1], sys.argv[2], sys.argv[3]
     unittest.main(argv=[sys.argv[0]], verbosity=2)

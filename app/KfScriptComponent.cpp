@@ -403,8 +403,8 @@ int KfScriptComponent::HandleServerRequest(const std::string& request, char* rep
 
 void KfScriptComponent::WaitServingOthers(const KfPreview::ConnectWait& wait)
 {
-    // A wait outside any request (a script's) is canceled as well, and
-    // answers no one of it.
+    // A wait that no request dispatched here began is canceled as well; no
+    // reply tells of it.
     PreviewWait own;
     PreviewWait& record = dispatching_ ? *dispatching_ : own;
     record.wait = &wait;

@@ -132,19 +132,20 @@ void KfScriptServer::Stop()
         listener_ = Platform::kNoSocket;
         port_ = 0;
     }
-    // A connection whose request is being answered (one that waits for a
-    // preview connection) still gets that reply, and nothing more is read.
+    // Every whole request that waits is told that the server ends. A
+    // connection whose request is being answered (one that waits for a
+    // preview connection) gets that reply first, and nothing more is read.
     for (auto next = connections_.begin(); next != connections_.end();) {
         const auto current = next++;
         Connection& connection = current->second;
         if (!connection.serving) {
+            AnswerEnding(current->first);
             Remove(current->first);
             continue;
         }
         connection.inputEnded = true;
+        connection.ending = true;
         connection.queued = false;
-        connection.begin = connection.end;
-        connection.frame = ScriptServerFrameState();
         connection.readable->setEnabled(false);
     }
     ready_.clear();
@@ -295,6 +296,27 @@ void KfScriptServer::Remove(std::uint64_t id)
     Release(found->second.readable, found->second.writable);
     Platform::CloseSocket(found->second.socket);
     connections_.erase(found);
+}
+
+void KfScriptServer::AnswerEnding(std::uint64_t id)
+{
+    Connection& connection = connections_.at(id);
+    const std::string reply = MakeServerErrorReply("The script server is ending.");
+    const auto header = MakeFrameHeader(static_cast<std::uint32_t>(reply.size()));
+    const std::string framed = std::string(header.data(), header.size()) + reply;
+    for (;;) {
+        std::size_t used = 0;
+        std::size_t bodySize = 0;
+        const FrameStep step = TakeNextFrame(connection.received.data() + connection.begin,
+                                             connection.end - connection.begin, connection.frame, used, bodySize);
+        if (step != FrameStep::Request)
+            break;
+        connection.begin += used;
+        if (!Send(id, framed.data(), framed.size()))
+            return;
+    }
+    connection.begin = connection.end;
+    connection.frame = ScriptServerFrameState();
 }
 
 void KfScriptServer::Fail(std::uint64_t id, const std::string& message)
@@ -541,7 +563,9 @@ void KfScriptServer::ServeOne(std::uint64_t id)
     std::memcpy(reply.data(), header.data(), header.size());
     if (!Send(id, reply.data(), kScriptServerHeaderSize + static_cast<std::size_t>(size)))
         return;
-    if (HasWork(found->second))
+    if (found->second.ending)
+        AnswerEnding(id);
+    if (connections_.count(id) != 0 && HasWork(found->second))
         Schedule(id);
     FinishIfDone(id);
 }

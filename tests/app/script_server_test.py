@@ -22,6 +22,8 @@ GAME = ""
 TIMEOUT = 120
 
 PING_REPLY = b'{"response":{"module":"t","function":"ping","version":"1.0.0","status":"success"}}'
+ENDING = (b'{"response":{"module":"err","function":"err","version":"1.0.0","status":"error",'
+          b'"message":"The script server is ending."}}')
 PARSE_ERROR = (b'{"response":{"module":"err","function":"err","version":"1.0.0","status":"error",'
                b'"message":"Failed to parse request."}}')
 
@@ -470,12 +472,15 @@ class ScriptServerTest(unittest.TestCase):
                 self.assertIn(b"The preview connection was canceled: a stop was requested.", reply)
                 silent.die()
 
-        # A restart of the server answers the waiting start before it goes on.
+        # A restart of the server answers the waiting start, and the request
+        # the client sent after it, before it goes on.
         begin_wait()
+        starter.sendall(frame(request("ping")))
         run.process.stdin.write(b"-serverreboot\n")
         run.process.stdin.flush()
         reply = receive_reply(starter)
         self.assertIn(b"The preview connection was canceled: the script server is ending.", reply)
+        self.assertEqual(receive_reply(starter), ENDING)
         silent.die()
         self.assertTrue(run.wait_for_line("Done."), run.early)
         again = run.connect(port)

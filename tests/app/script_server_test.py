@@ -63,6 +63,30 @@ def free_port():
         return probe.getsockname()[1]
 
 
+# A PC preview setting at the address given, and user settings that make PC
+# the preview target through it (the sample's own id of its PC target).
+PREVIEW_SETTING = """<?xml version="1.0" encoding="UTF-8"?>
+<SelkaTrees ObjectTypeExpression="Full" BinaryEncodingType="Base64" FileVersion="3" FileRevision="0">
+  <SelkaTree SelkaName="(no name)">
+    <Selka SelkaName="PreviewSetting" SelkaType="Qivx.QivKestoForge.KfCore.KfOoTargetPreviewSettingFolder">
+      <Selka SelkaName="PC" IpAddress="%s" IsConnectInteriorLibrary="False" SelkaType="Qivx.QivKestoForge.KfCore.KfOoTargetPreviewSettingPc"/>
+    </Selka>
+  </SelkaTree>
+</SelkaTrees>
+"""
+USER_SETTINGS = """<?xml version="1.0" encoding="UTF-8"?>
+<SelkaTrees ObjectTypeExpression="Full" BinaryEncodingType="Base64" FileVersion="3" FileRevision="0">
+  <SelkaTree SelkaName="(no name)">
+    <Selka SelkaName="UserSettings" CurrentBusMap="/QivKestoForgeV2Root/GlobalSettings/BusMap/BusMapforCue/Dry" CurrentDefaultValuePresetName="Default" CurrentPreviewTargetConfig="/QivKestoForgeV2Root/GlobalSettings/TargetConfigs/PC" CurrentTargetConfig="/QivKestoForgeV2Root/GlobalSettings/TargetConfigs/PC" FormatVersion="Ver.1.04.00" VersionInfoV3="Ver.3.54.08" SelkaType="Qivx.QivKestoForge.KfCore.KfOoUserSettings">
+      <Selka SelkaName="TargetPreviewSettingMapFolder" SelkaType="Qivx.QivKestoForge.KfCore.KfOoTargetPreviewSettingMapFolder">
+        <Selka SelkaName="PC" TargetConfigUniqId="b0b5925b-9822-4326-b62d-37f5415ee3c2" SelkaType="Qivx.QivKestoForge.KfCore.KfOoTargetPreviewSettingMap"/>
+      </Selka>
+    </Selka>
+  </SelkaTree>
+</SelkaTrees>
+"""
+
+
 def own_address(prefix):
     """A loopback address of this run's own, so that fixed game ports are free."""
     return "127.%d.%d.%d" % (prefix, 1 + (os.getpid() >> 8) % 250, 4 + os.getpid() % 250)
@@ -76,14 +100,14 @@ class SilentGame:
     """A game that takes the tool's connection and stays silent until it is
     told to die or to answer, through a real game behind it."""
 
-    def __init__(self, test, address):
+    def __init__(self, test, address, port=2003):
         self.listener = socket.socket()
         test.addCleanup(self.listener.close)
         self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
         try:
-            self.listener.bind((address, 2003))
+            self.listener.bind((address, port))
         except OSError as error:
-            test.skipTest("another program holds %s:2003: %s" % (address, error))
+            test.skipTest("another program holds %s:%d: %s" % (address, port, error))
         self.listener.listen(4)
         self.listener.settimeout(TIMEOUT)
         self.held = None
@@ -122,8 +146,8 @@ class SilentGame:
             threading.Thread(target=pump, args=(source, target), daemon=True).start()
 
 
-def start_game(test, address):
-    game = subprocess.Popen([GAME, "--ingame", "--address", address], stdin=subprocess.PIPE,
+def start_game(test, address, *arguments):
+    game = subprocess.Popen([GAME, "--address", address, *arguments], stdin=subprocess.PIPE,
                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                             env=dict(os.environ, QIV_AUDIO_OUT="null"))
     test.addCleanup(lambda: game.poll() is None and game.kill())
@@ -407,7 +431,7 @@ class ScriptServerTest(unittest.TestCase):
     def test_requests_beside_a_preview_wait_leave_the_attempt_whole(self):
         silent_address, game_address = own_address(77), own_address(78)
         silent = SilentGame(self, silent_address)
-        game = start_game(self, game_address)
+        game = start_game(self, game_address, "--ingame")
         run, port = serve(self.folder, self.addCleanup)
         starter = run.connect(port)
         self.addCleanup(starter.close)
@@ -500,6 +524,64 @@ class ScriptServerTest(unittest.TestCase):
         code, output = self.start("127.0.0.1", str(free_port())).finish(b"-serverexit\n")
         self.assertEqual(code, 0, output)
         self.assertNotIn("[Error]", output)
+
+    def test_a_cue_waiting_on_a_game_keeps_its_project(self):
+        # This user's settings tie the PC target to a preview setting on an
+        # address of this run's own, where a silent game takes the preview's
+        # connection.
+        silent_address, game_address = own_address(79), own_address(80)
+        home = os.path.join(self.folder, "home")
+        settings = os.path.join(home, "data", "QIVTONE", "Zel2", "QivKestoForge", "Config_1_10_00")
+        os.makedirs(settings)
+        with open(os.path.join(settings, "QivKestoForgePreview.setting"), "w") as out:
+            out.write(PREVIEW_SETTING % silent_address)
+        with open(os.path.join(self.folder, "SampleGame", "SampleGame_qivtest.user_settings"), "w") as out:
+            out.write(USER_SETTINGS)
+        silent = SilentGame(self, silent_address, 2001)
+        game = start_game(self, game_address, "--port", "2001")
+        run, port = serve(self.folder, self.addCleanup, {"USER": "qivtest", "QIV_AUDIO_OUT": "null"})
+        starter = run.connect(port)
+        self.addCleanup(starter.close)
+        other = run.connect(port)
+        self.addCleanup(other.close)
+
+        def ask(client, function, arguments="{}"):
+            client.sendall(frame(request(function, module="m", arguments=',"arguments":' + arguments)))
+            return receive_reply(client)
+
+        cue = ask(other, "find_object", '{"type":"Cue","name":"TitleLoop"}').split(b'"data":"')[1].split(b'"')[0]
+        project = os.path.join(self.folder, "SampleGame", "SampleGame.ksfgproject")
+        replacing = [("open_project", '{"file_path":"%s"}' % project),
+                     ("create_project", '{"project_root_folder":"%s","project_name":"Other"}' % self.folder)]
+        # The game dies after each, and answers after the last.
+        for index, (function, arguments) in enumerate(replacing + replacing[:1]):
+            answers = index == len(replacing)
+            with self.subTest(function=function, game_answers=answers):
+                starter.sendall(frame(request("start_playback_cue", module="s",
+                                              arguments=',"arguments":{"cue":"%s"}' % cue.decode())))
+                silent.accept()
+                reply = ask(other, function, arguments)
+                self.assertIn(b'"status":"error"', reply)
+                self.assertIn(b"A preview connection is being made.", reply)
+                if answers:
+                    silent.answer((game_address, 2001))
+                else:
+                    silent.die()
+                self.assertIn(b'"status":"success"', receive_reply(starter))
+        self.assertTrue(run.wait_for_line("[Preview]Send KCB"), run.early)
+        # Once the attempt has ended the project may be opened again.
+        self.assertIn(b'"status":"success"', ask(other, "stop_all"))
+        self.assertIn(b'"status":"success"', ask(other, "open_project", replacing[0][1]))
+        self.assertEqual(receive_reply_of(other, request("ping")), PING_REPLY)
+
+        run.process.stdin.write(b"-serverexit\n")
+        code, output = run.finish()
+        self.assertEqual(code, 0, output)
+        self.assertNotIn("runtime error", output)
+        self.assertIn("Connecting to the Preview process on PC (or Public). (IP Address : %s)" % silent_address,
+                      output)
+        game.stdin.close()
+        self.assertEqual(game.wait(timeout=TIMEOUT), 0)
 
     def test_refuses_what_it_cannot_listen_on(self):
         taken = socket.socket()

@@ -52,6 +52,12 @@ def receive_reply(connection):
     return receive_exactly(connection, struct.unpack("<I", header[12:])[0])
 
 
+def ask(client, function, arguments="{}"):
+    """The reply to a request of module "m" with the arguments' JSON."""
+    client.sendall(frame(request(function, module="m", arguments=',"arguments":' + arguments)))
+    return receive_reply(client)
+
+
 def receive_reply_of(connection, body):
     connection.sendall(frame(body))
     return receive_reply(connection)
@@ -224,6 +230,13 @@ class ScriptServerTest(unittest.TestCase):
 
     def tearDown(self):
         shutil.rmtree(self.folder, ignore_errors=True)
+
+    def clients(self, run, port):
+        """Two clients of the server: one whose request waits, and another."""
+        connections = [run.connect(port) for _ in range(2)]
+        for connection in connections:
+            self.addCleanup(connection.close)
+        return connections
 
     def start(self, *arguments):
         run = ServerRun(self.folder, *arguments)
@@ -433,14 +446,7 @@ class ScriptServerTest(unittest.TestCase):
         silent = SilentGame(self, silent_address)
         game = start_game(self, game_address, "--ingame")
         run, port = serve(self.folder, self.addCleanup)
-        starter = run.connect(port)
-        self.addCleanup(starter.close)
-        other = run.connect(port)
-        self.addCleanup(other.close)
-
-        def ask(client, function, arguments="{}"):
-            client.sendall(frame(request(function, module="m", arguments=',"arguments":' + arguments)))
-            return receive_reply(client)
+        starter, other = self.clients(run, port)
 
         def begin_wait():
             starter.sendall(frame(request("start_ingame_preview", module="s", arguments=(
@@ -540,14 +546,7 @@ class ScriptServerTest(unittest.TestCase):
         silent = SilentGame(self, silent_address, 2001)
         game = start_game(self, game_address, "--port", "2001")
         run, port = serve(self.folder, self.addCleanup, {"USER": "qivtest", "QIV_AUDIO_OUT": "null"})
-        starter = run.connect(port)
-        self.addCleanup(starter.close)
-        other = run.connect(port)
-        self.addCleanup(other.close)
-
-        def ask(client, function, arguments="{}"):
-            client.sendall(frame(request(function, module="m", arguments=',"arguments":' + arguments)))
-            return receive_reply(client)
+        starter, other = self.clients(run, port)
 
         cue = ask(other, "find_object", '{"type":"Cue","name":"TitleLoop"}').split(b'"data":"')[1].split(b'"')[0]
         project = os.path.join(self.folder, "SampleGame", "SampleGame.ksfgproject")

@@ -518,7 +518,13 @@ class ScriptServerTest(unittest.TestCase):
         self.assertEqual(receive_reply_of(again, request("ping")), PING_REPLY)
         self.assertIn(b'"status":"success"', ask(again, "save_project_all"))
 
+        # -serverexit answers the start that waits too.
+        again.sendall(frame(request("start_ingame_preview", module="s", arguments=(
+            ',"arguments":{"target_config_type":"pc","ip_address":"%s"}' % silent_address))))
+        silent.accept()
         run.process.stdin.write(b"-serverexit\n")
+        run.process.stdin.flush()
+        self.assertIn(b"The preview connection was canceled: the script server is ending.", receive_reply(again))
         code, output = run.finish()
         self.assertEqual(code, 0, output)
         self.assertNotIn("runtime error", output)

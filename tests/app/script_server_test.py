@@ -395,7 +395,7 @@ class ScriptServerTest(unittest.TestCase):
     def test_a_game_that_never_answers_holds_up_no_one(self):
         # A game on the in-game port of an address of this run's own that
         # takes the connection and never answers its handshake.
-        address = "127.77.%d.%d" % (1 + (os.getpid() >> 8) % 250, 4 + os.getpid() % 250)
+        address = own_address(77)
         game = socket.socket()
         self.addCleanup(game.close)
         game.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
@@ -442,7 +442,7 @@ class ScriptServerTest(unittest.TestCase):
         self.assertIn("Complete.", output)
 
     def test_requests_beside_a_preview_wait_leave_the_attempt_whole(self):
-        silent_address, game_address = own_address(77), own_address(78)
+        silent_address, game_address = own_address(81), own_address(82)
         silent = SilentGame(self, silent_address)
         game = start_game(self, game_address, "--ingame")
         run, port = serve(self.folder, self.addCleanup)

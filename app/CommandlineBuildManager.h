@@ -192,6 +192,8 @@ private:
     std::string scriptServerAddress_ = "127.0.0.1";
     int scriptServerPort_ = 9000;
     int exitCode_ = 0;
+    // The signal that ended the run's steps; 0 for none.
+    int interruptedBy_ = 0;
     std::function<bool()> runEnd_;
     Platform::FileLock projectLock_;
     int projectLockWaitMs_ = 5000;

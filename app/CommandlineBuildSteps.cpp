@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <sstream>
 
 #include "app/KfObjectTreeQuery.h"
@@ -50,10 +51,26 @@ void CommandlineBuildManager::Run(const std::vector<std::string>& arguments)
 {
     PrintBanner();
     bool ok = ParseArguments(arguments);
-    // Only the script server's run ends on Ctrl+C or SIGTERM by itself; the
-    // others end at once, as they always did.
-    if (!ok || !scriptServerMode_ || helpRequested_)
+    // A script file's run ends on Ctrl+C or SIGTERM at once, as it always
+    // did: the script may run for as long as it likes. The others take them
+    // themselves: the script server at its next turn, the steps at the next
+    // point between two of them (a build after the cue sheet it is at), where
+    // nothing is half written.
+    std::optional<Platform::InterruptDeferral> holdInterrupts;
+    if (scriptFileFound_ && !scriptServerMode_)
         Platform::EndStartHold();
+    else
+        holdInterrupts.emplace();
+    // The script server's run ends on a signal as on -serverexit, with
+    // success; the other runs fail with the signal's line.
+    const auto interrupted = [this, serverRun = scriptServerMode_] {
+        if (serverRun || interruptedBy_ != 0)
+            return interruptedBy_ != 0;
+        interruptedBy_ = Platform::TakePendingInterrupt();
+        if (interruptedBy_ != 0)
+            LogInfo(std::string("Interrupted (") + Platform::InterruptName(interruptedBy_) + ")");
+        return interruptedBy_ != 0;
+    };
     // The robot server may run without a project; given one, it serves it.
     const bool serveWithoutProject = ok && scriptServerMode_ && projectPath_.empty() && !helpRequested_;
     // An exception a step lets through fails the run with a line; the run
@@ -67,14 +84,18 @@ void CommandlineBuildManager::Run(const std::vector<std::string>& arguments)
         }
     };
     if (!serveWithoutProject)
-        ok = ok && guarded([this] { return LockProject() && LoadProject() && PrepareWorkUnits(); });
+        ok = ok && guarded([&] {
+            return LockProject() && !interrupted() && LoadProject() && !interrupted() && PrepareWorkUnits();
+        });
     if (scriptFileFound_) {
         // The script runs instead of the steps, on the loaded project.
         KfScript::KfScriptPluginHost* host = manager_->GetScriptPluginHost();
         ok = ok && host && host->RunCommandLineScript(scriptPath_, scriptPluginType_, scriptArgument_);
     } else if (ok && !serveWithoutProject) {
-        ok = guarded(
-            [this] { return ImportMaterialCsv() && ImportCueSheetCsv() && Clean() && Build() && SaveProject(); });
+        ok = guarded([&] {
+            return !interrupted() && ImportMaterialCsv() && !interrupted() && ImportCueSheetCsv() &&
+                   !interrupted() && Clean() && !interrupted() && Build() && !interrupted() && SaveProject();
+        });
         // The steps ran for what was loaded; what was not still fails the run.
         ok = ReportUnloadedWorkUnits() && ok;
         ok = ReportFilesThatFailedToLoad() && ok;
@@ -98,6 +119,9 @@ void CommandlineBuildManager::Run(const std::vector<std::string>& arguments)
         projectRoot_ = nullptr;
     }
     projectLock_.Release();
+    // A signal that came after the last step still ends the run as failed;
+    // one after the exit line changes nothing.
+    ok = !interrupted() && ok;
     exitCode_ = ok ? 0 : 1;
     if (ok)
         LogInfo("ExitCode = EXIT_SUCCESS (0)");
@@ -403,6 +427,8 @@ bool CommandlineBuildManager::SaveProject()
     if (const int signal = Platform::TakePendingInterrupt()) {
         Log(4, std::string("The run was interrupted (") + Platform::InterruptName(signal) +
                    ") while saving: every file written is whole, the others keep their previous content.");
+        LogInfo(std::string("Interrupted (") + Platform::InterruptName(signal) + ")");
+        interruptedBy_ = signal;
         saved = false;
     }
     if (!saved) {

@@ -7,7 +7,10 @@
 #include <QTimer>
 #include <QtGlobal>
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <set>
 
 #include "app/KfApplicationLog.h"
 #include "app/KfLog.h"
@@ -103,6 +106,44 @@ int CopyReply(const std::string& reply, char* buffer, int capacity)
     std::memcpy(buffer, reply.data(), static_cast<std::size_t>(length));
     buffer[length] = '\0';
     return length;
+}
+
+// What a request may do while a preview connection attempt waits for its
+// peer: the attempt goes on with the project, its target and its connection
+// mode once the peer answers, and one attempt runs at a time.
+enum class BesidePreviewWait { Run, Refuse, Stop };
+
+// The fields that choose the target and the connection mode, however the
+// request spells them.
+bool NamesTargetOrConnectionMode(std::string name)
+{
+    name.erase(std::remove(name.begin(), name.end(), '_'), name.end());
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return name == "currentpreviewtargetconfig" || name == "currenttargetconfig" ||
+           name == "currentconnectionmode";
+}
+
+BesidePreviewWait ClassifyBesidePreviewWait(const std::string& function, const KfApi::KfApiJsonObject& arguments)
+{
+    static const std::set<std::string, std::less<>> refused = {
+        "open_project",    "create_project",     "exclude_workunit",    "include_workunit",
+        "delete_workunit", "start_playback_cue", "start_ingame_preview"};
+    if (refused.count(function) != 0)
+        return BesidePreviewWait::Refuse;
+    if (function == "stop_all" || function == "stop_ingame_preview")
+        return BesidePreviewWait::Stop;
+    if (function == "set_value")
+        return NamesTargetOrConnectionMode(KfApi::GetJsonString(arguments, "field_name"))
+                   ? BesidePreviewWait::Refuse
+                   : BesidePreviewWait::Run;
+    if (function == "set_values") {
+        for (const char* key : {"field_name_and_values", "data"})
+            for (const auto& field : KfApi::GetJsonStringMap(arguments, key))
+                if (NamesTargetOrConnectionMode(field.first))
+                    return BesidePreviewWait::Refuse;
+    }
+    return BesidePreviewWait::Run;
 }
 
 int WriteInputReply(const std::string& module, const std::string& input, char* buffer, int capacity)
@@ -294,11 +335,44 @@ void KfScriptComponent::notifyReceiveJsonApiBuffer(const char* jsonRequest, int,
         responseSize = WriteInputReply(module, input, jsonResponse, jsonResponseLength);
         return;
     }
+    if (!previewWaits_.empty()) {
+        switch (ClassifyBesidePreviewWait(function, arguments)) {
+        case BesidePreviewWait::Refuse:
+            responseSize = KfApi::WriteStatusReply(jsonResponse, jsonResponseLength, module, function, false,
+                                                   "A preview connection is being made. Try again once it has ended.");
+            return;
+        case BesidePreviewWait::Stop:
+            CancelPreviewWaits("a stop was requested");
+            responseSize = KfApi::WriteStatusReply(jsonResponse, jsonResponseLength, module, function, true,
+                                                   "The preview connection being made was canceled.");
+            return;
+        case BesidePreviewWait::Run:
+            break;
+        }
+    }
+    PreviewWait mine;
+    PreviewWait* const outer = dispatching_;
+    dispatching_ = &mine;
     std::string errorText;
     responseSize =
         host_->DispatchRequest(this, module, function, arguments, jsonResponse, jsonResponseLength, errorText);
+    dispatching_ = outer;
     if (!errorText.empty())
         SendProgressLog(MakeTimeStampedText(errorText));
+    // The command's own reply would say that it was done.
+    if (!mine.canceledBy.empty())
+        responseSize = KfApi::WriteStatusReply(jsonResponse, jsonResponseLength, module, function, false,
+                                               "The preview connection was canceled: " + mine.canceledBy + ".");
+}
+
+void KfScriptComponent::CancelPreviewWaits(const std::string& reason)
+{
+    for (PreviewWait* each : previewWaits_) {
+        if (!each->canceledBy.empty())
+            continue;
+        each->canceledBy = reason;
+        each->wait->giveUp();
+    }
 }
 
 int KfScriptComponent::HandleServerRequest(const std::string& request, char* reply, int capacity)
@@ -329,15 +403,22 @@ int KfScriptComponent::HandleServerRequest(const std::string& request, char* rep
 
 void KfScriptComponent::WaitServingOthers(const KfPreview::ConnectWait& wait)
 {
+    // A wait that no request dispatched here began is canceled as well; no
+    // reply tells of it.
+    PreviewWait own;
+    PreviewWait& record = dispatching_ ? *dispatching_ : own;
+    record.wait = &wait;
+    previewWaits_.push_back(&record);
+    struct Pop {
+        std::vector<PreviewWait*>& waits;
+        ~Pop() { waits.pop_back(); }
+    } pop{previewWaits_};
+    if (!IsServerListening())
+        CancelPreviewWaits("the script server is ending");
     QEventLoop loop;
     QTimer poll;
     poll.setInterval(kConnectWaitPollMs);
-    bool gaveUp = false;
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (!gaveUp && !IsServerListening()) {
-            gaveUp = true;
-            wait.giveUp();
-        }
         if (wait.finished())
             loop.quit();
         else
@@ -369,6 +450,8 @@ void KfScriptComponent::StartServer(const std::string& address, std::uint16_t po
             });
         server_->SetConnectionLimit(connectionLimit_);
     }
+    // The connection whose request waits outlives the restart for its reply.
+    CancelPreviewWaits("the script server is restarting");
     std::string error;
     const bool listening = server_->Start(address, port, error);
     SetServerActive(listening);
@@ -390,6 +473,7 @@ void KfScriptComponent::StartServer(const std::string& address, std::uint16_t po
 
 void KfScriptComponent::StopServer()
 {
+    CancelPreviewWaits("the script server is ending");
     if (server_)
         server_->Stop();
     SetServerActive(false);

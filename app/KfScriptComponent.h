@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QObject>
 
@@ -135,11 +136,23 @@ private:
     // A request's wait for a preview connection: other clients are answered
     // meanwhile, and the attempt is given up once the server stops.
     void WaitServingOthers(const KfPreview::ConnectWait& wait);
+    // Gives up every preview connection attempt that a request waits on;
+    // their requests are answered with the reason.
+    void CancelPreviewWaits(const std::string& reason);
     void RunScript(const std::string& path);
     // Runs the script, on a thread of its own when called on the main thread.
     void RunOnScriptThread(const std::string& path);
 
+    // A request's wait for a preview connection, and why it was given up.
+    struct PreviewWait {
+        const KfPreview::ConnectWait* wait = nullptr;
+        std::string canceledBy;
+    };
+
     std::string name_ = "scriptConmponent";
+    // The request being dispatched, innermost, and the waits in progress.
+    PreviewWait* dispatching_ = nullptr;
+    std::vector<PreviewWait*> previewWaits_;
     KfScriptPluginHost* host_ = nullptr;
     KfScriptView::ScriptExecThread scriptThread_;
     KfScriptView::KfScriptDebugger debugger_;

@@ -46,16 +46,9 @@ bool SendWaiting(Platform::SocketHandle socket, const std::string& unsent, std::
 std::string MakeServerErrorReply(const std::string& message)
 {
     std::vector<char> buffer(message.size() * 6 + 256);
-    KfApi::KfApiJsonWriter writer(buffer.data(), static_cast<int>(buffer.size()));
-    writer.BeginObject();
-    writer.BeginObject("response");
-    writer.Write("module", "err");
-    writer.Write("function", "err");
-    writer.Write("version", "1.0.0");
-    writer.Write("status", "error");
-    writer.Write("message", message);
-    writer.Close();
-    return std::string(buffer.data(), static_cast<std::size_t>(writer.GetLength()));
+    const int length =
+        KfApi::WriteStatusReply(buffer.data(), static_cast<int>(buffer.size()), "err", "err", false, message);
+    return std::string(buffer.data(), static_cast<std::size_t>(length));
 }
 
 // Calls the server for its connection when the socket is ready; what the
@@ -139,8 +132,22 @@ void KfScriptServer::Stop()
         listener_ = Platform::kNoSocket;
         port_ = 0;
     }
-    while (!connections_.empty())
-        Remove(connections_.begin()->first);
+    // Every whole request that waits is told that the server ends. A
+    // connection whose request is being answered (one that waits for a
+    // preview connection) gets that reply first, and nothing more is read.
+    for (auto next = connections_.begin(); next != connections_.end();) {
+        const auto current = next++;
+        Connection& connection = current->second;
+        if (!connection.serving) {
+            AnswerEnding(current->first);
+            Remove(current->first);
+            continue;
+        }
+        connection.inputEnded = true;
+        connection.ending = true;
+        connection.queued = false;
+        connection.readable->setEnabled(false);
+    }
     ready_.clear();
     // Connections still closing after an error reply are cut now.
     while (!closing_.empty())
@@ -289,6 +296,27 @@ void KfScriptServer::Remove(std::uint64_t id)
     Release(found->second.readable, found->second.writable);
     Platform::CloseSocket(found->second.socket);
     connections_.erase(found);
+}
+
+void KfScriptServer::AnswerEnding(std::uint64_t id)
+{
+    Connection& connection = connections_.at(id);
+    const std::string reply = MakeServerErrorReply("The script server is ending.");
+    const auto header = MakeFrameHeader(static_cast<std::uint32_t>(reply.size()));
+    const std::string framed = std::string(header.data(), header.size()) + reply;
+    for (;;) {
+        std::size_t used = 0;
+        std::size_t bodySize = 0;
+        const FrameStep step = TakeNextFrame(connection.received.data() + connection.begin,
+                                             connection.end - connection.begin, connection.frame, used, bodySize);
+        if (step != FrameStep::Request)
+            break;
+        connection.begin += used;
+        if (!Send(id, framed.data(), framed.size()))
+            return;
+    }
+    connection.begin = connection.end;
+    connection.frame = ScriptServerFrameState();
 }
 
 void KfScriptServer::Fail(std::uint64_t id, const std::string& message)
@@ -535,7 +563,9 @@ void KfScriptServer::ServeOne(std::uint64_t id)
     std::memcpy(reply.data(), header.data(), header.size());
     if (!Send(id, reply.data(), kScriptServerHeaderSize + static_cast<std::size_t>(size)))
         return;
-    if (HasWork(found->second))
+    if (found->second.ending)
+        AnswerEnding(id);
+    if (connections_.count(id) != 0 && HasWork(found->second))
         Schedule(id);
     FinishIfDone(id);
 }

@@ -95,6 +95,9 @@ private:
         // The client sent all it will: its complete requests are still
         // answered, then the connection closes.
         bool inputEnded = false;
+        // The server stopped while a request of the connection was being
+        // answered.
+        bool ending = false;
     };
 
     void AcceptWaiting(std::uint64_t);
@@ -113,6 +116,9 @@ private:
     // Sends the error reply and closes the connection once the client has
     // had the time to read it.
     void Fail(std::uint64_t id, const std::string& message);
+    // Answers each whole request the connection holds with the server's end
+    // and drops the rest.
+    void AnswerEnding(std::uint64_t id);
     void Remove(std::uint64_t id);
     // Closes a connection whose input ended once every reply has left.
     void FinishIfDone(std::uint64_t id);

@@ -184,4 +184,21 @@ void KfApiJsonWriter::Rewind(const Mark& mark)
         buffer_[length_] = '\0';
 }
 
+int WriteStatusReply(char* buffer, int capacity, std::string_view module, std::string_view function, bool success,
+                     std::string_view message)
+{
+    KfApiJsonWriter writer(buffer, capacity);
+    writer.BeginObject();
+    writer.BeginObject("response");
+    writer.Write("module", module);
+    writer.Write("function", function);
+    writer.Write("version", "1.0.0");
+    writer.Write("status", success ? "success" : "error");
+    writer.Write("message", message);
+    writer.Close();
+    if (writer.HasOverflowed())
+        writer.Start(buffer, capacity);
+    return writer.GetLength();
+}
+
 } // namespace Qivx::Zel2::QivKestoForge::KfApi

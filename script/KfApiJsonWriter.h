@@ -66,4 +66,9 @@ private:
     bool overflowed_ = false;
 };
 
+// A whole reply that says only its status and message; an empty text when
+// it does not fit. Returns its length.
+int WriteStatusReply(char* buffer, int capacity, std::string_view module, std::string_view function, bool success,
+                     std::string_view message);
+
 } // namespace Qivx::Zel2::QivKestoForge::KfApi

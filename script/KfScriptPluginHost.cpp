@@ -293,18 +293,7 @@ int KfScriptPluginHost::DispatchRequest(Core::ComponentBase* sender, const std::
 {
     if (dispatcher_)
         return dispatcher_->Dispatch(sender, module, function, arguments, reply, capacity, errorText);
-    KfApi::KfApiJsonWriter writer(reply, capacity);
-    writer.BeginObject();
-    writer.BeginObject("response");
-    writer.Write("module", module);
-    writer.Write("function", function);
-    writer.Write("version", "1.0.0");
-    writer.Write("status", "error");
-    writer.Write("message", "The script host is not set up.");
-    writer.Close();
-    if (writer.HasOverflowed())
-        writer.Start(reply, capacity);
-    return writer.GetLength();
+    return KfApi::WriteStatusReply(reply, capacity, module, function, false, "The script host is not set up.");
 }
 
 } // namespace Qivx::Zel2::QivKestoForge::KfScript

@@ -126,8 +126,9 @@ int main(int argc, char** argv)
         window->Run();
         exitCode = window->GetExitCode();
     }
-    // A request that came while the run was ending has nothing left to cut
-    // short.
+    // The run has said its last line: a request that came while it was
+    // ending, or comes now, has nothing left to cut short.
+    Qivx::Platform::IgnoreInterrupts();
     Qivx::Platform::TakePendingInterrupt();
     Qivx::Platform::EndStartHold();
     return exitCode;

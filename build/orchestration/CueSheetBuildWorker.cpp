@@ -10,6 +10,7 @@
 #include "model/KfObjectTreeSearch.h"
 #include "platform/file/AppendFile.h"
 #include "platform/file/ReplacingFile.h"
+#include "platform/signal/Interrupts.h"
 #include "project/KfModelIncludes.h"
 #include "project/core/KfCoreManager.h"
 
@@ -133,7 +134,9 @@ void CueSheetBuildWorker::BuildAll()
         }
         run.progress = i * run.fraction;
         Announce(run, run.stepText);
-        if (QThread::currentThread()->isInterruptionRequested()) {
+        // Ctrl+C or SIGTERM held back by the program ends the build here,
+        // between two binaries, as a cancel does.
+        if (QThread::currentThread()->isInterruptionRequested() || Platform::PendingInterrupt() != 0) {
             run.canceled = true;
             Collect(maker, run);
             break;

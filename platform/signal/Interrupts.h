@@ -23,6 +23,10 @@ public:
 void BeginStartHold();
 void EndStartHold();
 
+// From here on Ctrl+C and SIGTERM change nothing, held back or not: for a
+// program that has said its last line and only tidies up before it ends.
+void IgnoreInterrupts();
+
 // The signal held back and not taken yet; 0 for none.
 int PendingInterrupt();
 // Takes the held-back signal, which then has no further effect: the caller

@@ -86,6 +86,19 @@ void BeginStartHold()
 
 void EndStartHold() { gStartHold.reset(); }
 
+void IgnoreInterrupts()
+{
+    std::lock_guard<std::mutex> guard(gInstallLock);
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    for (int signal : kSignals) {
+        ::sigaction(signal, &ignore, nullptr);
+        // A deferral that ends later acts as the signal is now set to.
+        gPrevious[IndexOf(signal)] = ignore;
+    }
+}
+
 int PendingInterrupt() { return gPending.load(); }
 
 int TakePendingInterrupt() { return gPending.exchange(0); }

@@ -372,6 +372,80 @@ TEST_F(CommandlineSafeSaveTest, AnInterruptedSaveLeavesEveryWorkUnitWhole)
     }
 }
 
+// Ctrl+C or SIGTERM during a build: the build ends after the binary it is
+// at (the KCF, the first), which is whole; nothing more is built; the run
+// says it was interrupted, fails and leaves the project unlocked.
+TEST_F(CommandlineSafeSaveTest, AnInterruptDuringABuildEndsItAfterTheBinaryItIsAt)
+{
+    for (const int signal : {Qivx::Platform::InterruptSignal(), Qivx::Platform::TerminateSignal()}) {
+        const std::string name = Qivx::Platform::InterruptName(signal);
+        SCOPED_TRACE(name);
+        const fs::path project = CopySample(name);
+        const fs::path out = Work() / name / "out";
+        // An earlier build's KCF, which the build replaces first.
+        fs::create_directories(out / "PC");
+        std::ofstream(out / "PC/SampleGame.kcf") << "earlier";
+        std::vector<std::string> written;
+        FileUtility::SetReplaceStepHookForTests([&](const std::string& target, FileUtility::ReplaceStep reached) {
+            if (reached != FileUtility::ReplaceStep::NewFileInPlace)
+                return;
+            written.push_back(target);
+            if (written.size() == 1)
+                std::raise(signal);
+        });
+        const InProcessRun run = RunHere(Arguments(
+            name, {QStringLiteral("-workunitall"), QStringLiteral("-target"), QStringLiteral("PC"),
+                   QStringLiteral("-outdir"), QString::fromStdString(out.string())}));
+        FileUtility::SetReplaceStepHookForTests({});
+
+        EXPECT_EQ(run.exitCode, 1) << run.All();
+        EXPECT_TRUE(run.Has(0, "Interrupted (" + name + ")")) << run.All();
+        EXPECT_FALSE(run.Has(0, "ExitCode = EXIT_SUCCESS (0)")) << run.All();
+        EXPECT_EQ(Qivx::Platform::PendingInterrupt(), 0);
+        const std::string projectFile = (project / "SampleGame.ksfgproject").string();
+        EXPECT_FALSE(fs::exists(CommandlineBuildManager::GetProjectLockPath(projectFile)));
+        ASSERT_EQ(written.size(), 1u) << run.All();
+        EXPECT_EQ(fs::path(written.front()).extension(), ".kcf");
+        EXPECT_GT(fs::file_size(written.front()), std::string("earlier").size());
+        EXPECT_FALSE(fs::exists(out / "PC/BGM.kwb"));
+    }
+}
+
+// The program as a user or a CI script stops it: SIGTERM while it loads
+// ends the build run with its line, failed and unlocked; SIGTERM once it has
+// printed its last line changes nothing.
+TEST_F(CommandlineSafeSaveTest, TheProgramEndsOnASignalWithItsLineAndNotAfterIt)
+{
+    struct Case {
+        const char* name;
+        const char* sendAfter;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"loading", "Args : ", 1},
+        {"ended", "ExitCode = EXIT_SUCCESS (0)", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path project = CopySample(c.name);
+        const std::string home = (Work() / "home").string();
+        const std::unique_ptr<QProcess> process = QivTest::StartProgram(
+            home, Work().string(),
+            Arguments(c.name, {QStringLiteral("-workunitall"), QStringLiteral("-target"), QStringLiteral("PC"),
+                               QStringLiteral("-outdir"), QString::fromStdString((Work() / c.name / "out").string())}));
+        while (!QivTest::OutputContains(process->peek(1 << 20).toStdString(), c.sendAfter) &&
+               process->waitForReadyRead(600000)) {
+        }
+        ASSERT_TRUE(QivTest::OutputContains(process->peek(1 << 20).toStdString(), c.sendAfter));
+        process->terminate(); // SIGTERM
+        const ProgramRun run = QivTest::FinishProgram(*process, home);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.out << run.err;
+        EXPECT_EQ(QivTest::OutputContains(run.out, "Interrupted (SIGTERM)"), c.exitCode != 0) << run.out;
+        const std::string projectFile = (project / "SampleGame.ksfgproject").string();
+        EXPECT_FALSE(fs::exists(CommandlineBuildManager::GetProjectLockPath(projectFile)));
+    }
+}
+
 // Project folders made to hurt: an entity that would expand beyond memory,
 // links to the folder above and to "/", a file past the size limit and a
 // work-unit folder whose name holds a control character. Each ends the run

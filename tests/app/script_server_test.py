@@ -1,6 +1,6 @@
 """The script server of QivKestoForgeC driven by plain socket clients.
 
-usage: script_server_test.py <QivKestoForgeC> <examples/SampleGame folder>
+usage: script_server_test.py <QivKestoForgeC> <examples/SampleGame folder> <preview_game>
 """
 import os
 import select
@@ -17,10 +17,13 @@ import unittest
 
 PROGRAM = ""
 SAMPLE = ""
+GAME = ""
 # How long a wait for the server lasts: a limit only a hang reaches.
 TIMEOUT = 120
 
 PING_REPLY = b'{"response":{"module":"t","function":"ping","version":"1.0.0","status":"success"}}'
+ENDING = (b'{"response":{"module":"err","function":"err","version":"1.0.0","status":"error",'
+          b'"message":"The script server is ending."}}')
 PARSE_ERROR = (b'{"response":{"module":"err","function":"err","version":"1.0.0","status":"error",'
                b'"message":"Failed to parse request."}}')
 
@@ -49,10 +52,114 @@ def receive_reply(connection):
     return receive_exactly(connection, struct.unpack("<I", header[12:])[0])
 
 
+def ask(client, function, arguments="{}"):
+    """The reply to a request of module "m" with the arguments' JSON."""
+    client.sendall(frame(request(function, module="m", arguments=',"arguments":' + arguments)))
+    return receive_reply(client)
+
+
+def receive_reply_of(connection, body):
+    connection.sendall(frame(body))
+    return receive_reply(connection)
+
+
 def free_port():
     with socket.socket() as probe:
         probe.bind(("127.0.0.1", 0))
         return probe.getsockname()[1]
+
+
+# A PC preview setting at the address given, and user settings that make PC
+# the preview target through it (the sample's own id of its PC target).
+PREVIEW_SETTING = """<?xml version="1.0" encoding="UTF-8"?>
+<SelkaTrees ObjectTypeExpression="Full" BinaryEncodingType="Base64" FileVersion="3" FileRevision="0">
+  <SelkaTree SelkaName="(no name)">
+    <Selka SelkaName="PreviewSetting" SelkaType="Qivx.QivKestoForge.KfCore.KfOoTargetPreviewSettingFolder">
+      <Selka SelkaName="PC" IpAddress="%s" IsConnectInteriorLibrary="False" SelkaType="Qivx.QivKestoForge.KfCore.KfOoTargetPreviewSettingPc"/>
+    </Selka>
+  </SelkaTree>
+</SelkaTrees>
+"""
+USER_SETTINGS = """<?xml version="1.0" encoding="UTF-8"?>
+<SelkaTrees ObjectTypeExpression="Full" BinaryEncodingType="Base64" FileVersion="3" FileRevision="0">
+  <SelkaTree SelkaName="(no name)">
+    <Selka SelkaName="UserSettings" CurrentBusMap="/QivKestoForgeV2Root/GlobalSettings/BusMap/BusMapforCue/Dry" CurrentDefaultValuePresetName="Default" CurrentPreviewTargetConfig="/QivKestoForgeV2Root/GlobalSettings/TargetConfigs/PC" CurrentTargetConfig="/QivKestoForgeV2Root/GlobalSettings/TargetConfigs/PC" FormatVersion="Ver.1.04.00" VersionInfoV3="Ver.3.54.08" SelkaType="Qivx.QivKestoForge.KfCore.KfOoUserSettings">
+      <Selka SelkaName="TargetPreviewSettingMapFolder" SelkaType="Qivx.QivKestoForge.KfCore.KfOoTargetPreviewSettingMapFolder">
+        <Selka SelkaName="PC" TargetConfigUniqId="b0b5925b-9822-4326-b62d-37f5415ee3c2" SelkaType="Qivx.QivKestoForge.KfCore.KfOoTargetPreviewSettingMap"/>
+      </Selka>
+    </Selka>
+  </SelkaTree>
+</SelkaTrees>
+"""
+
+
+def own_address(prefix):
+    """A loopback address of this run's own, so that fixed game ports are free."""
+    return "127.%d.%d.%d" % (prefix, 1 + (os.getpid() >> 8) % 250, 4 + os.getpid() % 250)
+
+
+def status_of(reply):
+    return reply.split(b'"status":"')[1].split(b'"')[0].decode()
+
+
+class SilentGame:
+    """A game that takes the tool's connection and stays silent until it is
+    told to die or to answer, through a real game behind it."""
+
+    def __init__(self, test, address, port=2003):
+        self.listener = socket.socket()
+        test.addCleanup(self.listener.close)
+        self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        try:
+            self.listener.bind((address, port))
+        except OSError as error:
+            test.skipTest("another program holds %s:%d: %s" % (address, port, error))
+        self.listener.listen(4)
+        self.listener.settimeout(TIMEOUT)
+        self.held = None
+        self.cleanup = test.addCleanup
+
+    def accept(self):
+        self.held, _ = self.listener.accept()
+        self.cleanup(self.held.close)
+
+    def die(self):
+        self.held.close()
+
+    def answer(self, behind):
+        game = socket.create_connection(behind, timeout=TIMEOUT)
+        self.cleanup(game.close)
+        held = self.held
+        held.settimeout(None)
+        game.settimeout(None)
+
+        def pump(source, target):
+            try:
+                while True:
+                    data = source.recv(65536)
+                    if not data:
+                        break
+                    target.sendall(data)
+            except OSError:
+                pass
+            for each in (source, target):
+                try:
+                    each.shutdown(socket.SHUT_RDWR)
+                except OSError:
+                    pass
+
+        for source, target in ((held, game), (game, held)):
+            threading.Thread(target=pump, args=(source, target), daemon=True).start()
+
+
+def start_game(test, address, *arguments):
+    game = subprocess.Popen([GAME, "--address", address, *arguments], stdin=subprocess.PIPE,
+                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                            env=dict(os.environ, QIV_AUDIO_OUT="null"))
+    test.addCleanup(lambda: game.poll() is None and game.kill())
+    line = game.stdout.readline()
+    test.assertIn(b"listening on", line)
+    return game
 
 
 class ServerRun:
@@ -123,6 +230,13 @@ class ScriptServerTest(unittest.TestCase):
 
     def tearDown(self):
         shutil.rmtree(self.folder, ignore_errors=True)
+
+    def clients(self, run, port):
+        """Two clients of the server: one whose request waits, and another."""
+        connections = [run.connect(port) for _ in range(2)]
+        for connection in connections:
+            self.addCleanup(connection.close)
+        return connections
 
     def start(self, *arguments):
         run = ServerRun(self.folder, *arguments)
@@ -281,7 +395,7 @@ class ScriptServerTest(unittest.TestCase):
     def test_a_game_that_never_answers_holds_up_no_one(self):
         # A game on the in-game port of an address of this run's own that
         # takes the connection and never answers its handshake.
-        address = "127.77.%d.%d" % (1 + (os.getpid() >> 8) % 250, 4 + os.getpid() % 250)
+        address = own_address(77)
         game = socket.socket()
         self.addCleanup(game.close)
         game.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
@@ -312,14 +426,167 @@ class ScriptServerTest(unittest.TestCase):
         with self.assertRaises(BlockingIOError, msg="the start was answered before the game did"):
             starter.recv(1)
 
-        # The program ends on SIGTERM without waiting for the game.
+        # The program ends on SIGTERM without waiting for the game, and the
+        # start is answered first.
         run.process.terminate()
+        starter.setblocking(True)
+        starter.settimeout(TIMEOUT)
+        reply = receive_reply(starter)
+        self.assertIn(b'"status":"error"', reply)
+        self.assertIn(b"The preview connection was canceled: the script server is ending.", reply)
         code, output = run.finish()
         self.assertEqual(code, 0, output)
         self.assertIn("Interrupted (SIGTERM)", output)
         self.assertIn("Connection process was canceled.", output)
         self.assertNotIn("Connection process timed out.", output)
         self.assertIn("Complete.", output)
+
+    def test_requests_beside_a_preview_wait_leave_the_attempt_whole(self):
+        silent_address, game_address = own_address(81), own_address(82)
+        silent = SilentGame(self, silent_address)
+        game = start_game(self, game_address, "--ingame")
+        run, port = serve(self.folder, self.addCleanup)
+        starter, other = self.clients(run, port)
+
+        def begin_wait():
+            starter.sendall(frame(request("start_ingame_preview", module="s", arguments=(
+                ',"arguments":{"target_config_type":"pc","ip_address":"%s"}' % silent_address))))
+            silent.accept()
+
+        settings = ask(other, "get_user_settings").split(b'"data":"')[1].split(b'"')[0].decode()
+        found = ask(other, "find_object", '{"type":"Cue","name":"TitleLoop"}')
+        cue = found.split(b'"data":"')[1].split(b'"')[0].decode()
+        project = os.path.join(self.folder, "SampleGame", "SampleGame.ksfgproject")
+        refused = "A preview connection is being made. Try again once it has ended."
+        # (function, arguments, what it is answered: None when it runs as always)
+        cases = [
+            ("open_project", '{"file_path":"%s"}' % project, refused),
+            ("create_project", '{"project_root_folder":"%s","project_name":"Other"}' % self.folder, refused),
+            ("start_playback_cue", '{"cue":"%s"}' % cue, refused),
+            ("start_ingame_preview", '{"ip_address":"%s"}' % game_address, refused),
+            ("exclude_workunit", '{"workunit":"BGM"}', refused),
+            ("set_value", '{"target":"%s","field_name":"CurrentPreviewTargetConfig","value":""}' % settings,
+             refused),
+            ("set_values", '{"target":"%s","field_name_and_values":{"current_connection_mode":"0"}}' % settings,
+             refused),
+            ("ping", "{}", None),
+            ("get_playback_status", '{"cue":"%s"}' % cue, None),
+            ("save_project_all", "{}", None),
+        ]
+        for function, arguments, answer in cases:
+            for game_answers in (True, False):
+                with self.subTest(function=function, game_answers=game_answers):
+                    begin_wait()
+                    reply = ask(other, function, arguments)
+                    if answer is not None:
+                        self.assertIn(b'"status":"error"', reply)
+                        self.assertIn(answer.encode(), reply)
+                    elif function != "get_playback_status":
+                        self.assertIn(b'"status":"success"', reply)
+                    if game_answers:
+                        silent.answer((game_address, 2003))
+                        self.assertEqual(status_of(receive_reply(starter)), "success")
+                        self.assertIn(b'"status":"success"', ask(starter, "stop_ingame_preview"))
+                    else:
+                        silent.die()
+                        self.assertEqual(status_of(receive_reply(starter)), "error")
+
+        # A stop ends the attempt and says so; the start says it was canceled.
+        for function in ("stop_ingame_preview", "stop_all"):
+            with self.subTest(function=function):
+                begin_wait()
+                self.assertIn(b'"status":"success","message":"The preview connection being made was canceled."',
+                              ask(other, function))
+                reply = receive_reply(starter)
+                self.assertIn(b'"status":"error"', reply)
+                self.assertIn(b"The preview connection was canceled: a stop was requested.", reply)
+                silent.die()
+
+        # A restart of the server answers the waiting start, and the request
+        # the client sent after it, before it goes on.
+        begin_wait()
+        starter.sendall(frame(request("ping")))
+        run.process.stdin.write(b"-serverreboot\n")
+        run.process.stdin.flush()
+        reply = receive_reply(starter)
+        self.assertIn(b"The preview connection was canceled: the script server is ending.", reply)
+        self.assertEqual(receive_reply(starter), ENDING)
+        silent.die()
+        self.assertTrue(run.wait_for_line("Done."), run.early)
+        again = run.connect(port)
+        self.addCleanup(again.close)
+        self.assertEqual(receive_reply_of(again, request("ping")), PING_REPLY)
+        self.assertIn(b'"status":"success"', ask(again, "save_project_all"))
+
+        # -serverexit answers the start that waits too.
+        again.sendall(frame(request("start_ingame_preview", module="s", arguments=(
+            ',"arguments":{"target_config_type":"pc","ip_address":"%s"}' % silent_address))))
+        silent.accept()
+        run.process.stdin.write(b"-serverexit\n")
+        run.process.stdin.flush()
+        self.assertIn(b"The preview connection was canceled: the script server is ending.", receive_reply(again))
+        code, output = run.finish()
+        self.assertEqual(code, 0, output)
+        self.assertNotIn("runtime error", output)
+        self.assertNotIn("AddressSanitizer", output)
+        game.stdin.close()
+        self.assertEqual(game.wait(timeout=TIMEOUT), 0)
+
+        # The saved project loads clean.
+        code, output = self.start("127.0.0.1", str(free_port())).finish(b"-serverexit\n")
+        self.assertEqual(code, 0, output)
+        self.assertNotIn("[Error]", output)
+
+    def test_a_cue_waiting_on_a_game_keeps_its_project(self):
+        # This user's settings tie the PC target to a preview setting on an
+        # address of this run's own, where a silent game takes the preview's
+        # connection.
+        silent_address, game_address = own_address(79), own_address(80)
+        home = os.path.join(self.folder, "home")
+        settings = os.path.join(home, "data", "QIVTONE", "Zel2", "QivKestoForge", "Config_1_10_00")
+        os.makedirs(settings)
+        with open(os.path.join(settings, "QivKestoForgePreview.setting"), "w") as out:
+            out.write(PREVIEW_SETTING % silent_address)
+        with open(os.path.join(self.folder, "SampleGame", "SampleGame_qivtest.user_settings"), "w") as out:
+            out.write(USER_SETTINGS)
+        silent = SilentGame(self, silent_address, 2001)
+        game = start_game(self, game_address, "--port", "2001")
+        run, port = serve(self.folder, self.addCleanup, {"USER": "qivtest", "QIV_AUDIO_OUT": "null"})
+        starter, other = self.clients(run, port)
+
+        cue = ask(other, "find_object", '{"type":"Cue","name":"TitleLoop"}').split(b'"data":"')[1].split(b'"')[0]
+        project = os.path.join(self.folder, "SampleGame", "SampleGame.ksfgproject")
+        replacing = [("open_project", '{"file_path":"%s"}' % project),
+                     ("create_project", '{"project_root_folder":"%s","project_name":"Other"}' % self.folder)]
+        # The game dies after each, and answers after the last.
+        for index, (function, arguments) in enumerate(replacing + replacing[:1]):
+            answers = index == len(replacing)
+            with self.subTest(function=function, game_answers=answers):
+                starter.sendall(frame(request("start_playback_cue", module="s",
+                                              arguments=',"arguments":{"cue":"%s"}' % cue.decode())))
+                silent.accept()
+                reply = ask(other, function, arguments)
+                self.assertIn(b'"status":"error"', reply)
+                self.assertIn(b"A preview connection is being made.", reply)
+                if answers:
+                    silent.answer((game_address, 2001))
+                else:
+                    silent.die()
+                self.assertIn(b'"status":"success"', receive_reply(starter))
+        self.assertTrue(run.wait_for_line("[Preview]Send KCB"), run.early)
+        # Once the attempt has ended the project may be opened again.
+        self.assertIn(b'"status":"success"', ask(other, "stop_all"))
+        self.assertIn(b'"status":"success"', ask(other, "open_project", replacing[0][1]))
+        self.assertEqual(receive_reply_of(other, request("ping")), PING_REPLY)
+
+        run.process.stdin.write(b"-serverexit\n")
+        code, output = run.finish()
+        self.assertEqual(code, 0, output)
+        self.assertNotIn("runtime error", output)
+        self.assertIn("Connecting to the Preview process on PC (or Public). (IP Address : %s)" % silent_address,
+                      output)
+        game.stdin.close()
+        self.assertEqual(game.wait(timeout=TIMEOUT), 0)
 
     def test_refuses_what_it_cannot_listen_on(self):
         taken = socket.socket()
@@ -336,5 +603,5 @@ class ScriptServerTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    PROGRAM, SAMPLE = sys.argv[1], sys.argv[2]
+    PROGRAM, SAMPLE, GAME = sys.argv[1], sys.argv[2], sys.argv[3]
     unittest.main(argv=[sys.argv[0]], verbosity=2)

@@ -1,5 +1,6 @@
 #include "tools/preview_game/InGameSession.h"
 
+#include "tools/preview_game/LoadedCueSheet.h"
 #include "tools/preview_game/LocalPacket.h"
 
 #include "runtime/data/QivKestoExKcb.h"
@@ -8,9 +9,11 @@
 #include "runtime/monitor/QivKestoMonitorPacket.h"
 #include "runtime/monitor/QivKestoMonitorParameters.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 namespace {
@@ -84,6 +87,59 @@ void InGameSession::RequestNextKcb()
     phase_ = Phase::WaitForKcb;
 }
 
+namespace {
+
+// The first "<name>.kwb" in the folder or below it, in path order, one in
+// an "inGamePreview" folder first: the tool builds the banks for in-game
+// preview there, beside those of its own preview. Empty when there is none
+// or the folder cannot be read.
+std::filesystem::path FindBank(const std::filesystem::path& folder, const std::string& name)
+{
+    std::error_code failure;
+    std::vector<std::filesystem::path> found;
+    const std::string file = name + ".kwb";
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, failure);
+         !failure && it != std::filesystem::recursive_directory_iterator(); it.increment(failure))
+        if (it->path().filename() == file)
+            found.push_back(it->path());
+    const auto inGame = [](const std::filesystem::path& path) {
+        return path.parent_path().filename() == "inGamePreview";
+    };
+    std::sort(found.begin(), found.end(), [&](const std::filesystem::path& a, const std::filesystem::path& b) {
+        return inGame(a) != inGame(b) ? inGame(a) : a < b;
+    });
+    return found.empty() ? std::filesystem::path() : found.front();
+}
+
+} // namespace
+
+void InGameSession::TakeLoaded(std::uint32_t item, const std::string& asked)
+{
+    QivKestoExKcbObj* kcb = qivKestoMonitor_GetPreviewKcb(item);
+    if (kcb == nullptr)
+        return;
+    if (const std::string other = LoadedCueSheet::DescribeOtherName(kcb, asked); !other.empty())
+        Print(other);
+    // A streamed cue plays silent without its bank: each one is attached or
+    // said.
+    for (std::int32_t index = 0; const char* bank = qivKestoExKcb_GetStreamBankName(kcb, index); ++index) {
+        if (options_.banks.empty()) {
+            Print("cannot read the stream bank " + std::string(bank) + " of cue sheet " + asked +
+                  ": no --banks folder is given");
+            continue;
+        }
+        const std::filesystem::path path = FindBank(options_.banks, bank);
+        if (path.empty())
+            Print("cannot read the stream bank " + std::string(bank) + " of cue sheet " + asked + ": no " + bank +
+                  ".kwb in " + options_.banks);
+        else if (!LoadedCueSheet::AttachStreamBank(kcb, path, bank))
+            Print("cannot read the stream bank " + std::string(bank) + " of cue sheet " + asked + ": " +
+                  path.string());
+        else
+            Print("attached stream bank " + std::string(bank) + " from " + path.string());
+    }
+}
+
 void InGameSession::PlayLoaded(std::int64_t nowMs)
 {
     playUntil_ = nowMs + options_.playMilliseconds;
@@ -153,6 +209,8 @@ void InGameSession::Step(std::int64_t nowMs, std::int32_t inputLines)
             const std::string& name = options_.cueSheets[sheetIndex_].name;
             items_[sheetIndex_] = reply.result == 1 ? reply.item : 0;
             Print("cue sheet " + name + " result " + std::to_string(reply.result));
+            if (reply.result == 1)
+                TakeLoaded(reply.item, name);
             if (++sheetIndex_ < options_.cueSheets.size())
                 phase_ = Phase::RequestKcb;
             else

@@ -29,6 +29,10 @@ public:
         // Each round after the first waits for a line on the input.
         bool step = false;
         GameMixer::Choice mixer;
+        // Where the stream banks of the cue sheets are looked for, by name,
+        // in the folder and below it: where the tool put the ones it built
+        // for in-game preview, or the game's own data.
+        std::string banks;
     };
 
     explicit InGameSession(Options options) : options_(std::move(options)) {}
@@ -47,6 +51,9 @@ private:
 
     void RequestNextKcb();
     void PlayLoaded(std::int64_t nowMs);
+    // Says what is wrong with a cue sheet the tool sent and attaches its
+    // stream banks.
+    void TakeLoaded(std::uint32_t item, const std::string& asked);
 
     Options options_;
     Phase phase_ = Phase::WaitForTool;

@@ -1,8 +1,9 @@
 // preview_game [--port <n>] [--ingame] [--address <a>]
 //              [--cuesheet <name>:<guid>]... [--cue <name>] [--rounds <n>]
 //              [--reserve <bytes>] [--categories <n>] [--kcf-name <name>]
-//              [--play-ms <ms>] [--step] [--play <built data folder>]
-//              [--mixer <name>] [--snapshot <name> [<ms>]] [--provoke-error]
+//              [--play-ms <ms>] [--step] [--banks <folder>]
+//              [--play <built data folder>] [--mixer <name>]
+//              [--snapshot <name> [<ms>]] [--provoke-error]
 // preview_game --help
 //
 // Starts the runtime's monitor with its packet server on 127.0.0.1 (or the
@@ -24,17 +25,23 @@
 // players (3D sources moving, a category's volume changing; with
 // --provoke-error one error every two seconds) until its input ends or
 // SIGTERM, then ends the session (kinds 5 and 4) for a connected tool before
-// it goes.
+// it goes. An error the runtime reports meanwhile (one provoked aside) makes
+// it exit with 1.
 //
 // With --ingame it is a game in in-game preview: it sets its own runtime
 // up, and once a tool has connected asks it for the KCF and for each cue
 // sheet named (its GUID's digits in text order), loads them, plays the cue
 // for the time given and, with --rounds, releases the cue sheets, asks for
 // them again and plays again (after a line on its input with --step). Each
-// request reserves the bytes given. Its lines: "requested the KCF", "kcf
-// result <r>", "requested cue sheet <name>", "cue sheet <name> result
-// <r>", "playing <cue> round <n>", "released cue sheet <name>", "rounds
-// done".
+// request reserves the bytes given. The stream banks a cue sheet names are
+// attached from the folder --banks names or below it (the tool's in-game
+// preview cache, where it put the banks it built); a bank that is not there
+// or cannot be read, and a cue sheet that holds another one than asked for,
+// are said. Its lines: "requested the KCF", "kcf result <r>", "requested
+// cue sheet <name>", "cue sheet <name> result <r>", "attached stream bank
+// <bank> from <path>", "cannot read the stream bank <bank> of cue sheet
+// <name>: <why>", "playing <cue> round <n>", "released cue sheet <name>",
+// "rounds done".
 //
 // Both play through the KCF's mixer: the DSP bus setting --mixer names (the
 // KCF's first by default) attached to rack 0 ("mixer <name>"), and with
@@ -45,6 +52,7 @@
 #include "platform/signal/FileSizeLimit.h"
 #include "tools/preview_game/GameMixer.h"
 #include "tools/preview_game/InGameSession.h"
+#include "tools/preview_game/LoadedCueSheet.h"
 #include "tools/preview_game/SamplePlay.h"
 #include "platform/signal/Interrupts.h"
 #include "runtime/base/QivErr.h"
@@ -79,6 +87,7 @@ void PrintLine(const char* format, const char* text)
 // The runtime formats a message's values before it reports it.
 void ReportRuntimeMessage(const char* message, std::int64_t, std::int64_t, const void*)
 {
+    LoadedCueSheet::CountReport(message);
     std::fprintf(stderr, "preview_game: %s\n", message != nullptr ? message : "");
     std::fflush(stderr);
 }
@@ -109,7 +118,8 @@ void WatchInput()
 constexpr const char* kUsage =
     "usage: preview_game [--port <n>] [--ingame] [--address <a>] [--cuesheet <name>:<guid>]... [--cue <name>] "
     "[--rounds <n>] [--reserve <bytes>] [--categories <n>] [--kcf-name <name>] [--play-ms <ms>] [--step] "
-    "[--play <built data folder>] [--mixer <name>] [--snapshot <name> [<ms>]] [--provoke-error]\n";
+    "[--banks <folder>] [--play <built data folder>] [--mixer <name>] [--snapshot <name> [<ms>]] "
+    "[--provoke-error]\n";
 
 int Usage(const char* why)
 {
@@ -201,6 +211,8 @@ int main(int argc, char** argv)
             game.cueSheets.push_back(sheet);
         } else if (arg == "--cue" && i + 1 < argc) {
             game.cue = argv[++i];
+        } else if (arg == "--banks" && i + 1 < argc) {
+            game.banks = argv[++i];
         } else if (arg == "--kcf-name" && i + 1 < argc) {
             game.kcfName = argv[++i];
         } else if (arg == "--rounds") {
@@ -330,6 +342,7 @@ int main(int argc, char** argv)
             qivKestoMonitor_SendClosePackets();
         FlushToPeer();
     }
+    const bool playRan = play != nullptr;
     play.reset();
     qivKestoExMonitor_StopServer();
     if (QivKestoMonitorLoc* monitor = qivKestoExMonitor_GetMonitor())
@@ -339,6 +352,13 @@ int main(int argc, char** argv)
     device->Close();
     if (const std::string failure = device->GetWriteFailure(); !failure.empty()) {
         std::fprintf(stderr, "preview_game: %s\n", failure.c_str());
+        return 1;
+    }
+    // As a game would: a stream read or the output that failed while the
+    // cues played fails the run (the errors provoked on purpose aside).
+    if (playRan && LoadedCueSheet::ErrorCount() != 0) {
+        std::fprintf(stderr, "preview_game: the runtime reported %d error(s) while the cues of %s played\n",
+                     static_cast<int>(LoadedCueSheet::ErrorCount()), playFolder.c_str());
         return 1;
     }
     std::printf("ended\n");

@@ -8,10 +8,12 @@
 #include "runtime/playback/player/QivKestoExPlayer.h"
 #include "runtime/playback/player/QivKestoExPlayerStart.h"
 #include "runtime/voice/QivKestoPerfMon.h"
+#include "tools/preview_game/LoadedCueSheet.h"
 #include "tools/preview_game/LocalPacket.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -85,14 +87,16 @@ bool SamplePlay::Start(std::string* error)
             *error = "the runtime refused " + kcbs[i].string();
             return false;
         }
+        // A file replaced by another cue sheet's still plays, but is said.
+        if (const std::string other = LoadedCueSheet::DescribeOtherName(sheet.kcb, sheet.name); !other.empty())
+            std::fprintf(stderr, "preview_game: %s (%s)\n", other.c_str(), kcbs[i].c_str());
         // Each stream bank the cue sheet names is attached from the folder,
         // there or not: a missing or unreadable one fails the run rather
         // than playing silent cues. The first cue starts at once and may
         // stream from it.
         for (std::int32_t index = 0; const char* name = qivKestoExKcb_GetStreamBankName(sheet.kcb, index); ++index) {
             const std::filesystem::path kwb = folder_ / (std::string(name) + ".kwb");
-            if (qivKestoExKcb_AttachKwbFile(sheet.kcb, nullptr, kwb.c_str(), name, nullptr, 0) == 0 ||
-                qivKestoExKcb_AwaitStreamBanks(sheet.kcb, name) == 0) {
+            if (!LoadedCueSheet::AttachStreamBank(sheet.kcb, kwb, name)) {
                 *error = "cannot read the stream bank " + kwb.string() + " of " + kcbs[i].string();
                 return false;
             }
@@ -170,7 +174,9 @@ void SamplePlay::Step(std::int64_t nowMs)
         quieter_ = !quieter_;
         qivKestoExCategory_SetVolumeByIndex(0, quieter_ ? 0.5F : 1.0F);
         // A game's typical slip: a cue name the sheet lacks.
-        if (provokeErrors_)
+        if (provokeErrors_) {
+            const LoadedCueSheet::Provoking provoking;
             qivKestoExPlayer_SetCueName(players_.back(), cues_.front().kcb, "NoSuchCue");
+        }
     }
 }

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -160,6 +162,60 @@ open('stopped', 'w').close()
         EXPECT_GT(s.gains.size(), 24u);
     }
     EXPECT_NEAR(Db(GainOver(segments[1], 2, 24) / GainOver(segments[0], 2, 24)), -6.02, 0.1);
+}
+
+// A streamed cue plays in the game from the bank the tool built for in-game
+// preview, found below the folder the game is given; without one the game
+// says which bank it lacks.
+TEST_F(PreviewFixedPortEndToEnd, AStreamedCuePlaysFromTheBankTheToolBuilt)
+{
+    const std::string script = std::string(kWaitingScript) + R"(kf.call('start_ingame_preview', target_config_type='pc', ip_address=kf.call('get_script_argument'))
+wait('played')
+kf.call('stop_ingame_preview')
+)";
+    for (const bool banksGiven : {true, false}) {
+        SCOPED_TRACE(banksGiven ? "--banks given" : "no --banks");
+        ToolRun tool(script);
+        const std::string guid = tool.CueSheetGuid("BGM");
+        ASSERT_FALSE(guid.empty());
+        const fs::path wav = tool.Work() / "game.wav";
+        const std::string address = OwnLoopbackAddress();
+        std::vector<std::string> arguments{"--ingame", "--address", address, "--cuesheet", "BGM:" + guid,
+                                           "--cue", "ForestAmbience", "--play-ms", "1500"};
+        if (banksGiven)
+            arguments.insert(arguments.end(), {"--banks", tool.Work().string()});
+        GameProcess game(arguments, "wav:" + wav.string());
+        ASSERT_TRUE(game.Started());
+        std::string listening;
+        if (GamePortTaken(game, listening))
+            GTEST_SKIP() << "another program holds the in-game port: " << game.Errors();
+        ASSERT_TRUE(tool.Start(address));
+        EXPECT_EQ(game.WaitForLine("cue sheet BGM result"), "cue sheet BGM result 1") << game.Lines() << tool.Output();
+        const std::string bank = banksGiven ? game.WaitForLine("attached stream bank BGM from ")
+                                            : game.WaitForLine("cannot read the stream bank BGM of cue sheet BGM");
+        if (banksGiven) {
+            EXPECT_TRUE(Has(bank, "inGamePreview/")) << game.Lines();
+        } else {
+            EXPECT_EQ(bank, "cannot read the stream bank BGM of cue sheet BGM: no --banks folder is given")
+                << game.Lines();
+        }
+        EXPECT_EQ(game.WaitForLine("rounds done"), "rounds done") << game.Lines();
+        tool.MakeFile("played");
+        EXPECT_EQ(tool.Finish(), 0) << tool.Output();
+        game.CloseInput();
+        EXPECT_EQ(game.WaitForLine("ended"), "ended") << game.Lines();
+        EXPECT_EQ(game.Finish(), 0) << game.Errors();
+        if (!banksGiven)
+            continue;
+        // The cue is heard, not the silence of a bank never attached.
+        EXPECT_FALSE(Has(game.Errors(), "W2010053100")) << game.Errors();
+        const Render render = ReadRender(wav);
+        ASSERT_GT(render.channels, 0);
+        float peak = 0.0F;
+        for (float sample : render.samples)
+            peak = std::max(peak, std::abs(sample));
+        EXPECT_GT(peak, 0.01F);
+    }
 }
 
 // The game plays through the KCF's mixer: an edit of the EQ bus's volume

@@ -451,6 +451,57 @@ TEST_F(PreviewGameTest, PlayRefusesAStreamBankItCannotRead)
     }
 }
 
+// A bank that is read at first and fails while a cue streams from it fails
+// the run as a game's would; a cue sheet file that holds another cue sheet
+// is said.
+TEST_F(PreviewGameTest, PlayCountsTheRuntimesErrorsAndSaysACueSheetOfAnotherName)
+{
+    ASSERT_TRUE(Sample().ok) << Sample().log;
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> damage;
+        const char* error; // null: the run ends clean
+        const char* said;
+    };
+    const auto cut = [](std::uintmax_t size) {
+        return [size](const fs::path& copy) {
+            const fs::path bank = copy / "BGM.kwb";
+            fs::resize_file(bank, size != 0 ? size : fs::file_size(bank) / 2);
+        };
+    };
+    const Case cases[] = {
+        {"BGM.kwb cut to half", cut(0), "E2010012701", "the runtime reported"},
+        {"BGM.kwb cut to 1,024 bytes", cut(1024), "E2010012701", "the runtime reported"},
+        {"Jingles.kcb holding BGM",
+         [](const fs::path& copy) {
+             fs::copy_file(copy / "BGM.kcb", copy / "Jingles.kcb", fs::copy_options::overwrite_existing);
+         },
+         nullptr, "the cue sheet Jingles holds the cue sheet BGM"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir folder;
+        const fs::path copy = fs::path(folder.path().toStdString()) / "PC";
+        fs::copy(Sample().outputs, copy, fs::copy_options::recursive);
+        ASSERT_TRUE(fs::exists(copy / "Jingles.kcb"));
+        c.damage(copy);
+        GameProcess game({"--port", "0", "--play", copy.string()}, "null");
+        ASSERT_TRUE(game.Started());
+        EXPECT_EQ(game.WaitForLine("playing "), "playing " + copy.string()) << game.Errors();
+        if (c.error != nullptr)
+            ASSERT_TRUE(game.WaitForErrorText(c.error)) << game.Errors();
+        else
+            ASSERT_TRUE(game.WaitForErrorText(c.said)) << game.Errors();
+        game.CloseInput();
+        if (c.error == nullptr) {
+            EXPECT_EQ(game.WaitForLine("ended"), "ended") << game.Errors();
+        }
+        EXPECT_EQ(game.Finish(), c.error != nullptr ? 1 : 0) << game.Lines() << game.Errors();
+        EXPECT_TRUE(Has(game.Errors(), c.said)) << game.Errors();
+    }
+}
+
 // A built KCF or KCB that is damaged, or is no file at all, ends --play with
 // a line naming it: never an abort, a read without end or a blocked open.
 TEST_F(PreviewGameTest, PlayRefusesABuiltFileThatIsNoFileAndEndsOnADamagedOne)

@@ -66,9 +66,6 @@ public:
     static bool DeleteDirectories(std::vector<std::string> paths, std::stringstream& log, bool checkExists);
     static bool MoveFile(std::string source, std::string target, int mode, std::stringstream& log);
     static bool RenameFile(std::string source, std::string target, std::stringstream& log);
-    // Removes what a run that was killed while writing left in `folder`
-    // under the program's own temporary names; the paths removed.
-    static std::vector<std::string> RemoveStrayTemporaries(const std::string& folder);
 
     // --- path texts and names -----------------------------------------------
 

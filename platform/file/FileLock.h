@@ -37,7 +37,12 @@ public:
 
 private:
     std::string path_;
+    std::string heldFolder_;
     int descriptor_ = -1;
 };
+
+// Whether this process holds a FileLock whose file lies in `folder` or in a
+// folder above it.
+bool LockHeldOver(const std::string& folder);
 
 } // namespace Qivx::Platform

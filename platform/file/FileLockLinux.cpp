@@ -8,6 +8,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <mutex>
+#include <set>
 #include <thread>
 
 #include "platform/file/ReplacingFile.h"
@@ -17,6 +19,26 @@ namespace Qivx::Platform {
 namespace {
 
 constexpr auto kRetryInterval = std::chrono::milliseconds(50);
+
+// The folders, resolved, of the locks this process holds.
+std::mutex gHeldLock;
+std::multiset<std::string> gHeldFolders;
+
+std::string Resolved(const std::string& path)
+{
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (resolved == nullptr)
+        return std::string();
+    std::string text = resolved;
+    std::free(resolved);
+    return text;
+}
+
+std::string FolderOfLock(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return Resolved(slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash));
+}
 
 long long ReadHolder(int descriptor)
 {
@@ -75,6 +97,9 @@ FileLock::Result FileLock::Acquire(const std::string& path, int waitMilliseconds
                 WriteHolder(descriptor);
                 descriptor_ = descriptor;
                 path_ = path;
+                heldFolder_ = FolderOfLock(path);
+                std::lock_guard<std::mutex> guard(gHeldLock);
+                gHeldFolders.insert(heldFolder_);
                 return Result::Taken;
             }
             ::close(descriptor);
@@ -100,9 +125,30 @@ void FileLock::Release()
         return;
     // Removed while still held, so that nobody takes a file about to vanish.
     ::unlink(path_.c_str());
+    {
+        std::lock_guard<std::mutex> guard(gHeldLock);
+        if (const auto held = gHeldFolders.find(heldFolder_); held != gHeldFolders.end())
+            gHeldFolders.erase(held);
+    }
     ::close(descriptor_);
     descriptor_ = -1;
     path_.clear();
+    heldFolder_.clear();
+}
+
+bool LockHeldOver(const std::string& folder)
+{
+    const std::string resolved = Resolved(folder);
+    if (resolved.empty())
+        return false;
+    std::lock_guard<std::mutex> guard(gHeldLock);
+    for (const std::string& held : gHeldFolders) {
+        if (held.empty())
+            continue;
+        if (resolved == held || (resolved.starts_with(held) && (held == "/" || resolved[held.size()] == '/')))
+            return true;
+    }
+    return false;
 }
 
 } // namespace Qivx::Platform

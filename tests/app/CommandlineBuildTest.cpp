@@ -27,6 +27,7 @@
 #include "registry/KfMessageCatalogue.h"
 #include "tests/app/AppTestEnvironment.h"
 #include "tests/support/DamagedFiles.h"
+#include "tests/support/EndedProcess.h"
 
 namespace {
 
@@ -142,6 +143,15 @@ protected:
         const std::int64_t shift = copied_ + afterCopyNs - Qivx::Platform::FileClockNowNs();
         return Build(options, {{"LD_PRELOAD", QIV_CLOCK_SHIFT_LIBRARY},
                                {"QIV_TEST_CLOCK_SHIFT_NS", QString::number(shift)}});
+    }
+
+    // The README's main job, after the project and "-workunitall".
+    QStringList MainJob() const
+    {
+        return QStringList{"-target", "PC"} + kDescriptionSwitches +
+               QStringList{"-outdir", QString::fromStdString(out_), "-saveproject", "-importmaterialcsv",
+                           QString::fromStdString(sample_ + "/Csv/Ambience_sjis.csv,Music/MaterialRootFolder/"),
+                           "-importcuesheetcsv", QString::fromStdString(sample_ + "/Csv/Jingles.csv,Music/CueSheetFolder/")};
     }
 
     // Errors go to the standard error, the rest to the standard output.
@@ -328,11 +338,7 @@ TEST_F(CommandlineBuildTest, ADamagedCacheFileIsMadeAgainWithOneWarningAndTheOut
 // that do not play it still build.
 TEST_F(CommandlineBuildTest, TheMainJobRunAgainCleanOrFailingLeavesEveryOutputAsItWas)
 {
-    const QStringList job = QStringList{"-target", "PC"} + kDescriptionSwitches +
-                            QStringList{"-outdir", QString::fromStdString(out_), "-saveproject", "-importmaterialcsv",
-                                        QString::fromStdString(sample_ + "/Csv/Ambience_sjis.csv,Music/MaterialRootFolder/"),
-                                        "-importcuesheetcsv",
-                                        QString::fromStdString(sample_ + "/Csv/Jingles.csv,Music/CueSheetFolder/")};
+    const QStringList job = MainJob();
     QivTest::ProgramRun run = Build(job);
     ASSERT_EQ(run.exitCode, 0) << Console(run);
     const std::map<std::string, OutputState> outputs = Snapshot(out_);
@@ -347,6 +353,65 @@ TEST_F(CommandlineBuildTest, TheMainJobRunAgainCleanOrFailingLeavesEveryOutputAs
     EXPECT_EQ(run.exitCode, 1) << Console(run);
     EXPECT_NE(run.err.find("Build Error"), std::string::npos) << Console(run);
     EXPECT_EQ(Snapshot(out_), outputs);
+}
+
+// The main job keeps every file and folder of the user's named like a
+// temporary, in each folder it writes, also where process numbers are those
+// of a new PID namespace; it removes what the program itself left of a run
+// that ended: its hidden temporary of a work unit, a save's stale copy.
+TEST_F(CommandlineBuildTest, TheMainJobRemovesOnlyWhatTheProgramLeftOfAnEndedRun)
+{
+    const std::string ended = std::to_string(QivTest::EndedProcessId());
+    const std::string music = sample_ + "/WorkUnits/Music";
+    struct Entry {
+        std::string path;
+        bool folder;
+    };
+    const Entry users[] = {
+        {sample_ + "/interview.part" + ended + "-1", false},
+        {sample_ + "/takes.part" + ended + "-2", true},
+        {music + "/score.part" + ended + "-3", false},
+        {sample_ + "/SampleGame_Backup/old.part" + ended + "-6", true},
+        {sample_ + "/notes.part999999-10", false},
+        {sample_ + "/interview.part2-1", false},
+        {sample_ + "/session.part3-1", true},
+        {out_ + "/PC/mix.part" + ended + "-4", false},
+        {out_ + "/PC/stems.part" + ended + "-5", true},
+        // The program's shape, but a folder: never its own.
+        {music + "/.Music.ksfgunit.qkf-part" + ended + "-7", true},
+    };
+    for (const Entry& user : users) {
+        const fs::path file = user.folder ? fs::path(user.path) / "keep.txt" : fs::path(user.path);
+        fs::create_directories(file.parent_path());
+        std::ofstream(file) << "the user's";
+    }
+    const std::string strays[] = {music + "/.Music.ksfgunit.qkf-part" + ended + "-8",
+                                  sample_ + "/WorkUnits/Voices/Voices.ksfgunit_bak"};
+    for (const bool inNewNamespace : {false, true}) {
+        SCOPED_TRACE(inNewNamespace ? "in a new PID namespace" : "as it is");
+        for (const std::string& stray : strays)
+            std::ofstream(stray) << "half";
+        QivTest::ProgramRun run;
+        if (inNewNamespace) {
+            FullStackWalks walks;
+            run = QivTest::FinishProgram(
+                *QivTest::StartProgramAt("/usr/bin/unshare", QivTest::TestHome(), folder_.path().toStdString(),
+                                         QStringList{"-p", "-f", "--mount-proc", QIV_PROGRAM_PATH,
+                                                     QString::fromStdString(project_), "-workunitall"} +
+                                             MainJob()),
+                QivTest::TestHome());
+            if (run.exitCode != 0 && run.err.starts_with("unshare:"))
+                GTEST_SKIP() << "no new PID namespace here: " << run.err;
+        } else {
+            run = Build(MainJob());
+        }
+        ASSERT_EQ(run.exitCode, 0) << Console(run);
+        for (const Entry& user : users)
+            EXPECT_EQ(QivTest::ReadTextFile(user.folder ? user.path + "/keep.txt" : user.path), "the user's")
+                << user.path;
+        for (const std::string& stray : strays)
+            EXPECT_FALSE(fs::exists(stray)) << stray;
+    }
 }
 
 // A user whose program came without the AAC encoder library: an AAC

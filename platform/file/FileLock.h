@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace Qivx::Platform {
 
@@ -40,6 +41,17 @@ private:
     std::string heldFolder_;
     int descriptor_ = -1;
 };
+
+// A process that has a file open, as the system lists it.
+struct OpenedBy {
+    long long process = 0;
+    // Its command line, the words joined by spaces; empty when unreadable.
+    std::string command;
+};
+// The processes, this one included, that have the file at `path` open: for
+// a lock file, those that may hold its lock, whatever id the file names.
+// Empty when none can be seen.
+std::vector<OpenedBy> ProcessesWithFileOpen(const std::string& path);
 
 // Whether this process holds a FileLock whose file lies in `folder` or in a
 // folder above it.

@@ -1,12 +1,15 @@
 #include "platform/file/FileLock.h"
 
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <cstdlib>
 #include <mutex>
 #include <set>
@@ -134,6 +137,49 @@ void FileLock::Release()
     descriptor_ = -1;
     path_.clear();
     heldFolder_.clear();
+}
+
+std::vector<OpenedBy> ProcessesWithFileOpen(const std::string& path)
+{
+    std::vector<OpenedBy> found;
+    struct stat file {};
+    if (::stat(path.c_str(), &file) != 0)
+        return found;
+    DIR* processes = ::opendir("/proc");
+    if (processes == nullptr)
+        return found;
+    while (const dirent* process = ::readdir(processes)) {
+        const std::string id = process->d_name;
+        if (id.empty() || id.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const std::string descriptors = "/proc/" + id + "/fd";
+        DIR* open = ::opendir(descriptors.c_str());
+        if (open == nullptr)
+            continue;
+        bool opened = false;
+        while (const dirent* descriptor = ::readdir(open)) {
+            struct stat target {};
+            if (descriptor->d_name[0] != '.' &&
+                ::stat((descriptors + "/" + descriptor->d_name).c_str(), &target) == 0 &&
+                target.st_dev == file.st_dev && target.st_ino == file.st_ino) {
+                opened = true;
+                break;
+            }
+        }
+        ::closedir(open);
+        if (!opened)
+            continue;
+        OpenedBy by;
+        by.process = std::stoll(id);
+        std::ifstream line("/proc/" + id + "/cmdline", std::ios::binary);
+        std::getline(line, by.command, '\0');
+        for (std::string word; std::getline(line, word, '\0');)
+            by.command += " " + word;
+        found.push_back(std::move(by));
+    }
+    ::closedir(processes);
+    std::sort(found.begin(), found.end(), [](const OpenedBy& a, const OpenedBy& b) { return a.process < b.process; });
+    return found;
 }
 
 bool LockHeldOver(const std::string& folder)

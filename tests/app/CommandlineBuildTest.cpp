@@ -1,16 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <ostream>
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <QCryptographicHash>
@@ -18,6 +22,10 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "framework/utilities/LocalizeTextAttribute.h"
@@ -28,6 +36,7 @@
 #include "tests/app/AppTestEnvironment.h"
 #include "tests/support/DamagedFiles.h"
 #include "tests/support/EndedProcess.h"
+#include "tests/support/Patience.h"
 
 namespace {
 
@@ -412,6 +421,84 @@ TEST_F(CommandlineBuildTest, TheMainJobRemovesOnlyWhatTheProgramLeftOfAnEndedRun
         for (const std::string& stray : strays)
             EXPECT_FALSE(fs::exists(stray)) << stray;
     }
+}
+
+// The children of this process, whichever of its threads they belong to.
+std::vector<pid_t> ChildrenOfThisProcess()
+{
+    std::vector<pid_t> children;
+    for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+        std::ifstream list(task.path() / "children");
+        for (pid_t child = 0; list >> child;)
+            children.push_back(child);
+    }
+    return children;
+}
+
+std::string CommandLineOf(pid_t process)
+{
+    std::ifstream file("/proc/" + std::to_string(process) + "/cmdline", std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::replace(text.begin(), text.end(), '\0', ' ');
+    return text;
+}
+
+// A build killed at a moment of its encodes, as a CI time-out or the
+// out-of-memory killer kills it, leaves no process of its own behind: what
+// it started ends with it, and the next run takes the project's lock.
+// QIV_KILL_TRIALS sets how many builds are killed (300 by hand, with the
+// cores kept busy).
+TEST_F(CommandlineBuildTest, ABuildKilledDuringItsEncodesLeavesNoProcessAndTheNextRunStarts)
+{
+    const char* asked = std::getenv("QIV_KILL_TRIALS");
+    const int trials = asked ? std::atoi(asked) : 6;
+    // Orphans come to this process, which sees whether each one ends.
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    const QStringList job{"-target", "PC", "-clean", "-outdir", QString::fromStdString(out_)};
+    const QStringList arguments = QStringList{QString::fromStdString(project_), "-workunitall"} + job;
+    const auto started = std::chrono::steady_clock::now();
+    QivTest::ProgramRun run = Build(job);
+    ASSERT_EQ(run.exitCode, 0) << Console(run);
+    const auto whole = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+    const unsigned seed = std::random_device()();
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<long long> moment(0, whole.count());
+    const std::string lockPath = project_ + ".lock";
+    int left = 0;
+    for (int trial = 0; trial < trials; ++trial) {
+        SCOPED_TRACE("trial " + std::to_string(trial) + " of seed " + std::to_string(seed));
+        FullStackWalks walks;
+        const std::unique_ptr<QProcess> build =
+            QivTest::StartProgram(QivTest::TestHome(), folder_.path().toStdString(), arguments);
+        ASSERT_TRUE(build->waitForStarted());
+        // Not a wait for anything: the moment of the kill, anywhere in a
+        // build's time.
+        std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+        ::kill(static_cast<pid_t>(build->processId()), SIGKILL);
+        build->waitForFinished();
+        for (const pid_t orphan : ChildrenOfThisProcess()) {
+            const int watched = static_cast<int>(::syscall(SYS_pidfd_open, orphan, 0));
+            pollfd ended{watched, POLLIN, 0};
+            const int patience = static_cast<int>(std::chrono::milliseconds(QivTest::kPatience).count());
+            if (watched < 0 || ::poll(&ended, 1, patience) != 1) {
+                ADD_FAILURE() << "process " << orphan << " outlived the build: " << CommandLineOf(orphan);
+                ++left;
+                ::kill(orphan, SIGKILL);
+            }
+            if (watched >= 0)
+                ::close(watched);
+            ::waitpid(orphan, nullptr, 0);
+        }
+        Qivx::Platform::FileLock next;
+        long long holder = 0;
+        std::string error;
+        EXPECT_EQ(next.Acquire(lockPath, 0, holder, error), Qivx::Platform::FileLock::Result::Taken)
+            << "held by " << holder << " " << error;
+    }
+    ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+    EXPECT_EQ(left, 0) << "of " << trials << " builds killed";
+    run = Build(job);
+    EXPECT_EQ(run.exitCode, 0) << Console(run);
 }
 
 // A user whose program came without the AAC encoder library: an AAC

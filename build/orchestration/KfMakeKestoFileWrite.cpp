@@ -74,10 +74,11 @@ bool KfMakeKestoFile::WriteKestoFile(std::vector<std::uint8_t> bytes, std::strin
     Platform::RemoveStrayTemporaries(FileUtility::GetDirectoryPath(path), {name, name + "_tmp"});
     // A temporary file that did not take every byte (a full disk, a failed
     // close) must never replace the file at the path.
-    if (!FileUtility::WriteAllBytes(temporary, bytes)) {
+    std::string why;
+    if (!FileUtility::WriteAllBytes(temporary, bytes, &why)) {
         if (FileUtility::Exists(temporary) && !FileUtility::IsDirectory(temporary))
             FileUtility::DeleteFile(temporary, false);
-        AddSubMessage(LogType::Error, "[WriteKestoFile] Failed to WriteFile. " + path);
+        AddSubMessage(LogType::Error, "[WriteKestoFile] Failed to WriteFile. " + path + ": " + why);
         return false;
     }
     std::string reason;

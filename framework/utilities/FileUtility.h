@@ -129,12 +129,15 @@ public:
     // The writers replace the file whole, and only once every byte reached
     // the disk: a failure leaves the old file as it was, and a symbolic
     // link at the path is replaced rather than written through.
-    static bool WriteAllBytes(const std::string& path, const std::vector<unsigned char>& bytes);
+    // False when the file cannot be written completely, `why` (when given)
+    // then saying why in the system's words.
+    static bool WriteAllBytes(const std::string& path, const std::vector<unsigned char>& bytes,
+                              std::string* why = nullptr);
     // Throws std::system_error ("Can't Open File. ...") when the file cannot be opened.
     static std::string ReadTextFile(const std::string& path, const std::string& encoding);
     // False when the file cannot be opened or written completely.
     static bool WriteTextFile(const std::string& text, const std::string& path, const std::string& encoding,
-                              bool writeBom);
+                              bool writeBom, std::string* why = nullptr);
 
     // --- program, user and shell -------------------------------------------------
 

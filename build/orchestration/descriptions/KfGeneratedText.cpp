@@ -132,7 +132,8 @@ std::string ListLineWithName(const std::string& prefix, const std::string& kind,
     return ListLineStart(prefix, kind, nameField) + " \"" + CStringText(name) + "\"" + CommentPart(comment);
 }
 
-bool ReplaceThroughTemporary(const std::string& path, const std::function<bool(const std::string&)>& writeTemporary,
+bool ReplaceThroughTemporary(const std::string& path,
+                             const std::function<bool(const std::string&, std::string&)>& writeTemporary,
                              std::string& reason)
 {
     const std::string temporary = path + "_tmp";
@@ -144,9 +145,12 @@ bool ReplaceThroughTemporary(const std::string& path, const std::function<bool(c
     };
     // A temporary file that did not take every byte must never replace
     // the file at the path.
-    if (!writeTemporary(temporary)) {
+    std::string why;
+    if (!writeTemporary(temporary, why)) {
         removeTemporary();
-        reason = "Can't Write File " + KfCore::Quoted(temporary) + ".\n";
+        // The file the user asked for, not the temporary one on the way.
+        reason = "Can't Write File " + KfCore::Quoted(path) + ": " + (why.empty() ? std::string("write error") : why) +
+                 ".\n";
         return false;
     }
     bool replaced = false;
@@ -160,7 +164,9 @@ bool ReplaceThroughTemporary(const std::string& path, const std::function<bool(c
 bool ReplaceWithBytes(const std::string& path, const std::vector<unsigned char>& bytes, std::string& reason)
 {
     return ReplaceThroughTemporary(
-        path, [&](const std::string& temporary) { return FileUtility::WriteAllBytes(temporary, bytes); }, reason);
+        path,
+        [&](const std::string& temporary, std::string& why) { return FileUtility::WriteAllBytes(temporary, bytes, &why); },
+        reason);
 }
 
 std::string SaveFailureText(const char* tag, const std::string& reason)
@@ -177,8 +183,8 @@ bool WriteGeneratedText(const std::string& path, const std::string& text, const 
     std::string reason;
     if (ReplaceThroughTemporary(
             path,
-            [&](const std::string& temporary) {
-                return FileUtility::WriteTextFile(text, temporary, codec, byteOrderMark);
+            [&](const std::string& temporary, std::string& why) {
+                return FileUtility::WriteTextFile(text, temporary, codec, byteOrderMark, &why);
             },
             reason))
         return true;

@@ -62,8 +62,9 @@ std::string ListLineWithName(const std::string& prefix, const std::string& kind,
 // which is then left untouched. On failure the reason is set, the temporary
 // file is gone and the file at `path` is as it was.
 // The same with the temporary file written by `writeTemporary`, which
-// answers whether every byte reached it.
-bool ReplaceThroughTemporary(const std::string& path, const std::function<bool(const std::string&)>& writeTemporary,
+// answers whether every byte reached it and, when not, says why.
+bool ReplaceThroughTemporary(const std::string& path,
+                             const std::function<bool(const std::string&, std::string&)>& writeTemporary,
                              std::string& reason);
 bool ReplaceWithBytes(const std::string& path, const std::vector<unsigned char>& bytes, std::string& reason);
 // "[<tag>] Failed to SaveFile " and the reason in double quotes.

@@ -19,6 +19,7 @@
 #include "model/KfOoMaterial.h"
 #include "model/KfOoProject.h"
 #include "model/KfOoWaveformRegion.h"
+#include "platform/file/ReplacingFile.h"
 #include "platform/process/ProcessRunner.h"
 #include "tests/support/TreeBuilder.h"
 #include "zel/ZelEncoderCore.h"
@@ -332,6 +333,22 @@ TEST_F(MaterialEncode, FailureCheckReportsTheEncodersLinesOnce)
     ASSERT_EQ(log.size(), 5u);
     EXPECT_EQ(log[0], "Failed Encoding. (Failed ZEL Encode.(5))");
     EXPECT_EQ(log[3], "\tEncoder second");
+}
+
+// A cache folder that cannot be synced once the encoded file took its
+// name fails the encode with the folder and the system's reason.
+TEST_F(MaterialEncode, AFailedSyncOfTheCacheFolderSaysWhichAndWhy)
+{
+    SetEncoderPluginFolder({});
+    WaveformEncodeSetting setting = Setting(EncodeType::ZEL);
+    Qivx::Platform::SetFolderSyncFaultForTests({cache, EIO, {}});
+    const EncodeResultPair result = encoder.EncodeMaterial(setting);
+    Qivx::Platform::ClearFolderSyncFaultForTests();
+    ASSERT_NE(result.Type, 0);
+    KfMakeKwb converter(nullptr, nullptr, target.get(), nullptr);
+    EXPECT_FALSE(EncodeResultCheck(converter, encoder, "/banks/b.kwb")(result.Type, setting, result.Code));
+    EXPECT_EQ(converter.DetailLines, (Lines{"Error : Can't rename the encoded file to \"" + setting.OutputPath +
+                                            "\": \"" + cache + "\" cannot be synced: Input/output error"}));
 }
 
 TEST_F(MaterialEncode, ConcurrentEncodesKeepTheirOwnMessages)

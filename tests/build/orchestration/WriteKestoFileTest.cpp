@@ -171,7 +171,8 @@ TEST_F(WriteKestoFileTest, FailuresKeepTheFileAsItWas)
         worker.Errors.clear();
         const std::string below = path + "/Inner.kcb";
         EXPECT_FALSE(WriteBytes(below, "new"));
-        EXPECT_EQ(worker.Errors, std::vector<std::string>{"[WriteKestoFile] Failed to WriteFile. " + below});
+        EXPECT_EQ(worker.Errors,
+                  std::vector<std::string>{"[WriteKestoFile] Failed to WriteFile. " + below + ": Not a directory"});
         EXPECT_EQ(Read(path), "old");
     }
     {
@@ -198,7 +199,8 @@ TEST_F(WriteKestoFileTest, FailuresKeepTheFileAsItWas)
         const bool wrote = WriteBytes(path, "new");
         Qivx::Platform::ClearWriteFaultForTests();
         EXPECT_FALSE(wrote);
-        EXPECT_EQ(worker.Errors, std::vector<std::string>{"[WriteKestoFile] Failed to WriteFile. " + path});
+        EXPECT_EQ(worker.Errors,
+                  std::vector<std::string>{"[WriteKestoFile] Failed to WriteFile. " + path + ": No space left on device"});
         EXPECT_EQ(Read(path), "old");
         EXPECT_EQ(p.FilesOnDisk(), std::vector<std::string>{"/Voice.kcb"});
     }

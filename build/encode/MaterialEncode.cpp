@@ -321,6 +321,11 @@ MaterialEncoder::EncodeOutcome MaterialEncoder::EncodeMaterialUnrecorded(const W
             result = {-1, 5};
         } else {
             temporary.close();
+            // Made private, it would keep the team that shares the project
+            // from reading the cache.
+            std::string why;
+            if (!Platform::GiveNewFilePermissions(temporary.fileName().toStdString(), why))
+                lines.push_back(why);
             WaveformEncodeSetting into = s;
             into.OutputPath = temporary.fileName().toStdString();
             result = EncodeToFile(into, lines);

@@ -142,6 +142,11 @@ bool SyncFoldersNow(const std::set<std::string>& folders, std::string& error);
 // (EXDEV when the two lie on different file systems) and `why` its words.
 bool RenameOver(const std::string& from, const std::string& to, int& error, std::string& why);
 
+// Gives the file at `path` the permissions a file the process creates
+// gets, 0666 without the bits of its umask: for a file that a maker of
+// private temporary files created. False with `error` set when it fails.
+bool GiveNewFilePermissions(const std::string& path, std::string& error);
+
 // A name beside `path` that no other writer of this process or another one
 // picks at the same time, hidden and marked as this program's: "." + the
 // file name + ".qkf-part" + process id + "-" + a count.

@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -211,6 +212,23 @@ void ClearWriteFaultForTests() { gFault.Clear(); }
 void SetFolderSyncFaultForTests(const FolderSyncFaultForTests& fault) { gFolderSyncFault.Set(fault); }
 
 void ClearFolderSyncFaultForTests() { gFolderSyncFault.Clear(); }
+
+bool GiveNewFilePermissions(const std::string& path, std::string& error)
+{
+    // Read from the system rather than set and restored, which would race
+    // with the files other threads create meanwhile.
+    const mode_t mask = [] {
+        std::ifstream status("/proc/self/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.starts_with("Umask:"))
+                return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8) & 0777);
+        return static_cast<mode_t>(022);
+    }();
+    if (::chmod(path.c_str(), 0666 & ~mask) == 0)
+        return true;
+    error = "\"" + path + "\" cannot take its permissions: " + SystemErrorText(errno);
+    return false;
+}
 
 std::string TemporaryNameBeside(const std::string& path)
 {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -349,6 +351,25 @@ TEST_F(MaterialEncode, AFailedSyncOfTheCacheFolderSaysWhichAndWhy)
     EXPECT_FALSE(EncodeResultCheck(converter, encoder, "/banks/b.kwb")(result.Type, setting, result.Code));
     EXPECT_EQ(converter.DetailLines, (Lines{"Error : Can't rename the encoded file to \"" + setting.OutputPath +
                                             "\": \"" + cache + "\" cannot be synced: Input/output error"}));
+}
+
+// An encoded cache file follows the user's umask, as the program's other
+// files do, so that a team sharing the project folder can read it.
+TEST_F(MaterialEncode, AnEncodedCacheFileFollowsTheUmask)
+{
+    SetEncoderPluginFolder({});
+    for (const mode_t mask : {mode_t{022}, mode_t{027}}) {
+        SCOPED_TRACE(mask);
+        const mode_t before = ::umask(mask);
+        WaveformEncodeSetting setting = Setting(EncodeType::ZEL);
+        const EncodeResultPair result = encoder.EncodeMaterial(setting);
+        ::umask(before);
+        ASSERT_EQ(result.Type, 0) << GetEncodeResultText(result);
+        struct stat made {};
+        ASSERT_EQ(::stat(setting.OutputPath.c_str(), &made), 0);
+        EXPECT_EQ(made.st_mode & 0777, 0666 & ~mask);
+        QFile::remove(QString::fromStdString(setting.OutputPath));
+    }
 }
 
 TEST_F(MaterialEncode, ConcurrentEncodesKeepTheirOwnMessages)

@@ -55,6 +55,14 @@ void ReportUnchanged(KfBuildMessageList& list, const std::string& path)
 
 bool KfMakeKestoFile::WriteKestoFile(std::vector<std::uint8_t> bytes, std::string path, bool& written)
 {
+    mLastOutputReplaced = false;
+    const bool ok = WriteKestoFileOnce(std::move(bytes), std::move(path), written);
+    mLastOutputReplaced = ok && written;
+    return ok;
+}
+
+bool KfMakeKestoFile::WriteKestoFileOnce(std::vector<std::uint8_t> bytes, std::string path, bool& written)
+{
     const std::string temporary = path + "_tmp";
     const std::string backup = path + "_bak";
     if (bytes.empty())

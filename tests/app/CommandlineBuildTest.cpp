@@ -364,6 +364,35 @@ TEST_F(CommandlineBuildTest, TheMainJobRunAgainCleanOrFailingLeavesEveryOutputAs
     EXPECT_EQ(Snapshot(out_), outputs);
 }
 
+// A build into a moved output folder, whose headers name the folder, that
+// fails on a material leaves every output as the last good build made it,
+// headers of the cue sheets that built included; the next good build brings
+// them up to date.
+TEST_F(CommandlineBuildTest, AFailedBuildIntoAMovedFolderLeavesEveryHeaderWithItsBinary)
+{
+    const std::string moved = folder_.path().toStdString() + "/moved";
+    const auto job = [](const std::string& outdir) {
+        return QStringList{"-target", "PC"} + kDescriptionSwitches + QStringList{"-outdir", QString::fromStdString(outdir)};
+    };
+    QivTest::ProgramRun run = Build(job(out_));
+    ASSERT_EQ(run.exitCode, 0) << Console(run);
+    fs::rename(out_, moved);
+    const std::map<std::string, OutputState> outputs = Snapshot(moved);
+    const std::string header = moved + "/PC/HeroLines.h";
+    ASSERT_TRUE(outputs.count(header));
+    ASSERT_EQ(QivTest::ReadTextFile(header).find(moved), std::string::npos);
+    const std::string material = sample_ + "/Materials/SE/footstep_grass.wav";
+    fs::rename(material, material + ".away");
+    run = Build(job(moved));
+    EXPECT_EQ(run.exitCode, 1) << Console(run);
+    EXPECT_EQ(Snapshot(moved), outputs);
+
+    fs::rename(material + ".away", material);
+    run = Build(job(moved));
+    ASSERT_EQ(run.exitCode, 0) << Console(run);
+    EXPECT_NE(QivTest::ReadTextFile(header).find(moved + "/PC"), std::string::npos);
+}
+
 // The main job keeps every file and folder of the user's named like a
 // temporary, in each folder it writes, also where process numbers are those
 // of a new PID namespace; it removes what the program itself left of a run

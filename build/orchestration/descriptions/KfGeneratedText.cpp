@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <functional>
 #include <limits>
+#include <map>
+#include <mutex>
 #include <set>
 
 #include "framework/utilities/FileUtility.h"
@@ -132,6 +134,71 @@ std::string ListLineWithName(const std::string& prefix, const std::string& kind,
     return ListLineStart(prefix, kind, nameField) + " \"" + CStringText(name) + "\"" + CommentPart(comment);
 }
 
+namespace {
+
+// The files held back by the open HeldDescriptions, by path.
+std::mutex gHeldLock;
+std::map<std::string, std::vector<unsigned char>>* gHeld = nullptr;
+
+thread_local bool tHolding = false;
+
+// Holds the bytes the temporary file took instead of putting it in place:
+// false when there is nothing to hold them for.
+bool HoldInstead(const std::string& path, const std::string& temporary, std::string& reason)
+{
+    std::lock_guard<std::mutex> guard(gHeldLock);
+    if (gHeld == nullptr)
+        return false;
+    std::vector<unsigned char> bytes = FileUtility::ReadAllBytes(temporary);
+    FileUtility::DeleteFile(temporary, false);
+    // An unchanged file need not wait for anything.
+    if (FileUtility::Exists(path) && !FileUtility::IsDirectory(path) && FileUtility::ReadAllBytes(path) == bytes)
+        gHeld->erase(path);
+    else
+        (*gHeld)[path] = std::move(bytes);
+    reason.clear();
+    return true;
+}
+
+} // namespace
+
+HeldDescriptions::HeldDescriptions()
+{
+    std::lock_guard<std::mutex> guard(gHeldLock);
+    if (gHeld == nullptr)
+        gHeld = new std::map<std::string, std::vector<unsigned char>>();
+}
+
+HeldDescriptions::~HeldDescriptions()
+{
+    std::lock_guard<std::mutex> guard(gHeldLock);
+    delete gHeld;
+    gHeld = nullptr;
+}
+
+bool HeldDescriptions::Commit(std::string& reason)
+{
+    std::map<std::string, std::vector<unsigned char>> held;
+    {
+        std::lock_guard<std::mutex> guard(gHeldLock);
+        if (gHeld != nullptr)
+            held.swap(*gHeld);
+    }
+    bool ok = true;
+    for (const auto& [path, bytes] : held) {
+        std::string failure;
+        if (!ReplaceWithBytes(path, bytes, failure)) {
+            reason += failure;
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+HoldDescriptionWrites::HoldDescriptionWrites(bool hold) : before_(tHolding) { tHolding = hold; }
+
+HoldDescriptionWrites::~HoldDescriptionWrites() { tHolding = before_; }
+
 bool ReplaceThroughTemporary(const std::string& path,
                              const std::function<bool(const std::string&, std::string&)>& writeTemporary,
                              std::string& reason)
@@ -153,6 +220,8 @@ bool ReplaceThroughTemporary(const std::string& path,
                  ".\n";
         return false;
     }
+    if (tHolding && HoldInstead(path, temporary, reason))
+        return true;
     bool replaced = false;
     if (FileUtility::CompareMd5HashAndReplaceFile(temporary, path, path + "_bak", reason, false, replaced, false,
                                                   true))

@@ -302,9 +302,10 @@ bool KfMakeKestoFile::MakeKwbFile(std::vector<std::string> files, std::string ba
     }
     records.RecordWritten(bankPath);
     records.Save();
-    if (!FileUtility::WriteTextFile(infoText.str(), infoPath, "UTF-8", false)) {
+    std::string why;
+    if (!FileUtility::WriteTextFile(infoText.str(), infoPath, "UTF-8", false, &why)) {
         AddSubMessage(LogType::Error,
-                      TranslateBuildText("Failed to write KWB information file.") + " \"" + bankPath + "\"");
+                      TranslateBuildText("Failed to write KWB information file.") + " \"" + infoPath + "\": " + why);
         return false;
     }
     return true;

@@ -273,6 +273,15 @@ TEST_F(WaveBankMakingTest, AFailedBankWriteSaysTheSystemsReason)
     EXPECT_TRUE(std::count(errors.begin(), errors.end(), "cannot write " + bank + ": Input/output error"))
         << ::testing::PrintToString(errors);
     EXPECT_FALSE(FileUtility::Exists(bank));
+
+    // Its information file, beside it, alike.
+    const std::string info = p_.Path("/k/Voice_kwbTmp_kwbInfo.txt");
+    Qivx::Platform::SetWriteFaultForTests({info, ENOSPC, 0, false});
+    const bool informed = worker_.MakeKwbFile(MakeFiles(2), bank, 0);
+    Qivx::Platform::ClearWriteFaultForTests();
+    EXPECT_FALSE(informed);
+    EXPECT_EQ(TextsOfLevel(worker_, LogType::Error).back(),
+              "Failed to write KWB information file. \"" + info + "\": No space left on device");
 }
 
 // A changed stream bank that cannot be copied (a full disk) leaves the

@@ -113,8 +113,36 @@ bool Ended(pid_t child, int& status)
             return true;
         if (done < 0 && errno == EINTR)
             continue;
+        // A child that cannot be waited for any more never counts as one
+        // that succeeded.
+        if (done < 0)
+            status = SIGKILL;
         return done < 0;
     }
+}
+
+// A reader that went away fails the write with EPIPE instead of ending the
+// program with SIGPIPE, which goes to the writing thread.
+ssize_t WriteWithoutSignal(int descriptor, const char* data, std::size_t size)
+{
+    sigset_t pipe;
+    sigset_t before;
+    sigset_t pending;
+    ::sigemptyset(&pipe);
+    ::sigaddset(&pipe, SIGPIPE);
+    ::sigpending(&pending);
+    const bool alreadyPending = ::sigismember(&pending, SIGPIPE) == 1;
+    ::pthread_sigmask(SIG_BLOCK, &pipe, &before);
+    const ssize_t put = ::write(descriptor, data, size);
+    const int error = errno;
+    if (put < 0 && error == EPIPE && !alreadyPending) {
+        const timespec now{};
+        while (::sigtimedwait(&pipe, nullptr, &now) < 0 && errno == EINTR) {
+        }
+    }
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    errno = error;
+    return put;
 }
 
 void Reap(pid_t child, int& status)
@@ -243,8 +271,8 @@ ProcessResult RunProcess(const ProcessRequest& request)
         if (errors.read.Get() >= 0)
             Drain(errors.read, err);
         while (input.write.Get() >= 0 && given < request.StandardInput.size()) {
-            const ssize_t put =
-                ::write(input.write.Get(), request.StandardInput.data() + given, request.StandardInput.size() - given);
+            const ssize_t put = WriteWithoutSignal(input.write.Get(), request.StandardInput.data() + given,
+                                                   request.StandardInput.size() - given);
             if (put > 0) {
                 given += static_cast<std::size_t>(put);
             } else if (put < 0 && errno == EINTR) {

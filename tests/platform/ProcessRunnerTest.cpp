@@ -77,6 +77,16 @@ TEST_F(ProcessRunner, FailedRunsAreDistinctAndNeverZero)
     }
 }
 
+// A program that ends without reading its input ends the run with its own
+// code; the writer is not ended by the broken pipe.
+TEST_F(ProcessRunner, AProgramThatDoesNotReadItsInputEndsTheRunWithItsCode)
+{
+    const std::string program = Script("deaf.sh", "exit 4");
+    const ProcessResult result = RunProcess({program, {}, std::string(std::size_t{4} << 20, 'k'), 10000, {}});
+    EXPECT_EQ(result.Status, ProcessStatus::Finished);
+    EXPECT_EQ(result.Code(), 4);
+}
+
 // A child gets the program's standard streams and nothing else it opened,
 // with close-on-exec or without: no lock, cache file or pipe outlives it.
 TEST_F(ProcessRunner, AChildGetsNoDescriptorOfTheProgram)

@@ -21,8 +21,8 @@
 #include <mutex>
 #include <optional>
 #include <system_error>
-#include <utility>
 #include <thread>
+#include <utility>
 
 namespace Qivx::Platform {
 

@@ -431,6 +431,8 @@ TEST_F(CommandlineBuildTest, TheMainJobRemovesOnlyWhatTheProgramLeftOfAnEndedRun
             std::ofstream(stray) << "half";
         QivTest::ProgramRun run;
         if (inNewNamespace) {
+            if (!fs::exists("/usr/bin/unshare"))
+                GTEST_SKIP() << "no unshare program to start a new PID namespace";
             FullStackWalks walks;
             run = QivTest::FinishProgram(
                 *QivTest::StartProgramAt("/usr/bin/unshare", QivTest::TestHome(), folder_.path().toStdString(),

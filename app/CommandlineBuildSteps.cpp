@@ -112,6 +112,12 @@ void CommandlineBuildManager::ReportLockHolder(const std::string& lockPath, long
     const std::vector<Platform::OpenedBy> holders = Platform::ProcessesWithFileOpen(lockPath);
     const bool named = std::any_of(holders.begin(), holders.end(),
                                    [holder](const Platform::OpenedBy& by) { return by.process == holder; });
+    if (holders.empty() && holder > 0 && !Platform::ProcessExists(holder)) {
+        Log(4, "The project \"" + projectPath_ + "\" is locked by a process the system does not show to this user, "
+                   "not by the run that took the lock \"" + lockPath + "\" (process " + std::to_string(holder) +
+                   "), which has ended. End that process and try again.");
+        return;
+    }
     if (named || holders.empty()) {
         Log(4, "The project \"" + projectPath_ + "\" is in use by another run (process " +
                    (holder > 0 ? std::to_string(holder) : std::string("unknown")) + ", lock \"" + lockPath +

@@ -53,6 +53,9 @@ struct OpenedBy {
 // Empty when none can be seen.
 std::vector<OpenedBy> ProcessesWithFileOpen(const std::string& path);
 
+// Whether a process of that id exists, whoever's it is.
+bool ProcessExists(long long process);
+
 // Whether this process holds a FileLock whose file lies in `folder` or in a
 // folder above it.
 bool LockHeldOver(const std::string& folder);

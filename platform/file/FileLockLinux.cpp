@@ -1,6 +1,7 @@
 #include "platform/file/FileLock.h"
 
 #include <cerrno>
+#include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -180,6 +181,11 @@ std::vector<OpenedBy> ProcessesWithFileOpen(const std::string& path)
     ::closedir(processes);
     std::sort(found.begin(), found.end(), [](const OpenedBy& a, const OpenedBy& b) { return a.process < b.process; });
     return found;
+}
+
+bool ProcessExists(long long process)
+{
+    return process > 0 && (::kill(static_cast<pid_t>(process), 0) == 0 || errno == EPERM);
 }
 
 bool LockHeldOver(const std::string& folder)

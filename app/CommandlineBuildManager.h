@@ -78,6 +78,9 @@ public:
     // before the load to its end, so that two runs never save over each
     // other's imports and a build may remove what killed builds left.
     bool LockProject();
+    // The line of a lock that another process holds; `holder` is the id
+    // the lock file names.
+    void ReportLockHolder(const std::string& lockPath, long long holder);
     bool LoadProject();
     bool PrepareWorkUnits();
     bool IncludeWorkUnits(const std::string& name);

@@ -129,6 +129,35 @@ void CommandlineBuildManager::Run(const std::vector<std::string>& arguments)
         Log(4, "ExitCode = EXIT_FAILURE (1)");
 }
 
+void CommandlineBuildManager::ReportLockHolder(const std::string& lockPath, long long holder)
+{
+    // The id the file names is only what the run that took the lock wrote:
+    // a copy of it that outlived it holds the lock under another id.
+    const std::vector<Platform::OpenedBy> holders = Platform::ProcessesWithFileOpen(lockPath);
+    const bool named = std::any_of(holders.begin(), holders.end(),
+                                   [holder](const Platform::OpenedBy& by) { return by.process == holder; });
+    if (holders.empty() && holder > 0 && !Platform::ProcessExists(holder)) {
+        Log(4, "The project \"" + projectPath_ + "\" is locked by a process the system does not show to this user, "
+                   "not by the run that took the lock \"" + lockPath + "\" (process " + std::to_string(holder) +
+                   "), which has ended. End that process and try again.");
+        return;
+    }
+    if (named || holders.empty()) {
+        Log(4, "The project \"" + projectPath_ + "\" is in use by another run (process " +
+                   (holder > 0 ? std::to_string(holder) : std::string("unknown")) + ", lock \"" + lockPath +
+                   "\"). Try again when that run has ended.");
+        return;
+    }
+    std::string processes;
+    for (const Platform::OpenedBy& by : holders)
+        processes += (processes.empty() ? "" : ", ") + std::string("process ") + std::to_string(by.process) +
+                     (by.command.empty() ? std::string() : " \"" + by.command + "\"");
+    Log(4, "The project \"" + projectPath_ + "\" is locked by " + processes + ", which holds the lock \"" + lockPath +
+               "\" though the run that took it (process " +
+               (holder > 0 ? std::to_string(holder) : std::string("unknown")) +
+               ") no longer does. End that process and try again.");
+}
+
 bool CommandlineBuildManager::LockProject()
 {
     // A run that builds or cleans holds the lock too: then the run that
@@ -145,10 +174,7 @@ bool CommandlineBuildManager::LockProject()
     case Platform::FileLock::Result::Taken:
         return true;
     case Platform::FileLock::Result::Held:
-        Log(4, "The project \"" + projectPath_ + "\" is " +
-                   (saveProject_ ? "being saved" : "in use") + " by another run (process " +
-                   (holder > 0 ? std::to_string(holder) : std::string("unknown")) + ", lock \"" + lockPath +
-                   "\"). Try again when that run has ended.");
+        ReportLockHolder(lockPath, holder);
         return false;
     case Platform::FileLock::Result::Refused:
         Log(4, "The lock \"" + lockPath + "\" of the project \"" + projectPath_ + "\" is refused: " + error +

@@ -50,27 +50,24 @@ constexpr qint64 kMaxCsvFileBytes = 256LL << 20;
 bool ReadWholeFile(const std::string& path, QByteArray& content, std::string& problem)
 {
     // A FIFO or a device given as the import file is refused, not waited on
-    // or read without end.
+    // or read without end; a file that grows or shrinks while it is read is
+    // refused rather than imported in part.
     Platform::ReadingFile checked;
-    QFile file;
     if (!checked.Open(path, ~0ULL)) {
         problem = checked.GetReason();
         return false;
     }
-    if (!file.open(checked.Release(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        problem = file.errorString().toStdString();
-        return false;
-    }
-    if (file.size() > kMaxCsvFileBytes) {
+    if (checked.Size() > static_cast<std::uint64_t>(kMaxCsvFileBytes)) {
         problem = FillArguments(TranslateProjectText("the file holds %1 bytes, more than the limit of %2 bytes"),
-                                {std::to_string(file.size()), std::to_string(kMaxCsvFileBytes)});
+                                {std::to_string(checked.Size()), std::to_string(kMaxCsvFileBytes)});
         return false;
     }
-    content = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        problem = file.errorString().toStdString();
+    std::string bytes;
+    if (!checked.ReadAll(bytes)) {
+        problem = checked.GetReason();
         return false;
     }
+    content = QByteArray(bytes.data(), static_cast<int>(bytes.size()));
     return true;
 }
 

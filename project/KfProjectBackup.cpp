@@ -119,8 +119,8 @@ bool KfProjectAutoBackup::Run(KfOoProjectV2* project, std::stringstream& log)
         return false;
     }
     const std::string root = GetBackupRootPath(project);
-    // What a killed save left of its backup goes first.
-    FileUtility::RemoveStrayTemporaries(root);
+    // What a killed save left of a backup stays, under a hidden name that
+    // no backup bears: it may hold the user's only copy of something.
     const std::string folder = MakeBackupFolderPath(root, project->GetName(), StringUtility::GetTimeStampText());
     // Made under a temporary name and given its own only when whole: a
     // folder with a backup's name is always a complete backup.

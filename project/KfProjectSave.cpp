@@ -97,6 +97,20 @@ SaveList CollectSaveEntries(KfCoreManager* core, bool& ok)
     return list;
 }
 
+std::vector<std::string> WorkUnitFilePaths(KfCoreManager* core)
+{
+    std::vector<std::string> paths;
+    Selka::Selka2Object* root = core->GetRootObject();
+    if (!root)
+        return paths;
+    for (KfOoWorkUnit* workUnit : KfSearchObjectUtility::GetAllWorkUnits(root)) {
+        KfOoWorkUnitFolder* folder = WorkUnitParentFolder(workUnit);
+        if (folder && !IsPreviewWorkUnit(workUnit) && IsValidFileObjectName(workUnit->GetName()))
+            paths.push_back(WorkUnitFilePath(folder, workUnit, kWorkUnitFileExtension));
+    }
+    return paths;
+}
+
 bool AddProjectEntry(KfCoreManager* core, SaveList& list)
 {
     Selka::Selka2Object* root = core->GetRootObject();

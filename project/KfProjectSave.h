@@ -42,6 +42,8 @@ bool AddUserSettingsEntry(KfCoreManager* core, SaveList& list);
 bool AddBookmarksEntry(KfCoreManager* core, SaveList& list);
 bool AddDefaultValuePresetEntry(KfCoreManager* core, SaveList& list);
 bool AddIRReverbEntry(KfCoreManager* core, SaveList& list);
+// The path of every work unit's file, saved or not, preview's excepted.
+std::vector<std::string> WorkUnitFilePaths(KfCoreManager* core);
 // The work-unit file and, when it keeps its own, its material information.
 bool AddWorkUnitEntries(KfCoreManager* core, SaveList& list, KfOoWorkUnit* workUnit);
 

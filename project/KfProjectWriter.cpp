@@ -1,5 +1,6 @@
 #include "project/KfProjectWriter.h"
 
+#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -14,8 +15,10 @@
 #include "project/KfProjectPaths.h"
 #include "project/KfProjectTexts.h"
 #include "project/KfProjectVersions.h"
+#include "project/KfSaveLeftovers.h"
 #include "project/KfSearchObjectUtility.h"
 #include "project/core/KfCoreManager.h"
+#include "platform/file/FileLock.h"
 #include "platform/file/ReplacingFile.h"
 #include "platform/signal/Interrupts.h"
 
@@ -102,18 +105,33 @@ bool KfProjectWriter::FinishDurably(Platform::FolderSyncBatch& batch)
 
 void KfProjectWriter::RemoveStrayTemporaries(const SaveList& list)
 {
-    // The project's own folder, where every save writes, and the folders of
-    // the files this one writes.
-    std::set<std::string> folders;
-    Selka::Selka2Object* root = core_->GetRootObject();
-    if (auto* project = root ? FindChildOf<KfOoProjectV2>(root) : nullptr)
-        if (!project->GetProjectFilePath().empty())
-            folders.insert(FileUtility::GetDirectoryPath(project->GetProjectFilePath()));
+    // What a run that did not end left beside the files this save writes
+    // and the work units' files, under the names the save gives them.
+    std::vector<std::string> paths = WorkUnitFilePaths(core_);
     for (const SaveEntry& entry : list)
-        folders.insert(FileUtility::GetDirectoryPath(entry.path));
-    for (const std::string& folder : folders)
-        for (const std::string& stray : FileUtility::RemoveStrayTemporaries(folder))
-            Log(KfLogDetail, FillArguments("[Writer] Removed %1, left by a run that did not end", {Quoted(stray)}));
+        paths.push_back(entry.path);
+    std::map<std::string, std::set<std::string>> names;
+    for (const std::string& path : paths) {
+        const std::string name = FileUtility::GetFileName(path);
+        names[FileUtility::GetDirectoryPath(path)].insert({name, name + "_tmp"});
+    }
+    const auto removed = [this](const std::string& stray) {
+        Log(KfLogDetail, FillArguments("[Writer] Removed %1, left by a run that did not end", {Quoted(stray)}));
+    };
+    for (const auto& [folder, inFolder] : names)
+        for (const std::string& stray : Platform::RemoveStrayTemporaries(folder, inFolder))
+            removed(stray);
+    // Beside a file that is whole, the copies a save makes on the way are
+    // stale: the reader takes them only in place of a missing file.
+    for (const std::string& path : paths) {
+        if (!FileUtility::Exists(path) || FileUtility::IsDirectory(path) ||
+            !Platform::LockHeldOver(FileUtility::GetDirectoryPath(path)))
+            continue;
+        for (const std::string& leftover : FindSaveLeftovers(path))
+            if (!FileUtility::IsSymbolicLink(leftover) &&
+                FileUtility::DeleteFile(leftover, false))
+                removed(leftover);
+    }
 }
 
 bool KfProjectWriter::SaveKfOoFile(const SaveEntry& entry)

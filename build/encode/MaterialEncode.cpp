@@ -314,13 +314,18 @@ MaterialEncoder::EncodeOutcome MaterialEncoder::EncodeMaterialUnrecorded(const W
         QTemporaryFile temporary(Q(EncodedTemporaryTemplate(s.OutputPath)));
         temporary.setAutoRemove(false);
         if (s.OutputPath.empty() || !temporary.open()) {
-            std::string text =
-                "Encode Error : Can't Open Encoded File (" + s.OutputPath + ")(" + s.UnhashCacheName + ")";
+            std::string text = "Encode Error : Can't Open Encoded File (" + s.OutputPath + ")(" + s.UnhashCacheName +
+                               ")" + (s.OutputPath.empty() ? std::string() : ": " + temporary.errorString().toStdString());
             AddSubMessage(LogType::Error, text);
             lines.push_back(text);
             result = {-1, 5};
         } else {
             temporary.close();
+            // Made private, it would keep the team that shares the project
+            // from reading the cache.
+            std::string why;
+            if (!Platform::GiveNewFilePermissions(temporary.fileName().toStdString(), why))
+                lines.push_back(why);
             WaveformEncodeSetting into = s;
             into.OutputPath = temporary.fileName().toStdString();
             result = EncodeToFile(into, lines);
@@ -334,7 +339,8 @@ MaterialEncoder::EncodeOutcome MaterialEncoder::EncodeMaterialUnrecorded(const W
                 int renameError = 0;
                 std::string why;
                 if (!Platform::RenameOver(into.OutputPath, s.OutputPath, renameError, why)) {
-                    lines.push_back("Can't rename the encoded file to \"" + s.OutputPath + "\"");
+                    // The reason names the folder where its sync failed.
+                    messages.push_back("Can't rename the encoded file to \"" + s.OutputPath + "\": " + why);
                     result = {-1, ErrorType(s.CodecNumber)};
                 }
             }

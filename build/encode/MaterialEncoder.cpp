@@ -630,7 +630,7 @@ bool IsEncodeTemporaryName(const std::string& fileName)
     // takes the names that a replacing write gives its file where the
     // system cannot keep it nameless.
     static const QRegularExpression kNames(QStringLiteral(
-        "^(.+\\.part_[A-Za-z0-9]{6}|.+_[A-Za-z0-9]{6}_preEncode(Lp)?\\.wav|.+\\.part[0-9]+-[0-9]+)$"));
+        "^(.+\\.part_[A-Za-z0-9]{6}|.+_[A-Za-z0-9]{6}_preEncode(Lp)?\\.wav|\\..+\\.qkf-part[0-9]+-[0-9]+)$"));
     return kNames.match(QString::fromStdString(fileName)).hasMatch();
 }
 

@@ -343,6 +343,10 @@ private:
 
     KfCore::KfCoreManager* mCoreManager = nullptr;
     std::shared_ptr<KfTomObjects::KfTomConfig> mLastConfig;
+    // Whether the last WriteKestoFile replaced its file: the descriptions
+    // of an output left as it was wait for the build's end.
+    bool mLastOutputReplaced = false;
+    bool WriteKestoFileOnce(std::vector<std::uint8_t> bytes, std::string path, bool& written);
     std::shared_ptr<KfTomObjects::KfTomCueSheet> mLastCueSheet;
     KfCore::KfOoTargetConfigBase* mCurrentTarget = nullptr;
     BuildKind mCurrentBuildKind = TomToBinary::kBinaryNormal;

@@ -8,6 +8,7 @@
 #include "build/encode/KfRegionQueries.h"
 #include "build/orchestration/KfBuildTexts.h"
 #include "build/orchestration/descriptions/KfBuildItemSideFiles.h"
+#include "build/orchestration/descriptions/KfGeneratedText.h"
 #include "build/tom/KfTomConfig.h"
 #include "framework/utilities/FileUtility.h"
 #include "framework/utilities/StringUtility.h"
@@ -124,6 +125,7 @@ bool KfMakeKestoFile::BuildItemVariant(KfCore::KfOoCueSheet* cueSheet, KfCore::K
     const BuildKind kind = inGame ? TomToBinary::kBinaryInGameBuild : TomToBinary::kBinaryNormal;
     mCurrentBuildKind = kind;
     mCurrentTarget = target;
+    mLastOutputReplaced = false;
     std::string kcfPath;
     std::string kcbPath;
     std::string kwbTempPath;
@@ -145,6 +147,7 @@ bool KfMakeKestoFile::BuildItemVariant(KfCore::KfOoCueSheet* cueSheet, KfCore::K
         if (mLastConfig == nullptr) {
             result = false;
         } else if (kcfPhase) {
+            Descriptions::HoldDescriptionWrites hold(!mLastOutputReplaced);
             result = MakeKcfSideFiles(*this, kcfPath, outputFolder, target, csFile, cHeader, copyToGameFolder,
                                       inGame) &&
                      result;
@@ -166,6 +169,7 @@ bool KfMakeKestoFile::BuildItemVariant(KfCore::KfOoCueSheet* cueSheet, KfCore::K
             flags.copyToGameFolder = copyToGameFolder;
             flags.infoXml = infoXml;
             flags.inGame = inGame;
+            Descriptions::HoldDescriptionWrites hold(!mLastOutputReplaced);
             result = MakeKcbSideFiles(*this, cueSheet, kcbPath, target, language, outputFolder,
                                       cueSheet->GetKwbStreamFilePath(), GetKwbStreamFilePaths(cueSheet), flags) &&
                      result;

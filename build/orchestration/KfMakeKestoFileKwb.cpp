@@ -229,9 +229,13 @@ std::vector<std::string> KfMakeKestoFile::GetPackErrorMessages(std::uint32_t cod
             text += " : " + errors.front();
         return {text};
     }
-    case qiv::pack::kPackWriteFailed:
+    case qiv::pack::kPackWriteFailed: {
+        // The system's reason where the write gave one: a guess at a
+        // read-only folder only where it did not.
+        const std::vector<std::string> errors = qiv::pack::GetPackErrors();
         return {TranslateBuildText("Can not write out the KWB file. : ") + bankPath,
-                TranslateBuildText("The output folder may be read-only.")};
+                errors.size() > 1 ? errors.back() : TranslateBuildText("The output folder may be read-only.")};
+    }
     default:
         return {"Error.(Memory may not be allocated.)"};
     }
@@ -298,9 +302,10 @@ bool KfMakeKestoFile::MakeKwbFile(std::vector<std::string> files, std::string ba
     }
     records.RecordWritten(bankPath);
     records.Save();
-    if (!FileUtility::WriteTextFile(infoText.str(), infoPath, "UTF-8", false)) {
+    std::string why;
+    if (!FileUtility::WriteTextFile(infoText.str(), infoPath, "UTF-8", false, &why)) {
         AddSubMessage(LogType::Error,
-                      TranslateBuildText("Failed to write KWB information file.") + " \"" + bankPath + "\"");
+                      TranslateBuildText("Failed to write KWB information file.") + " \"" + infoPath + "\": " + why);
         return false;
     }
     return true;

@@ -2,13 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
-#include <set>
 
 #include <QFile>
 #include <QFileInfo>
 
 #include "framework/utilities/FileUtility.h"
+#include "platform/file/ReplacingFile.h"
 #include "project/KfProjectTexts.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfMakeBinary {
@@ -45,17 +44,6 @@ bool FileHoldsBytes(const std::string& path, const std::vector<std::uint8_t>& by
     return file.read(&extra, 1) == 0;
 }
 
-// What a killed run left in an output folder under a temporary name goes
-// before the first output of this process is written there.
-void RemoveStrayTemporariesOnce(const std::string& folder)
-{
-    static std::mutex lock;
-    static std::set<std::string> swept;
-    std::lock_guard<std::mutex> guard(lock);
-    if (swept.insert(folder).second)
-        FileUtility::RemoveStrayTemporaries(folder);
-}
-
 void ReportUnchanged(KfBuildMessageList& list, const std::string& path)
 {
     list.AddSubMessage(LogType::Warning, "There is no difference between the output destination file. I "
@@ -66,6 +54,14 @@ void ReportUnchanged(KfBuildMessageList& list, const std::string& path)
 } // namespace
 
 bool KfMakeKestoFile::WriteKestoFile(std::vector<std::uint8_t> bytes, std::string path, bool& written)
+{
+    mLastOutputReplaced = false;
+    const bool ok = WriteKestoFileOnce(std::move(bytes), std::move(path), written);
+    mLastOutputReplaced = ok && written;
+    return ok;
+}
+
+bool KfMakeKestoFile::WriteKestoFileOnce(std::vector<std::uint8_t> bytes, std::string path, bool& written)
 {
     const std::string temporary = path + "_tmp";
     const std::string backup = path + "_bak";
@@ -81,13 +77,16 @@ bool KfMakeKestoFile::WriteKestoFile(std::vector<std::uint8_t> bytes, std::strin
         return true;
     }
     FileUtility::CreateDirectories(FileUtility::GetDirectoryPath(temporary));
-    RemoveStrayTemporariesOnce(FileUtility::GetDirectoryPath(path));
+    // What a killed run left of this output under a temporary name.
+    const std::string name = FileUtility::GetFileName(path);
+    Platform::RemoveStrayTemporaries(FileUtility::GetDirectoryPath(path), {name, name + "_tmp"});
     // A temporary file that did not take every byte (a full disk, a failed
     // close) must never replace the file at the path.
-    if (!FileUtility::WriteAllBytes(temporary, bytes)) {
+    std::string why;
+    if (!FileUtility::WriteAllBytes(temporary, bytes, &why)) {
         if (FileUtility::Exists(temporary) && !FileUtility::IsDirectory(temporary))
             FileUtility::DeleteFile(temporary, false);
-        AddSubMessage(LogType::Error, "[WriteKestoFile] Failed to WriteFile. " + path);
+        AddSubMessage(LogType::Error, "[WriteKestoFile] Failed to WriteFile. " + path + ": " + why);
         return false;
     }
     std::string reason;

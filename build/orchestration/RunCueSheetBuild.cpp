@@ -4,6 +4,8 @@
 
 #include "build/encode/EncoderCalls.h"
 #include "build/orchestration/BuildManager.h"
+#include "build/orchestration/descriptions/KfGeneratedText.h"
+#include "project/core/KfCoreManager.h"
 
 namespace Qivx::Zel2::QivKestoForge::Utils {
 
@@ -21,7 +23,15 @@ bool RunCueSheetBuild(KfCore::KfCoreManager* core, Selka::Selka2Object* projectR
                                  QList<KfCore::KfOoLanguageSetting*>(languages.begin(), languages.end()),
                                  userSettings, parent);
     const KfView::BuildManager::WindowedRun windowed = KfView::BuildManager::GetWindowedRun();
-    return showDialogs && windowed ? windowed(manager) : manager.Build();
+    KfMakeBinary::Descriptions::HeldDescriptions held;
+    if (!(showDialogs && windowed ? windowed(manager) : manager.Build()))
+        return false;
+    std::string reason;
+    if (held.Commit(reason))
+        return true;
+    if (core != nullptr)
+        core->SendLogs(nullptr, 4, reason);
+    return false;
 }
 
 } // namespace Qivx::Zel2::QivKestoForge::Utils

@@ -184,6 +184,7 @@ std::uint32_t PackerImpl::Wait()
         task.get();
     } catch (const std::exception& error) {
         state_ = kPackerFailed;
+        error_ = error.what();
         std::cout << "PackerImpl exception: " << error.what() << '\n';
     }
     return state_.load();
@@ -311,6 +312,8 @@ std::int32_t PackKwbFile(std::vector<std::string> paths, std::string outputPath,
     if (state == kPackerFinished)
         return kPackOk;
     errors.push_back(outputPath);
+    if (!packer->GetError().empty())
+        errors.push_back(packer->GetError());
     return kPackWriteFailed;
 }
 

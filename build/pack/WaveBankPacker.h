@@ -67,6 +67,8 @@ public:
     // Blocks until the archive is closed; the final state.
     virtual std::uint32_t Wait() = 0;
     virtual bool IsCancelled() const = 0;
+    // After a failed Wait: the file and the system's reason; empty otherwise.
+    virtual std::string GetError() const { return {}; }
 };
 
 // Writes one archive on a task of its own. The archive is written beside its
@@ -80,10 +82,12 @@ public:
     PackerStatus GetStatus() const override;
     std::uint32_t Wait() override;
     bool IsCancelled() const override { return false; }
+    std::string GetError() const override { return error_; }
 
 private:
     void Write();
 
+    std::string error_;
     std::string outputPath_;
     const format::HeaderInfo* header_ = nullptr;
     const format::FooterInfo* footer_ = nullptr;

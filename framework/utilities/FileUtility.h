@@ -66,9 +66,6 @@ public:
     static bool DeleteDirectories(std::vector<std::string> paths, std::stringstream& log, bool checkExists);
     static bool MoveFile(std::string source, std::string target, int mode, std::stringstream& log);
     static bool RenameFile(std::string source, std::string target, std::stringstream& log);
-    // Removes what a run that was killed while writing left in `folder`
-    // under the program's own temporary names; the paths removed.
-    static std::vector<std::string> RemoveStrayTemporaries(const std::string& folder);
 
     // --- path texts and names -----------------------------------------------
 
@@ -132,12 +129,15 @@ public:
     // The writers replace the file whole, and only once every byte reached
     // the disk: a failure leaves the old file as it was, and a symbolic
     // link at the path is replaced rather than written through.
-    static bool WriteAllBytes(const std::string& path, const std::vector<unsigned char>& bytes);
+    // False when the file cannot be written completely, `why` (when given)
+    // then saying why in the system's words.
+    static bool WriteAllBytes(const std::string& path, const std::vector<unsigned char>& bytes,
+                              std::string* why = nullptr);
     // Throws std::system_error ("Can't Open File. ...") when the file cannot be opened.
     static std::string ReadTextFile(const std::string& path, const std::string& encoding);
     // False when the file cannot be opened or written completely.
     static bool WriteTextFile(const std::string& text, const std::string& path, const std::string& encoding,
-                              bool writeBom);
+                              bool writeBom, std::string* why = nullptr);
 
     // --- program, user and shell -------------------------------------------------
 

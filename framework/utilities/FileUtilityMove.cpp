@@ -237,13 +237,4 @@ bool FileUtility::RenameFile(std::string source, std::string target, std::string
     }
 }
 
-std::vector<std::string> FileUtility::RemoveStrayTemporaries(const std::string& folder)
-{
-    std::vector<std::string> removed;
-    for (const std::string& stray : Platform::FindStrayTemporaries(folder))
-        if (DeleteFile(stray, true))
-            removed.push_back(stray);
-    return removed;
-}
-
 } // namespace Qivx::SprockQt

@@ -20,6 +20,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <algorithm>
 #include <cstdint>
 #include <limits>
@@ -38,13 +39,20 @@ std::string HexText(const QByteArray& digest) { return digest.toHex().toStdStrin
 // The file at the path is replaced whole once every byte reached the disk; a
 // link there is replaced, never written through. A file that may not be
 // written stays as it is, as it would when written in place.
-bool WriteWhole(const std::string& path, const char* data, std::size_t size)
+bool WriteWhole(const std::string& path, const char* data, std::size_t size, std::string* why)
 {
     struct stat entry {};
-    if (::lstat(path.c_str(), &entry) == 0 && S_ISREG(entry.st_mode) && ::access(path.c_str(), W_OK) != 0)
+    if (::lstat(path.c_str(), &entry) == 0 && S_ISREG(entry.st_mode) && ::access(path.c_str(), W_OK) != 0) {
+        if (why)
+            *why = Platform::SystemErrorText(errno);
         return false;
+    }
     Platform::ReplacingFile file(path);
-    return file.Open() && file.Write(data, size) && file.Commit();
+    if (file.Open() && file.Write(data, size) && file.Commit())
+        return true;
+    if (why)
+        *why = file.GetError();
+    return false;
 }
 
 std::vector<unsigned char> ToBytes(const QByteArray& data)
@@ -187,9 +195,9 @@ std::vector<unsigned char> FileUtility::ReadAllBytes(const std::string& path)
     return ToBytes(data);
 }
 
-bool FileUtility::WriteAllBytes(const std::string& path, const std::vector<unsigned char>& bytes)
+bool FileUtility::WriteAllBytes(const std::string& path, const std::vector<unsigned char>& bytes, std::string* why)
 {
-    return WriteWhole(path, reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return WriteWhole(path, reinterpret_cast<const char*>(bytes.data()), bytes.size(), why);
 }
 
 std::string FileUtility::ReadTextFile(const std::string& path, const std::string& encoding)
@@ -205,14 +213,14 @@ std::string FileUtility::ReadTextFile(const std::string& path, const std::string
 }
 
 bool FileUtility::WriteTextFile(const std::string& text, const std::string& path, const std::string& encoding,
-                                bool writeBom)
+                                bool writeBom, std::string* why)
 {
     // Shift_JIS goes through the one conversion that keeps the characters
     // the codec alone would lose.
     const QTextCodec* codec = QTextCodec::codecForName(encoding.c_str());
     if (codec != nullptr && codec->name() == "Shift_JIS") {
         const std::string bytes = StringUtility::ToShiftJis(text, false);
-        return WriteWhole(path, bytes.data(), bytes.size());
+        return WriteWhole(path, bytes.data(), bytes.size(), why);
     }
     QByteArray bytes;
     {
@@ -222,10 +230,13 @@ bool FileUtility::WriteTextFile(const std::string& text, const std::string& path
         stream.setCodec(encoding.c_str());
         stream << QString::fromStdString(text);
         stream.flush();
-        if (stream.status() != QTextStream::Ok)
+        if (stream.status() != QTextStream::Ok) {
+            if (why)
+                *why = "the text cannot be encoded as " + encoding;
             return false;
+        }
     }
-    return WriteWhole(path, bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    return WriteWhole(path, bytes.constData(), static_cast<std::size_t>(bytes.size()), why);
 }
 
 std::string FileUtility::GetApplicationBaseDirectory()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace Qivx::Platform {
 
@@ -37,7 +38,26 @@ public:
 
 private:
     std::string path_;
+    std::string heldFolder_;
     int descriptor_ = -1;
 };
+
+// A process that has a file open, as the system lists it.
+struct OpenedBy {
+    long long process = 0;
+    // Its command line, the words joined by spaces; empty when unreadable.
+    std::string command;
+};
+// The processes, this one included, that have the file at `path` open: for
+// a lock file, those that may hold its lock, whatever id the file names.
+// Empty when none can be seen.
+std::vector<OpenedBy> ProcessesWithFileOpen(const std::string& path);
+
+// Whether a process of that id exists, whoever's it is.
+bool ProcessExists(long long process);
+
+// Whether this process holds a FileLock whose file lies in `folder` or in a
+// folder above it.
+bool LockHeldOver(const std::string& folder);
 
 } // namespace Qivx::Platform

@@ -1,13 +1,19 @@
 #include "platform/file/FileLock.h"
 
 #include <cerrno>
+#include <csignal>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <cstdlib>
+#include <mutex>
+#include <set>
 #include <thread>
 
 #include "platform/file/ReplacingFile.h"
@@ -17,6 +23,26 @@ namespace Qivx::Platform {
 namespace {
 
 constexpr auto kRetryInterval = std::chrono::milliseconds(50);
+
+// The folders, resolved, of the locks this process holds.
+std::mutex gHeldLock;
+std::multiset<std::string> gHeldFolders;
+
+std::string Resolved(const std::string& path)
+{
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (resolved == nullptr)
+        return std::string();
+    std::string text = resolved;
+    std::free(resolved);
+    return text;
+}
+
+std::string FolderOfLock(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return Resolved(slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash));
+}
 
 long long ReadHolder(int descriptor)
 {
@@ -75,6 +101,9 @@ FileLock::Result FileLock::Acquire(const std::string& path, int waitMilliseconds
                 WriteHolder(descriptor);
                 descriptor_ = descriptor;
                 path_ = path;
+                heldFolder_ = FolderOfLock(path);
+                std::lock_guard<std::mutex> guard(gHeldLock);
+                gHeldFolders.insert(heldFolder_);
                 return Result::Taken;
             }
             ::close(descriptor);
@@ -100,9 +129,78 @@ void FileLock::Release()
         return;
     // Removed while still held, so that nobody takes a file about to vanish.
     ::unlink(path_.c_str());
+    {
+        std::lock_guard<std::mutex> guard(gHeldLock);
+        if (const auto held = gHeldFolders.find(heldFolder_); held != gHeldFolders.end())
+            gHeldFolders.erase(held);
+    }
     ::close(descriptor_);
     descriptor_ = -1;
     path_.clear();
+    heldFolder_.clear();
+}
+
+std::vector<OpenedBy> ProcessesWithFileOpen(const std::string& path)
+{
+    std::vector<OpenedBy> found;
+    struct stat file {};
+    if (::stat(path.c_str(), &file) != 0)
+        return found;
+    DIR* processes = ::opendir("/proc");
+    if (processes == nullptr)
+        return found;
+    while (const dirent* process = ::readdir(processes)) {
+        const std::string id = process->d_name;
+        if (id.empty() || id.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const std::string descriptors = "/proc/" + id + "/fd";
+        DIR* open = ::opendir(descriptors.c_str());
+        if (open == nullptr)
+            continue;
+        bool opened = false;
+        while (const dirent* descriptor = ::readdir(open)) {
+            struct stat target {};
+            if (descriptor->d_name[0] != '.' &&
+                ::stat((descriptors + "/" + descriptor->d_name).c_str(), &target) == 0 &&
+                target.st_dev == file.st_dev && target.st_ino == file.st_ino) {
+                opened = true;
+                break;
+            }
+        }
+        ::closedir(open);
+        if (!opened)
+            continue;
+        OpenedBy by;
+        by.process = std::stoll(id);
+        std::ifstream line("/proc/" + id + "/cmdline", std::ios::binary);
+        std::getline(line, by.command, '\0');
+        for (std::string word; std::getline(line, word, '\0');)
+            by.command += " " + word;
+        found.push_back(std::move(by));
+    }
+    ::closedir(processes);
+    std::sort(found.begin(), found.end(), [](const OpenedBy& a, const OpenedBy& b) { return a.process < b.process; });
+    return found;
+}
+
+bool ProcessExists(long long process)
+{
+    return process > 0 && (::kill(static_cast<pid_t>(process), 0) == 0 || errno == EPERM);
+}
+
+bool LockHeldOver(const std::string& folder)
+{
+    const std::string resolved = Resolved(folder);
+    if (resolved.empty())
+        return false;
+    std::lock_guard<std::mutex> guard(gHeldLock);
+    for (const std::string& held : gHeldFolders) {
+        if (held.empty())
+            continue;
+        if (resolved == held || (resolved.starts_with(held) && (held == "/" || resolved[held.size()] == '/')))
+            return true;
+    }
+    return false;
 }
 
 } // namespace Qivx::Platform

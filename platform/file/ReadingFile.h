@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,16 @@ bool ReadWholeFile(const std::string& path, std::uint64_t sizeLimit, std::vector
 // null with `error` naming the path and the reason.
 std::FILE* OpenFileStreamForReading(const std::string& path, std::uint64_t sizeLimit, std::string& error,
                                     ReadFailure* failure = nullptr);
+
+// Tests only: `opened` is called with the path of each file ending with
+// `pathSuffix` that a ReadingFile opened, before anything of it is read, as
+// a writer still at the file would act. Stays until cleared.
+struct OpenedFileHookForTests {
+    std::string pathSuffix;
+    std::function<void(const std::string&)> opened;
+};
+void SetOpenedFileHookForTests(const OpenedFileHookForTests& hook);
+void ClearOpenedFileHookForTests();
 
 // What stands at a path, links followed.
 enum class FileKind { Nothing, LinkToNothing, File, Folder, Device, Fifo, Socket, Other };

@@ -1,6 +1,7 @@
 #include "platform/file/ReadingFile.h"
 
 #include "platform/file/ReplacingFile.h"
+#include "platform/file/TestFaultSlot.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -10,6 +11,8 @@
 namespace Qivx::Platform {
 
 namespace {
+
+TestFaultSlot<OpenedFileHookForTests> gOpenedHook;
 
 FileKind KindOf(mode_t mode)
 {
@@ -99,8 +102,14 @@ bool ReadingFile::Open(const std::string& path, std::uint64_t sizeLimit)
     const int flags = ::fcntl(descriptor_, F_GETFL);
     if (flags < 0 || ::fcntl(descriptor_, F_SETFL, flags & ~O_NONBLOCK) != 0)
         return Fail(ReadFailure::Unreadable, SystemErrorText(errno));
+    if (const auto hook = gOpenedHook.For(path); hook && hook->opened)
+        hook->opened(path);
     return true;
 }
+
+void SetOpenedFileHookForTests(const OpenedFileHookForTests& hook) { gOpenedHook.Set(hook); }
+
+void ClearOpenedFileHookForTests() { gOpenedHook.Clear(); }
 
 bool ReadingFile::ReadInto(char* data)
 {

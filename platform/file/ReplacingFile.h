@@ -142,12 +142,22 @@ bool SyncFoldersNow(const std::set<std::string>& folders, std::string& error);
 // (EXDEV when the two lie on different file systems) and `why` its words.
 bool RenameOver(const std::string& from, const std::string& to, int& error, std::string& why);
 
+// Gives the file at `path` the permissions a file the process creates
+// gets, 0666 without the bits of its umask: for a file that a maker of
+// private temporary files created. False with `error` set when it fails.
+bool GiveNewFilePermissions(const std::string& path, std::string& error);
+
 // A name beside `path` that no other writer of this process or another one
-// picks at the same time: `path` + ".part" + process id + "-" + a count.
+// picks at the same time, hidden and marked as this program's: "." + the
+// file name + ".qkf-part" + process id + "-" + a count.
 std::string TemporaryNameBeside(const std::string& path);
-// The entries of `folder` that bear such a name of a process that no longer
-// runs: what a run that was killed while writing left behind.
-std::vector<std::string> FindStrayTemporaries(const std::string& folder);
+// Removes what a run that ended while writing left in `folder` under the
+// temporary name of one of the file names `names`: regular files only,
+// never a folder and never through a link, never one of this process.
+// Nothing is removed unless this process holds a FileLock in the folder or
+// above it, as only then no other run may still be writing there. Returns
+// the paths removed.
+std::vector<std::string> RemoveStrayTemporaries(const std::string& folder, const std::set<std::string>& names);
 
 // Tests only: the files written through ReplacingFile whose final path ends
 // with `pathSuffix` fail with `error` once `afterBytes` bytes have been

@@ -1,5 +1,6 @@
 #include "platform/file/ReplacingFile.h"
 
+#include "platform/file/FileLock.h"
 #include "platform/file/TestFaultSlot.h"
 
 #include <cerrno>
@@ -14,12 +15,14 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 namespace Qivx::Platform {
 
@@ -30,7 +33,8 @@ TestFaultSlot<FolderSyncFaultForTests> gFolderSyncFault;
 
 thread_local FolderSyncBatch* gBatch = nullptr;
 
-constexpr const char* kTemporaryMark = ".part";
+// Hidden, and marked as this program's: no user names a file so by chance.
+constexpr const char* kTemporaryMark = ".qkf-part";
 
 std::string FolderOf(const std::string& path)
 {
@@ -40,25 +44,32 @@ std::string FolderOf(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// The process that named an entry as TemporaryNameBeside does, else 0.
-long long TemporaryNameOwner(const std::string& name)
+std::string BaseNameOf(const std::string& path)
 {
-    const std::size_t mark = name.rfind(kTemporaryMark);
-    if (mark == std::string::npos || mark == 0)
-        return 0;
-    const std::string rest = name.substr(mark + std::strlen(kTemporaryMark));
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The file name, among `names`, of which `entry` is a temporary name as
+// TemporaryNameBeside makes it, with the process that made it; nothing
+// for any other name.
+std::optional<std::pair<std::string, long long>> TemporaryNameOf(const std::string& entry,
+                                                                 const std::set<std::string>& names)
+{
+    const std::size_t mark = entry.rfind(kTemporaryMark);
+    if (entry.empty() || entry.front() != '.' || mark == std::string::npos || mark < 2)
+        return std::nullopt;
+    std::string name = entry.substr(1, mark - 1);
+    if (names.count(name) == 0)
+        return std::nullopt;
+    const std::string rest = entry.substr(mark + std::strlen(kTemporaryMark));
     const std::size_t dash = rest.find('-');
     const auto digits = [](const std::string& text) {
         return !text.empty() && text.size() < 19 && text.find_first_not_of("0123456789") == std::string::npos;
     };
     if (dash == std::string::npos || !digits(rest.substr(0, dash)) || !digits(rest.substr(dash + 1)))
-        return 0;
-    return std::stoll(rest.substr(0, dash));
-}
-
-bool ProcessRuns(long long process)
-{
-    return process == ::getpid() || ::kill(static_cast<pid_t>(process), 0) == 0 || errno == EPERM;
+        return std::nullopt;
+    return std::make_pair(std::move(name), std::stoll(rest.substr(0, dash)));
 }
 
 bool SyncFolderNow(const std::string& folder, std::string& error)
@@ -202,27 +213,64 @@ void SetFolderSyncFaultForTests(const FolderSyncFaultForTests& fault) { gFolderS
 
 void ClearFolderSyncFaultForTests() { gFolderSyncFault.Clear(); }
 
+bool GiveNewFilePermissions(const std::string& path, std::string& error)
+{
+    // Read from the system rather than set and restored, which would race
+    // with the files other threads create meanwhile.
+    const mode_t mask = [] {
+        std::ifstream status("/proc/self/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.starts_with("Umask:"))
+                return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8) & 0777);
+        return static_cast<mode_t>(022);
+    }();
+    if (::chmod(path.c_str(), 0666 & ~mask) == 0)
+        return true;
+    error = "\"" + path + "\" cannot take its permissions: " + SystemErrorText(errno);
+    return false;
+}
+
 std::string TemporaryNameBeside(const std::string& path)
 {
     static std::atomic<unsigned long long> counter{0};
-    return path + kTemporaryMark + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    return folder + "." + BaseNameOf(path) + kTemporaryMark + std::to_string(::getpid()) + "-" +
+           std::to_string(counter.fetch_add(1));
 }
 
-std::vector<std::string> FindStrayTemporaries(const std::string& folder)
+std::vector<std::string> RemoveStrayTemporaries(const std::string& folder, const std::set<std::string>& names)
 {
+    std::vector<std::string> removed;
+    // Only a run that keeps every other run out of the folder knows that
+    // nobody is still writing there.
+    if (names.empty() || !LockHeldOver(folder))
+        return removed;
+    const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* entries = descriptor < 0 ? nullptr : ::fdopendir(descriptor);
+    if (entries == nullptr) {
+        if (descriptor >= 0)
+            ::close(descriptor);
+        return removed;
+    }
     std::vector<std::string> found;
-    DIR* entries = ::opendir(folder.c_str());
-    if (entries == nullptr)
-        return found;
     while (const dirent* entry = ::readdir(entries)) {
-        const std::string name = entry->d_name;
-        const long long owner = TemporaryNameOwner(name);
-        if (owner > 0 && !ProcessRuns(owner))
-            found.push_back(folder + (folder.empty() || folder.back() == '/' ? "" : "/") + name);
+        const auto temporary = TemporaryNameOf(entry->d_name, names);
+        // This process's own names belong to writes still going on.
+        if (temporary && temporary->second != ::getpid())
+            found.push_back(entry->d_name);
+    }
+    for (const std::string& name : found) {
+        // A folder or a link of that name is not what the program makes; an
+        // unlink never removes a folder.
+        struct stat standing {};
+        if (::fstatat(descriptor, name.c_str(), &standing, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(standing.st_mode) &&
+            ::unlinkat(descriptor, name.c_str(), 0) == 0)
+            removed.push_back(folder + (folder.back() == '/' ? "" : "/") + name);
     }
     ::closedir(entries);
-    std::sort(found.begin(), found.end());
-    return found;
+    std::sort(removed.begin(), removed.end());
+    return removed;
 }
 
 FolderSyncBatch::FolderSyncBatch() : outer_(gBatch) { gBatch = this; }

@@ -1,34 +1,174 @@
 #include "platform/process/ProcessRunner.h"
 
-#include <QByteArray>
-#include <QObject>
-#include <QProcess>
-#include <QStringList>
-#include <signal.h>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
 
 namespace Qivx::Platform {
 
 namespace {
 
-// A child that ends with the thread that started it, which waits for it:
-// a program killed during a build leaves no encoder writing on.
-class ChildProcess : public QProcess {
-protected:
-    // Between fork and exec: async-signal-safe calls only.
-    void setupChildProcess() override
+// One end of a pipe, closed with its owner.
+class Descriptor {
+public:
+    Descriptor() = default;
+    ~Descriptor() { Close(); }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+
+    int Get() const { return descriptor_; }
+    int* Address() { return &descriptor_; }
+    void Close()
     {
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        // The parent died before the call: nobody would end the child.
-        if (::getppid() != parent_)
-            ::_exit(127);
+        if (descriptor_ >= 0)
+            ::close(descriptor_);
+        descriptor_ = -1;
     }
 
 private:
-    const pid_t parent_ = ::getpid();
+    int descriptor_ = -1;
 };
+
+struct Pipe {
+    Descriptor read;
+    Descriptor write;
+    bool Open()
+    {
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC) != 0)
+            return false;
+        *read.Address() = ends[0];
+        *write.Address() = ends[1];
+        return true;
+    }
+};
+
+// The child is made by vfork, which shares the parent's memory until the
+// exec: no forked copy of the whole program ever runs, holding its locks,
+// files and threads' state. Between the two, system calls only.
+pid_t Spawn(const char* program, char* const* arguments, int input, int output, int errors, int& failure)
+{
+    const pid_t parent = ::getpid();
+    // No handler of the parent runs in the child while it shares memory.
+    sigset_t all;
+    sigset_t before;
+    ::sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &before);
+    volatile int childFailure = 0;
+    const pid_t child = ::vfork();
+    if (child == 0) {
+        for (int signal = 1; signal < NSIG; ++signal) {
+            struct sigaction action {};
+            if (::sigaction(signal, nullptr, &action) == 0 && action.sa_handler != SIG_DFL &&
+                (action.sa_handler != SIG_IGN || signal == SIGPIPE)) {
+                action = {};
+                action.sa_handler = SIG_DFL;
+                ::sigaction(signal, &action, nullptr);
+            }
+        }
+        // Ended with the thread that started it, which waits for it: a
+        // program killed during a build leaves no encoder writing on.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        // The parent died before the call: nobody would end the child.
+        if (::getppid() != parent)
+            ::_exit(127);
+        sigset_t none;
+        ::sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        if (::dup2(input, 0) < 0 || ::dup2(output, 1) < 0 || ::dup2(errors, 2) < 0) {
+            childFailure = errno;
+            ::_exit(127);
+        }
+        // Whatever the parent opened without close-on-exec stays behind.
+        ::syscall(SYS_close_range, 3U, ~0U, 0U);
+        ::execve(program, arguments, environ);
+        childFailure = errno;
+        ::_exit(127);
+    }
+    failure = child < 0 ? errno : childFailure;
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return child;
+}
+
+// Waits for the child's end through a process descriptor where the system
+// has one; it is -1 otherwise, and the wait looks every few milliseconds.
+int WatchEnd(pid_t child) { return static_cast<int>(::syscall(SYS_pidfd_open, child, 0)); }
+
+bool Ended(pid_t child, int& status)
+{
+    for (;;) {
+        const pid_t done = ::waitpid(child, &status, WNOHANG);
+        if (done == child)
+            return true;
+        if (done < 0 && errno == EINTR)
+            continue;
+        // A child that cannot be waited for any more never counts as one
+        // that succeeded.
+        if (done < 0)
+            status = SIGKILL;
+        return done < 0;
+    }
+}
+
+// A reader that went away fails the write with EPIPE instead of ending the
+// program with SIGPIPE, which goes to the writing thread.
+ssize_t WriteWithoutSignal(int descriptor, const char* data, std::size_t size)
+{
+    sigset_t pipe;
+    sigset_t before;
+    sigset_t pending;
+    ::sigemptyset(&pipe);
+    ::sigaddset(&pipe, SIGPIPE);
+    ::sigpending(&pending);
+    const bool alreadyPending = ::sigismember(&pending, SIGPIPE) == 1;
+    ::pthread_sigmask(SIG_BLOCK, &pipe, &before);
+    const ssize_t put = ::write(descriptor, data, size);
+    const int error = errno;
+    if (put < 0 && error == EPIPE && !alreadyPending) {
+        const timespec now{};
+        while (::sigtimedwait(&pipe, nullptr, &now) < 0 && errno == EINTR) {
+        }
+    }
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    errno = error;
+    return put;
+}
+
+void Reap(pid_t child, int& status)
+{
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+}
+
+// Reads what is there; false at the end of the stream.
+bool Drain(Descriptor& from, std::string& into)
+{
+    char bytes[16384];
+    for (;;) {
+        const ssize_t got = ::read(from.Get(), bytes, sizeof bytes);
+        if (got > 0) {
+            into.append(bytes, static_cast<std::size_t>(got));
+            continue;
+        }
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0 && errno == EAGAIN)
+            return true;
+        from.Close();
+        return false;
+    }
+}
 
 } // namespace
 
@@ -58,60 +198,111 @@ ProcessResult RunProcess(const ProcessRequest& request)
     if (!IsExecutableFile(request.Program)) {
         return result;
     }
-    QStringList arguments;
-    for (const std::string& argument : request.Arguments) {
-        arguments << QString::fromLocal8Bit(argument.data(), int(argument.size()));
+    std::vector<std::string> words{request.Program};
+    words.insert(words.end(), request.Arguments.begin(), request.Arguments.end());
+    std::vector<char*> arguments;
+    for (std::string& word : words)
+        arguments.push_back(word.data());
+    arguments.push_back(nullptr);
+
+    Pipe input;
+    Pipe output;
+    Pipe errors;
+    if (!input.Open() || !output.Open() || !errors.Open())
+        return result;
+    int failure = 0;
+    const pid_t child =
+        Spawn(request.Program.c_str(), arguments.data(), input.read.Get(), output.write.Get(), errors.write.Get(), failure);
+    if (child < 0)
+        return result;
+    int status = 0;
+    if (failure != 0) {
+        Reap(child, status);
+        return result;
     }
-    ChildProcess process;
-    process.setProgram(QString::fromLocal8Bit(request.Program.c_str()));
-    process.setArguments(arguments);
-    process.setProcessChannelMode(QProcess::SeparateChannels);
-    QObject::connect(&process, &QProcess::readyReadStandardError, [&process, &request] {
-        QByteArray text = process.readAllStandardError();
-        if (request.OnStandardError && !text.isEmpty()) {
-            request.OnStandardError(text.toStdString());
+    input.read.Close();
+    output.write.Close();
+    errors.write.Close();
+    for (Descriptor* end : {&input.write, &output.read, &errors.read})
+        ::fcntl(end->Get(), F_SETFL, ::fcntl(end->Get(), F_GETFL) | O_NONBLOCK);
+    Descriptor ended;
+    *ended.Address() = WatchEnd(child);
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(request.TimeLimitMs);
+    std::size_t given = 0;
+    if (request.StandardInput.empty())
+        input.write.Close();
+    bool finished = false;
+    std::string out;
+    std::string err;
+    const auto hand = [&] {
+        if (!err.empty() && request.OnStandardError)
+            request.OnStandardError(err);
+        if (!out.empty() && request.OnStandardOutput)
+            request.OnStandardOutput(out);
+        result.StandardOutput += out;
+        out.clear();
+        err.clear();
+    };
+    while (!finished) {
+        pollfd watched[4];
+        nfds_t count = 0;
+        for (Descriptor* stream : {&output.read, &errors.read})
+            if (stream->Get() >= 0)
+                watched[count++] = {stream->Get(), POLLIN, 0};
+        if (input.write.Get() >= 0)
+            watched[count++] = {input.write.Get(), POLLOUT, 0};
+        if (ended.Get() >= 0)
+            watched[count++] = {ended.Get(), POLLIN, 0};
+        int wait = ended.Get() >= 0 ? -1 : 10;
+        if (request.TimeLimitMs >= 0) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                ::kill(child, SIGKILL);
+                Reap(child, status);
+                result.Status = ProcessStatus::TimedOut;
+                return result;
+            }
+            wait = wait < 0 ? static_cast<int>(left.count()) : std::min<int>(wait, static_cast<int>(left.count()));
         }
-    });
-    QByteArray output;
-    if (request.OnStandardOutput) {
-        QObject::connect(&process, &QProcess::readyReadStandardOutput, [&process, &request, &output] {
-            const QByteArray text = process.readAllStandardOutput();
-            output += text;
-            if (!text.isEmpty())
-                request.OnStandardOutput(text.toStdString());
-        });
+        (void)::poll(watched, count, wait);
+        if (output.read.Get() >= 0)
+            Drain(output.read, out);
+        if (errors.read.Get() >= 0)
+            Drain(errors.read, err);
+        while (input.write.Get() >= 0 && given < request.StandardInput.size()) {
+            const ssize_t put = WriteWithoutSignal(input.write.Get(), request.StandardInput.data() + given,
+                                                   request.StandardInput.size() - given);
+            if (put > 0) {
+                given += static_cast<std::size_t>(put);
+            } else if (put < 0 && errno == EINTR) {
+                continue;
+            } else {
+                // Full for now; a reader that went away takes nothing more.
+                if (put < 0 && errno != EAGAIN)
+                    input.write.Close();
+                break;
+            }
+        }
+        if (given == request.StandardInput.size())
+            input.write.Close();
+        hand();
+        // The program's end, not the end of its streams: a program it left
+        // running may keep them open.
+        finished = Ended(child, status);
     }
-    process.start(QIODevice::ReadWrite);
-    if (!process.waitForStarted(request.TimeLimitMs)) {
-        process.kill();
-        process.waitForFinished(1000);
-        return result;
-    }
-    if (!request.StandardInput.empty()) {
-        process.write(request.StandardInput.data(), qint64(request.StandardInput.size()));
-    }
-    process.closeWriteChannel();
-    if (!process.waitForFinished(request.TimeLimitMs)) {
-        process.kill();
-        process.waitForFinished(5000);
-        result.Status = ProcessStatus::TimedOut;
-        return result;
-    }
-    // Anything left on standard error arrives before the status is read.
-    QByteArray rest = process.readAllStandardError();
-    if (request.OnStandardError && !rest.isEmpty()) {
-        request.OnStandardError(rest.toStdString());
-    }
-    const QByteArray restOutput = process.readAllStandardOutput();
-    if (request.OnStandardOutput && !restOutput.isEmpty())
-        request.OnStandardOutput(restOutput.toStdString());
-    result.StandardOutput = (output + restOutput).toStdString();
-    if (process.exitStatus() == QProcess::CrashExit) {
+    // Anything left on its streams arrives before the status is read.
+    if (output.read.Get() >= 0)
+        Drain(output.read, out);
+    if (errors.read.Get() >= 0)
+        Drain(errors.read, err);
+    hand();
+    if (WIFSIGNALED(status)) {
         result.Status = ProcessStatus::Crashed;
         return result;
     }
     result.Status = ProcessStatus::Finished;
-    result.ExitCode = process.exitCode();
+    result.ExitCode = WEXITSTATUS(status);
     return result;
 }
 

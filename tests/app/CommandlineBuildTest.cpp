@@ -1,16 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <ostream>
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <QCryptographicHash>
@@ -18,6 +22,10 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "framework/utilities/LocalizeTextAttribute.h"
@@ -27,6 +35,8 @@
 #include "registry/KfMessageCatalogue.h"
 #include "tests/app/AppTestEnvironment.h"
 #include "tests/support/DamagedFiles.h"
+#include "tests/support/EndedProcess.h"
+#include "tests/support/Patience.h"
 
 namespace {
 
@@ -142,6 +152,15 @@ protected:
         const std::int64_t shift = copied_ + afterCopyNs - Qivx::Platform::FileClockNowNs();
         return Build(options, {{"LD_PRELOAD", QIV_CLOCK_SHIFT_LIBRARY},
                                {"QIV_TEST_CLOCK_SHIFT_NS", QString::number(shift)}});
+    }
+
+    // The README's main job, after the project and "-workunitall".
+    QStringList MainJob() const
+    {
+        return QStringList{"-target", "PC"} + kDescriptionSwitches +
+               QStringList{"-outdir", QString::fromStdString(out_), "-saveproject", "-importmaterialcsv",
+                           QString::fromStdString(sample_ + "/Csv/Ambience_sjis.csv,Music/MaterialRootFolder/"),
+                           "-importcuesheetcsv", QString::fromStdString(sample_ + "/Csv/Jingles.csv,Music/CueSheetFolder/")};
     }
 
     // Errors go to the standard error, the rest to the standard output.
@@ -328,11 +347,7 @@ TEST_F(CommandlineBuildTest, ADamagedCacheFileIsMadeAgainWithOneWarningAndTheOut
 // that do not play it still build.
 TEST_F(CommandlineBuildTest, TheMainJobRunAgainCleanOrFailingLeavesEveryOutputAsItWas)
 {
-    const QStringList job = QStringList{"-target", "PC"} + kDescriptionSwitches +
-                            QStringList{"-outdir", QString::fromStdString(out_), "-saveproject", "-importmaterialcsv",
-                                        QString::fromStdString(sample_ + "/Csv/Ambience_sjis.csv,Music/MaterialRootFolder/"),
-                                        "-importcuesheetcsv",
-                                        QString::fromStdString(sample_ + "/Csv/Jingles.csv,Music/CueSheetFolder/")};
+    const QStringList job = MainJob();
     QivTest::ProgramRun run = Build(job);
     ASSERT_EQ(run.exitCode, 0) << Console(run);
     const std::map<std::string, OutputState> outputs = Snapshot(out_);
@@ -347,6 +362,174 @@ TEST_F(CommandlineBuildTest, TheMainJobRunAgainCleanOrFailingLeavesEveryOutputAs
     EXPECT_EQ(run.exitCode, 1) << Console(run);
     EXPECT_NE(run.err.find("Build Error"), std::string::npos) << Console(run);
     EXPECT_EQ(Snapshot(out_), outputs);
+}
+
+// A build into a moved output folder, whose headers name the folder, that
+// fails on a material leaves every output as the last good build made it,
+// headers of the cue sheets that built included; the next good build brings
+// them up to date.
+TEST_F(CommandlineBuildTest, AFailedBuildIntoAMovedFolderLeavesEveryHeaderWithItsBinary)
+{
+    const std::string moved = folder_.path().toStdString() + "/moved";
+    const auto job = [](const std::string& outdir) {
+        return QStringList{"-target", "PC"} + kDescriptionSwitches + QStringList{"-outdir", QString::fromStdString(outdir)};
+    };
+    QivTest::ProgramRun run = Build(job(out_));
+    ASSERT_EQ(run.exitCode, 0) << Console(run);
+    fs::rename(out_, moved);
+    const std::map<std::string, OutputState> outputs = Snapshot(moved);
+    const std::string header = moved + "/PC/HeroLines.h";
+    ASSERT_TRUE(outputs.count(header));
+    ASSERT_EQ(QivTest::ReadTextFile(header).find(moved), std::string::npos);
+    const std::string material = sample_ + "/Materials/SE/footstep_grass.wav";
+    fs::rename(material, material + ".away");
+    run = Build(job(moved));
+    EXPECT_EQ(run.exitCode, 1) << Console(run);
+    EXPECT_EQ(Snapshot(moved), outputs);
+
+    fs::rename(material + ".away", material);
+    run = Build(job(moved));
+    ASSERT_EQ(run.exitCode, 0) << Console(run);
+    EXPECT_NE(QivTest::ReadTextFile(header).find(moved + "/PC"), std::string::npos);
+}
+
+// The main job keeps every file and folder of the user's named like a
+// temporary, in each folder it writes, also where process numbers are those
+// of a new PID namespace; it removes what the program itself left of a run
+// that ended: its hidden temporary of a work unit, a save's stale copy.
+TEST_F(CommandlineBuildTest, TheMainJobRemovesOnlyWhatTheProgramLeftOfAnEndedRun)
+{
+    const std::string ended = std::to_string(QivTest::EndedProcessId());
+    const std::string music = sample_ + "/WorkUnits/Music";
+    struct Entry {
+        std::string path;
+        bool folder;
+    };
+    const Entry users[] = {
+        {sample_ + "/interview.part" + ended + "-1", false},
+        {sample_ + "/takes.part" + ended + "-2", true},
+        {music + "/score.part" + ended + "-3", false},
+        {sample_ + "/SampleGame_Backup/old.part" + ended + "-6", true},
+        {sample_ + "/notes.part999999-10", false},
+        {sample_ + "/interview.part2-1", false},
+        {sample_ + "/session.part3-1", true},
+        {out_ + "/PC/mix.part" + ended + "-4", false},
+        {out_ + "/PC/stems.part" + ended + "-5", true},
+        // The program's shape, but a folder: never its own.
+        {music + "/.Music.ksfgunit.qkf-part" + ended + "-7", true},
+    };
+    for (const Entry& user : users) {
+        const fs::path file = user.folder ? fs::path(user.path) / "keep.txt" : fs::path(user.path);
+        fs::create_directories(file.parent_path());
+        std::ofstream(file) << "the user's";
+    }
+    const std::string strays[] = {music + "/.Music.ksfgunit.qkf-part" + ended + "-8",
+                                  sample_ + "/WorkUnits/Voices/Voices.ksfgunit_bak"};
+    for (const bool inNewNamespace : {false, true}) {
+        SCOPED_TRACE(inNewNamespace ? "in a new PID namespace" : "as it is");
+        for (const std::string& stray : strays)
+            std::ofstream(stray) << "half";
+        QivTest::ProgramRun run;
+        if (inNewNamespace) {
+            if (!fs::exists("/usr/bin/unshare"))
+                GTEST_SKIP() << "no unshare program to start a new PID namespace";
+            FullStackWalks walks;
+            run = QivTest::FinishProgram(
+                *QivTest::StartProgramAt("/usr/bin/unshare", QivTest::TestHome(), folder_.path().toStdString(),
+                                         QStringList{"-p", "-f", "--mount-proc", QIV_PROGRAM_PATH,
+                                                     QString::fromStdString(project_), "-workunitall"} +
+                                             MainJob()),
+                QivTest::TestHome());
+            if (run.exitCode != 0 && run.err.starts_with("unshare:"))
+                GTEST_SKIP() << "no new PID namespace here: " << run.err;
+        } else {
+            run = Build(MainJob());
+        }
+        ASSERT_EQ(run.exitCode, 0) << Console(run);
+        for (const Entry& user : users)
+            EXPECT_EQ(QivTest::ReadTextFile(user.folder ? user.path + "/keep.txt" : user.path), "the user's")
+                << user.path;
+        for (const std::string& stray : strays)
+            EXPECT_FALSE(fs::exists(stray)) << stray;
+    }
+}
+
+// The children of this process, whichever of its threads they belong to.
+std::vector<pid_t> ChildrenOfThisProcess()
+{
+    std::vector<pid_t> children;
+    for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+        std::ifstream list(task.path() / "children");
+        for (pid_t child = 0; list >> child;)
+            children.push_back(child);
+    }
+    return children;
+}
+
+std::string CommandLineOf(pid_t process)
+{
+    std::ifstream file("/proc/" + std::to_string(process) + "/cmdline", std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::replace(text.begin(), text.end(), '\0', ' ');
+    return text;
+}
+
+// A build killed at a moment of its encodes, as a CI time-out or the
+// out-of-memory killer kills it, leaves no process of its own behind: what
+// it started ends with it, and the next run takes the project's lock.
+// QIV_KILL_TRIALS sets how many builds are killed (300 by hand, with the
+// cores kept busy).
+TEST_F(CommandlineBuildTest, ABuildKilledDuringItsEncodesLeavesNoProcessAndTheNextRunStarts)
+{
+    const char* asked = std::getenv("QIV_KILL_TRIALS");
+    const int trials = asked ? std::atoi(asked) : 6;
+    // Orphans come to this process, which sees whether each one ends.
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    const QStringList job{"-target", "PC", "-clean", "-outdir", QString::fromStdString(out_)};
+    const QStringList arguments = QStringList{QString::fromStdString(project_), "-workunitall"} + job;
+    const auto started = std::chrono::steady_clock::now();
+    QivTest::ProgramRun run = Build(job);
+    ASSERT_EQ(run.exitCode, 0) << Console(run);
+    const auto whole = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+    const unsigned seed = std::random_device()();
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<long long> moment(0, whole.count());
+    const std::string lockPath = project_ + ".lock";
+    int left = 0;
+    for (int trial = 0; trial < trials; ++trial) {
+        SCOPED_TRACE("trial " + std::to_string(trial) + " of seed " + std::to_string(seed));
+        FullStackWalks walks;
+        const std::unique_ptr<QProcess> build =
+            QivTest::StartProgram(QivTest::TestHome(), folder_.path().toStdString(), arguments);
+        ASSERT_TRUE(build->waitForStarted());
+        // Not a wait for anything: the moment of the kill, anywhere in a
+        // build's time.
+        std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+        ::kill(static_cast<pid_t>(build->processId()), SIGKILL);
+        build->waitForFinished();
+        for (const pid_t orphan : ChildrenOfThisProcess()) {
+            const int watched = static_cast<int>(::syscall(SYS_pidfd_open, orphan, 0));
+            pollfd ended{watched, POLLIN, 0};
+            const int patience = static_cast<int>(std::chrono::milliseconds(QivTest::kPatience).count());
+            if (watched < 0 || ::poll(&ended, 1, patience) != 1) {
+                ADD_FAILURE() << "process " << orphan << " outlived the build: " << CommandLineOf(orphan);
+                ++left;
+                ::kill(orphan, SIGKILL);
+            }
+            if (watched >= 0)
+                ::close(watched);
+            ::waitpid(orphan, nullptr, 0);
+        }
+        Qivx::Platform::FileLock next;
+        long long holder = 0;
+        std::string error;
+        EXPECT_EQ(next.Acquire(lockPath, 0, holder, error), Qivx::Platform::FileLock::Result::Taken)
+            << "held by " << holder << " " << error;
+    }
+    ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+    EXPECT_EQ(left, 0) << "of " << trials << " builds killed";
+    run = Build(job);
+    EXPECT_EQ(run.exitCode, 0) << Console(run);
 }
 
 // A user whose program came without the AAC encoder library: an AAC

@@ -25,6 +25,7 @@
 #include "project/core/KfCoreManager.h"
 #include "tests/app/AppTestEnvironment.h"
 #include "tests/registry/KfMetaTestEnvironment.h"
+#include "tests/support/EndedProcess.h"
 
 namespace {
 
@@ -303,7 +304,7 @@ TEST_F(CommandlineSafeSaveTest, TwoRunsOnOneProjectNeverLoseAnImport)
                 << folder << "\n" << printed;
         } else {
             EXPECT_EQ(runs[i].exitCode, 1) << printed;
-            EXPECT_TRUE(QivTest::OutputContains(printed, "is being saved by another run (process ")) << printed;
+            EXPECT_TRUE(QivTest::OutputContains(printed, "is in use by another run (process ")) << printed;
         }
     }
     EXPECT_GE(succeeded, 1);
@@ -327,9 +328,23 @@ TEST_F(CommandlineSafeSaveTest, TheProjectLockNamesItsHolderAndALeftoverBlocksNo
             Arguments("locked", {QStringLiteral("-workunitall"), QStringLiteral("-nobuild"), QStringLiteral("-saveproject")}),
             100);
         EXPECT_EQ(blocked.exitCode, 1);
-        EXPECT_TRUE(blocked.Has(4, "The project \"" + project + "\" is being saved by another run (process " +
+        EXPECT_TRUE(blocked.Has(4, "The project \"" + project + "\" is in use by another run (process " +
                                        std::to_string(::getpid()) + ", lock \"" + lockPath + "\")"))
             << blocked.All();
+        // The run the file names has ended, and something else holds the
+        // lock: the line names the process the system sees holding it.
+        const std::string ended = std::to_string(QivTest::EndedProcessId());
+        std::ofstream(lockPath) << ended << "\n";
+        const InProcessRun copied = RunHere(
+            Arguments("locked", {QStringLiteral("-workunitall"), QStringLiteral("-nobuild"), QStringLiteral("-saveproject")}),
+            100);
+        EXPECT_EQ(copied.exitCode, 1);
+        EXPECT_TRUE(copied.Has(4, "The project \"" + project + "\" is locked by process " + std::to_string(::getpid()) +
+                                      " \""))
+            << copied.All();
+        EXPECT_TRUE(copied.Has(4, "which holds the lock \"" + lockPath + "\" though the run that took it (process " +
+                                      ended + ") no longer does."))
+            << copied.All();
         const InProcessRun reading =
             RunHere(Arguments("locked", {QStringLiteral("-workunitall"), QStringLiteral("-nobuild")}), 100);
         EXPECT_EQ(reading.exitCode, 0) << reading.All();

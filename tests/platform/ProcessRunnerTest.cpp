@@ -5,6 +5,7 @@
 #include <chrono>
 #include <string>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -74,6 +75,31 @@ TEST_F(ProcessRunner, FailedRunsAreDistinctAndNeverZero)
         EXPECT_EQ(result.Code(), c.code) << c.program;
         EXPECT_FALSE(result.Succeeded());
     }
+}
+
+// A program that ends without reading its input ends the run with its own
+// code; the writer is not ended by the broken pipe.
+TEST_F(ProcessRunner, AProgramThatDoesNotReadItsInputEndsTheRunWithItsCode)
+{
+    const std::string program = Script("deaf.sh", "exit 4");
+    const ProcessResult result = RunProcess({program, {}, std::string(std::size_t{4} << 20, 'k'), 10000, {}});
+    EXPECT_EQ(result.Status, ProcessStatus::Finished);
+    EXPECT_EQ(result.Code(), 4);
+}
+
+// A child gets the program's standard streams and nothing else it opened,
+// with close-on-exec or without: no lock, cache file or pipe outlives it.
+TEST_F(ProcessRunner, AChildGetsNoDescriptorOfTheProgram)
+{
+    const std::string kept = dir.path().toStdString() + "/kept-open";
+    const int open = ::open(kept.c_str(), O_CREAT | O_RDWR, 0644);
+    ASSERT_GE(open, 0);
+    const std::string program = Script("fds.sh", "ls -l /proc/$$/fd");
+    const ProcessResult result = RunProcess({program, {}, "", 10000, {}});
+    ::close(open);
+    EXPECT_TRUE(result.Succeeded());
+    EXPECT_NE(result.StandardOutput.find("fds.sh"), std::string::npos) << result.StandardOutput;
+    EXPECT_EQ(result.StandardOutput.find("kept-open"), std::string::npos) << result.StandardOutput;
 }
 
 // A program killed while a child it started runs (an encoder during a

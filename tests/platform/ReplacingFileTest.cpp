@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,6 +15,8 @@
 #include <unistd.h>
 
 #include <QTemporaryDir>
+
+#include "platform/file/FileLock.h"
 
 #include "tests/support/EndedProcess.h"
 #include "tests/support/XmlRoundTrip.h"
@@ -407,22 +410,60 @@ TEST_F(FolderSyncTest, EachFolderIsSyncedOncePerBatchAndAtOnceWithout)
     EXPECT_EQ(error, "\"" + b + "\" cannot be synced: Input/output error");
 }
 
-// What a process that no longer runs left under a temporary name is found;
-// the names of a running process, and other names alike, are not.
-TEST_F(ReplacingFileTest, StrayTemporariesAreThoseOfEndedProcesses)
+// What an ended run left under the temporary name of a file it wrote goes,
+// once this process holds a lock over the folder; every other entry stays:
+// users' files and folders named like temporaries, a folder or a link of
+// the program's shape, a name of another file, this process's own names.
+TEST_F(ReplacingFileTest, OnlyTheProgramsOwnStrayTemporariesAreRemovedUnderALock)
 {
     const std::string ended = std::to_string(QivTest::EndedProcessId());
-    const std::string running = std::to_string(::getpid());
-    for (const std::string& name :
-         std::vector<std::string>{"Game.user_settings_tmp.part" + ended + "-3", "unit.xml.part" + ended + "-0", "unit.xml.part" + running + "-1",
-          "unit.xml.part" + ended, "unit.xml.partx-1", "unit.xml"})
-        std::ofstream(Folder() / name) << "x";
-    fs::create_directory(Folder() / ("Game_Backup1.part" + ended + "-2"));
-    EXPECT_EQ(Qivx::Platform::FindStrayTemporaries(Folder().string()),
-              (std::vector<std::string>{(Folder() / ("Game.user_settings_tmp.part" + ended + "-3")).string(),
-                                        (Folder() / ("Game_Backup1.part" + ended + "-2")).string(),
-                                        (Folder() / ("unit.xml.part" + ended + "-0")).string()}));
-    EXPECT_TRUE(Qivx::Platform::FindStrayTemporaries((Folder() / "missing").string()).empty());
+    const std::string own = std::to_string(::getpid());
+    const std::string stray = ".unit.xml.qkf-part" + ended + "-3";
+    const std::string strayOfTmp = ".unit.xml_tmp.qkf-part2-1";
+    const std::vector<std::string> kept{"interview.part" + ended + "-1", "notes.part999999-10", "unit.xml.part2-1",
+                                        ".unit.xml.qkf-part" + own + "-1", ".other.xml.qkf-part" + ended + "-1",
+                                        ".unit.xml.qkf-part" + ended, "unit.xml.qkf-part" + ended + "-1",
+                                        ".unit.xml.qkf-partx-1", "unit.xml"};
+    for (const std::string& name : kept)
+        std::ofstream(Folder() / name) << "the user's";
+    for (const std::string& name : {stray, strayOfTmp})
+        std::ofstream(Folder() / name) << "half";
+    fs::create_directory(Folder() / ("takes.part" + ended + "-2"));
+    std::ofstream(Folder() / ("takes.part" + ended + "-2") / "take1.wav") << "RIFF";
+    fs::create_directory(Folder() / (".unit.xml.qkf-part" + ended + "-4"));
+    fs::create_symlink(Folder() / "unit.xml", Folder() / (".unit.xml.qkf-part" + ended + "-5"));
+    const std::vector<std::string> before = Names(Folder());
+    const std::set<std::string> names{"unit.xml", "unit.xml_tmp"};
+
+    EXPECT_TRUE(Qivx::Platform::RemoveStrayTemporaries(Folder().string(), names).empty())
+        << "without the lock another run may still be writing";
+    EXPECT_EQ(Names(Folder()), before);
+
+    Qivx::Platform::FileLock lock;
+    long long holder = 0;
+    std::string error;
+    ASSERT_EQ(lock.Acquire((Folder() / "Game.lock").string(), 0, holder, error),
+              Qivx::Platform::FileLock::Result::Taken)
+        << error;
+    EXPECT_EQ(Qivx::Platform::RemoveStrayTemporaries(Folder().string(), names),
+              (std::vector<std::string>{(Folder() / stray).string(), (Folder() / strayOfTmp).string()}));
+    std::vector<std::string> left = before;
+    std::erase_if(left, [&](const std::string& name) { return name == stray || name == strayOfTmp; });
+    left.push_back("Game.lock");
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(Names(Folder()), left);
+    EXPECT_EQ(ReadAll(Folder() / ("takes.part" + ended + "-2") / "take1.wav"), "RIFF");
+    EXPECT_TRUE(Qivx::Platform::RemoveStrayTemporaries((Folder() / "missing").string(), names).empty());
+}
+
+// A temporary name is hidden, and no other writer picks it.
+TEST_F(ReplacingFileTest, ATemporaryNameIsHiddenBesideItsFile)
+{
+    const std::string first = Qivx::Platform::TemporaryNameBeside(Target());
+    EXPECT_EQ(fs::path(first).parent_path(), Folder());
+    EXPECT_TRUE(fs::path(first).filename().string().starts_with(".unit.xml.qkf-part" + std::to_string(::getpid()) + "-"))
+        << first;
+    EXPECT_NE(Qivx::Platform::TemporaryNameBeside(Target()), first);
 }
 
 } // namespace

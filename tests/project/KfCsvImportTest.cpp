@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "framework/objects/Undo/Selka2UndoManager.h"
 #include "framework/utilities/FileUtility.h"
 #include "framework/utilities/StringUtility.h"
+#include "platform/file/ReadingFile.h"
 #include "project/KfModelIncludes.h"
 #include "project/KfProjectReLink.h"
 #include "project/KfProjectReader.h"
@@ -412,6 +414,36 @@ TEST_F(CsvImportTest, RefusedFilesNameTheLineAndLeaveTheProjectAsItWas)
         EXPECT_EQ(context_.Problems(), problem) << c.what;
         EXPECT_EQ(DescribeTree(root_), before) << c.what;
         EXPECT_TRUE(HistoryIsEmpty()) << c.what;
+    }
+}
+
+// A file that a writer still changes while the import reads it is refused
+// with a line that says so, whether it grows or shrinks.
+TEST_F(CsvImportTest, AFileThatChangesWhileItIsReadIsRefused)
+{
+    const std::string before = DescribeTree(root_);
+    for (const bool grows : {true, false}) {
+        SCOPED_TRACE(grows ? "grows" : "shrinks");
+        const std::string path = WriteCsv("changing.csv", std::string(kCueSheetTag) +
+                                                             "\nType,Path,SelkaName\nCueSheet," + kCueSheetFolder +
+                                                             ",Fresh\n");
+        Qivx::Platform::SetOpenedFileHookForTests({"changing.csv", [grows](const std::string& opened) {
+                                                       if (grows)
+                                                           std::ofstream(opened, std::ios::app)
+                                                               << "CueSheet," << kCueSheetFolder << ",Late\n";
+                                                       else
+                                                           std::filesystem::resize_file(
+                                                               opened, std::filesystem::file_size(opened) / 2);
+                                                   }});
+        context_.ClearLines();
+        const bool imported = Import(path, false);
+        Qivx::Platform::ClearOpenedFileHookForTests();
+        EXPECT_FALSE(imported);
+        EXPECT_NE(context_.Problems().find(grows ? "it grew while it was read" : "it became shorter while it was read"),
+                  std::string::npos)
+            << context_.Problems();
+        EXPECT_NE(context_.Problems().find(path), std::string::npos) << context_.Problems();
+        EXPECT_EQ(DescribeTree(root_), before);
     }
 }
 

@@ -24,6 +24,7 @@
 #include "project/KfWorkUnitUtility.h"
 #include "project/KfProjectVersions.h"
 #include "project/KfSearchObjectUtility.h"
+#include "platform/file/FileLock.h"
 #include "platform/file/ReplacingFile.h"
 #include "tests/project/ProjectSaveTestSupport.h"
 
@@ -466,7 +467,7 @@ TEST_F(ProjectBackupTest, AFailedCopyIsReportedAndTheSaveGoesOn)
     const std::vector<std::string> warnings = project_.Context().LinesOfLevel(KfLogWarning);
     ASSERT_EQ(warnings.size(), 1u) << project_.Context().Problems();
     EXPECT_EQ(warnings[0].rfind("[Writer] No backup was made: the folder \"" +
-                                    KfProjectAutoBackup::GetBackupRootPath(project) + "SampleGame_Backup",
+                                    KfProjectAutoBackup::GetBackupRootPath(project) + ".SampleGame_Backup",
                                 0),
               0u)
         << warnings[0];
@@ -528,8 +529,8 @@ TEST_F(ProjectWriterTest, EachFolderASaveRenamesIntoIsSyncedOnce)
     // The backup's folders are synced before it takes its name.
     EXPECT_EQ(std::count_if(sorted.begin(), sorted.end(),
                             [&](const std::string& folder) {
-                                return folder.rfind(backups + "/SampleGame_Backup", 0) == 0 &&
-                                       folder.find(".part") != std::string::npos &&
+                                return folder.rfind(backups + "/.SampleGame_Backup", 0) == 0 &&
+                                       folder.find(".qkf-part") != std::string::npos &&
                                        folder.size() > 16 && folder.substr(folder.size() - 16) == "/WorkUnits/Music";
                             }),
               1);
@@ -546,9 +547,12 @@ TEST_F(ProjectWriterTest, EachFolderASaveRenamesIntoIsSyncedOnce)
 }
 
 // A save killed while it makes its backup leaves no folder that looks like
-// a finished backup; the next save removes what the killed one left and
-// makes a whole one.
-TEST_F(ProjectBackupTest, AKilledSaveLeavesItsBackupMarkedAndTheNextRunRemovesIt)
+// a finished backup, only a hidden one of the program's. The next save,
+// under the project's lock, makes a whole backup and removes the files the
+// killed run left under the program's names: its temporary, a stale copy
+// beside a work unit it did not write. The hidden folder and a user's
+// folder named like a temporary stay.
+TEST_F(ProjectBackupTest, AKilledSaveLeavesItsBackupHiddenAndTheNextSaveRemovesOnlyItsFiles)
 {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
@@ -565,20 +569,39 @@ TEST_F(ProjectBackupTest, AKilledSaveLeavesItsBackupMarkedAndTheNextRunRemovesIt
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
-    std::vector<std::string> left = BackupFolders();
-    ASSERT_EQ(left.size(), 1u);
-    EXPECT_NE(left[0].find(".part" + std::to_string(child) + "-"), std::string::npos) << left[0];
+    EXPECT_TRUE(BackupFolders().empty());
+    const std::string backups = project_.Directory() + "/" + kBackupFolderName;
+    std::vector<std::string> hidden;
+    for (const auto& entry : std::filesystem::directory_iterator(backups))
+        hidden.push_back(entry.path().filename().string());
+    ASSERT_EQ(hidden.size(), 1u);
+    EXPECT_TRUE(hidden[0].starts_with(".SampleGame_Backup")) << hidden[0];
+    EXPECT_NE(hidden[0].find(".qkf-part" + std::to_string(child) + "-"), std::string::npos) << hidden[0];
     const std::string stray =
-        project_.Directory() + "/SampleGame_sample.user_settings_tmp.part" + std::to_string(child) + "-4";
-    ASSERT_TRUE(FileUtility::WriteTextFile("half", stray, "UTF-8", false));
+        project_.Directory() + "/WorkUnits/Music/.Music.ksfgunit_tmp.qkf-part" + std::to_string(child) + "-4";
+    const std::string staleCopy = project_.Directory() + "/WorkUnits/Voices/Voices.ksfgunit_bak";
+    const std::string users = backups + "/old.part" + std::to_string(child) + "-6/keep.txt";
+    FileUtility::CreateDirectories(FileUtility::GetDirectoryPath(users));
+    for (const std::string& path : {stray, staleCopy, users})
+        ASSERT_TRUE(FileUtility::WriteTextFile("half", path, "UTF-8", false)) << path;
 
+    Qivx::Platform::FileLock lock;
+    long long holder = 0;
+    std::string error;
+    ASSERT_EQ(lock.Acquire(project_.Directory() + "/SampleGame.ksfgproject.lock", 0, holder, error),
+              Qivx::Platform::FileLock::Result::Taken)
+        << error;
     ASSERT_TRUE(Save()) << project_.Context().Problems();
-    left = BackupFolders();
-    ASSERT_EQ(left.size(), 1u);
-    EXPECT_EQ(left[0].find(".part"), std::string::npos) << left[0];
-    EXPECT_TRUE(FileUtility::Exists(project_.Directory() + "/" + kBackupFolderName + "/" + left[0] +
-                                    "/WorkUnits/Music/Music.ksfgunit"));
+    const std::vector<std::string> left = BackupFolders();
+    ASSERT_EQ(left.size(), 2u);
+    EXPECT_TRUE(left[0].starts_with("SampleGame_Backup20")) << left[0];
+    EXPECT_TRUE(FileUtility::Exists(backups + "/" + left[0] + "/WorkUnits/Music/Music.ksfgunit"));
+    EXPECT_EQ(left[1], "old.part" + std::to_string(child) + "-6");
+    EXPECT_TRUE(std::filesystem::is_directory(backups + "/" + hidden[0]));
     EXPECT_FALSE(FileUtility::Exists(stray));
+    EXPECT_FALSE(FileUtility::Exists(staleCopy));
+    EXPECT_TRUE(FileUtility::Exists(project_.Directory() + "/WorkUnits/Voices/Voices.ksfgunit"));
+    EXPECT_TRUE(FileUtility::Exists(users));
 }
 
 } // namespace

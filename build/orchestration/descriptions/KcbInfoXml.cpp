@@ -115,9 +115,11 @@ bool KcbInfoXml::SaveFile(std::string path, Selka::Selka2Object* root, Selka::Se
     std::string reason;
     const bool saved = Descriptions::ReplaceThroughTemporary(
         path,
-        [&](const std::string& temporary) {
+        [&](const std::string& temporary, std::string& why) {
             Selka::Selka2XmlSerializer serializer(manager);
-            return serializer.Serialize(temporary, root);
+            const bool written = serializer.Serialize(temporary, root);
+            why = serializer.GetError();
+            return written;
         },
         reason);
     if (!saved && mCoreManager != nullptr)

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <functional>
 #include <limits>
+#include <map>
+#include <mutex>
 #include <set>
 
 #include "framework/utilities/FileUtility.h"
@@ -132,7 +134,73 @@ std::string ListLineWithName(const std::string& prefix, const std::string& kind,
     return ListLineStart(prefix, kind, nameField) + " \"" + CStringText(name) + "\"" + CommentPart(comment);
 }
 
-bool ReplaceThroughTemporary(const std::string& path, const std::function<bool(const std::string&)>& writeTemporary,
+namespace {
+
+// The files held back by the open HeldDescriptions, by path.
+std::mutex gHeldLock;
+std::map<std::string, std::vector<unsigned char>>* gHeld = nullptr;
+
+thread_local bool tHolding = false;
+
+// Holds the bytes the temporary file took instead of putting it in place:
+// false when there is nothing to hold them for.
+bool HoldInstead(const std::string& path, const std::string& temporary, std::string& reason)
+{
+    std::lock_guard<std::mutex> guard(gHeldLock);
+    if (gHeld == nullptr)
+        return false;
+    std::vector<unsigned char> bytes = FileUtility::ReadAllBytes(temporary);
+    FileUtility::DeleteFile(temporary, false);
+    // An unchanged file need not wait for anything.
+    if (FileUtility::Exists(path) && !FileUtility::IsDirectory(path) && FileUtility::ReadAllBytes(path) == bytes)
+        gHeld->erase(path);
+    else
+        (*gHeld)[path] = std::move(bytes);
+    reason.clear();
+    return true;
+}
+
+} // namespace
+
+HeldDescriptions::HeldDescriptions()
+{
+    std::lock_guard<std::mutex> guard(gHeldLock);
+    if (gHeld == nullptr)
+        gHeld = new std::map<std::string, std::vector<unsigned char>>();
+}
+
+HeldDescriptions::~HeldDescriptions()
+{
+    std::lock_guard<std::mutex> guard(gHeldLock);
+    delete gHeld;
+    gHeld = nullptr;
+}
+
+bool HeldDescriptions::Commit(std::string& reason)
+{
+    std::map<std::string, std::vector<unsigned char>> held;
+    {
+        std::lock_guard<std::mutex> guard(gHeldLock);
+        if (gHeld != nullptr)
+            held.swap(*gHeld);
+    }
+    bool ok = true;
+    for (const auto& [path, bytes] : held) {
+        std::string failure;
+        if (!ReplaceWithBytes(path, bytes, failure)) {
+            reason += failure;
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+HoldDescriptionWrites::HoldDescriptionWrites(bool hold) : before_(tHolding) { tHolding = hold; }
+
+HoldDescriptionWrites::~HoldDescriptionWrites() { tHolding = before_; }
+
+bool ReplaceThroughTemporary(const std::string& path,
+                             const std::function<bool(const std::string&, std::string&)>& writeTemporary,
                              std::string& reason)
 {
     const std::string temporary = path + "_tmp";
@@ -144,11 +212,16 @@ bool ReplaceThroughTemporary(const std::string& path, const std::function<bool(c
     };
     // A temporary file that did not take every byte must never replace
     // the file at the path.
-    if (!writeTemporary(temporary)) {
+    std::string why;
+    if (!writeTemporary(temporary, why)) {
         removeTemporary();
-        reason = "Can't Write File " + KfCore::Quoted(temporary) + ".\n";
+        // The file the user asked for, not the temporary one on the way.
+        reason = "Can't Write File " + KfCore::Quoted(path) + ": " + (why.empty() ? std::string("write error") : why) +
+                 ".\n";
         return false;
     }
+    if (tHolding && HoldInstead(path, temporary, reason))
+        return true;
     bool replaced = false;
     if (FileUtility::CompareMd5HashAndReplaceFile(temporary, path, path + "_bak", reason, false, replaced, false,
                                                   true))
@@ -160,7 +233,9 @@ bool ReplaceThroughTemporary(const std::string& path, const std::function<bool(c
 bool ReplaceWithBytes(const std::string& path, const std::vector<unsigned char>& bytes, std::string& reason)
 {
     return ReplaceThroughTemporary(
-        path, [&](const std::string& temporary) { return FileUtility::WriteAllBytes(temporary, bytes); }, reason);
+        path,
+        [&](const std::string& temporary, std::string& why) { return FileUtility::WriteAllBytes(temporary, bytes, &why); },
+        reason);
 }
 
 std::string SaveFailureText(const char* tag, const std::string& reason)
@@ -177,8 +252,8 @@ bool WriteGeneratedText(const std::string& path, const std::string& text, const 
     std::string reason;
     if (ReplaceThroughTemporary(
             path,
-            [&](const std::string& temporary) {
-                return FileUtility::WriteTextFile(text, temporary, codec, byteOrderMark);
+            [&](const std::string& temporary, std::string& why) {
+                return FileUtility::WriteTextFile(text, temporary, codec, byteOrderMark, &why);
             },
             reason))
         return true;

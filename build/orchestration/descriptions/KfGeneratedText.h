@@ -62,10 +62,42 @@ std::string ListLineWithName(const std::string& prefix, const std::string& kind,
 // which is then left untouched. On failure the reason is set, the temporary
 // file is gone and the file at `path` is as it was.
 // The same with the temporary file written by `writeTemporary`, which
-// answers whether every byte reached it.
-bool ReplaceThroughTemporary(const std::string& path, const std::function<bool(const std::string&)>& writeTemporary,
+// answers whether every byte reached it and, when not, says why.
+bool ReplaceThroughTemporary(const std::string& path,
+                             const std::function<bool(const std::string&, std::string&)>& writeTemporary,
                              std::string& reason);
 bool ReplaceWithBytes(const std::string& path, const std::vector<unsigned char>& bytes, std::string& reason);
+// While a build runs, the description files of an output that it did not
+// rewrite are held back until its end and written only when the whole build
+// succeeded: a failed build leaves each description with its output as the
+// last good build made them. One build at a time in the process holds.
+class HeldDescriptions {
+public:
+    HeldDescriptions();
+    // Drops whatever was not committed.
+    ~HeldDescriptions();
+    HeldDescriptions(const HeldDescriptions&) = delete;
+    HeldDescriptions& operator=(const HeldDescriptions&) = delete;
+
+    // Writes every file held; false when one could not be written, `reason`
+    // then naming each that failed and why.
+    bool Commit(std::string& reason);
+};
+
+// On this thread, while it lasts and a HeldDescriptions is open, the files
+// that ReplaceThroughTemporary writes are held rather than replaced; those
+// that already hold their new bytes are left as they are.
+class HoldDescriptionWrites {
+public:
+    explicit HoldDescriptionWrites(bool hold);
+    ~HoldDescriptionWrites();
+    HoldDescriptionWrites(const HoldDescriptionWrites&) = delete;
+    HoldDescriptionWrites& operator=(const HoldDescriptionWrites&) = delete;
+
+private:
+    bool before_;
+};
+
 // "[<tag>] Failed to SaveFile " and the reason in double quotes.
 std::string SaveFailureText(const char* tag, const std::string& reason);
 // A generated text file, replaced as above, in Shift_JIS (never with a

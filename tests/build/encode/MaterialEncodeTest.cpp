@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -19,6 +21,7 @@
 #include "model/KfOoMaterial.h"
 #include "model/KfOoProject.h"
 #include "model/KfOoWaveformRegion.h"
+#include "platform/file/ReplacingFile.h"
 #include "platform/process/ProcessRunner.h"
 #include "tests/support/TreeBuilder.h"
 #include "zel/ZelEncoderCore.h"
@@ -332,6 +335,41 @@ TEST_F(MaterialEncode, FailureCheckReportsTheEncodersLinesOnce)
     ASSERT_EQ(log.size(), 5u);
     EXPECT_EQ(log[0], "Failed Encoding. (Failed ZEL Encode.(5))");
     EXPECT_EQ(log[3], "\tEncoder second");
+}
+
+// A cache folder that cannot be synced once the encoded file took its
+// name fails the encode with the folder and the system's reason.
+TEST_F(MaterialEncode, AFailedSyncOfTheCacheFolderSaysWhichAndWhy)
+{
+    SetEncoderPluginFolder({});
+    WaveformEncodeSetting setting = Setting(EncodeType::ZEL);
+    Qivx::Platform::SetFolderSyncFaultForTests({cache, EIO, {}});
+    const EncodeResultPair result = encoder.EncodeMaterial(setting);
+    Qivx::Platform::ClearFolderSyncFaultForTests();
+    ASSERT_NE(result.Type, 0);
+    KfMakeKwb converter(nullptr, nullptr, target.get(), nullptr);
+    EXPECT_FALSE(EncodeResultCheck(converter, encoder, "/banks/b.kwb")(result.Type, setting, result.Code));
+    EXPECT_EQ(converter.DetailLines, (Lines{"Error : Can't rename the encoded file to \"" + setting.OutputPath +
+                                            "\": \"" + cache + "\" cannot be synced: Input/output error"}));
+}
+
+// An encoded cache file follows the user's umask, as the program's other
+// files do, so that a team sharing the project folder can read it.
+TEST_F(MaterialEncode, AnEncodedCacheFileFollowsTheUmask)
+{
+    SetEncoderPluginFolder({});
+    for (const mode_t mask : {mode_t{022}, mode_t{027}}) {
+        SCOPED_TRACE(mask);
+        const mode_t before = ::umask(mask);
+        WaveformEncodeSetting setting = Setting(EncodeType::ZEL);
+        const EncodeResultPair result = encoder.EncodeMaterial(setting);
+        ::umask(before);
+        ASSERT_EQ(result.Type, 0) << GetEncodeResultText(result);
+        struct stat made {};
+        ASSERT_EQ(::stat(setting.OutputPath.c_str(), &made), 0);
+        EXPECT_EQ(made.st_mode & 0777, 0666 & ~mask);
+        QFile::remove(QString::fromStdString(setting.OutputPath));
+    }
 }
 
 TEST_F(MaterialEncode, ConcurrentEncodesKeepTheirOwnMessages)

@@ -258,6 +258,32 @@ TEST_F(WaveBankMakingTest, StreamBankWorkingCopyStaysInTheCacheBelowItsTarget)
     EXPECT_EQ(QivTest::ReadAfs2Archive(FileByteVector(preview)).entries.size(), 2u);
 }
 
+// A bank whose write fails says the system's reason, not a guess at a
+// read-only folder.
+TEST_F(WaveBankMakingTest, AFailedBankWriteSaysTheSystemsReason)
+{
+    const std::string bank = p_.Path("/k/Voice.kwbTmp");
+    Qivx::Platform::SetWriteFaultForTests({bank, EIO, 0, true});
+    const bool made = worker_.MakeKwbFile(MakeFiles(2), bank, 0);
+    Qivx::Platform::ClearWriteFaultForTests();
+    EXPECT_FALSE(made);
+    const std::vector<std::string> errors = TextsOfLevel(worker_, LogType::Error);
+    EXPECT_TRUE(std::count(errors.begin(), errors.end(), "Can not write out the KWB file. : " + bank))
+        << ::testing::PrintToString(errors);
+    EXPECT_TRUE(std::count(errors.begin(), errors.end(), "cannot write " + bank + ": Input/output error"))
+        << ::testing::PrintToString(errors);
+    EXPECT_FALSE(FileUtility::Exists(bank));
+
+    // Its information file, beside it, alike.
+    const std::string info = p_.Path("/k/Voice_kwbTmp_kwbInfo.txt");
+    Qivx::Platform::SetWriteFaultForTests({info, ENOSPC, 0, false});
+    const bool informed = worker_.MakeKwbFile(MakeFiles(2), bank, 0);
+    Qivx::Platform::ClearWriteFaultForTests();
+    EXPECT_FALSE(informed);
+    EXPECT_EQ(TextsOfLevel(worker_, LogType::Error).back(),
+              "Failed to write KWB information file. \"" + info + "\": No space left on device");
+}
+
 // A changed stream bank that cannot be copied (a full disk) leaves the
 // earlier bank whole at its path, where the earlier KCB plays from it.
 TEST_F(WaveBankMakingTest, AFailedStreamBankCopyKeepsTheEarlierBank)

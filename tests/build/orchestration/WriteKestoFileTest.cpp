@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "platform/file/FileLock.h"
 #include "platform/file/ReplacingFile.h"
 #include "tests/build/orchestration/WorkerTestSupport.h"
 #include "tests/support/EndedProcess.h"
@@ -60,16 +62,34 @@ TEST_F(WriteKestoFileTest, MakesTheFolderAndTheFile)
     EXPECT_EQ(p.FilesOnDisk(), (std::vector<std::string>{"/out", "/out/PC", "/out/PC/en", "/out/PC/en/Voice.kcb"}));
 }
 
-// A killed run's half-written outputs under temporary names go with the
-// first output written into their folder; a running one's stay.
-TEST_F(WriteKestoFileTest, StrayTemporariesOfAKilledRunGoWithTheFirstOutput)
+// A killed run's half-written outputs under the program's temporary names
+// go when the output is written under a lock over its folder; a running
+// one's, another output's and a user's file named like one stay.
+TEST_F(WriteKestoFileTest, StrayTemporariesOfAKilledRunGoWithTheirOutput)
 {
-    const std::string stray = "/BGM.kcb_tmp.part" + std::to_string(QivTest::EndedProcessId()) + "-0";
-    const std::string running = "/BGM.kcb_tmp.part" + std::to_string(::getpid()) + "-0";
-    Write(p.Path(stray), "half");
-    Write(p.Path(running), "half");
+    const std::string ended = std::to_string(QivTest::EndedProcessId());
+    const std::vector<std::string> strays{"/.BGM.kcb.qkf-part" + ended + "-0", "/.BGM.kcb_tmp.qkf-part" + ended + "-1"};
+    const std::vector<std::string> kept{"/.BGM.kcb_tmp.qkf-part" + std::to_string(::getpid()) + "-0",
+                                        "/.Other.kcb.qkf-part" + ended + "-0", "/BGM.kcb_tmp.part" + ended + "-0"};
+    for (const std::vector<std::string>* names : {&strays, &kept})
+        for (const std::string& name : *names)
+            Write(p.Path(name), "half");
     ASSERT_TRUE(WriteBytes(p.Path("/BGM.kcb"), "whole"));
-    EXPECT_EQ(p.FilesOnDisk(), (std::vector<std::string>{"/BGM.kcb", running}));
+    std::vector<std::string> all{"/BGM.kcb"};
+    all.insert(all.end(), strays.begin(), strays.end());
+    all.insert(all.end(), kept.begin(), kept.end());
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(p.FilesOnDisk(), all) << "no lock is held";
+
+    Qivx::Platform::FileLock lock;
+    long long holder = 0;
+    std::string error;
+    ASSERT_EQ(lock.Acquire(p.Path("/Game.lock"), 0, holder, error), Qivx::Platform::FileLock::Result::Taken) << error;
+    ASSERT_TRUE(WriteBytes(p.Path("/BGM.kcb"), "whole again"));
+    std::vector<std::string> left{"/BGM.kcb", "/Game.lock"};
+    left.insert(left.end(), kept.begin(), kept.end());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(p.FilesOnDisk(), left);
 }
 
 TEST_F(WriteKestoFileTest, TheSameBytesLeaveTheFileUntouched)
@@ -151,7 +171,8 @@ TEST_F(WriteKestoFileTest, FailuresKeepTheFileAsItWas)
         worker.Errors.clear();
         const std::string below = path + "/Inner.kcb";
         EXPECT_FALSE(WriteBytes(below, "new"));
-        EXPECT_EQ(worker.Errors, std::vector<std::string>{"[WriteKestoFile] Failed to WriteFile. " + below});
+        EXPECT_EQ(worker.Errors,
+                  std::vector<std::string>{"[WriteKestoFile] Failed to WriteFile. " + below + ": Not a directory"});
         EXPECT_EQ(Read(path), "old");
     }
     {
@@ -178,7 +199,8 @@ TEST_F(WriteKestoFileTest, FailuresKeepTheFileAsItWas)
         const bool wrote = WriteBytes(path, "new");
         Qivx::Platform::ClearWriteFaultForTests();
         EXPECT_FALSE(wrote);
-        EXPECT_EQ(worker.Errors, std::vector<std::string>{"[WriteKestoFile] Failed to WriteFile. " + path});
+        EXPECT_EQ(worker.Errors,
+                  std::vector<std::string>{"[WriteKestoFile] Failed to WriteFile. " + path + ": No space left on device"});
         EXPECT_EQ(Read(path), "old");
         EXPECT_EQ(p.FilesOnDisk(), std::vector<std::string>{"/Voice.kcb"});
     }

@@ -184,7 +184,8 @@ TEST_F(WaveBankPackerTest, FileShrinkingWhilePackingLeavesNoArchive)
     ::testing::internal::CaptureStdout();
     EXPECT_EQ(PackKwbFile({records[0].path}, unwritable, 32, 4, 4, 0), kPackWriteFailed);
     ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ(GetPackErrors(), std::vector<std::string>{unwritable});
+    EXPECT_EQ(GetPackErrors(),
+              (std::vector<std::string>{unwritable, "cannot write " + unwritable + ": No such file or directory"}));
 }
 
 TEST_F(WaveBankPackerTest, TheRuntimeFindsEveryPackedEntryWithItsBytes)

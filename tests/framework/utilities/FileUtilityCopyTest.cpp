@@ -14,7 +14,6 @@
 
 #include "platform/file/ReplacingFile.h"
 #include "platform/signal/Interrupts.h"
-#include "tests/support/EndedProcess.h"
 
 using Qivx::SprockQt::FileUtility;
 using QivTest::QuotedPair;
@@ -406,19 +405,4 @@ TEST(FileUtilityCopyTest, ALinkAtANameWrittenIsReplacedNeverWrittenThrough)
             EXPECT_EQ(ScratchFolder::Read(pointed), dangling ? "<unreadable>" : "the user's");
         }
     }
-}
-
-// What a killed run left under a temporary name goes; the rest stays.
-TEST(FileUtilityCopyTest, StrayTemporariesOfAKilledRunAreRemoved)
-{
-    ScratchFolder scratch;
-    const long long child = QivTest::EndedProcessId();
-    const std::string stray = scratch.Write("Game.user_settings_tmp.part" + std::to_string(child) + "-0", "half");
-    const std::string folder = scratch.MakeFolder("Game_Backup1.part" + std::to_string(child) + "-1");
-    scratch.Write("Game_Backup1.part" + std::to_string(child) + "-1/Game.ksfgproject", "half");
-    const std::string kept = scratch.Write("Game.user_settings", "whole");
-    EXPECT_EQ(FileUtility::RemoveStrayTemporaries(scratch.Root()), (std::vector<std::string>{stray, folder}));
-    EXPECT_FALSE(ScratchFolder::Has(stray));
-    EXPECT_FALSE(ScratchFolder::Has(folder));
-    EXPECT_EQ(ScratchFolder::Read(kept), "whole");
 }

@@ -156,6 +156,35 @@ TEST_F(BuildItemSideFilesTest, StreamBanksAreCopiedOnceAndMissingOnesSkipped)
 // A KCB and its stream bank replace the game folder's pair together: a copy
 // that fails (a full disk) on either file leaves the earlier pair, and no
 // temporary file, whichever of them failed.
+// A failed write of a description file names the file the build meant to
+// write, never the temporary one, and the system's reason.
+TEST_F(BuildItemSideFilesTest, AFailedWriteNamesTheFileAndTheSystemsReason)
+{
+    struct Case {
+        const char* file;
+        int error;
+        bool atSync;
+        const char* reason;
+    };
+    for (const Case& c : {Case{"/out/PC/Voice.h", EIO, true, "Input/output error"},
+                          Case{"/out/PC/Voice.cs", ENOSPC, false, "No space left on device"},
+                          Case{"/out/PC/Voice_kcb_info.xml", EIO, false, "Input/output error"}}) {
+        SCOPED_TRACE(c.file);
+        const std::string path = tree.Path(c.file);
+        KfMakeKestoFile worker(&tree.context.Core());
+        Qivx::Platform::SetWriteFaultForTests({std::string(c.file) + "_tmp", c.error, 0, c.atSync});
+        const bool made = KcbSideFiles(worker, all);
+        Qivx::Platform::ClearWriteFaultForTests();
+        EXPECT_FALSE(made);
+        // The information file reports through the project's log.
+        std::string errors = tree.context.Problems();
+        for (const std::string& error : worker.Errors)
+            errors += error + "\n";
+        EXPECT_NE(errors.find("Can't Write File \"" + path + "\": " + c.reason), std::string::npos) << errors;
+        EXPECT_EQ(errors.find("_tmp"), std::string::npos) << errors;
+    }
+}
+
 TEST_F(BuildItemSideFilesTest, AFullDiskInTheGameFolderKeepsTheEarlierPair)
 {
     const std::string stream = tree.Path("/out/PC/Voice.kwb");

@@ -95,13 +95,22 @@ bool FitsIntegerType(const QVariant& value, ValueType type)
     long double highest = 0;
     if (!IntegerTypeLimits(type, lowest, highest))
         return true;
+    // An int given for an unsigned 32-bit field stands for its bits (-1 for
+    // 0xFFFFFFFF), as the editing operations hand them; a script's number
+    // never comes as one that is negative.
+    if (value.userType() == QMetaType::Int && (type == ValueType::UInt || type == ValueType::ULong))
+        return true;
     long double number = 0;
+    bool ok = false;
     if (value.userType() == QMetaType::LongLong) {
         number = static_cast<long double>(value.toLongLong());
     } else if (value.userType() == QMetaType::ULongLong) {
         number = static_cast<long double>(value.toULongLong());
+    } else if (const qlonglong whole = value.toLongLong(&ok); ok && value.userType() == QMetaType::QString) {
+        number = static_cast<long double>(whole); // a text read exactly where it is an integer
+    } else if (const qulonglong large = value.toULongLong(&ok); ok && value.userType() == QMetaType::QString) {
+        number = static_cast<long double>(large);
     } else {
-        bool ok = false;
         number = static_cast<long double>(value.toDouble(&ok));
         if (!ok)
             return true; // no number: the conversion refuses it

@@ -268,3 +268,25 @@ TEST(FieldValueUtilityTest, VolumeFieldsByClass)
 }
 
 } // namespace
+
+namespace {
+
+// A value the field's type cannot hold becomes no field value, whatever the
+// variant holds it as; a text is read exactly, up to the largest 64-bit one.
+TEST(FieldValueUtilityTest, ValuesBeyondTheFieldsTypeBecomeNoValue)
+{
+    const ClassTypeInfo& cue = ClassOf<KfOoCueSynthCue>();
+    const ClassTypeInfo& sheet = ClassOf<KfOoCueSheet>();
+    const std::string time = "MultiplePlaybackProhibitionTime"; // unsigned 16 bits
+    EXPECT_EQ(FieldValueUtility::QVariantToFieldValue(cue, time, 65535).ToString(), "65535");
+    for (const QVariant& beyond : {QVariant(65536), QVariant::fromValue<qlonglong>(65541), QVariant(-1),
+                                   QVariant(QString("70000")), QVariant(2147483653.0)})
+        EXPECT_EQ(FieldValueUtility::QVariantToFieldValue(cue, time, beyond).GetKind(), Selka2Variant::KindEmpty)
+            << beyond.toString().toStdString();
+    EXPECT_EQ(FieldValueUtility::QVariantToFieldValue(sheet, "KeyCode", QString("18446744073709551615")).ToString(),
+              "18446744073709551615");
+    EXPECT_EQ(FieldValueUtility::QVariantToFieldValue(sheet, "KeyCode", QString("-1")).GetKind(),
+              Selka2Variant::KindEmpty);
+}
+
+} // namespace

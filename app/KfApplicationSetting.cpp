@@ -48,6 +48,8 @@ T* ReadSettingsObject(const std::string& path)
     Selka::Selka2Manager manager;
     Selka::Selka2XmlDeSerializer reader(&manager);
     Selka2Object* root = reader.Deserialize(path);
+    for (const std::string& warning : reader.TakeWarnings())
+        Log(path + ": " + warning);
     if (!root)
         return nullptr;
     auto* found = dynamic_cast<T*>(Selka::FindChildByType(root, TypeInfoOf<T>(), true, true));

@@ -51,6 +51,115 @@ auto ReadNumber(const std::string& text, Read read) -> decltype(read(text))
     return {};
 }
 
+// The values of an integer type, as they behave in files and scripts
+// (`long` and `unsigned long` are 32 bits wide); false for other types.
+bool IntegerTypeLimits(ValueType type, long double& lowest, long double& highest)
+{
+    switch (type) {
+    case ValueType::Short:
+        lowest = std::numeric_limits<std::int16_t>::min();
+        highest = std::numeric_limits<std::int16_t>::max();
+        return true;
+    case ValueType::UShort:
+        lowest = 0;
+        highest = std::numeric_limits<std::uint16_t>::max();
+        return true;
+    case ValueType::Int:
+    case ValueType::Long:
+        lowest = std::numeric_limits<std::int32_t>::min();
+        highest = std::numeric_limits<std::int32_t>::max();
+        return true;
+    case ValueType::UInt:
+    case ValueType::ULong:
+        lowest = 0;
+        highest = std::numeric_limits<std::uint32_t>::max();
+        return true;
+    case ValueType::Int64:
+        lowest = static_cast<long double>(std::numeric_limits<std::int64_t>::min());
+        highest = static_cast<long double>(std::numeric_limits<std::int64_t>::max());
+        return true;
+    case ValueType::UInt64:
+        lowest = 0;
+        highest = static_cast<long double>(std::numeric_limits<std::uint64_t>::max());
+        return true;
+    default: return false;
+    }
+}
+
+// Whether the value fits the integer type. A field without a range check
+// would otherwise keep the low bits of a number too large for it. (A long
+// double holds every 64-bit integer exactly.)
+bool FitsIntegerType(const QVariant& value, ValueType type)
+{
+    long double lowest = 0;
+    long double highest = 0;
+    if (!IntegerTypeLimits(type, lowest, highest))
+        return true;
+    // An int given for an unsigned 32-bit field stands for its bits (-1 for
+    // 0xFFFFFFFF), as the editing operations hand them; a script's number
+    // never comes as one that is negative.
+    if (value.userType() == QMetaType::Int && (type == ValueType::UInt || type == ValueType::ULong))
+        return true;
+    long double number = 0;
+    bool ok = false;
+    if (value.userType() == QMetaType::LongLong) {
+        number = static_cast<long double>(value.toLongLong());
+    } else if (value.userType() == QMetaType::ULongLong) {
+        number = static_cast<long double>(value.toULongLong());
+    } else if (const qlonglong whole = value.toLongLong(&ok); ok && value.userType() == QMetaType::QString) {
+        number = static_cast<long double>(whole); // a text read exactly where it is an integer
+    } else if (const qulonglong large = value.toULongLong(&ok); ok && value.userType() == QMetaType::QString) {
+        number = static_cast<long double>(large);
+    } else {
+        number = static_cast<long double>(value.toDouble(&ok));
+        if (!ok)
+            return true; // no number: the conversion refuses it
+    }
+    return number >= lowest && number <= highest;
+}
+
+// An integer as written, never narrowed to the field's type: the edit check
+// compares it with the field's range, so a number too large for its field
+// is refused there instead of being saved wrapped. A number the type holds
+// keeps the variant type the callers read (int, unsigned int, or the 64-bit
+// ones); one beyond 64 bits, or negative for an unsigned type, stays a
+// floating-point number for the check. A text that is no number reads as 0.
+QVariant ReadWholeInteger(const std::string& text, ValueType type)
+{
+    const bool isSigned = type == ValueType::Short || type == ValueType::Int || type == ValueType::Long ||
+                          type == ValueType::Int64;
+    QVariant value;
+    try {
+        if (isSigned)
+            value = QVariant::fromValue<qlonglong>(Selka::StringToInt64(text));
+        else
+            value = QVariant::fromValue<qulonglong>(Selka::StringToUInt64(text));
+    } catch (const std::invalid_argument&) {
+        value = QVariant::fromValue<qlonglong>(0);
+    } catch (const std::out_of_range&) {
+        return ReadNumber(text, Selka::StringToDouble);
+    }
+    if (type == ValueType::Int64 || type == ValueType::UInt64 || !FitsIntegerType(value, type))
+        return value;
+    if (isSigned || type == ValueType::UShort)
+        return value.toInt();
+    return value.toUInt();
+}
+
+// An editor's range wider than the 16-bit types lets through numbers they
+// cannot hold; the wider types' ranges are limited where they are read.
+void LimitToFieldType(FieldEditRange& range, ValueType type)
+{
+    long double lowest = 0;
+    long double highest = 0;
+    if ((type != ValueType::Short && type != ValueType::UShort) || !IntegerTypeLimits(type, lowest, highest))
+        return;
+    if (range.minimum.toLongLong() < lowest)
+        range.minimum = static_cast<int>(lowest);
+    if (range.maximum.toLongLong() > highest)
+        range.maximum = static_cast<int>(highest);
+}
+
 // The value the field holds now, as the variant reads it; empty when the
 // field cannot be read.
 Selka2Variant ReadFieldVariant(Selka2Object* object, const Reflection::Field& field)
@@ -121,14 +230,14 @@ QVariant FieldValueUtility::TextToQVariant(const TypeInfo& valueType, const std:
     switch (GetValueType(valueType)) {
     case ValueType::String: return QString::fromStdString(text);
     case ValueType::Bool: return text == "True" || text == "true" || text == "TRUE";
-    case ValueType::Short: return static_cast<int>(static_cast<short>(ReadNumber(text, StringToInt)));
-    case ValueType::Int: return ReadNumber(text, StringToInt);
-    case ValueType::Long: return static_cast<int>(ReadNumber(text, StringToLong));
-    case ValueType::UShort: return static_cast<int>(static_cast<unsigned short>(ReadNumber(text, StringToULong)));
+    case ValueType::Short:
+    case ValueType::Int:
+    case ValueType::Long:
+    case ValueType::Int64:
+    case ValueType::UShort:
     case ValueType::UInt:
-    case ValueType::ULong: return ReadNumber(text, StringToULong);
-    case ValueType::Int64: return QVariant::fromValue<qlonglong>(ReadNumber(text, StringToInt64));
-    case ValueType::UInt64: return QVariant::fromValue<qulonglong>(ReadNumber(text, StringToUInt64));
+    case ValueType::ULong:
+    case ValueType::UInt64: return ReadWholeInteger(text, GetValueType(valueType));
     case ValueType::Float: return ReadNumber(text, StringToFloat);
     case ValueType::Double: return ReadNumber(text, StringToDouble);
     case ValueType::Enum: {
@@ -151,6 +260,8 @@ Selka2Variant FieldValueUtility::QVariantToFieldValue(const ClassTypeInfo& class
     if (!field)
         return {};
     bool ok = true;
+    if (!FitsIntegerType(value, GetValueType(field->GetTypeInfo())))
+        return {};
     switch (GetValueType(field->GetTypeInfo())) {
     case ValueType::String: return value.toString().toStdString();
     case ValueType::Bool:
@@ -318,6 +429,10 @@ FieldEditRange FieldValueUtility::GetEditRange(const ClassTypeInfo& classRecord,
         range.decimals = editor.Decimals;
         break;
     default: break;
+    }
+    if (range.valueKind == FieldValueKindInteger) {
+        if (const Reflection::Field* field = FindField(classRecord, fieldKey))
+            LimitToFieldType(range, GetValueType(field->GetTypeInfo()));
     }
     if (fieldKey == "KeyCode" && range.valueKind == FieldValueKindUInt64)
         range.maximum = QVariant::fromValue(std::numeric_limits<qulonglong>::max());

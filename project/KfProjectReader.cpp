@@ -138,6 +138,8 @@ Selka2Object* KfProjectReader::LoadFileOfType(const std::string& path, const Typ
     reader.SetListMadeObjects(listMadeObjects_);
     reader.SetPlaceholderPool(&placeholderPool_);
     Selka2Object* tree = reader.Deserialize(path);
+    for (const std::string& warning : reader.TakeWarnings())
+        Log(KfLogWarning, "[Reader] " + Quoted(path) + ": " + warning);
     placeholderKeys_ = reader.GetPlaceholderKeys();
     madeObjects_ = reader.TakeMadeObjects();
     if (!tree) {

@@ -20,6 +20,14 @@ ColumnDescriptor ColumnSlot::GetDescriptor(const SchemaContext& context) const
     return ColumnDescriptor{};
 }
 
+bool InVersionRange::Evaluate(const SchemaContext& context) const
+{
+    if (context.version.IsUnset())
+        return before_ == 0;
+    const std::uint32_t version = BinaryVersionToDecimalDigits(context.version);
+    return version >= since_ && (before_ == 0 || version < before_);
+}
+
 ConditionIF::ConditionIF(std::unique_ptr<Comparator> comparator, ColumnSlot then, ColumnSlot otherwise)
     : comparator_(std::move(comparator)), then_(std::move(then)), otherwise_(std::move(otherwise))
 {

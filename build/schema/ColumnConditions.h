@@ -97,6 +97,19 @@ public:
     }
 };
 
+// True for versions from `since` (0: every version) up to, not including,
+// `before` (0: no end), both in the packed form of the files' "Version"; an
+// unset context version is the newest one.
+class InVersionRange final : public Comparator {
+public:
+    InVersionRange(std::uint32_t since, std::uint32_t before) : since_(since), before_(before) {}
+    bool Evaluate(const SchemaContext& context) const override;
+
+private:
+    std::uint32_t since_;
+    std::uint32_t before_;
+};
+
 class IsPreviewBinary final : public Comparator {
 public:
     bool Evaluate(const SchemaContext& context) const override { return context.preview == 1; }
@@ -156,6 +169,7 @@ private:
 
 using core::ConditionIF;
 using core::GreaterEQThan;
+using core::InVersionRange;
 using core::IsPreviewBinary;
 using core::LessThan;
 using core::ReservedField;

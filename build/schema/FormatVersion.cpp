@@ -9,6 +9,15 @@ std::uint32_t BinaryVersionToDecimalDigits(const BinaryVersion& version)
            digits(version.build);
 }
 
+BinaryVersion BinaryVersionFromDecimalDigits(std::uint32_t digits)
+{
+    auto part = [digits](int shift) {
+        const std::uint32_t byte = (digits >> shift) & 0xFFu;
+        return static_cast<std::int16_t>((byte >> 4) * 10 + (byte & 0x0Fu));
+    };
+    return BinaryVersion{part(24), part(16), part(8), part(0)};
+}
+
 std::string FormatVersionText(std::string_view formatTag, std::string_view targetName, const BinaryVersion& version)
 {
     std::string text(formatTag);

@@ -28,6 +28,8 @@ struct KcbVersion {
 // Each part as two decimal digits in one byte (1.33.0.0 gives 0x01330000);
 // meant for set versions whose parts lie between 0 and 99.
 std::uint32_t BinaryVersionToDecimalDigits(const BinaryVersion& version);
+// The inverse: 0x01420100 gives 1.42.1.0.
+BinaryVersion BinaryVersionFromDecimalDigits(std::uint32_t digits);
 
 inline constexpr std::string_view kKcfFormatTag = "\nKCF Format/";
 inline constexpr std::string_view kKcbFormatTag = "\nKCB Format/";

@@ -1,6 +1,39 @@
 #include "build/schema/UtfTableSchema.h"
 
+#include "runtime/data/QivKestoExTableColumns.h"
+
 namespace Qivx::Zel2::TomToBinary {
+
+namespace {
+
+constexpr bool SameType(UtfType build, std::uint32_t runtime)
+{
+    return static_cast<std::uint32_t>(build) == runtime;
+}
+
+static_assert(SameType(kUtfUint8, QIVUTF_TYPE_U8) && SameType(kUtfSint16, QIVUTF_TYPE_S16) &&
+                  SameType(kUtfUint64, QIVUTF_TYPE_U64) && SameType(kUtfFloat32, QIVUTF_TYPE_FLOAT) &&
+                  SameType(kUtfString, QIVUTF_TYPE_STRING) && SameType(kUtfData, QIVUTF_TYPE_DATA),
+              "the runtime's column lists name their types by the tables' own codes");
+
+} // namespace
+
+UtfTableSchema::UtfTableSchema(const QivKestoExTableColumns& table, const char* tableName)
+    : minimumVersion_(table.since != 0 ? BinaryVersionFromDecimalDigits(table.since) : BinaryVersion{}),
+      tableName_(tableName != nullptr ? tableName : table.name)
+{
+    columns_.reserve(table.count);
+    for (std::size_t c = 0; c < table.count; ++c) {
+        const QivKestoExColumn& column = table.columns[c];
+        UtfField field(column.name, column.type);
+        if (column.previewOnly)
+            columns_.emplace_back(ConditionIF(IsPreviewBinary(), std::move(field)));
+        else if (column.since != 0 || column.before != 0)
+            columns_.emplace_back(ConditionIF(InVersionRange(column.since, column.before), std::move(field)));
+        else
+            columns_.emplace_back(std::move(field));
+    }
+}
 
 std::optional<ColumnDescriptorList> UtfTableSchema::Evaluate(const BinaryVersion& version, std::uint8_t preview) const
 {

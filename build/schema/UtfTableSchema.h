@@ -7,6 +7,8 @@
 
 #include "build/schema/ColumnConditions.h"
 
+struct QivKestoExTableColumns;
+
 namespace Qivx::Zel2::TomToBinary {
 
 // The static layout of one table: its name and its columns in order, some of
@@ -31,6 +33,10 @@ public:
         columns_.reserve(sizeof...(Columns));
         (columns_.emplace_back(std::forward<Columns>(columns)), ...);
     }
+
+    // A table the runtime reads, from the column list its readers check a
+    // file against; `tableName`, when given, replaces the list's name.
+    explicit UtfTableSchema(const QivKestoExTableColumns& table, const char* tableName = nullptr);
 
     const char* GetTableName() const { return tableName_; }
     const BinaryVersion& GetMinimumVersion() const { return minimumVersion_; }

@@ -22,6 +22,8 @@
 #include "build/tom/KfTomConfig.h"
 #include "build/tom/KfTomCueSheet.h"
 #include "build/tom/KfTomPlayables.h"
+#include "runtime/data/QivKestoExKcb.h"
+#include "runtime/data/QivKestoExTableColumns.h"
 
 namespace Qivx::Zel2::TomToBinary {
 
@@ -29,61 +31,6 @@ using namespace MakeBinaryTable;
 using namespace QivKestoForge::KfTomObjects;
 
 namespace {
-
-using K130 = KcbVersion<1, 30, 0, 0>;
-using K135 = KcbVersion<1, 35, 0, 0>;
-using K137 = KcbVersion<1, 37, 0, 0>;
-using K142 = KcbVersion<1, 42, 0, 0>;
-
-template <int N>
-ConditionIF ReservedSince137()
-{
-    return ConditionIF(GreaterEQThan<K137>(), ReservedField<N>());
-}
-
-template <int... N>
-UtfTableSchema MakeKcbHeaderSchema(std::integer_sequence<int, N...>)
-{
-    return UtfTableSchema(
-        "Header", UtfField("FileIdentifier", kUtfUint32), UtfField("Size", kUtfUint32), UtfField("Version", kUtfUint32),
-        UtfField("Type", kUtfUint8), UtfField("Target", kUtfUint8), UtfField("KcfMd5Hash", kUtfData),
-        UtfField("CategoryExtension", kUtfUint8), UtfField("CueTable", kUtfData), UtfField("CueNameTable", kUtfData),
-        UtfField("WaveformTable", kUtfData), UtfField("TavenTable", kUtfData), UtfField("GraphTable", kUtfData),
-        UtfField("GlobalTavenReferenceTable", kUtfData), UtfField("TavenNameTable", kUtfData),
-        UtfField("SynthTable", kUtfData), UtfField("SeqCommandTable", kUtfData), UtfField("TrackTable", kUtfData),
-        UtfField("SequenceTable", kUtfData), UtfField("TavenControlNameTable", kUtfData),
-        UtfField("AutoModulationTable", kUtfData), UtfField("StreamKwbTocWorkOld", kUtfData),
-        UtfField("KwbFile", kUtfData), UtfField("VersionString", kUtfString), UtfField("CueLimitWorkTable", kUtfData),
-        UtfField("NumCueLimitListWorks", kUtfUint16), UtfField("NumCueLimitNodeWorks", kUtfUint16),
-        UtfField("KcbGuid", kUtfData), UtfField("StreamKwbHash", kUtfData), UtfField("StreamKwbTocWork_Old", kUtfData),
-        UtfField("KcbVolume", kUtfFloat32), UtfField("StringValueTable", kUtfData),
-        UtfField("OutsideLinkTable", kUtfData), UtfField("BlockSequenceTable", kUtfData),
-        UtfField("BlockTable", kUtfData), UtfField("Name", kUtfString), UtfField("CharacterEncodingType", kUtfUint8),
-        UtfField("EventTable", kUtfData), UtfField("ActionTrackTable", kUtfData),
-        UtfField("KcfReferenceTable", kUtfData), UtfField("WaveformExtensionDataTable", kUtfData),
-        UtfField("BeatSyncInfoTable", kUtfData), UtfField("CuePriorityType", kUtfUint8),
-        UtfField("NumCueLimit", kUtfUint16), ColumnSinceElseReserved<K130, 17>("TrackCommandTable"),
-        ColumnSinceElseReserved<K130, 16>("SynthCommandTable"), ColumnSinceElseReserved<K130, 15>("TrackEventTable"),
-        ColumnSinceElseReserved<K130, 14>("SeqParameterPalletTable"),
-        ColumnSinceElseReserved<K130, 13>("TrackParameterPalletTable"),
-        ColumnSinceElseReserved<K130, 12>("SynthParameterPalletTable"),
-        ColumnSinceElseReserved<K130, 11>("SoundGeneratorTable"),
-        ColumnSinceElseReserved<K135, 10>("InstrumentPluginTrackTable"),
-        ColumnSinceElseReserved<K135, 9>("InstrumentPluginParameterTable"),
-        ColumnSinceElseReserved<K135, 8>("LipsMorphTable"), ColumnSinceElseReserved<K137, 7>("ProjectKey"),
-        ColumnSinceElseReserved<K135, 6>("SoundInstruments"), ColumnSinceElseReserved<K135, 5>("SoundProgramBankKey"),
-        ColumnSinceElseReserved<K135, 4>("MIDITrackTable"),
-        ConditionIF(GreaterEQThan<K137>(), UtfField("SoundProgramBankCommandTable", kUtfData),
-                    ConditionIF(GreaterEQThan<K135>(), ReservedField<34>(), ReservedField<3>())),
-        ConditionIF(GreaterEQThan<K142>(), UtfField("ParameterAction", kUtfData),
-                    ConditionIF(GreaterEQThan<K137>(), ReservedField<34>(), ReservedField<3>())),
-        ConditionIF(GreaterEQThan<K142>(), UtfField("ParameterActionCondition", kUtfData),
-                    ConditionIF(GreaterEQThan<K137>(), ReservedField<33>(), ReservedField<2>())),
-        ConditionIF(GreaterEQThan<K142>(), UtfField("StopAction", kUtfData),
-                    ConditionIF(GreaterEQThan<K137>(), ReservedField<32>(), ReservedField<1>())),
-        ReservedSince137<31 - N>()..., ReservedField<0>(), UtfField("PaddingArea", kUtfData),
-        UtfField("StreamKwbTocWork", kUtfData), UtfField("StreamKwbAfs2Header", kUtfData));
-}
 
 // Lists whose positions other rows store in 16-bit columns; 0xFFFF is "none".
 bool CheckIndexSpaces(const Converter& converter, const KfTomCueSheet& cueSheet)
@@ -118,20 +65,19 @@ bool CheckIndexSpaces(const Converter& converter, const KfTomCueSheet& cueSheet)
 
 const UtfTableSchema& KcbHeaderSchema()
 {
-    static const UtfTableSchema schema = MakeKcbHeaderSchema(std::make_integer_sequence<int, 31>());
+    static const UtfTableSchema schema(qivKestoExKcb_HeaderColumns());
     return schema;
 }
 
 const UtfTableSchema& GlobalTavenReferenceSchema()
 {
-    static const UtfTableSchema schema("GlobalTavenReference", UtfField("Name", kUtfString));
+    static const UtfTableSchema schema(qivKestoExKcb_TableColumns(QIVKESTOEX_KCB_TABLE_GLOBAL_TAVEN_REFERENCE));
     return schema;
 }
 
 const UtfTableSchema& WaveformExtensionDataSchema()
 {
-    static const UtfTableSchema schema("WaveformExtensionData", UtfField("LoopStart", kUtfUint32),
-                                       UtfField("LoopEnd", kUtfUint32));
+    static const UtfTableSchema schema(qivKestoExKcb_TableColumns(QIVKESTOEX_KCB_TABLE_WAVEFORM_EXTENSION));
     return schema;
 }
 

@@ -13,6 +13,7 @@
 #include "build/tables/TavenTableMaker.h"
 #include "build/tom/KfTomConfig.h"
 #include "framework/utilities/FileUtility.h"
+#include "runtime/data/QivKestoExTableColumns.h"
 
 namespace Qivx::Zel2::TomToBinary {
 
@@ -20,40 +21,6 @@ using namespace MakeBinaryTable;
 using QivKestoForge::KfTomObjects::KfTomConfig;
 
 namespace {
-
-using F126 = KcfVersion<1, 26, 0, 0>;
-using F128 = KcfVersion<1, 28, 0, 0>;
-using F1313 = KcfVersion<1, 31, 3, 0>;
-
-template <int... N>
-UtfTableSchema MakeKcfHeaderSchema(std::integer_sequence<int, N...>)
-{
-    return UtfTableSchema(
-        "Header", UtfField("FileIdentifier", kUtfUint32), UtfField("Size", kUtfUint32), UtfField("Version", kUtfUint32),
-        UtfField("Type", kUtfUint8), UtfField("Target", kUtfUint8), UtfField("Md5Hash", kUtfData),
-        UtfField("VoiceLimitGroupTable", kUtfData), UtfField("VoiceLimitGroupWork", kUtfData),
-        UtfField("DspSettingTable", kUtfData), UtfField("BusTable", kUtfData), UtfField("DspFxTable", kUtfData),
-        UtfField("BusLinkTable", kUtfData), UtfField("TavenControlNameTable", kUtfData),
-        UtfField("GlobalTavenTable", kUtfData), UtfField("GraphTable", kUtfData),
-        UtfField("GlobalTavenNameTable", kUtfData), UtfField("AutoModulationTable", kUtfData),
-        UtfField("CategoryTable", kUtfData), UtfField("CategoryNameTable", kUtfData),
-        UtfField("CommandTable", kUtfData), UtfField("KavunTable", kUtfData), UtfField("VersionString", kUtfString),
-        UtfField("CueLimitWorkTable", kUtfData), UtfField("NumCueLimitListWorks", kUtfUint16),
-        UtfField("NumCueLimitNodeWorks", kUtfUint16), UtfField("TavenTable", kUtfData), UtfField("Name", kUtfString),
-        UtfField("GameVariableTable", kUtfData), UtfField("GameVariableNameTable", kUtfData),
-        UtfField("SnapshotBackupWork", kUtfData), UtfField("DspSettingSnapshotTable", kUtfData),
-        UtfField("CategoriesParPlayback", kUtfUint8), UtfField("CharacterEncodingType", kUtfUint8),
-        UtfField("LinkedCueCategoryLimitFlag", kUtfUint8), UtfField("SelectorTable", kUtfData),
-        UtfField("StringValueTable", kUtfData), UtfField("TavenControlIdTable", kUtfData),
-        UtfField("PreReadTime", kUtfUint32), UtfField("BusNameTable", kUtfData),
-        UtfField("BusNameActiveWork", kUtfData), UtfField("BusNameIndexListForTavenGraphType", kUtfData),
-        UtfField("RegistrationOption", kUtfData), UtfField("Impulses", kUtfData),
-        ColumnSinceElseReserved<F126, 20>("ProjectKey"), ColumnSinceElseReserved<F126, 19>("ImpulsesWork"),
-        ColumnSinceElseReserved<F126, 18>("MixerTavenTable"), ColumnSinceElseReserved<F126, 17>("MixerTavenGraphTable"),
-        ColumnSinceElseReserved<F126, 16>("LinkedCueSheetLimitFlag", kUtfUint8),
-        ColumnSinceElseReserved<F128, 15>("OutputPortTable"), ColumnSinceElseReserved<F1313, 14>("ChConfigTable"),
-        ColumnSinceElseReserved<F1313, 13>("BehaviorAtKcfRegistration"), ReservedField<12 - N>()...);
-}
 
 // Cells of the header and of the command table are freed once the bytes are
 // out, also when serializing throws.
@@ -107,7 +74,7 @@ MakeBinaryTable::ImpulseFrequencyData PrepareImpulseFrequencies(const MakeBinary
 
 const UtfTableSchema& KcfHeaderSchema()
 {
-    static const UtfTableSchema schema = MakeKcfHeaderSchema(std::make_integer_sequence<int, 13>());
+    static const UtfTableSchema schema(qivKestoExKcf_HeaderColumns());
     return schema;
 }
 

@@ -4,6 +4,8 @@
 #include "build/tables/KcfSchemas.h"
 #include "build/tom/KfTomConfig.h"
 #include "build/tom/KfTomCueSheet.h"
+#include "runtime/data/QivKestoExKcf.h"
+#include "runtime/data/QivKestoExTableColumns.h"
 
 namespace Qivx::Zel2::TomToBinary::MakeBinaryTable {
 
@@ -30,7 +32,7 @@ void MakeStringValueTable::MakeTable(std::vector<KfTomStringValue*> values, std:
                                      std::string_view tableName, QivUtfDefScript& parent)
 {
     const std::string name(tableName);
-    const UtfTableSchema schema(name.c_str(), UtfField("StringValue", kUtfString));
+    const UtfTableSchema schema(qivKestoExKcf_TableColumns(QIVKESTOEX_KCF_TABLE_STRING_VALUE), name.c_str());
     QivUtfDefScript table;
     if (!table.DefineColumns(schema.Evaluate(kcfVersion)))
         return;

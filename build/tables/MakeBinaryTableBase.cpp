@@ -7,6 +7,8 @@
 #include "build/tom/KfTomPlayables.h"
 #include "framework/utilities/StringUtility.h"
 #include "platform/file/ReadingFile.h"
+#include "runtime/data/QivKestoExKcf.h"
+#include "runtime/data/QivKestoExTableColumns.h"
 
 namespace Qivx::Zel2::TomToBinary {
 
@@ -247,7 +249,7 @@ void Converter::TakeCallbacks(const BinaryMessageCallbacks& given)
 
 const UtfTableSchema& CommandSchema()
 {
-    static const UtfTableSchema schema("Command", UtfField("Command", kUtfData));
+    static const UtfTableSchema schema(qivKestoExKcf_TableColumns(QIVKESTOEX_KCF_TABLE_COMMAND));
     return schema;
 }
 

@@ -7,6 +7,8 @@
 
 #include "build/pack/Afs2Format.h"
 #include "build/tom/KfTomCueSheet.h"
+#include "runtime/data/QivKestoExKcb.h"
+#include "runtime/data/QivKestoExTableColumns.h"
 
 namespace Qivx::Zel2::TomToBinary {
 
@@ -15,7 +17,7 @@ using QivKestoForge::KfTomObjects::KfTomStreamKwb;
 
 const UtfTableSchema& StreamKwbSchema()
 {
-    static const UtfTableSchema schema("StreamKwb", UtfField("Name", kUtfString), UtfField("Hash", kUtfData));
+    static const UtfTableSchema schema(qivKestoExKcb_TableColumns(QIVKESTOEX_KCB_TABLE_STREAM_KWB));
     return schema;
 }
 

@@ -5,6 +5,9 @@
 #include "build/tables/KcbRowHelpers.h"
 #include "build/tom/KfTomConfig.h"
 #include "build/tom/KfTomCueSheet.h"
+#include "runtime/data/QivKestoExKcb.h"
+#include "runtime/data/QivKestoExKcf.h"
+#include "runtime/data/QivKestoExTableColumns.h"
 
 namespace Qivx::Zel2::TomToBinary {
 
@@ -12,47 +15,31 @@ using namespace QivKestoForge::KfTomObjects;
 
 const UtfTableSchema& TavenSchema()
 {
-    static const UtfTableSchema schema(
-        "Taven", UtfField("Id", kUtfSint16), UtfField("Type", kUtfUint8), UtfField("ControlId", kUtfUint16),
-        UtfField("RandomRange", kUtfFloat32), UtfField("AutoModulationIndex", kUtfUint16),
-        UtfField("GraphIndexes", kUtfData), UtfField("DefaultControlFlag", kUtfUint8),
-        UtfField("DefaultControl", kUtfFloat32), UtfField("GraphBitFlag", kUtfUint8),
-        UtfField("GraphTypeIndexes", kUtfData), UtfField("ControlType", kUtfUint8),
-        ConditionIF(IsPreviewBinary(), UtfField("Guid", kUtfData)),
-        ConditionIF(IsPreviewBinary(), UtfField("PreviewWork", kUtfUint8)));
+    static const UtfTableSchema schema(qivKestoExKcb_TableColumns(QIVKESTOEX_KCB_TABLE_TAVEN));
     return schema;
 }
 
 const UtfTableSchema& GraphSchema()
 {
-    static const UtfTableSchema schema(
-        "Graph", UtfField("Type", kUtfUint16), UtfField("Controls", kUtfData), UtfField("Destinations", kUtfData),
-        UtfField("Curve", kUtfData), UtfField("ControlWorkArea", kUtfFloat32),
-        UtfField("DestinationWorkArea", kUtfFloat32),
-        ConditionIF(GreaterEQThan<KcfVersion<1, 32, 0, 0>>(), UtfField("TypeValue", kUtfUint16)));
+    static const UtfTableSchema schema(qivKestoExKcb_TableColumns(QIVKESTOEX_KCB_TABLE_GRAPH));
     return schema;
 }
 
 const UtfTableSchema& AutoModulationSchema()
 {
-    static const UtfTableSchema schema("AutoModulation", UtfField("Type", kUtfUint8),
-                                       UtfField("TriggerType", kUtfUint8), UtfField("Time", kUtfUint32),
-                                       UtfField("Key", kUtfUint32));
+    static const UtfTableSchema schema(qivKestoExKcb_TableColumns(QIVKESTOEX_KCB_TABLE_AUTO_MODULATION));
     return schema;
 }
 
 const UtfTableSchema& TavenNameSchema()
 {
-    static const UtfTableSchema schema("TavenName", UtfField("Name", kUtfString), UtfField("Index", kUtfUint16));
+    static const UtfTableSchema schema(qivKestoExKcf_TableColumns(QIVKESTOEX_KCF_TABLE_GLOBAL_TAVEN_NAME));
     return schema;
 }
 
 const UtfTableSchema& InstrumentPluginParameterSchema()
 {
-    static const UtfTableSchema schema(KcbVersion<1, 35, 0, 0>::value, "InstrumentPluginParameterTable",
-                                       UtfField("Type", kUtfUint8), UtfField("Index", kUtfUint16),
-                                       UtfField("Controls", kUtfData), UtfField("Destinations", kUtfData),
-                                       UtfField("Curve", kUtfData));
+    static const UtfTableSchema schema(qivKestoExKcb_TableColumns(QIVKESTOEX_KCB_TABLE_INSTRUMENT_PLUGIN_PARAMETER));
     return schema;
 }
 

@@ -310,7 +310,7 @@ bool Selka2XmlDeSerializer::ReadLevel(Walk& walk, Selka2Object* parent, typename
         const KeyTable* keys = nullptr;
         if (Selka2Object* object = MakeObject(walk.Name(element), attributes_, keys)) {
             level.items.emplace_back(element, object);
-            ApplyAttributes(object, attributes_, keys);
+            ApplyAttributes(parent, object, attributes_, keys);
             if (listing_) {
                 made_.push_back({object, &typeid(*object), parentPlace});
                 listing_ = object->GetFirstChild() == nullptr && made_.size() < kNoParent;
@@ -425,7 +425,8 @@ const Selka2XmlDeSerializer::KeyTable* Selka2XmlDeSerializer::GetKeyTable(const 
 // A value that fails is reported and only that field keeps its value: the
 // element's other attributes are still applied, so one bad value in a file
 // does not reset the rest of the object on the next save.
-void Selka2XmlDeSerializer::ApplyAttributes(Selka2Object* object, const Attributes& attributes, const KeyTable* table)
+void Selka2XmlDeSerializer::ApplyAttributes(Selka2Object* parent, Selka2Object* object, const Attributes& attributes,
+                                            const KeyTable* table)
 {
     if (!table)
         return;
@@ -456,9 +457,11 @@ void Selka2XmlDeSerializer::ApplyAttributes(Selka2Object* object, const Attribut
         } catch (const FrameworkError& error) {
             Report(std::string("EXCEPTION: ") + error.what());
         } catch (const std::out_of_range&) {
-            // Kept as it was rather than read as 0, and said where.
-            Report("Deserialize::ReadXmlNode : A number is out of range. object:" + object->GetName() +
-                   " key:" + std::string(key));
+            // Kept as it was rather than read as 0, and said where: by path,
+            // since objects of one file often share their names.
+            const std::string path = (parent != nullptr ? parent->GetPath() : std::string()) + "/" + object->GetName();
+            warnings_.push_back("The number of \"" + std::string(key) + "\" of \"" + path +
+                                "\" is out of range; it keeps its default value");
         } catch (const std::logic_error& error) {
             // A list element that is no number.
             Report(std::string("EXCEPTION: ") + error.what());

@@ -54,6 +54,9 @@ public:
     // Why the last Deserialize gave null ("line 3: ..."); empty after a
     // success.
     const std::string& GetError() const { return error_; }
+    // What the reads found and worked around (a number out of its field's
+    // range), one text each, for the caller to report; emptied when taken.
+    std::vector<std::string> TakeWarnings() { return std::exchange(warnings_, {}); }
     // The keys of the reference fields to which the last Deserialize gave a
     // stored path (see Selka2Placeholders::GetKeys).
     std::vector<std::string> GetPlaceholderKeys() const { return placeholders_.GetKeys(); }
@@ -117,7 +120,9 @@ private:
     // The object of the element, and the keys of its class (null when the
     // class has no record).
     Selka2Object* MakeObject(std::string_view elementName, const Attributes& attributes, const KeyTable*& keys);
-    void ApplyAttributes(Selka2Object* object, const Attributes& attributes, const KeyTable* keys);
+    // `parent`, to which the object is appended afterwards, gives its path.
+    void ApplyAttributes(Selka2Object* parent, Selka2Object* object, const Attributes& attributes,
+                         const KeyTable* keys);
     const KeyTable* GetKeyTable(const Selka2Object* object);
     bool IsIgnoredType(std::string_view typeName) const;
 
@@ -129,6 +134,7 @@ private:
     int total_ = 0;
     bool cancel_ = false;
     std::string error_;
+    std::vector<std::string> warnings_;
     Selka2Placeholders placeholders_;
     std::shared_ptr<ClassKeys> classKeys_;
     bool listMade_ = false;

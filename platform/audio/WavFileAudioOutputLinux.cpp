@@ -27,6 +27,11 @@ void Put32(unsigned char* p, std::uint32_t v)
     Put16(p + 2, v >> 16);
 }
 
+std::uint32_t Le32(const unsigned char* p)
+{
+    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
 std::uint32_t BytesPerSample(std::int32_t sampleType) { return sampleType == kAudioSampleInt16 ? 2U : 4U; }
 
 // Unbuffered: each write reaches the file when the device takes the frames,
@@ -174,11 +179,25 @@ std::int32_t WavFileAudioOutput::Write(const float* interleaved, std::int32_t fr
 
 bool WavFileAudioOutput::Finish()
 {
+    // A device the runtime never opened still leaves a file that readers
+    // open: an empty one in the format the device offers.
+    std::int32_t channels = channels_;
+    std::int32_t rate = samplingRate_;
+    if (channels == 0) {
+        AudioEndpointFormat offered;
+        GetMixFormat(0, &offered);
+        channels = std::max(offered.channels, 1);
+        rate = offered.samplingRate;
+    }
     unsigned char header[kHeaderBytes];
-    MakeHeader(header, channels_, samplingRate_, frames_, sampleType_);
+    MakeHeader(header, channels, rate, frames_, sampleType_);
+    // A write cut short (the file-size limit, a full disk) may have left part
+    // of its frames behind the ones counted: the file ends where its header
+    // says.
+    const auto length = static_cast<off_t>(kHeaderBytes + static_cast<std::int64_t>(Le32(header + 40)));
     const bool ok = std::fflush(file_) == 0 && std::fseek(file_, 0, SEEK_SET) == 0 &&
                     std::fwrite(header, 1, sizeof header, file_) == sizeof header && std::fflush(file_) == 0 &&
-                    ::fsync(::fileno(file_)) == 0;
+                    ::ftruncate(::fileno(file_), length) == 0 && ::fsync(::fileno(file_)) == 0;
     const bool closed = std::fclose(file_) == 0;
     file_ = nullptr;
     return ok && closed;

@@ -127,6 +127,7 @@ std::optional<std::string> ExportLogToCsv(ProfilerManager& core, const CsvExport
     // another folder is opened on its own.
     std::shared_ptr<LogFolder> current = core.GetCurrentLog();
     std::shared_ptr<LogFolder> log;
+    bool damaged = false;
     if (request.logFolder.empty() || (current != nullptr && current->Path() == request.logFolder)) {
         log = current;
     } else {
@@ -134,6 +135,7 @@ std::optional<std::string> ExportLogToCsv(ProfilerManager& core, const CsvExport
         log = LogFolder::Open(request.logFolder, state);
         for (const std::string& line : state.messages)
             core.Report(line);
+        damaged = log != nullptr && !state.messages.empty();
     }
     if (log == nullptr) {
         core.Report("CSV export: " + (request.logFolder.empty() ? std::string("there is no current log")
@@ -191,6 +193,11 @@ std::optional<std::string> ExportLogToCsv(ProfilerManager& core, const CsvExport
         core.Report("CSV export: cannot write " + path + ": " + file.GetError());
         return std::nullopt;
     }
+    // The lines above say what of the folder could not be read; the export
+    // went on without it.
+    if (damaged)
+        core.Report("CSV export: what the lines above name was skipped; " + path +
+                    " is complete with every record the log's pages hold");
     return path;
 }
 

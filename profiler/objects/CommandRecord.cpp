@@ -72,6 +72,20 @@ void ReportUnknownParameter(const std::uint8_t* record)
     ReportRecordProblem(line);
 }
 
+// A padding count beyond the record's items leaves none to read: said, since
+// the record's values would otherwise go missing from every view silently.
+void ReportPaddingBeyondItems(const std::uint8_t* record, std::size_t padding, std::size_t length)
+{
+    const std::int32_t index = std::int32_t(RecordCode(record)) - kCommandCodeBase;
+    const char* name = index >= 0 && index <= kParameterIdLimit ? CommandName(index) : "?";
+    char line[256];
+    std::snprintf(line, sizeof line,
+                  "Profiler records: a record of \"%s\" (%zu bytes) gives %zu bytes of padding, more than its items "
+                  "take; none of its items is read.\n",
+                  name, length, padding);
+    ReportRecordProblem(line);
+}
+
 } // namespace
 
 void SetRecordReport(RecordReportFunc report) { gReport = report; }
@@ -140,6 +154,8 @@ ParameterList Decode(const std::uint8_t* record, std::size_t size, std::uint8_t*
         return {};
     // A padding count beyond the parameter area leaves no area at all.
     const std::size_t padding = ReadBigEndian(record + kRecordPaddingOffset, 2);
+    if (padding > *length - kRecordHeaderSize)
+        ReportPaddingBeyondItems(record, padding, *length);
     const std::size_t end = padding > *length - kRecordHeaderSize ? kRecordHeaderSize : *length - padding;
     if (end <= kRecordHeaderSize)
         return {};

@@ -1,5 +1,6 @@
 #include "runtime/data/QivKestoExKcb.h"
 
+#include "runtime/data/QivKestoExTableColumns.h"
 #include "runtime/data/QivKestoExUtfRow.h"
 
 #include "runtime/base/QivAlign.h"
@@ -86,52 +87,13 @@ const char* const kTableColumns[QIVKESTOEX_KCB_TABLE_COUNT] = {
     "StreamKwbHash",
 };
 
-// Columns that the cue-sheet writer puts into every table of a format
-// version, from that version on, among those whose loss the runtime would
-// not notice otherwise: the reader takes a missing column's cells as 0, which
-// is right for the versions without it, but a file of a version that has it
-// lost it to damage, and its cues would play silent without a word. Formats
-// older than the writer's (1.30) are not checked. (A cue sheet without cue
-// names is one the build may make, and says so when a name is looked up.)
+// A file of a format the build writes lacks none of the columns its version
+// always has (see QivKestoExTableColumns.h): the reader would take a missing
+// column's cells as 0, which is right for the versions without it, but a
+// file of a version that has it lost it to damage, and its cues would play
+// silent without a word. Formats older than the writer's (1.30) are not
+// checked.
 constexpr std::uint32_t kColumnsChecked = 0x01300000;
-constexpr std::int32_t kHeaderTable = -1;
-
-constexpr std::uint32_t k130 = 0x01300000;
-
-const QivKestoExRequiredColumn kRequiredColumns[] = {
-    {kHeaderTable, k130, "CueTable"},
-    {kHeaderTable, k130, "WaveformTable"},
-    {kHeaderTable, k130, "SynthTable"},
-    {kHeaderTable, k130, "SeqCommandTable"},
-    {kHeaderTable, k130, "TrackTable"},
-    {kHeaderTable, k130, "SequenceTable"},
-    {kHeaderTable, k130, "StringValueTable"},
-    {kHeaderTable, k130, "TrackCommandTable"},
-    {kHeaderTable, k130, "SynthCommandTable"},
-    {kHeaderTable, k130, "TrackEventTable"},
-    {QIVKESTOEX_KCB_TABLE_CUE, k130, "CueId"},
-    {QIVKESTOEX_KCB_TABLE_CUE, k130, "ReferenceType"},
-    {QIVKESTOEX_KCB_TABLE_CUE, k130, "ReferenceIndex"},
-    {QIVKESTOEX_KCB_TABLE_SYNTH, k130, "ReferenceItems"},
-    {QIVKESTOEX_KCB_TABLE_SEQUENCE, k130, "NumTracks"},
-    {QIVKESTOEX_KCB_TABLE_SEQUENCE, k130, "TrackIndex"},
-    {QIVKESTOEX_KCB_TABLE_BLOCK_SEQUENCE, k130, "NumBlocks"},
-    {QIVKESTOEX_KCB_TABLE_BLOCK_SEQUENCE, k130, "BlockIndex"},
-    {QIVKESTOEX_KCB_TABLE_BLOCK, k130, "NumTracks"},
-    {QIVKESTOEX_KCB_TABLE_BLOCK, k130, "TrackIndex"},
-    {QIVKESTOEX_KCB_TABLE_TRACK, k130, "EventIndex"},
-    {QIVKESTOEX_KCB_TABLE_ACTION_TRACK, k130, "EventIndex"},
-    {QIVKESTOEX_KCB_TABLE_STRING_VALUE, k130, "StringValue"},
-    // The command and pallet tables hold their byte streams in one column.
-    {QIVKESTOEX_KCB_TABLE_SEQ_COMMAND, k130, "Command"},
-    {QIVKESTOEX_KCB_TABLE_TRACK_COMMAND, k130, "Command"},
-    {QIVKESTOEX_KCB_TABLE_SYNTH_COMMAND, k130, "Command"},
-    {QIVKESTOEX_KCB_TABLE_TRACK_EVENT, k130, "Command"},
-    {QIVKESTOEX_KCB_TABLE_SEQ_PARAMETER_PALLET, k130, "Command"},
-    {QIVKESTOEX_KCB_TABLE_TRACK_PARAMETER_PALLET, k130, "Command"},
-    {QIVKESTOEX_KCB_TABLE_SYNTH_PARAMETER_PALLET, k130, "Command"},
-    {QIVKESTOEX_KCB_TABLE_SOUND_PROGRAM_BANK_COMMAND, k130, "Command"},
-};
 
 constexpr std::uint16_t kNone16 = 0xFFFF;
 // A cue-sheet header has about a hundred columns; one with far more is not
@@ -467,15 +429,25 @@ namespace {
 // as a text for the report; null when none is missing.
 const char* MissingColumn(QivUtfHn header, QivUtfHn const* tables, char* text, std::size_t room)
 {
-    const std::uint32_t version = QivKestoExUtfRow{header, 0}.U32("Version", 0);
+    // Every format has its version: without it the file would pass for the
+    // oldest one and skip the check.
+    const QivKestoExUtfRow row{header, 0};
+    if (!row.Has("Version")) {
+        qivStr_Format(text, room, "its table \"Header\" has no column \"Version\"");
+        return text;
+    }
+    const std::uint32_t version = row.U32("Version", 0);
     if (version < kColumnsChecked)
         return nullptr;
-    const QivKestoExRequiredColumn* missing = qivKestoEx_FindMissingColumn(
-        kRequiredColumns, version, [&](std::int32_t table) { return table == kHeaderTable ? header : tables[table]; });
+    const char* table = "Header";
+    const QivKestoExColumn* missing = qivKestoEx_FindMissingColumn(qivKestoExKcb_HeaderColumns(), header, version);
+    for (std::int32_t t = 0; missing == nullptr && t < QIVKESTOEX_KCB_TABLE_COUNT; ++t) {
+        table = kTableColumns[t];
+        missing = qivKestoEx_FindMissingColumn(qivKestoExKcb_TableColumns(t), tables[t], version);
+    }
     if (missing == nullptr)
         return nullptr;
-    qivStr_Format(text, room, "its table \"%s\" has no column \"%s\"",
-                  missing->table == kHeaderTable ? "Header" : kTableColumns[missing->table], missing->column);
+    qivStr_Format(text, room, "its table \"%s\" has no column \"%s\"", table, missing->name);
     return text;
 }
 
@@ -1700,4 +1672,9 @@ std::int32_t qivKestoExKcb_WriteCurrentIndex(QivKestoExKcbHn kcb, std::int32_t t
     cell[0] = static_cast<std::uint8_t>(value >> 8);
     cell[1] = static_cast<std::uint8_t>(value);
     return 1;
+}
+
+const char* qivKestoExKcb_TableCell(std::int32_t table)
+{
+    return table >= 0 && table < QIVKESTOEX_KCB_TABLE_COUNT ? kTableColumns[table] : nullptr;
 }

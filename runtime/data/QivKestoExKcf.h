@@ -367,5 +367,7 @@ inline bool qivKestoExKcf_IsUnknownBusIndex(std::uint32_t index)
 }
 // The name a stand-in index was given; null for any other index.
 const char* qivKestoExKcf_GetUnknownBusName(std::uint32_t index);
+// The position of "MasterOut" (else "BUS0") in the KCF's bus table, 0xFFFF
+// for neither; no rack's bus number (see qivKestoExKsrRack_GetBusNumber).
 std::uint16_t qivKestoExKcf_GetDefaultBusIndex();
 std::int32_t qivKestoExKcf_GetBinauralizerType(const QivKestoExKcfReader* reader, std::int32_t* type);

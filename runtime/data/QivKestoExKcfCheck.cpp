@@ -3,6 +3,7 @@
 #include "runtime/base/QivErr.h"
 #include "runtime/base/QivMem.h"
 #include "runtime/codec/QivKestoCodecBytes.h"
+#include "runtime/data/QivKestoExTableColumns.h"
 
 #include <cstring>
 #include <initializer_list>
@@ -105,34 +106,13 @@ const ListRule kListRules[] = {
     {QIVKESTOEX_KCF_TABLE_MIXER_TAVEN, "GraphIndexes", QIVKESTOEX_KCF_TABLE_MIXER_TAVEN_GRAPH},
 };
 
-// Columns that the configuration writer puts into every table of a format
-// version, from that version on, among those the mixer reads: the reader
-// takes a missing column's cells as 0, right for versions without it, but a
-// file of a version that has it lost it to damage (a bus without its sends
-// or an effect without its values loses the reverb's tail unnoticed).
-// Formats older than the writer's schemas (1.20.1) are not checked.
+// A file of a format the build writes lacks none of the columns its version
+// always has (see QivKestoExTableColumns.h): the reader would take a missing
+// column's cells as 0, right for versions without it, but a file of a
+// version that has it lost it to damage (a bus without its sends or an
+// effect without its values loses the reverb's tail unnoticed). Formats
+// older than the writer's (1.20.1) are not checked.
 constexpr std::uint32_t kColumnsChecked = 0x01200100;
-
-const QivKestoExRequiredColumn kColumnRules[] = {
-    {QIVKESTOEX_KCF_TABLE_DSP_SETTING, kColumnsChecked, "Name"},
-    {QIVKESTOEX_KCF_TABLE_DSP_SETTING, kColumnsChecked, "StartIndex"},
-    {QIVKESTOEX_KCF_TABLE_DSP_SETTING, kColumnsChecked, "NumBuses"},
-    {QIVKESTOEX_KCF_TABLE_BUS, kColumnsChecked, "Volume"},
-    {QIVKESTOEX_KCF_TABLE_BUS, kColumnsChecked, "StartFxIndex"},
-    {QIVKESTOEX_KCF_TABLE_BUS, kColumnsChecked, "NumFxs"},
-    {QIVKESTOEX_KCF_TABLE_BUS, kColumnsChecked, "StartBusLinkIndex"},
-    {QIVKESTOEX_KCF_TABLE_BUS, kColumnsChecked, "NumBusLinks"},
-    {QIVKESTOEX_KCF_TABLE_BUS, kColumnsChecked, "BusNameIndex"},
-    {QIVKESTOEX_KCF_TABLE_DSP_FX, kColumnsChecked, "FxType"},
-    {QIVKESTOEX_KCF_TABLE_DSP_FX, kColumnsChecked, "Parameters"},
-    {QIVKESTOEX_KCF_TABLE_DSP_FX, kColumnsChecked, "DspName"},
-    {QIVKESTOEX_KCF_TABLE_DSP_FX, kColumnsChecked, "ConfigParameters"},
-    {QIVKESTOEX_KCF_TABLE_DSP_FX, kColumnsChecked, "Bypass"},
-    {QIVKESTOEX_KCF_TABLE_BUS_LINK, kColumnsChecked, "Type"},
-    {QIVKESTOEX_KCF_TABLE_BUS_LINK, kColumnsChecked, "SendLevel"},
-    {QIVKESTOEX_KCF_TABLE_BUS_LINK, kColumnsChecked, "SendBusNo"},
-    {QIVKESTOEX_KCF_TABLE_BUS_NAME, kColumnsChecked, "StringValue"},
-};
 
 std::int64_t AlignUp(std::int64_t value)
 {
@@ -186,14 +166,19 @@ private:
 
     const char* CheckColumns()
     {
-        if (reader_->formatVersion < kColumnsChecked)
+        const std::uint32_t version = reader_->formatVersion;
+        if (version < kColumnsChecked)
             return nullptr;
-        const QivKestoExRequiredColumn* missing = qivKestoEx_FindMissingColumn(
-            kColumnRules, reader_->formatVersion, [this](std::int32_t table) { return Table(table); });
+        const char* table = "Header";
+        const QivKestoExColumn* missing =
+            qivKestoEx_FindMissingColumn(qivKestoExKcf_HeaderColumns(), reader_->header, version);
+        for (std::int32_t t = 0; missing == nullptr && t < QIVKESTOEX_KCF_TABLE_COUNT; ++t) {
+            table = kTableColumns[t];
+            missing = qivKestoEx_FindMissingColumn(qivKestoExKcf_TableColumns(t), Table(t), version);
+        }
         if (missing == nullptr)
             return nullptr;
-        qivStr_Format(text_, sizeof text_, "its table \"%s\" has no column \"%s\"", kTableColumns[missing->table],
-                      missing->column);
+        qivStr_Format(text_, sizeof text_, "its table \"%s\" has no column \"%s\"", table, missing->name);
         return text_;
     }
 
@@ -384,7 +369,7 @@ std::int32_t qivKestoExKcf_Open(QivKestoExKcfReader* reader, void* data, std::in
         return fail("its header table is damaged");
     const Row header{reader->header, 0};
     if (!header.Has("Version"))
-        return fail("its header has no format version");
+        return fail("its table \"Header\" has no column \"Version\"");
     reader->formatVersion = header.U32("Version", 0);
     if (reader->formatVersion < QIVKESTOEX_KCF_VERSION_OLDEST) {
         qivErr_Notify(QIV_ERR_LEVEL_ERROR, "E2010031601:KCF file is made by older format.");
@@ -451,4 +436,9 @@ void qivKestoExKcf_ReturnScratchReader()
 {
     qivMem_Clear(&scratch_, sizeof scratch_);
     scratchLock_.unlock();
+}
+
+const char* qivKestoExKcf_TableCell(std::int32_t table)
+{
+    return table >= 0 && table < QIVKESTOEX_KCF_TABLE_COUNT ? kTableColumns[table] : nullptr;
 }

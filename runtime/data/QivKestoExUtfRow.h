@@ -74,25 +74,3 @@ std::int32_t qivKestoExUtfRow_Read(QivUtfHn table, std::int32_t index, Out* out,
     read(static_cast<const Row&>(row), *out);
     return 1;
 }
-
-// A column that a table of a file has from a format version on: a file of
-// that version or later without it was damaged.
-struct QivKestoExRequiredColumn {
-    std::int32_t table;
-    std::uint32_t since;
-    const char* column;
-};
-
-// The first rule whose table (`tableOf(rule.table)`, null for none) a file
-// of `version` lacks the column of; null when none.
-template <std::size_t N, class TableOf>
-const QivKestoExRequiredColumn* qivKestoEx_FindMissingColumn(const QivKestoExRequiredColumn (&rules)[N],
-                                                            std::uint32_t version, TableOf&& tableOf)
-{
-    for (const QivKestoExRequiredColumn& rule : rules) {
-        QivUtfHn table = tableOf(rule.table);
-        if (table != nullptr && rule.since <= version && qivUtf_FindColumn(table, rule.column) < 0)
-            return &rule;
-    }
-    return nullptr;
-}

@@ -991,8 +991,10 @@ void qivKestoExKsrRack_WarnMissingBus(std::int32_t rackId, std::uint16_t nameInd
         busName = "";
     char text[512];
     if (unknown)
+        // The send may be the cue sheet's or a player's own: the sound is the
+        // cue sheet's either way.
         std::snprintf(text, sizeof text,
-                      "W2026122914:Bus \"%s\" of cue sheet \"%s\" is not in the sound configuration: sounds sent "
+                      "W2026122914:Bus \"%s\" is not in the sound configuration: sounds of cue sheet \"%s\" sent "
                       "to it play on the output of rack %d.",
                       busName, owner, rackId);
     else if (attached)

@@ -66,16 +66,18 @@ void ExpectTextConversions()
         {&TypeInfoOf<bool>(), "yes", false},
         {&TypeInfoOf<int>(), "abc", 0},
         {&TypeInfoOf<int>(), "-42", -42},
-        {&TypeInfoOf<unsigned short>(), "70000", 4464},
         {&TypeInfoOf<short>(), "-1", -1},
-        {&TypeInfoOf<long>(), "99999999999", 0},
         {&TypeInfoOf<unsigned int>(), "4294967295", 4294967295u},
-        // A negative number is out of an unsigned type's range: 0, never the
-        // wrapped largest value.
-        {&TypeInfoOf<unsigned int>(), "-1", 0u},
-        {&TypeInfoOf<unsigned long>(), "-1", 0u},
-        {&TypeInfoOf<unsigned short>(), "-1", 0},
-        {&TypeInfoOf<unsigned long long>(), "-1", QVariant::fromValue<qulonglong>(0)},
+        // A number the type cannot hold stays as written, never wrapped nor
+        // made 0, for the range check to refuse; a negative one for an
+        // unsigned type, or one beyond 64 bits, as a floating-point number.
+        {&TypeInfoOf<unsigned short>(), "70000", QVariant::fromValue<qulonglong>(70000)},
+        {&TypeInfoOf<long>(), "99999999999", QVariant::fromValue<qlonglong>(99999999999LL)},
+        {&TypeInfoOf<unsigned int>(), "-1", -1.0},
+        {&TypeInfoOf<unsigned long>(), "-1", -1.0},
+        {&TypeInfoOf<unsigned short>(), "-1", -1.0},
+        {&TypeInfoOf<unsigned long long>(), "-1", -1.0},
+        {&TypeInfoOf<long long>(), "99999999999999999999", 99999999999999999999.0},
         {&TypeInfoOf<unsigned long long>(), "-0", QVariant::fromValue<qulonglong>(0)},
         {&TypeInfoOf<long long>(), "-9000000000", QVariant::fromValue<qlonglong>(-9000000000LL)},
         {&TypeInfoOf<unsigned long long>(), "18446744073709551615",
@@ -263,6 +265,28 @@ TEST(FieldValueUtilityTest, VolumeFieldsByClass)
     EXPECT_TRUE(Utils::IsVolumeField("PanVolume", &bus));
     EXPECT_FALSE(Utils::IsVolumeField("Volume", &taven));
     EXPECT_FALSE(Utils::IsVolumeField("Volume", nullptr));
+}
+
+} // namespace
+
+namespace {
+
+// A value the field's type cannot hold becomes no field value, whatever the
+// variant holds it as; a text is read exactly, up to the largest 64-bit one.
+TEST(FieldValueUtilityTest, ValuesBeyondTheFieldsTypeBecomeNoValue)
+{
+    const ClassTypeInfo& cue = ClassOf<KfOoCueSynthCue>();
+    const ClassTypeInfo& sheet = ClassOf<KfOoCueSheet>();
+    const std::string time = "MultiplePlaybackProhibitionTime"; // unsigned 16 bits
+    EXPECT_EQ(FieldValueUtility::QVariantToFieldValue(cue, time, 65535).ToString(), "65535");
+    for (const QVariant& beyond : {QVariant(65536), QVariant::fromValue<qlonglong>(65541), QVariant(-1),
+                                   QVariant(QString("70000")), QVariant(2147483653.0)})
+        EXPECT_EQ(FieldValueUtility::QVariantToFieldValue(cue, time, beyond).GetKind(), Selka2Variant::KindEmpty)
+            << beyond.toString().toStdString();
+    EXPECT_EQ(FieldValueUtility::QVariantToFieldValue(sheet, "KeyCode", QString("18446744073709551615")).ToString(),
+              "18446744073709551615");
+    EXPECT_EQ(FieldValueUtility::QVariantToFieldValue(sheet, "KeyCode", QString("-1")).GetKind(),
+              Selka2Variant::KindEmpty);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "platform/audio/AudioOutput.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -158,5 +160,75 @@ TEST(AudioOutputTest, TheWavDeviceCanBeAFixedEndpoint)
     EXPECT_EQ(bytes[34], 16);
     EXPECT_EQ(Le32(bytes, 40), 2u * 8 * 2);
     EXPECT_EQ(bytes[44 + 16 + 14], 8) << "the second frame's last sample";
+    fs::remove(path);
+}
+
+namespace {
+
+std::vector<std::uint8_t> ReadWavFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The file-size limit of the process lowered for a scope, its signal ignored
+// so that a write past it fails instead of ending the process.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        previous_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lowered = saved_;
+        lowered.rlim_cur = bytes;
+        ok_ = ::setrlimit(RLIMIT_FSIZE, &lowered) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previous_);
+    }
+    bool Ok() const { return ok_; }
+
+private:
+    rlimit saved_{};
+    void (*previous_)(int) = nullptr;
+    bool ok_ = false;
+};
+
+} // namespace
+
+TEST(AudioOutputTest, TheWavDeviceLeavesAWholeFileWhenNeverOpenedOrCutShort)
+{
+    const fs::path path = fs::temp_directory_path() / ("qiv-whole-" + std::to_string(::getpid()) + ".wav");
+    {
+        // The runtime never started: a valid file without frames.
+        WavFileAudioOutput device(path.string());
+        ASSERT_TRUE(device.IsHealthy()) << device.GetFailure();
+    }
+    std::vector<std::uint8_t> bytes = ReadWavFile(path);
+    ASSERT_EQ(bytes.size(), 44u);
+    EXPECT_EQ(Le32(bytes, 4), 36u);
+    EXPECT_GE(bytes[22], 1) << "channels";
+    EXPECT_GT(Le32(bytes, 24), 0u) << "sampling rate";
+    EXPECT_EQ(Le32(bytes, 40), 0u);
+
+    {
+        // Room for the header and 10 stereo float frames and a half.
+        WavFileAudioOutput device(path.string());
+        ASSERT_TRUE(device.Open(48000, 2));
+        const std::vector<float> frames(2 * 10, 0.25F);
+        FileSizeLimit limit(44 + 84);
+        ASSERT_TRUE(limit.Ok());
+        EXPECT_EQ(device.Write(frames.data(), 10), 10);
+        EXPECT_EQ(device.Write(frames.data(), 10), 10) << "taken, the pace kept";
+        EXPECT_FALSE(device.IsHealthy());
+        device.Close();
+        EXPECT_EQ(device.GetFramesWritten(), 10);
+    }
+    bytes = ReadWavFile(path);
+    ASSERT_EQ(bytes.size(), 44u + 10 * 2 * 4) << "the partial write is cut off";
+    EXPECT_EQ(Le32(bytes, 4), bytes.size() - 8);
+    EXPECT_EQ(Le32(bytes, 40), 10u * 2 * 4);
     fs::remove(path);
 }

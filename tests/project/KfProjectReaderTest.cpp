@@ -435,3 +435,25 @@ TEST(ProjectReaderDamagedFilesTest, MissingFilesTheProjectNamesAreSaid)
 }
 
 } // namespace
+
+namespace {
+
+// A number too large for its field is a warning of the reader, naming the
+// file and the object by its path: several regions share a file's name.
+TEST_F(ProjectReaderTest, ANumberOutOfRangeIsAWarningNamingTheObjectsPath)
+{
+    const std::string materials = directory_ + "/SampleGame.materialinfo";
+    ReplaceFirstInFile(materials, "SelkaName=\"footstep_grass.wav\" Channels=\"0\"",
+                       "SelkaName=\"footstep_grass.wav\" Channels=\"99999999999\"");
+    KfOoKestoForgeV2Root* root = Load();
+    ASSERT_NE(root, nullptr);
+    const std::vector<std::string> warnings = context_.LinesOfLevel(KfLogWarning);
+    const auto found = std::find_if(warnings.begin(), warnings.end(), [](const std::string& line) {
+        return line.find("The number of \"Channels\" of \"") != std::string::npos;
+    });
+    ASSERT_NE(found, warnings.end()) << ::testing::PrintToString(warnings);
+    EXPECT_EQ(found->rfind("[Reader] \"" + materials + "\": ", 0), 0u) << *found;
+    EXPECT_NE(found->find("/SE/footstep_grass.wav\" is out of range"), std::string::npos) << *found;
+}
+
+} // namespace

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "runtime/data/QivKestoExKcb.h"
+#include "runtime/data/QivKestoExKcf.h"
+#include "runtime/data/QivKestoExTableColumns.h"
 #include "runtime/utf/QivUtf.h"
 
 namespace QivTest {
@@ -200,17 +203,66 @@ void Patch(std::vector<std::uint8_t>& bytes, const char* tableColumn, std::int32
 
 namespace QivTest {
 
+namespace {
+
+// Adds every column that a file of `version` always has and `table` lacks,
+// holding what a reader takes for the missing column; true when one was.
+bool AddMissingColumns(Table& table, const QivKestoExTableColumns& columns, std::uint32_t version)
+{
+    bool added = false;
+    for (std::size_t c = 0; c < columns.count; ++c) {
+        const QivKestoExColumn& column = columns.columns[c];
+        const bool present = std::any_of(table.columns.begin(), table.columns.end(),
+                                         [&column](const Column& given) { return given.name == column.name; });
+        if (present || version < columns.since || !qivKestoEx_VersionHasColumn(column, version))
+            continue;
+        Column fill{column.name, column.type, true, {}, {}};
+        if (column.type == QIVUTF_TYPE_STRING || column.type == QIVUTF_TYPE_DATA) {
+            fill.texts.emplace_back();
+        } else if (column.type == QIVUTF_TYPE_FLOAT) {
+            const auto value = static_cast<float>(column.absent);
+            std::uint32_t bits = 0;
+            std::memcpy(&bits, &value, 4);
+            fill.bits.push_back(bits);
+        } else {
+            fill.bits.push_back(static_cast<std::uint64_t>(column.absent));
+        }
+        table.columns.push_back(std::move(fill));
+        added = true;
+    }
+    return added;
+}
+
+} // namespace
+
+std::vector<Column> CompleteHeader(std::vector<Column> columns, bool cueSheet)
+{
+    std::uint32_t version = 0;
+    for (const Column& column : columns)
+        if (column.name == "Version" && !column.bits.empty())
+            version = static_cast<std::uint32_t>(column.bits[0]);
+    const std::int32_t count = cueSheet ? std::int32_t{QIVKESTOEX_KCB_TABLE_COUNT} : std::int32_t{QIVKESTOEX_KCF_TABLE_COUNT};
+    for (std::int32_t t = 0; t < count; ++t) {
+        const std::string cell = cueSheet ? qivKestoExKcb_TableCell(t) : qivKestoExKcf_TableCell(t);
+        for (Column& column : columns) {
+            if (column.name != cell || column.type != QIVUTF_TYPE_DATA || column.texts.empty() ||
+                column.texts[0].compare(0, 4, "@UTF") != 0)
+                continue;
+            const auto* bytes = reinterpret_cast<const std::uint8_t*>(column.texts[0].data());
+            Table nested = ReadTable(bytes, column.texts[0].size());
+            if (AddMissingColumns(nested, cueSheet ? qivKestoExKcb_TableColumns(t) : qivKestoExKcf_TableColumns(t),
+                                  version))
+                column.texts[0] = AsBlob(nested.Write());
+        }
+    }
+    Table header{"Header", std::move(columns), 1};
+    AddMissingColumns(header, cueSheet ? qivKestoExKcb_HeaderColumns() : qivKestoExKcf_HeaderColumns(), version);
+    return std::move(header.columns);
+}
+
 std::vector<std::uint8_t> WriteCueSheetHeader(std::vector<Column> columns)
 {
-    for (const char* name : {"CueTable", "WaveformTable", "SynthTable", "SeqCommandTable", "TrackTable",
-                             "SequenceTable", "StringValueTable", "TrackCommandTable", "SynthCommandTable",
-                             "TrackEventTable"}) {
-        const bool given = std::any_of(columns.begin(), columns.end(),
-                                       [name](const Column& column) { return column.name == name; });
-        if (!given)
-            columns.push_back(Column{name, QIVUTF_TYPE_DATA, false, {}, {std::string()}});
-    }
-    return WriteTable("Header", columns, 1);
+    return WriteTable("Header", CompleteHeader(std::move(columns), true), 1);
 }
 
 } // namespace QivTest

@@ -32,9 +32,13 @@ Table ReadTable(const std::uint8_t* bytes, std::size_t size);
 
 std::vector<std::uint8_t> WriteTable(const std::string& name, const std::vector<Column>& columns, std::uint32_t rows);
 
-// A cue sheet's one-row header as the writer makes it: the cells of nested
-// tables that every cue sheet of format 1.30 on carries are added, empty,
-// where the columns give none (the runtime refuses a cue sheet without them).
+// A one-row header of a cue sheet (or a configuration) as the build writes
+// it: every column that the header's "Version" always has, in the header
+// and in each nested table given, is added where the columns lack it,
+// holding what the readers take for a missing column (the runtime refuses a
+// file without them).
+std::vector<Column> CompleteHeader(std::vector<Column> columns, bool cueSheet);
+// The completed header of a cue sheet, written.
 std::vector<std::uint8_t> WriteCueSheetHeader(std::vector<Column> columns);
 
 // Overwrites a cell of a table nested in a data cell of a one-row header,

@@ -317,6 +317,10 @@ void qivKestoExPlayer_SetPan3dAngle(QivKestoExPlayerHn player, float angle);
 void qivKestoExPlayer_SetParameterFloat32(QivKestoExPlayerHn player, std::int32_t id, float value);
 void qivKestoExPlayer_SetTavenControlValue(QivKestoExPlayerHn player, std::uint32_t controlId, float value);
 void qivKestoExPlayer_SetKsrRackId(QivKestoExPlayerHn player, std::int32_t rackId);
+// `busIndex` is a bus number of the DSP bus setting attached to the player's
+// rack (the master 0; without a setting "BUS0" to "BUS7"), not a position in
+// the KCF's bus table such as qivKestoExKcf_GetDefaultBusIndex gives:
+// qivKestoExKsrRack_GetBusNumber turns a bus name into the number.
 void qivKestoExPlayer_SetBusSendLevel(QivKestoExPlayerHn player, std::int32_t busIndex, float level);
 void qivKestoExPlayer_SetStartTime(QivKestoExPlayerHn player, std::int64_t milliseconds);
 void qivKestoExPlayer_SetFirstBlockIndex(QivKestoExPlayerHn player, std::int32_t blockIndex);

@@ -7,6 +7,9 @@
 
 #include "build/schema/UtfTableSchema.h"
 #include "build/utf/QivUtfDefScript.h"
+#include "runtime/data/QivKestoExKcb.h"
+#include "runtime/data/QivKestoExKcf.h"
+#include "runtime/data/QivKestoExTableColumns.h"
 #include "tests/build/support/UtfWriteRead.h"
 
 using namespace Qivx::Zel2::TomToBinary;
@@ -149,4 +152,34 @@ TEST(UtfTableSchemaTest, ThreadsEvaluatingOneSchemaGetTheirOwnLists)
     older.join();
     newer.join();
     EXPECT_EQ(mismatches.load(), 0);
+}
+
+// The layouts of the tables the runtime reads come from its column lists:
+// for every format version, what the build writes into a binary (not for
+// preview) is what the runtime requires of a file of that version, column
+// for column, so that the writer and the reader's check cannot drift.
+TEST(UtfTableSchemaTest, EachRuntimeTableIsWrittenWithTheColumnsItsReaderRequires)
+{
+    std::vector<const QivKestoExTableColumns*> tables{&qivKestoExKcb_HeaderColumns(), &qivKestoExKcf_HeaderColumns()};
+    for (std::int32_t t = 0; t < QIVKESTOEX_KCB_TABLE_COUNT; ++t)
+        tables.push_back(&qivKestoExKcb_TableColumns(t));
+    for (std::int32_t t = 0; t < QIVKESTOEX_KCF_TABLE_COUNT; ++t)
+        tables.push_back(&qivKestoExKcf_TableColumns(t));
+    for (const QivKestoExTableColumns* table : tables) {
+        const UtfTableSchema schema(*table);
+        for (std::int16_t minor = 20; minor <= 46; ++minor) {
+            for (std::int16_t patch = 0; patch <= 3; ++patch) {
+                const BinaryVersion version{1, minor, patch, 0};
+                const std::uint32_t packed = BinaryVersionToDecimalDigits(version);
+                std::string required;
+                for (std::size_t c = 0; c < table->count; ++c)
+                    if (packed >= table->since && qivKestoEx_VersionHasColumn(table->columns[c], packed))
+                        required.append(" ").append(table->columns[c].name).append(":").append(
+                            std::to_string(table->columns[c].type));
+                const std::string written = Describe(schema.Evaluate(version, 0));
+                EXPECT_EQ(written, required.empty() ? std::string("none") : table->name + required)
+                    << table->name << " " << minor << "." << patch;
+            }
+        }
+    }
 }

@@ -41,6 +41,7 @@ struct ReadTree {
     }
     Selka2Object* root = nullptr;
     std::string errors;
+    std::vector<std::string> warnings;
 };
 
 std::string Frame(const std::string& content)
@@ -65,6 +66,7 @@ protected:
         testing::internal::CaptureStderr();
         tree.root = reader.Deserialize(path);
         tree.errors = testing::internal::GetCapturedStderr();
+        tree.warnings = reader.TakeWarnings();
         EXPECT_FALSE(manager_.IsUndoSuspended());
     }
     void Read(const std::string& content, ReadTree& tree)
@@ -440,10 +442,10 @@ TEST_F(Selka2XmlDeSerializerTest, NumbersOutOfRangeAreReportedWithTheirObjectAnd
         ASSERT_NE(object, nullptr);
         EXPECT_EQ(Selka2Converter::ToString(object, FieldOf(key)), Selka2Converter::ToString(&fresh, FieldOf(key)));
         EXPECT_EQ(object->GetText(), "kept");
-        EXPECT_NE(tree.errors.find("Deserialize::ReadXmlNode : A number is out of range. object:N" +
-                                   std::to_string(i) + " key:" + key + "\n"),
-                  std::string::npos)
-            << tree.errors;
+        // Said by the object's path, for the caller to report as a warning.
+        ASSERT_LT(i, tree.warnings.size());
+        EXPECT_EQ(tree.warnings[i], "The number of \"" + key + "\" of \"" + object->GetPath() +
+                                        "\" is out of range; it keeps its default value");
     }
 }
 

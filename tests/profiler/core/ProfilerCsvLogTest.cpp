@@ -1,7 +1,9 @@
 // The CSV export of Notify 5, read back by Python's csv module and pandas.
 #include "profiler/core/ProfilerCsvLog.h"
 #include "profiler/core/ProfilerImpl.h"
+#include "profiler/core/LogFolder.h"
 #include "tests/profiler/core/LogTestSupport.h"
+#include "tests/support/DamagedFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -174,6 +176,32 @@ TEST_F(ProfilerCsvLogTest, TheOutputFolderAndTheCurrentLogAreTheDefaultsAndNoLog
     EXPECT_FALSE(empty.Notify(5, {missing.data()}));
     EXPECT_FALSE(std::filesystem::exists(missing));
     EXPECT_EQ(empty.GetCore().GetMessages().size(), 2U);
+}
+
+} // namespace
+
+namespace {
+
+// A folder whose header is a FIFO (or any side file that cannot be read):
+// the export names the file, says it was skipped, and writes every record.
+TEST_F(ProfilerCsvLogTest, ADamagedSideFileIsSkippedAndTheExportSaysItIsComplete)
+{
+    const std::string header = folder_ + "/" + kHeaderFileName;
+    ASSERT_TRUE(QivTest::MakeDamaged(header, QivTest::DamageKind::Fifo, QivProfilerTest::ReadText(header)));
+    QivTest::RunWithinPatience(
+        [&] {
+            ProfilerImpl_v1_2 profiler;
+            Request request{folder_};
+            std::vector<void*> parameters = request.Parameters();
+            ASSERT_TRUE(profiler.Notify(5, parameters));
+            EXPECT_EQ(ReadCsv(folder_ + "/log.csv").rows, kSessionRows);
+            const std::vector<std::string> messages = profiler.GetCore().GetMessages();
+            ASSERT_GE(messages.size(), 2U);
+            EXPECT_NE(messages.front().find(kHeaderFileName), std::string::npos) << messages.front();
+            EXPECT_EQ(messages.back(), "CSV export: what the lines above name was skipped; " + folder_ +
+                                           "/log.csv is complete with every record the log's pages hold");
+        },
+        "the export of a log whose header is a FIFO");
 }
 
 } // namespace

@@ -80,7 +80,7 @@ TEST(CommandFactoryTest, BrokenRecordsEndTheWalkOrEmptyTheirObject)
         {"a few bytes of a length", Join({good, {0, 7}}), {1}, "cut off after 2 bytes of its 32-byte header"},
         {"zero bytes at the end", Join({good, {0, 0, 0}}), {1}, ""},
         {"padding beyond the area", Join({RecordBuilder(2060).LogId(9).PaddingCount(200).Bytes(), Good(2060, 2)}),
-         {~std::uint64_t(0), 2}, ""},
+         {~std::uint64_t(0), 2}, "(48 bytes) gives 200 bytes of padding, more than its items take"},
         {"a text past the area", Join({RecordBuilder(2060).LogId(5).TextBytes(kCueName, 900, "abc").Bytes(), good}),
          {5, 1}, ""},
         {"an array past the area", Join({RecordBuilder(2422).LogId(6).Raw({kBusMatrix >> 8, kBusMatrix & 0xFF, 0x40, 0}).Bytes(), good}), {6, 1},

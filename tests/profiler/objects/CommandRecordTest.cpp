@@ -215,3 +215,28 @@ TEST(CommandRecordTest, TheDecrypterKeyIsKeptOnlyAsWhetherOneWasGiven)
         EXPECT_EQ(ParseParameters(bytes.data(), bytes.size())[0].integer, kept);
     }
 }
+
+namespace {
+
+std::vector<std::string>& ReportedLines()
+{
+    static std::vector<std::string> lines;
+    return lines;
+}
+
+// A padding count beyond the items (a damaged log's 65535) leaves none to
+// read, and says so instead of dropping them silently.
+TEST(CommandRecordTest, APaddingBeyondTheItemsIsReported)
+{
+    ReportedLines().clear();
+    SetRecordReport([](const char* line) { ReportedLines().push_back(line); });
+    const std::vector<std::uint8_t> bytes = RecordBuilder(2054).LogId(1).PaddingCount(65535).Padding(0).Bytes();
+    EXPECT_TRUE(ParseParameters(bytes.data(), bytes.size()).empty());
+    const std::vector<std::uint8_t> sound = RecordBuilder(2054).LogId(1).Bytes();
+    EXPECT_EQ(ParseParameters(sound.data(), sound.size()).size(), 1U);
+    SetRecordReport(nullptr);
+    ASSERT_EQ(ReportedLines().size(), 1U);
+    EXPECT_NE(ReportedLines()[0].find("65535 bytes of padding"), std::string::npos) << ReportedLines()[0];
+}
+
+} // namespace

@@ -307,12 +307,11 @@ TEST_F(QivKestoExKcbTest, LookupsReportTheirIds)
     EXPECT_EQ(qivKestoExKcb_HasCueName(nullptr, "Title"), 1);
     EXPECT_EQ(qivKestoExKcb_HasCueId(kcb, 9), 0);
 
-    // A cue sheet that has cues but lost its cue names says so.
-    Bytes nameless = ReadFixture("HeroLines-newest.kcb");
-    const std::string column = "CueNameTable";
-    auto at = std::search(nameless.begin(), nameless.end(), column.begin(), column.end());
-    ASSERT_NE(at, nameless.end());
-    (*at) = 'X';
+    // A cue sheet that has cues but no cue names says so.
+    const Bytes named = ReadFixture("HeroLines-newest.kcb");
+    QivTest::Table header = QivTest::ReadTable(named.data(), named.size());
+    header["CueNameTable"].texts[0].clear();
+    Bytes nameless = header.Write();
     QivKestoExKcbHn hero = Load(nameless);
     ASSERT_NE(hero, nullptr);
     ErrorCapture errors;

@@ -343,8 +343,10 @@ Bytes MakeKcfWithKavunRows(std::uint32_t rows)
     using QivTest::Column;
     const Bytes kavun = QivTest::WriteTable("Kavun", {Column{"Src", QIVUTF_TYPE_U16, true, {0xFFFF}, {}}}, rows);
     return QivTest::WriteTable("Header",
-                               {Column{"Version", QIVUTF_TYPE_U32, false, {0x01330000}, {}},
-                                Column{"KavunTable", QIVUTF_TYPE_DATA, false, {}, {QivTest::AsBlob(kavun)}}},
+                               QivTest::CompleteHeader(
+                                   {Column{"Version", QIVUTF_TYPE_U32, false, {0x01330000}, {}},
+                                    Column{"KavunTable", QIVUTF_TYPE_DATA, false, {}, {QivTest::AsBlob(kavun)}}},
+                                   false),
                                1);
 }
 
@@ -402,9 +404,10 @@ TEST_F(QivKestoExKcfTest, MixerGraphsAreEvaluatedOnceForEachControlValue)
         1);
     Bytes bytes = QivTest::WriteTable(
         "Header",
-        {Column{"Version", QIVUTF_TYPE_U32, false, {0x01330000}, {}},
-         Column{"MixerTavenTable", QIVUTF_TYPE_DATA, false, {}, {QivTest::AsBlob(taven)}},
-         Column{"MixerTavenGraphTable", QIVUTF_TYPE_DATA, false, {}, {QivTest::AsBlob(graph)}}},
+        QivTest::CompleteHeader({Column{"Version", QIVUTF_TYPE_U32, false, {0x01330000}, {}},
+                                 Column{"MixerTavenTable", QIVUTF_TYPE_DATA, false, {}, {QivTest::AsBlob(taven)}},
+                                 Column{"MixerTavenGraphTable", QIVUTF_TYPE_DATA, false, {}, {QivTest::AsBlob(graph)}}},
+                                false),
         1);
     ASSERT_TRUE(Register(bytes));
     std::int32_t control = 0;

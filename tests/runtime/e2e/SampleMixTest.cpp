@@ -703,7 +703,9 @@ TEST_F(SampleMix, ACueSheetsBusThatTheKcfLacksIsHeardOnTheOutput)
         EXPECT_NEAR(LevelOfSound(heard, start), LevelOfSound(dry, start), 1.0);
         const std::vector<std::string> told = WithId(messages, "W2026122914");
         ASSERT_EQ(told.size(), 1u) << ::testing::PrintToString(messages);
-        EXPECT_NE(told[0].find("Bus \"EQ\" of cue sheet \"BGM\""), std::string::npos) << told[0];
+        EXPECT_NE(told[0].find("Bus \"EQ\" is not in the sound configuration: sounds of cue sheet \"BGM\""),
+                  std::string::npos)
+            << told[0];
     }
 }
 
@@ -756,8 +758,13 @@ TEST_F(SampleMix, APlayersSendByIndexReachesTheBusOfThatIndexInTheSetting)
             const std::vector<std::string> told = WithId(messages, "W2026122914");
             if (c.index == 0)
                 EXPECT_TRUE(told.empty()) << ::testing::PrintToString(messages);
-            else
-                EXPECT_EQ(told.size(), 1u) << ::testing::PrintToString(messages);
+            else {
+                ASSERT_EQ(told.size(), 1u) << ::testing::PrintToString(messages);
+                // The player's own send: the bus is not called the cue
+                // sheet's, the sound is.
+                EXPECT_EQ(told[0].find("\" of cue sheet"), std::string::npos) << told[0];
+                EXPECT_NE(told[0].find("sounds of cue sheet \""), std::string::npos) << told[0];
+            }
             continue;
         }
         std::string through = "MasterOut";

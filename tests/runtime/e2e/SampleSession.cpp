@@ -11,11 +11,16 @@
 namespace QivTest {
 
 SampleSession::SampleSession(const SampleProjectBuild& build, std::int32_t voices,
-                             Qivx::Platform::AudioOutputDevice* device)
+                             Qivx::Platform::AudioOutputDevice* device,
+                             const std::map<std::string, std::vector<std::uint8_t>>& replaced)
 {
+    auto read = [&](const std::string& name) {
+        const auto found = replaced.find(name);
+        return found != replaced.end() ? found->second : build.Read(name);
+    };
     if (device != nullptr)
         qivKestoDeviceOutput_SetDevice(device);
-    kcf_ = build.Read("SampleGame.kcf");
+    kcf_ = read("SampleGame.kcf");
     QivKestoExConfig_WASAPI config = OfflineHarness::PlatformConfig();
     QivKestoExKcfLocation location{QIVKESTOEX_KCF_LOCATION_MEMORY, nullptr, kcf_.data(), nullptr, 0,
                                    static_cast<std::int64_t>(kcf_.size())};
@@ -34,7 +39,7 @@ SampleSession::SampleSession(const SampleProjectBuild& build, std::int32_t voice
         if (entry.path().extension() != ".kcb")
             continue;
         Sheet& sheet = sheets_[entry.path().stem().string()];
-        sheet.bytes = build.Read(entry.path().filename().string());
+        sheet.bytes = read(entry.path().filename().string());
         const auto size = static_cast<std::int64_t>(sheet.bytes.size());
         const std::int32_t workSize = qivKestoExKcb_CalculateWorkSize(sheet.bytes.data(), size);
         sheet.work.resize(static_cast<std::size_t>(std::max(workSize, 0)));

@@ -19,8 +19,11 @@ class SampleSession {
 public:
     // `device`, when given, is what the platform output plays into instead
     // of the offline device (whose frames then stay empty).
+    // `replaced` holds built files (by name, as "BGM.kcb") whose bytes the
+    // session takes instead of the build's.
     explicit SampleSession(const SampleProjectBuild& build, std::int32_t voices = 8,
-                           Qivx::Platform::AudioOutputDevice* device = nullptr);
+                           Qivx::Platform::AudioOutputDevice* device = nullptr,
+                           const std::map<std::string, std::vector<std::uint8_t>>& replaced = {});
     ~SampleSession();
     SampleSession(const SampleSession&) = delete;
     SampleSession& operator=(const SampleSession&) = delete;

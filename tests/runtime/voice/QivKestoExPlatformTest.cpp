@@ -28,6 +28,7 @@
 #include "runtime/voice/platform/QivKestoExPlatform.h"
 #include "runtime/voice/QivKestoExVoicePool.h"
 #include "tests/runtime/OfflineHarness.h"
+#include "tests/runtime/UtfTestTables.h"
 #include "tests/runtime/SampleKcf.h"
 #include "tests/runtime/playback/PcmCueSheet.h"
 #include "tests/support/Patience.h"
@@ -420,49 +421,14 @@ TEST(QivKestoExPlatformTest, FileSystemOfTheApplicationIsKeptAndItsSettingsIgnor
     EXPECT_EQ(harness.BlocksHeld(), 0);
 }
 
-// The sample KCF with its header's u8 column "LinkedCueCategoryLimitFlag"
-// renamed "BinauralizerType" (the name fits in place) and set to `type`,
-// as a KCF that names its binauralizer carries it.
+// The sample KCF with a header column "BinauralizerType" set to `type`, as
+// a KCF that names its binauralizer carries it.
 std::vector<std::uint8_t> KcfNamingBinauralizer(std::uint8_t type)
 {
-    std::vector<std::uint8_t> kcf = QivTest::ReadSampleKcf();
-    auto be = [&](std::size_t at, int bytes) {
-        std::size_t v = 0;
-        for (int i = 0; i < bytes; ++i)
-            v = v << 8 | kcf.at(at + std::size_t(i));
-        return v;
-    };
-    const std::size_t rows = 8 + be(10, 2);
-    const std::size_t strings = 8 + be(12, 4);
-    const std::size_t columns = be(24, 2);
-    static const int kSizes[] = {1, 1, 2, 2, 4, 4, 8, 8, 4, 8, 4, 8, 16};
-    std::size_t at = 32;
-    std::size_t rowOffset = 0;
-    for (std::size_t c = 0; c < columns; ++c) {
-        const std::uint8_t flags = kcf.at(at++);
-        const int size = kSizes[flags & 0x0F];
-        std::string name;
-        if ((flags & 0x10) != 0) {
-            name = reinterpret_cast<const char*>(&kcf.at(strings + be(at, 4)));
-            if (name == "LinkedCueCategoryLimitFlag") {
-                EXPECT_EQ(flags & 0x0F, 0);
-                const char renamed[] = "BinauralizerType";
-                std::copy(renamed, renamed + sizeof renamed, &kcf.at(strings + be(at, 4)));
-            }
-            at += 4;
-        }
-        const bool wanted = name == "LinkedCueCategoryLimitFlag";
-        if ((flags & 0x20) != 0) {
-            if (wanted)
-                kcf.at(at) = type;
-            at += std::size_t(size);
-        } else if ((flags & 0x40) != 0) {
-            if (wanted)
-                kcf.at(rows + rowOffset) = type;
-            rowOffset += std::size_t(size);
-        }
-    }
-    return kcf;
+    const std::vector<std::uint8_t> sample = QivTest::ReadSampleKcf();
+    QivTest::Table header = QivTest::ReadTable(sample.data(), sample.size());
+    header.columns.push_back(QivTest::Column{"BinauralizerType", QIVUTF_TYPE_U8, false, {type}, {}});
+    return header.Write();
 }
 
 struct BinauralCase {

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "runtime/utf/QivUtf.h"
+
+// The columns of every table of the cue-sheet (KCB) and configuration (KCF)
+// binaries the runtime reads, in the order they are written, each with the
+// format versions that have it. The build writes its tables from these lists
+// and the readers check a file against them, so the two cannot drift: a file
+// of a version that always has a column, and lacks it, was damaged.
+//
+// Versions are the files' own packed form, two decimal digits per byte
+// (1.42.1.0 is 0x01420100), which orders as the versions do.
+struct QivKestoExColumn {
+    const char* name;
+    std::uint8_t type; // QIVUTF_TYPE_*
+    // The first version that has the column; 0 for every version.
+    std::uint32_t since = 0;
+    // The first version that no longer has it; 0 for none.
+    std::uint32_t before = 0;
+    // Written into preview binaries only; a file may lack it.
+    bool previewOnly = false;
+    // What the readers take for the column's cells in a file without it.
+    double absent = 0.0;
+};
+
+struct QivKestoExTableColumns {
+    // The name the table is written with.
+    const char* name;
+    // The first version that has the table at all; 0 for every version.
+    std::uint32_t since;
+    const QivKestoExColumn* columns;
+    std::size_t count;
+};
+
+// True when every file of `version` has the column (a preview-only column
+// never counts).
+bool qivKestoEx_VersionHasColumn(const QivKestoExColumn& column, std::uint32_t version);
+
+// The first column of `columns` that every file of `version` has and
+// `table` lacks; null when none is missing or there is no table.
+const QivKestoExColumn* qivKestoEx_FindMissingColumn(const QivKestoExTableColumns& columns, QivUtfHn table,
+                                                    std::uint32_t version);
+
+// The header of a cue sheet and its nested tables (QIVKESTOEX_KCB_TABLE_*).
+const QivKestoExTableColumns& qivKestoExKcb_HeaderColumns();
+const QivKestoExTableColumns& qivKestoExKcb_TableColumns(std::int32_t table);
+// The header column that holds the nested table; null for no table.
+const char* qivKestoExKcb_TableCell(std::int32_t table);
+
+// The header of a configuration and its nested tables (QIVKESTOEX_KCF_TABLE_*).
+const QivKestoExTableColumns& qivKestoExKcf_HeaderColumns();
+const QivKestoExTableColumns& qivKestoExKcf_TableColumns(std::int32_t table);
+const char* qivKestoExKcf_TableCell(std::int32_t table);

@@ -15,15 +15,22 @@
 
 namespace QivEncoders::Zel {
 
-namespace {
-
-constexpr float kHistoryOffset = 32769.0f / 17179869184.0f; // 32769 / 2^34
-constexpr int kCutoffCandidates[] = {0, 150, 400, 1000, 2500};
-
+// The predictor and the decoder state that a frame coder keeps between
+// blocks.
 struct Filter {
     float A1 = 0.0f;
     float A2 = 0.0f;
 };
+
+struct ChannelState {
+    float S1 = 0.0f;
+    float S2 = 0.0f;
+};
+
+namespace {
+
+constexpr float kHistoryOffset = 32769.0f / 17179869184.0f; // 32769 / 2^34
+constexpr int kCutoffCandidates[] = {0, 150, 400, 1000, 2500};
 
 Filter MakeFilter(int cutoff, int rate)
 {
@@ -35,11 +42,6 @@ Filter MakeFilter(int cutoff, int rate)
     auto c2 = static_cast<std::int16_t>(static_cast<int>(-z * z * 4096.0));
     return {c1 / 4096.0f, c2 / 4096.0f};
 }
-
-struct ChannelState {
-    float S1 = 0.0f;
-    float S2 = 0.0f;
-};
 
 // The scales a frame tries: the peak's estimate at 2^(k/4) for k from -10
 // to 6, in that order.

@@ -116,7 +116,7 @@ def parse_xml(text):
 
 def parse_project(text):
     """project_load_bench: per size "N cues in ...", then "whole load ...
-    1.30x the reader (goal <= 1.5), heap 0.82x (goal <= 3)" and
+    1.30x the reader (goal <= 1.3), heap 0.82x (goal <= 3)" and
     "load+import+save ... 2.10x the reader on the saved files (0.2 s; goal
     <= 4)"."""
     figures = {}
@@ -139,31 +139,30 @@ def parse_project(text):
 
 
 def parse_startup(text):
-    """startup_bench: "QivKestoForgeC -h : median 26.1 ms, ...", "trivial Qt
-    program: median 4.3 ms, ..." and "...; goal: median under 30 ms". The
-    ratio is taken from the medians, which it prints to more places."""
+    """startup_bench: "QivKestoForgeC -h : median 26.1 ms, ...", "ratio 3.02
+    x the floor; goal: median under 30 ms and at most 3.0 x the floor". The
+    ratio is the program's own: the medians it prints are rounded, and a
+    ratio of rounded medians can fall on the other side of the bound."""
     own = search(r'^QivKestoForgeC -h\s*: median\s+([\d.]+) ms', text, "the program's median")
-    floor = search(r'^trivial Qt program\s*: median\s+([\d.]+) ms', text, "the trivial program's median")
+    ratio = search(r'^ratio ([\d.]+) x the floor', text, 'the ratio')
     goal = search(r'median under ([\d.]+) ms', text, 'the goal')
     bound = re.search(r'at most ([\d.]+) x the floor', text)
-    ratio = float(own.group(1)) / float(floor.group(1))
     return {'startup.median': record(own.group(1), '<', goal.group(1)),
-            'startup.ratio': record(ratio, '<=', bound.group(1)) if bound else record(ratio)}
+            'startup.ratio': record(ratio.group(1), '<=', bound.group(1)) if bound else record(ratio.group(1))}
 
 
 def parse_server(text):
     """server_bench: "get_value, 1 client : N replies/s", "get_value, 8
-    clients: N replies/s (goal 50000)" and "... in turn, 8 clients: N
-    replies/s"."""
+    clients: N replies/s", "... in turn, 8 clients: N replies/s" and
+    "get_value against the floor: 1 client R, 8 clients R (goal >= 0.8)"."""
     one = search(r'^get_value, 1 client\s*:\s*([\d.]+) replies/s', text, '1 client')
-    eight = search(r'^get_value, 8 clients:\s*([\d.]+) replies/s.*\(goal ([\d.]+)\)', text, '8 clients')
+    eight = search(r'^get_value, 8 clients:\s*([\d.]+) replies/s', text, '8 clients')
     mixed = search(r'in turn, 8 clients:\s*([\d.]+) replies/s', text, 'the mixed requests')
-    floor = re.search(r'^get_value against the floor: 1 client ([\d.]+), 8 clients ([\d.]+)', text, re.M)
-    figures = {}
-    if floor:
-        figures['server.floor.8'] = record(floor.group(2))
-    return figures | {'server.get_value.1': record(one.group(1)),
-            'server.get_value.8': record(eight.group(1), '>=', eight.group(2)),
+    floor = search(r'^get_value against the floor: 1 client ([\d.]+), 8 clients ([\d.]+) \(goal >= ([\d.]+)\)', text,
+                   'the share of the floor')
+    return {'server.floor.8': record(floor.group(2), '>=', floor.group(3)),
+            'server.get_value.1': record(one.group(1)),
+            'server.get_value.8': record(eight.group(1)),
             'server.mixed.8': record(mixed.group(1))}
 
 
@@ -249,6 +248,7 @@ PROGRAMS = [
     Program('wavebank', 'bench/encode/encode_bench', 6, lambda cores: [str(4 * cores)],
             lambda cores: [str(cores)]),
     Program('rebuild', 'bench/orchestration/rebuild_bench', 3, ['300', '6'], ['30', '2']),
+    Program('scale', 'bench/scale/scale_bench', 1, [], ['1000', '8000', '--no-hour'], timeout=1800),
     Program('server', 'bench/server/server_bench', 4, ['5'], ['1'], parse_server, timeout=900),
     Program('startup', 'bench/startup/startup_bench', 1, [], ['5'], parse_startup, timeout=900),
     Program('voices', 'bench/render/render_bench', 1, ['5', 'voices'], ['1', 'voices'], parse_render),
@@ -304,7 +304,7 @@ ROWS = [
     Row('xml2', 'saving against the durable plain write, either mix, 2 cores', r'xml\.disk\..*'),
     Row('xml2', 'the plain write\'s throughput in MB/s, the fastest of the sizes', r'xml\.floor\..*', unit=''),
     Row('project', 'whole project load (`-workunitall -nobuild`) against the object-tree reader alone on its files; '
-        'the largest ratio of 5,000, 30,000 and 100,000 cues', r'project\.load\..*', expect=('<=', 1.5)),
+        'the largest ratio of 5,000, 30,000 and 100,000 cues', r'project\.load\..*', expect=('<=', 1.3)),
     Row('project', 'heap of the whole load at its height against the reader\'s', r'project\.heap\..*'),
     Row('project', 'load, cue-sheet CSV import of as many cues and save, against the reader on the saved files',
         r'project\.import\..*'),
@@ -319,13 +319,21 @@ ROWS = [
         'serial one, {cores} cores', r'encode\.parallel', expect=lambda cores: ('>=', 0.8 * min(cores, 32))),
     Row('rebuild', 'build with nothing changed against the full build after `-clean`, 300 materials in 6 cue '
         'sheets', r'rebuild\.unchanged', unit='%', expect=('<', 3.0)),
+    Row('scale', 'one cue sheet of 65,534 cues against one of 1,000 (import and save, load, save, main job\'s build, '
+        'the script server\'s "find_objects" and "get_value" over every cue): time per cue, the step nearest its '
+        'bound', r'scale\.time\..*', expect=('<=', 2.0)),
+    Row('scale', 'same, peak memory per cue beyond the sample\'s', r'scale\.memory\..*', expect=('<=', 2.0)),
+    Row('scale', 'build of the 65,534-cue sheet, 1 core', r'scale\.build\.seconds', unit='s', expect=('<', 60.0)),
+    Row('scale', 'ZEL encode of one hour of 48 kHz stereo by the encoder program: peak memory against the file\'s '
+        'size', r'scale\.hour\.memory', unit='', optional=True, expect=('<=', 1.0)),
+    Row('scale', 'same, times real time', r'scale\.hour\.speed', optional=True),
     Row('server', 'script server: "get_value" replies a second, 8 clients each waiting for its reply (the program '
-        'on the first core, the clients on the others)', r'server\.get_value\.8', unit='', expect=('>=', 50000.0)),
+        'on the first core, the clients on the others), as a share of a plain one-thread server\'s on the same core, '
+        'measured in turns with it', r'server\.floor\.8', unit='', expect=('>=', 0.8)),
+    Row('server', 'same, replies a second', r'server\.get_value\.8', unit=''),
     Row('server', 'same, 1 client', r'server\.get_value\.1', unit=''),
     Row('server', 'same, 8 clients sending "ping", "get_tool_version" and "get_value" in turn', r'server\.mixed\.8',
         unit=''),
-    Row('server', 'same, 8 clients, replies a second as a share of a plain one-thread server\'s on the same core, '
-        'measured in turns with it', r'server\.floor\.8', unit=''),
     Row('startup', 'start-up and exit of `QivKestoForgeC -h` started from a plain process, median of 41 runs',
         r'startup\.median', unit='ms', expect=('<', 30.0)),
     Row('startup', 'same, against a trivial Qt Core program started in turn with it (medians)', r'startup\.ratio',

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench/BenchResult.h"
+#include "bench/WaveHeader.h"
 
 // Generates a project from the sample with a work unit of its own that holds
 // N two-second materials, encoded with ZEL as the sample's music is, played
@@ -48,20 +49,7 @@ void WriteMaterial(const fs::path& path, int index)
         samples[i] = static_cast<std::int16_t>(12000.0 * std::sin(6.283185307179586 * frequency * i / kRate));
     const std::uint32_t dataSize = kFrames * 2;
     std::ofstream out(path, std::ios::binary);
-    const auto put32 = [&out](std::uint32_t value) { out.write(reinterpret_cast<const char*>(&value), 4); };
-    const auto put16 = [&out](std::uint16_t value) { out.write(reinterpret_cast<const char*>(&value), 2); };
-    out.write("RIFF", 4);
-    put32(36 + dataSize);
-    out.write("WAVEfmt ", 8);
-    put32(16);
-    put16(1);
-    put16(1);
-    put32(kRate);
-    put32(kRate * 2);
-    put16(2);
-    put16(16);
-    out.write("data", 4);
-    put32(dataSize);
+    QivBench::WriteWaveHeader(out, 1, kRate, kFrames);
     out.write(reinterpret_cast<const char*>(samples.data()), dataSize);
 }
 

@@ -66,6 +66,11 @@ constexpr int kWorkUnits = 5;
 constexpr int kCuesPerSheet = 100;
 constexpr int kCuesPerMaterial = 4;
 constexpr const char* kProjectFile = "SampleGame.ksfgproject";
+// The whole load and its heap against the reader's, the load with the
+// import and the save against the reader on the saved files.
+constexpr double kLoadGoal = 1.3;
+constexpr double kHeapGoal = 3.0;
+constexpr double kImportGoal = 4.0;
 
 // Built by appending: GCC 12 misreads a literal added to a temporary.
 std::string Numbered(const char* head, int index, const char* tail = "")
@@ -360,14 +365,18 @@ bool RunSize(const fs::path& work, int cues, int runs)
     std::printf("%d cues in %d work units (%zu files, %.1f MB)\n", cues, kWorkUnits, files.size(), bytes / 1e6);
     std::printf("  reader alone         %8.3f s  %7.2f us/cue  heap %7.1f MB\n", read.seconds, 1e6 * read.seconds / cues,
                 read.heap / 1e6);
-    std::printf("  whole load           %8.3f s  %7.2f us/cue  heap %7.1f MB  %.2fx the reader (goal <= 1.5), heap "
-                "%.2fx (goal <= 3)\n",
-                load.seconds, 1e6 * load.seconds / cues, load.heap / 1e6, loadRatio, heapRatio);
+    const bool loadMet = loadRatio <= kLoadGoal && heapRatio <= kHeapGoal;
+    const bool importMet = importRatio <= kImportGoal;
+    std::printf("  whole load           %8.3f s  %7.2f us/cue  heap %7.1f MB  %.2fx the reader (goal <= %.1f), heap "
+                "%.2fx (goal <= %.0f)%s\n",
+                load.seconds, 1e6 * load.seconds / cues, load.heap / 1e6, loadRatio, kLoadGoal, heapRatio, kHeapGoal,
+                loadMet ? "" : "  MISSED");
     std::printf("  load+import+save     %8.3f s  %7.2f us/cue                 %.2fx the reader on the saved files "
-                "(%.3f s; goal <= 4)\n",
-                importSeconds, 1e6 * importSeconds / (2.0 * cues), importRatio, readSaved.seconds);
+                "(%.3f s; goal <= %.0f)%s\n",
+                importSeconds, 1e6 * importSeconds / (2.0 * cues), importRatio, readSaved.seconds, kImportGoal,
+                importMet ? "" : "  MISSED");
     std::fflush(stdout);
-    return loadRatio <= 1.5 && importRatio <= 4.0 && heapRatio <= 3.0;
+    return loadMet && importMet;
 }
 
 // Every object below the root in tree order with its type and each field

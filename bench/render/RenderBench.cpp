@@ -65,6 +65,7 @@
 #include <iterator>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -755,9 +756,12 @@ int main(int argc, char** argv)
     const int oneSize = argc > 3 ? std::max(1, std::atoi(argv[3])) : 0;
     qivKesto_SetUserMallocFunction([](void*, std::uint32_t size) { return std::malloc(size); }, nullptr);
     qivKesto_SetUserFreeFunction([](void*, void* block) { std::free(block); }, nullptr);
-    // What the library reports explains a case that cannot be started.
+    // What the library reports explains a case that cannot be started; a
+    // notice that every start of the library repeats is told once.
     qivErr_SetCallback([](const char* message, std::int64_t, std::int64_t, const void*) {
-        std::fprintf(stderr, "render_bench: %s\n", message);
+        static std::set<std::string> told;
+        if (told.insert(message).second)
+            std::fprintf(stderr, "render_bench: %s\n", message);
     });
     const std::vector<std::int16_t> sine = SineSamples(8);
     const std::vector<std::uint8_t> wave = MakeWave(sine);

@@ -4,8 +4,8 @@
 // "ping", "get_tool_version" and that "get_value" in turn. The program runs
 // on the server processors, the clients on the client processors; by
 // default the first processor the benchmark may use serves and the others
-// are the clients'. Exits with 2 when eight clients get fewer than 50,000
-// "get_value" replies a second.
+// are the clients'. Exits with 2 when eight clients get fewer than 0.8 of
+// the "get_value" replies a second that the floor gives them.
 //
 // The floor is what the machine allows at that moment: the same clients
 // against a plain server of one thread on the same processors, which
@@ -34,7 +34,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/KfScriptServerFrame.h"
+#include "bench/server/ScriptClient.h"
 #include "platform/socket/TcpSocket.h"
 #include "platform/thread/Processors.h"
 
@@ -43,7 +43,14 @@ namespace Platform = Qivx::Platform;
 
 namespace {
 
-constexpr double kGoal = 50000.0;
+using QivBench::Client;
+using QivBench::Frame;
+using QivBench::HasWholeFrame;
+
+// Eight clients' "get_value" replies a second as a share of what the plain
+// server answers them on the same processors: the machine's speed falls on
+// both.
+constexpr double kFloorShareGoal = 0.8;
 // A reply that takes longer than this means the server is stuck.
 constexpr auto kReplyLimit = std::chrono::seconds(30);
 
@@ -57,63 +64,6 @@ bool CopyFolder(const QString& from, const QString& to)
     }
     return true;
 }
-
-std::string Frame(const std::string& body)
-{
-    const auto header = MakeFrameHeader(static_cast<std::uint32_t>(body.size()));
-    return std::string(header.data(), header.size()) + body;
-}
-
-// Whether `bytes` begin with a whole frame; its size in `size`.
-bool HasWholeFrame(const std::string& bytes, std::size_t& size)
-{
-    ScriptServerFrameState state;
-    if (bytes.size() < kScriptServerHeaderSize || !qivPkxServer_ParseHeader(bytes.data(), bytes.size(), state))
-        return false;
-    size = kScriptServerHeaderSize + static_cast<std::size_t>(state.expected);
-    return bytes.size() >= size;
-}
-
-// One connection that sends a frame and blocks until the whole reply is in.
-class Client {
-public:
-    explicit Client(std::uint16_t port) : socket_(Platform::ConnectSocketWithin("127.0.0.1", port, 30000))
-    {
-        if (socket_ != Platform::kNoSocket)
-            Platform::SetSocketNoDelay(socket_);
-        buffer_.resize(64 * 1024);
-    }
-    ~Client()
-    {
-        if (socket_ != Platform::kNoSocket)
-            Platform::CloseSocket(socket_);
-    }
-    Client(const Client&) = delete;
-    Client& operator=(const Client&) = delete;
-
-    bool IsConnected() const { return socket_ != Platform::kNoSocket; }
-    // The reply's body; false when the connection failed first.
-    bool Ask(const std::string& frame, std::string& body)
-    {
-        if (!Platform::SendAllToSocket(socket_, frame.data(), frame.size()))
-            return false;
-        received_.clear();
-        std::size_t size = 0;
-        while (!HasWholeFrame(received_, size)) {
-            const long got = Platform::ReceiveFromSocket(socket_, buffer_.data(), buffer_.size());
-            if (got <= 0)
-                return false;
-            received_.append(buffer_.data(), static_cast<std::size_t>(got));
-        }
-        body.assign(received_, kScriptServerHeaderSize, size - kScriptServerHeaderSize);
-        return true;
-    }
-
-private:
-    Platform::SocketHandle socket_;
-    std::vector<char> buffer_;
-    std::string received_;
-};
 
 // One request on a connection of its own; the reply's body, or "" when none came.
 std::string Ask(std::uint16_t port, const std::string& body)
@@ -404,18 +354,19 @@ int main(int argc, char** argv)
         std::tie(eight, floorEight) = MeasureInTurns(port, plain.GetPort(), 8, seconds, {getValue});
     }
     const double eightMixed = Measure(port, 8, seconds, mix);
-    const bool met = eight >= kGoal;
+    const double share = eight / floorEight;
+    const bool met = share >= kFloorShareGoal;
     std::printf("server on processors %s, clients on %s\n", Describe(serverCpus).c_str(),
                 Describe(clientCpus).c_str());
     std::printf("get_value, 1 client : %10.0f replies/s\n", one);
-    std::printf("get_value, 8 clients: %10.0f replies/s (goal %.0f)%s\n", eight, kGoal, met ? "" : "  MISSED");
+    std::printf("get_value, 8 clients: %10.0f replies/s\n", eight);
     std::printf("ping, get_tool_version and get_value in turn, 8 clients: %10.0f replies/s\n", eightMixed);
     std::printf("floor, a plain server on the same processors, 1 client : %10.0f replies/s\n", floorOne);
     std::printf("floor, a plain server on the same processors, 8 clients: %10.0f replies/s\n", floorEight);
-    std::printf("get_value against the floor: 1 client %.2f, 8 clients %.2f\n", one / floorOne, eight / floorEight);
-    std::printf("goal: 8 clients get at least %.0f get_value replies a second: %.0f (%.2f of the goal, %.2f of the "
-                "floor), %s\n",
-                kGoal, eight, eight / kGoal, eight / floorEight, met ? "met" : "missed");
+    std::printf("get_value against the floor: 1 client %.2f, 8 clients %.2f (goal >= %.2f)%s\n", one / floorOne, share,
+                kFloorShareGoal, met ? "" : "  MISSED");
+    std::printf("goal: 8 clients get at least %.2f of the floor's get_value replies a second: %.2f, %s\n",
+                kFloorShareGoal, share, met ? "met" : "missed");
 
     program.write("-serverexit\n");
     program.closeWriteChannel();

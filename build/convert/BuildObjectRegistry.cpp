@@ -1,8 +1,8 @@
 #include "build/convert/BuildObjectRegistry.h"
 
+#include <algorithm>
 #include <mutex>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "build/tom/KfTomConfig.h"
@@ -51,13 +51,12 @@ void Release(RootTable& table, const void* root)
         objects = std::move(entry->second);
         table.erase(entry);
     }
-    // An object listed more than once, adjacent or not, is freed once.
-    std::unordered_set<KfTomBase*> freed;
-    freed.reserve(objects.size());
+    // An object listed more than once, adjacent or not, is freed once. A
+    // sorted list finds the repeats without a set as large as the sheet.
+    std::sort(objects.begin(), objects.end());
+    objects.erase(std::unique(objects.begin(), objects.end()), objects.end());
     for (KfTomBase* object : objects) {
-        if (object != nullptr && freed.insert(object).second) {
-            delete object;
-        }
+        delete object;
     }
 }
 

@@ -81,9 +81,7 @@ KfTomBlockSequence* ConvertTomBlockSequence::Convert(KfOoCueSynth* object, KfOoC
     sequence->SetPlaybackRatio(static_cast<float>(object->GetPlaybackRatio()));
     sequence->SetType(GetSequenceType(object));
     KfMakeKcbBeatSyncInfo(*this).Convert(object);
-    std::vector<KfTomBlockSequence*> list = GetCueSheet()->GetBlockSequences();
-    list.push_back(sequence);
-    GetCueSheet()->SetBlockSequences(std::move(list));
+    GetCueSheet()->GetBlockSequences().push_back(sequence);
 
     KfMakeTomCommand commandMaker(*this);
     for (KfTomCommand* command : commandMaker.ConvertTomObjectCommand(object, enclosing)) {

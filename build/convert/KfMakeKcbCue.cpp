@@ -102,17 +102,15 @@ bool KfMakeKcbTomCue::ConvertCues(std::vector<KfCore::KfOoCueSynthCue*> cues)
         if (!Succeeded()) {
             return false;
         }
-        KfTomCue::List list = GetCueSheet()->GetCues();
+        // Appended in place: a copy of the sheet's list per cue is quadratic.
+        KfTomCue::List& list = GetCueSheet()->GetCues();
         list.push_back(tomCue);
         const std::size_t converted = list.size();
-        GetCueSheet()->SetCues(std::move(list));
         ReportDebug("Debug# \x81\x79TomGen - MakeTomCue\x81\x7A : [" + std::to_string(converted) + "/" +
                     std::to_string(cues.size()) + "]");
     }
-    KfTomCue::List list = GetCueSheet()->GetCues();
     const auto& extra = GetProperties()->ExtraCues;
-    list.insert(list.end(), extra.begin(), extra.end());
-    GetCueSheet()->SetCues(std::move(list));
+    GetCueSheet()->GetCues().insert(GetCueSheet()->GetCues().end(), extra.begin(), extra.end());
     return true;
 }
 
@@ -154,9 +152,7 @@ KfTomCue* KfMakeKcbTomCue::ConvertCue(const KfCore::KfOoCueSynthCue* cue, const 
     if (entry != nullptr) {
         entry->SetCueName(cueName);
         entry->SetCue(tomCue);
-        KfTomCueName::List names = GetCueSheet()->GetCueNames();
-        names.push_back(entry);
-        GetCueSheet()->SetCueNames(std::move(names));
+        GetCueSheet()->GetCueNames().push_back(entry);
     }
     byName[cueName] = tomCue;
     return tomCue;
@@ -188,13 +184,9 @@ KfTomObjectBase* KfMakeKcbTomCue::ConvertSubSynth(KfCore::KfOoCueSynthSubSynth* 
         name->SetCueName(idText);
         name->SetCue(tomCue);
         name->SetInternal(1);
-        KfTomCueName::List names = GetCueSheet()->GetCueNames();
-        names.push_back(name);
-        GetCueSheet()->SetCueNames(std::move(names));
+        GetCueSheet()->GetCueNames().push_back(name);
     }
-    KfTomCue::List cues = GetCueSheet()->GetCues();
-    cues.push_back(tomCue);
-    GetCueSheet()->SetCues(std::move(cues));
+    GetCueSheet()->GetCues().push_back(tomCue);
     return tomCue->GetTarget();
 }
 

@@ -337,7 +337,7 @@ std::vector<KfCore::KfOoTaven*> KfMakeKcbItemBase::CollectTavens(Selka::Selka2Ob
 }
 
 std::vector<KfCore::KfOoParamPallet*> KfMakeKcbItemBase::CollectParamPallets(Selka::Selka2Object* object,
-                                                                             bool withAncestors)
+                                                                             bool withAncestors) const
 {
     std::vector<Selka::Selka2Object*> chain;
     for (Selka::Selka2Object* member = object; member != nullptr; member = member->GetParent()) {
@@ -349,13 +349,28 @@ std::vector<KfCore::KfOoParamPallet*> KfMakeKcbItemBase::CollectParamPallets(Sel
             break;
         }
     }
-    std::vector<KfCore::KfOoParamPallet*> pallets;
-    for (auto member = chain.rbegin(); member != chain.rend(); ++member) {
-        for (Selka::Selka2Object* child = (*member)->GetFirstChild(); child; child = child->GetNextSibling()) {
+    const auto palletsAmong = [](const Selka::Selka2Object* member) {
+        std::vector<KfCore::KfOoParamPallet*> found;
+        for (Selka::Selka2Object* child = member->GetFirstChild(); child; child = child->GetNextSibling()) {
             if (auto* pallet = dynamic_cast<KfCore::KfOoParamPallet*>(child)) {
-                pallets.push_back(pallet);
+                found.push_back(pallet);
             }
         }
+        return found;
+    };
+    std::vector<KfCore::KfOoParamPallet*> pallets;
+    for (auto member = chain.rbegin(); member != chain.rend(); ++member) {
+        if (*member == object || !GetHashTables()) {
+            const std::vector<KfCore::KfOoParamPallet*> own = palletsAmong(*member);
+            pallets.insert(pallets.end(), own.begin(), own.end());
+            continue;
+        }
+        auto& known = GetHashTables()->PalletsOfAncestor;
+        auto at = known.find(*member);
+        if (at == known.end()) {
+            at = known.emplace(*member, palletsAmong(*member)).first;
+        }
+        pallets.insert(pallets.end(), at->second.begin(), at->second.end());
     }
     return pallets;
 }

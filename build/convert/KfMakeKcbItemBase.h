@@ -83,6 +83,8 @@ public:
         Cache<KfTomObjects::KfTomWaveform> WaveformByKey;
         // By the material's unique id.
         Cache<KfTomObjects::KfTomSoundGenerator> SoundGeneratorByKey;
+        // The pallets among an ancestor's children.
+        std::unordered_map<const Selka::Selka2Object*, std::vector<KfCore::KfOoParamPallet*>> PalletsOfAncestor;
     };
 
     using LanguageSettings = std::vector<KfCore::KfOoLanguageSetting*>;
@@ -164,8 +166,9 @@ public:
     // `linkOwner` designate and the list does not hold yet.
     static std::vector<KfCore::KfOoTaven*> CollectTavens(Selka::Selka2Object* object, Selka::Selka2Object* linkOwner);
     // The pallets of the object, or of it and its ancestors below the cue
-    // sheet, the farthest first.
-    static std::vector<KfCore::KfOoParamPallet*> CollectParamPallets(Selka::Selka2Object* object, bool withAncestors);
+    // sheet, the farthest first. An ancestor's are found once a conversion:
+    // every cue of a folder asks for the folder's, among all its cues.
+    std::vector<KfCore::KfOoParamPallet*> CollectParamPallets(Selka::Selka2Object* object, bool withAncestors) const;
     // Whether the object belongs in a build of the language: objects without
     // language names belong in every build.
     static bool IsForLanguage(const KfCore::KfOoCueSynth* object, const KfCore::KfOoLanguageSetting* languageSetting);

@@ -109,9 +109,7 @@ KfTomSequence* ConvertTomSimpleSequence::Convert(KfOoCueSynth* object, KfOoCueSy
     object->SetTomConverted(true);
     state.SynthCreated = true;
     KfMakeKcbBeatSyncInfo(*this).Convert(object);
-    std::vector<KfTomSequence*> sequences = GetCueSheet()->GetSequences();
-    sequences.push_back(sequence);
-    GetCueSheet()->SetSequences(std::move(sequences));
+    GetCueSheet()->GetSequences().push_back(sequence);
     sequence->SetTavenControlMap(ByteVector(kControlMapSize, 0));
 
     if (sequence->GetType() == kTrackTransitionType) {
@@ -204,9 +202,7 @@ KfTomSequence* KfMakeKcbTomCueSequence::ConvertTrackAsSequence(KfOoCueSynth* syn
             sequence->SetLength(tomTrack->GetLength());
         }
     }
-    std::vector<KfTomSequence*> sequences = GetCueSheet()->GetSequences();
-    sequences.push_back(sequence);
-    GetCueSheet()->SetSequences(std::move(sequences));
+    GetCueSheet()->GetSequences().push_back(sequence);
     return sequence;
 }
 

@@ -81,9 +81,7 @@ KfTomSynth* KfMakeKcbTomSynth::Convert(KfOoCueSynth* object, KfOoCueSynth* enclo
     cache[key] = synth;
     object->SetTomConverted(true);
     state.SynthCreated = true;
-    std::vector<KfTomSynth*> synths = GetCueSheet()->GetSynths();
-    synths.push_back(synth);
-    GetCueSheet()->SetSynths(std::move(synths));
+    GetCueSheet()->GetSynths().push_back(synth);
 
     KfMakeTomCommand commandMaker(*this);
     KfTomCommand::List own = commandMaker.ConvertTomObjectCommand(object, enclosing);
@@ -179,9 +177,7 @@ KfTomObjectBase* KfMakeKcbTomSynth::ConvertSoundGenerator(KfTomSynth& synth, KfO
     } else if ((generator = NewBuildObject<KfTomSoundGenerator>())) {
         generator->SetType(static_cast<std::int32_t>(material->GetWave()));
         generator->SetFrequency(material->GetFrequency());
-        std::vector<KfTomSoundGenerator*> list = GetCueSheet()->GetSoundGenerators();
-        list.push_back(generator);
-        GetCueSheet()->SetSoundGenerators(std::move(list));
+        GetCueSheet()->GetSoundGenerators().push_back(generator);
         cache[key] = generator;
     }
     if (generator != nullptr) {

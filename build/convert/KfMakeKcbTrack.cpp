@@ -227,7 +227,6 @@ std::int64_t KfMakeKcbTomTrack::ConvertMidiCueTracks(KfCore::KfOoCueSynth* seque
     const std::uint16_t division = reader.GetDivision();
 
     KfTomMIDITrack::List list = sequence.GetMidiTracks();
-    std::vector<KfTomMIDITrack*> sheetList = GetCueSheet()->GetMidiTracks();
     std::int64_t longest = 0;
     float switchSum = 0.0f;
     std::uint16_t number = 0;
@@ -256,14 +255,13 @@ std::int64_t KfMakeKcbTomTrack::ConvertMidiCueTracks(KfCore::KfOoCueSynth* seque
         tomTrack->SetChannelNo(static_cast<std::uint16_t>(track->GetMidiChannel()));
         if (!tomTrack->GetEvents().empty()) {
             list.push_back(tomTrack);
-            sheetList.push_back(tomTrack);
+            GetCueSheet()->GetMidiTracks().push_back(tomTrack);
             tomTrack->SetLength(KfMakeKcbTomEvent(*this).ComputeLength(*tomTrack));
             longest = LongerLength(longest, tomTrack->GetLength());
         }
         SetTrackSelectionValue(sequence.GetType(), track, sequenceObject, tomTrack, switchSum);
     }
     sequence.SetMidiTracks(std::move(list));
-    GetCueSheet()->SetMidiTracks(std::move(sheetList));
     if (switchSum > 1.0f) {
         Fail(BuildMessage::SwitchRangeOverOne, {sequenceObject->GetName()});
     }
@@ -305,7 +303,6 @@ std::int64_t KfMakeKcbTomTrack::ConvertInstrumentPluginTracks(KfCore::KfOoCueSyn
     }
     GetProperties()->SynthCreated = true;
     KfTomInstrumentTrack::List list = sequence.GetInstrumentTracks();
-    KfTomInstrumentTrack::List sheetList = GetCueSheet()->GetInstrumentTracks();
     std::int64_t longest = 0;
     // These tracks always carry the omit flag, so it is not consulted.
     for (KfCore::KfOoCueSynthInstrumentPluginTrack* track : tracks) {
@@ -314,7 +311,7 @@ std::int64_t KfMakeKcbTomTrack::ConvertInstrumentPluginTracks(KfCore::KfOoCueSyn
             continue;
         }
         list.push_back(tomTrack);
-        sheetList.push_back(tomTrack);
+        GetCueSheet()->GetInstrumentTracks().push_back(tomTrack);
         KfTomTaven::List tavens = tomTrack->GetLocalTavens();
         AppendTrackTavens(*this, *track, tavens);
         tomTrack->SetLocalTavens(std::move(tavens));
@@ -322,7 +319,6 @@ std::int64_t KfMakeKcbTomTrack::ConvertInstrumentPluginTracks(KfCore::KfOoCueSyn
         longest = LongerLength(longest, tomTrack->GetLength());
     }
     sequence.SetInstrumentTracks(std::move(list));
-    GetCueSheet()->SetInstrumentTracks(std::move(sheetList));
     return longest;
 }
 

@@ -413,9 +413,7 @@ KfTomWaveform* KfMakeKcbWaveform::ConvertRegion(KfCore::KfOoCueSynthWaveform* re
     }
     region->SetTomConverted(true);
     cache[key] = tom;
-    std::vector<KfTomWaveform*> waveforms = GetCueSheet()->GetWaveforms();
-    waveforms.push_back(tom);
-    GetCueSheet()->SetWaveforms(std::move(waveforms));
+    GetCueSheet()->GetWaveforms().push_back(tom);
     if (loops) {
         SetLoopPoints(*waveform, silence.intro, silence.outro, settings.CodecId, *tom);
     }
@@ -458,9 +456,7 @@ void KfMakeKcbWaveform::SetLoopPoints(const KfCore::KfOoWaveform& waveform, std:
     extension->SetLoopStart(loopStart);
     extension->SetLoopEnd(loopEnd);
     tom.SetExtensionData(extension);
-    std::vector<KfTomWaveformExtensionData*> extensions = GetCueSheet()->GetWaveformExtensions();
-    extensions.push_back(extension);
-    GetCueSheet()->SetWaveformExtensions(std::move(extensions));
+    GetCueSheet()->GetWaveformExtensions().push_back(extension);
 }
 
 KfTomWaveform* KfMakeKcbWaveform::ConvertProgramWaveform(KfCore::KfOoWaveform* waveform)
@@ -494,9 +490,7 @@ KfTomWaveform* KfMakeKcbWaveform::ConvertProgramWaveform(KfCore::KfOoWaveform* w
     tom->SetMaterialGuid(waveform->GetOoUniqId());
     waveform->SetTomConverted(true);
     cache[key] = tom;
-    std::vector<KfTomWaveform*> waveforms = GetCueSheet()->GetWaveforms();
-    waveforms.push_back(tom);
-    GetCueSheet()->SetWaveforms(std::move(waveforms));
+    GetCueSheet()->GetWaveforms().push_back(tom);
     return tom;
 }
 

@@ -387,10 +387,9 @@ void KfMakeTomTaven::KcbTaven::RegisterTaven(KfTomCueSheet& cueSheet, const KfOo
     std::size_t index = 0;
     if (taven.GetTavenReferenceType() == TavenReferenceType::Global) {
         tomTaven.SetName(taven.GetName());
-        KfTomTaven::List globals = cueSheet.GetGlobalTavens();
+        KfTomTaven::List& globals = cueSheet.GetGlobalTavens();
         index = globals.size();
         globals.push_back(&tomTaven);
-        cueSheet.SetGlobalTavens(std::move(globals));
         FindOrAddKcfReference(cueSheet, kConfigReferenceGlobalTaven, taven.GetName());
     } else {
         if (action != TavenActionType::AutoModulation && !controlName.empty()) {
@@ -412,10 +411,9 @@ void KfMakeTomTaven::KcbTaven::RegisterTaven(KfTomCueSheet& cueSheet, const KfOo
             }
             SetControlledBy(taven, tomTaven);
         }
-        KfTomTaven::List tavens = cueSheet.GetTavens();
+        KfTomTaven::List& tavens = cueSheet.GetTavens();
         index = tavens.size();
         tavens.push_back(&tomTaven);
-        cueSheet.SetTavens(std::move(tavens));
     }
     if (action == TavenActionType::AutoModulation) {
         tomTaven.SetAutoModulation(mOwner.MakeTomAutoModulation(taven));

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <map>
 #include <thread>
+#include <unordered_set>
 
 #include "build/encode/KfAudioFileUtility.h"
 #include "build/encode/KfEncodeServices.h"
@@ -226,8 +227,15 @@ bool KfMakeKwb::CheckRegionsAndRegister(const std::vector<KfOoCueSynthWaveform*>
     if (!ResultFlags[2] && !AnalyzeWaveform(waveforms)) {
         return false;
     }
-    // A waveform listed once per region registers all its pairs each time.
+    // Each waveform's pairs are registered once, at its first use: a
+    // waveform of k regions registered once per region would make k times k
+    // settings and shared entries, and the same settings in the end.
+    std::unordered_set<KfOoWaveform*> registered;
+    registered.reserve(waveforms.size());
     for (KfOoWaveform* waveform : waveforms) {
+        if (!registered.insert(waveform).second) {
+            continue;
+        }
         auto [first, last] = pairs.equal_range(waveform);
         for (auto it = first; it != last; ++it) {
             RegisterEncodeSetting(it->second, waveform);

@@ -17,7 +17,9 @@ using namespace Qivx::Zel2::QivKestoForge::KfMakeBinary;
 
 namespace {
 
-std::atomic<std::int32_t> gTimeLimitMs{30000};
+// -1: an encode waits for its encoder however long it takes; the user ends
+// a long build, and the encoder ends with it. Tests set a limit.
+std::atomic<std::int32_t> gTimeLimitMs{-1};
 
 // The arguments as one readable line for messages; paths quoted.
 std::string ArgumentText(const std::vector<std::string>& arguments)
@@ -49,7 +51,7 @@ int RunCodecTool(const std::string& tool, const std::vector<std::string>& argume
 } // namespace
 
 std::int32_t GetEncoderTimeLimitMs() { return gTimeLimitMs.load(); }
-void SetEncoderTimeLimitMs(std::int32_t milliseconds) { gTimeLimitMs.store(milliseconds > 0 ? milliseconds : 30000); }
+void SetEncoderTimeLimitMs(std::int32_t milliseconds) { gTimeLimitMs.store(milliseconds > 0 ? milliseconds : -1); }
 
 std::string JoinToolPath(const std::string& folder, const std::string& file)
 {

@@ -139,7 +139,8 @@ public:
                EncoderMessageCallback callback, void* context) override;
 };
 
-// Time limit of every outside encoder program, in milliseconds.
+// Time limit of every outside encoder program, in milliseconds; -1 (the
+// default, and what 0 or less sets) waits without a limit.
 std::int32_t GetEncoderTimeLimitMs();
 void SetEncoderTimeLimitMs(std::int32_t milliseconds);
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "build/tables/KcbRowHelpers.h"
 #include "build/tom/KfTomCueSheet.h"
 #include "build/tom/KfTomPlayables.h"
 
@@ -153,6 +154,10 @@ struct Encoder {
     template <class List>
     static int IdentityOrGuid(const List& list, const void* object, const Guid* guid)
     {
+        // Indexed while the cue sheet's tables are made: a command per cue
+        // names an item of a list as long as the sheet.
+        if (const std::uint16_t row = RowOf(list, object); row != kNoRow)
+            return row;
         for (std::size_t i = 0; i < list.size(); ++i) {
             if (list[i] == object)
                 return static_cast<int>(i);

@@ -93,6 +93,7 @@ Bytes ConvertKcb(const BinaryMessageCallbacks& callbacks, const BinaryVersion& k
 
 Bytes MakeKcbBinary(Converter& converter, KfTomCueSheet& cueSheet, const KfTomConfig& config)
 {
+    const RowIndexScope rowIndexes;
     const TargetLookup target = FindTarget(config.GetTargetType(), cueSheet.GetWaveforms());
     if (!target.found) {
         converter.ReportError("Unsupported Target.");

@@ -10,6 +10,29 @@ namespace Qivx::Zel2::TomToBinary::MakeBinaryTable {
 
 using namespace QivKestoForge::KfTomObjects;
 
+namespace {
+thread_local RowIndexScope* gRowIndexScope = nullptr;
+}
+
+RowIndexScope::RowIndexScope() : mOuter(gRowIndexScope) { gRowIndexScope = this; }
+
+RowIndexScope::~RowIndexScope() { gRowIndexScope = mOuter; }
+
+RowIndexScope::Index* RowIndexScope::IndexOf(const void* list, const void* entries, std::size_t size, bool& fresh)
+{
+    if (gRowIndexScope == nullptr)
+        return nullptr;
+    Indexed& indexed = gRowIndexScope->mIndexes[list];
+    // Another list in the same place, or one that changed size, is indexed again.
+    fresh = indexed.index.empty() || indexed.entries != entries || indexed.size != size;
+    if (fresh) {
+        indexed.index.clear();
+        indexed.entries = entries;
+        indexed.size = size;
+    }
+    return &indexed.index;
+}
+
 UnsupportedItemError::UnsupportedItemError() : std::runtime_error("このタイプのCueは未実装ですよ！") {}
 
 ItemReference FindItemReference(const KfTomCueSheet& cueSheet, const KfTomObjectBase* item, bool cueLevelKinds)

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "build/tables/MakeBinaryTableBase.h"
@@ -48,6 +50,35 @@ struct ItemReference {
 ItemReference FindItemReference(const QivKestoForge::KfTomObjects::KfTomCueSheet& cueSheet,
                                 const QivKestoForge::KfTomObjects::KfTomObjectBase* item, bool cueLevelKinds);
 
+// While one is open on a thread, RowOf answers from an index of each long
+// list that it makes on first use, so that a table of n rows that each name
+// a row of another list costs n lookups, not n scans. The lists must not
+// change while it is open: the cue-sheet tables only read theirs.
+class RowIndexScope {
+public:
+    RowIndexScope();
+    ~RowIndexScope();
+    RowIndexScope(const RowIndexScope&) = delete;
+    RowIndexScope& operator=(const RowIndexScope&) = delete;
+
+    using Index = std::unordered_map<const void*, std::uint16_t>;
+    // The index of the list at `list` in the open scope, none outside one;
+    // `fresh` when it is new (empty) and the caller fills it.
+    static Index* IndexOf(const void* list, const void* entries, std::size_t size, bool& fresh);
+
+private:
+    struct Indexed {
+        const void* entries = nullptr;
+        std::size_t size = 0;
+        Index index;
+    };
+    std::unordered_map<const void*, Indexed> mIndexes;
+    RowIndexScope* mOuter = nullptr;
+};
+
+// Below this many entries a scan is as quick as an index.
+inline constexpr std::size_t kIndexedListSize = 64;
+
 // Position of the first entry that is the object, as a 16-bit row; kNoRow
 // for a missing object, one not listed, or one beyond 16-bit rows.
 template <class List, class Object>
@@ -55,6 +86,20 @@ std::uint16_t RowOf(const List& list, const Object* object)
 {
     if (object == nullptr)
         return kNoRow;
+    // The type in which the entries and the object compare equal.
+    using Compared = decltype(true ? list[0] : object);
+    bool fresh = false;
+    if (RowIndexScope::Index* index = list.size() >= kIndexedListSize
+                                          ? RowIndexScope::IndexOf(&list, list.data(), list.size(), fresh)
+                                          : nullptr) {
+        if (fresh) {
+            index->reserve(list.size());
+            for (std::size_t i = 0; i < list.size() && i < kNoRow; ++i)
+                index->emplace(static_cast<const void*>(static_cast<Compared>(list[i])), static_cast<std::uint16_t>(i));
+        }
+        const auto found = index->find(static_cast<const void*>(static_cast<Compared>(object)));
+        return found != index->end() ? found->second : kNoRow;
+    }
     for (std::size_t i = 0; i < list.size() && i < kNoRow; ++i) {
         if (list[i] == object)
             return static_cast<std::uint16_t>(i);

@@ -26,6 +26,8 @@ struct qiv_uuid : Qivx::Platform::Guid {
     static void SwapByteOrder(const qiv_uuid& uuid, qiv_uuid& swapped);
 
     friend bool operator==(const qiv_uuid& a, const qiv_uuid& b) { return Compare(a, b) == 0; }
+    // The order of Compare, so that identifiers can key an index.
+    friend bool operator<(const qiv_uuid& a, const qiv_uuid& b) { return Compare(a, b) < 0; }
 };
 
 static_assert(sizeof(qiv_uuid) == 16, "project files store identifiers as 16 bytes");

@@ -79,7 +79,10 @@ bool KcbInfoXml::Make(KfOoCueSheet* cueSheet, const std::string& kcbPath, KfOoTa
             auto* info = new KfOoBuildCueInfo();
             info->SetName(KfOoBuildCueInfo::GetDefaultName());
             info->SetBuildCueStreamType(StreamTypeOfCue(cue, resolver, target));
-            manager.AddObject(cue, info);
+            // The copy is this manager's own tree, found by walking it: the
+            // manager's check that the cue stands among its siblings would
+            // walk the whole sheet for every cue.
+            Selka::AppendChild(cue, info);
         }
         for (KfOoCueSynthWaveform* region : FindChildObjects<KfOoCueSynthWaveform>(copy, true, false)) {
             KfOoWaveform* waveform = Resolve(resolver, region);

@@ -16,9 +16,23 @@ Info::KfMakeFileIntermediateInfo(KfCoreManager* context) : mContext(context)
     Selka::Selka2Object* root = context != nullptr ? context->GetRootObject() : nullptr;
     mProject = FindChildObject<KfOoProjectV2>(root, false, false);
     mGlobalFolder = FindChildObject<KfOoGlobalFolder>(root, false, false);
+    mWorkUnitFolder = FindChildObject<KfOoWorkUnitFolder>(root, false, false);
     GatherConfiguration();
-    for (KfOoCueSheet* cueSheet : FindChildObjects<KfOoCueSheet>(FindChildObject<KfOoWorkUnitFolder>(root, false, false), true, true))
-        mCues.Add(cueSheet, FindChildObjects<KfOoCueSynthCue>(cueSheet, true, true));
+}
+
+const std::vector<KfOoCueSynthCue*>* Info::GetCuesOf(KfOoCueSheet* cueSheet)
+{
+    if (cueSheet == nullptr || mWorkUnitFolder == nullptr)
+        return nullptr;
+    if (const std::vector<KfOoCueSynthCue*>* cues = mCues.Find(cueSheet))
+        return cues;
+    const Selka::Selka2Object* node = cueSheet->GetParent();
+    while (node != nullptr && node != mWorkUnitFolder)
+        node = node->GetParent();
+    if (node == nullptr)
+        return nullptr;
+    mCues.Add(cueSheet, FindChildObjects<KfOoCueSynthCue>(cueSheet, true, true));
+    return mCues.Find(cueSheet);
 }
 
 void Info::GatherConfiguration()

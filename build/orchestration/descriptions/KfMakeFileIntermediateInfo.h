@@ -58,8 +58,8 @@ private:
 };
 
 // What the C# and JSON descriptions of a build are written from: the
-// configuration objects of the global folder and the cues of every cue
-// sheet, gathered in one pass when the record is made. Each writer derives
+// configuration objects of the global folder, gathered in one pass when the
+// record is made, and the cues of a cue sheet, gathered when asked for. Each writer derives
 // from it, lives for one output file on its caller's stack and keeps the
 // text of its last failure. The tree must not change while a record exists.
 class KfMakeKestoFile::KfMakeFileIntermediateInfo {
@@ -101,7 +101,11 @@ public:
     const std::vector<KfCore::KfOoTaven*>& GetGlobalTavens() const { return mGlobalTavens; }
     const std::vector<KfCore::KfOoTavenControl*>& GetTavenControls() const { return mTavenControls; }
     const std::vector<KfCore::KfOoOutputPort*>& GetOutputPorts() const { return mOutputPorts; }
-    const KfObjectListMap<KfCore::KfOoCueSheet, KfCore::KfOoCueSynthCue>& GetCues() const { return mCues; }
+    // The cues below a cue sheet of the project's work units, gathered when
+    // first asked for: a writer of one sheet does not walk every sheet's
+    // cues. None for a sheet outside the work units. The list stays valid
+    // until the cues of another sheet are asked for.
+    const std::vector<KfCore::KfOoCueSynthCue*>* GetCuesOf(KfCore::KfOoCueSheet* cueSheet);
 
 protected:
     void SetErrorText(std::string text) { mErrorText = std::move(text); }
@@ -115,6 +119,7 @@ private:
     std::string mErrorText;
     KfCore::KfOoGlobalFolder* mGlobalFolder = nullptr;
     KfCore::KfOoProjectV2* mProject = nullptr;
+    Selka::Selka2Object* mWorkUnitFolder = nullptr;
     KfObjectListMap<KfCore::KfOoCategoryGroup, KfCore::KfOoCategory> mCategories;
     std::vector<KfCore::KfOoVoiceLimitGroup*> mVoiceLimitGroups;
     std::vector<KfCore::KfOoKavun*> mKavuns;

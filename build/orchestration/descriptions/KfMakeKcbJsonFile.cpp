@@ -116,7 +116,7 @@ void Writer::OfferDependency(Selka::Selka2Object* object, const std::string& cue
         mDependencies.push_back(name);
 }
 
-QJsonObject Writer::CueObject(KfOoCueSynthCue* cue, const KfTomObjects::KfTomCueSheet* tomCueSheet,
+QJsonObject Writer::CueObject(KfOoCueSynthCue* cue, const std::map<qiv_uuid, double>* lengths,
                               const std::string& cueSheetName, const std::string& languageName)
 {
     const int typeIndex = KcbItem::KfMakeKcbItemBase().GetSequenceType(cue);
@@ -140,16 +140,9 @@ QJsonObject Writer::CueObject(KfOoCueSynthCue* cue, const KfTomObjects::KfTomCue
     mSelectorsApply = SelectorsApply(typeIndex);
     mSelectors.clear();
 
-    if (tomCueSheet != nullptr) {
-        for (const KfTomObjects::KfTomCue* built : tomCueSheet->GetCues()) {
-            if (built == nullptr || !(built->GetGuid() == cue->GetOoUniqId()))
-                continue;
-            // The value the KCB's cue table carries.
-            object["Length"] = built->GetTarget() != nullptr
-                                   ? static_cast<double>(static_cast<std::uint32_t>(built->GetTarget()->GetLength()))
-                                   : 0.0;
-            break;
-        }
+    if (lengths != nullptr) {
+        if (auto length = lengths->find(cue->GetOoUniqId()); length != lengths->end())
+            object["Length"] = length->second;
     }
 
     QJsonArray categories;
@@ -235,7 +228,7 @@ bool Writer::CreateKcbJsonFile(const std::string& path, KfOoCueSheet* cueSheet,
 {
     mSelectorsApply = false;
     mDependencies.clear();
-    const std::vector<KfOoCueSynthCue*>* cues = cueSheet != nullptr ? GetCues().Find(cueSheet) : nullptr;
+    const std::vector<KfOoCueSynthCue*>* cues = GetCuesOf(cueSheet);
     if (cues == nullptr)
         return false;
 
@@ -254,9 +247,20 @@ bool Writer::CreateKcbJsonFile(const std::string& path, KfOoCueSheet* cueSheet,
                                      QJsonObject{{"4", "KAVUNEnd"}}};
 
     const std::string languageName = language != nullptr ? language->GetName() : std::string();
+    // The first built cue of an identity gives its length.
+    std::map<qiv_uuid, double> lengths;
+    if (tomCueSheet != nullptr) {
+        for (const KfTomObjects::KfTomCue* built : tomCueSheet->GetCues()) {
+            if (built != nullptr)
+                lengths.emplace(built->GetGuid(),
+                                built->GetTarget() != nullptr
+                                    ? static_cast<double>(static_cast<std::uint32_t>(built->GetTarget()->GetLength()))
+                                    : 0.0);
+        }
+    }
     QJsonArray cueList;
     for (KfOoCueSynthCue* cue : *cues)
-        cueList.append(CueObject(cue, tomCueSheet.get(), cueSheet->GetName(), languageName));
+        cueList.append(CueObject(cue, tomCueSheet != nullptr ? &lengths : nullptr, cueSheet->GetName(), languageName));
     sheet["Cue"] = cueList;
 
     std::sort(mDependencies.begin(), mDependencies.end());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 #include <QJsonObject>
 
 #include "build/orchestration/descriptions/KfMakeFileIntermediateInfo.h"
+#include "framework/reflection/QivUuid.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfCore {
 class KfOoSelectorLabel;
@@ -34,7 +36,8 @@ public:
                            KfCore::KfOoLanguageSetting* language);
 
 private:
-    QJsonObject CueObject(KfCore::KfOoCueSynthCue* cue, const KfTomObjects::KfTomCueSheet* tomCueSheet,
+    // `lengths`: the length the KCB's cue table carries, by cue identity.
+    QJsonObject CueObject(KfCore::KfOoCueSynthCue* cue, const std::map<qiv_uuid, double>* lengths,
                           const std::string& cueSheetName, const std::string& languageName);
     QJsonObject SelectorLabelObject(KfCore::KfOoSelectorLabel* label, bool collect);
     void OfferDependency(Selka::Selka2Object* object, const std::string& cueSheetName,

@@ -8,7 +8,11 @@
 #include "build/convert/KfMakeKcfItemBase.h"
 #include "build/tom/KfTomObjects.h"
 #include "framework/utilities/LocalizeTextAttribute.h"
+#include "model/KfOoCueSheet.h"
+#include "model/KfOoCueSynth.h"
+#include "model/KfOoTaven.h"
 #include "registry/KfBuildMessageTexts.h"
+#include "tests/support/TreeBuilder.h"
 
 namespace {
 
@@ -220,6 +224,35 @@ TEST(KfMakeKcbItemBase, ConfigurationReferencesAreFoundBeforeAdded)
     KfTomCueSheet loose;
     EXPECT_EQ(rootless.FindOrAddKcfReference(loose, 1, "x"), kNoIndex16);
     EXPECT_TRUE(loose.GetKcfReferences().empty());
+}
+
+TEST(KfMakeKcbItemBase, PalletsComeFromTheCueAndItsFoldersBelowTheSheet)
+{
+    using namespace Qivx::Zel2::QivKestoForge::KfCore;
+    QivTest::OwnedTree sheet(QivTest::AddNode<KfOoCueSheet>(nullptr, "Sheet"));
+    QivTest::AddNode<KfOoParamPallet>(sheet.get(), "OfSheet");
+    auto* outer = QivTest::AddNode<KfOoCueFolder>(sheet.get(), "Outer");
+    auto* outerPallet = QivTest::AddNode<KfOoParamPallet>(outer, "OfOuter");
+    auto* inner = QivTest::AddNode<KfOoCueFolder>(outer, "Inner");
+    std::vector<KfOoCueSynthCue*> cues;
+    for (int i = 0; i < 3; ++i)
+        cues.push_back(QivTest::AddNode<KfOoCueSynthCue>(inner, "Cue" + std::to_string(i)));
+    auto* innerPallet = QivTest::AddNode<KfOoParamPallet>(inner, "OfInner");
+    auto* ownPallet = QivTest::AddNode<KfOoParamPallet>(cues[1], "OfCue");
+
+    KfMakeKcbItemBase uncached;
+    KfMakeKcbItemBase cached;
+    cached.SetHashTables(std::make_shared<KfMakeKcbItemBase::HashTables>());
+    using Pallets = std::vector<KfOoParamPallet*>;
+    for (const KfMakeKcbItemBase* item : {&uncached, &cached}) {
+        // The farthest first; the sheet's own are not the cue's.
+        EXPECT_EQ(item->CollectParamPallets(cues[1], true), (Pallets{outerPallet, innerPallet, ownPallet}));
+        EXPECT_EQ(item->CollectParamPallets(cues[0], true), (Pallets{outerPallet, innerPallet}));
+        EXPECT_EQ(item->CollectParamPallets(cues[1], false), Pallets{ownPallet});
+    }
+    // The folders were looked at once for all the cues; a cue's own
+    // pallets are read each time.
+    EXPECT_EQ(cached.GetHashTables()->PalletsOfAncestor.size(), 2u);
 }
 
 } // namespace

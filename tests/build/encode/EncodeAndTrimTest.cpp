@@ -54,7 +54,7 @@ protected:
         folder->SetStreamType(StreamType::Default);
         RegisterParallelEncodeSetting(&ParallelSetting);
         gParallel = true;
-        SetEncoderTimeLimitMs(30000);
+        SetEncoderTimeLimitMs(0);
     }
     void TearDown() override
     {

@@ -281,4 +281,65 @@ TEST(ZelCoreBytes, TheFrameEncoderWritesItsPinnedBytes)
     EXPECT_EQ(answers, kZelCoreExpected);
 }
 
+// The encoder program reads and encodes a block at a time: any cut into
+// blocks of whole frames gives the bytes of the whole material.
+TEST(ZelCoreBytes, BlocksGiveTheBytesOfTheWhole)
+{
+    struct Case {
+        int channels;
+        std::int64_t frames;
+        bool loop;
+        std::int64_t loopStart, loopEnd;
+        bool cut;
+        std::int64_t block; // stream samples a block, whole frames
+    } cases[] = {
+        {2, 100000, false, 0, 0, false, 32},    // a frame a block, past the cutoff trial
+        {1, 9001, true, 1013, 8000, false, 96}, // padded to the loop, a short last block
+        {3, 20000, true, 17, 12345, true, 4096}, // cut after the loop end
+        {2, 20, false, 0, 0, false, 64},        // less than a frame
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.channels) + "ch " + std::to_string(c.frames) + " block " +
+                     std::to_string(c.block));
+        QivEncoders::Zel::ZelInput input;
+        input.SamplingRate = 48000;
+        input.Channels.assign(std::size_t(c.channels), std::vector<float>(std::size_t(c.frames)));
+        for (int ch = 0; ch < c.channels; ++ch)
+            for (std::int64_t f = 0; f < c.frames; ++f)
+                input.Channels[std::size_t(ch)][std::size_t(f)] = float(double(Signal(1, f, ch)) / 2147483648.0);
+        input.Loop = c.loop;
+        input.LoopStart = c.loopStart;
+        input.LoopEnd = c.loopEnd;
+        input.CutAfterLoopEnd = c.cut;
+        const QivEncoders::Zel::ZelKey key = QivEncoders::Zel::KeyFromU64(0x9E3779B97F4A7C15ull);
+        const QivEncoders::Zel::ZelOutput whole = QivEncoders::Zel::EncodeZel(input, key);
+
+        const QivEncoders::Zel::ZelLayout layout =
+            QivEncoders::Zel::PlanZel(c.frames, c.loop, c.loopStart, c.loopEnd, c.cut);
+        // The stream's samples: the padding's silence, then the material.
+        std::vector<std::vector<float>> stream(std::size_t(c.channels));
+        for (int ch = 0; ch < c.channels; ++ch) {
+            stream[std::size_t(ch)].assign(std::size_t(layout.Pad), 0.0f);
+            const auto& source = input.Channels[std::size_t(ch)];
+            stream[std::size_t(ch)].insert(stream[std::size_t(ch)].end(), source.begin(),
+                                           source.begin() + (layout.Total - layout.Pad));
+        }
+        const auto slice = [&](std::int64_t from, std::int64_t count) {
+            std::vector<std::vector<float>> block;
+            for (const auto& channel : stream) {
+                const std::int64_t end = std::min<std::int64_t>(from + count, std::int64_t(channel.size()));
+                block.emplace_back(channel.begin() + std::min(from, end), channel.begin() + end);
+            }
+            return block;
+        };
+        QivEncoders::Zel::ZelBlockEncoder encoder(std::size_t(c.channels), input.SamplingRate, layout, key);
+        std::vector<std::uint8_t> bytes = encoder.Start(slice(0, encoder.TrialSamples()));
+        for (std::int64_t at = 0; at < layout.Total; at += c.block)
+            encoder.Encode(slice(at, c.block), bytes);
+        const std::vector<std::uint8_t> end = encoder.Finish();
+        bytes.insert(bytes.end(), end.begin(), end.end());
+        EXPECT_EQ(bytes, whole.Bytes);
+    }
+}
+
 } // namespace

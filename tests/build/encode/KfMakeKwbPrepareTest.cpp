@@ -201,7 +201,10 @@ TEST_F(WaveBankPreparation, EqualSettingsShareOneRegistrationAndTrimsSplitIt)
     ASSERT_TRUE(plain && cut);
     EXPECT_EQ(cut->Region, trimmed);
     EXPECT_EQ(plain->Region, first);
-    EXPECT_NE(std::find(plain->SharedRegions.begin(), plain->SharedRegions.end(), second), plain->SharedRegions.end());
+    // Each region is registered once however many regions share its
+    // material: a repeat per use would make the lists grow as the square.
+    EXPECT_EQ(plain->SharedRegions, std::vector<KfOoCueSynthWaveform*>{second});
+    EXPECT_TRUE(cut->SharedRegions.empty());
 
     // Jobs of one source file come out next to each other, the untrimmed one
     // first, whichever preparation finished first.

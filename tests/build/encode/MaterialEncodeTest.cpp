@@ -69,7 +69,7 @@ protected:
         wave->SetChannels(2);
         wave->SetSampleFrames(44100);
         wave->SetChannelConfiguration(ChannelConfiguration::Stereo);
-        SetEncoderTimeLimitMs(30000);
+        SetEncoderTimeLimitMs(0);
     }
     void TearDown() override { SetEncoderPluginFolder({}); }
 
@@ -254,6 +254,8 @@ TEST_F(MaterialEncode, FailedProgramsLeaveNoCacheFileAndDifferFromEachOther)
         {"printf partial > \"$4\"; exit 9", 9},
         {"exit 0", -1}, // "succeeded" without writing anything
     };
+    // An encode waits for its encoder without a limit unless one is set.
+    EXPECT_EQ(GetEncoderTimeLimitMs(), -1);
     SetEncoderTimeLimitMs(500);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);

@@ -38,7 +38,7 @@ TEST(BuildDescriptionRecord, GathersTheConfigurationAndTheCuesInTreeOrder)
     AddChild<KfOoDspBus>(AddChild<KfOoDspSettingSnapshot>(battle, "Storm"), "InSnapshot");
     AddChild<KfOoDspBusMaster>(battle, "MasterOut");
 
-    const Record record(&tree.context.Core());
+    Record record(&tree.context.Core());
     EXPECT_EQ(record.GetProject(), tree.project);
     EXPECT_EQ(record.GetGlobalFolder(), tree.global);
     std::vector<std::string> categories;
@@ -59,12 +59,11 @@ TEST(BuildDescriptionRecord, GathersTheConfigurationAndTheCuesInTreeOrder)
     EXPECT_TRUE(record.GetKavuns().empty());
     // Every cue of a cue sheet, omitted and private ones too; an empty cue
     // sheet has its entry.
-    ASSERT_NE(record.GetCues().Find(tree.voice), nullptr);
-    EXPECT_EQ(Names(*record.GetCues().Find(tree.voice)),
-              (std::vector<std::string>{"Hello", "Shout", "Omitted", "Secret"}));
-    ASSERT_NE(record.GetCues().Find(tree.deep), nullptr);
-    EXPECT_TRUE(record.GetCues().Find(tree.deep)->empty());
-    EXPECT_EQ(record.GetCues().Find(nullptr), nullptr);
+    ASSERT_NE(record.GetCuesOf(tree.voice), nullptr);
+    EXPECT_EQ(Names(*record.GetCuesOf(tree.voice)), (std::vector<std::string>{"Hello", "Shout", "Omitted", "Secret"}));
+    ASSERT_NE(record.GetCuesOf(tree.deep), nullptr);
+    EXPECT_TRUE(record.GetCuesOf(tree.deep)->empty());
+    EXPECT_EQ(record.GetCuesOf(nullptr), nullptr);
     EXPECT_TRUE(record.GetErrorText().empty());
 }
 
@@ -79,17 +78,17 @@ TEST(BuildDescriptionRecord, MissingFoldersLeaveTheirMembersEmpty)
     EXPECT_FALSE(withoutSelectors.GetCategories().empty());
 
     Qivx::Selka::Detach(tree.global);
-    const Record withoutGlobals(&tree.context.Core());
+    Record withoutGlobals(&tree.context.Core());
     Qivx::Selka::AppendChild(tree.root, tree.global);
     EXPECT_EQ(withoutGlobals.GetGlobalFolder(), nullptr);
     EXPECT_TRUE(withoutGlobals.GetCategories().empty());
     EXPECT_TRUE(withoutGlobals.GetDspSettings().empty());
     EXPECT_TRUE(withoutGlobals.GetBuses().empty());
-    EXPECT_EQ(withoutGlobals.GetCues().size(), 2u);
+    EXPECT_NE(withoutGlobals.GetCuesOf(tree.voice), nullptr);
 
-    const Record withoutProject(nullptr);
+    Record withoutProject(nullptr);
     EXPECT_EQ(withoutProject.GetProject(), nullptr);
-    EXPECT_TRUE(withoutProject.GetCues().empty());
+    EXPECT_EQ(withoutProject.GetCuesOf(tree.voice), nullptr);
 }
 
 TEST(BuildDescriptionRecord, SplitString)

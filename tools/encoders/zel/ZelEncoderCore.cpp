@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -14,15 +15,22 @@
 
 namespace QivEncoders::Zel {
 
-namespace {
-
-constexpr float kHistoryOffset = 32769.0f / 17179869184.0f; // 32769 / 2^34
-constexpr int kCutoffCandidates[] = {0, 150, 400, 1000, 2500};
-
+// The predictor and the decoder state that a frame coder keeps between
+// blocks.
 struct Filter {
     float A1 = 0.0f;
     float A2 = 0.0f;
 };
+
+struct ChannelState {
+    float S1 = 0.0f;
+    float S2 = 0.0f;
+};
+
+namespace {
+
+constexpr float kHistoryOffset = 32769.0f / 17179869184.0f; // 32769 / 2^34
+constexpr int kCutoffCandidates[] = {0, 150, 400, 1000, 2500};
 
 Filter MakeFilter(int cutoff, int rate)
 {
@@ -34,11 +42,6 @@ Filter MakeFilter(int cutoff, int rate)
     auto c2 = static_cast<std::int16_t>(static_cast<int>(-z * z * 4096.0));
     return {c1 / 4096.0f, c2 / 4096.0f};
 }
-
-struct ChannelState {
-    float S1 = 0.0f;
-    float S2 = 0.0f;
-};
 
 // The scales a frame tries: the peak's estimate at 2^(k/4) for k from -10
 // to 6, in that order.
@@ -267,47 +270,65 @@ void Put32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value
     Put16(bytes, at + 2, value & 0xFFFF);
 }
 
-// Frames of every channel in stream order, appended to `bytes` when given.
-double EncodeFrames(const std::vector<std::vector<float>>& channels, std::int64_t frames, const Filter& f, ZelKey key,
-                    std::vector<std::uint8_t>* bytes, std::vector<std::vector<float>>* reconstruction,
-                    ZelSearch search)
-{
-    std::vector<ChannelState> states(channels.size());
-    std::uint16_t running = key.Start;
-    double error = 0.0;
-    float x[kSamplesPerFrame];
-    int codes[kSamplesPerFrame];
-    float out[kSamplesPerFrame];
-    for (std::int64_t frame = 0; frame < frames; ++frame) {
-        for (std::size_t c = 0; c < channels.size(); ++c) {
-            const std::vector<float>& source = channels[c];
-            for (int i = 0; i < kSamplesPerFrame; ++i) {
-                std::size_t at = std::size_t(frame * kSamplesPerFrame + i);
-                x[i] = at < source.size() ? source[at] : 0.0f;
-            }
-            int scale = EncodeFrame(x, f, states[c], codes, out, search);
-            for (int i = 0; i < kSamplesPerFrame; ++i) {
-                double d = double(x[i]) - double(out[i]);
-                error += d * d;
-            }
-            if (bytes != nullptr) {
-                std::uint16_t word = std::uint16_t((std::uint32_t(scale - 1) ^ running) & 0x1FFF);
-                bytes->push_back(std::uint8_t(word >> 8));
-                bytes->push_back(std::uint8_t(word));
-                for (int i = 0; i < kSamplesPerFrame; i += 2) {
-                    bytes->push_back(std::uint8_t(((codes[i] & 0xF) << 4) | (codes[i + 1] & 0xF)));
-                }
-            }
-            if (reconstruction != nullptr) {
-                (*reconstruction)[c].insert((*reconstruction)[c].end(), out, out + kSamplesPerFrame);
-            }
-            running = std::uint16_t(std::uint32_t(running) * key.Multiplier + key.Addend); // wraps in 16 bits
-        }
-    }
-    return error;
-}
-
 } // namespace
+
+// Encodes frames of every channel in stream order, block after block: the
+// channel states and the key's running value carry from one block to the
+// next, so the blocks of a material give the bytes of the whole.
+class FrameCoder {
+public:
+    FrameCoder(std::size_t channels, const Filter& filter, ZelKey key, ZelSearch search)
+        : mFilter(filter), mKey(key), mSearch(search), mStates(channels), mRunning(key.Start)
+    {
+    }
+
+    // `frames` frames of `block` (each channel's samples from the frame
+    // boundary the last call ended on; a sample past a list's end is 0),
+    // appended to `bytes` and `reconstruction` when given. Answers the
+    // squared error of the frames.
+    double Encode(const std::vector<std::vector<float>>& block, std::int64_t frames, std::vector<std::uint8_t>* bytes,
+                  std::vector<std::vector<float>>* reconstruction)
+    {
+        double error = 0.0;
+        float x[kSamplesPerFrame];
+        int codes[kSamplesPerFrame];
+        float out[kSamplesPerFrame];
+        for (std::int64_t frame = 0; frame < frames; ++frame) {
+            for (std::size_t c = 0; c < block.size(); ++c) {
+                const std::vector<float>& source = block[c];
+                for (int i = 0; i < kSamplesPerFrame; ++i) {
+                    std::size_t at = std::size_t(frame * kSamplesPerFrame + i);
+                    x[i] = at < source.size() ? source[at] : 0.0f;
+                }
+                int scale = EncodeFrame(x, mFilter, mStates[c], codes, out, mSearch);
+                for (int i = 0; i < kSamplesPerFrame; ++i) {
+                    double d = double(x[i]) - double(out[i]);
+                    error += d * d;
+                }
+                if (bytes != nullptr) {
+                    std::uint16_t word = std::uint16_t((std::uint32_t(scale - 1) ^ mRunning) & 0x1FFF);
+                    bytes->push_back(std::uint8_t(word >> 8));
+                    bytes->push_back(std::uint8_t(word));
+                    for (int i = 0; i < kSamplesPerFrame; i += 2) {
+                        bytes->push_back(std::uint8_t(((codes[i] & 0xF) << 4) | (codes[i + 1] & 0xF)));
+                    }
+                }
+                if (reconstruction != nullptr) {
+                    (*reconstruction)[c].insert((*reconstruction)[c].end(), out, out + kSamplesPerFrame);
+                }
+                mRunning = std::uint16_t(std::uint32_t(mRunning) * mKey.Multiplier + mKey.Addend); // wraps in 16 bits
+            }
+        }
+        return error;
+    }
+
+private:
+    Filter mFilter;
+    ZelKey mKey;
+    ZelSearch mSearch;
+    std::vector<ChannelState> mStates;
+    std::uint16_t mRunning;
+};
 
 ZelKey KeyFromU64(std::uint64_t key)
 {
@@ -318,6 +339,93 @@ ZelKey KeyFromU64(std::uint64_t key)
             std::uint16_t(((key >> 32) & 0xFFFF) | 1)};
 }
 
+ZelLayout PlanZel(std::int64_t length, bool loop, std::int64_t loopStart, std::int64_t loopEnd, bool cutAfterLoopEnd)
+{
+    ZelLayout layout;
+    layout.Loop = loop && loopStart >= 0 && loopStart < loopEnd;
+    layout.Pad = layout.Loop ? (kSamplesPerFrame - loopStart % kSamplesPerFrame) % kSamplesPerFrame : 0;
+    layout.LoopStart = layout.Loop ? loopStart + layout.Pad : 0;
+    layout.LoopEnd = layout.Loop ? std::min(loopEnd, length) + layout.Pad : 0;
+    layout.Total = layout.Loop && cutAfterLoopEnd ? layout.LoopEnd : length + layout.Pad;
+    layout.Frames = (layout.Total + kSamplesPerFrame - 1) / kSamplesPerFrame;
+    return layout;
+}
+
+ZelBlockEncoder::ZelBlockEncoder(std::size_t channels, std::int32_t samplingRate, const ZelLayout& layout, ZelKey key,
+                                 ZelSearch search)
+    : mChannels(channels), mSamplingRate(samplingRate), mLayout(layout), mKey(key), mSearch(search)
+{
+}
+
+ZelBlockEncoder::~ZelBlockEncoder() = default;
+
+std::int64_t ZelBlockEncoder::TrialSamples() const
+{
+    return std::min<std::int64_t>(mLayout.Frames, std::int64_t(mSamplingRate) * 2 / kSamplesPerFrame + 1) *
+           kSamplesPerFrame;
+}
+
+std::vector<std::uint8_t> ZelBlockEncoder::Start(const std::vector<std::vector<float>>& first)
+{
+    // The cutoff that suits the material best on its first seconds.
+    int cutoff = kCutoffCandidates[0];
+    const std::int64_t trialFrames = TrialSamples() / kSamplesPerFrame;
+    double bestError = -1.0;
+    for (int candidate : kCutoffCandidates) {
+        double error = FrameCoder(mChannels, MakeFilter(candidate, mSamplingRate), {}, mSearch)
+                           .Encode(first, trialFrames, nullptr, nullptr);
+        if (bestError < 0.0 || error < bestError) {
+            bestError = error;
+            cutoff = candidate;
+        }
+    }
+    mCoder = std::make_unique<FrameCoder>(mChannels, MakeFilter(cutoff, mSamplingRate), mKey, mSearch);
+
+    std::vector<std::uint8_t> bytes(kHeaderBytes, 0);
+    Put16(bytes, 0, 0x8000);
+    Put16(bytes, 2, kHeaderBytes - 4);
+    bytes[5] = kFrameBytes;
+    bytes[6] = 4;
+    bytes[7] = std::uint8_t(mChannels);
+    Put32(bytes, 8, std::uint32_t(mSamplingRate));
+    Put32(bytes, 12, std::uint32_t(mLayout.Total));
+    Put16(bytes, 16, std::uint32_t(cutoff));
+    bytes[18] = 3;
+    const std::uint32_t blockBytes = std::uint32_t(kFrameBytes * mChannels);
+    Put16(bytes, 20, std::uint32_t(mLayout.Pad));
+    if (mLayout.Loop) {
+        Put16(bytes, 22, 1);
+        Put32(bytes, 28, std::uint32_t(mLayout.LoopStart));
+        Put32(bytes, 32, std::uint32_t(kHeaderBytes + mLayout.LoopStart / kSamplesPerFrame * blockBytes));
+        Put32(bytes, 36, std::uint32_t(mLayout.LoopEnd));
+        Put32(bytes, 40, std::uint32_t(kHeaderBytes + (mLayout.LoopEnd + kSamplesPerFrame - 1) / kSamplesPerFrame *
+                                                          blockBytes));
+    }
+    return bytes;
+}
+
+void ZelBlockEncoder::Encode(const std::vector<std::vector<float>>& block, std::vector<std::uint8_t>& bytes,
+                             std::vector<std::vector<float>>* reconstruction)
+{
+    if (mCoder == nullptr || block.size() != mChannels) {
+        return;
+    }
+    const std::int64_t samples = block.empty() ? 0 : std::int64_t(block.front().size());
+    const std::int64_t frames =
+        std::min((samples + kSamplesPerFrame - 1) / kSamplesPerFrame, mLayout.Frames - mEncodedFrames);
+    mCoder->Encode(block, frames, &bytes, reconstruction);
+    mEncodedFrames += frames;
+}
+
+std::vector<std::uint8_t> ZelBlockEncoder::Finish() const
+{
+    // End marker: a scale word with its top bit set.
+    std::vector<std::uint8_t> bytes(kFrameBytes, 0);
+    bytes[0] = 0xFF;
+    bytes[1] = 0xFF;
+    return bytes;
+}
+
 ZelOutput EncodeZel(const ZelInput& input, ZelKey key, ZelSearch search)
 {
     ZelOutput output;
@@ -325,71 +433,32 @@ ZelOutput EncodeZel(const ZelInput& input, ZelKey key, ZelSearch search)
     if (channelCount == 0 || channelCount > std::size_t(kMaxChannels)) {
         return output;
     }
-    std::int64_t length = std::int64_t(input.Channels.front().size());
-    bool loop = input.Loop && input.LoopStart >= 0 && input.LoopStart < input.LoopEnd;
-    std::int64_t pad = loop ? (kSamplesPerFrame - input.LoopStart % kSamplesPerFrame) % kSamplesPerFrame : 0;
-    std::int64_t loopStart = loop ? input.LoopStart + pad : 0;
-    std::int64_t loopEnd = loop ? std::min(input.LoopEnd, length) + pad : 0;
-    std::int64_t total = loop && input.CutAfterLoopEnd ? loopEnd : length + pad;
+    const ZelLayout layout = PlanZel(std::int64_t(input.Channels.front().size()), input.Loop, input.LoopStart,
+                                     input.LoopEnd, input.CutAfterLoopEnd);
     std::vector<std::vector<float>> channels(channelCount);
     for (std::size_t c = 0; c < channelCount; ++c) {
-        channels[c].assign(std::size_t(pad), 0.0f);
+        channels[c].assign(std::size_t(layout.Pad), 0.0f);
         const std::vector<float>& source = input.Channels[c];
         channels[c].insert(channels[c].end(), source.begin(),
-                           source.begin() + std::min<std::int64_t>(std::int64_t(source.size()), total - pad));
-    }
-    std::int64_t frames = (total + kSamplesPerFrame - 1) / kSamplesPerFrame;
-
-    // The cutoff that suits the material best on its first seconds.
-    int cutoff = kCutoffCandidates[0];
-    std::int64_t trialFrames =
-        std::min<std::int64_t>(frames, std::int64_t(input.SamplingRate) * 2 / kSamplesPerFrame + 1);
-    double bestError = -1.0;
-    for (int candidate : kCutoffCandidates) {
-        double error =
-            EncodeFrames(channels, trialFrames, MakeFilter(candidate, input.SamplingRate), {}, nullptr, nullptr, search);
-        if (bestError < 0.0 || error < bestError) {
-            bestError = error;
-            cutoff = candidate;
-        }
+                           source.begin() +
+                               std::min<std::int64_t>(std::int64_t(source.size()), layout.Total - layout.Pad));
     }
 
+    ZelBlockEncoder encoder(channelCount, input.SamplingRate, layout, key, search);
     std::vector<std::uint8_t>& bytes = output.Bytes;
-    bytes.assign(kHeaderBytes, 0);
-    Put16(bytes, 0, 0x8000);
-    Put16(bytes, 2, kHeaderBytes - 4);
-    bytes[5] = kFrameBytes;
-    bytes[6] = 4;
-    bytes[7] = std::uint8_t(channelCount);
-    Put32(bytes, 8, std::uint32_t(input.SamplingRate));
-    Put32(bytes, 12, std::uint32_t(total));
-    Put16(bytes, 16, std::uint32_t(cutoff));
-    bytes[18] = 3;
-    const std::uint32_t blockBytes = std::uint32_t(kFrameBytes * channelCount);
-    Put16(bytes, 20, std::uint32_t(pad));
-    if (loop) {
-        Put16(bytes, 22, 1);
-        Put32(bytes, 28, std::uint32_t(loopStart));
-        Put32(bytes, 32, std::uint32_t(kHeaderBytes + loopStart / kSamplesPerFrame * blockBytes));
-        Put32(bytes, 36, std::uint32_t(loopEnd));
-        Put32(bytes, 40,
-              std::uint32_t(kHeaderBytes + (loopEnd + kSamplesPerFrame - 1) / kSamplesPerFrame * blockBytes));
-    }
+    bytes = encoder.Start(channels);
     output.Reconstruction.assign(channelCount, {});
-    bytes.reserve(bytes.size() + std::size_t(frames) * channelCount * kFrameBytes + kFrameBytes);
+    bytes.reserve(bytes.size() + std::size_t(layout.Frames) * channelCount * kFrameBytes + kFrameBytes);
     for (auto& channel : output.Reconstruction) {
-        channel.reserve(std::size_t(frames) * kSamplesPerFrame);
+        channel.reserve(std::size_t(layout.Frames) * kSamplesPerFrame);
     }
-    EncodeFrames(channels, frames, MakeFilter(cutoff, input.SamplingRate), key, &bytes, &output.Reconstruction,
-                 search);
+    encoder.Encode(channels, bytes, &output.Reconstruction);
     for (auto& channel : output.Reconstruction) {
-        channel.resize(std::size_t(total));
+        channel.resize(std::size_t(layout.Total));
     }
-    // End marker: a scale word with its top bit set.
-    bytes.push_back(0xFF);
-    bytes.push_back(0xFF);
-    bytes.insert(bytes.end(), kFrameBytes - 2, 0);
-    output.LeadingPadding = std::int32_t(pad);
+    const std::vector<std::uint8_t> end = encoder.Finish();
+    bytes.insert(bytes.end(), end.begin(), end.end());
+    output.LeadingPadding = std::int32_t(layout.Pad);
     return output;
 }
 

@@ -1,6 +1,7 @@
 // Encoder program: -i input.wav -o output [-c] -ls N -le N [-k -]
 // With "-k -" the 64-bit key is read as a decimal number from standard input;
 // it never appears on the command line.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -78,43 +79,103 @@ int main(int argc, char** argv)
         WSTM_Finalize();
         return Fail(2, "not a wave file: " + input);
     }
-    QivEncoders::Zel::ZelInput source;
-    source.SamplingRate = WSTM_GetSamplingRate(wave);
-    std::int32_t channels = WSTM_GetNumChannels(wave);
-    std::int64_t frames = WSTM_GetNumSamples(wave);
+    const std::int32_t samplingRate = WSTM_GetSamplingRate(wave);
+    const std::int32_t channels = WSTM_GetNumChannels(wave);
+    const std::int64_t frames = WSTM_GetNumSamples(wave);
     if (channels <= 0 || channels > QivEncoders::Zel::kMaxChannels) {
         WSTM_Close(wave);
         WSTM_Finalize();
         return Fail(4, "channel count " + std::to_string(channels) + " is not supported (1 to 8)");
     }
-    // Blocks of frames, each channel's samples into its own list.
-    source.Channels.assign(std::size_t(channels), std::vector<float>(std::size_t(frames), 0.0f));
-    constexpr std::int64_t kBlock = 16384;
-    std::vector<std::int32_t> values(std::size_t(kBlock * channels));
-    for (std::int64_t at = 0, read; (read = WSTM_GetFrames(wave, values.data(), kBlock)) > 0; at += read) {
-        for (std::int32_t c = 0; c < channels; ++c) {
-            float* to = source.Channels[std::size_t(c)].data() + at;
-            for (std::int64_t f = 0; f < read; ++f) {
-                to[f] = float(double(values[std::size_t(f * channels + c)]) * (1.0 / 2147483648.0));
+    const QivEncoders::Zel::ZelLayout layout =
+        QivEncoders::Zel::PlanZel(frames, loopStart >= 0 && loopStart < loopEnd, loopStart, loopEnd, cut);
+    QivEncoders::Zel::ZelBlockEncoder encoder(std::size_t(channels), samplingRate, layout,
+                                              QivEncoders::Zel::KeyFromU64(key));
+
+    // The material is read and encoded a block at a time and the bytes go
+    // out as they are made, so an hour of audio takes no more memory than a
+    // block. A failed run leaves no output behind.
+    std::ofstream out(output, std::ios::binary | std::ios::trunc);
+    const auto failWith = [&](int code, const std::string& text) {
+        WSTM_Close(wave);
+        WSTM_Finalize();
+        out.close();
+        std::remove(output.c_str());
+        return Fail(code, text);
+    };
+    if (!out) {
+        return failWith(3, "cannot write " + output);
+    }
+    // Stream samples: the padding's silence, then the material up to the
+    // stream's end.
+    std::int64_t streamed = 0;
+    std::int64_t sourceLeft = layout.Total - layout.Pad;
+    std::vector<std::int32_t> values;
+    const auto readBlock = [&](std::int64_t samples, std::vector<std::vector<float>>& block) {
+        samples = std::min(samples, layout.Total - streamed);
+        for (auto& channel : block) {
+            channel.assign(std::size_t(std::max<std::int64_t>(samples, 0)), 0.0f);
+        }
+        std::int64_t at = std::max<std::int64_t>(0, std::min(layout.Pad - streamed, samples));
+        while (at < samples) {
+            const std::int64_t wanted = std::min(samples - at, sourceLeft);
+            values.resize(std::size_t(wanted * channels));
+            const std::int64_t read = wanted > 0 ? WSTM_GetFrames(wave, values.data(), wanted) : 0;
+            if (read <= 0) {
+                return false;
             }
+            for (std::int32_t c = 0; c < channels; ++c) {
+                float* to = block[std::size_t(c)].data() + at;
+                for (std::int64_t f = 0; f < read; ++f) {
+                    to[f] = float(double(values[std::size_t(f * channels + c)]) * (1.0 / 2147483648.0));
+                }
+            }
+            at += read;
+            sourceLeft -= read;
+        }
+        streamed += samples;
+        return true;
+    };
+    const auto write = [&](const std::vector<std::uint8_t>& bytes) {
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        return bool(out);
+    };
+
+    // Samples a channel per block: whole frames.
+    constexpr std::int64_t kBlock = 2048 * QivEncoders::Zel::kSamplesPerFrame;
+    std::vector<std::vector<float>> block(static_cast<std::size_t>(channels));
+    std::vector<std::uint8_t> bytes;
+    if (!readBlock(std::max(encoder.TrialSamples(), kBlock), block)) {
+        return failWith(2, "cannot read " + input);
+    }
+    if (!write(encoder.Start(block))) {
+        return failWith(3, "cannot write " + output);
+    }
+    while (!block.front().empty()) {
+        bytes.clear();
+        encoder.Encode(block, bytes);
+        if (!write(bytes)) {
+            return failWith(3, "cannot write " + output);
+        }
+        if (!readBlock(kBlock, block)) {
+            return failWith(2, "cannot read " + input);
         }
     }
+    // What the stream leaves out (cut after the loop) is read all the same,
+    // so that a damaged file fails the encode as before.
+    values.resize(std::size_t(16384 * channels));
+    while (WSTM_GetFrames(wave, values.data(), 16384) > 0) {
+    }
     const bool whole = WSTM_Tell(wave) == frames;
+    if (!whole) {
+        return failWith(2, "cannot read " + input);
+    }
     WSTM_Close(wave);
     WSTM_Finalize();
-    if (!whole) {
-        return Fail(2, "cannot read " + input);
-    }
-    source.Loop = loopStart >= 0 && loopStart < loopEnd;
-    source.LoopStart = loopStart;
-    source.LoopEnd = loopEnd;
-    source.CutAfterLoopEnd = cut;
-
-    QivEncoders::Zel::ZelOutput encoded = QivEncoders::Zel::EncodeZel(source, QivEncoders::Zel::KeyFromU64(key));
-    std::ofstream out(output, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(encoded.Bytes.data()), std::streamsize(encoded.Bytes.size()));
+    const bool written = write(encoder.Finish());
     out.close();
-    if (!out) {
+    if (!written || !out) {
+        std::remove(output.c_str());
         return Fail(3, "cannot write " + output);
     }
     return 0;

@@ -53,6 +53,7 @@ int RunEncoderProgram(const std::string& program, std::vector<std::string> argum
     case Qivx::Platform::ProcessStatus::NotStarted: Report(callback, "Error: Not Started " + program); break;
     case Qivx::Platform::ProcessStatus::Crashed: Report(callback, "Error: Crashed " + program); break;
     case Qivx::Platform::ProcessStatus::TimedOut: Report(callback, "Error: Timed Out " + program); break;
+    case Qivx::Platform::ProcessStatus::Interrupted: Report(callback, "Error: Interrupted " + program); break;
     case Qivx::Platform::ProcessStatus::Finished:
         if (result.ExitCode != 0) {
             Report(callback, result.StandardOutput);

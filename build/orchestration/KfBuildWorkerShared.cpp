@@ -5,6 +5,7 @@
 
 #include "framework/utilities/FileUtility.h"
 #include "model/KfObjectTreeSearch.h"
+#include "platform/signal/Interrupts.h"
 #include "project/KfModelIncludes.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfView::BuildWorkerShared {
@@ -54,7 +55,9 @@ KfBuildMessageList::ProgressFunction MakeProgressCallback(std::function<void(dou
         const double part = total > 0 ? static_cast<double>(done) / static_cast<double>(total) : 0.0;
         progress = part * fraction + index * fraction;
         report(progress);
-        if (QThread::currentThread()->isInterruptionRequested())
+        // Ctrl+C or SIGTERM held back by the program cancels as the user's
+        // cancel does: no further encode starts.
+        if (QThread::currentThread()->isInterruptionRequested() || Platform::PendingInterrupt() != 0)
             canceled = true;
         cancel = canceled;
     };

@@ -53,6 +53,9 @@ Reachability CheckReachableWith(const std::string& pingProgram, const std::strin
     case ProcessStatus::TimedOut:
         outcome.reason = "the ping program did not end in time";
         return outcome;
+    case ProcessStatus::Interrupted:
+        outcome.reason = "the run was interrupted";
+        return outcome;
     }
     return outcome;
 }

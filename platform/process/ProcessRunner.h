@@ -13,6 +13,7 @@ enum class ProcessStatus {
     NotStarted, // not an absolute path to an executable file, or the start failed
     Crashed,    // ended by a signal
     TimedOut,   // still running at the time limit; it was killed
+    Interrupted, // Ctrl+C or SIGTERM was held back by the program meanwhile; it was killed
 };
 
 // Codes an encoder call answers for the runs that did not finish by
@@ -20,6 +21,7 @@ enum class ProcessStatus {
 inline constexpr int kProcessNotStartedCode = -4096;
 inline constexpr int kProcessCrashedCode = -4097;
 inline constexpr int kProcessTimedOutCode = -4098;
+inline constexpr int kProcessInterruptedCode = -4099;
 
 struct ProcessRequest {
     // Absolute path; no shell is involved and no search path is used.

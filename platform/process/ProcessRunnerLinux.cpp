@@ -1,5 +1,7 @@
 #include "platform/process/ProcessRunner.h"
 
+#include "platform/signal/Interrupts.h"
+
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -179,6 +181,7 @@ int ProcessResult::Code() const
     case ProcessStatus::NotStarted: return kProcessNotStartedCode;
     case ProcessStatus::Crashed: return kProcessCrashedCode;
     case ProcessStatus::TimedOut: return kProcessTimedOutCode;
+    case ProcessStatus::Interrupted: return kProcessInterruptedCode;
     }
     return kProcessNotStartedCode;
 }
@@ -232,6 +235,7 @@ ProcessResult RunProcess(const ProcessRequest& request)
     std::size_t given = 0;
     if (request.StandardInput.empty())
         input.write.Close();
+    int watchInterrupt = Platform::PendingInterruptDescriptor();
     bool finished = false;
     std::string out;
     std::string err;
@@ -245,7 +249,7 @@ ProcessResult RunProcess(const ProcessRequest& request)
         err.clear();
     };
     while (!finished) {
-        pollfd watched[4];
+        pollfd watched[5];
         nfds_t count = 0;
         for (Descriptor* stream : {&output.read, &errors.read})
             if (stream->Get() >= 0)
@@ -254,6 +258,9 @@ ProcessResult RunProcess(const ProcessRequest& request)
             watched[count++] = {input.write.Get(), POLLOUT, 0};
         if (ended.Get() >= 0)
             watched[count++] = {ended.Get(), POLLIN, 0};
+        const nfds_t interruptSlot = count;
+        if (watchInterrupt >= 0)
+            watched[count++] = {watchInterrupt, POLLIN, 0};
         int wait = ended.Get() >= 0 ? -1 : 10;
         if (request.TimeLimitMs >= 0) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -266,6 +273,17 @@ ProcessResult RunProcess(const ProcessRequest& request)
             wait = wait < 0 ? static_cast<int>(left.count()) : std::min<int>(wait, static_cast<int>(left.count()));
         }
         (void)::poll(watched, count, wait);
+        // A program run by a run that is being ended would hold it up for
+        // as long as it takes: an hour-long encode, say.
+        if (Platform::PendingInterrupt() != 0) {
+            ::kill(child, SIGKILL);
+            Reap(child, status);
+            result.Status = ProcessStatus::Interrupted;
+            return result;
+        }
+        // Readable with nothing held back: taken meanwhile by another thread.
+        if (watchInterrupt >= 0 && (watched[interruptSlot].revents & POLLIN) != 0)
+            watchInterrupt = -1;
         if (output.read.Get() >= 0)
             Drain(output.read, out);
         if (errors.read.Get() >= 0)

@@ -32,6 +32,9 @@ int PendingInterrupt();
 // Takes the held-back signal, which then has no further effect: the caller
 // ends the work itself. 0 for none.
 int TakePendingInterrupt();
+// A descriptor that polls readable while a signal is held back and not
+// taken, for waits that must end on one; -1 before the first deferral.
+int PendingInterruptDescriptor();
 // "SIGINT", "SIGTERM", or "signal" for another number.
 const char* InterruptName(int signal);
 // The signal numbers, for callers and tests that raise one.

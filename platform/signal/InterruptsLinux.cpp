@@ -1,6 +1,8 @@
 #include "platform/signal/Interrupts.h"
 
 #include <signal.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <mutex>
@@ -14,6 +16,9 @@ constexpr int kSignals[] = {SIGINT, SIGTERM};
 
 std::atomic<int> gDepth{0};
 std::atomic<int> gPending{0};
+// Readable while a request is held back, so that a wait on other
+// descriptors wakes for it; -1 until the first deferral.
+std::atomic<int> gWake{-1};
 std::mutex gInstallLock;
 // The actions in place before ours, one per signal of kSignals.
 struct sigaction gPrevious[2];
@@ -32,7 +37,11 @@ void OnInterrupt(int signal)
 {
     if (gDepth.load() > 0) {
         int none = 0;
-        gPending.compare_exchange_strong(none, signal);
+        if (gPending.compare_exchange_strong(none, signal))
+            if (const int wake = gWake.load(); wake >= 0) {
+                const eventfd_t one = 1;
+                (void)!::write(wake, &one, sizeof one);
+            }
         return;
     }
     ActAsBefore(signal);
@@ -43,6 +52,8 @@ void OnInterrupt(int signal)
 void Install()
 {
     std::lock_guard<std::mutex> guard(gInstallLock);
+    if (gWake.load() < 0)
+        gWake.store(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
     struct sigaction action {};
     action.sa_handler = OnInterrupt;
     sigemptyset(&action.sa_mask);
@@ -68,7 +79,7 @@ InterruptDeferral::~InterruptDeferral()
 {
     if (gDepth.fetch_sub(1) != 1)
         return;
-    if (const int signal = gPending.exchange(0))
+    if (const int signal = TakePendingInterrupt())
         ActAsBefore(signal);
 }
 
@@ -101,7 +112,17 @@ void IgnoreInterrupts()
 
 int PendingInterrupt() { return gPending.load(); }
 
-int TakePendingInterrupt() { return gPending.exchange(0); }
+int TakePendingInterrupt()
+{
+    const int signal = gPending.exchange(0);
+    if (const int wake = gWake.load(); signal != 0 && wake >= 0) {
+        eventfd_t count = 0;
+        (void)::read(wake, &count, sizeof count);
+    }
+    return signal;
+}
+
+int PendingInterruptDescriptor() { return gWake.load(); }
 
 const char* InterruptName(int signal)
 {

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "platform/process/ProcessRunner.h"
+#include "platform/signal/Interrupts.h"
 #include "tests/support/Patience.h"
 
 namespace {
@@ -85,6 +86,31 @@ TEST_F(ProcessRunner, AProgramThatDoesNotReadItsInputEndsTheRunWithItsCode)
     const ProcessResult result = RunProcess({program, {}, std::string(std::size_t{4} << 20, 'k'), 10000, {}});
     EXPECT_EQ(result.Status, ProcessStatus::Finished);
     EXPECT_EQ(result.Code(), 4);
+}
+
+// Ctrl+C or SIGTERM that the program holds back while a child runs (an
+// hour-long encode) ends the child at once, not when it is done; the request
+// stays for the run to take and say.
+TEST_F(ProcessRunner, AnInterruptHeldBackEndsTheChildAtOnce)
+{
+    // Stands for the default action, which would end the test.
+    ::signal(SIGTERM, [](int) {});
+    const std::string program = Script("long.sh", "echo started; exec sleep 600");
+    ProcessResult result;
+    {
+        InterruptDeferral deferral;
+        ProcessRequest request{program, {}, "", -1, {}};
+        request.OnStandardOutput = [](const std::string& text) {
+            if (text.find("started") != std::string::npos)
+                ::raise(TerminateSignal());
+        };
+        result = RunProcess(request);
+        EXPECT_EQ(TakePendingInterrupt(), TerminateSignal());
+    }
+    ::signal(SIGTERM, SIG_DFL);
+    EXPECT_EQ(result.Status, ProcessStatus::Interrupted);
+    EXPECT_EQ(result.Code(), kProcessInterruptedCode);
+    EXPECT_FALSE(result.Succeeded());
 }
 
 // A child gets the program's standard streams and nothing else it opened,

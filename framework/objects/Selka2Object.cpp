@@ -448,20 +448,28 @@ bool AppendChild(Selka2Object* parent, Selka2Object* node)
 
 bool AppendChildren(Selka2Object* parent, const std::vector<Selka2Object*>& nodes)
 {
-    if (nodes.empty())
+    if (!parent || nodes.empty())
         return true;
-    AppendChild(parent, nodes.front());
+    // A reader appends whole levels and asks nothing of them: a list's
+    // record is kept up only where one was made.
     const unsigned long long pass = parent->childListPass_;
-    Selka2Object* previous = nullptr;
+    Selka2Object* last = nullptr;
+    if (pass != 0) {
+        last = parent->childrenCache_.empty() ? nullptr : parent->childrenCache_.back();
+    } else {
+        for (last = parent->firstChild_; last && last->nextSibling_;)
+            last = last->nextSibling_;
+    }
+    Selka2Object* previous = last;
     for (Selka2Object* node : nodes) {
-        if (previous) {
-            node->SetParent(parent);
+        if (previous)
             previous->SetNextSibling(node);
-        }
+        else
+            parent->SetFirstChild(node);
+        node->SetParent(parent);
         previous = node;
     }
-    if (nodes.size() > 1)
-        parent->NoteChildrenAppended(nodes[1], pass);
+    parent->NoteChildrenAppended(nodes.front(), pass);
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/objects/Selka2Manager.h"
 #include "framework/objects/Selka2Object.h"
 #include "framework/objects/Undo/ISelka2UndoCommand.h"
 #include "framework/objects/Undo/Selka2UndoManager.h"

@@ -230,8 +230,9 @@ TEST(Selka2ObjectTest, LinkQueriesFollowEveryChangeOfTheList)
                     listed = listed || child == node;
             }
             EXPECT_EQ(IsAttached(node), listed) << step << " " << node->GetName();
-            if (!listed)
+            if (!listed) {
                 EXPECT_EQ(node->GetPreviousSibling(), nullptr) << step << " " << node->GetName();
+            }
         }
     };
     auto free = [](Selka2Object* node) {

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "framework/objects/Selka2ObjectWatcher.h"
@@ -63,8 +63,9 @@ private:
     Core::ComponentManager& manager_;
     // Destruction may come from any thread; lookups come from the main one.
     std::mutex lock_;
-    std::map<std::string, KfCore::KfOoBase*> objects_;
-    std::map<std::uintptr_t, std::string> ids_;
+    // Hashed: a reply of tens of thousands of ids looks each one up.
+    std::unordered_map<std::string, KfCore::KfOoBase*> objects_;
+    std::unordered_map<std::uintptr_t, std::string> ids_;
     // Every text handed out since the table was made, through clearings
     // and destructions.
     std::unordered_set<std::string> handedOut_;

@@ -74,8 +74,6 @@ bool KfApiBase::Run(Core::ComponentBase* sender, KfCore::KfCoreManager& manager,
             return Execute(sender, manager);
         },
         errorMessage_);
-    // The command may have changed the tree that ids are checked against.
-    table.ForgetTree();
     if (!Guarded(
             [&] {
                 SendVersionControl(sender, manager, kAfterExecute);

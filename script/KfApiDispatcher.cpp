@@ -73,9 +73,7 @@ int KfApiDispatcher::Dispatch(Core::ComponentBase* sender, const std::string& mo
     WriteHead(writer, module, function);
 
     if (KfApiBase* command = FindCommand(function)) {
-        table_.BeginRequest();
         const bool succeeded = command->Run(sender, manager_, table_, arguments, writer);
-        table_.EndRequest();
         if (succeeded) {
             if (!command->GetLogMessage().empty())
                 logText = command->GetLogMessage();

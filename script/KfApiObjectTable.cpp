@@ -32,21 +32,15 @@ bool VisitTree(Selka::Selka2Object* top, Visit&& visit)
 }
 
 // Whether the node hangs below `top` (or is it): up the parent chain, each
-// node looked for in its parent's child list, since a node that left the
-// tree may still name its old parent. Costs the siblings on the way, not
-// the whole tree.
+// node checked to stand in its parent's child list, since a node that left
+// the tree may still name its old parent. Costs the depth, whatever the
+// size of the lists on the way.
 bool IsLinkedUnder(const Selka::Selka2Object* top, const Selka::Selka2Object* node)
 {
     if (!top)
         return false;
     for (; node != top; node = node->GetParent()) {
-        const Selka::Selka2Object* parent = node ? node->GetParent() : nullptr;
-        if (!parent)
-            return false;
-        const Selka::Selka2Object* child = parent->GetFirstChild();
-        while (child && child != node)
-            child = child->GetNextSibling();
-        if (!child)
+        if (!Selka::IsAttached(node))
             return false;
     }
     return true;
@@ -100,23 +94,11 @@ void KfApiObjectTable::Forget(std::uintptr_t node)
     if (entry != objects_.end() && AddressOf(entry->second) == node)
         objects_.erase(entry);
     ids_.erase(recorded);
-    treeNodes_.erase(node);
 }
 
 bool KfApiObjectTable::IsInCurrentTree(const Selka::Selka2Object* node)
 {
-    Selka::Selka2Object* root = manager_.GetRootObject();
-    if (!inRequest_ || ++lookups_ <= kLookupsBeforeTreeSet)
-        return IsLinkedUnder(root, node);
-    if (!treeKnown_) {
-        treeNodes_.clear();
-        VisitTree(root, [this](Selka::Selka2Object* visited) {
-            treeNodes_.insert(AddressOf(visited));
-            return false;
-        });
-        treeKnown_ = true;
-    }
-    return treeNodes_.count(AddressOf(node)) != 0;
+    return IsLinkedUnder(manager_.GetRootObject(), node);
 }
 
 KfCore::KfOoBase* KfApiObjectTable::FindObject(const std::string& id)
@@ -185,36 +167,6 @@ void KfApiObjectTable::Clear()
         ids_.clear();
     }
     StopWatching();
-}
-
-void KfApiObjectTable::BeginRequest()
-{
-    std::lock_guard<std::mutex> lock(lock_);
-    inRequest_ = true;
-    DropTreeNodes();
-}
-
-void KfApiObjectTable::ForgetTree()
-{
-    std::lock_guard<std::mutex> lock(lock_);
-    DropTreeNodes();
-}
-
-void KfApiObjectTable::EndRequest()
-{
-    std::lock_guard<std::mutex> lock(lock_);
-    inRequest_ = false;
-    DropTreeNodes();
-}
-
-void KfApiObjectTable::DropTreeNodes()
-{
-    lookups_ = 0;
-    treeKnown_ = false;
-    // Released whole: clearing keeps a large tree's buckets, which every
-    // later request would pay to clear again.
-    if (!treeNodes_.empty())
-        std::unordered_set<std::uintptr_t>().swap(treeNodes_);
 }
 
 } // namespace Qivx::Zel2::QivKestoForge::KfApi

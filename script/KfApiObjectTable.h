@@ -1,9 +1,9 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "framework/objects/Selka2ObjectWatcher.h"
@@ -36,7 +36,8 @@ public:
     KfApiObjectTable& operator=(const KfApiObjectTable&) = delete;
 
     // The object handed out under exactly that text while it is in the
-    // current tree; null otherwise (an empty text included).
+    // current tree; null otherwise (an empty text included). Follows the
+    // object's parent chain up to the root, so it costs the object's depth.
     KfCore::KfOoBase* FindObject(const std::string& id);
     // The text under which the object is handed out, entering it on first
     // use; empty for no object. Two objects of the tree with one unique id
@@ -50,14 +51,6 @@ public:
     KfCore::KfOoBase* FindObjectByUniqId(const std::string& id);
     void Clear();
 
-    // A lookup follows the object's parent chain up to the root. While a
-    // request runs, one that looks up many objects collects the tree's
-    // addresses once and reuses them; the dispatcher forgets them whenever
-    // the tree may have changed.
-    void BeginRequest();
-    void ForgetTree();
-    void EndRequest();
-
 private:
     void OnObjectDestroyed(const Selka::Selka2Object* node) override;
     // Main thread only.
@@ -66,25 +59,17 @@ private:
     bool IsInCurrentTree(const Selka::Selka2Object* node);
     // With the lock held.
     void Forget(std::uintptr_t node);
-    void DropTreeNodes();
-
-    // Lookups of a request that follow parent chains before the tree's
-    // addresses are collected.
-    static constexpr int kLookupsBeforeTreeSet = 16;
 
     Core::ComponentManager& manager_;
     // Destruction may come from any thread; lookups come from the main one.
     std::mutex lock_;
-    std::map<std::string, KfCore::KfOoBase*> objects_;
-    std::map<std::uintptr_t, std::string> ids_;
-    std::unordered_set<std::uintptr_t> treeNodes_;
+    // Hashed: a reply of tens of thousands of ids looks each one up.
+    std::unordered_map<std::string, KfCore::KfOoBase*> objects_;
+    std::unordered_map<std::uintptr_t, std::string> ids_;
     // Every text handed out since the table was made, through clearings
     // and destructions.
     std::unordered_set<std::string> handedOut_;
     bool watching_ = false;
-    bool inRequest_ = false;
-    bool treeKnown_ = false;
-    int lookups_ = 0;
 };
 
 // The text form of the object's unique id.

@@ -178,23 +178,67 @@ const TypeInfo& Selka2Object::GetTypeInfo() const
     return TypeInfoOf<Selka2Object>();
 }
 
-Selka2Object* Selka2Object::GetLastChild() const
+namespace {
+
+// Numberings are never reused, so a node numbered in one list, or in an
+// earlier state of its own, never matches another.
+unsigned long long NextListPass()
 {
-    Selka2Object* last = firstChild_;
-    while (last && last->nextSibling_)
-        last = last->nextSibling_;
-    return last;
+    static std::atomic<unsigned long long> lastPass{0};
+    return lastPass.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
+} // namespace
+
+void Selka2Object::EnsureChildList() const
+{
+    if (childListPass_ != 0)
+        return;
+    const unsigned long long pass = NextListPass();
+    childrenCache_.clear();
+    int index = 0;
+    for (Selka2Object* child = firstChild_; child; child = child->nextSibling_) {
+        child->siblingIndex_ = index++;
+        child->listPass_ = pass;
+        childrenCache_.push_back(child);
+    }
+    childListPass_ = pass;
+}
+
+bool Selka2Object::ListHolds(const Selka2Object* node) const
+{
+    EnsureChildList();
+    return node->listPass_ == childListPass_;
+}
+
+void Selka2Object::NoteChildrenAppended(Selka2Object* first, unsigned long long pass)
+{
+    if (pass == 0 || childListPass_ != 0)
+        return;
+    for (Selka2Object* node = first; node; node = node->nextSibling_) {
+        // A node already in the list makes a cycle: left to a full count.
+        if (node->listPass_ == pass)
+            return;
+        node->siblingIndex_ = static_cast<int>(childrenCache_.size());
+        node->listPass_ = pass;
+        childrenCache_.push_back(node);
+    }
+    childListPass_ = pass;
+}
+
+Selka2Object* Selka2Object::GetLastChild() const
+{
+    EnsureChildList();
+    return childrenCache_.empty() ? nullptr : childrenCache_.back();
+}
+
+// A node that stands in no list (half attached) has no previous sibling:
+// any node whose next link named it would put it in the list.
 Selka2Object* Selka2Object::GetPreviousSibling() const
 {
-    if (!parent_ || parent_->firstChild_ == this)
+    if (!parent_ || parent_->firstChild_ == this || !parent_->ListHolds(this))
         return nullptr;
-    for (Selka2Object* node = parent_->firstChild_; node; node = node->nextSibling_) {
-        if (node->nextSibling_ == this)
-            return node;
-    }
-    return nullptr;
+    return siblingIndex_ > 0 ? parent_->childrenCache_[static_cast<std::size_t>(siblingIndex_) - 1] : nullptr;
 }
 
 Selka2Object* Selka2Object::GetFirstSibling() const
@@ -214,12 +258,7 @@ Selka2Object* Selka2Object::GetChildAt(int index) const
 
 const std::vector<Selka2Object*>& Selka2Object::GetChildren()
 {
-    if (childrenCacheStale_) {
-        childrenCache_.clear();
-        for (Selka2Object* child = firstChild_; child; child = child->nextSibling_)
-            childrenCache_.push_back(child);
-        childrenCacheStale_ = false;
-    }
+    EnsureChildList();
     return childrenCache_;
 }
 
@@ -234,8 +273,7 @@ Selka2Manager* Selka2Object::GetManager() const
 
 void Selka2Object::MarkChildListChanged()
 {
-    childrenCacheStale_ = true;
-    childIndicesStale_ = true;
+    childListPass_ = 0;
     childNamesakesPass_ = 0;
 }
 
@@ -389,12 +427,7 @@ int Selka2Object::GetIndex()
 {
     if (!parent_)
         return -1;
-    if (parent_->childIndicesStale_) {
-        int index = 0;
-        for (Selka2Object* node = parent_->firstChild_; node; node = node->nextSibling_)
-            node->siblingIndex_ = index++;
-        parent_->childIndicesStale_ = false;
-    }
+    parent_->EnsureChildList();
     return siblingIndex_;
 }
 
@@ -402,26 +435,41 @@ bool AppendChild(Selka2Object* parent, Selka2Object* node)
 {
     if (!parent || !node)
         return false;
-    if (Selka2Object* last = parent->GetLastChild())
+    Selka2Object* last = parent->GetLastChild();
+    const unsigned long long pass = parent->childListPass_;
+    if (last)
         last->SetNextSibling(node);
     else
         parent->SetFirstChild(node);
     node->SetParent(parent);
+    parent->NoteChildrenAppended(node, pass);
     return true;
 }
 
 bool AppendChildren(Selka2Object* parent, const std::vector<Selka2Object*>& nodes)
 {
-    Selka2Object* previous = nullptr;
+    if (!parent || nodes.empty())
+        return true;
+    // A reader appends whole levels and asks nothing of them: a list's
+    // record is kept up only where one was made.
+    const unsigned long long pass = parent->childListPass_;
+    Selka2Object* last = nullptr;
+    if (pass != 0) {
+        last = parent->childrenCache_.empty() ? nullptr : parent->childrenCache_.back();
+    } else {
+        for (last = parent->firstChild_; last && last->nextSibling_;)
+            last = last->nextSibling_;
+    }
+    Selka2Object* previous = last;
     for (Selka2Object* node : nodes) {
-        if (!previous) {
-            AppendChild(parent, node);
-        } else {
-            node->SetParent(parent);
+        if (previous)
             previous->SetNextSibling(node);
-        }
+        else
+            parent->SetFirstChild(node);
+        node->SetParent(parent);
         previous = node;
     }
+    parent->NoteChildrenAppended(nodes.front(), pass);
     return true;
 }
 
@@ -461,13 +509,7 @@ Selka2Object* Detach(Selka2Object* node)
 
 bool IsAttached(const Selka2Object* node)
 {
-    if (!node || !node->GetParent())
-        return false;
-    for (Selka2Object* child = node->GetParent()->GetFirstChild(); child; child = child->GetNextSibling()) {
-        if (child == node)
-            return true;
-    }
-    return false;
+    return node && node->parent_ && node->parent_->ListHolds(node);
 }
 
 bool IsNameAbsolutePath(const Selka2Object* node)

@@ -14,7 +14,11 @@ class Selka2Manager;
 
 // Node of every object tree. Children form a singly linked list (first child,
 // next sibling); a node owns its subtree. Paths, unique paths, sibling
-// indices and the children array are cached and recomputed lazily.
+// indices and the children array are cached and recomputed lazily. The
+// children array and indices also answer the last child, a previous sibling
+// and whether a node stands in its parent's list, so that none of these
+// walks a long list; appending keeps them, any other change of the list
+// drops them.
 //
 // Copies carry values only: a copy (and so every clone) starts free, with no
 // tree or manager links, and assigning into a node keeps its own links.
@@ -44,7 +48,8 @@ public:
     static TypeInfo GetStaticTypeInfo() { return TypeInfoOf<Selka2Object>(); }
     static constexpr const char* kTypeName = "Selka2Object";
 
-    // Links.
+    // Links. The linking setters mark the parent's child list changed: a
+    // list must be changed through a node whose parent link names its owner.
     Selka2Object* GetParent() const { return parent_; }
     Selka2Object* GetFirstChild() const { return firstChild_; }
     Selka2Object* GetNextSibling() const { return nextSibling_; }
@@ -87,8 +92,19 @@ public:
 
 private:
     friend void MarkSubtreePathsStale(Selka2Object* node, bool path, bool uniquePath);
+    friend bool AppendChild(Selka2Object* parent, Selka2Object* node);
+    friend bool AppendChildren(Selka2Object* parent, const std::vector<Selka2Object*>& nodes);
+    friend bool IsAttached(const Selka2Object* node);
 
     void MarkChildListChanged();
+    // Makes the children array and indices match the list.
+    void EnsureChildList() const;
+    // Whether the node was numbered in this list as it stands (made first).
+    bool ListHolds(const Selka2Object* node) const;
+    // After the chain from `first` was linked after the list's last child,
+    // `pass` being the list's numbering before: numbers the chain on, so
+    // that appending one by one stays linear.
+    void NoteChildrenAppended(Selka2Object* first, unsigned long long pass);
     void DeleteChildrenAndUnlink();
     void MarkUniquePathsStaleFrom(Selka2Object* sibling);
     // GetUniqueName for a path being made (under the path lock): in a long
@@ -101,19 +117,22 @@ private:
     Selka2Object* firstChild_ = nullptr;
     Selka2Object* nextSibling_ = nullptr;
     std::string name_;
+    // Index in the parent's list, and the numbering of that list that set it.
     int siblingIndex_ = -1;
+    unsigned long long listPass_ = 0;
     std::string pathCache_;
     std::string uniquePathCache_;
     ExtraAttributes extraAttributes_;
-    std::vector<Selka2Object*> childrenCache_;
-    bool childrenCacheStale_ = true;
+    // The children in list order and the numbering that made them (0: the
+    // list changed since).
+    mutable std::vector<Selka2Object*> childrenCache_;
+    mutable unsigned long long childListPass_ = 0;
     // Changed under the path lock; read without it where a stale node needs
     // no marking.
     std::atomic<bool> pathStale_{true};
     // Cleared only once the cache is made, so that readers of a tree that
     // nobody changes meanwhile can take a made cache without the lock.
     std::atomic<bool> uniquePathStale_{true};
-    bool childIndicesStale_ = true;
     // The pass that last counted the namesakes of this object's children
     // (0: none since the list or a child's name changed), and for this object
     // the pass that counted its own namesakes before it, and their number.

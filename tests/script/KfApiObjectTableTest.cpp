@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "framework/objects/Selka2Manager.h"
 #include "framework/objects/Selka2Object.h"
+#include "framework/objects/Undo/ISelka2UndoCommand.h"
+#include "framework/objects/Undo/Selka2UndoManager.h"
 #include "model/KfOoCueSheet.h"
+#include "model/KfOoCueSynth.h"
 #include "model/KfOoProject.h"
 #include "project/core/KfCoreManager.h"
 #include "script/KfApiObjectTable.h"
@@ -86,16 +91,41 @@ TEST_F(KfApiObjectTableTest, DeletedObjectResolvesToNothingAfterItIsFreed)
 
     // The undo history held the deleted objects; releasing it frees them.
     manager.ClearUndoHistory(false, false);
-    table.BeginRequest();
     EXPECT_EQ(table.FindObject(folderId), nullptr);
     EXPECT_EQ(table.FindObject(sheetId), nullptr);
-    table.EndRequest();
 
     // Objects made since may take the freed addresses; they get their own ids.
     auto* fresh = AddChild<KfCore::KfOoCueSheetFolder>(root, "Fresh");
     const std::string freshId = table.GetObjectId(fresh);
     EXPECT_NE(freshId, folderId);
     EXPECT_EQ(table.FindObject(freshId), fresh);
+}
+
+// A lookup checks the object's place up the tree, so it follows every
+// change of a long list: a deletion, its undo and its redo.
+TEST_F(KfApiObjectTableTest, DeletedCueAmongManyResolvesAgainAfterUndo)
+{
+    std::vector<KfCore::KfOoCueSynthCue*> cues;
+    for (int i = 0; i < 200; ++i)
+        cues.push_back(AddChild<KfCore::KfOoCueSynthCue>(cueSheet, "Cue" + std::to_string(i)));
+    std::vector<std::string> ids;
+    for (KfCore::KfOoCueSynthCue* cue : cues)
+        ids.push_back(table.GetObjectId(cue));
+
+    manager.BeginUpdate("delete");
+    ASSERT_TRUE(manager.DeleteObject(cues[100], nullptr));
+    manager.EndUpdate();
+    auto* undo = manager.GetSelka2Manager()->GetUndoManager()->GetCurrentCommand();
+    ASSERT_NE(undo, nullptr);
+    auto expectFound = [&](const char* step, bool deletedFound) {
+        for (std::size_t i = 0; i < cues.size(); ++i)
+            EXPECT_EQ(table.FindObject(ids[i]), i == 100 && !deletedFound ? nullptr : cues[i]) << step << " " << i;
+    };
+    expectFound("deleted", false);
+    undo->Undo();
+    expectFound("undone", true);
+    undo->Redo();
+    expectFound("redone", false);
 }
 
 TEST_F(KfApiObjectTableTest, ObjectsOfAReplacedTreeResolveToNothing)

@@ -199,6 +199,91 @@ TEST(Selka2ObjectTest, IndexAndChildAccess)
     EXPECT_EQ(root->GetChildren(), (std::vector<Selka2Object*>{front, a, b}));
 }
 
+// The last child, previous siblings, indices and attachment come from a
+// record of the list that appending extends and any other change drops;
+// after every kind of change they must say what walking the list says.
+TEST(Selka2ObjectTest, LinkQueriesFollowEveryChangeOfTheList)
+{
+    OwnedTree root(AddNode(nullptr, "Root"));
+    OwnedTree other(AddNode(nullptr, "Other"));
+    std::vector<Selka2Object*> pool;
+    for (int i = 0; i < 8; ++i) {
+        pool.push_back(new Selka2Object());
+        pool.back()->SetName("n" + std::to_string(i));
+    }
+    auto expectAsWalked = [&](const char* step) {
+        for (Selka2Object* parent : {root.get(), other.get()}) {
+            std::vector<Selka2Object*> walked;
+            for (Selka2Object* child = parent->GetFirstChild(); child; child = child->GetNextSibling())
+                walked.push_back(child);
+            EXPECT_EQ(parent->GetLastChild(), walked.empty() ? nullptr : walked.back()) << step;
+            EXPECT_EQ(parent->GetChildren(), walked) << step;
+            for (std::size_t i = 0; i < walked.size(); ++i) {
+                EXPECT_EQ(walked[i]->GetPreviousSibling(), i == 0 ? nullptr : walked[i - 1]) << step << " " << i;
+                EXPECT_EQ(walked[i]->GetIndex(), static_cast<int>(i)) << step << " " << i;
+            }
+        }
+        for (Selka2Object* node : pool) {
+            bool listed = false;
+            if (Selka2Object* parent = node->GetParent()) {
+                for (Selka2Object* child = parent->GetFirstChild(); child; child = child->GetNextSibling())
+                    listed = listed || child == node;
+            }
+            EXPECT_EQ(IsAttached(node), listed) << step << " " << node->GetName();
+            if (!listed) {
+                EXPECT_EQ(node->GetPreviousSibling(), nullptr) << step << " " << node->GetName();
+            }
+        }
+    };
+    auto free = [](Selka2Object* node) {
+        Detach(node);
+        node->SetParent(nullptr);
+    };
+
+    expectAsWalked("empty");
+    for (int i = 0; i < 3; ++i)
+        AppendChild(root.get(), pool[static_cast<std::size_t>(i)]);
+    expectAsWalked("appended one by one");
+    AppendChildren(root.get(), {pool[3], pool[4]});
+    expectAsWalked("appended together");
+    InsertBefore(pool[0], pool[5]);
+    expectAsWalked("inserted first");
+    InsertBefore(pool[3], pool[6]);
+    expectAsWalked("inserted in the middle");
+    AppendChild(root.get(), pool[7]);
+    expectAsWalked("appended after inserting");
+    Detach(pool[5]);
+    expectAsWalked("first detached, parent kept");
+    Detach(pool[3]);
+    expectAsWalked("middle detached");
+    free(pool[7]);
+    expectAsWalked("last freed");
+    AppendChild(other.get(), pool[7]);
+    AppendChild(other.get(), pool[5]);
+    expectAsWalked("appended elsewhere");
+    // A node that names a parent whose list does not hold it, and one that
+    // stands in a list under another parent's name.
+    free(pool[3]);
+    pool[3]->SetParent(other.get());
+    Detach(pool[1]);
+    pool[1]->SetParent(other.get());
+    pool[0]->SetNextSibling(pool[2]);
+    expectAsWalked("half attached");
+    free(pool[3]);
+    free(pool[1]);
+    // Relinked by hand, as undo restores a place.
+    pool[6]->SetNextSibling(pool[1]);
+    pool[1]->SetNextSibling(pool[4]);
+    pool[1]->SetParent(root.get());
+    expectAsWalked("relinked by hand");
+    const std::set<Selka2Object*> released{pool[5], pool[7]};
+    other->ReleaseChildren();
+    std::erase_if(pool, [&](Selka2Object* node) { return released.count(node) != 0; });
+    expectAsWalked("children released");
+
+    DeleteTree(pool[3]);
+}
+
 TEST(Selka2ObjectTest, DetachLeavesTheParentLinkAndThePath)
 {
     OwnedTree root(AddNode(nullptr, "Root"));

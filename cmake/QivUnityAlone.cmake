@@ -43,6 +43,7 @@ qiv_compile_alone(runtime
   codec/QivXpa.cpp
   data/QivKestoExKcf.cpp
   data/QivKestoExKcfCheck.cpp
+  data/QivKestoExTableColumns.cpp
   dsp/QivKfxAmbisonicsDecoder.cpp
   output/QivKfxObjectBinauralizer.cpp
   dsp/QivKfxObjectPanner.cpp

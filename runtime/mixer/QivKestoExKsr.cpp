@@ -47,11 +47,11 @@ void UpdateSettings(void*, std::int32_t) { qivKestoExKsr_UpdateDspBusSettings();
 
 std::atomic<const QivKestoExKsrLibraryTable*> g_library{nullptr};
 
-const QivKestoExKsrLibraryTable* Library() { return g_library.load(std::memory_order_acquire); }
+const QivKestoExKsrLibraryTable* KsrLibrary() { return g_library.load(std::memory_order_acquire); }
 
 const QivKestoExKcfInitRecord* KcfSizes()
 {
-    const QivKestoExKsrLibraryTable* library = Library();
+    const QivKestoExKsrLibraryTable* library = KsrLibrary();
     return library != nullptr ? library->kcfSizes() : nullptr;
 }
 
@@ -77,7 +77,7 @@ std::int32_t qivKestoExKsr_CalculateWorkSize(const QivKestoExKsrConfig* config, 
         if (sizes->numBuses > copy.num_buses)
             copy.num_buses = sizes->numBuses;
         std::uint32_t binauralizer = 0;
-        if (Library()->binauralizerType(&binauralizer) != 0 && (binauralizer == 1 || binauralizer == 2))
+        if (KsrLibrary()->binauralizerType(&binauralizer) != 0 && (binauralizer == 1 || binauralizer == 2))
             copy.sound_renderer_type = 4;
     }
     if (adjusted != nullptr)
@@ -104,7 +104,7 @@ void qivKestoExKsr_Initialize(const QivKestoExKsrConfig* config, void* work, std
         .Int("AmbisonicsOrderType", copy.ambisonics_order_type)
         .Write("ExKsr_Initialize");
     // The running library has installed its table.
-    const QivKestoExKsrLibraryTable* library = Library();
+    const QivKestoExKsrLibraryTable* library = KsrLibrary();
     if (qivKestoEx_IsInitialized() == 0 || library == nullptr) {
         qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2010061023", -6);
         return;
@@ -147,7 +147,7 @@ void qivKestoExKsr_Finalize()
         if (QivKsrRack* rack = qivKestoKsr_GetRack(id))
             qivKsrRack_StopOutput(rack);
     }
-    const QivKestoExKsrLibraryTable* library = Library();
+    const QivKestoExKsrLibraryTable* library = KsrLibrary();
     if (qivKestoKsr_IsInitialized() && library != nullptr)
         library->setSettingsStep(nullptr);
     qivKestoKsr_Finalize();
@@ -162,7 +162,7 @@ void qivKestoExKsr_SetLibraryTable(const QivKestoExKsrLibraryTable* table)
 
 void qivKestoExKsr_ResolvePlayerBusSends()
 {
-    if (const QivKestoExKsrLibraryTable* library = Library())
+    if (const QivKestoExKsrLibraryTable* library = KsrLibrary())
         library->resolvePlayerBusSends();
 }
 

@@ -63,7 +63,8 @@ phase_join() {
 qiv_phase_exit() {
   qiv_phase_done "  FAILED"
   if [ -n "$qiv_beside_pid" ]; then
-    kill -TERM -- "-$qiv_beside_pid" 2>/dev/null || true
+    # Just started, it may not lead its session yet.
+    kill -TERM -- "-$qiv_beside_pid" 2>/dev/null || kill -TERM "$qiv_beside_pid" 2>/dev/null || true
     wait "$qiv_beside_pid" 2>/dev/null || true
     echo "== $qiv_beside (ended unfinished)"
     tail -n 40 "$qiv_beside_output"

@@ -42,9 +42,14 @@ phase_beside() {
   qiv_beside_start="$SECONDS"
   qiv_beside_output="$(mktemp)"
   shift
-  # A session of its own, so that the whole command can be ended at once.
-  setsid nice -n 19 "$@" >"$qiv_beside_output" 2>&1 &
+  # A process group of its own (job control), so that the whole command can
+  # be ended at once; not a session of its own, since the scheduler shares
+  # the processors between sessions first and the lowest priority would
+  # count only within its own.
+  set -m
+  nice -n 19 "$@" >"$qiv_beside_output" 2>&1 &
   qiv_beside_pid=$!
+  set +m
 }
 
 phase_join() {
@@ -63,7 +68,7 @@ phase_join() {
 qiv_phase_exit() {
   qiv_phase_done "  FAILED"
   if [ -n "$qiv_beside_pid" ]; then
-    # Just started, it may not lead its session yet.
+    # Just started, it may not lead its group yet.
     kill -TERM -- "-$qiv_beside_pid" 2>/dev/null || kill -TERM "$qiv_beside_pid" 2>/dev/null || true
     wait "$qiv_beside_pid" 2>/dev/null || true
     echo "== $qiv_beside (ended unfinished)"

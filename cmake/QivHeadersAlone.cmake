@@ -8,8 +8,11 @@
 # so checking about a thousand headers costs their parse alone, and Ninja
 # checks again only the headers whose includes changed.
 #
-# The target qiv_headers_alone builds every check; CI builds it, and it is
-# out of the default build.
+# A header that some file compiled alone includes before anything else
+# is checked by that compile: in the build itself, or in qiv_sources_alone
+# (cmake/QivSourcesAlone.cmake) for a file of a unity batch, so the two
+# targets together check every header. CI builds both; they are out of the
+# default build.
 function(qiv_collect_targets directory out)
   get_property(found DIRECTORY "${directory}" PROPERTY BUILDSYSTEM_TARGETS)
   get_property(children DIRECTORY "${directory}" PROPERTY SUBDIRECTORIES)
@@ -23,7 +26,9 @@ endfunction()
 function(qiv_check_headers_alone)
   add_custom_target(qiv_headers_alone)
   qiv_collect_targets("${CMAKE_SOURCE_DIR}" targets)
-  set(checked "")
+  # A header that a file compiled alone includes first is checked by that
+  # compile (cmake/QivSourcesAlone.cmake).
+  get_property(checked GLOBAL PROPERTY QIV_HEADERS_INCLUDED_FIRST)
   foreach(library IN LISTS targets)
     get_target_property(type ${library} TYPE)
     if(NOT type MATCHES "^(STATIC|SHARED|MODULE|OBJECT)_LIBRARY$")

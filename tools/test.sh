@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the programs of tools/run.sh, then every
-# test program and benchmark, with g++ in out/release-check (see
-# tools/release-build.sh), builds every library, test
-# program and fuzz target with clang, AddressSanitizer and
-# UndefinedBehaviorSanitizer in out/sanitize (see tools/sanitize-build.sh),
-# checks that every library header compiles on its own
-# (cmake/QivHeadersAlone.cmake), runs the tests and then the README's main
-# job with the sanitizer build of the program. Both builds treat a compiler
-# warning as an error.
+# other program, library and benchmark, with g++ in out/release-check (see
+# tools/release-build.sh), and checks the test programs' sources with g++ in
+# their unity batches, syntax-only (cmake/QivSourcesAlone.cmake); builds
+# every library, test program and fuzz target with clang, AddressSanitizer
+# and UndefinedBehaviorSanitizer in out/sanitize (see
+# tools/sanitize-build.sh), checks that every library header and every
+# source file compiles on its own (cmake/QivHeadersAlone.cmake,
+# cmake/QivSourcesAlone.cmake), runs the tests and then the README's main
+# job with the sanitizer build of the program. Every build treats a
+# compiler warning as an error.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/phase.sh
@@ -44,14 +46,22 @@ bash tools/install-deps.sh
 QIV_BUILD_JOBS="${QIV_BUILD_JOBS:-$(nproc)}"
 phase "g++ release" qiv_build_release out/release-check -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ \
   -DCMAKE_COMPILE_WARNING_AS_ERROR=ON -DQIV_BUILD_TESTS=ON -DQIV_BUILD_BENCH=ON
-# The test programs and benchmarks compile with g++ too, in the same unity
-# batches: a warning that only g++ gives (a file-local fixture type seen from
-# another file's batch, its optimiser's bounds checks) fails CI here.
-phase "g++ tests" cmake --build out/release-check -j "$QIV_BUILD_JOBS"
+# The rest of the tree builds with g++ too, and the test programs' sources
+# are parsed by g++ in the unity batches the build makes of them: a warning
+# that only g++'s front end gives (a file-local fixture type seen from
+# another file's batch) fails CI here. Their code is made and run by the
+# sanitizer build; g++'s optimiser warnings are those of the programs.
+phase "g++ tests" cmake --build out/release-check -j "$QIV_BUILD_JOBS" \
+  --target qiv_without_tests qiv_test_sources_syntax qiv_bench_sources_alone
 phase configure qiv_configure_sanitize_build
 phase build cmake --build "$qiv_sanitize_build"
 phase headers cmake --build "$qiv_sanitize_build" --target qiv_headers_alone
+# Every source alone parses the tree again; it only compiles, so it runs
+# beside the tests at the lowest priority, on the cores their waits on the
+# processes and sockets they start leave idle.
+phase_beside "sources alone" cmake --build "$qiv_sanitize_build" --target qiv_sources_alone
 # Two test programs more than cores: they wait on the processes and sockets
 # they start part of the time.
 phase tests ctest --test-dir "$qiv_sanitize_build" --output-on-failure -j "$(($(nproc) + 2))"
 phase main-job sanitized_main_job
+phase_join

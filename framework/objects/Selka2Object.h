@@ -184,7 +184,7 @@ bool CopyValuesOfSameClass(Class& self, const Selka2Object* source)
 #define QIV_SELKA_OBJECT(Class, TypeNameText)                                                     \
 public:                                                                                           \
     static constexpr const char* kTypeName = TypeNameText;                                        \
-    const char* GetTypeName() const override { return TypeNameText; }                             \
+    const char* GetTypeName() const override { return kTypeName; }                                \
     ::Qivx::Selka::Selka2Object* Clone() const override { return new Class(*this); }              \
     bool CopyValues(const ::Qivx::Selka::Selka2Object* source) override                           \
     {                                                                                             \

@@ -69,10 +69,16 @@ bool WriteSpecial(char*& to, char c, bool& writable)
         return false;
     // Not even "&#1;" is well-formed XML 1.0: the reader would refuse the
     // whole file.
-    if (const char* escape = EscapeOf(c))
-        to = Copy(to, escape, std::strlen(escape));
-    else
+    const char* escape = EscapeOf(c);
+    if (escape == nullptr) {
         writable = false;
+        return true;
+    }
+    // An escape is four to six bytes, copied plainly: the longer copies of
+    // Copy() have g++ -O2 warn of reading past these texts.
+    const std::size_t size = std::strlen(escape);
+    std::memcpy(to, escape, size);
+    to += size;
     return true;
 }
 

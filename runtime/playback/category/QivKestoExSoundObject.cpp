@@ -29,7 +29,6 @@ constexpr std::uint16_t kSoundObjectParamCategoryScope = 362;
 constexpr std::uint16_t kSoundObjectParamHn = 363;
 constexpr std::uint8_t kSoundObjectCategoryCreate = 5;
 constexpr std::uint8_t kSoundObjectCategoryCall = 9;
-constexpr std::int32_t kSoundObjectMaxCategories = 0xFFFF;
 
 struct SoundObjectModule {
     std::int32_t initCount = 0;

@@ -42,7 +42,6 @@ using namespace QivPreviewE2e;
 using QivTest::SampleProjectBuild;
 
 constexpr std::int32_t kLoopCueId = 5;  // "TitleLoop": the title as PCM, looping
-constexpr float kHalf = 0.5011872F;     // 6.02 dB down
 
 constexpr const char* kLoopCueElement = "<Selka SelkaName=\"TitleLoop\" CueID=\"5\"";
 

@@ -29,7 +29,6 @@ constexpr const char* kTavenControls[] = {"Distance"};
 constexpr const char* kSelectors[] = {"Surface"};
 constexpr const char* kLabels[] = {"Grass", "Stone"};
 constexpr const char* kCueNames[] = {"Title", "TitleMemory", "TitlePcm", "TitleLoop", "Solo", "Footstep", "Hello"};
-constexpr const char* kBuses[] = {"MasterOut", "EQ", "Reverb"};
 
 // The playback ids the peers learnt of, as the connectors report them on
 // their dispatching threads (a callback has no user pointer).

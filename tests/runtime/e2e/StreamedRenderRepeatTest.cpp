@@ -9,6 +9,7 @@
 
 #include "runtime/fs/QivFs.h"
 #include "runtime/playback/player/QivKestoExPlayer.h"
+#include "runtime/playback/player/QivKestoExPlayerStart.h"
 #include "tests/runtime/e2e/SampleProjectBuild.h"
 #include "tests/runtime/e2e/SampleSession.h"
 

@@ -198,7 +198,8 @@ PluginChunk KfProjectDspSettingsUtility::WritePluginStateChunk(const Document& d
     std::vector<std::uint8_t>& state = copy.componentState;
     state.clear();
     state.reserve(text.size() + kHeaderSize + 1);
-    state.insert(state.end(), kMagic, kMagic + sizeof kMagic);
+    for (const char c : kMagic) // a loop: g++ 12 warns wrongly on a range insert into an empty vector
+        state.push_back(static_cast<std::uint8_t>(c));
     AppendLe32(state, static_cast<std::uint32_t>(text.size()));
     state.insert(state.end(), text.begin(), text.end());
     state.push_back(0);

@@ -127,7 +127,8 @@ std::unique_ptr<HeaderInfo> PlanHeader(const FileInfo* records, std::int64_t cou
     auto header = std::make_unique<HeaderInfo>();
     std::vector<std::uint8_t>& bytes = header->bytes;
     bytes.reserve(*headerSize);
-    bytes.insert(bytes.end(), std::begin(kAfs2Magic), std::end(kAfs2Magic));
+    for (const char c : kAfs2Magic) // a loop: g++ 12 warns wrongly on a range insert into an empty vector
+        bytes.push_back(static_cast<std::uint8_t>(c));
     bytes.push_back(kAfs2Version);
     bytes.push_back(static_cast<std::uint8_t>(offsetSize));
     bytes.push_back(static_cast<std::uint8_t>(idSize));

@@ -59,7 +59,10 @@ std::string WriteWave(const QTemporaryDir& folder, const std::string& name, std:
         image.push_back(static_cast<unsigned char>(value));
         image.push_back(static_cast<unsigned char>(value >> 8));
     };
-    auto tag = [&](const char* text) { image.insert(image.end(), text, text + 4); };
+    auto tag = [&](const char* text) {
+        for (int i = 0; i < 4; ++i)
+            image.push_back(static_cast<unsigned char>(text[i]));
+    };
     const std::uint32_t dataBytes = milliseconds * 2;
     tag("RIFF");
     put32(36 + dataBytes);

@@ -69,7 +69,10 @@ void WriteTone(const std::string& path, double frequency, double seconds)
         for (int i = 0; i < size; ++i)
             bytes.push_back(static_cast<unsigned char>(value >> (8 * i)));
     };
-    auto tag = [&](const char* text) { bytes.insert(bytes.end(), text, text + 4); };
+    auto tag = [&](const char* text) {
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(static_cast<unsigned char>(text[i]));
+    };
     tag("RIFF");
     put(36 + frames * 2, 4);
     tag("WAVE");

@@ -291,7 +291,10 @@ void KfWorkUnitUtility::AddWorkUnitFilesFromDisk(KfOoWorkUnitFolder* folder)
         std::string unitPath;
         std::string materialInfoPath;
         GetWorkUnitFilePaths(folder, name, unitPath, materialInfoPath);
-        if (IsWorkUnitSubFolderDirectory(directory) && !IsWorkUnitWithoutItsFile(unitPath, materialInfoPath)) {
+        // A folder with its unit's file is a work unit: the listing is needed only without it.
+        const bool unitFileThere = Platform::KindOfPath(unitPath) == Platform::FileKind::File;
+        if (!unitFileThere && IsWorkUnitSubFolderDirectory(directory) &&
+            !IsWorkUnitWithoutItsFile(unitPath, materialInfoPath)) {
             if (KfOoWorkUnitSubFolder* sub = KfProjectGenerator(core_).CreateWorkUnitSubFolder(folder, name))
                 AddWorkUnitFilesFromDisk(sub);
             continue;

@@ -36,12 +36,13 @@
 // sheets of cues, each with a track holding a waveform region of the work
 // unit's own materials, a category, and on some cues a bus map, a TAVEN link
 // and an action track aimed at the cue before), and times per size:
-//   - the object-tree reader alone on the work-unit files,
+//   - the object-tree reader alone on the files the load reads,
 //   - the whole load as the command line does it (-workunitall -nobuild),
 //   - the load with a cue-sheet CSV import of N more cues and the save,
 //     beside the reader on the files the save leaves.
-// Prints the ratios, the time per cue and the heap at its height beside the
-// reader's, and exits with 2 when a goal is missed.
+// The reader and the load take turns. Prints the ratios, the time per cue
+// and the heap at its height beside the reader's, and exits with 2 when a
+// goal is missed.
 //
 //   project_load_bench [cues...]            sizes (5000 30000 100000 unless given)
 //   QIV_BENCH_STEP=read|load|import project_load_bench [cues...]
@@ -189,12 +190,18 @@ void WriteCueSheetCsv(const fs::path& path, int cues)
     }
 }
 
-std::vector<std::string> WorkUnitFiles(const fs::path& project)
+// Every object-tree file the load reads: the project's own (its file, the
+// globals, bookmarks, material information, presets, IR reverb list and
+// this user's settings) and each work unit's with its materials.
+std::vector<std::string> ReadFiles(const fs::path& project)
 {
-    std::vector<std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(project / "WorkUnits")) {
+    static const char* const kExtensions[] = {".ksfgproject", ".ksfgglobal", ".bookmarks", ".materialinfo",
+                                              ".ksfgunit",    ".ksfgpreset", ".irproj"};
+    std::vector<std::string> files{KfCore::GetUserSettingsFilePath((project / kProjectFile).string())};
+    for (const auto& entry : fs::recursive_directory_iterator(project)) {
         const std::string extension = entry.path().extension().string();
-        if (entry.is_regular_file() && (extension == ".ksfgunit" || extension == ".materialinfo"))
+        if (entry.is_regular_file() &&
+            std::find(std::begin(kExtensions), std::end(kExtensions), extension) != std::end(kExtensions))
             files.push_back(entry.path().string());
     }
     std::sort(files.begin(), files.end());
@@ -262,40 +269,48 @@ struct Measure {
     long long heap = 0;
 };
 
-// The fastest of `runs` runs of `step`, and the most heap above the start
-// that any run took; `after` runs untimed after each.
-Measure Fastest(int runs, const std::function<void()>& step, const std::function<void()>& after)
+// A step to time, and what runs untimed after each run of it.
+struct Step {
+    std::function<void()> run;
+    std::function<void()> after;
+};
+
+// The fastest of `runs` runs of each step, and the most heap above the
+// start that any of its runs took. The steps take turns, so that each meets
+// the same moments of a busy machine.
+std::vector<Measure> FastestInTurn(int runs, const std::vector<Step>& steps)
 {
-    Measure best;
+    std::vector<Measure> best(steps.size());
     for (int run = 0; run < runs; ++run) {
-        const long long base = HeapInUse();
-        ResetHeapPeak();
-        const auto start = Clock::now();
-        step();
-        best.seconds = std::min(best.seconds, Seconds(Clock::now() - start));
-        best.heap = std::max(best.heap, HeapPeak() - base);
-        after();
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            const long long base = HeapInUse();
+            ResetHeapPeak();
+            const auto start = Clock::now();
+            steps[i].run();
+            best[i].seconds = std::min(best[i].seconds, Seconds(Clock::now() - start));
+            best[i].heap = std::max(best[i].heap, HeapPeak() - base);
+            steps[i].after();
+        }
     }
     return best;
 }
 
-Measure ReadAll(int runs, const std::vector<std::string>& files)
+// The reader alone on each file, with a reader of its own per file.
+Step ReadStep(const std::vector<std::string>& files)
 {
-    std::vector<Selka2Object*> trees;
-    return Fastest(
-        runs,
-        [&] {
-            for (const std::string& file : files) {
-                trees.push_back(Qivx::Selka::Selka2XmlDeSerializer(nullptr).Deserialize(file));
-                if (!trees.back())
-                    throw StepFailed("The reader failed on " + file);
-            }
-        },
-        [&] {
-            for (Selka2Object* tree : trees)
-                Qivx::Selka::DeleteTree(tree);
-            trees.clear();
-        });
+    auto trees = std::make_shared<std::vector<Selka2Object*>>();
+    return {[trees, &files] {
+                for (const std::string& file : files) {
+                    trees->push_back(Qivx::Selka::Selka2XmlDeSerializer(nullptr).Deserialize(file));
+                    if (!trees->back())
+                        throw StepFailed("The reader failed on " + file);
+                }
+            },
+            [trees] {
+                for (Selka2Object* tree : *trees)
+                    Qivx::Selka::DeleteTree(tree);
+                trees->clear();
+            }};
 }
 
 void Fail(const char* what, const CommandLineRun& run)
@@ -312,7 +327,7 @@ bool RunSize(const fs::path& work, int cues, int runs)
 {
     const fs::path project = work / Numbered("p", cues);
     GenerateProject(project, cues);
-    const std::vector<std::string> files = WorkUnitFiles(project);
+    const std::vector<std::string> files = ReadFiles(project);
     long long bytes = 0;
     for (const std::string& file : files)
         bytes += static_cast<long long>(fs::file_size(file));
@@ -320,18 +335,24 @@ bool RunSize(const fs::path& work, int cues, int runs)
     // One step alone, for a profiler.
     const char* only = std::getenv("QIV_BENCH_STEP");
     const std::string step = only ? only : "";
-    const Measure read = step.empty() || step == "read" ? ReadAll(runs, files) : Measure{};
-    if (!step.empty() && step != "load")
-        runs = 0;
     std::unique_ptr<CommandLineRun> run;
-    const Measure load = Fastest(
-        runs,
-        [&] {
-            run = std::make_unique<CommandLineRun>(work);
-            if (!run->Load(LoadArguments(project)))
-                Fail("The load", *run);
-        },
-        [&] { run.reset(); });
+    const Step loadStep{[&] {
+                            run = std::make_unique<CommandLineRun>(work);
+                            if (!run->Load(LoadArguments(project)))
+                                Fail("The load", *run);
+                        },
+                        [&] { run.reset(); }};
+    Measure read;
+    Measure load;
+    if (step.empty()) {
+        const std::vector<Measure> both = FastestInTurn(runs, {ReadStep(files), loadStep});
+        read = both[0];
+        load = both[1];
+    } else if (step == "read") {
+        read = FastestInTurn(runs, {ReadStep(files)})[0];
+    } else if (step == "load") {
+        load = FastestInTurn(runs, {loadStep})[0];
+    }
 
     // Each import starts from the generated project, so every run saves the
     // same files.
@@ -352,8 +373,8 @@ bool RunSize(const fs::path& work, int cues, int runs)
             Fail("The import and save", importRun);
         importSeconds = std::min(importSeconds, Seconds(Clock::now() - start));
     }
-    const std::vector<std::string> saved = importRuns > 0 ? WorkUnitFiles(copy) : std::vector<std::string>();
-    const Measure readSaved = step.empty() ? ReadAll(runs, saved) : Measure{};
+    const std::vector<std::string> saved = importRuns > 0 ? ReadFiles(copy) : std::vector<std::string>();
+    const Measure readSaved = step.empty() ? FastestInTurn(runs, {ReadStep(saved)})[0] : Measure{};
     fs::remove_all(copy);
     fs::remove_all(project);
     if (!step.empty())

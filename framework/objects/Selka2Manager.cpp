@@ -58,11 +58,11 @@ void Selka2Manager::ReleaseAll()
     DeleteRoot();
 }
 
-// References that were never relinked hold placeholders that no tree owns.
+// References that were never relinked hold placeholders that no tree owns:
+// DeleteTree frees them with the tree.
 void Selka2Manager::DeleteRoot()
 {
     if (root_) {
-        DeleteUnresolvedPlaceholders(root_);
         root_->DeleteTree();
         root_ = nullptr;
     }

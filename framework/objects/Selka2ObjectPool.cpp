@@ -1,10 +1,10 @@
 #include "framework/objects/Selka2ObjectPool.h"
 
 #include <array>
-#include <atomic>
 #include <mutex>
 #include <new>
-#include <thread>
+
+#include "framework/objects/Selka2SpinLock.h"
 
 // Sanitizer builds use the general heap so that a freed object stays
 // poisoned and a stale use of it is still reported.
@@ -89,30 +89,11 @@ void Unlink(SizeClass& owner, Slab* slab)
     slab->listed = false;
 }
 
-// Held for a few dozen instructions but when a slab is made or given back: a
-// flag that a waiter spins on, and gives way on while the holder is slow,
-// costs a read much less than a mutex does for every object.
-class PoolLock {
-public:
-    void lock() noexcept
-    {
-        while (held_.exchange(true, std::memory_order_acquire)) {
-            for (int spins = 0; held_.load(std::memory_order_relaxed); ++spins) {
-                if (spins >= 64)
-                    std::this_thread::yield();
-            }
-        }
-    }
-    void unlock() noexcept { held_.store(false, std::memory_order_release); }
-
-private:
-    std::atomic<bool> held_{false};
-};
-
 } // namespace
 
 struct Selka2ObjectPool::State {
-    PoolLock lock;
+    // Held but for a few dozen instructions, unless a slab is made or given back.
+    Selka2SpinLock lock;
     std::array<SizeClass, kClasses> classes{};
     Slab* made = nullptr;
 
@@ -157,7 +138,7 @@ Selka2ObjectPool::~Selka2ObjectPool()
 void* Selka2ObjectPool::Allocate(std::size_t size)
 {
     const std::size_t index = (size + kAlignment - 1) / kAlignment;
-    std::lock_guard<PoolLock> guard(state_->lock);
+    std::lock_guard<Selka2SpinLock> guard(state_->lock);
     SizeClass& owner = state_->classes[index];
     if (owner.stride == 0)
         owner.stride = sizeof(BlockHead) + index * kAlignment;
@@ -185,7 +166,7 @@ void Selka2ObjectPool::Free(void* pointer) noexcept
     if (!pointer)
         return;
     unsigned char* block = static_cast<unsigned char*>(pointer) - sizeof(BlockHead);
-    std::lock_guard<PoolLock> guard(state_->lock);
+    std::lock_guard<Selka2SpinLock> guard(state_->lock);
     Slab* slab = reinterpret_cast<BlockHead*>(block)->slab;
     SizeClass& owner = *slab->owner;
     auto* freed = reinterpret_cast<FreeBlock*>(block);

@@ -376,7 +376,7 @@ Selka2PlaceholderPool::Shelf* Selka2PlaceholderPool::ShelfOf(const std::type_inf
 Selka2Object* Selka2PlaceholderPool::Take(ObjectCreator creator)
 {
     {
-        std::lock_guard<std::mutex> guard(lock_);
+        std::lock_guard<Selka2SpinLock> guard(lock_);
         for (Shelf& shelf : shelves_) {
             if (shelf.creator != creator)
                 continue;
@@ -389,7 +389,7 @@ Selka2Object* Selka2PlaceholderPool::Take(ObjectCreator creator)
     }
     Selka2Object* object = creator();
     if (object) {
-        std::lock_guard<std::mutex> guard(lock_);
+        std::lock_guard<Selka2SpinLock> guard(lock_);
         ShelfOf(&typeid(*object))->creator = creator;
     }
     return object;
@@ -405,7 +405,7 @@ void Selka2PlaceholderPool::GiveBack(Selka2Object* placeholder)
         DeleteTree(placeholder);
         return;
     }
-    std::lock_guard<std::mutex> guard(lock_);
+    std::lock_guard<Selka2SpinLock> guard(lock_);
     ShelfOf(&typeid(*placeholder))->objects.push_back(placeholder);
 }
 
@@ -413,7 +413,7 @@ void Selka2PlaceholderPool::Clear()
 {
     std::vector<Selka2Object*> objects;
     {
-        std::lock_guard<std::mutex> guard(lock_);
+        std::lock_guard<Selka2SpinLock> guard(lock_);
         for (Shelf& shelf : shelves_) {
             objects.insert(objects.end(), shelf.objects.begin(), shelf.objects.end());
             shelf.objects.clear();

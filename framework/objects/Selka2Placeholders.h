@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "framework/objects/Selka2SpinLock.h"
 #include "framework/reflection/ObjectFactory.h"
 
 namespace Qivx::Reflection {
@@ -83,7 +84,8 @@ private:
     };
     Shelf* ShelfOf(const std::type_info* type);
 
-    std::mutex lock_;
+    // Taken twice for each reference a load resolves.
+    Selka2SpinLock lock_;
     std::vector<Shelf> shelves_;
 };
 

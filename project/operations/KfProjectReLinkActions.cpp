@@ -1,6 +1,9 @@
 // Relink of the references of actions (snapshots, selector labels, blocks)
 // and of the targets of action tracks.
 
+#include <string>
+#include <string_view>
+
 #include "framework/objects/Selka2Text.h"
 #include "model/KfObjectTreeSearch.h"
 #include "project/KfModelIncludes.h"
@@ -122,6 +125,7 @@ bool KfProjectReLink::ReLinkActionTrackTarget(Object* workUnit)
         marker = "/" + workUnit->GetName() + "/" + cueSheetFolder->GetName() + "/";
     }
     bool result = true;
+    std::string searchPath;
     for (KfOoCueSynthActionTrack* track : FindBelow<KfOoCueSynthActionTrack>(workUnit, true)) {
         const KfOoBase* target = track->GetTargetObject();
         if (!target)
@@ -130,23 +134,33 @@ bool KfProjectReLink::ReLinkActionTrackTarget(Object* workUnit)
             result = false;
             continue;
         }
-        const std::string stored = DropOneSlash(target->GetName());
+        std::string_view stored = target->GetName();
+        if (stored.front() == '/')
+            stored.remove_prefix(1);
         Selka2Object* base = nullptr;
-        std::string rest;
-        if (Selka::StartsWith(stored, categoryPath)) {
+        std::string_view rest;
+        if (stored.starts_with(categoryPath)) {
             base = categoryFolder;
             rest = stored.substr(categoryPath.size());
-        } else if (cueSheetFolder && Selka::StartsWith(stored, cueSheetPath)) {
+        } else if (cueSheetFolder && stored.starts_with(cueSheetPath)) {
             base = cueSheetFolder;
             rest = stored.substr(cueSheetPath.size());
-        } else if (cueSheetFolder && stored.find(marker) != std::string::npos) {
+        } else if (const auto at = cueSheetFolder ? stored.find(marker) : std::string_view::npos;
+                   at != std::string_view::npos) {
             base = cueSheetFolder;
-            rest = RemoveThroughFirst(stored, marker);
+            rest = stored.substr(at + marker.size());
         } else {
             // Another work unit's target: the relink between work units takes it.
             continue;
         }
-        result = SetActionTrackTargetByPath(*this, track, base, Selka::JoinPath(base->GetName(), rest)) && result;
+        // Half the cues of a dialogue sheet may have a track: the path is
+        // made in one buffer rather than in three new strings each.
+        const std::string& name = base->GetName();
+        if (!name.empty() && !rest.empty() && name.back() != '/' && rest.front() != '/')
+            searchPath.assign(name).append(1, '/').append(rest);
+        else
+            searchPath = Selka::JoinPath(name, std::string(rest));
+        result = SetActionTrackTargetByPath(*this, track, base, searchPath) && result;
     }
     return result;
 }

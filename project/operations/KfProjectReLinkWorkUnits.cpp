@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
 #include <typeinfo>
@@ -168,8 +169,8 @@ void CollectFromIndex(const SubtreeIndex& index, KfOoWorkUnit* workUnit, CrossRe
             references.stops.push_back(action);
 }
 
-// The reference fields of each class that can hold a work-unit entry, found
-// once per class for one walk: those that hold `entry` are emptied, and those
+// The reference fields of each class that can hold a work-unit entry: those
+// that hold `entry` are emptied, and those
 // that hold any entry can be noted, so that a later load need not walk their
 // objects again.
 class EntryHolderFields {
@@ -208,26 +209,47 @@ private:
         return field.reference.AsObject(pointee);
     }
 
-    // The walks meet few classes, mostly one after another.
+    // Found once per class and entry class on each thread: every load of a
+    // work unit walks the project with a table of its own, meeting the same
+    // few dozen classes, mostly one after another.
     const std::vector<Candidate>& FieldsOf(const Selka2Object* object)
     {
+        static const std::vector<Candidate> none;
+        if (!entry_)
+            return none;
         const std::type_info* type = &typeid(*object);
-        auto at = std::find_if(fields_.begin(), fields_.end(), [type](const auto& item) { return item.first == type; });
-        if (at != fields_.end())
-            return at->second;
-        std::vector<Candidate> candidates;
-        bool found = false;
-        const ClassTypeInfo& record = GetClassTypeInfo(object->GetTypeInfo(), found);
-        if (found)
-            for (const Reflection::Field* field : record.GetReferenceFields())
-                if (Selka::FromSelka2Object(field->GetTypeInfo().GetPointeeType(), entry_))
-                    candidates.push_back({field, Selka::Selka2ReferenceClass::Of(*field)});
-        fields_.emplace_back(type, std::move(candidates));
-        return fields_.back().second;
+        const unsigned long long generation = GetRegistryGeneration();
+        if (type == lastType_ && generation == lastGeneration_)
+            return *last_;
+        struct Known {
+            unsigned long long generation = 0;
+            std::map<std::pair<const std::type_info*, const std::type_info*>, std::vector<Candidate>> fields;
+        };
+        thread_local Known known;
+        // A class registered, or given fields, after its table was made.
+        if (generation != known.generation) {
+            known.fields.clear();
+            known.generation = generation;
+        }
+        auto [at, added] = known.fields.try_emplace({type, &typeid(*entry_)});
+        if (added) {
+            bool found = false;
+            const ClassTypeInfo& record = GetClassTypeInfo(object->GetTypeInfo(), found);
+            if (found)
+                for (const Reflection::Field* field : record.GetReferenceFields())
+                    if (Selka::FromSelka2Object(field->GetTypeInfo().GetPointeeType(), entry_))
+                        at->second.push_back({field, Selka::Selka2ReferenceClass::Of(*field)});
+        }
+        lastType_ = type;
+        lastGeneration_ = generation;
+        last_ = &at->second;
+        return at->second;
     }
 
     Selka2Object* entry_;
-    std::vector<std::pair<const std::type_info*, std::vector<Candidate>>> fields_;
+    const std::type_info* lastType_ = nullptr;
+    unsigned long long lastGeneration_ = 0;
+    const std::vector<Candidate>* last_ = nullptr;
 };
 
 // A new parentless placeholder of the type named, carrying the target's path.

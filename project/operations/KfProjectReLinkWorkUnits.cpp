@@ -170,9 +170,8 @@ void CollectFromIndex(const SubtreeIndex& index, KfOoWorkUnit* workUnit, CrossRe
 }
 
 // The reference fields of each class that can hold a work-unit entry: those
-// that hold `entry` are emptied, and those
-// that hold any entry can be noted, so that a later load need not walk their
-// objects again.
+// that hold `entry` are emptied, and those that hold any entry can be noted,
+// so that a later load need not walk their objects again.
 class EntryHolderFields {
 public:
     explicit EntryHolderFields(Selka2Object* entry) : entry_(entry) {}

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include "build/orchestration/KfBuildTexts.h"
+#include "build/orchestration/KfMakeKestoFileOutput.h"
 #include "build/tom/KfTomConfig.h"
 #include "build/tom/KfTomCueSheet.h"
 #include "framework/objects/Selka2Tree.h"
@@ -37,8 +38,11 @@ constexpr long long kMaxKcbFileSize = 0xFFFFFFFFLL;
 
 } // namespace
 
-KfMakeKestoFile::KfMakeKestoFile(KfCore::KfCoreManager* coreManager) : KfBuildMessageList(nullptr), mCoreManager(coreManager)
+KfMakeKestoFile::KfMakeKestoFile(KfCore::KfCoreManager* coreManager)
+    : KfBuildMessageList(nullptr), mCoreManager(coreManager), mBanksOfKcb(std::make_unique<OutputGroup>())
 {
+    // A new run looks through the folders it writes for what an ended run left.
+    ForgetStrayScans();
     InitializeProjectObjects(coreManager != nullptr ? coreManager->GetRootObject() : nullptr);
 }
 

@@ -38,6 +38,7 @@ class KfTomCueSheet;
 namespace Qivx::Zel2::QivKestoForge::KfMakeBinary {
 
 struct EncodeJobEntry;
+class OutputGroup;
 
 // What a build item makes: 0 release build, 1 preview, 2 in-game build, 3
 // in-game preview. Previews write below the project's cache folder; the
@@ -347,6 +348,11 @@ private:
     // of an output left as it was wait for the build's end.
     bool mLastOutputReplaced = false;
     bool WriteKestoFileOnce(std::vector<std::uint8_t> bytes, std::string path, bool& written);
+    // The stream banks of the item under way, whole beside their paths and
+    // put in place with its KCB, or dropped when the KCB is not written.
+    std::unique_ptr<OutputGroup> mBanksOfKcb;
+    // While MakeKcb writes the KCB that the banks above belong to.
+    bool mWritingKcb = false;
     std::shared_ptr<KfTomObjects::KfTomCueSheet> mLastCueSheet;
     KfCore::KfOoTargetConfigBase* mCurrentTarget = nullptr;
     BuildKind mCurrentBuildKind = TomToBinary::kBinaryNormal;

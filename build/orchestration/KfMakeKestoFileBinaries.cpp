@@ -3,6 +3,7 @@
 #include "build/convert/KfMakeKcb.h"
 #include "build/convert/KfMakeKcf.h"
 #include "build/orchestration/KfBuildTexts.h"
+#include "build/orchestration/KfMakeKestoFileOutput.h"
 #include "build/tables/KcbHeaderTable.h"
 #include "build/tables/KcfHeaderTable.h"
 #include "build/tom/KfTomConfig.h"
@@ -123,6 +124,12 @@ bool KfMakeKestoFile::MakeKcb(KfCore::KfOoCueSheet* cueSheet, const std::string&
         AddSubMessage(LogType::Debug, std::string("KCB build type: ") + (preview ? "Preview" : "Release"));
         converter.PreviewBuild = preview;
         converter.TargetConfig = target;
+        // A stream bank that waits to take its place with this KCB is read
+        // where it was packed, which holds the same bytes.
+        const std::string streamBank = cueSheet->GetKwbStreamFilePath();
+        const std::string waiting = mBanksOfKcb->SourceOf(streamBank);
+        if (!waiting.empty())
+            cueSheet->SetKwbStreamFilePath(waiting);
         tom = converter.MakeTomCueSheet(cueSheet, config, mProject, language, mLanguageSettings);
         // A single cue previewed alone gets an identity of its own on every
         // build, so the previewer never takes it for the whole cue sheet.
@@ -138,12 +145,19 @@ bool KfMakeKestoFile::MakeKcb(KfCore::KfOoCueSheet* cueSheet, const std::string&
         AddSubMessage(LogType::Information, TranslateBuildText("Packing KCB (") + name + ")");
         bytes = TomToBinary::ConvertKcb(callbacks, TomToBinary::UnpackVersionBytes(GetPackedKcfVersion()),
                                         TomToBinary::UnpackVersionBytes(GetPackedKcbVersion()), tom, config, kind);
+        if (!waiting.empty())
+            cueSheet->SetKwbStreamFilePath(streamBank);
     }
 
     qiv_uuid previous;
     GetExistingKcbGuid(kcbPath, previous);
     bool written = false;
-    if (!WriteKestoFile(std::move(bytes), kcbPath, written)) {
+    mWritingKcb = true;
+    const bool stored = WriteKestoFile(std::move(bytes), kcbPath, written);
+    mWritingKcb = false;
+    // Banks that did not go with their KCB never go without it.
+    mBanksOfKcb->Drop();
+    if (!stored) {
         AddSubMessage(LogType::Error, TranslateBuildText("Failed to make KCB. ") + Quoted(kcbPath));
         return false;
     }

@@ -7,6 +7,7 @@
 #include "build/encode/KfEncodeCacheUtility.h"
 #include "build/encode/KfRegionQueries.h"
 #include "build/orchestration/KfBuildTexts.h"
+#include "build/orchestration/KfMakeKestoFileOutput.h"
 #include "build/orchestration/descriptions/KfBuildItemSideFiles.h"
 #include "build/orchestration/descriptions/KfGeneratedText.h"
 #include "build/tom/KfTomConfig.h"
@@ -155,8 +156,10 @@ bool KfMakeKestoFile::BuildItemVariant(KfCore::KfOoCueSheet* cueSheet, KfCore::K
     }
     if (kcfPhase)
         AddResultLine(MakeItemResultLine(result, languageName, kcfPath));
-    if (cueSheet == nullptr)
+    if (cueSheet == nullptr) {
+        mBanksOfKcb->Drop();
         return result;
+    }
 
     if (result) {
         if (MakeKcb(cueSheet, kcbPath, mLastConfig, target, language, kind)) {
@@ -177,6 +180,8 @@ bool KfMakeKestoFile::BuildItemVariant(KfCore::KfOoCueSheet* cueSheet, KfCore::K
             result = false;
         }
     }
+    // Banks staged for a KCB that was never written stay where they were.
+    mBanksOfKcb->Drop();
     AddResultLine(MakeItemResultLine(result, languageName, kcbPath));
     return result;
 }

@@ -6,6 +6,7 @@
 
 #include "build/encode/KfMakeKwb.h"
 #include "build/orchestration/KfBuildTexts.h"
+#include "build/orchestration/KfMakeKestoFileOutput.h"
 #include "build/pack/WaveBankPacker.h"
 #include "framework/utilities/FileUtility.h"
 #include "platform/file/ReadingFile.h"
@@ -249,6 +250,8 @@ bool KfMakeKestoFile::MakeKwbFile(std::vector<std::string> files, std::string ba
     if (!mSkipKwbBuild)
         infoText = MakeKwbInfoText(files);
     const std::string infoPath = GetKwbInfoFilePath(bankPath);
+    RemoveStraysOf(bankPath);
+    RemoveStraysOf(infoPath);
     if (mSkipKwbBuild) {
         AddSubMessage(LogType::Information,
                       "\"KWB build Skip\"" + TranslateBuildText(" flag is enabled. Skip Kwb build ") + Quoted(bankPath));
@@ -323,9 +326,13 @@ bool KfMakeKestoFile::MakeStreamKwbFile(std::vector<std::string> files, std::str
     // A preview bank already lies in the cache and is packed where it is.
     if (mSkipKwbBuild || workPath == bankPath)
         return true;
-    bool copied = false;
+    // The bank is put in place with the KCB that plays from it, once both
+    // are whole.
+    bool changed = false;
+    OutputFailure failure;
     FileUtility::CreateDirectories(FileUtility::GetDirectoryPath(bankPath));
-    if (!FileUtility::CompareMd5HashAndCopyFile(workPath, bankPath, reason, copied, false, false, true)) {
+    if (!mBanksOfKcb->AddCopy(bankPath, workPath, changed, failure)) {
+        reason += failure.refused ? failure.why : "Can't write " + Quoted(failure.path) + ": " + failure.why;
         FileUtility::DeleteFile(workPath, false);
         AddSubMessage(LogType::Error,
                       TranslateBuildText("Failed to write KWB information file.") + " \"" + bankPath + "\"");
@@ -340,6 +347,7 @@ bool KfMakeKestoFile::MakeKwb(KfCore::KfOoCueSheet* cueSheet, BuildKind kind, Kf
 {
     mCurrentBuildKind = kind;
     mCurrentTarget = target;
+    mBanksOfKcb->Drop();
     AddSubMessage(LogType::Information, TranslateBuildText("Preprocessing to encode..."));
 
     std::vector<std::string> internalList;

@@ -718,7 +718,10 @@ TEST_F(CommandlineBuildTest, LinksAtTheBuildsSideNamesAreNeverWrittenThrough)
             Build(QStringList{"-target", "PC"} + kDescriptionSwitches + QStringList{"-outdir", QString::fromStdString(out_)});
         ASSERT_EQ(run.exitCode, 0) << Console(run);
         for (std::size_t i = 0; i < sides.size(); ++i) {
-            EXPECT_FALSE(fs::is_symlink(sides[i]) && !sides[i].ends_with(".packing")) << sides[i];
+            // An output takes its place by one rename: nothing is written at
+            // its old "_tmp" name any more, and a link there stays.
+            const bool unused = sides[i].starts_with(pc) && sides[i].ends_with("_tmp");
+            EXPECT_FALSE(fs::is_symlink(sides[i]) && !sides[i].ends_with(".packing") && !unused) << sides[i];
             if (dangling)
                 EXPECT_FALSE(fs::exists(pointed[i])) << sides[i];
             else
@@ -808,6 +811,121 @@ TEST_F(CommandlineBuildTest, ABuildErrorIsReportedInTheInterfaceLanguage)
         EXPECT_NE(run.out.find("KCB ERROR COUNT = 1"), std::string::npos) << system << "\n" << Console(run);
     }
     Qivx::SprockQt::Attributes::SetLocalizeLanguage("");
+}
+
+// Every regular file below the folder, by its path below it, with its bytes.
+std::map<std::string, std::string> FilesBelow(const std::string& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (!entry.is_regular_file())
+            continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        files[fs::relative(entry.path(), folder).string()] =
+            std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return files;
+}
+
+// A header names its KCB's size and time, which differ from build to build:
+// headers are compared with their digits left out.
+std::string Comparable(const std::string& path, std::string bytes)
+{
+    if (path.ends_with(".h"))
+        std::replace_if(bytes.begin(), bytes.end(), [](char c) { return c >= '0' && c <= '9'; }, '0');
+    return bytes;
+}
+
+// A build ended by a kill at each of its renames in turn (one run each)
+// leaves every output whole, the last good build's or the new one, and the
+// KCB with the stream bank of its own build; the next build puts the new
+// outputs in place and leaves nothing hidden behind. Slow by its nature:
+// two short builds for each of the job's twenty-odd renames (about 30 s with
+// the sanitizers).
+TEST_F(CommandlineBuildTest, ABuildKilledAtAnyRenameLeavesEveryOutputOldOrNew)
+{
+    // The smallest job that still has every writer write: the cue sheet with
+    // a stream bank, every description, the outputs below the project's lock.
+    const std::string out = sample_ + "/build";
+    const QStringList job = QStringList{"-target", "PC"} + kDescriptionSwitches +
+                            QStringList{"-outdir", QString::fromStdString(out), "-cuesheet", "BGM"};
+    ASSERT_EQ(Build(job).exitCode, 0);
+    const std::map<std::string, std::string> old = FilesBelow(out);
+    // Another sound of the same format for the music.
+    for (const auto& entry : fs::directory_iterator(sample_ + "/Materials/Music")) {
+        std::fstream wave(entry.path(), std::ios::binary | std::ios::in | std::ios::out);
+        std::string bytes((std::istreambuf_iterator<char>(wave)), std::istreambuf_iterator<char>());
+        const std::size_t data = bytes.find("data");
+        ASSERT_NE(data, std::string::npos) << entry.path();
+        for (std::size_t i = data + 8; i < bytes.size() && i < data + 8 + 4096; ++i)
+            bytes[i] = static_cast<char>(~bytes[i]);
+        wave.seekp(0);
+        wave.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    const std::string start = folder_.path().toStdString() + "/start";
+    fs::copy(sample_, start, fs::copy_options::recursive);
+    const auto restart = [&] {
+        fs::remove_all(sample_);
+        fs::copy(start, sample_, fs::copy_options::recursive);
+    };
+
+    const std::string renames = folder_.path().toStdString() + "/renames.txt";
+    ASSERT_EQ(Build(job, {{"LD_PRELOAD", QIV_RENAME_KILL_LIBRARY}, {"QIV_TEST_RENAME_LOG", QString::fromStdString(renames)}})
+                  .exitCode,
+              0);
+    const std::map<std::string, std::string> fresh = FilesBelow(out);
+    std::vector<std::string> targets;
+    {
+        std::ifstream log(renames);
+        for (std::string line; std::getline(log, line);)
+            targets.push_back(line.substr(line.find('\t') + 1));
+    }
+    const std::string kcb = "PC/BGM.kcb";
+    const std::string kwb = "PC/BGM.kwb";
+    ASSERT_NE(old.at(kcb), fresh.at(kcb));
+    ASSERT_NE(old.at(kwb), fresh.at(kwb));
+    // The stream bank goes first, the KCB straight after it: between the two
+    // the bank is new and the KCB not yet.
+    const auto kcbRename = std::find(targets.begin(), targets.end(), out + "/" + kcb);
+    ASSERT_NE(kcbRename, targets.end());
+    ASSERT_NE(kcbRename, targets.begin());
+    ASSERT_EQ(*(kcbRename - 1), out + "/" + kwb);
+    const std::size_t between = static_cast<std::size_t>(kcbRename - targets.begin()) + 1;
+
+    for (std::size_t at = 1; at <= targets.size(); ++at) {
+        SCOPED_TRACE("killed at rename " + std::to_string(at) + " of " + std::to_string(targets.size()) + ": " + targets[at - 1]);
+        restart();
+        const QivTest::ProgramRun killed =
+            Build(job, {{"LD_PRELOAD", QIV_RENAME_KILL_LIBRARY}, {"QIV_TEST_KILL_AT_RENAME", QString::number(at)}});
+        EXPECT_EQ(killed.exitCode, -1) << Console(killed);
+        const std::map<std::string, std::string> left = FilesBelow(out);
+        for (const auto& [path, bytes] : fresh) {
+            if (path.find(".qkf-part") != std::string::npos)
+                continue;
+            const auto now = left.find(path);
+            ASSERT_NE(now, left.end()) << path;
+            const auto before = old.find(path);
+            EXPECT_TRUE(Comparable(path, now->second) == Comparable(path, bytes) ||
+                        (before != old.end() && Comparable(path, now->second) == Comparable(path, before->second)))
+                << path << " is neither the old file nor the new one";
+        }
+        const bool newKcb = left.at(kcb) == fresh.at(kcb);
+        const bool newKwb = left.at(kwb) == fresh.at(kwb);
+        EXPECT_TRUE(newKcb == newKwb || (at == between && newKwb)) << "the KCB is without its own stream bank";
+
+        const QivTest::ProgramRun next = Build(job);
+        ASSERT_EQ(next.exitCode, 0) << Console(next);
+        const std::map<std::string, std::string> after = FilesBelow(out);
+        ASSERT_EQ(after.size(), fresh.size());
+        for (const auto& [path, bytes] : fresh)
+            EXPECT_EQ(Comparable(path, after.at(path)), Comparable(path, bytes)) << path;
+        for (const auto& entry : fs::recursive_directory_iterator(sample_)) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_EQ(name.find(".qkf-part"), std::string::npos) << entry.path();
+            EXPECT_FALSE(entry.path().string().starts_with(out) && (name.ends_with("_tmp") || name.ends_with("_bak")))
+                << entry.path();
+        }
+    }
 }
 
 TEST(CommandlineProgramTest, LinksNoWidgetLibrary)

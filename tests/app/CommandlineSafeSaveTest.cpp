@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "build/orchestration/KfMakeKestoFileOutput.h"
 #include "framework/utilities/FileUtility.h"
 #include "platform/file/FileLock.h"
 #include "platform/file/ReplacingFile.h"
@@ -401,9 +402,7 @@ TEST_F(CommandlineSafeSaveTest, AnInterruptDuringABuildEndsItAfterTheBinaryItIsA
         fs::create_directories(out / "PC");
         std::ofstream(out / "PC/SampleGame.kcf") << "earlier";
         std::vector<std::string> written;
-        FileUtility::SetReplaceStepHookForTests([&](const std::string& target, FileUtility::ReplaceStep reached) {
-            if (reached != FileUtility::ReplaceStep::NewFileInPlace)
-                return;
+        Qivx::Zel2::QivKestoForge::KfMakeBinary::SetOutputPlacedHookForTests([&](const std::string& target) {
             written.push_back(target);
             if (written.size() == 1)
                 std::raise(signal);
@@ -411,7 +410,7 @@ TEST_F(CommandlineSafeSaveTest, AnInterruptDuringABuildEndsItAfterTheBinaryItIsA
         const InProcessRun run = RunHere(Arguments(
             name, {QStringLiteral("-workunitall"), QStringLiteral("-target"), QStringLiteral("PC"),
                    QStringLiteral("-outdir"), QString::fromStdString(out.string())}));
-        FileUtility::SetReplaceStepHookForTests({});
+        Qivx::Zel2::QivKestoForge::KfMakeBinary::SetOutputPlacedHookForTests({});
 
         EXPECT_EQ(run.exitCode, 1) << run.All();
         EXPECT_TRUE(run.Has(0, "Interrupted (" + name + ")")) << run.All();

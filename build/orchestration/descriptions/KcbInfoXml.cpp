@@ -116,11 +116,12 @@ bool KcbInfoXml::SaveFile(std::string path, Selka::Selka2Object* root, Selka::Se
         mCoreManager->SendLogs(nullptr, 2, "[KcbInfoXml] SaveFile " + Quoted(path));
     FileUtility::CreateDirectories(FileUtility::GetDirectoryPath(path));
     std::string reason;
-    const bool saved = Descriptions::ReplaceThroughTemporary(
+    const bool saved = Descriptions::ReplaceThroughWriter(
         path,
-        [&](const std::string& temporary, std::string& why) {
+        [&](const std::string& target, std::string& why) {
             Selka::Selka2XmlSerializer serializer(manager);
-            const bool written = serializer.Serialize(temporary, root);
+            serializer.KeepIdenticalFile();
+            const bool written = serializer.Serialize(target, root);
             why = serializer.GetError();
             return written;
         },

@@ -2,6 +2,7 @@
 
 #include "build/encode/KfEncodeCacheUtility.h"
 #include "build/orchestration/KfBuildTexts.h"
+#include "build/orchestration/KfMakeKestoFileOutput.h"
 #include "build/orchestration/descriptions/KcbInfoXml.h"
 #include "build/orchestration/descriptions/KfMakeKcbCHeader.h"
 #include "build/orchestration/descriptions/KfMakeKcbCSharpFile.h"
@@ -169,39 +170,24 @@ bool CopySetToGameAssetsFolder(const std::vector<std::string>& sourcePaths, std:
                                (inGame ? "/inGamePreview/Assets/StreamingAssets/" : "/Assets/StreamingAssets/");
     if (!FileUtility::Exists(folder))
         FileUtility::CreateDirectories(folder);
-    // Temporary file and destination of each copy that is complete beside
-    // its destination.
-    std::vector<std::pair<std::string, std::string>> staged;
-    const auto fail = [&](const std::string& error) {
-        for (const auto& [temporary, destination] : staged)
-            FileUtility::DeleteFile(temporary, true);
-        errorText += error;
-        return false;
-    };
+    // Each copy is whole beside its destination before any takes its place.
+    OutputGroup copies;
     for (const std::string& source : sourcePaths) {
         const std::string destination = folder + FileUtility::GetFileName(source);
-        std::string error;
-        bool copied = false;
-        if (FileUtility::IsSameFileContent(source, destination))
-            continue;
-        // A destination that cannot take the file (a folder, a read-only
-        // file) fails the copy at its checks, before anything is written.
-        if (FileUtility::IsDirectory(destination) || FileUtility::IsReadOnly(destination)) {
-            FileUtility::CompareMd5HashAndCopyFile(source, destination, error, copied, false, false, true);
-            return fail(error);
+        bool changed = false;
+        OutputFailure failure;
+        if (!copies.AddCopy(destination, source, changed, failure)) {
+            errorText += failure.refused ? failure.why
+                                         : "Error :Can't Copy " + Quoted(source) + " -> " + Quoted(failure.path) +
+                                               " \"" + failure.why + "\"";
+            return false;
         }
-        const std::string temporary = destination + "_tmp";
-        if (!FileUtility::CompareMd5HashAndCopyFile(source, temporary, error, copied, true, false, true))
-            return fail(error);
-        staged.emplace_back(temporary, destination);
     }
-    for (const auto& [temporary, destination] : staged) {
-        std::string error;
-        bool renamed = false;
-        if (!FileUtility::CompareMd5HashAndCopyFile(temporary, destination, error, renamed, true, true, true))
-            return fail(error);
-    }
-    return true;
+    OutputFailure failure;
+    if (copies.Commit(failure))
+        return true;
+    errorText += "Error :Can't Copy -> " + Quoted(failure.path) + " \"" + failure.why + "\"";
+    return false;
 }
 
 } // namespace Qivx::Zel2::QivKestoForge::KfMakeBinary

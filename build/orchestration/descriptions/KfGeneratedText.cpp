@@ -1,14 +1,21 @@
 #include "build/orchestration/descriptions/KfGeneratedText.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <map>
 #include <mutex>
 #include <set>
 
+#include <QByteArray>
+#include <QString>
+
+#include "build/orchestration/KfMakeKestoFileOutput.h"
 #include "framework/utilities/FileUtility.h"
 #include "framework/utilities/StringUtility.h"
+#include "platform/file/ReadingFile.h"
+#include "platform/file/ReplacingFile.h"
 #include "model/KfOoProject.h"
 #include "project/KfProjectTexts.h"
 
@@ -142,22 +149,49 @@ std::map<std::string, std::vector<unsigned char>>* gHeld = nullptr;
 
 thread_local bool tHolding = false;
 
-// Holds the bytes the temporary file took instead of putting it in place:
-// false when there is nothing to hold them for.
-bool HoldInstead(const std::string& path, const std::string& temporary, std::string& reason)
+// Holds the bytes back: false when there is nothing to hold them for.
+bool HoldInstead(const std::string& path, std::vector<unsigned char> bytes)
 {
     std::lock_guard<std::mutex> guard(gHeldLock);
     if (gHeld == nullptr)
         return false;
-    std::vector<unsigned char> bytes = FileUtility::ReadAllBytes(temporary);
-    FileUtility::DeleteFile(temporary, false);
     // An unchanged file need not wait for anything.
-    if (FileUtility::Exists(path) && !FileUtility::IsDirectory(path) && FileUtility::ReadAllBytes(path) == bytes)
+    if (FileHoldsBytes(path, reinterpret_cast<const char*>(bytes.data()), bytes.size()))
         gHeld->erase(path);
     else
         (*gHeld)[path] = std::move(bytes);
-    reason.clear();
     return true;
+}
+
+// The reason of a failed write, naming the file the user asked for.
+std::string FailureReason(const OutputFailure& failure)
+{
+    if (failure.refused)
+        return failure.why;
+    return "Can't Write File " + KfCore::Quoted(failure.path) + ": " +
+           (failure.why.empty() ? std::string("write error") : failure.why) + ".\n";
+}
+
+// The bytes of a text as the file holds it.
+std::vector<unsigned char> EncodedText(const std::string& text, bool shiftJis, bool byteOrderMark)
+{
+    if (shiftJis) {
+        const std::string bytes = StringUtility::ToShiftJis(text, false);
+        return std::vector<unsigned char>(bytes.begin(), bytes.end());
+    }
+    const QByteArray utf8 = QString::fromStdString(text).toUtf8();
+    std::vector<unsigned char> bytes;
+    bytes.reserve(static_cast<std::size_t>(utf8.size()) + 3);
+    if (byteOrderMark)
+        bytes.insert(bytes.end(), {0xEF, 0xBB, 0xBF});
+    bytes.insert(bytes.end(), utf8.begin(), utf8.end());
+    return bytes;
+}
+
+bool HeldNow()
+{
+    std::lock_guard<std::mutex> guard(gHeldLock);
+    return gHeld != nullptr;
 }
 
 } // namespace
@@ -199,43 +233,63 @@ HoldDescriptionWrites::HoldDescriptionWrites(bool hold) : before_(tHolding) { tH
 
 HoldDescriptionWrites::~HoldDescriptionWrites() { tHolding = before_; }
 
-bool ReplaceThroughTemporary(const std::string& path,
-                             const std::function<bool(const std::string&, std::string&)>& writeTemporary,
-                             std::string& reason)
+bool ReplaceWithBytes(const std::string& path, const std::vector<unsigned char>& bytes, std::string& reason)
 {
-    const std::string temporary = path + "_tmp";
-    // Only a temporary file of ours is removed again: a folder standing at
-    // its path is the user's.
-    const auto removeTemporary = [&temporary] {
-        if (!FileUtility::IsDirectory(temporary))
-            FileUtility::DeleteFile(temporary, true);
-    };
-    // A temporary file that did not take every byte must never replace
-    // the file at the path.
-    std::string why;
-    if (!writeTemporary(temporary, why)) {
-        removeTemporary();
-        // The file the user asked for, not the temporary one on the way.
-        reason = "Can't Write File " + KfCore::Quoted(path) + ": " + (why.empty() ? std::string("write error") : why) +
-                 ".\n";
-        return false;
-    }
-    if (tHolding && HoldInstead(path, temporary, reason))
+    RemoveStraysOf(path);
+    if (tHolding && HoldInstead(path, bytes))
         return true;
-    bool replaced = false;
-    if (FileUtility::CompareMd5HashAndReplaceFile(temporary, path, path + "_bak", reason, false, replaced, false,
-                                                  true))
+    bool written = false;
+    OutputFailure failure;
+    if (ReplaceOutput(path, reinterpret_cast<const char*>(bytes.data()), bytes.size(), written, failure))
         return true;
-    removeTemporary();
+    reason = FailureReason(failure);
     return false;
 }
 
-bool ReplaceWithBytes(const std::string& path, const std::vector<unsigned char>& bytes, std::string& reason)
+bool ReplaceThroughWriter(const std::string& path,
+                          const std::function<bool(const std::string&, std::string&)>& writeFile,
+                          std::string& reason)
 {
-    return ReplaceThroughTemporary(
-        path,
-        [&](const std::string& temporary, std::string& why) { return FileUtility::WriteAllBytes(temporary, bytes, &why); },
-        reason);
+    std::string why;
+    OutputFailure failure;
+    if (!PrepareOutput(path, failure)) {
+        reason = FailureReason(failure);
+        return false;
+    }
+    if (!tHolding || !HeldNow()) {
+        if (writeFile(path, why))
+            return true;
+        reason = FailureReason({path, why, false});
+        return false;
+    }
+    // Held back: what would be written is made beside the path, over a copy
+    // of the file there, which an identical write leaves as it is, unsynced;
+    // the file itself is not touched.
+    const std::string probe = Platform::TemporaryNameBeside(path);
+    std::error_code error;
+    const bool copied = Platform::KindOfPath(path) == Platform::FileKind::File &&
+                        std::filesystem::copy_file(path, probe, error) && !error;
+    const auto removeProbe = [&probe] {
+        std::error_code ignored;
+        std::filesystem::remove(probe, ignored);
+    };
+    if (!writeFile(probe, why)) {
+        removeProbe();
+        reason = FailureReason({path, why, false});
+        return false;
+    }
+    if (copied && FileUtility::IsSameFileContent(probe, path)) {
+        removeProbe();
+        std::lock_guard<std::mutex> guard(gHeldLock);
+        if (gHeld != nullptr)
+            gHeld->erase(path);
+        return true;
+    }
+    std::vector<unsigned char> bytes = FileUtility::ReadAllBytes(probe);
+    removeProbe();
+    if (HoldInstead(path, bytes) || ReplaceWithBytes(path, bytes, reason))
+        return true;
+    return false;
 }
 
 std::string SaveFailureText(const char* tag, const std::string& reason)
@@ -247,15 +301,8 @@ bool WriteGeneratedText(const std::string& path, const std::string& text, const 
                         const char* tag, std::string& errorMessage)
 {
     const bool shiftJis = project.GetCharacterCodeType() == KfCore::KfOoProjectV2::CharacterCodeTypes::ShiftJis;
-    const std::string codec = shiftJis ? "Shift_JIS" : "UTF-8";
-    const bool byteOrderMark = !shiftJis && project.GetUseBom();
     std::string reason;
-    if (ReplaceThroughTemporary(
-            path,
-            [&](const std::string& temporary, std::string& why) {
-                return FileUtility::WriteTextFile(text, temporary, codec, byteOrderMark, &why);
-            },
-            reason))
+    if (ReplaceWithBytes(path, EncodedText(text, shiftJis, !shiftJis && project.GetUseBom()), reason))
         return true;
     errorMessage = SaveFailureText(tag, reason);
     return false;

@@ -13,7 +13,7 @@ class KfOoProjectV2;
 // What the generated C headers and C# files share: the encoding chosen by
 // the project, the escapes that keep project texts from breaking the code
 // around them, the layout of a header's list line and the replacement of an
-// output file through a temporary file beside it.
+// output file.
 namespace Qivx::Zel2::QivKestoForge::KfMakeBinary::Descriptions {
 
 // The macro form of a name: upper case, every character that cannot stand
@@ -57,16 +57,18 @@ std::string ListLineWithNumber(const std::string& prefix, const std::string& kin
 std::string ListLineWithName(const std::string& prefix, const std::string& kind, const std::string& nameField,
                              const std::string& name, const std::string& comment);
 
-// Writes the content to `path` + "_tmp" and puts it in place of `path`
-// (backup `path` + "_bak") unless the file there holds the same bytes,
-// which is then left untouched. On failure the reason is set, the temporary
-// file is gone and the file at `path` is as it was.
-// The same with the temporary file written by `writeTemporary`, which
-// answers whether every byte reached it and, when not, says why.
-bool ReplaceThroughTemporary(const std::string& path,
-                             const std::function<bool(const std::string&, std::string&)>& writeTemporary,
-                             std::string& reason);
+// Puts the bytes at `path` by one rename over the file there, unless it
+// holds them already, which is then left untouched (ReplaceOutput). On
+// failure the reason is set, naming the path, and the file at `path` is as
+// it was.
 bool ReplaceWithBytes(const std::string& path, const std::vector<unsigned char>& bytes, std::string& reason);
+// The same for a file that `writeFile` writes at the path it is given: it
+// puts the file in place by one rename and leaves a file there that already
+// holds what it would write as it is. It answers whether every byte reached
+// the file and, when not, says why.
+bool ReplaceThroughWriter(const std::string& path,
+                          const std::function<bool(const std::string&, std::string&)>& writeFile,
+                          std::string& reason);
 // While a build runs, the description files of an output that it did not
 // rewrite are held back until its end and written only when the whole build
 // succeeded: a failed build leaves each description with its output as the
@@ -85,7 +87,7 @@ public:
 };
 
 // On this thread, while it lasts and a HeldDescriptions is open, the files
-// that ReplaceThroughTemporary writes are held rather than replaced; those
+// that ReplaceWithBytes and ReplaceThroughWriter write are held rather than replaced; those
 // that already hold their new bytes are left as they are.
 class HoldDescriptionWrites {
 public:

@@ -68,7 +68,7 @@ public:
     KfMakeFileIntermediateInfo(const KfMakeFileIntermediateInfo&) = delete;
     KfMakeFileIntermediateInfo& operator=(const KfMakeFileIntermediateInfo&) = delete;
 
-    // Stores the bytes at `path` through `path` + "_tmp", leaving a file of
+    // Puts the bytes at `path` in one rename, leaving a file of
     // the same bytes untouched; false with the error text set otherwise.
     bool SaveFile(std::string path, std::string data);
     std::string GetErrorText() const { return mErrorText; }

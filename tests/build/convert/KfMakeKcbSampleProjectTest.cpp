@@ -391,6 +391,8 @@ TEST_F(KfMakeKcbSampleProjectTest, TheRuntimeFixturesAreWhatTheBuildMakes)
                                out + "BGM.kwb", 0))
         << ::testing::PrintToString(worker.Errors);
     ASSERT_FALSE(music->GetKwbOutputPath().empty());
+    // The stream bank waits in the cache for a KCB the worker is not asked for.
+    std::filesystem::copy_file(worker.GetStreamKwbWorkPath(out + "BGM.kwb"), out + "BGM.kwb");
     for (KfOoCueSheet* cueSheet : TreeWalk::DescendantsOf<KfOoCueSheet>(root_)) {
         SCOPED_TRACE(cueSheet->GetName());
         for (const auto& [kcf, kcb, label] : versions) {

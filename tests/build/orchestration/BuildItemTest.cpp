@@ -2,18 +2,24 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <sstream>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "build/orchestration/KfMakeKestoFile.h"
+#include "build/orchestration/descriptions/KfGeneratedText.h"
 #include "model/KfObjectTreeSearch.h"
 #include "framework/utilities/FileUtility.h"
 #include "framework/utilities/LocalizeTextAttribute.h"
+#include "platform/file/ReplacingFile.h"
 #include "project/KfModelIncludes.h"
 #include "registry/KfLocalizeMessageSets.h"
 #include "tests/build/orchestration/SampleBuildTestSupport.h"
@@ -271,10 +277,31 @@ TEST_F(BuildItemSampleTest, ASecondBuildWithEverySideFileRewritesNone)
         if (entry.is_regular_file())
             times.emplace_back(entry.path().string(), ModifiedAt(entry.path().string()));
     }
-    KfMakeKestoFile second(&context_.Core());
-    ASSERT_TRUE(BuildWithSideFiles(second, pc_, sheets_, out_)) << ::testing::PrintToString(second.Errors);
+    // Nothing is synced: any file's sync would fail, and every folder's
+    // sync is counted. The second run holds its descriptions back, as a
+    // whole build does, and a third writes them at once.
+    std::vector<std::string> synced;
+    Qivx::Platform::SetWriteFaultForTests({"", EIO, 0, true});
+    Qivx::Platform::SetFolderSyncFaultForTests({"", 0, [&](const std::string& folder) { synced.push_back(folder); }});
+    for (const bool held : {true, false}) {
+        SCOPED_TRACE(held ? "held" : "written at once");
+        std::optional<KfMakeBinary::Descriptions::HeldDescriptions> holding;
+        if (held)
+            holding.emplace();
+        KfMakeKestoFile second(&context_.Core());
+        EXPECT_TRUE(BuildWithSideFiles(second, pc_, sheets_, out_)) << ::testing::PrintToString(second.Errors);
+        std::string reason;
+        EXPECT_TRUE(!holding || holding->Commit(reason)) << reason;
+    }
+    Qivx::Platform::ClearWriteFaultForTests();
+    Qivx::Platform::ClearFolderSyncFaultForTests();
+    EXPECT_EQ(synced, std::vector<std::string>{});
     for (const auto& [path, time] : times)
         EXPECT_EQ(ModifiedAt(path), time) << path;
+    std::size_t files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(out_))
+        files += entry.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(files, times.size()) << "nothing was left beside the outputs";
 }
 
 TEST_F(BuildItemSampleTest, AFailingHeaderGivesAnNgLineWhileTheOtherSideFilesAreWritten)
@@ -356,6 +383,126 @@ TEST(CanSkipKwbBuildTest, EveryNeededBankMustBeOnDisk)
         p.voice->SetSkipKwbBuild(false);
         EXPECT_FALSE(worker.CanSkipKwbBuild(p.voice, p.target, nullptr, temp, kwb));
     }
+}
+
+} // namespace
+
+namespace {
+
+// A different sound of the same format: every sample byte of each source of
+// the cue sheet's waveforms turned over, the chunks left as they are.
+void ChangeTheSounds(KfOoCueSheet* sheet)
+{
+    std::set<std::string> sources;
+    for (KfOoCueSynthWaveform* region : FindChildObjects<KfOoCueSynthWaveform>(sheet, true, false))
+        if (KfOoWaveform* waveform = region->GetLinkWaveform())
+            sources.insert(waveform->GetSrcFileAbsolutePath());
+    for (const std::string& source : sources) {
+        std::vector<std::uint8_t> bytes = ReadBytes(source);
+        const std::string text(bytes.begin(), bytes.end());
+        const std::size_t data = text.find("data");
+        ASSERT_NE(data, std::string::npos) << source;
+        for (std::size_t i = data + 8; i < bytes.size() && i < data + 8 + 4096; ++i)
+            bytes[i] = static_cast<std::uint8_t>(~bytes[i]);
+        std::ofstream(source, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+}
+
+std::filesystem::perms ModeOf(const std::string& path)
+{
+    return std::filesystem::status(path).permissions() & std::filesystem::perms::mask;
+}
+
+std::vector<std::string> HiddenFilesBelow(const std::string& folder)
+{
+    std::vector<std::string> hidden;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (entry.path().filename().string().find(".qkf-part") != std::string::npos)
+            hidden.push_back(entry.path().string());
+    return hidden;
+}
+
+// A rebuild that replaces the outputs keeps the modes the user gave them; a
+// KCB that cannot be written leaves it and its stream bank as the last good
+// build made them, together, and the error names the path that failed.
+TEST_F(BuildItemSampleTest, ReplacedOutputsKeepTheirModesAndAFailedKcbKeepsItsBanks)
+{
+    KfOoCueSheet* sheet = nullptr;
+    {
+        KfMakeKestoFile worker(&context_.Core());
+        for (KfOoCueSheet* candidate : sheets_) {
+            ASSERT_TRUE(worker.BuildItem(candidate, pc_, nullptr, out_, false, false, false, false, false, false, true))
+                << ::testing::PrintToString(worker.Errors);
+            if (!candidate->GetKwbStreamFilePath().empty())
+                sheet = candidate;
+        }
+    }
+    ASSERT_NE(sheet, nullptr) << "the sample streams a cue sheet";
+    const std::string kcb = out_ + "/PC/" + sheet->GetName() + ".kcb";
+    const std::string kwb = sheet->GetKwbStreamFilePath();
+    const std::string header = out_ + "/PC/" + sheet->GetName() + ".h";
+    using std::filesystem::perms;
+    const std::vector<std::pair<std::string, perms>> modes{
+        {kcb, perms::owner_read | perms::owner_write},
+        {kwb, perms::owner_read | perms::owner_write | perms::group_read},
+        {header, perms::owner_read | perms::owner_write | perms::group_read}};
+    for (const auto& [path, mode] : modes)
+        std::filesystem::permissions(path, mode);
+    const std::vector<std::uint8_t> firstKcb = ReadBytes(kcb);
+    ChangeTheSounds(sheet);
+    {
+        KfMakeKestoFile worker(&context_.Core());
+        ASSERT_TRUE(worker.BuildItem(sheet, pc_, nullptr, out_, false, false, false, false, false, false, true))
+            << ::testing::PrintToString(worker.Errors);
+    }
+    EXPECT_NE(ReadBytes(kcb), firstKcb);
+    for (const auto& [path, mode] : modes)
+        EXPECT_EQ(ModeOf(path), mode) << path;
+
+    const std::vector<std::uint8_t> goodKcb = ReadBytes(kcb);
+    const std::vector<std::uint8_t> goodKwb = ReadBytes(kwb);
+    ChangeTheSounds(sheet);
+    const std::string moved = kcb + ".kept";
+    struct Case {
+        const char* what;
+        std::function<void()> block;
+        std::function<void()> unblock;
+        std::string error;
+    };
+    const std::vector<Case> cases{
+        {"a read-only KCB", [&] { std::filesystem::permissions(kcb, perms::owner_read); },
+         [&] { std::filesystem::permissions(kcb, perms::owner_read | perms::owner_write); },
+         "[WriteKestoFile] Failed to WriteFile \"Access to the path \"" + kcb +
+             "\" is denied. Please check whether the file has write permission.\""},
+        {"a folder at the KCB",
+         [&] {
+             std::filesystem::rename(kcb, moved);
+             std::filesystem::create_directories(kcb + "/inside");
+         },
+         [&] {
+             std::filesystem::remove_all(kcb);
+             std::filesystem::rename(moved, kcb);
+         },
+         "[WriteKestoFile] Failed to WriteFile. " + kcb + ": Is a directory"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.block();
+        KfMakeKestoFile worker(&context_.Core());
+        const bool built = worker.BuildItem(sheet, pc_, nullptr, out_, false, false, false, false, false, false, true);
+        c.unblock();
+        EXPECT_FALSE(built);
+        EXPECT_NE(std::find(worker.Errors.begin(), worker.Errors.end(), c.error), worker.Errors.end())
+            << ::testing::PrintToString(worker.Errors);
+        EXPECT_EQ(ReadBytes(kcb), goodKcb);
+        EXPECT_EQ(ReadBytes(kwb), goodKwb);
+        EXPECT_EQ(HiddenFilesBelow(out_), std::vector<std::string>{});
+    }
+    KfMakeKestoFile worker(&context_.Core());
+    ASSERT_TRUE(worker.BuildItem(sheet, pc_, nullptr, out_, false, false, false, false, false, false, true))
+        << ::testing::PrintToString(worker.Errors);
+    EXPECT_NE(ReadBytes(kwb), goodKwb);
+    EXPECT_NE(ReadBytes(kcb), goodKcb);
 }
 
 } // namespace

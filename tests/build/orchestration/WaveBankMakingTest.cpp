@@ -10,6 +10,7 @@
 
 #include "build/encode/KfMakeKwb.h"
 #include "build/orchestration/KfMakeKestoFile.h"
+#include "build/orchestration/KfMakeKestoFileOutput.h"
 #include "build/pack/WaveBankPacker.h"
 #include "framework/utilities/FileUtility.h"
 #include "project/KfModelIncludes.h"
@@ -234,6 +235,9 @@ TEST_F(WaveBankMakingTest, BankIsPackedOnceAndRepackedWhenItsFilesChange)
               "\"KWB build Skip\" flag is enabled. Skip Kwb build \"" + bank + "\"");
 }
 
+// The bank is packed in the cache and waits, whole, beside its output path
+// for the KCB that plays from it; an output that already holds it is not
+// written again.
 TEST_F(WaveBankMakingTest, StreamBankWorkingCopyStaysInTheCacheBelowItsTarget)
 {
     const std::vector<std::string> files = MakeFiles(2);
@@ -241,11 +245,13 @@ TEST_F(WaveBankMakingTest, StreamBankWorkingCopyStaysInTheCacheBelowItsTarget)
     EXPECT_EQ(worker_.GetStreamKwbWorkPath(kwb_), cache + "/PC/Voice.kwb");
     std::string reason;
     ASSERT_TRUE(worker_.MakeStreamKwbFile(files, kwb_, 0, reason)) << reason;
-    EXPECT_EQ(FileByteVector(kwb_), FileByteVector(cache + "/PC/Voice.kwb"));
+    EXPECT_EQ(QivTest::ReadAfs2Archive(FileByteVector(cache + "/PC/Voice.kwb")).entries.size(), 2u);
     EXPECT_TRUE(FileUtility::Exists(cache + "/PC/Voice_kwb_kwbInfo.txt"));
+    EXPECT_FALSE(FileUtility::Exists(kwb_)) << "not before its KCB";
     EXPECT_FALSE(FileUtility::Exists(p_.Path("/out/PC/Voice_kwb_kwbInfo.txt")));
 
     // Unchanged: neither the working copy nor the output is written again.
+    std::filesystem::copy_file(cache + "/PC/Voice.kwb", kwb_);
     SetOldTime(kwb_);
     const QDateTime old = ModifiedAt(kwb_);
     ASSERT_TRUE(worker_.MakeStreamKwbFile(files, kwb_, 0, reason)) << reason;
@@ -290,13 +296,13 @@ TEST_F(WaveBankMakingTest, AFailedStreamBankCopyKeepsTheEarlierBank)
 {
     std::string reason;
     ASSERT_TRUE(worker_.MakeStreamKwbFile(MakeFiles(2), kwb_, 0, reason)) << reason;
+    std::filesystem::copy_file(worker_.GetStreamKwbWorkPath(kwb_), kwb_);
     const std::vector<std::uint8_t> earlier = FileByteVector(kwb_);
-    Qivx::Platform::SetWriteFaultForTests({kwb_, ENOSPC, 100, false});
+    KfMakeBinary::SetStagingFaultForTests({kwb_, ENOSPC, 100, false});
     const bool made = worker_.MakeStreamKwbFile(MakeFiles(3), kwb_, 0, reason);
-    Qivx::Platform::ClearWriteFaultForTests();
+    KfMakeBinary::ClearStagingFaultForTests();
     EXPECT_FALSE(made);
-    EXPECT_NE(reason.find("Error :Can't Copy "), std::string::npos) << reason;
-    EXPECT_NE(reason.find("No space left on device"), std::string::npos) << reason;
+    EXPECT_NE(reason.find("Can't write \"" + kwb_ + "\": No space left on device"), std::string::npos) << reason;
     EXPECT_EQ(TextsOfLevel(worker_, LogType::Error).back(), "Failed to write KWB information file. \"" + kwb_ + "\"");
     EXPECT_EQ(FileByteVector(kwb_), earlier);
     std::vector<std::string> beside;

@@ -184,9 +184,8 @@ TEST_F(WriteKestoFileTest, FailuresKeepTheFileAsItWas)
         std::filesystem::create_directory(folder);
         Write(folder + "/keep.txt", "kept");
         EXPECT_FALSE(WriteBytes(folder, "new"));
-        EXPECT_EQ(worker.Errors, std::vector<std::string>{"[WriteKestoFile] Failed to WriteFile \"Error :Can't Replace \"" +
-                                                          folder + "_tmp\" -> \"" + folder +
-                                                          "\" \"A folder stands at the destination.\"\n\""});
+        EXPECT_EQ(worker.Errors,
+                  std::vector<std::string>{"[WriteKestoFile] Failed to WriteFile. " + folder + ": Is a directory"});
         EXPECT_EQ(Read(folder + "/keep.txt"), "kept");
         EXPECT_EQ(p.FilesOnDisk(), (std::vector<std::string>{"/Folder.kcb", "/Folder.kcb/keep.txt", "/Voice.kcb"}));
         std::filesystem::remove_all(folder);
@@ -195,7 +194,7 @@ TEST_F(WriteKestoFileTest, FailuresKeepTheFileAsItWas)
         // A temporary file on a full disk takes no byte.
         SCOPED_TRACE("short write");
         worker.Errors.clear();
-        Qivx::Platform::SetWriteFaultForTests({"/Voice.kcb_tmp", ENOSPC, 0});
+        Qivx::Platform::SetWriteFaultForTests({"/Voice.kcb", ENOSPC, 0});
         const bool wrote = WriteBytes(path, "new");
         Qivx::Platform::ClearWriteFaultForTests();
         EXPECT_FALSE(wrote);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "build/orchestration/KfMakeKestoFileOutput.h"
 #include "build/orchestration/descriptions/KfBuildItemSideFiles.h"
 #include "framework/objects/Selka2Object.h"
 #include "platform/file/ReplacingFile.h"
@@ -171,8 +172,10 @@ TEST_F(BuildItemSideFilesTest, AFailedWriteNamesTheFileAndTheSystemsReason)
                           Case{"/out/PC/Voice_kcb_info.xml", EIO, false, "Input/output error"}}) {
         SCOPED_TRACE(c.file);
         const std::string path = tree.Path(c.file);
+        // A file that already holds its bytes is not written at all.
+        std::filesystem::remove(path);
         KfMakeKestoFile worker(&tree.context.Core());
-        Qivx::Platform::SetWriteFaultForTests({std::string(c.file) + "_tmp", c.error, 0, c.atSync});
+        Qivx::Platform::SetWriteFaultForTests({std::string(c.file), c.error, 0, c.atSync});
         const bool made = KcbSideFiles(worker, all);
         Qivx::Platform::ClearWriteFaultForTests();
         EXPECT_FALSE(made);
@@ -181,7 +184,7 @@ TEST_F(BuildItemSideFilesTest, AFailedWriteNamesTheFileAndTheSystemsReason)
         for (const std::string& error : worker.Errors)
             errors += error + "\n";
         EXPECT_NE(errors.find("Can't Write File \"" + path + "\": " + c.reason), std::string::npos) << errors;
-        EXPECT_EQ(errors.find("_tmp"), std::string::npos) << errors;
+        EXPECT_EQ(errors.find(".qkf-part"), std::string::npos) << errors;
     }
 }
 
@@ -195,9 +198,9 @@ TEST_F(BuildItemSideFilesTest, AFullDiskInTheGameFolderKeepsTheEarlierPair)
         WriteFile(assets + "Voice.kcb", "old kcb");
         WriteFile(assets + "Voice.kwb", "old stream");
         KfMakeKestoFile worker(&tree.context.Core());
-        Qivx::Platform::SetWriteFaultForTests({std::string("StreamingAssets/") + full + "_tmp", ENOSPC, 4, false});
+        KfMakeBinary::SetStagingFaultForTests({std::string("StreamingAssets/") + full, ENOSPC, 4, false});
         const bool made = KcbSideFiles(worker, {false, false, true, false, false}, {stream});
-        Qivx::Platform::ClearWriteFaultForTests();
+        KfMakeBinary::ClearStagingFaultForTests();
         EXPECT_FALSE(made);
         EXPECT_TRUE(Contains(worker.Errors, "No space left on device")) << testing::PrintToString(worker.Errors);
         EXPECT_EQ(ReadFileBytes(assets + "Voice.kcb"), "old kcb");

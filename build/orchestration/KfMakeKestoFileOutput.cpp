@@ -1,0 +1,402 @@
+#include "build/orchestration/KfMakeKestoFileOutput.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <limits>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+
+#include <QFile>
+#include <QFileInfo>
+
+#include "framework/utilities/FileUtility.h"
+#include "platform/file/FileLock.h"
+#include "platform/file/ReadingFile.h"
+#include "platform/file/ReplacingFile.h"
+#include "platform/file/TestFaultSlot.h"
+#include "platform/signal/Interrupts.h"
+#include "project/KfProjectTexts.h"
+
+namespace Qivx::Zel2::QivKestoForge::KfMakeBinary {
+
+using SprockQt::FileUtility;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Small enough to come from the heap rather than fresh pages each call.
+constexpr std::size_t kPiece = std::size_t{64} << 10;
+
+std::string AccessDeniedText(const std::string& path)
+{
+    return "Access to the path " + KfCore::Quoted(path) +
+           " is denied. Please check whether the file has write permission.";
+}
+
+// The file name whose hidden temporary `name` is: "." + file name +
+// ".qkf-part" + process id + "-" + count.
+std::optional<std::string> TemporaryOf(const std::string& name)
+{
+    static const std::string kMark = ".qkf-part";
+    const std::size_t mark = name.rfind(kMark);
+    if (name.size() < 2 || name[0] != '.' || mark == std::string::npos || mark < 2)
+        return std::nullopt;
+    const std::string tail = name.substr(mark + kMark.size());
+    const std::size_t dash = tail.find('-');
+    const auto digits = [](const std::string& text) {
+        return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (dash == std::string::npos || !digits(tail.substr(0, dash)) || !digits(tail.substr(dash + 1)))
+        return std::nullopt;
+    return name.substr(1, mark - 1);
+}
+
+// By folder, the outputs of which the folder holds hidden temporaries, each
+// with the names those temporaries were made for (the output's own and the
+// temporaries of it that were written through one of their own).
+std::mutex gScansLock;
+std::map<std::string, std::map<std::string, std::set<std::string>>> gScans;
+
+std::map<std::string, std::set<std::string>> ScanFolder(const std::string& folder)
+{
+    std::map<std::string, std::set<std::string>> found;
+    std::error_code error;
+    for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+        std::string name = entry->path().filename().string();
+        std::vector<std::string> chain;
+        while (const std::optional<std::string> of = TemporaryOf(name)) {
+            chain.push_back(*of);
+            name = *of;
+        }
+        if (!chain.empty())
+            found[name].insert(chain.begin(), chain.end());
+    }
+    return found;
+}
+
+// A regular file only: a folder or a link of that name is the user's.
+void RemoveRegularFile(const std::string& path)
+{
+    if (Platform::KindOfPath(path) == Platform::FileKind::File) {
+        std::error_code ignored;
+        fs::remove(path, ignored);
+    }
+}
+
+Platform::TestFaultSlot<Platform::WriteFaultForTests> gStagingFault;
+
+// The staging fault of the output at `path`, set on the file written beside it.
+struct StagingFault {
+    StagingFault(const std::string& path, const std::string& staged)
+    {
+        if (std::optional<Platform::WriteFaultForTests> fault = gStagingFault.For(path)) {
+            fault->pathSuffix = staged;
+            Platform::SetWriteFaultForTests(*fault);
+            set = true;
+        }
+    }
+    ~StagingFault()
+    {
+        if (set)
+            Platform::ClearWriteFaultForTests();
+    }
+    StagingFault(const StagingFault&) = delete;
+    StagingFault& operator=(const StagingFault&) = delete;
+    bool set = false;
+};
+
+// A pipe, a socket or a device at an output's path is no output of a build
+// and would never take one: it goes, as the replace through a backup made
+// it go. A folder stays; it is the user's.
+void ClearSpecialEntry(const std::string& path)
+{
+    const Platform::FileKind kind = Platform::KindOfPath(path);
+    if ((kind == Platform::FileKind::Fifo || kind == Platform::FileKind::Socket ||
+         kind == Platform::FileKind::Device || kind == Platform::FileKind::Other) &&
+        !FileUtility::IsSymbolicLink(path)) {
+        std::error_code ignored;
+        fs::remove(path, ignored);
+    }
+}
+
+std::mutex gPlacedHookLock;
+std::function<void(const std::string&)> gPlacedHook;
+
+// Tells the test hook that an output took its place; an interrupt it
+// raises takes effect afterwards.
+void Placed(const std::string& path)
+{
+    std::function<void(const std::string&)> hook;
+    {
+        std::lock_guard<std::mutex> guard(gPlacedHookLock);
+        hook = gPlacedHook;
+    }
+    if (hook) {
+        Platform::InterruptDeferral deferral;
+        hook(path);
+    }
+}
+
+bool WriteStreamed(Platform::ReplacingFile& file, const std::function<bool(Platform::ReplacingFile&)>& write,
+                   std::string& why)
+{
+    if (file.Open() && write(file) && file.Commit())
+        return true;
+    why = file.GetError();
+    file.Cancel();
+    return false;
+}
+
+// The bytes of `source`, in pieces, as they are read.
+bool WriteCopy(Platform::ReplacingFile& file, const std::string& source, std::string& why)
+{
+    QFile input;
+    if (!FileUtility::OpenForReading(input, source, std::numeric_limits<unsigned long long>::max())) {
+        why = "Can't read " + KfCore::Quoted(source);
+        return false;
+    }
+    std::vector<char> piece(std::size_t{1} << 20);
+    for (;;) {
+        const qint64 read = input.read(piece.data(), static_cast<qint64>(piece.size()));
+        if (read < 0) {
+            why = "Can't read " + KfCore::Quoted(source) + ": " + input.errorString().toStdString();
+            return false;
+        }
+        if (read == 0)
+            return true;
+        if (!file.Write(piece.data(), static_cast<std::size_t>(read)))
+            return false;
+    }
+}
+
+} // namespace
+
+bool FileHoldsBytes(const std::string& path, const char* data, std::size_t size)
+{
+    const QFileInfo info(QString::fromStdString(path));
+    if (!info.isFile() || info.isSymLink() || info.size() != static_cast<qint64>(size))
+        return false;
+    QFile file;
+    if (!FileUtility::OpenForReading(file, path, static_cast<unsigned long long>(size)))
+        return false;
+    std::vector<char> piece(std::min(kPiece, std::max<std::size_t>(size, 1)));
+    std::size_t at = 0;
+    while (at < size) {
+        const qint64 read = file.read(piece.data(), static_cast<qint64>(std::min(piece.size(), size - at)));
+        if (read <= 0 || std::memcmp(piece.data(), data + at, static_cast<std::size_t>(read)) != 0)
+            return false;
+        at += static_cast<std::size_t>(read);
+    }
+    // A file that grew after its size was taken is not the same.
+    char extra = 0;
+    return file.read(&extra, 1) == 0;
+}
+
+bool PrepareOutput(const std::string& path, OutputFailure& failure)
+{
+    RemoveStraysOf(path);
+    if (FileUtility::IsReadOnly(path)) {
+        failure = {path, AccessDeniedText(path), true};
+        return false;
+    }
+    ClearSpecialEntry(path);
+    return true;
+}
+
+bool ReplaceOutput(const std::string& path, const char* data, std::size_t size, bool& written,
+                   OutputFailure& failure)
+{
+    written = false;
+    if (!PrepareOutput(path, failure))
+        return false;
+    if (FileHoldsBytes(path, data, size))
+        return true;
+    Platform::ReplacingFile file(path);
+    std::string why;
+    if (!WriteStreamed(file, [&](Platform::ReplacingFile& out) { return out.Write(data, size); }, why)) {
+        failure = {path, why, false};
+        return false;
+    }
+    written = true;
+    Placed(path);
+    return true;
+}
+
+OutputGroup::~OutputGroup() { Drop(); }
+
+bool OutputGroup::CanTake(const std::string& path, OutputFailure& failure)
+{
+    if (!PrepareOutput(path, failure))
+        return false;
+    // The rename would fail only once every output is whole.
+    const Platform::FileKind kind = Platform::KindOfPath(path);
+    if (kind != Platform::FileKind::File && kind != Platform::FileKind::Nothing &&
+        kind != Platform::FileKind::LinkToNothing && !FileUtility::IsSymbolicLink(path)) {
+        failure = {path, kind == Platform::FileKind::Folder ? Platform::SystemErrorText(EISDIR)
+                                                            : "it is not a regular file",
+                   false};
+        return false;
+    }
+    return true;
+}
+
+bool OutputGroup::Stage(const std::string& path, const std::string& staged, const std::string& source,
+                        OutputFailure& failure)
+{
+    // The replaced file's permissions, as a file written in its place keeps them.
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(path, error);
+    error.clear();
+    if (fs::is_regular_file(status))
+        fs::permissions(staged, status.permissions(), fs::perm_options::replace, error);
+    if (error) {
+        failure = {path, error.message(), false};
+        RemoveRegularFile(staged);
+        return false;
+    }
+    entries_.push_back({path, staged, source});
+    return true;
+}
+
+bool OutputGroup::Add(const std::string& path, const char* data, std::size_t size, bool& changed,
+                      OutputFailure& failure)
+{
+    changed = false;
+    Forget(path);
+    if (!CanTake(path, failure))
+        return false;
+    if (FileHoldsBytes(path, data, size))
+        return true;
+    const std::string staged = Platform::TemporaryNameBeside(path);
+    const StagingFault fault(path, staged);
+    Platform::ReplacingFile file(staged);
+    std::string why;
+    if (!WriteStreamed(file, [&](Platform::ReplacingFile& out) { return out.Write(data, size); }, why)) {
+        failure = {path, why, false};
+        return false;
+    }
+    changed = Stage(path, staged, {}, failure);
+    return changed;
+}
+
+bool OutputGroup::AddCopy(const std::string& path, const std::string& source, bool& changed, OutputFailure& failure)
+{
+    changed = false;
+    Forget(path);
+    if (!CanTake(path, failure))
+        return false;
+    if (FileUtility::IsSameFileContent(source, path))
+        return true;
+    const std::string staged = Platform::TemporaryNameBeside(path);
+    const StagingFault fault(path, staged);
+    Platform::ReplacingFile file(staged);
+    std::string why;
+    std::string readFailure;
+    if (!WriteStreamed(file, [&](Platform::ReplacingFile& out) { return WriteCopy(out, source, readFailure); },
+                       why)) {
+        failure = {path, readFailure.empty() ? why : readFailure, false};
+        return false;
+    }
+    changed = Stage(path, staged, source, failure);
+    return changed;
+}
+
+void OutputGroup::Forget(const std::string& path)
+{
+    for (auto entry = entries_.begin(); entry != entries_.end();) {
+        if (entry->path != path) {
+            ++entry;
+            continue;
+        }
+        RemoveRegularFile(entry->staged);
+        entry = entries_.erase(entry);
+    }
+}
+
+std::string OutputGroup::SourceOf(const std::string& path) const
+{
+    for (const Entry& entry : entries_)
+        if (entry.path == path)
+            return entry.source;
+    return {};
+}
+
+bool OutputGroup::Commit(OutputFailure& failure)
+{
+    Platform::InterruptDeferral deferral;
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        int error = 0;
+        std::string why;
+        if (!Platform::RenameOver(entries_[i].staged, entries_[i].path, error, why)) {
+            failure = {entries_[i].path, why, false};
+            // A sync that failed after the rename leaves the file in place.
+            if (error == EIO && Platform::KindOfPath(entries_[i].staged) == Platform::FileKind::Nothing)
+                ++i;
+            entries_.erase(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(i));
+            Drop();
+            return false;
+        }
+    }
+    std::vector<Entry> placed;
+    placed.swap(entries_);
+    for (const Entry& entry : placed)
+        Placed(entry.path);
+    return true;
+}
+
+void OutputGroup::Drop()
+{
+    for (const Entry& entry : entries_)
+        RemoveRegularFile(entry.staged);
+    entries_.clear();
+}
+
+void RemoveStraysOf(const std::string& path)
+{
+    const std::string folder = FileUtility::GetDirectoryPath(path);
+    const std::string name = FileUtility::GetFileName(path);
+    // What the replace through a backup of earlier runs left.
+    RemoveRegularFile(path + "_tmp");
+    RemoveRegularFile(path + "_bak");
+    if (folder.empty() || !Platform::LockHeldOver(folder))
+        return;
+    std::set<std::string> names;
+    {
+        std::lock_guard<std::mutex> guard(gScansLock);
+        auto scan = gScans.find(folder);
+        if (scan == gScans.end())
+            scan = gScans.emplace(folder, ScanFolder(folder)).first;
+        for (const std::string& output : {name, name + "_tmp", name + "_bak"}) {
+            const auto found = scan->second.find(output);
+            if (found == scan->second.end())
+                continue;
+            names.insert(found->second.begin(), found->second.end());
+            scan->second.erase(found);
+        }
+    }
+    if (!names.empty())
+        Platform::RemoveStrayTemporaries(folder, names);
+}
+
+void SetStagingFaultForTests(const Platform::WriteFaultForTests& fault) { gStagingFault.Set(fault); }
+
+void ClearStagingFaultForTests() { gStagingFault.Clear(); }
+
+void SetOutputPlacedHookForTests(std::function<void(const std::string& path)> hook)
+{
+    std::lock_guard<std::mutex> guard(gPlacedHookLock);
+    gPlacedHook = std::move(hook);
+}
+
+void ForgetStrayScans()
+{
+    std::lock_guard<std::mutex> guard(gScansLock);
+    gScans.clear();
+}
+
+} // namespace Qivx::Zel2::QivKestoForge::KfMakeBinary

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace Qivx::Platform {
+struct WriteFaultForTests;
+}
+
+// How a build puts its outputs on the disk. Each output takes its place by
+// one rename over the file there, so that its path holds the old file or the
+// new one at every moment, whenever the run ends; an output that already
+// holds its new bytes is left as it is and nothing is written or synced; a
+// replaced file keeps its permissions.
+namespace Qivx::Zel2::QivKestoForge::KfMakeBinary {
+
+// Why an output could not be written: the path that failed and the reason
+// in the system's words. `refused` is set when the file there may not be
+// written, `why` then being the access-denied text.
+struct OutputFailure {
+    std::string path;
+    std::string why;
+    bool refused = false;
+};
+
+// Whether the regular file at `path` holds exactly these bytes.
+bool FileHoldsBytes(const std::string& path, const char* data, std::size_t size);
+
+// Readies `path` to take an output: removes what an ended run left of it
+// (RemoveStraysOf) and a pipe, socket or device standing there, never a
+// folder; refuses a file without its owner's write permission.
+bool PrepareOutput(const std::string& path, OutputFailure& failure);
+// Puts the bytes at `path` (whose folder must exist). `written` tells
+// whether the file was created or changed. A file there without its owner's
+// write permission is refused, whatever it holds.
+bool ReplaceOutput(const std::string& path, const char* data, std::size_t size, bool& written,
+                   OutputFailure& failure);
+
+// Outputs that belong together (a KCB and its stream banks): each is written
+// whole beside its path first, and all take their places only once every one
+// of them is whole; a failure before then leaves every path as it was. An
+// output that already holds its bytes takes no part.
+class OutputGroup {
+public:
+    OutputGroup() = default;
+    // Drops what was not put in place.
+    ~OutputGroup();
+    OutputGroup(const OutputGroup&) = delete;
+    OutputGroup& operator=(const OutputGroup&) = delete;
+
+    // `changed` tells whether the output joined the group.
+    bool Add(const std::string& path, const char* data, std::size_t size, bool& changed, OutputFailure& failure);
+    // The same with the bytes of the file at `source`.
+    bool AddCopy(const std::string& path, const std::string& source, bool& changed, OutputFailure& failure);
+    bool Empty() const { return entries_.empty(); }
+    // The file whose copy waits to take the place of `path`; empty when
+    // none does.
+    std::string SourceOf(const std::string& path) const;
+    // Puts every output in place, in the order they were added. Interrupts
+    // wait until the last one is in place.
+    bool Commit(OutputFailure& failure);
+    // Removes every output not yet in place; the paths stay as they were.
+    void Drop();
+
+private:
+    // An output added again replaces what was added for it before.
+    void Forget(const std::string& path);
+    // Refuses what cannot take the output, before anything is written.
+    static bool CanTake(const std::string& path, OutputFailure& failure);
+    bool Stage(const std::string& path, const std::string& staged, const std::string& source,
+               OutputFailure& failure);
+
+    struct Entry {
+        std::string path;
+        std::string staged;
+        std::string source;
+    };
+    std::vector<Entry> entries_;
+};
+
+// Removes what a run that ended while writing left of the output at `path`:
+// the program's hidden temporaries of it, also those of the files it was
+// written through, and its "_tmp" and "_bak" files. Only regular files go,
+// never a folder or a link, and the hidden ones only where this process
+// holds a lock over the folder. Each folder is looked through once a run.
+void RemoveStraysOf(const std::string& path);
+// A new run: the folders are looked through again.
+void ForgetStrayScans();
+
+// Tests only: an output of a group whose path ends with the fault's suffix
+// is written beside it as if its own path had that write fault.
+void SetStagingFaultForTests(const Platform::WriteFaultForTests& fault);
+void ClearStagingFaultForTests();
+// Tests only: called once an output took its place, with its path; an
+// interrupt it raises takes effect after it returns. An empty hook ends that.
+void SetOutputPlacedHookForTests(std::function<void(const std::string& path)> hook);
+
+} // namespace Qivx::Zel2::QivKestoForge::KfMakeBinary

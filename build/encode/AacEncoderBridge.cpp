@@ -3,8 +3,10 @@
 #include <QFile>
 #include <QLibrary>
 #include <algorithm>
+#include <cstdlib>
 #include <iostream>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -29,13 +31,14 @@ Bridge& TheBridge()
     return bridge;
 }
 
-// The wave-file module for one encode.
+// The wave-file module for one encode. The samples are read from the file
+// as they are converted, so that the file is never held whole beside them.
 class WaveReader {
 public:
     explicit WaveReader(const std::string& path)
     {
         WSTM_Initialize();
-        handle_ = WSTM_Open(path.c_str());
+        handle_ = WSTM_OpenFileStream(path.c_str());
     }
     ~WaveReader()
     {
@@ -150,12 +153,23 @@ int EncodeAacFile(const std::string& input, const std::string& output, std::int3
     config.fifth = fifth;
     config.sixth = sixth;
     const std::int32_t units = std::max(calcBufferSize(&config, frames), 0);
-    std::vector<std::uint16_t> encoded(static_cast<std::size_t>(units));
+    // As large as the samples, and mostly never written: zero pages the
+    // system gives only where the library writes, not a buffer filled
+    // with zeros the size of the material.
+    const std::unique_ptr<std::uint16_t, void (*)(void*)> encoded(
+        static_cast<std::uint16_t*>(std::calloc(std::max<std::size_t>(static_cast<std::size_t>(units), 1),
+                                                sizeof(std::uint16_t))),
+        &std::free);
+    if (!encoded) {
+        std::cerr << "can't write " << output << std::endl;
+        return -1;
+    }
     std::int32_t size = 0;
-    const std::int32_t result = encode(&config, samples.data(), frames, encoded.data(), units, &size);
+    const std::int32_t result = encode(&config, samples.data(), frames, encoded.get(), units, &size);
     // Never more than the buffer holds, whatever size the library claims.
-    const std::size_t bytes = std::min<std::size_t>(static_cast<std::size_t>(std::max(size, 0)), encoded.size() * 2);
-    if (!WriteOutput(output, encoded.data(), bytes)) {
+    const std::size_t bytes = std::min<std::size_t>(static_cast<std::size_t>(std::max(size, 0)),
+                                                    static_cast<std::size_t>(units) * 2);
+    if (!WriteOutput(output, encoded.get(), bytes)) {
         std::cerr << "can't write " << output << std::endl;
         // A file that is not there must not pass for an encode.
         return result != 0 ? result : -1;

@@ -275,10 +275,11 @@ int EncodeHeVag(const std::string& input, const std::string& output, QivKestoCod
     return codec.Encode(input, output, parameters, callback, context);
 }
 
-int EncodeWav(const std::string& input, const std::string& output, const QivKestoCodecWavEncodeParameters& parameters)
+int EncodeWav(const std::string& input, const std::string& output, const QivKestoCodecWavEncodeParameters& parameters,
+              EncoderMessageCallback callback)
 {
     QivKestoCodecWav codec;
-    return codec.Encode(input, output, parameters, nullptr, nullptr);
+    return codec.Encode(input, output, parameters, callback, nullptr);
 }
 
 } // namespace Qivx::Zel2::Codecs

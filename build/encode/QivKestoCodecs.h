@@ -139,6 +139,10 @@ public:
                EncoderMessageCallback callback, void* context) override;
 };
 
+// Tests only: the frames a WAV encode reads and writes at a time; 0 or less
+// restores the default.
+void SetWavEncodeBlockFramesForTests(std::int64_t frames);
+
 // Time limit of every outside encoder program, in milliseconds; -1 (the
 // default, and what 0 or less sets) waits without a limit.
 std::int32_t GetEncoderTimeLimitMs();

@@ -5,6 +5,7 @@
 #include <future>
 
 #include "build/encode/KfAudioFileUtility.h"
+#include "build/encode/KfEncodeCacheUtility.h"
 #include "build/encode/KfRegionQueries.h"
 #include "build/encode/PrefetchFileMaker.h"
 #include "framework/utilities/FileUtility.h"
@@ -27,7 +28,7 @@ bool IsUnchanged(const KfOoWaveform* waveform, SourceDigestMemo* digests)
     if (!KfAudioFileUtility::IsSupportedChannelCount(waveform->GetChannels()))
         return false;
     const std::string& path = waveform->GetSrcFileAbsolutePath();
-    const std::string digest = digests != nullptr ? digests->Get(path) : FileUtility::GetFileMd5Hash(path);
+    const std::string digest = digests != nullptr ? digests->Get(path) : KfEncodeCacheUtility::GetSourceFileMd5Hash(path);
     return digest == waveform->GetSourceFileMD5CacheString();
 }
 

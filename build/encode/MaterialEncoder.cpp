@@ -598,6 +598,10 @@ PreEncodeResult MaterialEncoder::PreEncode(const WaveformEncodeSetting& s, std::
         Remove(path);
         RefuseMaterial(m.GetSrcFileAbsolutePath(), "can't be read.", EncodeResult::CannotOpenInput);
     }
+    if (written == 3) {
+        Remove(path);
+        throw EncodeResult::Canceled;
+    }
     if (written != 0) {
         Remove(path);
         // The reason (a full disk, a file-size limit) is what the user can act on.

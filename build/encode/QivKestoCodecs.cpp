@@ -11,6 +11,7 @@
 #include "platform/codec/CodecToolUtility.h"
 #include "platform/file/ReplacingFile.h"
 #include "platform/process/ProcessRunner.h"
+#include "platform/signal/Interrupts.h"
 
 namespace Qivx::Zel2::Codecs {
 
@@ -268,6 +269,11 @@ int QivKestoCodecWav::Encode(const std::string& input, const std::string& output
     std::vector<std::int32_t> values(std::size_t(block) * std::size_t(std::max(channels, 1)));
     std::vector<char> bytes(std::size_t(block * frameBytes));
     for (std::int64_t at = 0; at < frames;) {
+        // Ended with the build, as an encoder program is.
+        if (Qivx::Platform::PendingInterrupt() != 0) {
+            ReportEncoderMessage(callback, context, "Error: Interrupted");
+            return Qivx::Platform::kProcessInterruptedCode;
+        }
         const std::int64_t count = WSTM_GetFrames(samples.get(), values.data(), std::min(block, frames - at));
         if (count <= 0) {
             return 2;

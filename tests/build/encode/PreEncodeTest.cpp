@@ -15,11 +15,14 @@
 
 #include "WaveTestImages.h"
 #include "build/encode/MaterialEncoder.h"
+#include "build/encode/QivKestoCodecs.h"
 #include "framework/utilities/FileUtility.h"
 #include "model/KfOoEncodeJob.h"
 #include "model/KfOoMaterial.h"
 #include "model/KfOoProject.h"
 #include "model/KfOoWaveformRegion.h"
+#include "platform/process/ProcessRunner.h"
+#include "platform/signal/Interrupts.h"
 #include "tests/support/FixturePath.h"
 #include "tests/support/TreeBuilder.h"
 
@@ -263,6 +266,26 @@ TEST_F(PreEncode, RefusalsLeaveNoFile)
     // Steps of (maximum / 2) / (steps + 2) each, in whole numbers: about half.
     EXPECT_EQ(encoder.ProgressValue, 48u);
     FileUtility::DeleteFile(done.PreEncodedPath, false);
+}
+
+// Ctrl+C or SIGTERM held back by the program: the prepared file and a WAV
+// encode stop before their next block and leave nothing behind.
+TEST_F(PreEncode, AHeldInterruptStopsThePreparedFileAndTheWavEncode)
+{
+    WriteSource(48000, 2, 48000);
+    wave->SetEncodeType(EncodeType::WAV16);
+    const std::string output = cache + "/out.wav";
+    {
+        Qivx::Platform::InterruptDeferral deferral;
+        std::raise(Qivx::Platform::TerminateSignal());
+        EXPECT_EQ(Refusal(Setting()), static_cast<int>(EncodeResult::Canceled));
+        EXPECT_EQ(Qivx::Zel2::Codecs::QivKestoCodecWav().Encode(source, output,
+                                                                 Qivx::Zel2::Codecs::QivKestoCodecWavEncodeParameters(),
+                                                                 nullptr, nullptr),
+                  Qivx::Platform::kProcessInterruptedCode);
+        EXPECT_EQ(Qivx::Platform::TakePendingInterrupt(), Qivx::Platform::TerminateSignal());
+    }
+    EXPECT_TRUE(CacheFiles().isEmpty()) << CacheFiles().join(",").toStdString();
 }
 
 // A prepared file that cannot be written whole (a full disk, a shell's

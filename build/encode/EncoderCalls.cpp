@@ -50,7 +50,9 @@ int RunEncoderProgram(const std::string& program, std::vector<std::string> argum
     options.result = &result;
     CodecToolUtility::RunTool(program, arguments, options);
     switch (result.Status) {
-    case Qivx::Platform::ProcessStatus::NotStarted: Report(callback, "Error: Not Started " + program); break;
+    case Qivx::Platform::ProcessStatus::NotStarted:
+        Report(callback, "Error: Not Started " + program + ": " + result.NotStartedReason);
+        break;
     case Qivx::Platform::ProcessStatus::Crashed: Report(callback, "Error: Crashed " + program); break;
     case Qivx::Platform::ProcessStatus::TimedOut: Report(callback, "Error: Timed Out " + program); break;
     case Qivx::Platform::ProcessStatus::Interrupted: Report(callback, "Error: Interrupted " + program); break;

@@ -48,6 +48,9 @@ int RunCodecTool(const std::string& tool, const std::vector<std::string>& argume
     };
     options.result = &result;
     CodecToolUtility::RunTool(tool, arguments, options);
+    if (result.Status == Qivx::Platform::ProcessStatus::NotStarted) {
+        ReportEncoderMessage(callback, context, "Error: Not Started " + tool + ": " + result.NotStartedReason);
+    }
     return result.Code();
 }
 

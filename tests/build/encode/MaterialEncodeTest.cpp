@@ -272,6 +272,10 @@ TEST_F(MaterialEncode, FailedProgramsLeaveNoCacheFileAndDifferFromEachOther)
         EXPECT_EQ(GetEncodeResultText(result), "Failed ZEL Encode.(" + std::to_string(c.code) + ")");
         EXPECT_TRUE(CacheFiles().isEmpty()) << CacheFiles().join(",").toStdString();
         EXPECT_TRUE(wave->GetEncodeFilePath().empty());
+        if (c.body == nullptr) {
+            EXPECT_TRUE(Logged("Encoder Error: Not Started " + fakes + "/QivKestoEncoderZel: No such file or directory"))
+                << ::testing::PrintToString(encoder.LogStore.Lines());
+        }
     }
 }
 

@@ -288,6 +288,30 @@ TEST_F(PreEncode, AHeldInterruptStopsThePreparedFileAndTheWavEncode)
     EXPECT_TRUE(CacheFiles().isEmpty()) << CacheFiles().join(",").toStdString();
 }
 
+// A material's name takes up to 255 bytes, as any file's: its prepared file,
+// named after it with a suffix, is cut to fit, at a character's start.
+TEST_F(PreEncode, AMaterialOfTheLongestNamePreparesAFileThatFits)
+{
+    WriteSource(8000, 1, 800);
+    std::string accented;
+    while (accented.size() < 250)
+        accented += "\xC3\xA9"; // é
+    for (const std::string& name : {std::string(251, 'b'), accented}) {
+        const std::string path = dir.path().toStdString() + "/source/" + name + ".wav";
+        ASSERT_TRUE(QFile::copy(QString::fromStdString(source), QString::fromStdString(path)));
+        wave->SetSrcFileAbsolutePath(path);
+        for (const EncodeType type : {EncodeType::ZEL, EncodeType::WAV16}) {
+            wave->SetEncodeType(type);
+            const PreEncodeResult prepared = encoder.PreEncode(Setting(), lines);
+            const std::string file = FileUtility::GetFileName(prepared.PreEncodedPath);
+            EXPECT_LE(file.size(), 255u);
+            EXPECT_EQ(QString::fromUtf8(file.c_str()).toStdString(), file) << "whole characters";
+            EXPECT_TRUE(IsEncodeTemporaryName(file)) << file;
+            EXPECT_TRUE(FileUtility::DeleteFile(prepared.PreEncodedPath, false));
+        }
+    }
+}
+
 // A prepared file that cannot be written whole (a full disk, a shell's
 // `ulimit -f`) is refused with the system's reason, the file named, and
 // leaves nothing behind. In a child, whose file-size limit the test sets.

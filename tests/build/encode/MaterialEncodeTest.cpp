@@ -355,8 +355,12 @@ TEST_F(MaterialEncode, AFailedSyncOfTheCacheFolderSaysWhichAndWhy)
     ASSERT_NE(result.Type, 0);
     KfMakeKwb converter(nullptr, nullptr, target.get(), nullptr);
     EXPECT_FALSE(EncodeResultCheck(converter, encoder, "/banks/b.kwb")(result.Type, setting, result.Code));
-    EXPECT_EQ(converter.DetailLines, (Lines{"Error : Can't rename the encoded file to \"" + setting.OutputPath +
-                                            "\": \"" + cache + "\" cannot be synced: Input/output error"}));
+    const std::string why =
+        "Can't rename the encoded file to \"" + setting.OutputPath + "\": \"" + cache + "\" cannot be synced: Input/output error";
+    EXPECT_EQ(converter.DetailLines, (Lines{"Error : " + why}));
+    ASSERT_EQ(converter.Errors.size(), 1u);
+    EXPECT_EQ(converter.Errors[0], "Failed to encode. : Failed ZEL Encode.(-1) " + why + " \"/banks/b.kwb\" \"" +
+                                       setting.OutputPath + "\" (tone.wav)");
 }
 
 // An encoded cache file follows the user's umask, as the program's other

@@ -10,6 +10,8 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/process/ProcessRunner.h"
+#include "platform/signal/Interrupts.h"
 #include "runtime/wave/QivWaveStream.h"
 
 namespace Qivx::Zel2::Codecs {
@@ -59,7 +61,7 @@ private:
 // count the library is told, so neither side reads past the buffer. A file
 // with fewer channels leaves the others silent, one with more gives its
 // first ones.
-std::vector<std::int16_t> ReadPcm16(WstmHn handle, std::int32_t frames, std::int32_t channels)
+std::vector<std::int16_t> ReadPcm16(WstmHn handle, std::int32_t frames, std::int32_t channels, bool& interrupted)
 {
     const auto fileChannels = static_cast<std::size_t>(std::max(WSTM_GetNumChannels(handle), 1));
     const std::size_t width = static_cast<std::size_t>(std::max(channels, 0));
@@ -69,6 +71,9 @@ std::vector<std::int16_t> ReadPcm16(WstmHn handle, std::int32_t frames, std::int
     constexpr std::int64_t kBlockFrames = 4096;
     std::vector<std::int32_t> block(static_cast<std::size_t>(kBlockFrames) * fileChannels);
     for (std::int64_t at = 0; at < frames;) {
+        // A build that is being ended reads no more of an hour of audio.
+        if ((interrupted = Platform::PendingInterrupt() != 0))
+            return {};
         const std::int64_t read = WSTM_GetFrames(handle, block.data(), std::min(kBlockFrames, frames - at));
         if (read <= 0)
             break;
@@ -143,7 +148,12 @@ int EncodeAacFile(const std::string& input, const std::string& output, std::int3
     // The library counts frames in 32 bits.
     const auto frames = static_cast<std::int32_t>(
         std::clamp<std::int64_t>(WSTM_GetNumSamples(wave.Handle()), 0, std::numeric_limits<std::int32_t>::max()));
-    const std::vector<std::int16_t> samples = ReadPcm16(wave.Handle(), frames, channels);
+    bool interrupted = false;
+    const std::vector<std::int16_t> samples = ReadPcm16(wave.Handle(), frames, channels, interrupted);
+    if (interrupted) {
+        ReportEncoderMessage(callback, userData, "Error: Interrupted");
+        return Platform::kProcessInterruptedCode;
+    }
 
     AacEncodeConfig config;
     config.first = first;

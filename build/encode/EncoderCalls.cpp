@@ -208,7 +208,7 @@ int EncodeXpa(const std::string& input, const std::string& output, const XPAEnco
     std::string program =
         JoinToolPath(GetEncoderPluginFolder(), parameters.Lite ? "QivKestoEncoderXpaLite" : "QivKestoEncoderXpa");
     if (!Qivx::Platform::IsExecutableFile(program)) {
-        Report(callback, "Error: Not Found " + program);
+        Report(callback, "Error: Not Found " + program + NotFoundReason(program));
         return -1;
     }
     std::vector<std::string> arguments{"-i", input, "-o", output, "-q", std::to_string(parameters.QualityCode)};

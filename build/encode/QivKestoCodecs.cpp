@@ -1,6 +1,7 @@
 #include "build/encode/QivKestoCodecs.h"
 
 #include <atomic>
+#include <cerrno>
 #include <memory>
 #include <cstdio>
 #include <vector>
@@ -56,6 +57,14 @@ int RunCodecTool(const std::string& tool, const std::vector<std::string>& argume
 
 } // namespace
 
+std::string NotFoundReason(const std::string& tool)
+{
+    // A missing file is what "Not Found" says; anything else there (a
+    // folder, a link that leads nowhere, a file that may not run) is told.
+    const std::string why = Qivx::Platform::WhyNotExecutable(tool);
+    return why.empty() || why == Qivx::Platform::SystemErrorText(ENOENT) ? std::string() : " (" + why + ")";
+}
+
 std::int32_t GetEncoderTimeLimitMs() { return gTimeLimitMs.load(); }
 void SetEncoderTimeLimitMs(std::int32_t milliseconds) { gTimeLimitMs.store(milliseconds > 0 ? milliseconds : -1); }
 
@@ -74,7 +83,8 @@ int QivKestoCodecAtrac9::Encode(const std::string& input, const std::string& out
 {
     std::string tool = ToolPath();
     if (!IsToolPresent()) {
-        ReportEncoderMessage(callback, context, "Not Found ATRAC9 Encoder(" + GetToolFileName() + "). path: " + tool);
+        ReportEncoderMessage(callback, context,
+                             "Not Found ATRAC9 Encoder(" + GetToolFileName() + "). path: " + tool + NotFoundReason(tool));
         return 5;
     }
     QivKestoCodecAtrac9EncodeParameters defaults;
@@ -98,8 +108,8 @@ int QivKestoCodecOpus::Encode(const std::string& input, const std::string& outpu
 {
     std::string tool = ToolPath();
     if (!IsToolPresent()) {
-        ReportEncoderMessage(callback, context,
-                             "Not Found Switch Opus Encoder(" + GetToolFileName() + "). path: " + tool);
+        ReportEncoderMessage(callback, context, "Not Found Switch Opus Encoder(" + GetToolFileName() + "). path: " +
+                                                    tool + NotFoundReason(tool));
         return 5;
     }
     QivKestoCodecOpusEncodeParameters defaults;

@@ -90,6 +90,9 @@ protected:
 
 // Folder, "/" unless it already ends in one, file name.
 std::string JoinToolPath(const std::string& folder, const std::string& file);
+// What follows a "Not Found" of the tool at the path: empty for a missing
+// file, else the system's reason the file cannot run, in brackets.
+std::string NotFoundReason(const std::string& tool);
 
 class QivKestoCodecToolBase : public IQivKestoCodec {
 public:

@@ -310,6 +310,13 @@ TEST_F(MaterialEncode, RefusedEncodesSayWhy)
     EXPECT_EQ(result.Code, -1);
     EXPECT_EQ(GetEncodeResultText(result), "Failed XPA Encode.(-1)");
     EXPECT_TRUE(Logged("Encoder Error: Not Found " + fakes + "/QivKestoEncoderXpa"));
+    // Something there that cannot run is told apart from nothing.
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(fakes + "/QivKestoEncoderXpa")));
+    encoder.LogStore.Clear();
+    EXPECT_EQ(encoder.EncodeMaterial(xpa).Type, 20);
+    EXPECT_TRUE(Logged("Encoder Error: Not Found " + fakes + "/QivKestoEncoderXpa (Is a directory)"))
+        << ::testing::PrintToString(encoder.LogStore.Lines());
+    QDir().rmdir(QString::fromStdString(fakes + "/QivKestoEncoderXpa"));
 
     WaveformEncodeSetting raw = Setting(EncodeType::RAW32_LITTLE);
     result = encoder.EncodeMaterial(raw);

@@ -2,8 +2,8 @@
 
 #include <atomic>
 #include <cerrno>
-#include <memory>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "build/encode/WaveOperations.h"
@@ -266,16 +266,17 @@ int QivKestoCodecWav::Encode(const std::string& input, const std::string& output
     if (frameBytes <= 0 || dataOffset + dataBytes + 1 > std::int64_t(0xFFFFFFFF)) {
         return 1;
     }
-    header.resize(std::size_t(dataOffset));
-    PutLittleEndian32(header, 4, std::uint32_t(dataOffset + dataBytes + (dataBytes & 1) - 8));
-    PutLittleEndian32(header, std::size_t(dataOffset) - 4, std::uint32_t(dataBytes));
+    // The block stays the handle's until it closes.
+    WaveImage head(header.begin(), header.begin() + std::ptrdiff_t(dataOffset));
+    PutLittleEndian32(head, 4, std::uint32_t(dataOffset + dataBytes + (dataBytes & 1) - 8));
+    PutLittleEndian32(head, std::size_t(dataOffset) - 4, std::uint32_t(dataBytes));
 
     Qivx::Platform::ReplacingFile file(output);
     const auto failed = [&] {
         ReportEncoderMessage(callback, context, "\"" + output + "\" can't be written: " + file.GetError());
         return 1;
     };
-    if (!file.Open() || !file.Write(reinterpret_cast<const char*>(header.data()), header.size())) {
+    if (!file.Open() || !file.Write(reinterpret_cast<const char*>(head.data()), head.size())) {
         return failed();
     }
     const std::int64_t block = std::max<std::int64_t>(1, gWavBlockFrames);
@@ -297,9 +298,9 @@ int QivKestoCodecWav::Encode(const std::string& input, const std::string& output
         }
         at += count;
     }
-    // The encoded file has always been as long as the image it was once
-    // made in (room for a header of 1,024 bytes and 36 more), its tail
-    // zero: cached files and the banks that hold them stay as they were.
+    // The file takes the length of an image with room for a header of 1,024
+    // bytes and 36 more, its tail zero: the bytes that cache files and the
+    // banks holding them are known by.
     const std::int64_t length = WaveImageSize(1024, channels, bits, frames);
     std::fill(bytes.begin(), bytes.end(), 0);
     for (std::int64_t at = dataOffset + dataBytes; at < length;) {

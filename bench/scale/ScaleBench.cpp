@@ -10,13 +10,16 @@
 //     information XML),
 //   - the script server's "find_objects" of every cue (folder by folder)
 //     and a "get_value" of each one's name,
-// and one hour of 48 kHz stereo encoded by the ZEL encoder program. Each
+// and one hour of 48 kHz stereo encoded by the ZEL encoder program and
+// built by the program as a WAV16 stream. Each
 // step's time comes from the program's own log (the lines it stamps around
 // the step), its memory from the peak resident size of the run beyond a
 // load of the sample alone. Exits with 2 ("MISSED") when a step's time or
 // memory per cue at the largest size is more than twice its own at the
-// smallest, when the largest sheet's build takes a minute or more, or when
-// the hour's encode takes more memory than its file's size.
+// smallest, when the largest sheet's build takes a minute or more, when
+// the hour's ZEL encode takes more memory than its file's size, or when its
+// WAV16 build takes more than the file's size and 64 MB beyond the sample's
+// load.
 //
 //   scale_bench [cues...]   sizes (1000 8000 65534 unless given, smallest first)
 //   scale_bench --no-hour   without the hour-long material
@@ -363,35 +366,41 @@ bool MeasureSize(const std::string& program, const fs::path& work, int cues, lon
     return true;
 }
 
+// One hour of 48 kHz stereo, 16-bit, at `wave`.
+bool WriteHourWave(const fs::path& wave)
+{
+    constexpr std::uint32_t kRate = 48000;
+    constexpr std::uint32_t kFrames = kRate * 3600;
+    std::ofstream out(wave, std::ios::binary);
+    QivBench::WriteWaveHeader(out, 2, kRate, kFrames);
+    // A tone that wanders, so that every frame has its scales to try.
+    std::vector<std::int16_t> block(2 * 4800);
+    std::uint32_t noise = 12345;
+    for (std::uint32_t at = 0; at < kFrames; at += 4800) {
+        for (std::size_t i = 0; i < 4800; ++i) {
+            noise = noise * 1664525u + 1013904223u;
+            const double t = double(at + i) / kRate;
+            const double tone = 0.3 * std::sin(2.0 * 3.14159265358979 * (220.0 + 40.0 * std::sin(t / 7.0)) * t);
+            const double value = tone + 0.05 * (double(noise >> 8) / double(1u << 24) - 0.5);
+            block[2 * i] = std::int16_t(value * 32767.0);
+            block[2 * i + 1] = std::int16_t(-value * 32767.0);
+        }
+        out.write(reinterpret_cast<const char*>(block.data()), std::streamsize(block.size() * 2));
+    }
+    if (!out) {
+        std::fprintf(stderr, "cannot write %s\n", wave.c_str());
+        return false;
+    }
+    return true;
+}
+
 // One hour of 48 kHz stereo through the ZEL encoder program: seconds and
 // peak memory against the file's size.
 bool MeasureHour(const fs::path& work, bool& met)
 {
     const fs::path wave = work / "hour.wav";
-    constexpr std::uint32_t kRate = 48000;
-    constexpr std::uint32_t kFrames = kRate * 3600;
-    {
-        std::ofstream out(wave, std::ios::binary);
-        QivBench::WriteWaveHeader(out, 2, kRate, kFrames);
-        // A tone that wanders, so that every frame has its scales to try.
-        std::vector<std::int16_t> block(2 * 4800);
-        std::uint32_t noise = 12345;
-        for (std::uint32_t at = 0; at < kFrames; at += 4800) {
-            for (std::size_t i = 0; i < 4800; ++i) {
-                noise = noise * 1664525u + 1013904223u;
-                const double t = double(at + i) / kRate;
-                const double tone = 0.3 * std::sin(2.0 * 3.14159265358979 * (220.0 + 40.0 * std::sin(t / 7.0)) * t);
-                const double value = tone + 0.05 * (double(noise >> 8) / double(1u << 24) - 0.5);
-                block[2 * i] = std::int16_t(value * 32767.0);
-                block[2 * i + 1] = std::int16_t(-value * 32767.0);
-            }
-            out.write(reinterpret_cast<const char*>(block.data()), std::streamsize(block.size() * 2));
-        }
-        if (!out) {
-            std::fprintf(stderr, "cannot write %s\n", wave.c_str());
-            return false;
-        }
-    }
+    if (!WriteHourWave(wave))
+        return false;
     const Run run = RunProgram(QIV_ZEL_ENCODER, {"-i", wave.string(), "-o", (work / "hour.zel").string()},
                                work / "hour.txt");
     const long long size = static_cast<long long>(fs::file_size(wave));
@@ -405,6 +414,39 @@ bool MeasureHour(const fs::path& work, bool& met)
                 size / 1e6, run.seconds, 3600.0 / run.seconds, run.peakBytes / 1e6, size / 1e6, met ? "" : "  MISSED");
     QivBench::PrintResult("scale.hour.memory", "ratio", double(run.peakBytes) / double(size), {"<=", 1.0}, met);
     QivBench::PrintResult("scale.hour.speed", "x", 3600.0 / run.seconds);
+    return true;
+}
+
+// What an encode in the build program may take beyond its material's size.
+constexpr long long kEncodeRoomBytes = 64LL << 20;
+
+// The same hour as the sample's streamed WAV16 material, built by the
+// program (analysis, prepared file, encode, stream bank): the build's peak
+// memory beyond the load of the sample alone, against the file's size.
+bool MeasureHourWav16(const std::string& program, const fs::path& work, long long baseline, bool& met)
+{
+    const fs::path folder = work / "wav16";
+    fs::create_directories(folder);
+    fs::copy(QIV_SAMPLE_FOLDER, folder / "SampleGame", fs::copy_options::recursive);
+    const fs::path wave = folder / "SampleGame" / "Materials" / "Music" / "forest_ambience.wav";
+    fs::remove(wave);
+    if (!WriteHourWave(wave))
+        return false;
+    const long long size = static_cast<long long>(fs::file_size(wave));
+    const Run run = RunProgram(program,
+                               {(folder / "SampleGame" / "SampleGame.ksfgproject").string(), "-workunit", "Music",
+                                "-cuesheet", "BGM", "-target", "PC", "-outdir", (folder / "build").string()},
+                               folder / "log.txt");
+    fs::remove_all(folder);
+    if (!run.ok)
+        return Fail("The hour's WAV16 build", run);
+    const long long peak = std::max(0LL, run.peakBytes - baseline);
+    met = peak <= size + kEncodeRoomBytes;
+    std::printf("one hour of 48 kHz stereo (%.0f MB) as a WAV16 stream: build %.1f s, peak memory %.1f MB beyond "
+                "the sample's load (goal <= the file's %.0f MB + %lld MB)%s\n",
+                size / 1e6, run.seconds, peak / 1e6, size / 1e6, kEncodeRoomBytes >> 20, met ? "" : "  MISSED");
+    QivBench::PrintResult("scale.hour.wav16.memory", "MB", peak / 1e6, {"<=", (size + kEncodeRoomBytes) / 1e6}, met);
+    QivBench::PrintResult("scale.hour.wav16.seconds", "s", run.seconds);
     return true;
 }
 
@@ -491,6 +533,10 @@ int main(int argc, char** argv)
         if (!MeasureHour(work, hourMet))
             return 1;
         met = met && hourMet;
+        bool wav16Met = false;
+        if (!MeasureHourWav16(program, work, sample.peakBytes, wav16Met))
+            return 1;
+        met = met && wav16Met;
     }
     return met ? 0 : 2;
 }

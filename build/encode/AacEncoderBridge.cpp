@@ -3,11 +3,15 @@
 #include <QFile>
 #include <QLibrary>
 #include <algorithm>
+#include <cstdlib>
 #include <iostream>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <vector>
 
+#include "platform/process/ProcessRunner.h"
+#include "platform/signal/Interrupts.h"
 #include "runtime/wave/QivWaveStream.h"
 
 namespace Qivx::Zel2::Codecs {
@@ -29,13 +33,14 @@ Bridge& TheBridge()
     return bridge;
 }
 
-// The wave-file module for one encode.
+// The wave-file module for one encode. The samples are read from the file
+// as they are converted, so that the file is never held whole beside them.
 class WaveReader {
 public:
     explicit WaveReader(const std::string& path)
     {
         WSTM_Initialize();
-        handle_ = WSTM_Open(path.c_str());
+        handle_ = WSTM_OpenFileStream(path.c_str());
     }
     ~WaveReader()
     {
@@ -56,7 +61,7 @@ private:
 // count the library is told, so neither side reads past the buffer. A file
 // with fewer channels leaves the others silent, one with more gives its
 // first ones.
-std::vector<std::int16_t> ReadPcm16(WstmHn handle, std::int32_t frames, std::int32_t channels)
+std::vector<std::int16_t> ReadPcm16(WstmHn handle, std::int32_t frames, std::int32_t channels, bool& interrupted)
 {
     const auto fileChannels = static_cast<std::size_t>(std::max(WSTM_GetNumChannels(handle), 1));
     const std::size_t width = static_cast<std::size_t>(std::max(channels, 0));
@@ -66,6 +71,9 @@ std::vector<std::int16_t> ReadPcm16(WstmHn handle, std::int32_t frames, std::int
     constexpr std::int64_t kBlockFrames = 4096;
     std::vector<std::int32_t> block(static_cast<std::size_t>(kBlockFrames) * fileChannels);
     for (std::int64_t at = 0; at < frames;) {
+        // A build that is being ended reads no more of an hour of audio.
+        if ((interrupted = Platform::PendingInterrupt() != 0))
+            return {};
         const std::int64_t read = WSTM_GetFrames(handle, block.data(), std::min(kBlockFrames, frames - at));
         if (read <= 0)
             break;
@@ -140,7 +148,12 @@ int EncodeAacFile(const std::string& input, const std::string& output, std::int3
     // The library counts frames in 32 bits.
     const auto frames = static_cast<std::int32_t>(
         std::clamp<std::int64_t>(WSTM_GetNumSamples(wave.Handle()), 0, std::numeric_limits<std::int32_t>::max()));
-    const std::vector<std::int16_t> samples = ReadPcm16(wave.Handle(), frames, channels);
+    bool interrupted = false;
+    const std::vector<std::int16_t> samples = ReadPcm16(wave.Handle(), frames, channels, interrupted);
+    if (interrupted) {
+        ReportEncoderMessage(callback, userData, "Error: Interrupted");
+        return Platform::kProcessInterruptedCode;
+    }
 
     AacEncodeConfig config;
     config.first = first;
@@ -150,12 +163,23 @@ int EncodeAacFile(const std::string& input, const std::string& output, std::int3
     config.fifth = fifth;
     config.sixth = sixth;
     const std::int32_t units = std::max(calcBufferSize(&config, frames), 0);
-    std::vector<std::uint16_t> encoded(static_cast<std::size_t>(units));
+    // As large as the samples, and mostly never written: zero pages the
+    // system gives only where the library writes, not a buffer filled
+    // with zeros the size of the material.
+    const std::unique_ptr<std::uint16_t, void (*)(void*)> encoded(
+        static_cast<std::uint16_t*>(std::calloc(std::max<std::size_t>(static_cast<std::size_t>(units), 1),
+                                                sizeof(std::uint16_t))),
+        &std::free);
+    if (!encoded) {
+        std::cerr << "can't write " << output << std::endl;
+        return -1;
+    }
     std::int32_t size = 0;
-    const std::int32_t result = encode(&config, samples.data(), frames, encoded.data(), units, &size);
+    const std::int32_t result = encode(&config, samples.data(), frames, encoded.get(), units, &size);
     // Never more than the buffer holds, whatever size the library claims.
-    const std::size_t bytes = std::min<std::size_t>(static_cast<std::size_t>(std::max(size, 0)), encoded.size() * 2);
-    if (!WriteOutput(output, encoded.data(), bytes)) {
+    const std::size_t bytes = std::min<std::size_t>(static_cast<std::size_t>(std::max(size, 0)),
+                                                    static_cast<std::size_t>(units) * 2);
+    if (!WriteOutput(output, encoded.get(), bytes)) {
         std::cerr << "can't write " << output << std::endl;
         // A file that is not there must not pass for an encode.
         return result != 0 ? result : -1;

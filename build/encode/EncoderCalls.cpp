@@ -50,7 +50,9 @@ int RunEncoderProgram(const std::string& program, std::vector<std::string> argum
     options.result = &result;
     CodecToolUtility::RunTool(program, arguments, options);
     switch (result.Status) {
-    case Qivx::Platform::ProcessStatus::NotStarted: Report(callback, "Error: Not Started " + program); break;
+    case Qivx::Platform::ProcessStatus::NotStarted:
+        Report(callback, "Error: Not Started " + program + ": " + result.NotStartedReason);
+        break;
     case Qivx::Platform::ProcessStatus::Crashed: Report(callback, "Error: Crashed " + program); break;
     case Qivx::Platform::ProcessStatus::TimedOut: Report(callback, "Error: Timed Out " + program); break;
     case Qivx::Platform::ProcessStatus::Interrupted: Report(callback, "Error: Interrupted " + program); break;
@@ -206,7 +208,7 @@ int EncodeXpa(const std::string& input, const std::string& output, const XPAEnco
     std::string program =
         JoinToolPath(GetEncoderPluginFolder(), parameters.Lite ? "QivKestoEncoderXpaLite" : "QivKestoEncoderXpa");
     if (!Qivx::Platform::IsExecutableFile(program)) {
-        Report(callback, "Error: Not Found " + program);
+        Report(callback, "Error: Not Found " + program + NotFoundReason(program));
         return -1;
     }
     std::vector<std::string> arguments{"-i", input, "-o", output, "-q", std::to_string(parameters.QualityCode)};
@@ -275,10 +277,11 @@ int EncodeHeVag(const std::string& input, const std::string& output, QivKestoCod
     return codec.Encode(input, output, parameters, callback, context);
 }
 
-int EncodeWav(const std::string& input, const std::string& output, const QivKestoCodecWavEncodeParameters& parameters)
+int EncodeWav(const std::string& input, const std::string& output, const QivKestoCodecWavEncodeParameters& parameters,
+              EncoderMessageCallback callback)
 {
     QivKestoCodecWav codec;
-    return codec.Encode(input, output, parameters, nullptr, nullptr);
+    return codec.Encode(input, output, parameters, callback, nullptr);
 }
 
 } // namespace Qivx::Zel2::Codecs

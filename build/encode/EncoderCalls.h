@@ -72,6 +72,8 @@ int EncodeHeVag(const std::string& input, const std::string& output, QivKestoCod
                 std::uint64_t key, EncoderMessageCallback callback, void* context);
 int EncodeOpus(const std::string& input, const std::string& output, const QivKestoCodecOpusEncodeParameters& parameters,
                std::uint64_t key, EncoderMessageCallback callback, void* context);
-int EncodeWav(const std::string& input, const std::string& output, const QivKestoCodecWavEncodeParameters& parameters);
+// The callback hears why an output could not be written.
+int EncodeWav(const std::string& input, const std::string& output, const QivKestoCodecWavEncodeParameters& parameters,
+              EncoderMessageCallback callback = nullptr);
 
 } // namespace Qivx::Zel2::Codecs

@@ -8,6 +8,7 @@
 #include <set>
 #include <thread>
 
+#include "build/encode/KfEncodeCacheUtility.h"
 #include "build/encode/KfEncodeServices.h"
 #include "build/encode/KfTaskQueue.h"
 #include "build/encode/WstmWrapper.h"
@@ -188,6 +189,13 @@ void FileAnalysis::Unopened()
 
 void FileAnalysis::Opened(WstmHn file)
 {
+    // The one read of the whole file, first: a build that is being ended
+    // leaves the waveform as it was.
+    const std::string digest = KfEncodeCacheUtility::GetSourceFileMd5Hash(path);
+    if (digest.empty() && KfEncodeCacheUtility::IsBuildInterrupted()) {
+        code = Interrupted;
+        return;
+    }
     const auto fileRate = static_cast<unsigned int>(std::max(0, WSTM_GetSamplingRate(file)));
     const long long fileFrames = WSTM_GetNumSamples(file);
     const std::int32_t fileChannels = WSTM_GetNumChannels(file);
@@ -263,8 +271,7 @@ void FileAnalysis::Opened(WstmHn file)
     long long end = w->GetLoopEnd();
     UInt64("loop end position", "LoopEnd", end, loop.End);
 
-    updates.push_back(TextChange(w, "SourceFileMD5CacheString", FileUtility::GetFileMd5Hash(path),
-                                 w->GetSourceFileMD5CacheString()));
+    updates.push_back(TextChange(w, "SourceFileMD5CacheString", digest, w->GetSourceFileMD5CacheString()));
     qiv_time now;
     qiv_time::Now(now);
     updates.push_back(TimeChange(w, "LocalFileLastSyncTime", now, w->GetLocalFileLastSyncTime()));

@@ -32,6 +32,7 @@ enum AudioFileAnalyzeResult : std::int32_t {
     FileNotFound = -1,
     HeaderUnreadable = -2,
     UnsupportedChannels = -3, // the fields were still updated
+    Interrupted = -4,         // Ctrl+C or SIGTERM came first: nothing was changed
 };
 
 // (code, waveform, its field updates): what one analysis found.

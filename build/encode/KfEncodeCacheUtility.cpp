@@ -1,11 +1,16 @@
 #include "build/encode/KfEncodeCacheUtility.h"
 
+#include <QCryptographicHash>
 #include <algorithm>
 #include <atomic>
+#include <mutex>
+#include <vector>
 
 #include "model/KfOoCueSheet.h"
 #include "model/KfOoMaterial.h"
 #include "model/KfOoProject.h"
+#include "platform/file/ReadingFile.h"
+#include "platform/signal/Interrupts.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfEncodeCacheUtility {
 
@@ -426,6 +431,54 @@ double GetXpamxLoopAdjustRatio(std::int64_t loopStart, std::int64_t loopEnd, std
         return double(length + block - length % block) / double(length);
     }
     return 1.0;
+}
+
+namespace {
+
+std::mutex gSourceReadHookMutex;
+std::function<void(const std::string&)> gSourceReadHook;
+
+} // namespace
+
+void SetSourceReadHookForTests(std::function<void(const std::string&)> hook)
+{
+    std::lock_guard lock(gSourceReadHookMutex);
+    gSourceReadHook = std::move(hook);
+}
+
+bool IsBuildInterrupted() { return Platform::PendingInterrupt() != 0; }
+
+std::string GetSourceFileMd5Hash(const std::string& path)
+{
+    Platform::ReadingFile file;
+    if (!file.Open(path, ~0ULL)) {
+        return {};
+    }
+    // Blocks of 4 MiB: a few milliseconds each, so that an interrupt is
+    // taken at once.
+    constexpr std::uint64_t kBlock = 4u << 20;
+    std::vector<char> block(std::size_t(std::min<std::uint64_t>(kBlock, std::max<std::uint64_t>(file.Size(), 1))));
+    QCryptographicHash hash(QCryptographicHash::Md5);
+    for (std::uint64_t at = 0;; at += block.size()) {
+        if (IsBuildInterrupted()) {
+            return {};
+        }
+        if (at >= file.Size()) {
+            break;
+        }
+        const std::size_t size = std::size_t(std::min<std::uint64_t>(block.size(), file.Size() - at));
+        {
+            std::lock_guard lock(gSourceReadHookMutex);
+            if (gSourceReadHook) {
+                gSourceReadHook(path);
+            }
+        }
+        if (!file.ReadAt(at, block.data(), size)) {
+            return {};
+        }
+        hash.addData(block.data(), int(size));
+    }
+    return hash.result().toHex().toStdString();
 }
 
 } // namespace Qivx::Zel2::QivKestoForge::KfEncodeCacheUtility

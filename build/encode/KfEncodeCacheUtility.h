@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "model/KfOoTargetConfig.h"
@@ -68,6 +69,16 @@ int GetAtrac9Bitrate(int quality, int channels);
 int GetOpusBitrate(int quality, int channels);
 bool IsXpamxLoopAdjusted(const KfCore::KfOoWaveform& material, const KfOoTargetConfigBase& target);
 double GetXpamxLoopAdjustRatio(std::int64_t loopStart, std::int64_t loopEnd, std::int64_t block);
+
+// The lowercase hexadecimal MD5 of a source file, read a block at a time.
+// Empty when it cannot be read, and when Ctrl+C or SIGTERM is held back
+// before or while it is read: the run that asked is ending, and a file of an
+// hour of audio must not hold it up.
+std::string GetSourceFileMd5Hash(const std::string& path);
+// Ctrl+C or SIGTERM is held back by the program: the build is ending.
+bool IsBuildInterrupted();
+// Tests only: called with the path before each block of a source is read.
+void SetSourceReadHookForTests(std::function<void(const std::string&)> hook);
 
 // Target kinds of the platform rules.
 bool IsPublicTarget(const KfOoTargetConfigBase& target);

@@ -5,6 +5,7 @@
 #include <future>
 
 #include "build/encode/KfAudioFileUtility.h"
+#include "build/encode/KfEncodeCacheUtility.h"
 #include "build/encode/KfRegionQueries.h"
 #include "build/encode/PrefetchFileMaker.h"
 #include "framework/utilities/FileUtility.h"
@@ -27,7 +28,7 @@ bool IsUnchanged(const KfOoWaveform* waveform, SourceDigestMemo* digests)
     if (!KfAudioFileUtility::IsSupportedChannelCount(waveform->GetChannels()))
         return false;
     const std::string& path = waveform->GetSrcFileAbsolutePath();
-    const std::string digest = digests != nullptr ? digests->Get(path) : FileUtility::GetFileMd5Hash(path);
+    const std::string digest = digests != nullptr ? digests->Get(path) : KfEncodeCacheUtility::GetSourceFileMd5Hash(path);
     return digest == waveform->GetSourceFileMD5CacheString();
 }
 
@@ -102,6 +103,12 @@ bool EncodeResultCheck::operator()(int type, const WaveformEncodeSetting& job, i
     if (type != 0) {
         std::vector<std::string> messages = mEncoder.GetEncoderMessages(job.OutputPath);
         std::string text = GetEncodeResultText({code, type});
+        // Where the failure is the build's own (a file it could not create,
+        // write or sync), not an encoder's, the line says why.
+        const bool own = code == -1 || type == 5 || type == 13 || type == 15 || type == 21;
+        if (own && !messages.empty()) {
+            text += (text.empty() ? "" : " ") + messages.front();
+        }
         mConverter.AddMessage(LogType::Error,
                               "Failed to encode. : " + text + " \"" + mBankPath + "\" \"" + job.OutputPath + "\" (" +
                                   (job.Material != nullptr ? job.Material->GetName() : std::string()) + ")");

@@ -24,6 +24,28 @@ using SprockQt::FileUtility;
 namespace {
 
 constexpr int kAacCodec = 13;
+// A wave bank holds cache files whose paths have at most this many characters.
+constexpr std::size_t kMostBankedPathLength = 259;
+
+// The first cache file of the jobs that no wave bank can take, said with
+// the limit and the part of its path that takes the room; empty when all fit.
+std::string TooLongCachePath(const EncodeJobList& jobs)
+{
+    for (const EncodeJobEntry& job : jobs) {
+        for (const std::string* path : {&job.Setting.OutputPath, &job.Setting.PrefetchPath}) {
+            if (path->size() <= kMostBankedPathLength) {
+                continue;
+            }
+            const std::string folder = FileUtility::GetDirectoryPath(*path);
+            return "The path of the cache file \"" + *path + "\" has " + std::to_string(path->size()) +
+                " characters; a wave bank takes at most " + std::to_string(kMostBankedPathLength) + ". Its folder \"" +
+                folder + "\" takes " + std::to_string(folder.size()) +
+                " of them: move the project to a shorter folder, or give the work unit, the cue-sheet folders and "
+                "the cue sheet that name the folder's last part shorter names.";
+        }
+    }
+    return {};
+}
 
 std::string SourceOf(const WaveformEncodeSetting& setting)
 {
@@ -220,6 +242,11 @@ std::pair<bool, bool> ParallelEncode::Run()
 
 bool KfMakeKwb::EncodeAndTrim(EncodeJobList& jobs, const std::string& bankPath)
 {
+    // Refused before an encode that the bank could not hold is made.
+    if (const std::string refusal = TooLongCachePath(jobs); !refusal.empty()) {
+        AddMessage(LogType::Error, refusal);
+        return false;
+    }
     MaterialEncoder context(this);
     AttachSourceDigests();
     context.CacheRecords = &mSourceDigests;

@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "build/encode/KfAudioFileUtility.h"
+#include "build/encode/KfEncodeCacheUtility.h"
 #include "build/encode/KfEncodeServices.h"
 #include "build/encode/KfMakeKwb.h"
 #include "build/encode/KfTaskQueue.h"
@@ -338,6 +339,13 @@ bool KfMakeKwb::AnalyzeWaveform(std::vector<KfOoWaveform*> waveforms)
         CoreManager->ResumeNotifyEvent();
     }
     SetProgress(remaining);
+    // A build that is being ended stops here, with nothing to report: the
+    // waveforms it did not finish are as they were.
+    if (!failed.empty() && KfEncodeCacheUtility::IsBuildInterrupted()) {
+        KfAudioFileUtility::AnalyzeAudio_TakeErrors();
+        KfAudioFileUtility::AnalyzeAudio_TakeMessages();
+        return false;
+    }
 
     for (std::string& line : KfAudioFileUtility::AnalyzeAudio_TakeMessages()) {
         AddMessage(LogType::Warning, std::move(line));
@@ -434,6 +442,8 @@ std::pair<bool, EncodeJobList> KfMakeKwb::FetchCacheFileNameAndPath()
     }
     producer.join();
     consumer.join();
+    // A source read that an interrupt cut short named its setting wrongly.
+    cancelled = cancelled || KfEncodeCacheUtility::IsBuildInterrupted();
     // The next build of an unchanged project reads none of the sources that
     // had settled.
     mSourceDigests.Save();

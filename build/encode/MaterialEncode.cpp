@@ -420,7 +420,7 @@ EncodeResultPair MaterialEncoder::EncodeToFile(const WaveformEncodeSetting& s, s
             ? Util::GetEffectiveEncodeType(*s.Material, *s.Target)
             : (codec == 4 ? EncodeType::WAV32f : EncodeType::WAV16);
         p.BitsPerSample = type == EncodeType::WAV24 ? 24 : type == EncodeType::WAV32f ? 32 : 16;
-        code = EncodeWav(input, output, p);
+        code = EncodeWav(input, output, p, &MaterialEncoder::OnEncoderMessage);
         break;
     }
     case 8: {

@@ -66,13 +66,16 @@ std::pair<double, double> RegionFadeLengths(const KfOoCueSynthWaveform* region, 
     return {out, in};
 }
 
-// A new, empty file of its own in `folder`, named after the source.
-std::string CreateUniqueFile(const std::string& folder, const std::string& base, bool loop)
+// A new, empty file of its own in `folder`, named after the source; empty,
+// with `why` naming the file and the reason, when it cannot be made.
+std::string CreateUniqueFile(const std::string& folder, const std::string& base, bool loop, std::string& why)
 {
     QDir().mkpath(QString::fromStdString(folder));
-    QTemporaryFile file(QString::fromStdString(PreEncodedTemporaryTemplate(folder, base, loop)));
+    const std::string name = PreEncodedTemporaryTemplate(folder, base, loop);
+    QTemporaryFile file(QString::fromStdString(name));
     file.setAutoRemove(false);
     if (!file.open()) {
+        why = "\"" + name + "\" can't be created: " + file.errorString().toStdString();
         return {};
     }
     return file.fileName().toStdString();
@@ -584,8 +587,10 @@ PreEncodeResult MaterialEncoder::PreEncode(const WaveformEncodeSetting& s, std::
         S = scale(S);
         E = scale(E);
     }
-    std::string path = CreateUniqueFile(folder, base, loopEmbedding);
+    std::string why;
+    std::string path = CreateUniqueFile(folder, base, loopEmbedding, why);
     if (path.empty()) {
+        EncoderMessageList::Add(why);
         throw EncodeResult::PreEncodedFileNotWritten;
     }
     int written = 1;
@@ -597,6 +602,10 @@ PreEncodeResult MaterialEncoder::PreEncode(const WaveformEncodeSetting& s, std::
     } catch (WaveStages::SourceReadError) {
         Remove(path);
         RefuseMaterial(m.GetSrcFileAbsolutePath(), "can't be read.", EncodeResult::CannotOpenInput);
+    }
+    if (written == 3) {
+        Remove(path);
+        throw EncodeResult::Canceled;
     }
     if (written != 0) {
         Remove(path);
@@ -621,7 +630,15 @@ std::string EncodedTemporaryTemplate(const std::string& cacheFile) { return cach
 
 std::string PreEncodedTemporaryTemplate(const std::string& folder, const std::string& material, bool loop)
 {
-    return folder + "/" + material + "_XXXXXX" + (loop ? "_preEncodeLp.wav" : "_preEncode.wav");
+    const std::string tail = std::string("_XXXXXX") + (loop ? "_preEncodeLp.wav" : "_preEncode.wav");
+    // A file name holds at most 255 bytes: a material's name that a file
+    // may have is cut, at a character's start, to leave room for the rest.
+    constexpr std::size_t kMostNameBytes = 255;
+    std::size_t kept = std::min(material.size(), kMostNameBytes - tail.size());
+    while (kept > 0 && kept < material.size() && (static_cast<unsigned char>(material[kept]) & 0xC0) == 0x80) {
+        --kept;
+    }
+    return folder + "/" + material.substr(0, kept) + tail;
 }
 
 bool IsEncodeTemporaryName(const std::string& fileName)

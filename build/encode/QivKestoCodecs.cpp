@@ -1,14 +1,18 @@
 #include "build/encode/QivKestoCodecs.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "build/encode/WaveOperations.h"
 #include "build/encode/WstmWrapper.h"
 #include "framework/utilities/FileUtility.h"
 #include "platform/codec/CodecToolUtility.h"
+#include "platform/file/ReplacingFile.h"
 #include "platform/process/ProcessRunner.h"
+#include "platform/signal/Interrupts.h"
 
 namespace Qivx::Zel2::Codecs {
 
@@ -45,10 +49,21 @@ int RunCodecTool(const std::string& tool, const std::vector<std::string>& argume
     };
     options.result = &result;
     CodecToolUtility::RunTool(tool, arguments, options);
+    if (result.Status == Qivx::Platform::ProcessStatus::NotStarted) {
+        ReportEncoderMessage(callback, context, "Error: Not Started " + tool + ": " + result.NotStartedReason);
+    }
     return result.Code();
 }
 
 } // namespace
+
+std::string NotFoundReason(const std::string& tool)
+{
+    // A missing file is what "Not Found" says; anything else there (a
+    // folder, a link that leads nowhere, a file that may not run) is told.
+    const std::string why = Qivx::Platform::WhyNotExecutable(tool);
+    return why.empty() || why == Qivx::Platform::SystemErrorText(ENOENT) ? std::string() : " (" + why + ")";
+}
 
 std::int32_t GetEncoderTimeLimitMs() { return gTimeLimitMs.load(); }
 void SetEncoderTimeLimitMs(std::int32_t milliseconds) { gTimeLimitMs.store(milliseconds > 0 ? milliseconds : -1); }
@@ -68,7 +83,8 @@ int QivKestoCodecAtrac9::Encode(const std::string& input, const std::string& out
 {
     std::string tool = ToolPath();
     if (!IsToolPresent()) {
-        ReportEncoderMessage(callback, context, "Not Found ATRAC9 Encoder(" + GetToolFileName() + "). path: " + tool);
+        ReportEncoderMessage(callback, context,
+                             "Not Found ATRAC9 Encoder(" + GetToolFileName() + "). path: " + tool + NotFoundReason(tool));
         return 5;
     }
     QivKestoCodecAtrac9EncodeParameters defaults;
@@ -92,8 +108,8 @@ int QivKestoCodecOpus::Encode(const std::string& input, const std::string& outpu
 {
     std::string tool = ToolPath();
     if (!IsToolPresent()) {
-        ReportEncoderMessage(callback, context,
-                             "Not Found Switch Opus Encoder(" + GetToolFileName() + "). path: " + tool);
+        ReportEncoderMessage(callback, context, "Not Found Switch Opus Encoder(" + GetToolFileName() + "). path: " +
+                                                    tool + NotFoundReason(tool));
         return 5;
     }
     QivKestoCodecOpusEncodeParameters defaults;
@@ -189,12 +205,36 @@ int QivKestoCodecHeVag::Encode(const std::string& input, const std::string& outp
     return written ? 0 : 1;
 }
 
-int QivKestoCodecWav::Encode(const std::string& input, const std::string& output,
-                             const IQivKestoCodecEncodeParameters& parameters, EncoderMessageCallback, void*)
+namespace {
+
+// Frames a WAV encode reads and writes at a time: its memory whatever the
+// material's length.
+std::int64_t gWavBlockFrames = 65536;
+
+void PutLittleEndian32(WaveImage& bytes, std::size_t at, std::uint32_t value)
 {
+    for (int i = 0; i < 4; ++i) {
+        bytes[at + std::size_t(i)] = static_cast<unsigned char>(value >> (8 * i));
+    }
+}
+
+} // namespace
+
+void SetWavEncodeBlockFramesForTests(std::int64_t frames) { gWavBlockFrames = frames > 0 ? frames : 65536; }
+
+int QivKestoCodecWav::Encode(const std::string& input, const std::string& output,
+                             const IQivKestoCodecEncodeParameters& parameters, EncoderMessageCallback callback,
+                             void* context)
+{
+    // The format and the loops from the chunks alone; the samples from the
+    // file a block at a time.
     auto wrapper = WstmWrapper::GetInstance();
-    WstmSharedHandle in = wrapper->Open(input);
+    WstmSharedHandle in = wrapper->OpenWithoutSamples(input);
     if (!in) {
+        return 2;
+    }
+    const std::unique_ptr<WstmObj, void (*)(WstmObj*)> samples(WSTM_OpenFileStream(input.c_str()), &WSTM_Close);
+    if (!samples) {
         return 2;
     }
     const auto* record = dynamic_cast<const QivKestoCodecWavEncodeParameters*>(&parameters);
@@ -206,31 +246,71 @@ int QivKestoCodecWav::Encode(const std::string& input, const std::string& output
     bool loop = WSTM_GetNumLoops(in.get()) > 0 && WSTM_GetLoop(in.get(), 0, &loopStart, &loopEnd) >= 0;
     loopEnd = std::min(loopEnd, frames);
     std::int32_t bitsWithFlags = bits == 32 ? (32 | WSTM_FORMAT_FLOAT) : bits;
-    std::int64_t headerGuess = 1024;
-    WaveImage image(std::size_t(WaveImageSize(headerGuess, channels, bits, frames)), 0);
-    WstmSharedHandle out = wrapper->CreateRefMem(image.data(), std::int64_t(image.size()), rate, channels,
-                                                 bitsWithFlags, frames, WSTM_FILETYPE_WAV);
-    if (!out) {
+
+    // The header as an image of no frames writes it, then given the frame
+    // count: the two sizes are all that the frames change.
+    WaveImage header(1024, 0);
+    WstmSharedHandle format = wrapper->CreateRefMem(header.data(), std::int64_t(header.size()), rate, channels,
+                                                    bitsWithFlags, 0, WSTM_FILETYPE_WAV);
+    if (!format) {
         return 1;
     }
     if (loop && loopStart < loopEnd) {
-        WSTM_SetNumLoops(out.get(), 1);
-        WSTM_SetLoop(out.get(), 0, loopStart, loopEnd);
-        WSTM_UpdateHeader(out.get());
+        WSTM_SetNumLoops(format.get(), 1);
+        WSTM_SetLoop(format.get(), 0, loopStart, loopEnd);
+        WSTM_UpdateHeader(format.get());
     }
-    WSTM_Seek(in.get(), 0, 0);
-    std::vector<std::int32_t> values(std::size_t(std::max(channels, 1)), 0);
-    for (std::int64_t f = 0; f < frames; ++f) {
-        if (WSTM_GetSamples(in.get(), values.data(), channels) < 0 ||
-            WSTM_PutSamples(out.get(), values.data(), channels) < 0) {
+    const std::int64_t dataOffset = WSTM_GetDataOffset(format.get());
+    const std::int64_t frameBytes = WSTM_GetFrameSize(format.get());
+    const std::int64_t dataBytes = frames * frameBytes;
+    if (frameBytes <= 0 || dataOffset + dataBytes + 1 > std::int64_t(0xFFFFFFFF)) {
+        return 1;
+    }
+    // The block stays the handle's until it closes.
+    WaveImage head(header.begin(), header.begin() + std::ptrdiff_t(dataOffset));
+    PutLittleEndian32(head, 4, std::uint32_t(dataOffset + dataBytes + (dataBytes & 1) - 8));
+    PutLittleEndian32(head, std::size_t(dataOffset) - 4, std::uint32_t(dataBytes));
+
+    Qivx::Platform::ReplacingFile file(output);
+    const auto failed = [&] {
+        ReportEncoderMessage(callback, context, "\"" + output + "\" can't be written: " + file.GetError());
+        return 1;
+    };
+    if (!file.Open() || !file.Write(reinterpret_cast<const char*>(head.data()), head.size())) {
+        return failed();
+    }
+    const std::int64_t block = std::max<std::int64_t>(1, gWavBlockFrames);
+    std::vector<std::int32_t> values(std::size_t(block) * std::size_t(std::max(channels, 1)));
+    std::vector<char> bytes(std::size_t(block * frameBytes));
+    for (std::int64_t at = 0; at < frames;) {
+        // Ended with the build, as an encoder program is.
+        if (Qivx::Platform::PendingInterrupt() != 0) {
+            ReportEncoderMessage(callback, context, "Error: Interrupted");
+            return Qivx::Platform::kProcessInterruptedCode;
+        }
+        const std::int64_t count = WSTM_GetFrames(samples.get(), values.data(), std::min(block, frames - at));
+        if (count <= 0) {
             return 2;
         }
+        WSTM_EncodeFrames(format.get(), values.data(), count, bytes.data());
+        if (!file.Write(bytes.data(), std::size_t(count * frameBytes))) {
+            return failed();
+        }
+        at += count;
     }
-    std::int64_t size = WSTM_GetFileSize(out.get());
-    out.reset();
-    in.reset();
-    image.resize(std::size_t(std::max<std::int64_t>(0, std::min<std::int64_t>(size, std::int64_t(image.size())))));
-    return FileUtility::WriteAllBytes(output, image) ? 0 : 1;
+    // The file takes the length of an image with room for a header of 1,024
+    // bytes and 36 more, its tail zero: the bytes that cache files and the
+    // banks holding them are known by.
+    const std::int64_t length = WaveImageSize(1024, channels, bits, frames);
+    std::fill(bytes.begin(), bytes.end(), 0);
+    for (std::int64_t at = dataOffset + dataBytes; at < length;) {
+        const std::int64_t count = std::min<std::int64_t>(length - at, std::int64_t(bytes.size()));
+        if (!file.Write(bytes.data(), std::size_t(count))) {
+            return failed();
+        }
+        at += count;
+    }
+    return file.Commit() ? 0 : failed();
 }
 
 } // namespace Qivx::Zel2::Codecs

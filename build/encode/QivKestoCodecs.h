@@ -90,6 +90,9 @@ protected:
 
 // Folder, "/" unless it already ends in one, file name.
 std::string JoinToolPath(const std::string& folder, const std::string& file);
+// What follows a "Not Found" of the tool at the path: empty for a missing
+// file, else the system's reason the file cannot run, in brackets.
+std::string NotFoundReason(const std::string& tool);
 
 class QivKestoCodecToolBase : public IQivKestoCodec {
 public:
@@ -138,6 +141,10 @@ public:
     int Encode(const std::string& input, const std::string& output, const IQivKestoCodecEncodeParameters& parameters,
                EncoderMessageCallback callback, void* context) override;
 };
+
+// Tests only: the frames a WAV encode reads and writes at a time; 0 or less
+// restores the default.
+void SetWavEncodeBlockFramesForTests(std::int64_t frames);
 
 // Time limit of every outside encoder program, in milliseconds; -1 (the
 // default, and what 0 or less sets) waits without a limit.

@@ -8,6 +8,7 @@
 #include <system_error>
 #include <utility>
 
+#include "build/encode/KfEncodeCacheUtility.h"
 #include "framework/utilities/FileUtility.h"
 #include "platform/file/ReplacingFile.h"
 #include "platform/file/ReadingFile.h"
@@ -248,7 +249,7 @@ std::string SourceDigestMemo::Get(const std::string& path)
             return found->second.Digest;
     }
     const bool settled = Settled(before);
-    std::string digest = SprockQt::FileUtility::GetFileMd5Hash(path);
+    std::string digest = KfEncodeCacheUtility::GetSourceFileMd5Hash(path);
     Platform::FileStamp after;
     if (known && IsDigest(digest) && Platform::ReadFileStamp(path, after) && after == before) {
         std::lock_guard lock(mStore->Mutex);

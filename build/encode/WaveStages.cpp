@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "build/encode/KfEncodeCacheUtility.h"
 #include "build/encode/QivSamplingRateConverter.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfMakeBinary::WaveStages {
@@ -691,9 +692,12 @@ int WriteFile(Stage& stage, const std::string& path, const std::vector<std::pair
         headed = headed && WSTM_UpdateHeader(output) == 0;
     }
     bool written = headed;
+    bool interrupted = false;
     try {
         ForEachBlock(stage, [&](const std::int32_t* values, std::int64_t count) {
-            written = written && WSTM_PutFrames(output, values, count) == count;
+            // A build that is being ended writes no more of an hour of audio.
+            interrupted = KfEncodeCacheUtility::IsBuildInterrupted();
+            written = written && !interrupted && WSTM_PutFrames(output, values, count) == count;
             return written;
         });
     } catch (...) {
@@ -706,6 +710,9 @@ int WriteFile(Stage& stage, const std::string& path, const std::vector<std::pair
     const int cause = closed ? 0 : errno;
     if (!headed) {
         return 2;
+    }
+    if (interrupted) {
+        return 3;
     }
     errno = cause;
     return written && closed ? 0 : 1;

@@ -82,7 +82,8 @@ StagePtr ConvertBitDepth(StagePtr input, int bits);
 // loop the whole image, with one the header with its loop chunk and the
 // samples. Answers 0, 1 when the file cannot be written (errno then holds
 // the failed write's reason, 0 when the system gave none), 2 when the loop
-// does not fit a header; raises SourceReadError.
+// does not fit a header, 3 when Ctrl+C or SIGTERM, held back, stopped it
+// between two blocks; raises SourceReadError.
 WaveImage ToImage(Stage& stage);
 int WriteWaveFile(Stage& stage, const std::string& path);
 int WriteWaveFileWithLoop(Stage& stage, const std::string& path, bool loop, std::int64_t start, std::int64_t end);

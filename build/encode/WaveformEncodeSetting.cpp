@@ -106,7 +106,7 @@ std::string JobText(const KfOoEncodeJob* job)
 
 std::pair<std::string, std::string> SourcePair(const std::string& path)
 {
-    return {path, FileUtility::GetFileMd5Hash(path)};
+    return {path, Util::GetSourceFileMd5Hash(path)};
 }
 
 } // namespace

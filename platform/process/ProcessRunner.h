@@ -42,6 +42,8 @@ struct ProcessResult {
     ProcessStatus Status = ProcessStatus::NotStarted;
     int ExitCode = 0;
     std::string StandardOutput;
+    // Why a program did not start, in the system's words; empty otherwise.
+    std::string NotStartedReason;
 
     bool Succeeded() const { return Status == ProcessStatus::Finished && ExitCode == 0; }
     // The exit code, or the code of the way the run failed: never 0 unless
@@ -53,5 +55,8 @@ ProcessResult RunProcess(const ProcessRequest& request);
 
 // True for an absolute path to a regular file that may be executed.
 bool IsExecutableFile(const std::string& path);
+// Why the path is not that, in the system's words (a missing file, a link
+// that leads nowhere, a folder, no permission to run it); empty when it is.
+std::string WhyNotExecutable(const std::string& path);
 
 } // namespace Qivx::Platform

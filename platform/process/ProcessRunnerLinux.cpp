@@ -1,5 +1,6 @@
 #include "platform/process/ProcessRunner.h"
 
+#include "platform/file/ReplacingFile.h"
 #include "platform/signal/Interrupts.h"
 
 #include <cerrno>
@@ -195,10 +196,52 @@ bool IsExecutableFile(const std::string& path)
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
+std::string WhyNotExecutable(const std::string& path)
+{
+    if (path.empty() || path.front() != '/') {
+        return "not an absolute path";
+    }
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        const int error = errno;
+        struct stat link {};
+        if (error == ENOENT && ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+            return SystemErrorText(error) + " (a link whose target is missing)";
+        }
+        return SystemErrorText(error);
+    }
+    if (S_ISDIR(info.st_mode)) {
+        return SystemErrorText(EISDIR);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        return "not a regular file";
+    }
+    if (::access(path.c_str(), X_OK) != 0) {
+        return SystemErrorText(errno);
+    }
+    return {};
+}
+
+namespace {
+
+// The system's words for a failed start; a file it cannot run says which
+// files it runs.
+std::string StartFailureText(int error)
+{
+    if (error == ENOEXEC) {
+        return SystemErrorText(error) +
+            " (neither a program of this system nor a script whose first line names its interpreter)";
+    }
+    return SystemErrorText(error);
+}
+
+} // namespace
+
 ProcessResult RunProcess(const ProcessRequest& request)
 {
     ProcessResult result;
     if (!IsExecutableFile(request.Program)) {
+        result.NotStartedReason = WhyNotExecutable(request.Program);
         return result;
     }
     std::vector<std::string> words{request.Program};
@@ -211,16 +254,21 @@ ProcessResult RunProcess(const ProcessRequest& request)
     Pipe input;
     Pipe output;
     Pipe errors;
-    if (!input.Open() || !output.Open() || !errors.Open())
+    if (!input.Open() || !output.Open() || !errors.Open()) {
+        result.NotStartedReason = StartFailureText(errno);
         return result;
+    }
     int failure = 0;
     const pid_t child =
         Spawn(request.Program.c_str(), arguments.data(), input.read.Get(), output.write.Get(), errors.write.Get(), failure);
-    if (child < 0)
+    if (child < 0) {
+        result.NotStartedReason = StartFailureText(failure);
         return result;
+    }
     int status = 0;
     if (failure != 0) {
         Reap(child, status);
+        result.NotStartedReason = StartFailureText(failure);
         return result;
     }
     input.read.Close();

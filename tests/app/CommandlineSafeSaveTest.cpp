@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -16,6 +17,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "build/encode/KfEncodeCacheUtility.h"
 #include "build/orchestration/KfMakeKestoFileOutput.h"
 #include "framework/utilities/FileUtility.h"
 #include "platform/file/FileLock.h"
@@ -507,6 +509,64 @@ TEST_F(CommandlineSafeSaveTest, HostileProjectFoldersEndInAClearError)
         EXPECT_TRUE(QivTest::OutputContains(printed, "Not every work unit could be loaded")) << printed;
         EXPECT_FALSE(QivTest::OutputContains(printed, "\x01")) << "a control character reached the console";
     }
+}
+
+// SIGTERM while the build reads a changed material before encoding it (an
+// hour of audio takes seconds to read): the read stops before its next
+// block, nothing is encoded, the run ends with its line, failed and
+// unlocked, and every output of the last good build is as it was.
+TEST_F(CommandlineSafeSaveTest, AnInterruptWhileAMaterialIsReadEndsTheBuildThere)
+{
+    const fs::path project = CopySample("reading");
+    const fs::path out = Work() / "reading" / "out";
+    const QStringList build = {QStringLiteral("-workunit"), QStringLiteral("Music"), QStringLiteral("-target"),
+                               QStringLiteral("PC"), QStringLiteral("-outdir"), QString::fromStdString(out.string())};
+    // The program itself: the KCB makers need its start-up.
+    const ProgramRun first = RunProgram(Arguments("reading", build));
+    ASSERT_EQ(first.exitCode, 0) << first.out << first.err;
+    std::map<std::string, std::string> built;
+    for (const auto& entry : fs::recursive_directory_iterator(out))
+        if (entry.is_regular_file())
+            built[entry.path().string()] = Bytes(entry.path());
+    ASSERT_FALSE(built.empty());
+
+    // A new take of the ambience, two and a half minutes of 22,050 Hz mono:
+    // more than one block of every read.
+    const fs::path material = project / "Materials/Music/forest_ambience.wav";
+    {
+        constexpr std::uint32_t kFrames = 22050 * 150;
+        std::string wave = "RIFF....WAVEfmt ";
+        const auto put = [&wave](std::uint32_t value, int bytes) {
+            for (int i = 0; i < bytes; ++i)
+                wave.push_back(static_cast<char>(value >> (8 * i)));
+        };
+        put(16, 4), put(1, 2), put(1, 2), put(22050, 4), put(44100, 4), put(2, 2), put(16, 2);
+        wave += "data";
+        put(kFrames * 2, 4);
+        for (std::uint32_t f = 0; f < kFrames; ++f)
+            put((f * 37) & 0x3FFF, 2);
+        wave.replace(4, 4, std::string{static_cast<char>((wave.size() - 8) & 0xFF),
+                                       static_cast<char>(((wave.size() - 8) >> 8) & 0xFF),
+                                       static_cast<char>(((wave.size() - 8) >> 16) & 0xFF), 0});
+        std::ofstream(material, std::ios::binary) << wave;
+    }
+    int blocks = 0;
+    KfEncodeCacheUtility::SetSourceReadHookForTests([&](const std::string& path) {
+        if (fs::path(path).filename() == material.filename() && ++blocks == 1)
+            std::raise(Qivx::Platform::TerminateSignal());
+    });
+    const InProcessRun run = RunHere(Arguments("reading", build));
+    KfEncodeCacheUtility::SetSourceReadHookForTests({});
+
+    EXPECT_EQ(blocks, 1) << "no block read after the signal";
+    EXPECT_EQ(run.exitCode, 1) << run.All();
+    EXPECT_TRUE(run.Has(0, "Interrupted (SIGTERM)")) << run.All();
+    EXPECT_FALSE(run.Has(0, "Encoded \"")) << run.All();
+    EXPECT_FALSE(run.Has(4, "[AnalyzeAudio]")) << run.All();
+    EXPECT_EQ(Qivx::Platform::PendingInterrupt(), 0);
+    EXPECT_FALSE(fs::exists(CommandlineBuildManager::GetProjectLockPath((project / "SampleGame.ksfgproject").string())));
+    for (const auto& [path, bytes] : built)
+        EXPECT_TRUE(Bytes(path) == bytes) << path;
 }
 
 } // namespace

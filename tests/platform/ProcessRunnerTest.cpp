@@ -78,6 +78,41 @@ TEST_F(ProcessRunner, FailedRunsAreDistinctAndNeverZero)
     }
 }
 
+// A program that cannot be started says why, in the system's words.
+TEST_F(ProcessRunner, AStartThatFailsSaysWhy)
+{
+    const std::string folder = dir.path().toStdString();
+    const std::string plain = Script("plain.sh", "exit 0");
+    QFile::setPermissions(QString::fromStdString(plain), QFile::ReadOwner);
+    const std::string bare = folder + "/bare";
+    {
+        QFile file(QString::fromStdString(bare));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("exit 0\n");
+        file.close();
+        file.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+    }
+    ASSERT_EQ(::symlink((folder + "/gone").c_str(), (folder + "/dangling").c_str()), 0);
+    const struct {
+        std::string program;
+        std::string reason;
+    } cases[] = {
+        {folder + "/missing", "No such file or directory"},
+        {folder + "/dangling", "No such file or directory (a link whose target is missing)"},
+        {folder, "Is a directory"},
+        {plain, "Permission denied"},
+        {bare, "Exec format error (neither a program of this system nor a script whose first line names its "
+               "interpreter)"},
+        {"plain.sh", "not an absolute path"},
+    };
+    for (const auto& c : cases) {
+        const ProcessResult result = RunProcess({c.program, {}, "", 1000, {}});
+        EXPECT_EQ(result.Status, ProcessStatus::NotStarted) << c.program;
+        EXPECT_EQ(result.NotStartedReason, c.reason) << c.program;
+    }
+    EXPECT_TRUE(RunProcess({Script("fine.sh", "exit 0"), {}, "", 10000, {}}).NotStartedReason.empty());
+}
+
 // A program that ends without reading its input ends the run with its own
 // code; the writer is not ended by the broken pipe.
 TEST_F(ProcessRunner, AProgramThatDoesNotReadItsInputEndsTheRunWithItsCode)

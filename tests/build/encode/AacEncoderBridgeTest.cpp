@@ -10,8 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include "WaveTestImages.h"
 #include "framework/utilities/FileUtility.h"
+#include "platform/process/ProcessRunner.h"
+#include "platform/signal/Interrupts.h"
 #include "tests/plugins/FakePluginSupport.h"
 #include "tests/plugins/FakeVst3Support.h"
 
@@ -154,6 +158,23 @@ TEST_F(AacEncoderBridgeTest, AnOutputThatCannotBeWrittenIsNoSuccess)
     testing::internal::CaptureStderr();
     EXPECT_EQ(Encode(2, {}, output), -1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "can't write " + output + "\n");
+}
+
+// Ctrl+C or SIGTERM held back by the program: the samples stop being read
+// and nothing is encoded.
+TEST_F(AacEncoderBridgeTest, AHeldInterruptEndsTheReadBeforeTheEncode)
+{
+    SetAacEncoderLibrary(Library(QivTest::FakeAacLibraryPath()));
+    const std::int32_t calls = AacCalls().calls;
+    {
+        Qivx::Platform::InterruptDeferral deferral;
+        std::raise(Qivx::Platform::TerminateSignal());
+        EXPECT_EQ(Encode(), Qivx::Platform::kProcessInterruptedCode);
+        EXPECT_EQ(Qivx::Platform::TakePendingInterrupt(), Qivx::Platform::TerminateSignal());
+    }
+    EXPECT_EQ(messages, (std::vector<std::string>{"Error: Interrupted"}));
+    EXPECT_EQ(AacCalls().calls, calls) << "the library was not called";
+    EXPECT_FALSE(FileUtility::Exists(Output()));
 }
 
 TEST_F(AacEncoderBridgeTest, FunctionsOfALibraryGoWithIt)

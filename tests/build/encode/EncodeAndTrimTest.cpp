@@ -255,6 +255,39 @@ TEST_F(EncodePipeline, FirstFailedCheckStopsAndTheLogIsStillWritten)
     }
 }
 
+// A wave bank takes cache files of paths up to 259 characters: a longer one
+// is refused before anything is encoded, with the limit and its folder.
+TEST_F(EncodePipeline, ACachePathNoBankTakesIsRefusedBeforeTheEncode)
+{
+    FakeZel("printf x > \"$4\"");
+    gParallel = false;
+    for (const std::size_t length : {std::size_t(259), std::size_t(260)}) {
+        SCOPED_TRACE(length);
+        EncodeJobList jobs = Distinct(1, EncodeType::ZEL, "l" + std::to_string(length));
+        // Folders of at most 200 characters each, then the cache file's name.
+        std::string folder = cache;
+        const std::string name = "/0123456789abcdef0123456789abcdef.zel";
+        while (folder.size() + name.size() < length) {
+            folder += "/" + std::string(std::min<std::size_t>(200, length - folder.size() - name.size() - 1), 'f');
+        }
+        jobs[0].Setting.OutputPath = folder + name;
+        ASSERT_EQ(jobs[0].Setting.OutputPath.size(), length);
+        KfMakeKwb converter(nullptr, nullptr, target.get(), nullptr);
+        const bool encoded = converter.EncodeAndTrim(jobs, Bank());
+        EXPECT_EQ(encoded, length <= 259) << ::testing::PrintToString(converter.Errors);
+        EXPECT_EQ(FileUtility::Exists(jobs[0].Setting.OutputPath), length <= 259);
+        if (length > 259) {
+            EXPECT_EQ(converter.Errors,
+                      (std::vector<std::string>{
+                          "The path of the cache file \"" + jobs[0].Setting.OutputPath +
+                          "\" has 260 characters; a wave bank takes at most 259. Its folder \"" + folder +
+                          "\" takes " + std::to_string(folder.size()) +
+                          " of them: move the project to a shorter folder, or give the work unit, the cue-sheet "
+                          "folders and the cue sheet that name the folder's last part shorter names."}));
+        }
+    }
+}
+
 TEST_F(EncodePipeline, CancellingAnswersFalse)
 {
     FakeZel("printf x > \"$4\"");

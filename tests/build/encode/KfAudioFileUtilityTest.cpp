@@ -17,6 +17,7 @@
 
 #include "WaveTestImages.h"
 #include "build/encode/KfAudioFileUtility.h"
+#include "build/encode/KfEncodeCacheUtility.h"
 #include "build/encode/KfEncodeServices.h"
 #include "build/encode/KfMakeKwb.h"
 #include "build/encode/WstmWrapper.h"
@@ -27,6 +28,7 @@
 #include "model/KfOoMaterial.h"
 #include "model/KfOoPreset.h"
 #include "model/KfOoProject.h"
+#include "platform/signal/Interrupts.h"
 #include "tests/build/support/BuildMetaEnvironment.h"
 #include "tests/support/NumberedName.h"
 #include "tests/support/TreeBuilder.h"
@@ -36,6 +38,7 @@ namespace {
 
 using namespace Qivx::Zel2::QivKestoForge::KfCore;
 using namespace Qivx::Zel2::QivKestoForge::KfAudioFileUtility;
+namespace KfEncodeCacheUtility = Qivx::Zel2::QivKestoForge::KfEncodeCacheUtility;
 namespace Binary = Qivx::Zel2::QivKestoForge::KfMakeBinary;
 using QivTest::AddNode;
 using Qivx::SprockQt::FileUtility;
@@ -279,6 +282,35 @@ TEST_F(AudioAnalysis, ReaderNoticesAreMessagesAndCancelKeepsWhatWasDone)
                             }),
               1);
     EXPECT_TRUE(AnalyzeAudio_TakeErrors().empty());
+}
+
+// Ctrl+C or SIGTERM held back by the program: the source's digest stops
+// before its next block, and the analysis changes nothing, says nothing and
+// counts the waveform as not analysed. Without one the digest is the whole
+// file's, read in blocks.
+TEST_F(AudioAnalysis, AHeldInterruptStopsTheReadAndChangesNothing)
+{
+    // More than one block of the digest's reads.
+    const std::string path = Write("long.wav", Wave(48000, 2, 1500000));
+    KfOoWaveform* waveform = Material("long.wav", path);
+    EXPECT_EQ(KfEncodeCacheUtility::GetSourceFileMd5Hash(path), FileUtility::GetFileMd5Hash(path));
+    const std::size_t before = History();
+    {
+        Qivx::Platform::InterruptDeferral deferral;
+        ::raise(Qivx::Platform::TerminateSignal());
+        EXPECT_EQ(KfEncodeCacheUtility::GetSourceFileMd5Hash(path), "");
+        auto [failed, analysed] = AnalyzeAudio_RunAll({waveform}, &manager, {});
+        EXPECT_EQ(failed, std::vector<KfOoWaveform*>{waveform});
+        EXPECT_TRUE(analysed.empty());
+        EXPECT_EQ(Qivx::Platform::TakePendingInterrupt(), Qivx::Platform::TerminateSignal());
+    }
+    EXPECT_EQ(waveform->GetSamplingRate(), 0u);
+    EXPECT_TRUE(waveform->GetSourceFileMD5CacheString().empty());
+    EXPECT_EQ(History(), before);
+    EXPECT_TRUE(AnalyzeAudio_TakeMessages().empty());
+    EXPECT_TRUE(AnalyzeAudio_TakeErrors().empty());
+    EXPECT_TRUE(AnalyzeAudio_Run(waveform, &manager)) << "analysed once the run goes on";
+    EXPECT_EQ(waveform->GetSourceFileMD5CacheString(), FileUtility::GetFileMd5Hash(path));
 }
 
 TEST_F(AudioAnalysis, WithoutCoreManagerTheFieldsChangeWithoutMessagesOrUndo)

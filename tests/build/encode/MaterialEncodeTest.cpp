@@ -272,6 +272,10 @@ TEST_F(MaterialEncode, FailedProgramsLeaveNoCacheFileAndDifferFromEachOther)
         EXPECT_EQ(GetEncodeResultText(result), "Failed ZEL Encode.(" + std::to_string(c.code) + ")");
         EXPECT_TRUE(CacheFiles().isEmpty()) << CacheFiles().join(",").toStdString();
         EXPECT_TRUE(wave->GetEncodeFilePath().empty());
+        if (c.body == nullptr) {
+            EXPECT_TRUE(Logged("Encoder Error: Not Started " + fakes + "/QivKestoEncoderZel: No such file or directory"))
+                << ::testing::PrintToString(encoder.LogStore.Lines());
+        }
     }
 }
 
@@ -306,6 +310,13 @@ TEST_F(MaterialEncode, RefusedEncodesSayWhy)
     EXPECT_EQ(result.Code, -1);
     EXPECT_EQ(GetEncodeResultText(result), "Failed XPA Encode.(-1)");
     EXPECT_TRUE(Logged("Encoder Error: Not Found " + fakes + "/QivKestoEncoderXpa"));
+    // Something there that cannot run is told apart from nothing.
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(fakes + "/QivKestoEncoderXpa")));
+    encoder.LogStore.Clear();
+    EXPECT_EQ(encoder.EncodeMaterial(xpa).Type, 20);
+    EXPECT_TRUE(Logged("Encoder Error: Not Found " + fakes + "/QivKestoEncoderXpa (Is a directory)"))
+        << ::testing::PrintToString(encoder.LogStore.Lines());
+    QDir().rmdir(QString::fromStdString(fakes + "/QivKestoEncoderXpa"));
 
     WaveformEncodeSetting raw = Setting(EncodeType::RAW32_LITTLE);
     result = encoder.EncodeMaterial(raw);
@@ -351,8 +362,12 @@ TEST_F(MaterialEncode, AFailedSyncOfTheCacheFolderSaysWhichAndWhy)
     ASSERT_NE(result.Type, 0);
     KfMakeKwb converter(nullptr, nullptr, target.get(), nullptr);
     EXPECT_FALSE(EncodeResultCheck(converter, encoder, "/banks/b.kwb")(result.Type, setting, result.Code));
-    EXPECT_EQ(converter.DetailLines, (Lines{"Error : Can't rename the encoded file to \"" + setting.OutputPath +
-                                            "\": \"" + cache + "\" cannot be synced: Input/output error"}));
+    const std::string why =
+        "Can't rename the encoded file to \"" + setting.OutputPath + "\": \"" + cache + "\" cannot be synced: Input/output error";
+    EXPECT_EQ(converter.DetailLines, (Lines{"Error : " + why}));
+    ASSERT_EQ(converter.Errors.size(), 1u);
+    EXPECT_EQ(converter.Errors[0], "Failed to encode. : Failed ZEL Encode.(-1) " + why + " \"/banks/b.kwb\" \"" +
+                                       setting.OutputPath + "\" (tone.wav)");
 }
 
 // An encoded cache file follows the user's umask, as the program's other

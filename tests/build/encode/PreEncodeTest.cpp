@@ -15,11 +15,14 @@
 
 #include "WaveTestImages.h"
 #include "build/encode/MaterialEncoder.h"
+#include "build/encode/QivKestoCodecs.h"
 #include "framework/utilities/FileUtility.h"
 #include "model/KfOoEncodeJob.h"
 #include "model/KfOoMaterial.h"
 #include "model/KfOoProject.h"
 #include "model/KfOoWaveformRegion.h"
+#include "platform/process/ProcessRunner.h"
+#include "platform/signal/Interrupts.h"
 #include "tests/support/FixturePath.h"
 #include "tests/support/TreeBuilder.h"
 
@@ -263,6 +266,50 @@ TEST_F(PreEncode, RefusalsLeaveNoFile)
     // Steps of (maximum / 2) / (steps + 2) each, in whole numbers: about half.
     EXPECT_EQ(encoder.ProgressValue, 48u);
     FileUtility::DeleteFile(done.PreEncodedPath, false);
+}
+
+// Ctrl+C or SIGTERM held back by the program: the prepared file and a WAV
+// encode stop before their next block and leave nothing behind.
+TEST_F(PreEncode, AHeldInterruptStopsThePreparedFileAndTheWavEncode)
+{
+    WriteSource(48000, 2, 48000);
+    wave->SetEncodeType(EncodeType::WAV16);
+    const std::string output = cache + "/out.wav";
+    {
+        Qivx::Platform::InterruptDeferral deferral;
+        std::raise(Qivx::Platform::TerminateSignal());
+        EXPECT_EQ(Refusal(Setting()), static_cast<int>(EncodeResult::Canceled));
+        EXPECT_EQ(Qivx::Zel2::Codecs::QivKestoCodecWav().Encode(source, output,
+                                                                 Qivx::Zel2::Codecs::QivKestoCodecWavEncodeParameters(),
+                                                                 nullptr, nullptr),
+                  Qivx::Platform::kProcessInterruptedCode);
+        EXPECT_EQ(Qivx::Platform::TakePendingInterrupt(), Qivx::Platform::TerminateSignal());
+    }
+    EXPECT_TRUE(CacheFiles().isEmpty()) << CacheFiles().join(",").toStdString();
+}
+
+// A material's name takes up to 255 bytes, as any file's: its prepared file,
+// named after it with a suffix, is cut to fit, at a character's start.
+TEST_F(PreEncode, AMaterialOfTheLongestNamePreparesAFileThatFits)
+{
+    WriteSource(8000, 1, 800);
+    std::string accented;
+    while (accented.size() < 250)
+        accented += "\xC3\xA9"; // é
+    for (const std::string& name : {std::string(251, 'b'), accented}) {
+        const std::string path = dir.path().toStdString() + "/source/" + name + ".wav";
+        ASSERT_TRUE(QFile::copy(QString::fromStdString(source), QString::fromStdString(path)));
+        wave->SetSrcFileAbsolutePath(path);
+        for (const EncodeType type : {EncodeType::ZEL, EncodeType::WAV16}) {
+            wave->SetEncodeType(type);
+            const PreEncodeResult prepared = encoder.PreEncode(Setting(), lines);
+            const std::string file = FileUtility::GetFileName(prepared.PreEncodedPath);
+            EXPECT_LE(file.size(), 255u);
+            EXPECT_EQ(QString::fromUtf8(file.c_str()).toStdString(), file) << "whole characters";
+            EXPECT_TRUE(IsEncodeTemporaryName(file)) << file;
+            EXPECT_TRUE(FileUtility::DeleteFile(prepared.PreEncodedPath, false));
+        }
+    }
 }
 
 // A prepared file that cannot be written whole (a full disk, a shell's

@@ -2,10 +2,13 @@
 
 #include <QTemporaryDir>
 
+#include <cerrno>
+
 #include "WaveTestImages.h"
 #include "build/encode/QivKestoCodecs.h"
 #include "build/encode/WstmWrapper.h"
 #include "framework/utilities/FileUtility.h"
+#include "platform/file/ReplacingFile.h"
 
 namespace {
 
@@ -84,6 +87,107 @@ TEST(QivKestoCodecs, HeVagWritesHeaderBlocksAndTheFinishingBlock)
     auto keep = [](void* context, const char* text) { *static_cast<std::string*>(context) = text; };
     EXPECT_EQ(QivKestoCodecHeVag().Encode("a", "b", none, keep, &said), 5);
     EXPECT_EQ(said, "Not Found HE-VAG Encoder(vagconv2.dll)");
+}
+
+// What the encode wrote when it made the whole file in memory: the image of
+// every frame, as long as its block (room for a 1,024-byte header and 36
+// bytes more). Caches and banks made then must stay what a new encode makes.
+WaveImage WholeImageEncode(const std::string& input, std::int32_t bits)
+{
+    auto wrapper = WstmWrapper::GetInstance();
+    WstmSharedHandle in = wrapper->Open(input);
+    const std::int32_t channels = WSTM_GetNumChannels(in.get());
+    const std::int64_t frames = WSTM_GetNumSamples(in.get());
+    std::int64_t start = 0, end = 0;
+    const bool loop = WSTM_GetNumLoops(in.get()) > 0 && WSTM_GetLoop(in.get(), 0, &start, &end) >= 0;
+    end = std::min(end, frames);
+    WaveImage image(std::size_t(WaveImageSize(1024, channels, bits, frames)), 0);
+    WstmSharedHandle out =
+        wrapper->CreateRefMem(image.data(), std::int64_t(image.size()), WSTM_GetSamplingRate(in.get()), channels,
+                              bits == 32 ? (32 | WSTM_FORMAT_FLOAT) : bits, frames, WSTM_FILETYPE_WAV);
+    if (loop && start < end) {
+        WSTM_SetNumLoops(out.get(), 1);
+        WSTM_SetLoop(out.get(), 0, start, end);
+        WSTM_UpdateHeader(out.get());
+    }
+    std::vector<std::int32_t> values(static_cast<std::size_t>(channels));
+    for (std::int64_t f = 0; f < frames; ++f) {
+        WSTM_GetSamples(in.get(), values.data(), channels);
+        WSTM_PutSamples(out.get(), values.data(), channels);
+    }
+    return image;
+}
+
+// A source of distinct samples in every frame and channel.
+std::string WriteRamp(const QTemporaryDir& dir, std::int32_t channels, std::int32_t bits, std::int64_t frames,
+                      std::int64_t loopStart, std::int64_t loopEnd)
+{
+    WaveImage image(std::size_t(WaveImageSize(1024, channels, bits, frames)), 0);
+    auto wrapper = WstmWrapper::GetInstance();
+    WstmSharedHandle out = wrapper->CreateRefMem(image.data(), std::int64_t(image.size()), 44100, channels, bits,
+                                                 frames, WSTM_FILETYPE_WAV);
+    if (loopEnd > 0) {
+        WSTM_SetNumLoops(out.get(), 1);
+        WSTM_SetLoop(out.get(), 0, loopStart, loopEnd);
+        WSTM_UpdateHeader(out.get());
+    }
+    std::vector<std::int32_t> values(static_cast<std::size_t>(channels));
+    for (std::int64_t f = 0; f < frames; ++f) {
+        for (std::int32_t c = 0; c < channels; ++c) {
+            values[std::size_t(c)] = std::int32_t(std::uint32_t(f * 7919 + c * 104729) << 13);
+        }
+        WSTM_PutSamples(out.get(), values.data(), channels);
+    }
+    image.resize(std::size_t(WSTM_GetDataOffset(out.get()) + frames * WSTM_GetFrameSize(out.get())));
+    std::string path = dir.path().toStdString() + "/ramp.wav";
+    FileUtility::WriteAllBytes(path, image);
+    return path;
+}
+
+// The encode works a block of frames at a time; however the file is split,
+// it writes the bytes one image of the whole file held.
+TEST(QivKestoCodecs, WavBlockSplitEncodesEqualTheWholeImage)
+{
+    QTemporaryDir dir;
+    struct Case {
+        std::int32_t channels, sourceBits, bits;
+        std::int64_t frames, loopStart, loopEnd;
+    } cases[] = {
+        {2, 16, 16, 1000, 0, 0}, {1, 24, 24, 333, 10, 200},  // an odd data size
+        {2, 24, 32, 500, 0, 900}, {6, 16, 16, 257, 100, 50}, // a loop past the end; one the wrong way round
+        {1, 16, 16, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.channels) + " channels, " + std::to_string(c.bits) + " bits, " +
+                     std::to_string(c.frames) + " frames");
+        const std::string input = WriteRamp(dir, c.channels, c.sourceBits, c.frames, c.loopStart, c.loopEnd);
+        const WaveImage whole = WholeImageEncode(input, c.bits);
+        QivKestoCodecWavEncodeParameters parameters;
+        parameters.BitsPerSample = c.bits;
+        for (const std::int64_t block : {std::int64_t(1), std::int64_t(7), std::int64_t(0)}) {
+            SetWavEncodeBlockFramesForTests(block);
+            const std::string output = dir.path().toStdString() + "/out.wav";
+            ASSERT_EQ(QivKestoCodecWav().Encode(input, output, parameters, nullptr, nullptr), 0);
+            EXPECT_TRUE(FileUtility::ReadAllBytes(output) == whole) << "blocks of " << block;
+        }
+    }
+    SetWavEncodeBlockFramesForTests(0);
+}
+
+// A full disk fails the encode with the output's path and the reason.
+TEST(QivKestoCodecs, WavWriteFailureSaysWhereAndWhy)
+{
+    QTemporaryDir dir;
+    const std::string input = WriteRamp(dir, 2, 16, 5000, 0, 0);
+    const std::string output = dir.path().toStdString() + "/full.wav";
+    std::vector<std::string> said;
+    auto keep = [](void* context, const char* text) { static_cast<std::vector<std::string>*>(context)->push_back(text); };
+    Qivx::Platform::SetWriteFaultForTests({"/full.wav", ENOSPC, 3000, false});
+    const int result = QivKestoCodecWav().Encode(input, output, QivKestoCodecWavEncodeParameters(), keep, &said);
+    Qivx::Platform::ClearWriteFaultForTests();
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(said, (std::vector<std::string>{"\"" + output + "\" can't be written: No space left on device"}));
+    EXPECT_FALSE(FileUtility::Exists(output));
 }
 
 TEST(QivKestoCodecs, WavCopiesSamplesAndAUsableLoop)

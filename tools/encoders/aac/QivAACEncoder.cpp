@@ -13,6 +13,7 @@ extern "C" {
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cerrno>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -30,26 +31,32 @@ using Qivx::Zel2::Codecs::AacEncodeConfig;
 // Room for the container's boxes besides the coded frames, in 16-bit units.
 constexpr std::int64_t kContainerRoom = 32768;
 
-// The muxer's output: a seekable file in memory.
+// The muxer's output: a seekable file in the caller's buffer, written in
+// place so that the coded stream is never held twice.
 struct MemoryFile {
-    std::vector<std::uint8_t> bytes;
+    std::uint8_t* data = nullptr;
+    std::size_t capacity = 0;
+    std::size_t size = 0;
     std::int64_t position = 0;
+    bool overflowed = false;
 
-    static int Write(void* opaque, std::uint8_t* data, int size)
+    static int Write(void* opaque, std::uint8_t* bytes, int count)
     {
         auto* file = static_cast<MemoryFile*>(opaque);
-        const std::size_t end = std::size_t(file->position) + std::size_t(size);
-        if (file->bytes.size() < end) {
-            file->bytes.resize(end);
+        const std::size_t end = std::size_t(file->position) + std::size_t(count);
+        if (end > file->capacity) {
+            file->overflowed = true;
+            return AVERROR(ENOSPC);
         }
-        std::memcpy(file->bytes.data() + file->position, data, std::size_t(size));
+        std::memcpy(file->data + file->position, bytes, std::size_t(count));
         file->position = std::int64_t(end);
-        return size;
+        file->size = std::max(file->size, end);
+        return count;
     }
     static std::int64_t Seek(void* opaque, std::int64_t offset, int whence)
     {
         auto* file = static_cast<MemoryFile*>(opaque);
-        const auto size = std::int64_t(file->bytes.size());
+        const auto size = std::int64_t(file->size);
         switch (whence & ~AVSEEK_FORCE) {
         case AVSEEK_SIZE: return size;
         case SEEK_SET: file->position = offset; break;
@@ -209,7 +216,7 @@ __attribute__((visibility("default"))) std::int32_t qivAACEncoder_CalcBufferSize
 
 // 0 with the file's bytes in `output` and their count in `outputBytes`; 1 for
 // a format the encoder does not take, 2 when encoding fails, 4 when the
-// buffer is too small. Nothing is written on failure.
+// buffer is too small. A failure gives no bytes: the size stays 0.
 __attribute__((visibility("default"))) std::int32_t qivAACEncoder_Encode(const AacEncodeConfig* config,
                                                                         const std::int16_t* samples,
                                                                         std::int32_t frames, std::uint16_t* output,
@@ -229,15 +236,16 @@ __attribute__((visibility("default"))) std::int32_t qivAACEncoder_Encode(const A
     pcm.Rate = config->third;
     pcm.Frames = frames;
     MemoryFile file;
+    file.data = reinterpret_cast<std::uint8_t*>(output);
+    file.capacity = std::size_t(std::max(outputUnits, 0)) * 2;
     const int result = Encode(pcm, config->first, file);
+    if (file.overflowed) {
+        return 4;
+    }
     if (result != 0) {
         return result;
     }
-    if (file.bytes.size() > std::size_t(std::max(outputUnits, 0)) * 2) {
-        return 4;
-    }
-    std::memcpy(output, file.bytes.data(), file.bytes.size());
-    *outputBytes = std::int32_t(file.bytes.size());
+    *outputBytes = std::int32_t(file.size);
     return 0;
 }
 }

@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include <QThread>
+
 #include "build/encode/SourceDigestMemo.h"
 #include "build/orchestration/CueSheetBuildWorker.h"
-#include "platform/file/FileStamp.h"
 #include "model/KfObjectTreeSearch.h"
+#include "platform/file/FileStamp.h"
 #include "project/KfModelIncludes.h"
 #include "tests/build/orchestration/SampleBuildTestSupport.h"
 
@@ -34,17 +38,26 @@ protected:
         QivBuildTest::SampleBuildTest::TearDown();
     }
     // The run's result and what the encode cache's memo did in it.
-    SourceDigestMemo::Activity Build(const std::vector<KfOoCueSheet*>& sheets)
+    // On a thread of its own, so that a step's line can ask it to stop.
+    SourceDigestMemo::Activity Build(const std::vector<KfOoCueSheet*>& sheets, int expected = 1,
+                                     const std::string& stopAt = {})
     {
         CueSheetBuildWorker worker(&context_.Core(), root_, QList<KfOoCueSheet*>(sheets.begin(), sheets.end()), {pc_},
                                    {}, FindChildObject<KfOoUserSettings>(root_, false, false));
         int result = -1;
         QObject::connect(&worker, &CueSheetBuildWorker::NotifyResult, [&result](int value) { result = value; });
+        QObject::connect(&worker, &CueSheetBuildWorker::NotifyProgressMainLog, [stopAt](const QString& text) {
+            if (!stopAt.empty() && text.toStdString().rfind(stopAt, 0) == 0)
+                QThread::currentThread()->requestInterruption();
+        });
         SourceDigestMemo::RecordActivityForTests(true);
-        worker.BuildAll();
+        QThread* thread = QThread::create([&worker] { worker.BuildAll(); });
+        thread->start();
+        EXPECT_TRUE(thread->wait(120000));
+        delete thread;
         SourceDigestMemo::Activity activity = SourceDigestMemo::TakeActivityForTests();
         SourceDigestMemo::RecordActivityForTests(false);
-        EXPECT_EQ(result, 1) << context_.Problems();
+        EXPECT_EQ(result, expected) << context_.Problems();
         return activity;
     }
 };
@@ -72,6 +85,17 @@ TEST_F(CueSheetBuildMemoTest, ABuildWritesTheMemoOnceAndLooksAtEachFileOnce)
     EXPECT_EQ(again.MemoWrites, 0);
     EXPECT_EQ(again.MostStampReads(), 1);
     EXPECT_EQ(again.StampReads.size(), first.StampReads.size());
+}
+
+// A build stopped between two cue sheets keeps what the first one encoded:
+// the memo is written as the build ends.
+TEST_F(CueSheetBuildMemoTest, AStoppedBuildWritesTheMemoOfWhatItMade)
+{
+    const SourceDigestMemo::Activity stopped = Build(sheets_, 0, "[2 / 3] Building");
+    EXPECT_EQ(stopped.MemoWrites, 1);
+    std::ifstream file(folder_.path().toStdString() + "/SampleGame/SampleGame_Cache/SourceDigests.txt");
+    const std::string memo{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    EXPECT_NE(memo.find("\nwritten\t"), std::string::npos) << memo;
 }
 
 } // namespace QivCueSheetBuildMemoTest

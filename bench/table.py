@@ -248,7 +248,8 @@ PROGRAMS = [
     Program('wavebank', 'bench/encode/encode_bench', 6, lambda cores: [str(4 * cores)],
             lambda cores: [str(cores)]),
     Program('rebuild', 'bench/orchestration/rebuild_bench', 3, ['300', '6'], ['30', '2']),
-    Program('scale', 'bench/scale/scale_bench', 1, [], ['1000', '8000', '--no-hour'], timeout=1800),
+    Program('scale', 'bench/scale/scale_bench', 1, [], ['1000', '8000', '--sheets', '50,400', '--no-hour'],
+            timeout=3600),
     Program('server', 'bench/server/server_bench', 4, ['5'], ['1'], parse_server, timeout=900),
     Program('startup', 'bench/startup/startup_bench', 1, [], ['5'], parse_startup, timeout=900),
     Program('voices', 'bench/render/render_bench', 1, ['5', 'voices'], ['1', 'voices'], parse_render),
@@ -320,10 +321,22 @@ ROWS = [
     Row('rebuild', 'build with nothing changed against the full build after `-clean`, 300 materials in 6 cue '
         'sheets', r'rebuild\.unchanged', unit='%', expect=('<', 3.0)),
     Row('scale', 'one cue sheet of 65,534 cues against one of 1,000 (import and save, load, save, main job\'s build, '
-        'the script server\'s "find_objects" and "get_value" over every cue): time per cue, the step nearest its '
-        'bound', r'scale\.time\..*', expect=('<=', 2.0)),
+        'its unchanged rebuild, the script server\'s "find_objects" and "get_value" over every cue): time per cue, '
+        'the step nearest its bound', r'scale\.time\..*', expect=('<=', 2.0)),
     Row('scale', 'same, peak memory per cue beyond the sample\'s', r'scale\.memory\..*', expect=('<=', 2.0)),
     Row('scale', 'build of the 65,534-cue sheet, 1 core', r'scale\.build\.seconds', unit='s', expect=('<', 60.0)),
+    Row('scale', 'unchanged rebuild of the 65,534-cue sheet (the main job again, nothing changed): its build step '
+        'against the full build\'s', r'scale\.rebuild\.share', unit='', expect=('<=', 0.03)),
+    Row('scale', 'main job\'s peak memory against the load of the same project alone, the size nearest its bound',
+        r'scale\.peak\..*', expect=('<=', 2.0)),
+    Row('scale', '3,000 cue sheets of 20 cues against 50 (import and save, load, save, main job\'s build, its '
+        'unchanged rebuild): time per sheet, the step nearest its bound', r'scale\.sheets\.time\..*',
+        expect=('<=', 2.0)),
+    Row('scale', 'same, peak memory per sheet beyond the sample\'s', r'scale\.sheets\.memory\..*', expect=('<=', 2.0)),
+    Row('scale', 'unchanged rebuild of the 3,000 cue sheets against their full build', r'scale\.sheets\.rebuild\.share',
+        unit='', expect=('<=', 0.03)),
+    Row('scale', 'main job\'s peak memory against the load\'s, 50, 400 and 3,000 cue sheets, the size nearest its '
+        'bound', r'scale\.sheets\.peak\..*', expect=('<=', 2.0)),
     Row('scale', 'ZEL encode of one hour of 48 kHz stereo by the encoder program: peak memory against the file\'s '
         'size', r'scale\.hour\.memory', unit='', optional=True, expect=('<=', 1.0)),
     Row('scale', 'same, times real time', r'scale\.hour\.speed', optional=True),

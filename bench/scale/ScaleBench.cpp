@@ -10,18 +10,26 @@
 //     information XML),
 //   - the script server's "find_objects" of every cue (folder by folder)
 //     and a "get_value" of each one's name,
+// and the same steps but the script server's for the other shape a big game
+// has: many cue sheets of 20 cues each (50, 400 and 3,000 sheets unless
+// given). For both shapes an unchanged rebuild of the main job (the same
+// options, nothing changed), and the main job's peak memory against the
+// load's of the same project alone;
 // and one hour of 48 kHz stereo encoded by the ZEL encoder program and
 // built by the program as a WAV16 stream. Each
 // step's time comes from the program's own log (the lines it stamps around
 // the step), its memory from the peak resident size of the run beyond a
 // load of the sample alone. Exits with 2 ("MISSED") when a step's time or
 // memory per cue at the largest size is more than twice its own at the
-// smallest, when the largest sheet's build takes a minute or more, when
-// the hour's ZEL encode takes more memory than its file's size, or when its
-// WAV16 build takes more than the file's size and 64 MB beyond the sample's
-// load.
+// smallest (per sheet for the many sheets), when the largest sheet's build
+// takes a minute or more, when an unchanged rebuild at the largest size of
+// either shape takes more than 3 % of the build, when the main job's peak is
+// more than twice the load's at any size, when the hour's ZEL encode takes
+// more memory than its file's size, or when its WAV16 build takes more than
+// the file's size and 64 MB beyond the sample's load.
 //
 //   scale_bench [cues...]   sizes (1000 8000 65534 unless given, smallest first)
+//   scale_bench --sheets 50,400,3000   the many sheets' sizes (0: none)
 //   scale_bench --no-hour   without the hour-long material
 #include <QCoreApplication>
 #include <QDir>
@@ -40,6 +48,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <regex>
@@ -68,6 +77,11 @@ constexpr const char* kFolder = "/QivKestoForgeV2Root/WorkUnits/Music/CueSheetFo
 constexpr int kCuesPerFolder = 32767;
 constexpr double kBuildSecondsGoal = 60.0;
 constexpr double kPerCueGrowthGoal = 2.0;
+// An unchanged rebuild's build step against the full build's.
+constexpr double kRebuildShareGoal = 0.03;
+// The main job's peak memory against the load of the same project alone.
+constexpr double kMainJobPeakGoal = 2.0;
+constexpr int kCuesPerSheet = 20;
 
 struct Run {
     bool ok = false;
@@ -179,6 +193,30 @@ void WriteCsv(const fs::path& path, int cues)
             << "CueSynthTrack," << cue << ",Track,,,,,,,\n"
             << "CueSynthWaveform," << cue << "/Track," << material.substr(material.find('/') + 1) << ",,,,"
             << "/QivKestoForgeV2Root/MaterialInfoFolder/SampleGame/MaterialRootFolder/" << material << ",,,\n";
+    }
+}
+
+// `sheets` cue sheets "S<n>" of kCuesPerSheet cues each, in a cue folder of
+// their own, the cues numbered through the project.
+void WriteSheetsCsv(const fs::path& path, int sheets)
+{
+    std::ofstream csv(path, std::ios::binary);
+    csv << "KestoCueSheetCSV,1.0.1.0\n"
+        << "Type,Path,SelkaName,Comment,CueID,IgnoreLoop,LinkWaveform,LinkCueSynth,TargetObject,TargetObjectType\n";
+    for (int sheet = 0; sheet < sheets; ++sheet) {
+        const std::string name = "S" + std::to_string(sheet);
+        const std::string folder = std::string(kFolder) + "/" + name + "/F";
+        csv << "CueSheet," << kFolder << "," << name << ",,,,,,,\n"
+            << "CueFolder," << kFolder << "/" << name << ",F,,,,,,,\n";
+        for (int c = 0; c < kCuesPerSheet; ++c) {
+            const int i = sheet * kCuesPerSheet + c;
+            const std::string material = kMaterials[i % std::size(kMaterials)];
+            const std::string cue = folder + "/C" + std::to_string(c);
+            csv << "CueSynthCue," << folder << ",C" << c << ",," << c + 1 << ",,,,,\n"
+                << "CueSynthTrack," << cue << ",Track,,,,,,,\n"
+                << "CueSynthWaveform," << cue << "/Track," << material.substr(material.find('/') + 1) << ",,,,"
+                << "/QivKestoForgeV2Root/MaterialInfoFolder/SampleGame/MaterialRootFolder/" << material << ",,,\n";
+        }
     }
 }
 
@@ -315,15 +353,23 @@ bool Fail(const std::string& what, const Run& run)
     return false;
 }
 
-// The steps of one size, or false when a run failed.
-bool MeasureSize(const std::string& program, const fs::path& work, int cues, long long baseline, Steps& steps)
+// The main job's peak memory and the load's of the same project, whole.
+struct Peaks {
+    long long load = 0;
+    long long build = 0;
+};
+
+// The steps of one project, made by importing the CSV that `writeCsv`
+// writes into a copy of the sample, or false when a run failed. The script
+// server's steps only with `server`.
+bool MeasureSteps(const std::string& program, const fs::path& folder, const std::function<void(const fs::path&)>& writeCsv,
+                  bool server, int cues, long long baseline, Steps& steps, Peaks& peaks)
 {
-    const fs::path folder = work / ("p" + std::to_string(cues));
     fs::create_directories(folder);
     fs::copy(QIV_SAMPLE_FOLDER, folder / "SampleGame", fs::copy_options::recursive);
     const std::string project = (folder / "SampleGame" / "SampleGame.ksfgproject").string();
     const fs::path csv = folder / "Big.csv";
-    WriteCsv(csv, cues);
+    writeCsv(csv);
     const fs::path log = folder / "log.txt";
 
     const Run import = RunProgram(program,
@@ -338,14 +384,16 @@ bool MeasureSize(const std::string& program, const fs::path& work, int cues, lon
     const Run save = RunProgram(program, {project, "-workunitall", "-nobuild", "-saveproject"}, log);
     if (!save.ok)
         return Fail("The save", save);
-    const Run build = RunProgram(program,
-                                 {project, "-workunitall", "-target", "PC", "-header", "-csheader", "-json",
-                                  "-kcbinfoxml", "-outdir", (folder / "build").string()},
-                                 log);
+    const std::vector<std::string> mainJob{project, "-workunitall", "-target", "PC", "-header", "-csheader", "-json",
+                                           "-kcbinfoxml", "-outdir", (folder / "build").string()};
+    const Run build = RunProgram(program, mainJob, log);
     if (!build.ok)
         return Fail("The build", build);
-    const ServerFigures server = MeasureServer(program, project, cues, log);
-    if (!server.ok)
+    const Run rebuild = RunProgram(program, mainJob, log);
+    if (!rebuild.ok)
+        return Fail("The unchanged rebuild", rebuild);
+    const ServerFigures figures = server ? MeasureServer(program, project, cues, log) : ServerFigures{true};
+    if (!figures.ok)
         return false;
 
     const auto beyond = [&](long long peak) { return std::max(0LL, peak - baseline); };
@@ -354,8 +402,12 @@ bool MeasureSize(const std::string& program, const fs::path& work, int cues, lon
     steps["load"] = {Span(load.log, "Args :", "Completed to include WorkUnit."), beyond(load.peakBytes)};
     steps["save"] = {SpanBefore(save.log, "Saved project"), beyond(save.peakBytes)};
     steps["build"] = {BuildTime(build.log), beyond(build.peakBytes)};
-    steps["find_objects"] = {server.findSeconds, beyond(server.peakBytes)};
-    steps["get_value"] = {server.getSeconds, beyond(server.peakBytes)};
+    steps["rebuild"] = {BuildTime(rebuild.log), beyond(rebuild.peakBytes)};
+    if (server) {
+        steps["find_objects"] = {figures.findSeconds, beyond(figures.peakBytes)};
+        steps["get_value"] = {figures.getSeconds, beyond(figures.peakBytes)};
+    }
+    peaks = {load.peakBytes, build.peakBytes};
     for (const auto& [name, step] : steps) {
         if (step.seconds < 0.0) {
             std::fprintf(stderr, "no time for the step %s in its log\n", name.c_str());
@@ -392,6 +444,24 @@ bool WriteHourWave(const fs::path& wave)
         return false;
     }
     return true;
+}
+
+// One cue sheet of `cues` cues.
+bool MeasureSize(const std::string& program, const fs::path& work, int cues, long long baseline, Steps& steps,
+                 Peaks& peaks)
+{
+    return MeasureSteps(
+        program, work / ("p" + std::to_string(cues)), [cues](const fs::path& csv) { WriteCsv(csv, cues); }, true, cues,
+        baseline, steps, peaks);
+}
+
+// `sheets` cue sheets of kCuesPerSheet cues each.
+bool MeasureSheets(const std::string& program, const fs::path& work, int sheets, long long baseline, Steps& steps,
+                   Peaks& peaks)
+{
+    return MeasureSteps(
+        program, work / ("s" + std::to_string(sheets)), [sheets](const fs::path& csv) { WriteSheetsCsv(csv, sheets); },
+        false, sheets * kCuesPerSheet, baseline, steps, peaks);
 }
 
 // One hour of 48 kHz stereo through the ZEL encoder program: seconds and
@@ -450,23 +520,128 @@ bool MeasureHourWav16(const std::string& program, const fs::path& work, long lon
     return true;
 }
 
+// "50,400,3000"; "0" for none.
+std::vector<int> SizeList(const std::string& text)
+{
+    std::vector<int> sizes;
+    std::istringstream in(text);
+    for (std::string item; std::getline(in, item, ',');) {
+        if (const int size = std::atoi(item.c_str()); size != 0 || item != "0")
+            sizes.push_back(size);
+    }
+    return sizes;
+}
+
+// Each step's time and memory, also per `unit` of the `units`.
+void PrintSteps(const char* title, const Steps& steps, int units, const char* unit)
+{
+    std::printf("%s\n", title);
+    for (const auto& [name, step] : steps)
+        std::printf("  %-13s %9.3f s %9.2f us/%s  %9.1f MB %8.2f KB/%s\n", name.c_str(), step.seconds,
+                    1e6 * step.seconds / units, unit, step.bytes / 1e6, step.bytes / 1e3 / units, unit);
+    std::fflush(stdout);
+}
+
+// Every step's time and memory per unit at the largest size against the
+// smallest's.
+bool CheckGrowth(const std::vector<std::pair<int, Steps>>& measured, const char* unit, const std::string& key)
+{
+    if (measured.size() < 2)
+        return true;
+    bool met = true;
+    const auto& [smallest, first] = measured.front();
+    const auto& [largest, last] = measured.back();
+    std::printf("per %s at %d against %d (goal <= %.0fx):\n", unit, largest, smallest, kPerCueGrowthGoal);
+    for (const auto& [name, step] : last) {
+        const Step& base = first.at(name);
+        // A step too short to time at the small size is held to a
+        // millisecond there.
+        const double time = (step.seconds / largest) / (std::max(base.seconds, 0.001) / smallest);
+        // Memory below a megabyte beyond the sample is not told apart.
+        const double memory = (double(step.bytes) / largest) / (double(std::max(base.bytes, 1000000LL)) / smallest);
+        const bool stepMet = time <= kPerCueGrowthGoal && memory <= kPerCueGrowthGoal;
+        met = met && stepMet;
+        std::printf("  %-13s time %.2fx, memory %.2fx%s\n", name.c_str(), time, memory, stepMet ? "" : "  MISSED");
+        QivBench::PrintResult((key + "time." + name).c_str(), "x", time, {"<=", kPerCueGrowthGoal},
+                              time <= kPerCueGrowthGoal);
+        QivBench::PrintResult((key + "memory." + name).c_str(), "x", memory, {"<=", kPerCueGrowthGoal},
+                              memory <= kPerCueGrowthGoal);
+    }
+    return met;
+}
+
+// The unchanged rebuild's build step against the full build's.
+bool CheckRebuild(const std::pair<int, Steps>& size, const char* unit, const char* key)
+{
+    const double build = size.second.at("build").seconds;
+    const double rebuild = size.second.at("rebuild").seconds;
+    const double share = build > 0.0 ? rebuild / build : 1.0;
+    const bool met = share <= kRebuildShareGoal;
+    std::printf("unchanged rebuild of %d %s: %.2f s against the build's %.2f s, %.1f %% (goal <= %.0f %%)%s\n",
+                size.first, unit, rebuild, build, 100.0 * share, 100.0 * kRebuildShareGoal, met ? "" : "  MISSED");
+    QivBench::PrintResult(key, "ratio", share, {"<=", kRebuildShareGoal}, met);
+    return met;
+}
+
+// The main job's peak against the load's of the same project, at every size.
+bool CheckPeaks(const std::vector<std::pair<int, Peaks>>& peaks, const char* unit, const std::string& key)
+{
+    bool met = true;
+    for (const auto& [size, peak] : peaks) {
+        const double ratio = double(peak.build) / double(std::max(peak.load, 1LL));
+        const bool sizeMet = ratio <= kMainJobPeakGoal;
+        met = met && sizeMet;
+        std::printf("main job's peak at %d %s: %.1f MB against the load's %.1f MB, %.2fx (goal <= %.0fx)%s\n", size,
+                    unit, peak.build / 1e6, peak.load / 1e6, ratio, kMainJobPeakGoal, sizeMet ? "" : "  MISSED");
+        QivBench::PrintResult((key + std::to_string(size)).c_str(), "x", ratio, {"<=", kMainJobPeakGoal}, sizeMet);
+    }
+    return met;
+}
+
+// The many cue sheets at every size, with their goals.
+bool MeasureAllSheets(const std::string& program, const fs::path& work, const std::vector<int>& sizes,
+                      long long baseline)
+{
+    if (sizes.empty())
+        return true;
+    std::vector<std::pair<int, Steps>> measured;
+    std::vector<std::pair<int, Peaks>> peaks;
+    for (int sheets : sizes) {
+        Steps steps;
+        Peaks peak;
+        if (!MeasureSheets(program, work, sheets, baseline, steps, peak))
+            return false;
+        PrintSteps((std::to_string(sheets) + " cue sheets of " + std::to_string(kCuesPerSheet) + " cues").c_str(),
+                   steps, sheets, "sheet");
+        measured.emplace_back(sheets, std::move(steps));
+        peaks.emplace_back(sheets, peak);
+    }
+    bool met = CheckGrowth(measured, "sheet", "scale.sheets.");
+    met = CheckRebuild(measured.back(), "sheets", "scale.sheets.rebuild.share") && met;
+    return CheckPeaks(peaks, "sheets", "scale.sheets.peak.") && met;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
     std::vector<int> sizes;
+    std::vector<int> sheetSizes{50, 400, 3000};
     bool hour = true;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--no-hour") == 0)
             hour = false;
+        else if (std::strcmp(argv[i], "--sheets") == 0 && i + 1 < argc)
+            sheetSizes = SizeList(argv[++i]);
         else
             sizes.push_back(std::atoi(argv[i]));
     }
     if (sizes.empty())
         sizes = {1000, 8000, 65534};
-    if (std::any_of(sizes.begin(), sizes.end(), [](int cues) { return cues < 1 || cues > 65534; })) {
-        std::fprintf(stderr, "usage: scale_bench [cues (1 to 65534)...] [--no-hour]\n");
+    if (std::any_of(sizes.begin(), sizes.end(), [](int cues) { return cues < 1 || cues > 65534; })
+        || std::any_of(sheetSizes.begin(), sheetSizes.end(), [](int sheets) { return sheets < 1 || sheets > 10000; })) {
+        std::fprintf(stderr, "usage: scale_bench [cues (1 to 65534)...] [--sheets n,n,...] [--no-hour]\n");
         return 1;
     }
     QTemporaryDir folder(QDir::current().absoluteFilePath(QStringLiteral("scale_bench-XXXXXX")));
@@ -488,46 +663,28 @@ int main(int argc, char** argv)
     fs::remove_all(work / "sample");
 
     std::vector<std::pair<int, Steps>> measured;
+    std::vector<std::pair<int, Peaks>> peaks;
     for (int cues : sizes) {
         Steps steps;
-        if (!MeasureSize(program, work, cues, sample.peakBytes, steps))
+        Peaks peak;
+        if (!MeasureSize(program, work, cues, sample.peakBytes, steps, peak))
             return 1;
-        std::printf("%d cues in one cue sheet\n", cues);
-        for (const auto& [name, step] : steps)
-            std::printf("  %-13s %9.3f s %9.2f us/cue  %9.1f MB %8.2f KB/cue\n", name.c_str(), step.seconds,
-                        1e6 * step.seconds / cues, step.bytes / 1e6, step.bytes / 1e3 / cues);
-        std::fflush(stdout);
+        PrintSteps((std::to_string(cues) + " cues in one cue sheet").c_str(), steps, cues, "cue");
         measured.emplace_back(cues, std::move(steps));
+        peaks.emplace_back(cues, peak);
     }
 
-    bool met = true;
-    const auto& [smallest, first] = measured.front();
+    bool met = CheckGrowth(measured, "cue", "scale.");
+    met = CheckRebuild(measured.back(), "cues", "scale.rebuild.share") && met;
+    met = CheckPeaks(peaks, "cues", "scale.peak.") && met;
     const auto& [largest, last] = measured.back();
-    if (measured.size() > 1) {
-        std::printf("per cue at %d cues against %d cues (goal <= %.0fx):\n", largest, smallest, kPerCueGrowthGoal);
-        for (const auto& [name, step] : last) {
-            const Step& base = first.at(name);
-            // A step too short to time at the small size is held to a
-            // millisecond there.
-            const double time = (step.seconds / largest) / (std::max(base.seconds, 0.001) / smallest);
-            // Memory below a megabyte beyond the sample is not told apart.
-            const double memory =
-                (double(step.bytes) / largest) / (double(std::max(base.bytes, 1000000LL)) / smallest);
-            const bool stepMet = time <= kPerCueGrowthGoal && memory <= kPerCueGrowthGoal;
-            met = met && stepMet;
-            std::printf("  %-13s time %.2fx, memory %.2fx%s\n", name.c_str(), time, memory, stepMet ? "" : "  MISSED");
-            QivBench::PrintResult(("scale.time." + name).c_str(), "x", time, {"<=", kPerCueGrowthGoal},
-                                  time <= kPerCueGrowthGoal);
-            QivBench::PrintResult(("scale.memory." + name).c_str(), "x", memory, {"<=", kPerCueGrowthGoal},
-                                  memory <= kPerCueGrowthGoal);
-        }
-    }
     const double build = last.at("build").seconds;
     const bool buildMet = build < kBuildSecondsGoal;
     met = met && buildMet;
     std::printf("build of %d cues: %.1f s (goal < %.0f s)%s\n", largest, build, kBuildSecondsGoal,
                 buildMet ? "" : "  MISSED");
     QivBench::PrintResult("scale.build.seconds", "s", build, {"<", kBuildSecondsGoal}, buildMet);
+    met = MeasureAllSheets(program, work, sheetSizes, sample.peakBytes) && met;
     if (hour) {
         bool hourMet = false;
         if (!MeasureHour(work, hourMet))

@@ -1,9 +1,11 @@
 #include "build/encode/SourceDigestMemo.h"
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <filesystem>
 #include <iterator>
+#include <set>
 #include <sstream>
 #include <system_error>
 #include <utility>
@@ -26,6 +28,31 @@ constexpr std::string_view kRecent = "recent\t";
 // digest's line. An older reader skips it as a line it does not know.
 constexpr std::string_view kWritten = "written\t";
 std::atomic<std::int64_t> gTestClockNs{0};
+
+// The save batches open in the process, and the generation of the outermost
+// one while it is open (0 otherwise): a record seen in that generation is
+// taken without reading its stamp again.
+std::mutex gBatchLock;
+int gBatchDepth = 0;
+std::uint64_t gLastGeneration = 0;
+std::atomic<std::uint64_t> gOpenGeneration{0};
+std::set<std::shared_ptr<SourceDigestMemo::Store>>* gPending = nullptr;
+
+std::uint64_t OpenGeneration() { return gOpenGeneration.load(); }
+
+std::mutex gActivityLock;
+bool gRecordActivity = false;
+SourceDigestMemo::Activity gActivity;
+
+bool StatFile(const std::string& path, Platform::FileStamp& stamp)
+{
+    {
+        std::lock_guard lock(gActivityLock);
+        if (gRecordActivity)
+            ++gActivity.StampReads[path];
+    }
+    return Platform::ReadFileStamp(path, stamp);
+}
 
 std::int64_t Now()
 {
@@ -70,6 +97,8 @@ struct Entry {
     bool Kept = false;
     // Read by this process, which takes it while the stamp holds.
     bool Read = false;
+    // The batch in which the stamp was last found as taken.
+    std::uint64_t SeenIn = 0;
 
     bool Records(const Platform::FileStamp& stamp, const std::string& digest) const
     {
@@ -101,7 +130,8 @@ bool ParseLine(const std::string& line, std::string& path, Entry& entry)
 struct WrittenFile {
     Platform::FileStamp Taken;
     std::string Digest;
-    bool operator==(const WrittenFile&) const = default;
+    std::uint64_t SeenIn = 0;
+    bool operator==(const WrittenFile& other) const { return Taken == other.Taken && Digest == other.Digest; }
 };
 
 bool ParseWrittenLine(const std::string& line, std::string& path, WrittenFile& file)
@@ -153,6 +183,7 @@ struct SourceDigestMemo::Store {
         if (found != Entries.end() && found->second.Records(entry.Taken, entry.Digest)) {
             found->second.Kept = found->second.Kept || entry.Kept;
             found->second.Read = found->second.Read || entry.Read;
+            found->second.SeenIn = std::max(found->second.SeenIn, entry.SeenIn);
             return;
         }
         Entries[path] = std::move(entry);
@@ -172,10 +203,21 @@ struct SourceDigestMemo::Store {
                    ? path.substr(folder.size())
                    : path;
     }
-    const WrittenFile* FindWritten(const std::string& path) const
+    WrittenFile* FindWritten(const std::string& path)
     {
         const auto found = Written.find(WrittenKey(path));
         return found != Written.end() ? &found->second : nullptr;
+    }
+    // The digest of a record whose stamp was found as taken in the open
+    // batch, which holds for the rest of it.
+    const std::string* SeenDigest(const std::string& path, std::uint64_t batch) const
+    {
+        if (batch == 0)
+            return nullptr;
+        const auto found = Entries.find(path);
+        return found != Entries.end() && found->second.SeenIn == batch && (found->second.Kept || found->second.Read)
+                   ? &found->second.Digest
+                   : nullptr;
     }
     std::string WrittenPath(const std::string& key) const
     {
@@ -218,6 +260,67 @@ void ReadMemoFile(SourceDigestMemo::Store& store)
     }
 }
 
+// Writes the store's file when what it records changed. A record seen in
+// the batch `seen` (0: none) is known to be there as recorded.
+void WriteMemoFile(SourceDigestMemo::Store& store, std::uint64_t seen)
+{
+    std::lock_guard lock(store.Mutex);
+    if (store.File.empty() || !store.Changed)
+        return;
+    const std::filesystem::path target(store.File);
+    std::error_code error;
+    if (!std::filesystem::is_directory(target.parent_path(), error))
+        return;
+    std::string text = std::string(kHeader) + "\n";
+    // A line cannot hold a path with a tab or a line break.
+    const auto lineSafe = [](const std::string& part) { return part.find_first_of("\t\n\r") == std::string::npos; };
+    const auto there = [seen](const std::string& path, std::uint64_t seenIn, const Platform::FileStamp& taken,
+                              Platform::FileStamp& now) {
+        if (seen != 0 && seenIn == seen) {
+            now = taken;
+            return true;
+        }
+        return StatFile(path, now);
+    };
+    for (auto& [path, entry] : store.Entries) {
+        Platform::FileStamp now;
+        if (!lineSafe(path) || !there(path, entry.SeenIn, entry.Taken, now))
+            continue;
+        // A recent file that has settled since is read once more, so that
+        // the next build need not: from then on its stamp changes with any
+        // write.
+        if (!entry.Kept && now == entry.Taken && Settled(now)) {
+            std::string again = SprockQt::FileUtility::GetFileMd5Hash(path);
+            Platform::FileStamp after;
+            if (IsDigest(again) && StatFile(path, after) && after == now) {
+                entry.Digest = std::move(again);
+                entry.Kept = true;
+            }
+        }
+        text += std::string(entry.Kept ? "" : kRecent) + entry.Digest + '\t' + StampFields(entry.Taken) + path + '\n';
+    }
+    for (const auto& [key, written] : store.Written) {
+        Platform::FileStamp now;
+        if (!lineSafe(key) || !there(store.WrittenPath(key), written.SeenIn, written.Taken, now))
+            continue;
+        text += std::string(kWritten) + written.Digest + '\t' + StampFields(written.Taken) + key + '\n';
+    }
+    // Another run may have written the same already.
+    if (ReadWholeFile(store.File) == text) {
+        store.Changed = false;
+        return;
+    }
+    // Written aside and renamed over the old one, so that a reader never
+    // sees half a file; a link at the memo's name is replaced.
+    Platform::ReplacingFile aside(store.File);
+    if (aside.Open() && aside.Write(text.data(), text.size()) && aside.Commit()) {
+        store.Changed = false;
+        std::lock_guard count(gActivityLock);
+        if (gRecordActivity)
+            ++gActivity.MemoWrites;
+    }
+}
+
 } // namespace
 
 SourceDigestMemo::SourceDigestMemo() : mStore(std::make_shared<Store>()) {}
@@ -228,32 +331,45 @@ SourceDigestMemo::~SourceDigestMemo() = default;
 
 bool SourceDigestMemo::Holds(const std::string& path)
 {
-    Platform::FileStamp now;
-    if (!Platform::ReadFileStamp(path, now))
-        return false;
+    const std::uint64_t batch = OpenGeneration();
+    // The stamp is read under the lock, so that threads asking about one
+    // file at once read it once.
     std::lock_guard lock(mStore->Mutex);
+    if (mStore->SeenDigest(path, batch) != nullptr)
+        return true;
+    Platform::FileStamp now;
+    if (!StatFile(path, now))
+        return false;
     const auto found = mStore->Entries.find(path);
-    return found != mStore->Entries.end() && found->second.Taken == now
-           && (found->second.Kept || found->second.Read);
+    if (found == mStore->Entries.end() || found->second.Taken != now || !(found->second.Kept || found->second.Read))
+        return false;
+    found->second.SeenIn = batch;
+    return true;
 }
 
 std::string SourceDigestMemo::Get(const std::string& path)
 {
+    const std::uint64_t batch = OpenGeneration();
     Platform::FileStamp before;
-    const bool known = Platform::ReadFileStamp(path, before);
-    if (known) {
+    bool known = false;
+    {
         std::lock_guard lock(mStore->Mutex);
+        if (const std::string* seen = mStore->SeenDigest(path, batch))
+            return *seen;
+        known = StatFile(path, before);
         const auto found = mStore->Entries.find(path);
-        if (found != mStore->Entries.end() && found->second.Taken == before
-            && (found->second.Kept || found->second.Read))
+        if (known && found != mStore->Entries.end() && found->second.Taken == before
+            && (found->second.Kept || found->second.Read)) {
+            found->second.SeenIn = batch;
             return found->second.Digest;
+        }
     }
     const bool settled = Settled(before);
     std::string digest = KfEncodeCacheUtility::GetSourceFileMd5Hash(path);
     Platform::FileStamp after;
-    if (known && IsDigest(digest) && Platform::ReadFileStamp(path, after) && after == before) {
+    if (known && IsDigest(digest) && StatFile(path, after) && after == before) {
         std::lock_guard lock(mStore->Mutex);
-        mStore->Take(path, Entry{before, digest, settled, true});
+        mStore->Take(path, Entry{before, digest, settled, true, batch});
     }
     return digest;
 }
@@ -291,58 +407,69 @@ bool SourceDigestMemo::IsAttached() const
 bool SourceDigestMemo::RecordWritten(const std::string& path)
 {
     Platform::FileStamp before;
-    if (!Platform::ReadFileStamp(path, before))
+    if (!StatFile(path, before))
         return false;
     const std::string digest = SprockQt::FileUtility::GetFileMd5Hash(path);
     Platform::FileStamp after;
-    if (!IsDigest(digest) || !Platform::ReadFileStamp(path, after) || after != before)
+    if (!IsDigest(digest) || !StatFile(path, after) || after != before)
         return false;
     std::lock_guard lock(mStore->Mutex);
     WrittenFile& written = mStore->Written[mStore->WrittenKey(path)];
-    const WrittenFile now{before, digest};
-    if (!(written == now)) {
-        written = now;
+    const WrittenFile now{before, digest, OpenGeneration()};
+    if (!(written == now))
         mStore->Changed = true;
-    }
+    written = now;
     return true;
 }
 
 bool SourceDigestMemo::HoldsWritten(const std::string& path)
 {
-    Platform::FileStamp now;
-    if (!Platform::ReadFileStamp(path, now))
-        return false;
+    const std::uint64_t batch = OpenGeneration();
     std::lock_guard lock(mStore->Mutex);
-    const WrittenFile* written = mStore->FindWritten(path);
-    return written != nullptr && written->Taken == now;
+    WrittenFile* written = mStore->FindWritten(path);
+    if (written == nullptr)
+        return false;
+    if (batch != 0 && written->SeenIn == batch)
+        return true;
+    Platform::FileStamp now;
+    if (!StatFile(path, now) || written->Taken != now)
+        return false;
+    written->SeenIn = batch;
+    return true;
 }
 
 SourceDigestMemo::CacheFile SourceDigestMemo::CheckWritten(const std::string& path)
 {
+    const std::uint64_t batch = OpenGeneration();
     WrittenFile expected;
+    Platform::FileStamp now;
     {
         std::lock_guard lock(mStore->Mutex);
-        const WrittenFile* written = mStore->FindWritten(path);
+        WrittenFile* written = mStore->FindWritten(path);
         if (written == nullptr)
             return CacheFile::Unrecorded;
+        if (batch != 0 && written->SeenIn == batch)
+            return CacheFile::Intact;
+        if (!StatFile(path, now))
+            return CacheFile::Unrecorded;
+        if (now == written->Taken) {
+            written->SeenIn = batch;
+            return CacheFile::Intact;
+        }
         expected = *written;
     }
-    Platform::FileStamp now;
-    if (!Platform::ReadFileStamp(path, now))
-        return CacheFile::Unrecorded;
-    if (now == expected.Taken)
-        return CacheFile::Intact;
     // A size that differs needs no reading.
     if (now.Size != expected.Taken.Size || SprockQt::FileUtility::GetFileMd5Hash(path) != expected.Digest)
         return CacheFile::Damaged;
     // The same bytes under another stamp, as in a copied cache: the record
     // takes the stamp, so that the next build need not read the file.
     Platform::FileStamp after;
-    if (Platform::ReadFileStamp(path, after) && after == now) {
+    if (StatFile(path, after) && after == now) {
         std::lock_guard lock(mStore->Mutex);
         WrittenFile& written = mStore->Written[mStore->WrittenKey(path)];
         if (written.Digest == expected.Digest && !(written.Taken == now)) {
             written.Taken = now;
+            written.SeenIn = batch;
             mStore->Changed = true;
         }
     }
@@ -357,48 +484,60 @@ std::string SourceDigestMemo::TakeReadProblem()
 
 void SourceDigestMemo::Save()
 {
-    Store& store = *mStore;
-    std::lock_guard lock(store.Mutex);
-    if (store.File.empty() || !store.Changed)
-        return;
-    const std::filesystem::path target(store.File);
-    std::error_code error;
-    if (!std::filesystem::is_directory(target.parent_path(), error))
-        return;
-    std::string text = std::string(kHeader) + "\n";
-    for (auto& [path, entry] : store.Entries) {
-        Platform::FileStamp now;
-        if (path.find_first_of("\t\n\r") != std::string::npos || !Platform::ReadFileStamp(path, now))
-            continue;
-        // A recent file that has settled since is read once more, so that
-        // the next build need not: from then on its stamp changes with any
-        // write.
-        if (!entry.Kept && now == entry.Taken && Settled(now)) {
-            std::string again = SprockQt::FileUtility::GetFileMd5Hash(path);
-            Platform::FileStamp after;
-            if (IsDigest(again) && Platform::ReadFileStamp(path, after) && after == now) {
-                entry.Digest = std::move(again);
-                entry.Kept = true;
-            }
+    {
+        std::lock_guard lock(gBatchLock);
+        if (gBatchDepth > 0) {
+            gPending->insert(mStore);
+            return;
         }
-        text += std::string(entry.Kept ? "" : kRecent) + entry.Digest + '\t' + StampFields(entry.Taken) + path + '\n';
     }
-    for (const auto& [key, written] : store.Written) {
-        Platform::FileStamp now;
-        if (key.find_first_of("\t\n\r") != std::string::npos || !Platform::ReadFileStamp(store.WrittenPath(key), now))
-            continue;
-        text += std::string(kWritten) + written.Digest + '\t' + StampFields(written.Taken) + key + '\n';
+    WriteMemoFile(*mStore, 0);
+}
+
+SourceDigestMemo::SaveBatch::SaveBatch()
+{
+    std::lock_guard lock(gBatchLock);
+    if (gBatchDepth++ == 0) {
+        if (gPending == nullptr)
+            gPending = new std::set<std::shared_ptr<Store>>;
+        gOpenGeneration.store(++gLastGeneration);
     }
-    // Another run may have written the same already.
-    if (ReadWholeFile(store.File) == text) {
-        store.Changed = false;
-        return;
+}
+
+SourceDigestMemo::SaveBatch::~SaveBatch()
+{
+    std::set<std::shared_ptr<Store>> pending;
+    std::uint64_t generation = 0;
+    {
+        std::lock_guard lock(gBatchLock);
+        if (--gBatchDepth > 0)
+            return;
+        generation = gOpenGeneration.exchange(0);
+        pending.swap(*gPending);
     }
-    // Written aside and renamed over the old one, so that a reader never
-    // sees half a file; a link at the memo's name is replaced.
-    Platform::ReplacingFile aside(store.File);
-    if (aside.Open() && aside.Write(text.data(), text.size()) && aside.Commit())
-        store.Changed = false;
+    for (const std::shared_ptr<Store>& store : pending)
+        WriteMemoFile(*store, generation);
+}
+
+void SourceDigestMemo::RecordActivityForTests(bool on)
+{
+    std::lock_guard lock(gActivityLock);
+    gRecordActivity = on;
+    gActivity = {};
+}
+
+int SourceDigestMemo::Activity::MostStampReads() const
+{
+    int most = 0;
+    for (const auto& [path, reads] : StampReads)
+        most = std::max(most, reads);
+    return most;
+}
+
+SourceDigestMemo::Activity SourceDigestMemo::TakeActivityForTests()
+{
+    std::lock_guard lock(gActivityLock);
+    return std::exchange(gActivity, {});
 }
 
 } // namespace Qivx::Zel2::QivKestoForge::KfMakeBinary

@@ -45,7 +45,8 @@ public:
     // Writes the memo file when a digest or a stamp it records changed since
     // it was read or last written, leaving out the files that are gone. A
     // failed write only costs a later build the reading, and the encoding
-    // of the cache files it would have recorded.
+    // of the cache files it would have recorded. While a SaveBatch is open,
+    // the write waits for its close.
     void Save();
     bool IsAttached() const;
 
@@ -62,9 +63,36 @@ public:
     // True when CheckWritten would answer Intact without reading the file.
     bool HoldsWritten(const std::string& path);
 
+    // While one is open anywhere in the process, Save only marks its memo
+    // file, and each file marked is written once, when the outermost one
+    // closes: a build opens one, so that its cue sheets do not each rewrite
+    // the memo. A file whose stamp was read once while it is open is taken
+    // by that reading for the rest of it (the build's own writes record
+    // theirs), so that each file is examined once a build, however many cue
+    // sheets use it. A build killed before the close costs the next one
+    // what a failed write costs.
+    class SaveBatch {
+    public:
+        SaveBatch();
+        ~SaveBatch();
+        SaveBatch(const SaveBatch&) = delete;
+        SaveBatch& operator=(const SaveBatch&) = delete;
+    };
+
     // The clock that tells whether a file has settled, fixed at a time in
     // the terms of the file's stamp; 0 gives the system's clock back.
     static void SetClockForTests(std::int64_t nanoseconds);
+    // What the memos of the process did to the file system: each stamp read
+    // (by the path read) and each memo file written.
+    struct Activity {
+        std::map<std::string, int> StampReads;
+        int MemoWrites = 0;
+        // The most stamp reads of any one file.
+        int MostStampReads() const;
+    };
+    // Starts recording afresh, or stops with false.
+    static void RecordActivityForTests(bool on);
+    static Activity TakeActivityForTests();
 
     struct Store;
 

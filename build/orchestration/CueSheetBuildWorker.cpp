@@ -2,6 +2,7 @@
 
 #include <QThread>
 
+#include "build/encode/SourceDigestMemo.h"
 #include "build/messages/KfBuildMessageList.h"
 #include "build/orchestration/KfBuildWorkerShared.h"
 #include "build/orchestration/KfMakeKestoFile.h"
@@ -60,6 +61,9 @@ CueSheetBuildWorker::~CueSheetBuildWorker() = default;
 
 void CueSheetBuildWorker::BuildAll()
 {
+    // The encode cache's memo is written once, when the run ends however it
+    // ends, instead of after every cue sheet.
+    const KfMakeBinary::SourceDigestMemo::SaveBatch memoWrites;
     KfMakeKestoFile maker(core_);
     Run run;
     const int cueSheetCount = static_cast<int>(cueSheets_.size());

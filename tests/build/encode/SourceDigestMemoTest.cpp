@@ -309,3 +309,63 @@ TEST(SourceDigestMemo, ACacheFileIsTakenOnlyWhileItHoldsWhatWasWritten)
 }
 
 } // namespace
+
+namespace {
+
+using CacheFile = SourceDigestMemo::CacheFile;
+
+// A build's cue sheets each read the same sources and cache files and save
+// the memo: the memo file is written once, when the batch closes, and each
+// file's stamp is read as often as for one cue sheet. The next batch reads
+// every stamp again, so a change between builds is seen.
+TEST(SourceDigestMemo, ABatchWritesTheMemoOnceAndReadsEachFileOnce)
+{
+    QTemporaryDir dir;
+    const std::string cache = dir.path().toStdString() + "/Game_Cache";
+    std::filesystem::create_directories(cache);
+    const std::vector<std::string> sources{cache + "/../a.wav", cache + "/../b.wav"};
+    const std::vector<std::string> encoded{cache + "/a.zel", cache + "/b.zel"};
+    for (const std::string& file : sources)
+        ASSERT_TRUE(WriteText(file, "source " + file));
+    for (const std::string& file : encoded)
+        ASSERT_TRUE(WriteText(file, "encoded " + file));
+
+    SourceDigestMemo::RecordActivityForTests(true);
+    // A memo file each, as the memo files of one process are shared.
+    const auto build = [&](const std::string& memoFile, int sheets) {
+        const SourceDigestMemo::SaveBatch batch;
+        for (int sheet = 0; sheet < sheets; ++sheet) {
+            SourceDigestMemo memo;
+            memo.Attach(memoFile);
+            for (const std::string& file : sources)
+                EXPECT_EQ(memo.Get(file), FileUtility::GetFileMd5Hash(file));
+            for (const std::string& file : encoded) {
+                if (sheet == 0) {
+                    EXPECT_TRUE(memo.RecordWritten(file));
+                }
+                EXPECT_EQ(memo.CheckWritten(file), CacheFile::Intact) << file;
+            }
+            memo.Save();
+            EXPECT_FALSE(std::filesystem::exists(memoFile)) << "written before the batch closed";
+        }
+    };
+    build(cache + "/One.txt", 1);
+    const SourceDigestMemo::Activity one = SourceDigestMemo::TakeActivityForTests();
+    const std::string memoFile = cache + "/Five.txt";
+    build(memoFile, 5);
+    const SourceDigestMemo::Activity five = SourceDigestMemo::TakeActivityForTests();
+    SourceDigestMemo::RecordActivityForTests(false);
+    EXPECT_EQ(five.MemoWrites, 1);
+    EXPECT_EQ(five.StampReads, one.StampReads);
+    EXPECT_LE(five.MostStampReads(), 2);
+
+    // A cache file changed since is not taken on the last batch's word.
+    ASSERT_TRUE(WriteText(encoded[0], "other bytes"));
+    const SourceDigestMemo::SaveBatch next;
+    SourceDigestMemo memo;
+    memo.Attach(memoFile);
+    EXPECT_EQ(memo.CheckWritten(encoded[0]), CacheFile::Damaged);
+    EXPECT_EQ(memo.CheckWritten(encoded[1]), CacheFile::Intact);
+}
+
+} // namespace

@@ -140,7 +140,10 @@ IKfOoFileInfo* KfProjectManageComponent::FindOwnerFile(Object* object) const
     for (Object* member = object; member; member = member->GetParent()) {
         if (member == globals_ || member == userSettings_ || member == project_ || member == bookmarks_ ||
             member == irReverbItems_ || Contains(banks_, member) || member == soundInstruments_ ||
-            Contains(workUnits_, member) || Contains(materialInfos_, member))
+            Contains(workUnits_, member) || Contains(materialInfos_, member) ||
+            // Units of the project included since the lists were made are
+            // files as well.
+            (project_ && (IsExactly<KfOoWorkUnit>(member) || IsExactly<KfOoMaterialInfoFile>(member))))
             return dynamic_cast<IKfOoFileInfo*>(member);
     }
     return nullptr;
@@ -223,6 +226,10 @@ void KfProjectManageComponent::OnCommonEvent(Core::ComponentBase*, KfCommonEvent
         KfCoreManager* core = Core();
         Object* root = core ? core->GetRootObject() : nullptr;
         CacheWorkUnitAndMaterialLists(root, root ? Selka::FindChildOf<KfOoSoundInstrumentFolder>(root) : nullptr);
+        // The objects of the units just read were not there when the project
+        // loaded: without them a move out of a unit finds no file to mark.
+        tracker_->Clear();
+        RegisterAllObjects();
         break;
     }
     default:
@@ -362,7 +369,11 @@ void KfProjectManageComponent::OnMoveObjects(Core::ComponentBase*, Core::MoveObj
     for (const Core::ObjectMoveData& move : args->GetMoves()) {
         tracker_->RemoveObject(move.object);
         IKfOoFileInfo* newFile = tracker_->AddObject(move.object);
+        // The former parent stays where it was, so its file is found by
+        // walking up when the record does not know it.
         IKfOoFileInfo* oldFile = tracker_->FindFile(move.oldParent);
+        if (!oldFile)
+            oldFile = FindOwnerFile(move.oldParent);
         if (newFile != oldFile) {
             acrossFiles.push_back(move.object);
             MarkEdited(oldFile);

@@ -58,18 +58,27 @@ class CopyMoveOverSocketTest(support.SampleServerCase):
         output = self.finish()
         self.assertNotIn("[ReLink]", output)
 
-    def test_a_cue_sheet_moved_into_another_work_unit_is_there_once_after_reopening(self):
-        bgm = self.find("CueSheet", "BGM")
-        forest_sheets = self.data("get_parent", target=self.find("CueSheet", "ForestSE"), type="CueSheetFolder")
-        self.data("move_object", target=bgm, destination_parent=forest_sheets)
+    def test_objects_moved_into_another_work_unit_are_there_once_after_reopening(self):
+        forest_se = self.find("CueSheet", "ForestSE")
+        copy = self.data("duplicate_object", target=self.find("Cue", "TitleMemory"))
+        copy_name = self.value(copy, "Name")
+        self.data("save_project_all")
+        self.data("move_object", target=copy, destination_parent=forest_se)
+        self.data("move_object", target=self.find("Cue", "TitleMemory"), destination_parent=forest_se)
+        self.data("save_project_all")
+        forest_sheets = self.data("get_parent", target=forest_se, type="CueSheetFolder")
+        self.data("move_object", target=self.find("CueSheet", "BGM"), destination_parent=forest_sheets)
         self.data("save_project_all")
         self.finish()
 
         self.start()
-        names = [self.value(each, "Name") for each in self.data("find_objects", type="CueSheet")]
-        self.assertEqual(names.count("BGM"), 1, names)
-        unit = self.data("get_parent", target=self.find("CueSheet", "BGM"), type="WorkUnit")
-        self.assertEqual(self.value(unit, "Name"), "Forest")
+        for type_name, name in (("CueSheet", "BGM"), ("Cue", "TitleMemory"), ("Cue", copy_name)):
+            with self.subTest(name=name):
+                found = [each for each in self.data("find_objects", type=type_name)
+                         if self.value(each, "Name") == name]
+                self.assertEqual(len(found), 1, name)
+                unit = self.data("get_parent", target=found[0], type="WorkUnit")
+                self.assertEqual(self.value(unit, "Name"), "Forest")
 
     def test_a_work_unit_or_its_folder_refused_says_why(self):
         music = self.find("WorkUnit", "Music")

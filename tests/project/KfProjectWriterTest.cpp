@@ -707,8 +707,8 @@ TEST_F(ProjectBackupTest, AKilledSaveLeavesItsBackupHiddenAndTheNextSaveRemovesI
     EXPECT_TRUE(FileUtility::Exists(users));
 }
 
-// QIV_KILL_TRIALS sets how many backups are killed (100 by hand, a few in CI).
-TEST_F(ProjectBackupTest, BackupsKilledAtRandomMomentsLeaveOnlyWholeBackupsWithinTheLimit)
+// QIV_KILL_TRIALS sets how many saves are killed (100 by hand, a few in CI).
+TEST_F(ProjectBackupTest, SavesKilledAtRandomMomentsLeaveOnlyWholeBackupsWithinTheLimit)
 {
     const char* asked = std::getenv("QIV_KILL_TRIALS");
     const int trials = asked ? std::atoi(asked) : 12;
@@ -716,7 +716,6 @@ TEST_F(ProjectBackupTest, BackupsKilledAtRandomMomentsLeaveOnlyWholeBackupsWithi
     config_.SetProjectBackupFileNum(kLimit);
     Qivx::Platform::FileLock lock;
     ASSERT_NO_FATAL_FAILURE(TakeProjectLock(lock));
-    auto* project = KfSearchObjectUtility::GetProject(project_.Root());
     const std::string backups = project_.Directory() + "/" + kBackupFolderName;
     auto digests = [](const std::string& folder) {
         std::map<std::string, std::string> found;
@@ -724,17 +723,15 @@ TEST_F(ProjectBackupTest, BackupsKilledAtRandomMomentsLeaveOnlyWholeBackupsWithi
             found[path] = state.digest;
         return found;
     };
-    auto backUp = [&] {
-        std::stringstream log;
-        return KfProjectAutoBackup(&Core()).Run(project, log);
-    };
-    // Enough backups that every run also rotates.
+    // Enough backups that every run also rotates; the first save may still
+    // write files the later ones leave as they are.
+    ASSERT_TRUE(Save());
     const auto started = std::chrono::steady_clock::now();
-    ASSERT_TRUE(backUp());
+    ASSERT_TRUE(Save());
     const auto once = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
     for (int i = 1; i < kLimit; ++i)
-        ASSERT_TRUE(backUp());
-    const std::map<std::string, std::string> whole = digests(backups + "/" + BackupFolders().front());
+        ASSERT_TRUE(Save());
+    const std::map<std::string, std::string> whole = digests(backups + "/" + BackupFolders().back());
     ASSERT_FALSE(whole.empty());
     auto expectWholeBackups = [&] {
         for (const std::string& name : BackupFolders())
@@ -749,9 +746,9 @@ TEST_F(ProjectBackupTest, BackupsKilledAtRandomMomentsLeaveOnlyWholeBackupsWithi
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0)
-            ::_exit(backUp() ? 0 : 3);
+            ::_exit(Save() ? 0 : 3);
         // Not a wait for anything: the moment of the kill, anywhere in a
-        // backup's time or just after it.
+        // save's time or just after it.
         std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
         ::kill(child, SIGKILL);
         int status = 0;
@@ -759,7 +756,7 @@ TEST_F(ProjectBackupTest, BackupsKilledAtRandomMomentsLeaveOnlyWholeBackupsWithi
         ASSERT_TRUE(WIFSIGNALED(status) || WEXITSTATUS(status) == 0) << status;
         expectWholeBackups();
     }
-    ASSERT_TRUE(backUp());
+    ASSERT_TRUE(Save());
     EXPECT_LE(BackupFolders().size(), static_cast<std::size_t>(kLimit));
     expectWholeBackups();
     for (const auto& entry : std::filesystem::directory_iterator(backups))

@@ -226,10 +226,6 @@ void KfProjectManageComponent::OnCommonEvent(Core::ComponentBase*, KfCommonEvent
         KfCoreManager* core = Core();
         Object* root = core ? core->GetRootObject() : nullptr;
         CacheWorkUnitAndMaterialLists(root, root ? Selka::FindChildOf<KfOoSoundInstrumentFolder>(root) : nullptr);
-        // The objects of the units just read were not there when the project
-        // loaded: without them a move out of a unit finds no file to mark.
-        tracker_->Clear();
-        RegisterAllObjects();
         break;
     }
     default:

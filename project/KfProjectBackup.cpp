@@ -335,7 +335,8 @@ std::string KfProjectAutoBackup::BackupAge(const std::string& folder, const std:
         return match.captured(1).toStdString() + number.rightJustified(9, QLatin1Char('0')).toStdString();
     }
     QString modified = QString::fromStdString(FileUtility::GetLastModifiedText(folder));
-    modified.replace(QLatin1Char('/'), QLatin1Char('-')).replace(QLatin1Char(' '), QLatin1Char('_')).remove(QLatin1Char(':'));
+    modified.replace(QLatin1Char('/'), QLatin1Char('-')).replace(QLatin1Char(' '), QLatin1Char('_'));
+    modified.remove(QLatin1Char(':'));
     return modified.toStdString() + std::string(9, '0');
 }
 

@@ -316,11 +316,32 @@ std::string UniqueNameFor(KfCoreManager* coreManager, Selka2Object* object, Selk
     for (KfOoCueSynthCue* cue : CollectChildrenOfType<KfOoCueSynthCue>(sheet ? sheet : newParent, true, false))
         if (cue != object)
             names.push_back(ToUpperCopy(cue->GetName()));
+    // Siblings of every class: a folder and a cue of one name would make a
+    // path name either.
     for (Selka2Object* child = newParent->GetFirstChild(); child; child = child->GetNextSibling())
-        if (child != object && child->GetTypeInfo().IsDerivedFrom(object->GetTypeInfo()))
+        if (child != object)
             names.push_back(ToUpperCopy(child->GetName()));
     std::sort(names.begin(), names.end());
     return MakeUniqueNameAmong(names, object->GetName(), GetNameSuffixStartNumber(coreManager->GetToolConfig()));
+}
+
+bool SharesNameWithSibling(const Selka2Object* object)
+{
+    const std::string upper = ToUpperCopy(object->GetName());
+    const Selka2Object* parent = object->GetParent();
+    for (const Selka2Object* child = parent ? parent->GetFirstChild() : nullptr; child; child = child->GetNextSibling())
+        if (child != object && ToUpperCopy(child->GetName()) == upper)
+            return true;
+    return false;
+}
+
+// Objects whose names are names on disk: their moves move files, which a
+// clash refuses instead.
+bool NameIsFileName(const Selka2Object* object)
+{
+    return dynamic_cast<const KfOoWaveform*>(object) || dynamic_cast<const KfOoMIDI*>(object) ||
+           dynamic_cast<const KfOoWaveformSubFolder*>(object) || dynamic_cast<const KfOoWorkUnitFile*>(object) ||
+           dynamic_cast<const KfOoWorkUnitSubFolder*>(object) || dynamic_cast<const KfOoWorkUnit*>(object);
 }
 
 void RenameMoved(KfCoreManager* coreManager, Selka2Object* object, const std::string& name, Core::ComponentBase* sender)
@@ -479,6 +500,8 @@ bool MoveObjectInternal(KfCoreManager* coreManager, Selka2Object* object, Selka2
     if (dynamic_cast<KfOoCueSheet*>(object))
         if (auto mapped = renameMap.find(object->GetName()); mapped != renameMap.end())
             RenameMoved(coreManager, object, mapped->second, sender);
+    if (SharesNameWithSibling(object) && !NameIsFileName(object))
+        RenameMoved(coreManager, object, UniqueNameFor(coreManager, object, object->GetParent(), renameMap), sender);
 
     if (objectInfo && parentInfo && objectInfo != parentInfo) {
         std::vector<Selka2Object*> regions;

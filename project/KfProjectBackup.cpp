@@ -9,9 +9,14 @@
 #include <set>
 #include <thread>
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QRegularExpression>
+
 #include "framework/objects/Selka2Tree.h"
 #include "framework/utilities/FileUtility.h"
 #include "framework/utilities/StringUtility.h"
+#include "platform/file/FileLock.h"
 #include "platform/file/ReplacingFile.h"
 #include "platform/thread/Processors.h"
 #include "project/KfModelIncludes.h"
@@ -119,8 +124,9 @@ bool KfProjectAutoBackup::Run(KfOoProjectV2* project, std::stringstream& log)
         return false;
     }
     const std::string root = GetBackupRootPath(project);
-    // What a killed save left of a backup stays, under a hidden name that
-    // no backup bears: it may hold the user's only copy of something.
+    // What a killed save left of a backup is incomplete and bears a hidden
+    // name; only a run that keeps the others out knows no one still makes it.
+    RemovePartialBackups(root, project->GetName() + "_Backup");
     const std::string folder = MakeBackupFolderPath(root, project->GetName(), StringUtility::GetTimeStampText());
     // Made under a temporary name and given its own only when whole: a
     // folder with a backup's name is always a complete backup.
@@ -300,6 +306,40 @@ std::vector<std::string> KfProjectAutoBackup::SearchBackupFiles(const std::strin
         recursive);
 }
 
+void KfProjectAutoBackup::RemovePartialBackups(const std::string& root, const std::string& prefix)
+{
+    const std::string folder = root.size() > 1 && root.back() == '/' ? root.substr(0, root.size() - 1) : root;
+    if (!Platform::LockHeldOver(folder))
+        return;
+    const long long self = QCoreApplication::applicationPid();
+    const QDir listing(QString::fromStdString(folder));
+    for (const QFileInfo& entry : listing.entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        const auto maker = Platform::TemporaryNameMaker(entry.fileName().toStdString(), prefix);
+        // A link of that name is not what a backup makes; this process's own
+        // names belong to a backup still going on.
+        if (maker && *maker != self && !entry.isSymLink())
+            FileUtility::DeleteFile(entry.absoluteFilePath().toStdString(), true);
+    }
+}
+
+std::string KfProjectAutoBackup::BackupAge(const std::string& folder, const std::string& prefix)
+{
+    // The time stamp in the name, then the number a second run of the same
+    // second added; the folder's own time only for a name without a stamp,
+    // since deleting inside a folder changes that time.
+    static const QRegularExpression stamped(QStringLiteral("^(\\d{4}-\\d{2}-\\d{2}_\\d{6})(?:_(\\d{1,9}))?$"));
+    const std::string name = FileUtility::GetFileName(folder);
+    const QRegularExpressionMatch match = stamped.match(QString::fromStdString(name.substr(prefix.size())));
+    if (match.hasMatch()) {
+        const QString number = match.captured(2).isEmpty() ? QStringLiteral("1") : match.captured(2);
+        return match.captured(1).toStdString() + number.rightJustified(9, QLatin1Char('0')).toStdString();
+    }
+    QString modified = QString::fromStdString(FileUtility::GetLastModifiedText(folder));
+    modified.replace(QLatin1Char('/'), QLatin1Char('-')).replace(QLatin1Char(' '), QLatin1Char('_'));
+    modified.remove(QLatin1Char(':'));
+    return modified.toStdString() + std::string(9, '0');
+}
+
 void KfProjectAutoBackup::DeleteOldestBackupProjects(const KfOoProjectV2* project, const std::string& root,
                                                      unsigned int count)
 {
@@ -309,20 +349,29 @@ void KfProjectAutoBackup::DeleteOldestBackupProjects(const KfOoProjectV2* projec
     std::vector<std::string> candidates = FileUtility::GetDirectories(
         root,
         [&prefix](const std::string& path) {
-            // A backup still being made bears a temporary name.
-            const std::string name = FileUtility::GetFileName(path);
-            return StringUtility::StartsWith(name, prefix) && name.find(".part", prefix.size()) == std::string::npos;
+            // A backup still being made bears a hidden temporary name.
+            return StringUtility::StartsWith(FileUtility::GetFileName(path), prefix);
         },
         false);
     if (count >= candidates.size())
         return;
-    // Equal times fall back to the names, whose time stamps and suffixes
-    // put the older run first.
     std::vector<std::pair<std::string, std::string>> dated;
     for (const std::string& folder : candidates)
-        dated.emplace_back(FileUtility::GetLastModifiedText(folder), folder);
+        dated.emplace_back(BackupAge(folder, prefix), folder);
     std::sort(dated.begin(), dated.end());
-    FileUtility::DeleteFile(dated.front().second, true);
+    // Every surplus folder goes, so that a run killed before its rotation
+    // does not leave one too many for good. Each first takes a hidden name
+    // in one step: a kill while its files are deleted leaves a partial
+    // backup that the next run removes, never one under a backup's name.
+    for (std::size_t surplus = dated.size() - count, i = 0; i < surplus; ++i) {
+        const std::string& folder = dated[i].second;
+        const std::string hidden = Platform::TemporaryNameBeside(folder);
+        int error = 0;
+        std::string why;
+        if (FileUtility::IsSymbolicLink(folder) || !Platform::RenameOver(folder, hidden, error, why))
+            continue;
+        FileUtility::DeleteFile(hidden, true);
+    }
 }
 
 } // namespace Qivx::Zel2::QivKestoForge::KfCore

@@ -33,9 +33,14 @@ public:
     // "_2", "_3", ... follow, so no run overwrites another.
     static std::string MakeBackupFolderPath(const std::string& root, const std::string& projectName,
                                             const std::string& timeStamp);
-    // Removes the oldest of the project's backup folders (by last-modified
-    // time) when more than `count` exist; one folder per call.
+    // Removes the oldest of the project's backup folders, by the time stamp
+    // of their names, until no more than `count` are left.
     static void DeleteOldestBackupProjects(const KfOoProjectV2* project, const std::string& root, unsigned int count);
+    // Removes the partial backups that other runs left under the root, when
+    // this process holds a lock over it.
+    static void RemovePartialBackups(const std::string& root, const std::string& prefix);
+    // A key that orders the backup folders of `prefix` oldest first.
+    static std::string BackupAge(const std::string& folder, const std::string& prefix);
     // The folder's files whose lower-cased extension is in the list.
     static std::vector<std::string> SearchBackupFiles(const std::string& folder,
                                                       const std::vector<std::string>& extensions, bool recursive);

@@ -140,7 +140,10 @@ IKfOoFileInfo* KfProjectManageComponent::FindOwnerFile(Object* object) const
     for (Object* member = object; member; member = member->GetParent()) {
         if (member == globals_ || member == userSettings_ || member == project_ || member == bookmarks_ ||
             member == irReverbItems_ || Contains(banks_, member) || member == soundInstruments_ ||
-            Contains(workUnits_, member) || Contains(materialInfos_, member))
+            Contains(workUnits_, member) || Contains(materialInfos_, member) ||
+            // Units of the project included since the lists were made are
+            // files as well.
+            (project_ && (IsExactly<KfOoWorkUnit>(member) || IsExactly<KfOoMaterialInfoFile>(member))))
             return dynamic_cast<IKfOoFileInfo*>(member);
     }
     return nullptr;
@@ -362,7 +365,11 @@ void KfProjectManageComponent::OnMoveObjects(Core::ComponentBase*, Core::MoveObj
     for (const Core::ObjectMoveData& move : args->GetMoves()) {
         tracker_->RemoveObject(move.object);
         IKfOoFileInfo* newFile = tracker_->AddObject(move.object);
+        // The former parent stays where it was, so its file is found by
+        // walking up when the record does not know it.
         IKfOoFileInfo* oldFile = tracker_->FindFile(move.oldParent);
+        if (!oldFile)
+            oldFile = FindOwnerFile(move.oldParent);
         if (newFile != oldFile) {
             acrossFiles.push_back(move.object);
             MarkEdited(oldFile);

@@ -215,6 +215,12 @@ bool KfProjectWriter::SaveFile(const std::string& path, KfOoBase* object)
     }
 
     std::string error;
+    // The new file takes the place of the user's: it keeps what they set.
+    if (!Platform::KeepPermissionsOf(path, temporary, error)) {
+        Log(KfLogError, "[Writer] Failed to SaveFile " + Quoted(error));
+        FileUtility::DeleteFile(temporary, true);
+        return false;
+    }
     bool replaced = false;
     if (!FileUtility::CompareMd5HashAndReplaceFile(temporary, path, backup, error, false, replaced, false, false)) {
         Log(KfLogError, "[Writer] Failed to SaveFile " + Quoted(error));

@@ -30,6 +30,7 @@
 #include "framework/reflection/Field.h"
 #include "framework/reflection/FrameworkError.h"
 #include "framework/reflection/QivColor.h"
+#include "framework/xml/XmlDocument.h"
 #include "framework/reflection/QivTime.h"
 #include "framework/reflection/QivUuid.h"
 #include "framework/utilities/ThreadTeam.h"
@@ -834,6 +835,37 @@ void Selka2XmlSerializer::Gather(Gathering& gathering)
 // them while the rest is written. The progress handler is called on the
 // caller's thread, once per object below the top, as a single thread would
 // call it, once the whole tree is gathered.
+namespace {
+
+// The deepest object of the tree, `top` at level 1, and its level; walked
+// without recursion, as the tree may be deep.
+std::pair<Selka2Object*, int> DeepestObject(Selka2Object* top)
+{
+    std::pair<Selka2Object*, int> deepest{top, 1};
+    Selka2Object* at = top;
+    int level = 1;
+    for (;;) {
+        if (Selka2Object* child = at->GetFirstChild()) {
+            at = child;
+            if (++level > deepest.second)
+                deepest = {at, level};
+            continue;
+        }
+        while (at != top && !at->GetNextSibling()) {
+            at = at->GetParent();
+            --level;
+        }
+        if (at == top)
+            return deepest;
+        at = at->GetNextSibling();
+    }
+}
+
+// The two elements that hold the top object.
+constexpr int kElementsAboveTop = 2;
+
+} // namespace
+
 bool Selka2XmlSerializer::Serialize(const std::string& path, Selka2Object* top)
 {
     cancel_ = false;
@@ -841,6 +873,14 @@ bool Selka2XmlSerializer::Serialize(const std::string& path, Selka2Object* top)
     error_.clear();
     if (!top) {
         error_ = "nothing to write";
+        return false;
+    }
+    // A file the readers refuse would lose all of it at the next load.
+    if (const auto [deepest, level] = DeepestObject(top); level + kElementsAboveTop > XmlDocument::kMaxDepth) {
+        error_ = "\"" + deepest->GetName() + "\" lies " + std::to_string(level) + " levels deep in \"" +
+                 top->GetName() + "\", " +
+                 "more than the " + std::to_string(XmlDocument::kMaxDepth - kElementsAboveTop) +
+                 " levels that can be read again; move or delete some of its folders";
         return false;
     }
 

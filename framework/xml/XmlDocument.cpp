@@ -57,6 +57,7 @@ xmlNode* FirstWalked(xmlNode* node)
 struct ParseFault {
     std::string text;
     bool documentType = false;
+    bool tooDeep = false;
 };
 thread_local ParseFault* parseFault = nullptr;
 
@@ -68,6 +69,27 @@ void CollectParseError(void*, xmlError* error)
     while (!message.empty() && (message.back() == '\n' || message.back() == ' '))
         message.pop_back();
     parseFault->text = "line " + std::to_string(error->line) + ": " + message;
+}
+
+// Stops the parse at the first element nested deeper than the readers go.
+void StartElementWithinDepth(void* context, const xmlChar* localName, const xmlChar* prefix, const xmlChar* uri,
+                             int namespaceCount, const xmlChar** namespaces, int attributeCount, int defaulted,
+                             const xmlChar** attributes)
+{
+    auto* parser = static_cast<xmlParserCtxtPtr>(context);
+    // The element's ancestors are open; it is not yet.
+    if (parser->nameNr >= XmlDocument::kMaxDepth) {
+        if (parseFault && !parseFault->tooDeep) {
+            parseFault->tooDeep = true;
+            parseFault->text = "line " + std::to_string(xmlSAX2GetLineNumber(context)) +
+                               ": the elements are nested deeper than " + std::to_string(XmlDocument::kMaxDepth) +
+                               " levels, the most a read accepts";
+        }
+        xmlStopParser(parser);
+        return;
+    }
+    xmlSAX2StartElementNs(context, localName, prefix, uri, namespaceCount, namespaces, attributeCount, defaulted,
+                          attributes);
 }
 
 // Called at "<!DOCTYPE", before any declaration inside it is read: the parse
@@ -170,13 +192,17 @@ int XmlDocument::Parse(const std::string& path)
     }
     context->sax->serror = &CollectParseError;
     context->sax->internalSubset = &RefuseDocumentType;
+    context->sax->startElementNs = &StartElementWithinDepth;
     ParseFault fault;
     parseFault = &fault;
     // Files come from other people: nothing from the network, no DTD or
-    // external entity is loaded, entities are not substituted.
-    document_ = xmlCtxtReadIO(context, &ReadFromFile, &LeaveOpen, &file, path.c_str(), nullptr, XML_PARSE_NONET);
+    // external entity is loaded, entities are not substituted. The library's
+    // own depth limit is below what a project may nest; the size is bounded
+    // by the checked read, the depth below.
+    document_ = xmlCtxtReadIO(context, &ReadFromFile, &LeaveOpen, &file, path.c_str(), nullptr,
+                              XML_PARSE_NONET | XML_PARSE_HUGE);
     parseFault = nullptr;
-    if (document_ && fault.documentType) {
+    if (document_ && (fault.documentType || fault.tooDeep)) {
         xmlFreeDoc(document_);
         document_ = nullptr;
     }

@@ -23,6 +23,9 @@ public:
     // The largest file Parse reads; a larger one is refused before a byte
     // of it is read.
     static constexpr long long kMaxFileBytes = 1LL << 30;
+    // The deepest nesting of elements the readers accept, the document's
+    // root element counting as one; the writers write nothing deeper.
+    static constexpr int kMaxDepth = 1000;
 
     // For parsing: no library document until Parse succeeds.
     XmlDocument();

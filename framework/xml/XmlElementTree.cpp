@@ -209,7 +209,8 @@ struct XmlElementTree::Builder {
         Builder& self = Of(context);
         if (!self.plain)
             return;
-        if (prefix || defaulted > 0) {
+        // The open list holds the document below the element's ancestors.
+        if (prefix || defaulted > 0 || self.open.size() > static_cast<std::size_t>(XmlDocument::kMaxDepth)) {
             self.Stop();
             return;
         }
@@ -288,9 +289,10 @@ struct XmlElementTree::Scanner {
     char* at;
     char* const end;
 
-    // Deeper documents, and longer names and values, are left to the
-    // library, which has limits of its own.
-    static constexpr std::size_t kMaxDepth = 200;
+    // Longer names and values are left to the library, which has limits of
+    // its own; so are deeper documents, which it refuses. The open list
+    // holds the document too.
+    static constexpr std::size_t kMaxDepth = XmlDocument::kMaxDepth + 1;
     static constexpr std::size_t kMaxAttributes = 64;
     static constexpr std::ptrdiff_t kMaxNameBytes = 1000;
     static constexpr std::size_t kMaxValueBytes = 1 << 20;
@@ -668,7 +670,8 @@ bool XmlElementTree::Read(const std::string& path, bool plain, bool library)
     xmlParserCtxtPtr context = xmlCreateMemoryParserCtxt(bytes.data(), static_cast<int>(bytes.size()));
     if (!context)
         return false;
-    xmlCtxtUseOptions(context, XML_PARSE_NONET);
+    // The library's own depth limit is below what a project may nest.
+    xmlCtxtUseOptions(context, XML_PARSE_NONET | XML_PARSE_HUGE);
 
     xmlSAXHandler handler;
     std::memset(&handler, 0, sizeof handler);

@@ -29,8 +29,9 @@ public:
 
     // Takes the lock on `path`, made when missing, trying again until
     // `waitMilliseconds` have passed. When it is held elsewhere, `holder` is
-    // the holding process's id (0 when it cannot be read); when it fails or
-    // is refused, `error` says why.
+    // the id this process sees of the run that took it, also when that run
+    // lives in another PID namespace (0 when it cannot be known); when it
+    // fails or is refused, `error` says why.
     Result Acquire(const std::string& path, int waitMilliseconds, long long& holder, std::string& error);
     // Removes the file and gives the lock up.
     void Release();

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #include "platform/file/ReplacingFile.h"
@@ -61,6 +62,44 @@ bool StillAtPath(int descriptor, const std::string& path)
     struct stat named {};
     return ::fstat(descriptor, &open) == 0 && ::lstat(path.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
            open.st_ino == named.st_ino;
+}
+
+// The ids a process has in the PID namespaces below this one's, as its
+// status lists them after the id this process sees.
+std::vector<long long> InnerIds(long long process)
+{
+    std::vector<long long> ids;
+    std::ifstream status("/proc/" + std::to_string(process) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (!line.starts_with("NSpid:"))
+            continue;
+        std::istringstream words(line.substr(6));
+        long long id = 0;
+        words >> id;
+        while (words >> id)
+            ids.push_back(id);
+        break;
+    }
+    return ids;
+}
+
+// The holder as this process sees it. The file names the id its taker had
+// in its own PID namespace, which may be another one's id here; an id that
+// names no process here and no process seen with the file open is unknown.
+long long HolderSeenHere(const std::string& path, long long recorded)
+{
+    if (recorded <= 0)
+        return 0;
+    const std::vector<OpenedBy> openers = ProcessesWithFileOpen(path);
+    for (const OpenedBy& opener : openers)
+        if (opener.process == recorded)
+            return recorded;
+    for (const OpenedBy& opener : openers) {
+        const std::vector<long long> inner = InnerIds(opener.process);
+        if (std::find(inner.begin(), inner.end(), recorded) != inner.end())
+            return opener.process;
+    }
+    return openers.empty() && !ProcessExists(recorded) ? 0 : recorded;
 }
 
 void WriteHolder(int descriptor)
@@ -117,8 +156,10 @@ FileLock::Result FileLock::Acquire(const std::string& path, int waitMilliseconds
         }
         holder = ReadHolder(descriptor);
         ::close(descriptor);
-        if (std::chrono::steady_clock::now() >= deadline)
+        if (std::chrono::steady_clock::now() >= deadline) {
+            holder = HolderSeenHere(path, holder);
             return Result::Held;
+        }
         std::this_thread::sleep_for(kRetryInterval);
     }
 }

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -43,7 +44,8 @@ public:
     // Syncs the data to the disk and puts the file in place of the path. A
     // symbolic link at the path is replaced, never written through; a
     // device or a pipe there fails the commit. An existing file's
-    // permissions are kept; a large one is let go by another
+    // permissions are kept, and its owner and group where the process may
+    // set them; a large one is let go by another
     // thread, so that the caller does not wait while the system frees it.
     bool Commit();
     // Drops what was written; the path is left as it was.
@@ -147,10 +149,22 @@ bool RenameOver(const std::string& from, const std::string& to, int& error, std:
 // private temporary files created. False with `error` set when it fails.
 bool GiveNewFilePermissions(const std::string& path, std::string& error);
 
+// Gives the file at `target` the permissions of the regular file at
+// `source`, and its owner and group where the process may set them, so that
+// a file written aside and put in place of `source` keeps what the user set.
+// Nothing is changed when `source` is no regular file. False with `error`
+// set when the permissions could not be given.
+bool KeepPermissionsOf(const std::string& source, const std::string& target, std::string& error);
+
 // A name beside `path` that no other writer of this process or another one
 // picks at the same time, hidden and marked as this program's: "." + the
 // file name + ".qkf-part" + process id + "-" + a count.
 std::string TemporaryNameBeside(const std::string& path);
+// The process that made `entry`, a name in a folder, as TemporaryNameBeside
+// makes one beside a name that starts with `prefix`; nothing for any other
+// name. For temporaries whose final names vary, such as folders named
+// after a time.
+std::optional<long long> TemporaryNameMaker(const std::string& entry, const std::string& prefix);
 // Removes what a run that ended while writing left in `folder` under the
 // temporary name of one of the file names `names`: regular files only,
 // never a folder and never through a link, never one of this process.

@@ -50,18 +50,15 @@ std::string BaseNameOf(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The file name, among `names`, of which `entry` is a temporary name as
+// The final name of which `entry` is a temporary name as
 // TemporaryNameBeside makes it, with the process that made it; nothing
 // for any other name.
-std::optional<std::pair<std::string, long long>> TemporaryNameOf(const std::string& entry,
-                                                                 const std::set<std::string>& names)
+std::optional<std::pair<std::string, long long>> SplitTemporaryName(const std::string& entry)
 {
     const std::size_t mark = entry.rfind(kTemporaryMark);
     if (entry.empty() || entry.front() != '.' || mark == std::string::npos || mark < 2)
         return std::nullopt;
     std::string name = entry.substr(1, mark - 1);
-    if (names.count(name) == 0)
-        return std::nullopt;
     const std::string rest = entry.substr(mark + std::strlen(kTemporaryMark));
     const std::size_t dash = rest.find('-');
     const auto digits = [](const std::string& text) {
@@ -70,6 +67,17 @@ std::optional<std::pair<std::string, long long>> TemporaryNameOf(const std::stri
     if (dash == std::string::npos || !digits(rest.substr(0, dash)) || !digits(rest.substr(dash + 1)))
         return std::nullopt;
     return std::make_pair(std::move(name), std::stoll(rest.substr(0, dash)));
+}
+
+// The file name, among `names`, of which `entry` is a temporary name, with
+// the process that made it.
+std::optional<std::pair<std::string, long long>> TemporaryNameOf(const std::string& entry,
+                                                                 const std::set<std::string>& names)
+{
+    auto split = SplitTemporaryName(entry);
+    if (!split || names.count(split->first) == 0)
+        return std::nullopt;
+    return split;
 }
 
 bool SyncFolderNow(const std::string& folder, std::string& error)
@@ -230,6 +238,37 @@ bool GiveNewFilePermissions(const std::string& path, std::string& error)
     return false;
 }
 
+namespace {
+
+// Owner and group first: a change of owner may clear the mode's set-id bits.
+// Another owner is for privileged processes only, and a group only one the
+// user belongs to: what the process may not set stays its own.
+void TakeOwnerAndGroup(int descriptor, const struct stat& existing)
+{
+    if (::fchown(descriptor, existing.st_uid, existing.st_gid) != 0)
+        (void)::fchown(descriptor, static_cast<uid_t>(-1), existing.st_gid);
+}
+
+} // namespace
+
+bool KeepPermissionsOf(const std::string& source, const std::string& target, std::string& error)
+{
+    struct stat existing {};
+    if (::lstat(source.c_str(), &existing) != 0 || !S_ISREG(existing.st_mode))
+        return true;
+    const int descriptor = ::open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (descriptor < 0) {
+        error = "\"" + target + "\" cannot take the permissions of \"" + source + "\": " + SystemErrorText(errno);
+        return false;
+    }
+    TakeOwnerAndGroup(descriptor, existing);
+    const bool given = ::fchmod(descriptor, existing.st_mode & 07777) == 0;
+    if (!given)
+        error = "\"" + target + "\" cannot take the permissions of \"" + source + "\": " + SystemErrorText(errno);
+    ::close(descriptor);
+    return given;
+}
+
 std::string TemporaryNameBeside(const std::string& path)
 {
     static std::atomic<unsigned long long> counter{0};
@@ -237,6 +276,14 @@ std::string TemporaryNameBeside(const std::string& path)
     const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
     return folder + "." + BaseNameOf(path) + kTemporaryMark + std::to_string(::getpid()) + "-" +
            std::to_string(counter.fetch_add(1));
+}
+
+std::optional<long long> TemporaryNameMaker(const std::string& entry, const std::string& prefix)
+{
+    auto split = SplitTemporaryName(entry);
+    if (!split || !split->first.starts_with(prefix))
+        return std::nullopt;
+    return split->second;
 }
 
 std::vector<std::string> RemoveStrayTemporaries(const std::string& folder, const std::set<std::string>& names)
@@ -394,6 +441,7 @@ bool ReplacingFile::Start()
     }
     struct stat existing {};
     if (::lstat(path_.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
+        TakeOwnerAndGroup(descriptor_, existing);
         (void)::fchmod(descriptor_, existing.st_mode & 07777);
         replacedSize_ = static_cast<long long>(existing.st_size);
     }

@@ -104,6 +104,7 @@ public:
     void SendLogs(Core::ComponentBase* sender, int level, std::string text);
     // Called with every line sent, whether or not components listen.
     void SetLogSink(LogSink sink) { logSink_ = std::move(sink); }
+    const LogSink& GetLogSink() const { return logSink_; }
     // Where the common events are recorded; the application shell installs
     // its application log.
     void SetApplicationLog(ApplicationLog log) { applicationLog_ = std::move(log); }

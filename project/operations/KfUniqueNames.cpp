@@ -11,7 +11,6 @@
 #include "model/KfOoCueSynth.h"
 #include "model/KfOoToolConfig.h"
 #include "model/KfOoVoiceParam.h"
-#include "registry/KfEnumDisplayAttribute.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfCore {
 
@@ -56,23 +55,21 @@ SiblingNames CollectSiblingNames(const Selka2Object* parent, const TypeInfo& typ
     SiblingNames names;
     if (!parent)
         return names;
-    if (type == KfAttributes::GetDefaultEnumTypeInfo()) {
-        for (const Selka2Object* child = parent->GetFirstChild(); child; child = child->GetNextSibling())
-            names.push_back(child->GetName());
-    } else if (type == StaticTypeInfoOf<KfOoCueSynthCue>()) {
+    // Every direct child counts, of any class: two siblings of one name
+    // would make a path (and a paste's record) name either of them.
+    for (const Selka2Object* child = parent->GetFirstChild(); child; child = child->GetNextSibling())
+        names.push_back(child->GetName());
+    if (type == StaticTypeInfoOf<KfOoCueSynthCue>()) {
         const auto* cueSheet = FindParentObject<KfOoCueSheet>(parent, true, true);
         AddNames(FindChildObjects<KfOoCueSynthCue>(cueSheet, true, true), names);
     } else if (type == StaticTypeInfoOf<KfOoCategory>()) {
         const auto* folder = FindParentObject<KfOoCategoryFolder>(parent, true, true);
         AddNames(FindChildObjects<KfOoCategory>(folder, true, true), names);
-    } else {
-        Selka::NodeList children;
-        Selka::CollectChildrenByType(const_cast<Selka2Object*>(parent), children, type, false, true);
-        AddNames(children, names);
     }
     for (std::string& name : names)
         name = ToUpperCopy(name);
     std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
     return names;
 }
 

@@ -27,7 +27,7 @@ using SiblingNames = std::vector<std::string>;
 // every child for the registry's default type; every cue of the nearest cue
 // sheet at or above `parent` for a cue, since cue names are unique across
 // its cue folders; every category of the nearest category folder for a
-// category; otherwise the children of that class or a derived one.
+// category; and always every direct child of `parent`, of any class.
 SiblingNames CollectSiblingNames(const Selka::Selka2Object* parent, const TypeInfo& type);
 
 std::string ToUpperCopy(const std::string& name);

@@ -15,6 +15,7 @@
 #include "script/KfApiMessage.h"
 #include "script/KfApiObjectTable.h"
 #include "script/commands/ApiCreateCommands.h"
+#include "script/commands/ApiRefusalReasons.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfApi {
 
@@ -164,9 +165,12 @@ bool ApiMoveObject::Execute(Core::ComponentBase* sender, KfCoreManager& manager)
         SetErrorMessage(message);
         return false;
     }
+    LoggedErrors logged(manager);
     if (KfCore::Utils::MoveObject(&manager, target_, destination_, position_, sender, nullptr))
         return true;
-    SetErrorMessage(KfApiMessage::FailedToMoveObject());
+    const std::string reason = logged.Text();
+    SetErrorMessage(
+        WithReason(KfApiMessage::FailedToMoveObject(), reason.empty() ? WorkUnitRefusal(target_, "moved") : reason));
     return false;
 }
 

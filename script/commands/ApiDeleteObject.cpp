@@ -5,6 +5,7 @@
 #include "script/KfApiJson.h"
 #include "script/KfApiMessage.h"
 #include "script/KfApiObjectTable.h"
+#include "script/commands/ApiRefusalReasons.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfApi {
 
@@ -19,9 +20,15 @@ bool ApiDeleteObject::ParseArguments(KfApiObjectTable& table, KfApiJsonObject ar
 
 bool ApiDeleteObject::Execute(Core::ComponentBase* sender, KfCore::KfCoreManager& manager)
 {
+    LoggedErrors logged(manager);
     if (KfCore::Utils::DeleteObjects(&manager, {target_}, false, sender, nullptr))
         return true;
-    SetErrorMessage(KfApiMessage::FailedToDeleteObject());
+    std::string reason = logged.Text();
+    if (reason.empty())
+        reason = WorkUnitRefusal(target_, "deleted");
+    if (reason.empty() && !KfCore::Utils::CanDeleteObjects({target_}))
+        reason = Fill("\"%1\" cannot be deleted.", target_->GetName());
+    SetErrorMessage(WithReason(KfApiMessage::FailedToDeleteObject(), reason));
     return false;
 }
 

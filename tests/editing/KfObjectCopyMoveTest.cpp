@@ -6,6 +6,7 @@
 
 #include "editing/KfBlockTrackItems.h"
 #include "editing/KfDspFxCreation.h"
+#include "editing/KfCopyPaste.h"
 #include "editing/KfCopyRepairs.h"
 #include "editing/KfObjectCopy.h"
 #include "editing/KfObjectMove.h"
@@ -469,6 +470,54 @@ TEST_F(CopyMoveTest, CueMovedIntoAClashingSheetIsRenamedAndRenumbered)
 
     ASSERT_TRUE(Utils::MoveObjectInternal(&Core(), cue, other, nullptr, {{"Cue", "Mapped"}}, nullptr, nullptr));
     EXPECT_EQ(cue->GetName(), "Mapped");
+}
+
+// Siblings of every class count: a path names one object, and a paste finds
+// what it copied.
+TEST_F(CopyMoveTest, DuplicatedOrMovedObjectsTakeANameNoSiblingOfAnyClassHas)
+{
+    Selka2Object* sheets = sheet->GetParent();
+    auto* folder = tree.Add<KfOoCueFolder>(sheet, "F");
+    auto* duplicatedCue = AddCue(folder, "X_1", 20);
+    tree.Add<KfOoCueFolder>(folder, "X_2");
+    auto* duplicatedFolder = tree.Add<KfOoCueFolder>(folder, "G_1");
+    AddCue(folder, "g_2", 21);
+    auto* duplicatedSheet = tree.Add<KfOoCueSheet>(sheets, "S_1");
+    tree.Add<KfOoCueSheetSubFolder>(sheets, "S_2");
+    auto* movedCue = AddCue(sheet, "Y", 22);
+    tree.Add<KfOoCueFolder>(folder, "Y");
+    auto* movedFolder = tree.Add<KfOoCueFolder>(folder, "Z");
+    AddCue(sheet, "Z", 23);
+    auto* movedSheet = tree.Add<KfOoCueSheet>(sheets, "T");
+    auto* subFolder = tree.Add<KfOoCueSheetSubFolder>(sheets, "Sub");
+    tree.Add<KfOoCueSheetSubFolder>(subFolder, "T");
+
+    auto duplicate = [&](KfOoBase* object) {
+        const std::vector<Selka2Object*> made = Utils::DuplicateObject(&Core(), {object}, nullptr);
+        return made.empty() ? nullptr : made.front();
+    };
+    auto move = [&](Selka2Object* object, Selka2Object* to) {
+        return Utils::MoveObject(&Core(), object, to, nullptr, nullptr, nullptr) ? object : nullptr;
+    };
+    const struct {
+        const char* what;
+        Selka2Object* made;
+        const char* name;
+    } cases[] = {
+        {"a duplicated cue beside a folder", duplicate(duplicatedCue), "X_3"},
+        {"a duplicated folder beside a cue", duplicate(duplicatedFolder), "G_3"},
+        {"a duplicated cue sheet beside a sub folder", duplicate(duplicatedSheet), "S_3"},
+        {"a cue moved beside a folder", move(movedCue, folder), "Y_0"},
+        {"a folder moved beside a cue", move(movedFolder, sheet), "Z_0"},
+        {"a cue sheet moved beside a sub folder", move(movedSheet, subFolder), "T_0"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.what);
+        ASSERT_NE(row.made, nullptr);
+        EXPECT_EQ(row.made->GetName(), row.name);
+        for (Selka2Object* sibling = row.made->GetParent()->GetFirstChild(); sibling; sibling = sibling->GetNextSibling())
+            EXPECT_TRUE(sibling == row.made || sibling->GetName() != row.made->GetName()) << sibling->GetName();
+    }
 }
 
 TEST_F(CopyMoveTest, RefusalsNameTheirReasonAndChangeNothing)

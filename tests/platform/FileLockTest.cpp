@@ -8,6 +8,7 @@
 
 #include <QTemporaryDir>
 
+#include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -84,6 +85,60 @@ TEST_F(FileLockTest, AKilledHolderOrALeftoverFileDoesNotBlock)
     ::close(ready[0]);
     ::close(ready[1]);
     EXPECT_EQ(waiting.Acquire(LockPath(), 0, holder, error), Result::Taken);
+}
+
+// A run in a PID namespace of its own writes the id it has there (1): the
+// holder named is the id this process sees, that of a healthy run.
+TEST_F(FileLockTest, AHolderInAnotherPidNamespaceIsNamedByTheIdSeenHere)
+{
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Refused without the privilege: the test has nothing to see then.
+        if (::unshare(CLONE_NEWPID) != 0) {
+            const long long none = 0;
+            (void)!::write(ready[1], &none, sizeof none);
+            ::_exit(0);
+        }
+        const pid_t inner = ::fork();
+        if (inner == 0) {
+            FileLock held;
+            long long ignored = 0;
+            std::string unused;
+            const long long taken = held.Acquire(LockPath(), 0, ignored, unused) == Result::Taken ? ::getpid() : -1;
+            (void)!::write(ready[1], &taken, sizeof taken);
+            ::pause();
+            ::_exit(0);
+        }
+        long long seen = static_cast<long long>(inner);
+        (void)!::write(ready[1], &seen, sizeof seen);
+        ::waitpid(inner, nullptr, 0);
+        ::_exit(0);
+    }
+    long long first = 0;
+    ASSERT_EQ(::read(ready[0], &first, sizeof first), static_cast<ssize_t>(sizeof first));
+    if (first == 0) {
+        ::waitpid(child, nullptr, 0);
+        GTEST_SKIP() << "no PID namespace can be made here";
+    }
+    long long second = 0;
+    ASSERT_EQ(::read(ready[0], &second, sizeof second), static_cast<ssize_t>(sizeof second));
+    // One of the two is the inner run's id there, the other its id here.
+    const long long insideId = first == 1 || second == 1 ? 1 : -1;
+    const long long here = first == insideId ? second : first;
+    EXPECT_EQ(insideId, 1);
+    FileLock waiting;
+    long long holder = 0;
+    std::string error;
+    EXPECT_EQ(waiting.Acquire(LockPath(), 0, holder, error), Result::Held);
+    EXPECT_EQ(holder, here);
+    // Killing the namespace's first process ends every process in it.
+    ::kill(static_cast<pid_t>(here), SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
 }
 
 // A link or a pipe at the lock's name is never opened for writing: the

@@ -64,6 +64,36 @@ TEST_F(ReplacingFileTest, TheFileTakesItsNameWhenCommittedAndKeepsTheOldOnesPerm
     EXPECT_FALSE(file.Failed());
 }
 
+// Another owner can be set only with privilege; a group the user is in can
+// always be. Both ways of replacing a file keep what they may.
+TEST_F(ReplacingFileTest, AReplacedFileKeepsTheOwnerAndGroupTheProcessMaySet)
+{
+    const bool privileged = ::geteuid() == 0;
+    const uid_t owner = privileged ? 65534 : ::geteuid();
+    const gid_t group = privileged ? 65534 : ::getegid();
+    const std::string aside = (Folder() / "aside").string();
+    std::ofstream(Target()) << "old";
+    std::ofstream(aside) << "new";
+    ASSERT_EQ(::chown(Target().c_str(), owner, group), 0);
+    fs::permissions(Target(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+
+    std::string error;
+    ASSERT_TRUE(Qivx::Platform::KeepPermissionsOf(Target(), aside, error)) << error;
+    ReplacingFile file(Target());
+    ASSERT_TRUE(file.Open()) << file.GetError();
+    ASSERT_TRUE(file.Write("new", 3));
+    ASSERT_TRUE(file.Commit()) << file.GetError();
+    for (const std::string& path : {Target(), aside}) {
+        struct stat taken {};
+        ASSERT_EQ(::stat(path.c_str(), &taken), 0);
+        EXPECT_EQ(taken.st_uid, owner) << path;
+        EXPECT_EQ(taken.st_gid, group) << path;
+        EXPECT_EQ(taken.st_mode & 07777, 0640u) << path;
+    }
+    // No regular file to take them from: nothing changes.
+    EXPECT_TRUE(Qivx::Platform::KeepPermissionsOf((Folder() / "none").string(), aside, error)) << error;
+}
+
 // Small writes are gathered into large blocks and large ones written as
 // they come: around the block's size and across it, the file holds every
 // byte in order.

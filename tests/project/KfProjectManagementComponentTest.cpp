@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include "framework/components/NotifyEventArgs.h"
@@ -10,8 +12,10 @@
 #include "framework/utilities/FileUtility.h"
 #include "model/KfOoToolConfig.h"
 #include "project/KfModelIncludes.h"
+#include "project/KfProjectReader.h"
 #include "project/KfProjectWriter.h"
 #include "project/KfSearchObjectUtility.h"
+#include "project/KfWorkUnitUtility.h"
 #include "tests/project/ProjectSaveTestSupport.h"
 
 namespace {
@@ -263,6 +267,92 @@ TEST_F(ProjectManagementTest, ClosingSavesEditedBookmarksAndForgetsTheProject)
     Core().NotifyCommon(nullptr, KfCommonProjectClosing);
     EXPECT_NE(FileUtility::ReadTextFile(path, "UTF-8").find("Renamed mark"), std::string::npos);
     EXPECT_FALSE(dynamic_cast<IKfOoFileInfo*>(bookmarks)->GetIsEdited());
+}
+
+} // namespace
+
+namespace {
+
+// Loaded as the programs load: the project first, its work units after.
+class LoadedInTwoSteps {
+public:
+    LoadedInTwoSteps()
+    {
+        path_ = QivTest::CopySampleProject(folder_);
+        Core().RegisterComponent(&component_);
+        root_ = KfProjectReader(&Core()).LoadProject(path_);
+        EXPECT_NE(root_, nullptr);
+        Core().NotifyCommon(nullptr, KfCommonAfterProjectLoad);
+        EXPECT_TRUE(KfWorkUnitUtility(&Core(), {}, {})
+                        .IncludeAllWorkUnits(KfSearchObjectUtility::FindWorkUnitFolderChild(root_)));
+    }
+    ~LoadedInTwoSteps() { Core().UnregisterComponent(&component_); }
+    KfCoreManager& Core() { return context_.Core(); }
+    // The first object of that name in a work unit.
+    Selka2Object* Named(const std::string& name) const
+    {
+        return Qivx::Selka::FindChildIf(
+            KfSearchObjectUtility::FindWorkUnitFolderChild(root_),
+            [&](Selka2Object* object) { return object->GetName() == name; }, true);
+    }
+    // The objects of that name a fresh load of the saved project finds, by
+    // the work unit that holds each.
+    std::vector<std::string> FoundAfterReload(const std::string& name) const
+    {
+        QivTest::ProjectTestContext context;
+        KfOoKestoForgeV2Root* root = KfProjectReader(&context.Core()).LoadProject(path_);
+        EXPECT_NE(root, nullptr);
+        if (!root)
+            return {};
+        KfWorkUnitUtility(&context.Core(), {}, {}).IncludeAllWorkUnits(KfSearchObjectUtility::FindWorkUnitFolderChild(root));
+        std::vector<Selka2Object*> all;
+        Qivx::Selka::CollectChildrenIf(
+            KfSearchObjectUtility::FindWorkUnitFolderChild(root), all,
+            [&](Selka2Object* object) { return object->GetName() == name; }, true);
+        std::vector<std::string> units;
+        for (Selka2Object* object : all)
+            units.push_back(Qivx::Selka::FindAncestorOf<KfOoWorkUnit>(object, false, false)->GetName());
+        return units;
+    }
+
+    QTemporaryDir folder_;
+    std::string path_;
+    QivTest::ProjectTestContext context_;
+    KfProjectManageComponent component_;
+    KfOoKestoForgeV2Root* root_ = nullptr;
+};
+
+TEST(ProjectManagementMoveTest, AnObjectMovedToAnotherWorkUnitIsSavedOutOfOneAndIntoTheOther)
+{
+    const struct {
+        const char* what;
+        const char* moved;
+        bool duplicateSavedFirst;
+        bool includedAnnounced;
+    } cases[] = {
+        {"a cue", "TitleMemory", false, true},
+        {"a cue, the inclusion not announced", "TitleMemory", false, false},
+        {"a whole cue sheet", "BGM", false, true},
+        {"a duplicate saved before its move", "TitleMemoryCopy", true, true},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.what);
+        LoadedInTwoSteps project;
+        if (row.includedAnnounced)
+            project.Core().NotifyCommon(nullptr, KfCommonWorkUnitsIncluded);
+        if (row.duplicateSavedFirst) {
+            Selka2Object* copy = Qivx::Selka::CloneTree(project.Named("TitleMemory"), true);
+            copy->SetName(row.moved);
+            ASSERT_TRUE(project.Core().AddObject(project.Named("BGM"), copy, nullptr));
+            ASSERT_TRUE(KfProjectWriter(&project.Core(), {}, {}).SaveProject()) << project.context_.Problems();
+        }
+        Selka2Object* object = project.Named(row.moved);
+        Selka2Object* destination =
+            dynamic_cast<KfOoCueSheet*>(object) ? project.Named("ForestSE")->GetParent() : project.Named("ForestSE");
+        ASSERT_TRUE(project.Core().MoveObject(destination, object, nullptr));
+        ASSERT_TRUE(KfProjectWriter(&project.Core(), {}, {}).SaveProject()) << project.context_.Problems();
+        EXPECT_EQ(project.FoundAfterReload(row.moved), std::vector<std::string>{"Forest"});
+    }
 }
 
 } // namespace

@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <csignal>
 #include <filesystem>
 #include <mutex>
+#include <random>
+#include <thread>
 #include <sstream>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,6 +59,15 @@ protected:
 
     KfCoreManager& Core() { return project_.Context().Core(); }
     bool Save() { return KfProjectWriter(&Core(), {}, {}).SaveProject(); }
+    // As a run holds it, which lets a save remove what killed runs left.
+    void TakeProjectLock(Qivx::Platform::FileLock& lock)
+    {
+        long long holder = 0;
+        std::string error;
+        ASSERT_EQ(lock.Acquire(project_.Directory() + "/SampleGame.ksfgproject.lock", 0, holder, error),
+                  Qivx::Platform::FileLock::Result::Taken)
+            << error;
+    }
     std::vector<std::string> Changed() const
     {
         return ChangedFiles(before_, SnapshotFiles(project_.Directory(), kBackupFolderName));
@@ -356,6 +369,92 @@ TEST(ProjectWriterVersionGateTest, AWorkUnitOfANewerFormatIsNeverWrittenOver)
     EXPECT_FALSE(units["Music"]->GetIsEdited());
 }
 
+TEST_F(ProjectWriterTest, DeeplyNestedFoldersLoadAgainAndTooDeepOnesAreRefusedUnwritten)
+{
+    KfOoWorkUnit* music = project_.WorkUnit("Music");
+    Selka2Object* bottom = Qivx::Selka::FindChildOf<KfOoCueSheetFolder>(music);
+    ASSERT_NE(bottom, nullptr);
+    auto nest = [&](int levels) {
+        for (int i = 0; i < levels; ++i)
+            bottom = QivTest::AddChild<KfOoCueSheetSubFolder>(bottom, "Level");
+        music->SetIsEdited(true);
+    };
+    auto loadedDepth = [&] {
+        QivTest::ProjectTestContext context;
+        KfOoKestoForgeV2Root* root = KfProjectReader(&context.Core()).LoadProject(project_.ProjectPath());
+        EXPECT_NE(root, nullptr);
+        if (!root)
+            return -1;
+        EXPECT_TRUE(KfWorkUnitUtility(&context.Core(), {}, {})
+                        .IncludeAllWorkUnits(KfSearchObjectUtility::FindWorkUnitFolderChild(root)))
+            << context.Problems();
+        int depth = 0;
+        for (const KfOoWorkUnit* unit : KfSearchObjectUtility::GetAllWorkUnits(root))
+            if (unit->GetName() == "Music")
+                for (Selka2Object* at = Qivx::Selka::FindChildOf<KfOoCueSheetFolder>(const_cast<KfOoWorkUnit*>(unit));
+                     at; at = Qivx::Selka::FindChildOf<KfOoCueSheetSubFolder>(at))
+                    ++depth;
+        return depth;
+    };
+
+    // Far past the XML library's own limit of 256 elements, up to the
+    // deepest a read accepts: the work unit is the file's third element.
+    nest(996);
+    ASSERT_TRUE(Save()) << project_.Context().Problems();
+    EXPECT_EQ(loadedDepth(), 997);
+
+    const std::string path = project_.Directory() + "/WorkUnits/Music/Music.ksfgunit";
+    const std::string saved = FileUtility::ReadTextFile(path, "UTF-8");
+    nest(1);
+    EXPECT_FALSE(Save());
+    const std::vector<std::string> errors = project_.Context().LinesOfLevel(KfLogError);
+    EXPECT_TRUE(std::any_of(errors.begin(), errors.end(), [&](const std::string& line) {
+        return line.find(path) != std::string::npos && line.find("levels that can be read again") != std::string::npos;
+    })) << project_.Context().Problems();
+    EXPECT_EQ(FileUtility::ReadTextFile(path, "UTF-8"), saved);
+    EXPECT_TRUE(music->GetIsEdited());
+}
+
+TEST_F(ProjectWriterTest, ARewrittenFileKeepsThePermissionsTheUserSetAndANewOneTakesTheUmask)
+{
+    const mode_t mask = ::umask(022);
+    const std::string music = project_.Directory() + "/WorkUnits/Music/Music.ksfgunit";
+    const std::string materials = project_.Directory() + "/WorkUnits/Voices/Voices.materialinfo";
+    const std::string bookmarks = project_.Directory() + "/SampleGame.bookmarks";
+    auto modeOf = [](const std::string& path) {
+        return std::filesystem::status(path).permissions() & std::filesystem::perms::mask;
+    };
+    using std::filesystem::perms;
+    const perms musicMode = perms::owner_read | perms::owner_write | perms::group_read;
+    const perms materialsMode = perms::owner_read | perms::owner_write;
+    // Files that differ from what the save writes, so that it replaces them.
+    for (const std::string& path : {music, materials})
+        QivTest::ReplaceInFile(path, "<SelkaTrees ", "<SelkaTrees  ");
+    std::filesystem::permissions(music, musicMode);
+    std::filesystem::permissions(materials, materialsMode);
+    ASSERT_TRUE(FileUtility::DeleteFile(bookmarks, false));
+    project_.WorkUnit("Music")->SetIsEdited(true);
+    for (KfOoMaterialInfoFile* file : KfSearchObjectUtility::GetAllMaterialInfoFiles(project_.Root()))
+        file->SetIsEdited(true);
+    dynamic_cast<IKfOoFileInfo*>(Qivx::Selka::FindChildOf<KfOoBookMarkFolder>(project_.Root()))->SetIsEdited(true);
+
+    config_.SetProjectBackupFileNum(1);
+    const bool saved = Save();
+    ::umask(mask);
+    ASSERT_TRUE(saved) << project_.Context().Problems();
+    for (const std::string& path : {music, materials})
+        EXPECT_EQ(FileUtility::ReadTextFile(path, "UTF-8").find("<SelkaTrees  "), std::string::npos) << path;
+    EXPECT_EQ(modeOf(music), musicMode);
+    EXPECT_EQ(modeOf(materials), materialsMode);
+    EXPECT_EQ(modeOf(bookmarks), perms::owner_read | perms::owner_write | perms::group_read | perms::others_read);
+    // Nor does the backup give others what the user kept from them.
+    const std::vector<std::string> backups = BackupFolders();
+    ASSERT_EQ(backups.size(), 1u);
+    EXPECT_EQ(modeOf(project_.Directory() + "/" + kBackupFolderName + "/" + backups[0] +
+                     "/WorkUnits/Voices/Voices.materialinfo"),
+              materialsMode);
+}
+
 class ProjectBackupTest : public ProjectWriterTest {};
 
 TEST_F(ProjectBackupTest, TurnedOffMakesNoneAndIsAskedAgainOnEachSave)
@@ -413,10 +512,18 @@ TEST_F(ProjectBackupTest, RetentionDropsTheOldestOfTheProjectsFoldersOnly)
     EXPECT_TRUE(std::count(folders.begin(), folders.end(), "Keep"));
     EXPECT_FALSE(std::count(folders.begin(), folders.end(), "SampleGame_Backup2020-01-01_000000"));
 
-    // Lowered below what exists: each backup still drops one folder only.
+    // Lowered below what exists: the surplus goes at once, oldest by the
+    // names' time stamps, whatever the folders' own times say.
+    const std::string made = folders.back();
+    ASSERT_TRUE(made.starts_with("SampleGame_Backup20") && made > "SampleGame_Backup2021") << made;
+    std::filesystem::last_write_time(root + made, now - std::chrono::hours(24 * 1000));
     config_.SetProjectBackupFileNum(2);
     ASSERT_TRUE(Save());
-    EXPECT_EQ(BackupFolders().size(), 9u);
+    folders = BackupFolders();
+    ASSERT_EQ(folders.size(), 3u);
+    EXPECT_EQ(folders[0], "Keep");
+    EXPECT_EQ(folders[1], made);
+    EXPECT_GT(folders[2], made);
 }
 
 TEST_F(ProjectBackupTest, CopiesProjectFilesOfAnyLetterCaseButNoWaveform)
@@ -552,7 +659,7 @@ TEST_F(ProjectWriterTest, EachFolderASaveRenamesIntoIsSyncedOnce)
 // killed run left under the program's names: its temporary, a stale copy
 // beside a work unit it did not write. The hidden folder and a user's
 // folder named like a temporary stay.
-TEST_F(ProjectBackupTest, AKilledSaveLeavesItsBackupHiddenAndTheNextSaveRemovesOnlyItsFiles)
+TEST_F(ProjectBackupTest, AKilledSaveLeavesItsBackupHiddenAndTheNextSaveRemovesIt)
 {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
@@ -586,22 +693,74 @@ TEST_F(ProjectBackupTest, AKilledSaveLeavesItsBackupHiddenAndTheNextSaveRemovesO
         ASSERT_TRUE(FileUtility::WriteTextFile("half", path, "UTF-8", false)) << path;
 
     Qivx::Platform::FileLock lock;
-    long long holder = 0;
-    std::string error;
-    ASSERT_EQ(lock.Acquire(project_.Directory() + "/SampleGame.ksfgproject.lock", 0, holder, error),
-              Qivx::Platform::FileLock::Result::Taken)
-        << error;
+    ASSERT_NO_FATAL_FAILURE(TakeProjectLock(lock));
     ASSERT_TRUE(Save()) << project_.Context().Problems();
     const std::vector<std::string> left = BackupFolders();
     ASSERT_EQ(left.size(), 2u);
     EXPECT_TRUE(left[0].starts_with("SampleGame_Backup20")) << left[0];
     EXPECT_TRUE(FileUtility::Exists(backups + "/" + left[0] + "/WorkUnits/Music/Music.ksfgunit"));
     EXPECT_EQ(left[1], "old.part" + std::to_string(child) + "-6");
-    EXPECT_TRUE(std::filesystem::is_directory(backups + "/" + hidden[0]));
+    EXPECT_FALSE(FileUtility::Exists(backups + "/" + hidden[0]));
     EXPECT_FALSE(FileUtility::Exists(stray));
     EXPECT_FALSE(FileUtility::Exists(staleCopy));
     EXPECT_TRUE(FileUtility::Exists(project_.Directory() + "/WorkUnits/Voices/Voices.ksfgunit"));
     EXPECT_TRUE(FileUtility::Exists(users));
+}
+
+// QIV_KILL_TRIALS sets how many saves are killed (100 by hand, a few in CI).
+TEST_F(ProjectBackupTest, SavesKilledAtRandomMomentsLeaveOnlyWholeBackupsWithinTheLimit)
+{
+    const char* asked = std::getenv("QIV_KILL_TRIALS");
+    const int trials = asked ? std::atoi(asked) : 12;
+    constexpr int kLimit = 3;
+    config_.SetProjectBackupFileNum(kLimit);
+    Qivx::Platform::FileLock lock;
+    ASSERT_NO_FATAL_FAILURE(TakeProjectLock(lock));
+    const std::string backups = project_.Directory() + "/" + kBackupFolderName;
+    auto digests = [](const std::string& folder) {
+        std::map<std::string, std::string> found;
+        for (const auto& [path, state] : SnapshotFiles(folder, ""))
+            found[path] = state.digest;
+        return found;
+    };
+    // Enough backups that every run also rotates; the first save may still
+    // write files the later ones leave as they are.
+    ASSERT_TRUE(Save());
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(Save());
+    const auto once = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+    for (int i = 1; i < kLimit; ++i)
+        ASSERT_TRUE(Save());
+    const std::map<std::string, std::string> whole = digests(backups + "/" + BackupFolders().back());
+    ASSERT_FALSE(whole.empty());
+    auto expectWholeBackups = [&] {
+        for (const std::string& name : BackupFolders())
+            EXPECT_EQ(digests(backups + "/" + name), whole) << name;
+    };
+
+    const unsigned seed = std::random_device()();
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<long long> moment(0, once.count() * 2);
+    for (int trial = 0; trial < trials; ++trial) {
+        SCOPED_TRACE("trial " + std::to_string(trial) + " of seed " + std::to_string(seed));
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+            ::_exit(Save() ? 0 : 3);
+        // Not a wait for anything: the moment of the kill, anywhere in a
+        // save's time or just after it.
+        std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) || WEXITSTATUS(status) == 0) << status;
+        expectWholeBackups();
+    }
+    ASSERT_TRUE(Save());
+    EXPECT_LE(BackupFolders().size(), static_cast<std::size_t>(kLimit));
+    expectWholeBackups();
+    for (const auto& entry : std::filesystem::directory_iterator(backups))
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
 }
 
 } // namespace

@@ -154,7 +154,10 @@ TEST_F(ApiSampleProjectTest, WaveformWhoseSourceLiesOutsideIsNotDeleted)
     ASSERT_FALSE(id.empty());
     QJsonObject reply = Send("delete_object", {{"target", QString::fromStdString(id)}});
     EXPECT_EQ(Status(reply), "error");
-    EXPECT_EQ(Message(reply), "Failed to delete the object.");
+    // The reply says why, as the log does.
+    EXPECT_TRUE(Message(reply).starts_with("Failed to delete the object. Failed to delete \"" + victim +
+                                           "\": it is not inside the project folder"))
+        << Message(reply);
     EXPECT_TRUE(QFile::exists(QString::fromStdString(victim)));
     EXPECT_TRUE(Logged(4, victim));
     EXPECT_TRUE(Qivx::Selka::IsAttached(waveform));

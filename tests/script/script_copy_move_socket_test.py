@@ -58,6 +58,53 @@ class CopyMoveOverSocketTest(support.SampleServerCase):
         output = self.finish()
         self.assertNotIn("[ReLink]", output)
 
+    def test_objects_moved_into_another_work_unit_are_there_once_after_reopening(self):
+        forest_se = self.find("CueSheet", "ForestSE")
+        copy = self.data("duplicate_object", target=self.find("Cue", "TitleMemory"))
+        copy_name = self.value(copy, "Name")
+        self.data("save_project_all")
+        self.data("move_object", target=copy, destination_parent=forest_se)
+        self.data("move_object", target=self.find("Cue", "TitleMemory"), destination_parent=forest_se)
+        self.data("save_project_all")
+        forest_sheets = self.data("get_parent", target=forest_se, type="CueSheetFolder")
+        self.data("move_object", target=self.find("CueSheet", "BGM"), destination_parent=forest_sheets)
+        self.data("save_project_all")
+        self.finish()
+
+        self.start()
+        for type_name, name in (("CueSheet", "BGM"), ("Cue", "TitleMemory"), ("Cue", copy_name)):
+            with self.subTest(name=name):
+                found = [each for each in self.data("find_objects", type=type_name)
+                         if self.value(each, "Name") == name]
+                self.assertEqual(len(found), 1, name)
+                unit = self.data("get_parent", target=found[0], type="WorkUnit")
+                self.assertEqual(self.value(unit, "Name"), "Forest")
+
+    def test_a_work_unit_or_its_folder_refused_says_why(self):
+        music = self.find("WorkUnit", "Music")
+        levels = self.find("WorkUnitSubFolder", "Levels")
+        units = self.data("get_parent", target=music, type="WorkUnitFolder")
+        cases = [
+            ("delete_object", {"target": music},
+             "Failed to delete the object. Work unit \"Music\" is in edit status: it is not deleted with this "
+             "command; exclude it with [exclude_workunit] first."),
+            ("delete_object", {"target": levels},
+             "Failed to delete the object. Failed to delete Work Unit Folder \"Levels\". Contains work units in "
+             "edit status."),
+            ("delete_object", {"target": units},
+             "Failed to delete the object. \"WorkUnits\" is the project's folder of work units: it is never "
+             "deleted."),
+            ("move_object", {"target": music, "destination_parent": levels},
+             "Failed to move the object. Work unit \"Music\" is in edit status: it is not moved with this "
+             "command; exclude it with [exclude_workunit] first."),
+            ("move_object", {"target": levels, "destination_parent": units},
+             "Failed to move the object. Movements involving work units that are being edited are not allowed. "
+             "path:\"/WorkUnits/Levels\""),
+        ]
+        for function, arguments, message in cases:
+            with self.subTest(function=function, arguments=arguments):
+                self.assertEqual(self.error(function, **arguments), message)
+
     def value_name_after_reload(self):
         folder = self.data("find_object", type="CueFolder", name="Folder")
         cues = self.data("get_child_objects", parent=folder, type="Cue")

@@ -4,6 +4,8 @@
 
 #include <QTemporaryDir>
 
+#include "framework/xml/XmlDocument.h"
+
 #include <fstream>
 #include <string>
 #include <vector>
@@ -131,6 +133,33 @@ TEST_F(XmlElementTreeTest, OtherFilesAreTheLibrarysToReadOrRefuse)
         XmlElementTree tree;
         const bool read = tree.Read(path);
         EXPECT_EQ(read ? Dump(tree, tree.GetRootElement()) : "refused", ByLibrary(path));
+    }
+}
+
+// Files nest up to the readers' depth, past the library's own limit; one
+// level deeper is refused by either parser, and the document names its line.
+TEST_F(XmlElementTreeTest, ElementsNestUpToTheReadersDepthAndNoDeeper)
+{
+    const int most = Qivx::Selka::XmlDocument::kMaxDepth;
+    for (const int depth : {most, most + 1}) {
+        SCOPED_TRACE(depth);
+        std::string nested;
+        for (int i = 0; i < depth; ++i)
+            nested += "<a>\n";
+        for (int i = 0; i < depth; ++i)
+            nested += "</a>";
+        const std::string path = Write(nested);
+        const bool readable = depth <= most;
+        XmlElementTree plain;
+        EXPECT_EQ(plain.ReadForTests(path, Parser::Plain), readable);
+        XmlElementTree library;
+        EXPECT_EQ(library.ReadForTests(path, Parser::Library), readable);
+        Qivx::Selka::XmlDocument document;
+        EXPECT_EQ(document.Parse(path), readable ? 0 : 1);
+        if (!readable) {
+            EXPECT_EQ(document.GetError(), "line " + std::to_string(depth) + ": the elements are nested deeper than " +
+                                               std::to_string(most) + " levels, the most a read accepts");
+        }
     }
 }
 

@@ -457,7 +457,8 @@ class ScriptServerTest(unittest.TestCase):
         found = ask(other, "find_object", '{"type":"Cue","name":"TitleLoop"}')
         cue = found.split(b'"data":"')[1].split(b'"')[0].decode()
         project = os.path.join(self.folder, "SampleGame", "SampleGame.ksfgproject")
-        refused = "A preview connection is being made. Try again once it has ended."
+        refused = ("A preview connection is being made. Try again once the request that started it has been "
+                   "answered; stop_all cancels it.")
         # (function, arguments, what it is answered: None when it runs as always)
         cases = [
             ("open_project", '{"file_path":"%s"}' % project, refused),
@@ -503,14 +504,14 @@ class ScriptServerTest(unittest.TestCase):
                 silent.die()
 
         # A restart of the server answers the waiting start, and the request
-        # the client sent after it, before it goes on.
+        # the client sent after it, saying that it restarts, before it goes on.
         begin_wait()
         starter.sendall(frame(request("ping")))
         run.process.stdin.write(b"-serverreboot\n")
         run.process.stdin.flush()
         reply = receive_reply(starter)
-        self.assertIn(b"The preview connection was canceled: the script server is ending.", reply)
-        self.assertEqual(receive_reply(starter), ENDING)
+        self.assertIn(b"The preview connection was canceled: the script server is restarting.", reply)
+        self.assertEqual(receive_reply(starter), ENDING.replace(b"is ending", b"is restarting"))
         silent.die()
         self.assertTrue(run.wait_for_line("Done."), run.early)
         again = run.connect(port)

@@ -360,8 +360,10 @@ void KfScriptComponent::notifyReceiveJsonApiBuffer(const char* jsonRequest, int,
         }
     }
     std::string errorText;
+    dispatching_ = function;
     responseSize =
         host_->DispatchRequest(this, module, function, arguments, jsonResponse, jsonResponseLength, errorText);
+    dispatching_.clear();
     if (!errorText.empty())
         SendProgressLog(MakeTimeStampedText(errorText));
     // The command's own reply would say that it was done.
@@ -399,8 +401,11 @@ int KfScriptComponent::HandleServerRequest(const std::string& request, char* rep
         KfCore::KfCommonEventArgs end(kCommonScriptRequestEnd, nullptr);
         core->Notify(nullptr, &end);
     }
-    if (heldNow_)
+    if (heldNow_) {
+        if (held_ && !held_->runAgain)
+            held_->reply.assign(reply, static_cast<std::size_t>(std::max(0, responseSize)));
         return KfScriptServer::kReplyHeld;
+    }
     if (!remoteRequestReported_) {
         remoteRequestReported_ = true;
         KfLog::SendUsageEvent("robot", "mode", "remote", false);
@@ -418,6 +423,7 @@ bool KfScriptComponent::HoldForAttempt(const KfPreview::ConnectWait& wait)
     }
     held_ = std::make_unique<HeldAttempt>();
     held_->wait = wait;
+    held_->runAgain = dispatching_ == "start_playback_cue" || dispatching_ == "start_ingame_preview";
     heldNow_ = true;
     if (!heldPoll_) {
         heldPoll_ = std::make_unique<QTimer>();
@@ -450,6 +456,19 @@ bool KfScriptComponent::FinishHeldRequest()
         held_.reset();
         return true;
     }
+    if (!held_->runAgain) {
+        // Not inside another request, which the connection's steps would
+        // run in.
+        if (server_->IsAnswering())
+            return false;
+        const std::unique_ptr<HeldAttempt> ended = std::move(held_);
+        ended->wait.conclude();
+        server_->AnswerHeldWith(ended->reply);
+        server_->ServeWaiting();
+        if (!held_)
+            heldPoll_->stop();
+        return true;
+    }
     resuming_ = std::move(held_);
     const bool ran = server_->AnswerHeld();
     if (!ran) {
@@ -473,9 +492,10 @@ void KfScriptComponent::EndHeldRequest()
     if (held_->wait.finished() && FinishHeldRequest())
         return;
     // The attempt outlasts the stop: its client is answered all the same.
-    const std::string reason = held_->canceledBy;
-    held_.reset();
-    server_->AnswerHeldWith(MakeServerErrorReply("The preview connection was canceled: " + reason + "."));
+    const std::unique_ptr<HeldAttempt> ended = std::move(held_);
+    server_->AnswerHeldWith(ended->runAgain
+                                ? MakeServerErrorReply("The preview connection was canceled: " + ended->canceledBy + ".")
+                                : ended->reply);
 }
 
 void KfScriptComponent::StartServer(const std::string& address, std::uint16_t port)

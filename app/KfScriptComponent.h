@@ -166,6 +166,10 @@ private:
         KfPreview::ConnectWait wait;
         std::string canceledBy;
         int polls = 0;
+        // A start, whose outcome is the connection's, runs again; any
+        // other request keeps the reply it made.
+        bool runAgain = false;
+        std::string reply;
     };
 
     std::string name_ = "scriptConmponent";
@@ -174,6 +178,8 @@ private:
     std::unique_ptr<HeldAttempt> resuming_;
     // The request being answered began an attempt that it waits for.
     bool heldNow_ = false;
+    // The function of the request being dispatched.
+    std::string dispatching_;
     bool stopping_ = false;
     std::unique_ptr<QTimer> heldPoll_;
     KfScriptPluginHost* host_ = nullptr;

@@ -67,6 +67,8 @@ public:
     void ServeWaiting() { Pump(); }
 
     bool HasHeldRequest() const { return heldId_ != 0; }
+    // A request is being answered now.
+    bool IsAnswering() const { return pumping_ || serving_; }
     // Runs the held request through the handler again and sends its reply
     // (unless it is held again); false, changing nothing, while a request is
     // being answered (one that runs an event loop of its own).

@@ -184,6 +184,10 @@ KfPreviewManager::AttemptOutcome KfPreviewManager::RunConnectAttempt(
                                [this] { qivKestoPreview_SetOpenGivenUp(&client_, true); },
                                [this](const std::function<void()>& work) {
                                    return qivKestoPreview_RunBesideHandshake(&client_, work);
+                               },
+                               [this] {
+                                   if (HasEndedAttempt())
+                                       Connect(pImpl->useInternalPreviewer == 1);
                                }};
         if (waiter(wait)) {
             parkedAttempt_ = shared;
@@ -432,7 +436,7 @@ void KfPreviewManager::ResetPreviewer()
             UpdateCurrentCommunicationType(target);
             Connect(pImpl->useInternalPreviewer == 1);
         }
-    } else if (wasConnected && !EnsureConnected()) {
+    } else if (wasConnected && !EnsureConnected() && !IsAttemptParked()) {
         SendMessage(2, "Reset Previewer - Failed.");
         return;
     }

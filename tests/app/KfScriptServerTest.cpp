@@ -198,6 +198,16 @@ TEST_F(ScriptComponentTest, AnswersAPlugInRequestFromAnotherThreadOnTheMainThrea
     EXPECT_EQ(KfScriptView::ScriptExecThread::RequestCallback(nullptr, kPing.c_str(), 0, reply.data(), 10), 0);
 }
 
+// Runs the event loop until `done` holds, or for as long as a hang takes.
+template <class Done>
+void SpinUntil(Done done)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < std::chrono::milliseconds(QivTest::kPatience).count())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
 // A client on the test's own thread; waiting spins the event loop so that
 // the server answers meanwhile.
 class Client {
@@ -239,10 +249,7 @@ private:
     template <class Done>
     void Wait(Done done)
     {
-        QElapsedTimer clock;
-        clock.start();
-        while (!done() && clock.elapsed() < std::chrono::milliseconds(QivTest::kPatience).count())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        SpinUntil(done);
     }
 
     QTcpSocket socket_;
@@ -469,12 +476,8 @@ protected:
         maxDepth = std::max(maxDepth, depth);
         const auto module = request.substr(request.find("module") + 9);
         log.push_back(module.substr(0, module.find('"')));
-        if (request.find("spin") != std::string::npos) {
-            QElapsedTimer clock;
-            clock.start();
-            while (!spinDone() && clock.elapsed() < std::chrono::milliseconds(QivTest::kPatience).count())
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        }
+        if (request.find("spin") != std::string::npos)
+            SpinUntil(spinDone);
         --depth;
         if (request.find("hold") != std::string::npos && holding)
             return KfScriptServer::kReplyHeld;
@@ -486,10 +489,7 @@ protected:
     template <class Done>
     void Wait(Done done)
     {
-        QElapsedTimer clock;
-        clock.start();
-        while (!done() && clock.elapsed() < std::chrono::milliseconds(QivTest::kPatience).count())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        SpinUntil(done);
     }
     // Turns of the event loop, in which bytes sent on this thread arrive.
     static void Turns(int count)

@@ -452,8 +452,12 @@ void KfScriptComponent::WatchHeldAttempt()
 
 bool KfScriptComponent::FinishHeldRequest()
 {
-    if (!held_ || !server_->HasHeldRequest()) {
-        held_.reset();
+    if (!held_)
+        return true;
+    if (!server_->HasHeldRequest()) {
+        const std::unique_ptr<HeldAttempt> ended = std::move(held_);
+        ended->wait.conclude();
+        heldPoll_->stop();
         return true;
     }
     if (!held_->runAgain) {
@@ -476,6 +480,10 @@ bool KfScriptComponent::FinishHeldRequest()
         held_ = std::move(resuming_);
         return false;
     }
+    // A run again that stopped short of the connection (its cue deleted
+    // meanwhile) leaves the outcome to be taken here.
+    if (!held_)
+        resuming_->wait.conclude();
     resuming_.reset();
     if (!held_)
         heldPoll_->stop();

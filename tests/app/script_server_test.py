@@ -742,6 +742,9 @@ class ScriptServerTest(unittest.TestCase):
         starter, other = self.clients(run, port)
 
         cue = ask(other, "find_object", '{"type":"Cue","name":"TitleLoop"}').split(b'"data":"')[1].split(b'"')[0]
+        build = '{"cuesheet":"%s","target":"%s"}' % tuple(
+            json.loads(ask(other, "find_object", arguments))["response"]["data"]
+            for arguments in ('{"type":"CueSheet","name":"BGM"}', '{"type":"TargetConfigPc","name":"PC"}'))
         project = os.path.join(self.folder, "SampleGame", "SampleGame.ksfgproject")
         replacing = [("open_project", '{"file_path":"%s"}' % project),
                      ("create_project", '{"project_root_folder":"%s","project_name":"Other"}' % self.folder)]
@@ -755,6 +758,8 @@ class ScriptServerTest(unittest.TestCase):
                 reply = ask(other, function, arguments)
                 self.assertIn(b'"status":"error"', reply)
                 self.assertIn(b"A preview connection is being made.", reply)
+                # A build is served beside the wait.
+                self.assertEqual(status_of(ask(other, "build_cuesheet", build)), "success")
                 if answers:
                     silent.answer((game_address, 2001))
                 else:

@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "app/KfApplication.h"
+#include "app/KfScriptComponent.h"
 #include "app/KfScriptServerFrame.h"
 #include "framework/utilities/FileUtility.h"
 #include "framework/utilities/StringUtility.h"
@@ -345,7 +346,7 @@ void CommandlineBuildManager::InitializeSupportedArgments()
         });
     add({"serverreboot"}, "Reboot the robot server.", [this](const std::vector<std::string>&, std::size_t&) {
         Log(0, "The robot server is being rebooted...");
-        KfCore::KfScriptEventArgs stop(8);
+        KfCore::KfScriptEventArgs stop(8, std::string(KfScript::KfScriptComponent::kStopForRestart));
         manager_->BroadcastEvent(nullptr, &stop);
         KfCore::KfScriptEventArgs start(7, scriptServerAddress_, static_cast<std::uint16_t>(scriptServerPort_));
         manager_->BroadcastEvent(nullptr, &start);

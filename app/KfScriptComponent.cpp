@@ -9,8 +9,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstring>
 #include <set>
+#include <thread>
 
 #include "app/KfApplicationLog.h"
 #include "app/KfLog.h"
@@ -93,8 +95,13 @@ constexpr int kScriptEventServerActiveChanged = 13;
 constexpr int kScriptEventProgressText = 14;
 constexpr int kCommonScriptRequestBegin = 17;
 constexpr int kCommonScriptRequestEnd = 18;
-// How often a request's wait for a preview connection looks at it.
-constexpr int kConnectWaitPollMs = 200;
+// How often a held request's preview connection attempt is looked at, and
+// how many looks make one report of the wait.
+constexpr int kHeldPollMs = 50;
+constexpr int kPollsPerReport = 4;
+// How long a stop waits for a given-up attempt to end: one handshake pass
+// and the steps after it.
+constexpr auto kGiveUpWait = std::chrono::milliseconds(1500);
 
 // Copies a reply the component wrote itself into the caller's buffer, cut
 // to the buffer with its closing NUL; the length copied.
@@ -224,7 +231,7 @@ void KfScriptComponent::OnScriptEvent(Core::ComponentBase*, KfCore::KfScriptEven
         StartServer(event->GetSecondText(), static_cast<std::uint16_t>(event->GetNumber()));
         break;
     case kScriptEventStopServer:
-        StopServer();
+        StopServer(event->GetText() == kStopForRestart);
         break;
     case kScriptEventToggleServer:
         if (!host_)
@@ -335,11 +342,13 @@ void KfScriptComponent::notifyReceiveJsonApiBuffer(const char* jsonRequest, int,
         responseSize = WriteInputReply(module, input, jsonResponse, jsonResponseLength);
         return;
     }
-    if (!previewWaits_.empty()) {
+    if (held_) {
         switch (ClassifyBesidePreviewWait(function, arguments)) {
         case BesidePreviewWait::Refuse:
-            responseSize = KfApi::WriteStatusReply(jsonResponse, jsonResponseLength, module, function, false,
-                                                   "A preview connection is being made. Try again once it has ended.");
+            responseSize = KfApi::WriteStatusReply(
+                jsonResponse, jsonResponseLength, module, function, false,
+                "A preview connection is being made. Try again once the request that started it has been "
+                "answered; stop_all cancels it.");
             return;
         case BesidePreviewWait::Stop:
             CancelPreviewWaits("a stop was requested");
@@ -350,29 +359,26 @@ void KfScriptComponent::notifyReceiveJsonApiBuffer(const char* jsonRequest, int,
             break;
         }
     }
-    PreviewWait mine;
-    PreviewWait* const outer = dispatching_;
-    dispatching_ = &mine;
     std::string errorText;
+    dispatching_ = function;
     responseSize =
         host_->DispatchRequest(this, module, function, arguments, jsonResponse, jsonResponseLength, errorText);
-    dispatching_ = outer;
+    dispatching_.clear();
     if (!errorText.empty())
         SendProgressLog(MakeTimeStampedText(errorText));
     // The command's own reply would say that it was done.
-    if (!mine.canceledBy.empty())
+    if (resuming_ && !resuming_->canceledBy.empty())
         responseSize = KfApi::WriteStatusReply(jsonResponse, jsonResponseLength, module, function, false,
-                                               "The preview connection was canceled: " + mine.canceledBy + ".");
+                                               "The preview connection was canceled: " + resuming_->canceledBy +
+                                                   ".");
 }
 
 void KfScriptComponent::CancelPreviewWaits(const std::string& reason)
 {
-    for (PreviewWait* each : previewWaits_) {
-        if (!each->canceledBy.empty())
-            continue;
-        each->canceledBy = reason;
-        each->wait->giveUp();
-    }
+    if (!held_ || !held_->canceledBy.empty())
+        return;
+    held_->canceledBy = reason;
+    held_->wait.giveUp();
 }
 
 int KfScriptComponent::HandleServerRequest(const std::string& request, char* reply, int capacity)
@@ -385,14 +391,20 @@ int KfScriptComponent::HandleServerRequest(const std::string& request, char* rep
         core->Notify(nullptr, &begin);
     }
     int responseSize = 0;
+    heldNow_ = false;
     KfPreview::ConnectWaiter before =
-        KfPreview::SetConnectWaiter([this](const KfPreview::ConnectWait& wait) { WaitServingOthers(wait); });
+        KfPreview::SetConnectWaiter([this](const KfPreview::ConnectWait& wait) { return HoldForAttempt(wait); });
     notifyReceiveJsonApiBuffer(request.c_str(), static_cast<int>(request.size()) + 1, reply, capacity, responseSize,
                                true);
     KfPreview::SetConnectWaiter(std::move(before));
     if (core) {
         KfCore::KfCommonEventArgs end(kCommonScriptRequestEnd, nullptr);
         core->Notify(nullptr, &end);
+    }
+    if (heldNow_) {
+        if (held_ && !held_->runAgain)
+            held_->reply.assign(reply, static_cast<std::size_t>(std::max(0, responseSize)));
+        return KfScriptServer::kReplyHeld;
     }
     if (!remoteRequestReported_) {
         remoteRequestReported_ = true;
@@ -401,37 +413,97 @@ int KfScriptComponent::HandleServerRequest(const std::string& request, char* rep
     return responseSize;
 }
 
-void KfScriptComponent::WaitServingOthers(const KfPreview::ConnectWait& wait)
+bool KfScriptComponent::HoldForAttempt(const KfPreview::ConnectWait& wait)
 {
-    // A wait that no request dispatched here began is canceled as well; no
-    // reply tells of it.
-    PreviewWait own;
-    PreviewWait& record = dispatching_ ? *dispatching_ : own;
-    record.wait = &wait;
-    previewWaits_.push_back(&record);
-    struct Pop {
-        std::vector<PreviewWait*>& waits;
-        ~Pop() { waits.pop_back(); }
-    } pop{previewWaits_};
-    if (!IsServerListening())
-        CancelPreviewWaits("the script server is ending");
-    QEventLoop loop;
-    QTimer poll;
-    poll.setInterval(kConnectWaitPollMs);
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (wait.finished())
-            loop.quit();
-        else
-            server_->ServeWaiting();
-    });
-    // Only while the attempt waits for its peer: before and after, it reads
-    // the project, which the other clients' requests may change.
-    server_->ServeOthersWhile(
-        [&] {
-            poll.start();
-            loop.exec();
-        },
-        wait.besideAttempt);
+    // Nothing is held once the server has stopped: the attempt is given up
+    // and ends where it began.
+    if (stopping_ || !IsServerListening()) {
+        wait.giveUp();
+        return false;
+    }
+    held_ = std::make_unique<HeldAttempt>();
+    held_->wait = wait;
+    held_->runAgain = dispatching_ == "start_playback_cue" || dispatching_ == "start_ingame_preview";
+    heldNow_ = true;
+    if (!heldPoll_) {
+        heldPoll_ = std::make_unique<QTimer>();
+        heldPoll_->setInterval(kHeldPollMs);
+        QObject::connect(heldPoll_.get(), &QTimer::timeout, [this] { WatchHeldAttempt(); });
+    }
+    heldPoll_->start();
+    return true;
+}
+
+void KfScriptComponent::WatchHeldAttempt()
+{
+    if (!held_) {
+        heldPoll_->stop();
+        return;
+    }
+    if (held_->wait.finished()) {
+        FinishHeldRequest();
+        return;
+    }
+    if (++held_->polls % kPollsPerReport == 0)
+        held_->wait.report();
+    // What the gate kept waiting may go on now.
+    server_->ServeWaiting();
+}
+
+bool KfScriptComponent::FinishHeldRequest()
+{
+    if (!held_)
+        return true;
+    if (!server_->HasHeldRequest()) {
+        const std::unique_ptr<HeldAttempt> ended = std::move(held_);
+        ended->wait.conclude();
+        heldPoll_->stop();
+        return true;
+    }
+    if (!held_->runAgain) {
+        // Not inside another request, which the connection's steps would
+        // run in.
+        if (server_->IsAnswering())
+            return false;
+        const std::unique_ptr<HeldAttempt> ended = std::move(held_);
+        ended->wait.conclude();
+        server_->AnswerHeldWith(ended->reply);
+        server_->ServeWaiting();
+        if (!held_)
+            heldPoll_->stop();
+        return true;
+    }
+    resuming_ = std::move(held_);
+    const bool ran = server_->AnswerHeld();
+    if (!ran) {
+        // Inside a request that runs an event loop of its own: next poll.
+        held_ = std::move(resuming_);
+        return false;
+    }
+    // A run again that stopped short of the connection (its cue deleted
+    // meanwhile) leaves the outcome to be taken here.
+    if (!held_)
+        resuming_->wait.conclude();
+    resuming_.reset();
+    if (!held_)
+        heldPoll_->stop();
+    return true;
+}
+
+void KfScriptComponent::EndHeldRequest()
+{
+    if (!held_)
+        return;
+    const auto deadline = std::chrono::steady_clock::now() + kGiveUpWait;
+    while (!held_->wait.finished() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (held_->wait.finished() && FinishHeldRequest())
+        return;
+    // The attempt outlasts the stop: its client is answered all the same.
+    const std::unique_ptr<HeldAttempt> ended = std::move(held_);
+    server_->AnswerHeldWith(ended->runAgain
+                                ? MakeServerErrorReply("The preview connection was canceled: " + ended->canceledBy + ".")
+                                : ended->reply);
 }
 
 void KfScriptComponent::StartServer(const std::string& address, std::uint16_t port)
@@ -449,9 +521,20 @@ void KfScriptComponent::StartServer(const std::string& address, std::uint16_t po
                 SendProgressLog(text);
             });
         server_->SetConnectionLimit(connectionLimit_);
+        server_->SetGate([this](const std::function<void()>& answer) {
+            // What still waits while the server stops is told that it ends.
+            if (stopping_)
+                return false;
+            // Only while a held request's attempt waits for its peer: before
+            // and after, it reads the project, which requests may change.
+            if (held_)
+                return held_->wait.besideAttempt(answer);
+            answer();
+            return true;
+        });
     }
-    // The connection whose request waits outlives the restart for its reply.
-    CancelPreviewWaits("the script server is restarting");
+    if (IsServerListening())
+        StopListening(true);
     std::string error;
     const bool listening = server_->Start(address, port, error);
     SetServerActive(listening);
@@ -471,11 +554,20 @@ void KfScriptComponent::StartServer(const std::string& address, std::uint16_t po
     SendProgressLog(QCoreApplication::translate("KfScriptComponent", "Script server started.").toStdString());
 }
 
-void KfScriptComponent::StopServer()
+void KfScriptComponent::StopListening(bool restarting)
 {
-    CancelPreviewWaits("the script server is ending");
-    if (server_)
-        server_->Stop();
+    stopping_ = true;
+    CancelPreviewWaits(restarting ? "the script server is restarting" : "the script server is ending");
+    if (server_) {
+        EndHeldRequest();
+        server_->Stop(restarting ? "The script server is restarting." : "The script server is ending.");
+    }
+    stopping_ = false;
+}
+
+void KfScriptComponent::StopServer(bool restarting)
+{
+    StopListening(restarting);
     SetServerActive(false);
     SendProgressLog(QCoreApplication::translate("KfScriptComponent", "Script server stopped.").toStdString());
 }

@@ -8,6 +8,8 @@
 
 #include <QObject>
 
+class QTimer;
+
 #include "preview/KfPreviewConnectWait.h"
 #include "project/core/KfCoreComponent.h"
 #include "script/IKfApiImplEngine.h"
@@ -113,7 +115,11 @@ public:
     // Listens on the address (a dotted IPv4 address) and port, closing what
     // was open before. A failure is logged as an error naming the address.
     void StartServer(const std::string& address, std::uint16_t port);
-    void StopServer();
+    // `restarting`: the server starts again at once, and the clients it
+    // answers while it stops are told so.
+    void StopServer(bool restarting = false);
+    // The text of a stop's script event (code 8) when a start follows.
+    static constexpr const char* kStopForRestart = "restart";
     void SetServerActive(bool active);
     bool IsServerListening() const;
     // The port listened on (the one chosen when started with port 0).
@@ -133,26 +139,49 @@ public:
 private:
     KfCore::KfCoreManager* GetCoreManager() const;
     int HandleServerRequest(const std::string& request, char* reply, int capacity);
-    // A request's wait for a preview connection: other clients are answered
-    // meanwhile, and the attempt is given up once the server stops.
-    void WaitServingOthers(const KfPreview::ConnectWait& wait);
-    // Gives up every preview connection attempt that a request waits on;
-    // their requests are answered with the reason.
+    // Takes over the wait of a preview connection attempt that a server
+    // request began: the request is held while the server goes on, and runs
+    // again once the attempt has ended. False once the server has stopped.
+    bool HoldForAttempt(const KfPreview::ConnectWait& wait);
+    // The poll of a held request's attempt.
+    void WatchHeldAttempt();
+    // Runs the held request again; false when it cannot run now.
+    bool FinishHeldRequest();
+    // Gives the attempt of the held request up, waits a little for it to
+    // end and answers the request.
+    void EndHeldRequest();
+    // Gives up the preview connection attempt of the held request, which is
+    // answered with the reason.
     void CancelPreviewWaits(const std::string& reason);
+    // Answers the held request and every whole request that waits, then
+    // closes the server's sockets.
+    void StopListening(bool restarting);
     void RunScript(const std::string& path);
     // Runs the script, on a thread of its own when called on the main thread.
     void RunOnScriptThread(const std::string& path);
 
-    // A request's wait for a preview connection, and why it was given up.
-    struct PreviewWait {
-        const KfPreview::ConnectWait* wait = nullptr;
+    // The preview connection attempt that a held request waits for, and why
+    // it was given up.
+    struct HeldAttempt {
+        KfPreview::ConnectWait wait;
         std::string canceledBy;
+        int polls = 0;
+        // A start, whose outcome is the connection's, runs again; any
+        // other request keeps the reply it made.
+        bool runAgain = false;
+        std::string reply;
     };
 
     std::string name_ = "scriptConmponent";
-    // The request being dispatched, innermost, and the waits in progress.
-    PreviewWait* dispatching_ = nullptr;
-    std::vector<PreviewWait*> previewWaits_;
+    std::unique_ptr<HeldAttempt> held_;
+    // The held request's attempt while the request runs again.
+    std::unique_ptr<HeldAttempt> resuming_;
+    // The request being answered began an attempt that it waits for.
+    bool heldNow_ = false;
+    // The function of the request being dispatched.
+    std::string dispatching_;
+    bool stopping_ = false;
+    std::unique_ptr<QTimer> heldPoll_;
     KfScriptPluginHost* host_ = nullptr;
     KfScriptView::ScriptExecThread scriptThread_;
     KfScriptView::KfScriptDebugger debugger_;

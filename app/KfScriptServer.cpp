@@ -26,6 +26,9 @@ constexpr std::size_t kMaxUnsentReplies = kScriptServerBufferSize;
 constexpr std::size_t kReadRoom = 16 * 1024;
 // Connections the system holds for the listener until they are accepted.
 constexpr int kListenBacklog = 50;
+// Requests answered in one turn of the event loop: a flood of them leaves
+// room for the console, the signals and the other sockets.
+constexpr int kRequestsPerTurn = 16;
 
 // Sends as much of what waits in `unsent` from `begin` on as the socket
 // takes now; false when the connection failed.
@@ -123,8 +126,9 @@ bool KfScriptServer::Start(const std::string& address, std::uint16_t port, std::
     return true;
 }
 
-void KfScriptServer::Stop()
+void KfScriptServer::Stop(const std::string& reason)
 {
+    endingReason_ = reason;
     if (listener_ != Platform::kNoSocket) {
         Notifier* none = nullptr;
         Release(accepting_, none);
@@ -139,7 +143,7 @@ void KfScriptServer::Stop()
         const auto current = next++;
         Connection& connection = current->second;
         if (!connection.serving) {
-            AnswerEnding(current->first);
+            AnswerEnding(current->first, reason);
             Remove(current->first);
             continue;
         }
@@ -298,10 +302,10 @@ void KfScriptServer::Remove(std::uint64_t id)
     connections_.erase(found);
 }
 
-void KfScriptServer::AnswerEnding(std::uint64_t id)
+void KfScriptServer::AnswerEnding(std::uint64_t id, const std::string& reason)
 {
     Connection& connection = connections_.at(id);
-    const std::string reply = MakeServerErrorReply("The script server is ending.");
+    const std::string reply = MakeServerErrorReply(reason);
     const auto header = MakeFrameHeader(static_cast<std::uint32_t>(reply.size()));
     const std::string framed = std::string(header.data(), header.size()) + reply;
     for (;;) {
@@ -470,32 +474,33 @@ void KfScriptServer::Schedule(std::uint64_t id)
     Pump();
 }
 
-void KfScriptServer::ServeOthersWhile(const std::function<void()>& wait, Gate gate)
-{
-    gates_.push_back(std::move(gate));
-    // What came before the wait began is answered at once.
-    Pump();
-    wait();
-    gates_.pop_back();
-}
-
 void KfScriptServer::Pump()
 {
-    // A request that opens an event loop of its own must not have the next
-    // request run inside it, unless it waits through ServeOthersWhile; the
-    // next one waits in the queue.
-    if (pumping_ && gates_.empty())
+    // A request that runs an event loop of its own does not have the next
+    // one run inside it: the next waits in the queue.
+    if (pumping_ || serving_)
         return;
-    const bool outer = pumping_;
     pumping_ = true;
+    int answered = 0;
     while (!ready_.empty()) {
+        if (answered == kRequestsPerTurn) {
+            if (!turnPosted_) {
+                turnPosted_ = true;
+                QTimer::singleShot(0, context_.get(), [this] {
+                    turnPosted_ = false;
+                    Pump();
+                });
+            }
+            break;
+        }
         const std::uint64_t id = ready_.front();
         const auto found = connections_.find(id);
         if (found == connections_.end()) {
             ready_.pop_front();
             continue;
         }
-        // A client whose request waits is scheduled again once it is answered.
+        // A client whose request is held is scheduled again once it is
+        // answered.
         if (found->second.serving) {
             ready_.pop_front();
             found->second.queued = false;
@@ -506,14 +511,15 @@ void KfScriptServer::Pump()
             connections_.at(id).queued = false;
             ServeOne(id);
         };
-        if (!outer || gates_.empty() || !gates_.back()) {
+        if (!gate_) {
             answer();
-        } else if (!gates_.back()(answer)) {
+        } else if (!gate_(answer)) {
             // Its turn comes when the gate opens.
             break;
         }
+        ++answered;
     }
-    pumping_ = outer;
+    pumping_ = false;
 }
 
 // Takes at most one request of the connection, so that clients take turns.
@@ -538,21 +544,27 @@ void KfScriptServer::ServeOne(std::uint64_t id)
         FinishIfDone(id);
         return;
     }
-    // A request answered inside another one's wait must leave that one's
-    // request and reply alone.
-    std::string nestedRequest;
-    std::vector<char> nestedReply;
-    std::string& request = servingDepth_ == 0 ? request_ : nestedRequest;
-    if (servingDepth_ > 0)
-        nestedReply.resize(reply_.size());
-    std::vector<char>& reply = servingDepth_ == 0 ? reply_ : nestedReply;
-    request.assign(connection->received.data() + connection->begin - bodySize, bodySize);
-
-    char* body = reply.data() + kScriptServerHeaderSize;
+    request_.assign(connection->received.data() + connection->begin - bodySize, bodySize);
     connection->serving = true;
-    ++servingDepth_;
-    const int length = handler_ ? handler_(request, body, kScriptServerBufferSize) : 0;
-    --servingDepth_;
+    Answer(id, request_);
+}
+
+void KfScriptServer::Answer(std::uint64_t id, const std::string& request)
+{
+    serving_ = true;
+    const int length =
+        handler_ ? handler_(request, reply_.data() + kScriptServerHeaderSize, kScriptServerBufferSize) : 0;
+    serving_ = false;
+    if (length == kReplyHeld) {
+        heldId_ = id;
+        heldRequest_ = request;
+        return;
+    }
+    Reply(id, reply_.data(), length);
+}
+
+void KfScriptServer::Reply(std::uint64_t id, char* frame, int length)
+{
     // The request may have run events in which the client went away.
     const auto found = connections_.find(id);
     if (found == connections_.end())
@@ -560,14 +572,45 @@ void KfScriptServer::ServeOne(std::uint64_t id)
     found->second.serving = false;
     const int size = std::max(0, std::min(length, kScriptServerBufferSize));
     const auto header = MakeFrameHeader(static_cast<std::uint32_t>(size));
-    std::memcpy(reply.data(), header.data(), header.size());
-    if (!Send(id, reply.data(), kScriptServerHeaderSize + static_cast<std::size_t>(size)))
+    std::memcpy(frame, header.data(), header.size());
+    if (!Send(id, frame, kScriptServerHeaderSize + static_cast<std::size_t>(size)))
         return;
     if (found->second.ending)
-        AnswerEnding(id);
+        AnswerEnding(id, endingReason_);
     if (connections_.count(id) != 0 && HasWork(found->second))
         Schedule(id);
     FinishIfDone(id);
+}
+
+bool KfScriptServer::AnswerHeld()
+{
+    if (heldId_ == 0)
+        return true;
+    if (pumping_ || serving_)
+        return false;
+    const std::uint64_t id = heldId_;
+    heldId_ = 0;
+    const std::string request = std::move(heldRequest_);
+    heldRequest_.clear();
+    // Run again even when the client has gone: what the request began ends
+    // with it.
+    Answer(id, request);
+    Pump();
+    return true;
+}
+
+void KfScriptServer::AnswerHeldWith(const std::string& reply)
+{
+    if (heldId_ == 0)
+        return;
+    const std::uint64_t id = heldId_;
+    heldId_ = 0;
+    heldRequest_.clear();
+    // Not the reply buffer: a request being answered may be writing it.
+    const std::size_t length = std::min<std::size_t>(reply.size(), kScriptServerBufferSize);
+    std::vector<char> frame(kScriptServerHeaderSize + length);
+    std::memcpy(frame.data() + kScriptServerHeaderSize, reply.data(), length);
+    Reply(id, frame.data(), static_cast<int>(length));
 }
 
 } // namespace Qivx::Zel2::QivKestoForge::KfScript

@@ -27,10 +27,15 @@ namespace Qivx::Zel2::QivKestoForge::KfScript {
 // A request costs one read and one write of its connection: the event loop
 // says which connection is ready, bytes are read straight into the
 // connection's buffer, and a reply leaves with its header in one write.
+//
+// Requests are answered one at a time from the event loop itself, never
+// inside another request: a request that must wait (for a preview
+// connection) is held, its client's next requests wait behind it, and the
+// others go on being served until it runs again.
 class KfScriptServer {
 public:
     // Answers one request body: writes the reply into the buffer and returns
-    // its length.
+    // its length, or kReplyHeld to answer it later (see AnswerHeld).
     using RequestHandler = std::function<int(const std::string& request, char* reply, int capacity)>;
     // Error texts for the log.
     using ErrorLog = std::function<void(const std::string& text)>;
@@ -43,21 +48,33 @@ public:
     // Closes what was open, then listens; false with the reason in `error`.
     // The address must be a dotted IPv4 address; port 0 takes a free one.
     bool Start(const std::string& address, std::uint16_t port, std::string& error);
-    // Closes the listening socket and every connection.
-    void Stop();
+    static constexpr int kReplyHeld = -1;
+
+    // Closes the listening socket and every connection; each whole request
+    // that waits is answered with `reason`. A held request keeps its
+    // connection for its reply.
+    void Stop(const std::string& reason = "The script server is ending.");
     bool IsListening() const;
     // The port listened on (the one chosen for port 0).
     std::uint16_t GetPort() const;
 
-    // Runs `wait`, a wait of the request being answered (an event loop of
-    // its own), while the other clients' requests are answered through
-    // `gate`; the waiting client's next requests wait for its reply. The gate
-    // answers a request by calling what it is given, or returns false to
-    // keep the requests waiting until ServeWaiting is called.
+    // While set, every request is answered through the gate, which answers
+    // it by calling what it is given, or returns false to keep it and those
+    // after it waiting until ServeWaiting is called.
     using Gate = std::function<bool(const std::function<void()>& answer)>;
-    void ServeOthersWhile(const std::function<void()>& wait, Gate gate);
+    void SetGate(Gate gate) { gate_ = std::move(gate); }
     // Answers what waits in the queue, as far as the gate lets it.
     void ServeWaiting() { Pump(); }
+
+    bool HasHeldRequest() const { return heldId_ != 0; }
+    // A request is being answered now.
+    bool IsAnswering() const { return pumping_ || serving_; }
+    // Runs the held request through the handler again and sends its reply
+    // (unless it is held again); false, changing nothing, while a request is
+    // being answered (one that runs an event loop of its own).
+    bool AnswerHeld();
+    // Sends this reply for the held request instead of running it again.
+    void AnswerHeldWith(const std::string& reply);
 
     // Clients beyond the limit get an error reply and are closed at once.
     void SetConnectionLimit(int limit) { connectionLimit_ = limit < 1 ? 1 : limit; }
@@ -113,12 +130,17 @@ private:
     void Schedule(std::uint64_t id);
     void Pump();
     void ServeOne(std::uint64_t id);
+    // Runs the request through the handler, and replies unless it is held.
+    void Answer(std::uint64_t id, const std::string& request);
+    // Sends the reply of `length` bytes that follows room for its header in
+    // `frame`, and goes on with the connection's next request.
+    void Reply(std::uint64_t id, char* frame, int length);
     // Sends the error reply and closes the connection once the client has
     // had the time to read it.
     void Fail(std::uint64_t id, const std::string& message);
     // Answers each whole request the connection holds with the server's end
     // and drops the rest.
-    void AnswerEnding(std::uint64_t id);
+    void AnswerEnding(std::uint64_t id, const std::string& reason);
     void Remove(std::uint64_t id);
     // Closes a connection whose input ended once every reply has left.
     void FinishIfDone(std::uint64_t id);
@@ -145,11 +167,16 @@ private:
     std::uint64_t nextId_ = 1;
     int connectionLimit_ = 128;
     bool pumping_ = false;
-    // The gates of the ServeOthersWhile calls in progress, innermost last.
-    std::vector<Gate> gates_;
-    // Requests being answered; those inside another one's wait have their
-    // own buffers.
-    int servingDepth_ = 0;
+    // A request is being answered.
+    bool serving_ = false;
+    // A turn of the queue is posted to the event loop.
+    bool turnPosted_ = false;
+    Gate gate_;
+    // The held request, of connection heldId_ (0: none).
+    std::uint64_t heldId_ = 0;
+    std::string heldRequest_;
+    // What Stop answered: the held connection's next requests get it too.
+    std::string endingReason_;
 };
 
 // The reply the server sends itself for a request it cannot take: the

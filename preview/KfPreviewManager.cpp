@@ -452,7 +452,12 @@ void KfPreviewManager::UpdateOnce()
 
 namespace {
 
-void SetConnectionMode(KfOoUserSettings* settings, ConnectionMode mode) { settings->SetCurrentConnectionMode(mode); }
+// The settings may be gone by the time a parked start runs again.
+void SetConnectionMode(KfOoUserSettings* settings, ConnectionMode mode)
+{
+    if (settings != nullptr)
+        settings->SetCurrentConnectionMode(mode);
+}
 
 } // namespace
 
@@ -481,14 +486,26 @@ KfPreviewManager::InGameStart KfPreviewManager::PrepareInGameStart(KfOoUserSetti
     return InGameStart::Ready;
 }
 
+KfPreviewManager::InGameStart KfPreviewManager::ResumeInGameStart(KfOoUserSettings*& settings)
+{
+    settings = FindUserSettings(GetRootObject(), false);
+    return InGameStart::Ready;
+}
+
 bool KfPreviewManager::StartInGamePreview()
 {
     KfOoUserSettings* settings = nullptr;
-    const InGameStart start = PrepareInGameStart(settings);
+    // The run again of a start whose attempt was parked finds the start
+    // prepared already.
+    const bool resumed = IsAttemptParked();
+    const InGameStart start = resumed ? ResumeInGameStart(settings) : PrepareInGameStart(settings);
     bool started = start == InGameStart::Running;
     if (start == InGameStart::Ready) {
-        SendMessage(0, "Start In-Game Preview");
+        if (!resumed)
+            SendMessage(0, "Start In-Game Preview");
         started = Connect(false);
+        if (!started && IsAttemptParked())
+            return false;
         if (started) {
             NotifyListeners(KfPreviewCode::kInGameStarted);
             NotifyListenersWithData(KfPreviewCode::kPreviewData, GetInGameBinaries());
@@ -503,13 +520,18 @@ bool KfPreviewManager::StartInGamePreview()
 bool KfPreviewManager::StartInGamePreviewByName(std::string kindName, std::string address)
 {
     KfOoUserSettings* settings = nullptr;
-    const InGameStart start = PrepareInGameStart(settings);
+    const bool resumed = IsAttemptParked();
+    const InGameStart start = resumed ? ResumeInGameStart(settings) : PrepareInGameStart(settings);
     bool started = start == InGameStart::Running;
     if (start == InGameStart::Ready) {
-        NotifyListenersWithData(KfPreviewCode::kPreviewData, GetInGameBinaries());
-        MarkInGameBinariesChanged();
-        SendMessage(0, "Start In-Game Preview");
+        if (!resumed) {
+            NotifyListenersWithData(KfPreviewCode::kPreviewData, GetInGameBinaries());
+            MarkInGameBinariesChanged();
+            SendMessage(0, "Start In-Game Preview");
+        }
         started = !kindName.empty() && ConnectByName(kindName, address);
+        if (!started && IsAttemptParked())
+            return false;
         // A failed start leaves the mode it found, so that the next start
         // tries again instead of answering at once.
         if (!started)

@@ -204,10 +204,24 @@ public:
     // not: the failure (with `report`), a reset of the previewer state and
     // notification 43.
     bool CheckConnection(bool report);
-    // One attempt on a connect thread while this thread polls every 200 ms.
+    // One attempt on a connect thread while this thread polls every 200 ms,
+    // or, when the installed waiter takes the wait over, false at once with
+    // the attempt parked (see IsAttemptParked).
     bool Connect(bool internalPreviewer);
     bool ConnectByName(const std::string& kindName, const std::string& address);
     bool EnsureConnected();
+    // An attempt runs beside the main thread, or has ended and waits for the
+    // request that began it to run again and take its outcome.
+    bool IsAttemptParked() const { return parkedAttempt_ != nullptr; }
+    // A connection is being made and nobody may begin another: false once a
+    // parked attempt has ended, so that the next connect takes its outcome.
+    bool IsConnecting() const;
+    // A parked attempt has ended and nobody took its outcome yet: its
+    // connection may stand, but what follows it on this thread has not run.
+    bool HasEndedAttempt() const;
+    // Whether a playback must connect first: not connected, or a parked
+    // attempt waits to be taken.
+    bool NeedsConnect() const { return !connected.load() || HasEndedAttempt(); }
     void Disconnect();
     void CleanManagerParameters();
     bool CleanPreviewer(bool disconnect);
@@ -570,6 +584,8 @@ private:
     enum class InGameStart { Refused, Running, Ready };
     // Steps of both starts before the connect.
     InGameStart PrepareInGameStart(KfCore::KfOoUserSettings*& settings);
+    // A start whose attempt was parked, run again to take its outcome.
+    InGameStart ResumeInGameStart(KfCore::KfOoUserSettings*& settings);
     bool ReportInGameStart(bool started);
     bool StopInGamePreviewSteps();
     void UpdateOnce();
@@ -581,7 +597,15 @@ private:
     void DropLostConnection();
     // "[<target>] (<address>)" of the connection that stands, for the loss.
     std::string connectionTarget_;
-    bool RunConnectAttempt(std::function<bool(class KfPreviewConnection&)> attempt);
+    enum class AttemptOutcome { Succeeded, Failed, Parked };
+    struct ConnectAttempt;
+    AttemptOutcome RunConnectAttempt(std::function<bool(class KfPreviewConnection&)> attempt);
+    // The attempt's last reports and its messages, once it has ended.
+    bool ConcludeAttempt(ConnectAttempt& attempt);
+    // Gives a parked attempt up and waits a little for it to end: its thread
+    // must not outlive the manager.
+    void EndParkedAttempt();
+    std::shared_ptr<ConnectAttempt> parkedAttempt_;
     // On the main thread: delivers the reports that other threads queued
     // for it, so that they keep their order with what this thread says.
     void DeliverQueuedReports();

@@ -143,43 +143,66 @@ ConnectWaiter SetConnectWaiter(ConnectWaiter waiter)
 
 const ConnectWaiter& GetConnectWaiter() { return InstalledWaiter(); }
 
-bool KfPreviewManager::RunConnectAttempt(std::function<bool(KfPreviewConnection&)> attempt)
+// What the attempt's thread writes is shared: the thread may outlive the
+// call that began it.
+struct KfPreviewManager::ConnectAttempt {
+    KfPreviewConnection connection;
+    std::atomic<bool> done{false};
+    bool result = false;
+    int dots = 0;
+};
+
+bool KfPreviewManager::HasEndedAttempt() const { return parkedAttempt_ != nullptr && parkedAttempt_->done.load(); }
+
+bool KfPreviewManager::IsConnecting() const { return connecting.load() && !HasEndedAttempt(); }
+
+KfPreviewManager::AttemptOutcome KfPreviewManager::RunConnectAttempt(
+    std::function<bool(KfPreviewConnection&)> attempt)
 {
-    // The thread may outlive nothing of this frame: what it writes is shared.
-    struct Attempt {
-        KfPreviewConnection connection;
-        std::atomic<bool> done{false};
-        bool result = false;
-    };
-    auto shared = std::make_shared<Attempt>();
+    // The request that parked an attempt runs again: the attempt's outcome
+    // is the one it would begin.
+    if (parkedAttempt_ != nullptr && parkedAttempt_->done.load()) {
+        const std::shared_ptr<ConnectAttempt> ended = std::move(parkedAttempt_);
+        parkedAttempt_ = nullptr;
+        return ConcludeAttempt(*ended) ? AttemptOutcome::Succeeded : AttemptOutcome::Failed;
+    }
+    auto shared = std::make_shared<ConnectAttempt>();
     shared->connection = KfPreviewConnection::Create(this, coreManager_, pImpl->RefreshProjectObjects());
     qivKestoPreview_SetOpenGivenUp(&client_, false);
     std::thread([shared, attempt = std::move(attempt)] {
         shared->result = attempt(shared->connection);
         shared->done = true;
     }).detach();
-    int dots = 0;
     // One pause's report of the wait.
-    const auto report = [&] {
+    const auto report = [this](ConnectAttempt& each) {
         DeliverQueuedReports();
-        SendMessage(5, PreviewText("Trying to connect") + std::string(static_cast<std::size_t>(dots), '.'));
-        dots = (dots + 1) % 5;
+        SendMessage(5, PreviewText("Trying to connect") + std::string(static_cast<std::size_t>(each.dots), '.'));
+        each.dots = (each.dots + 1) % 5;
     };
     if (const ConnectWaiter waiter = GetConnectWaiter()) {
-        const auto finished = [&] {
-            if (shared->done.load())
-                return true;
-            report();
-            return false;
-        };
-        waiter({finished, [this] { qivKestoPreview_SetOpenGivenUp(&client_, true); },
-                [this](const std::function<void()>& work) { return qivKestoPreview_RunBesideHandshake(&client_, work); }});
-    } else {
-        while (!shared->done.load()) {
-            WaitFor(kConnectPoll);
-            report();
+        const ConnectWait wait{[shared] { return shared->done.load(); }, [shared, report] { report(*shared); },
+                               [this] { qivKestoPreview_SetOpenGivenUp(&client_, true); },
+                               [this](const std::function<void()>& work) {
+                                   return qivKestoPreview_RunBesideHandshake(&client_, work);
+                               },
+                               [this] {
+                                   if (HasEndedAttempt())
+                                       Connect(pImpl->useInternalPreviewer == 1);
+                               }};
+        if (waiter(wait)) {
+            parkedAttempt_ = shared;
+            return AttemptOutcome::Parked;
         }
     }
+    while (!shared->done.load()) {
+        WaitFor(kConnectPoll);
+        report(*shared);
+    }
+    return ConcludeAttempt(*shared) ? AttemptOutcome::Succeeded : AttemptOutcome::Failed;
+}
+
+bool KfPreviewManager::ConcludeAttempt(ConnectAttempt& attempt)
+{
     qivKestoPreview_SetOpenGivenUp(&client_, false);
     // What the attempt said on its thread comes before what this thread
     // says of its outcome: the transport's errors too, which would wait for
@@ -190,14 +213,33 @@ bool KfPreviewManager::RunConnectAttempt(std::function<bool(KfPreviewConnection&
         std::lock_guard<std::recursive_mutex> lock(statusMutex);
         ProcessPreviewerMessages();
     }
-    return shared->result;
+    return attempt.result;
+}
+
+void KfPreviewManager::EndParkedAttempt()
+{
+    if (parkedAttempt_ == nullptr)
+        return;
+    qivKestoPreview_SetOpenGivenUp(&client_, true);
+    // A given-up handshake ends within one of its passes.
+    while (!parkedAttempt_->done.load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const std::shared_ptr<ConnectAttempt> ended = std::move(parkedAttempt_);
+    parkedAttempt_ = nullptr;
+    ConcludeAttempt(*ended);
+    connecting = false;
 }
 
 bool KfPreviewManager::Connect(bool internalPreviewer)
 {
     connecting = true;
     const std::int32_t flag = internalPreviewer ? 1 : 0;
-    const bool succeeded = RunConnectAttempt([flag](KfPreviewConnection& c) { return c.ConnectToTarget(flag); });
+    const AttemptOutcome outcome =
+        RunConnectAttempt([flag](KfPreviewConnection& c) { return c.ConnectToTarget(flag); });
+    // Still connecting: the request that began it runs again once it ended.
+    if (outcome == AttemptOutcome::Parked)
+        return false;
+    const bool succeeded = outcome == AttemptOutcome::Succeeded;
     if (succeeded && CheckConnection(false)) {
         previewerRestartDone = false;
         KfOoUserSettings* settings = pImpl->RefreshProjectObjects();
@@ -228,13 +270,17 @@ bool KfPreviewManager::Connect(bool internalPreviewer)
 
 bool KfPreviewManager::ConnectByName(const std::string& kindName, const std::string& address)
 {
-    if (connecting.load())
+    if (IsConnecting())
         return true;
-    if (connected.load())
+    // A parked attempt's run again finds these steps done, and the
+    // connection the attempt made standing.
+    const bool resumed = IsAttemptParked();
+    if (connected.load() && !resumed)
         Disconnect();
     // A warning names the target the start is for, not the current preview
     // target; without one of that kind the current one keeps its choice.
-    if (KfOoUserSettings* settings = pImpl->RefreshProjectObjects()) {
+    KfOoUserSettings* settings = resumed ? nullptr : pImpl->RefreshProjectObjects();
+    if (settings != nullptr) {
         KfOoTargetConfigBase* current = settings->GetCurrentPreviewTargetConfig();
         if (KfOoTargetConfigBase* asked = TargetOfKind(pImpl->cachedGlobalFolder, current, kindName))
             UpdateCurrentCommunicationType(asked);
@@ -242,8 +288,11 @@ bool KfPreviewManager::ConnectByName(const std::string& kindName, const std::str
             UpdateCurrentCommunicationType(current, false);
     }
     connecting = true;
-    const bool succeeded = RunConnectAttempt(
+    const AttemptOutcome outcome = RunConnectAttempt(
         [kindName, address](KfPreviewConnection& c) { return c.ConnectByKindName(kindName, address); });
+    if (outcome == AttemptOutcome::Parked)
+        return false;
+    const bool succeeded = outcome == AttemptOutcome::Succeeded;
     if (succeeded && CheckConnection(false)) {
         previewerRestartDone = false;
         connectionTarget_ = "[" + kindName + "] (" + address + ")";
@@ -259,7 +308,9 @@ bool KfPreviewManager::ConnectByName(const std::string& kindName, const std::str
 
 bool KfPreviewManager::EnsureConnected()
 {
-    if (connecting.load() || connected.load())
+    if (HasEndedAttempt())
+        return Connect(pImpl->useInternalPreviewer == 1);
+    if (IsConnecting() || connected.load())
         return true;
     KfOoUserSettings* settings = pImpl->RefreshProjectObjects();
     KfOoTargetConfigBase* target = settings != nullptr ? settings->GetCurrentPreviewTargetConfig() : nullptr;
@@ -381,11 +432,11 @@ void KfPreviewManager::ResetPreviewer()
         WriteApplicationLog(coreManager_, "KfPreviewManager::ResetPreviewer UpdateCurrentCommunicationType end");
     }
     if (pImpl->useInternalPreviewer == 1) {
-        if (!connecting.load() && !connected.load() && target != nullptr) {
+        if (!IsConnecting() && !connected.load() && target != nullptr) {
             UpdateCurrentCommunicationType(target);
             Connect(pImpl->useInternalPreviewer == 1);
         }
-    } else if (wasConnected && !EnsureConnected()) {
+    } else if (wasConnected && !EnsureConnected() && !IsAttemptParked()) {
         SendMessage(2, "Reset Previewer - Failed.");
         return;
     }
@@ -446,6 +497,7 @@ bool KfPreviewManager::Finalize()
 {
     SendMessage(2, "(KfPreviewManager::Finalize)");
     WriteApplicationLog(coreManager_, "KfPreviewManager::Finalize", true);
+    EndParkedAttempt();
     StopProfiling();
     if (inGamePreviewActive.load())
         StopInGamePreview();

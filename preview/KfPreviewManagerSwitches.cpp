@@ -30,8 +30,11 @@ bool BounceFolderExists(const std::string& path)
 bool KfPreviewManager::StartBounce(const std::string& path, std::int32_t channels)
 {
     // A connection attempt that runs is not doubled.
-    if (!connected.load() && !connecting.load())
+    if (NeedsConnect() && !IsConnecting())
         EnsureConnected();
+    // The request runs again once its connection attempt has ended.
+    if (IsAttemptParked())
+        return true;
     if (connected.load() && pImpl->useInternalPreviewer == 1 && !BounceFolderExists(path)) {
         SendMessage(4, Args(PreviewText("[Bounce]The bounce file cannot be created: %1"), {path}));
         return false;

@@ -98,7 +98,7 @@ std::vector<KfOoTavenControl*> UsedTavenControls(Selka::Selka2Object* object)
 
 bool KfPreviewManager::Play(Selka::Selka2Object* object, std::int32_t playerId)
 {
-    if (connecting.load())
+    if (IsConnecting())
         return true;
     // Refused, not played: the caller learns that nothing started.
     if (IsPlaybackBlockedByInGame()) {
@@ -108,6 +108,9 @@ bool KfPreviewManager::Play(Selka::Selka2Object* object, std::int32_t playerId)
     if (object != nullptr && object->GetTypeInfo() == StaticTypeInfoOf<KfOoWaveform>())
         return PlayWaveform(object);
     const std::int32_t r = PlayCue(object, playerId, IsSingleCueBuildMode());
+    // The request runs again once its connection attempt has ended.
+    if (r != 0 && IsAttemptParked())
+        return true;
     NoteCueStart(object, r == 0);
     if (r != 0) {
         SendMessage(4, PreviewText("Failed to Preview"));
@@ -123,9 +126,10 @@ std::int32_t KfPreviewManager::PlayCue(Selka::Selka2Object* object, std::int32_t
         SendMessage(4, PreviewText("Please select a cue to play."));
         return kRefused;
     }
-    if (!connected.load()) {
+    if (NeedsConnect()) {
         EnsureConnected();
-        if (!connected.load())
+        // A parked attempt: the request runs again once it has ended.
+        if (!connected.load() || IsAttemptParked())
             return kRefused;
     }
     if (IsOmittedInHierarchy(object)) {
@@ -162,7 +166,7 @@ std::int32_t KfPreviewManager::PlayCue(Selka::Selka2Object* object, std::int32_t
 
 bool KfPreviewManager::PlayLoaded(Selka::Selka2Object* object)
 {
-    if (connecting.load())
+    if (IsConnecting())
         return true;
     if (IsPlaybackBlockedByInGame()) {
         NoteCueStart(object, false);
@@ -180,6 +184,8 @@ bool KfPreviewManager::PlayLoaded(Selka::Selka2Object* object)
         return true;
     }
     const bool started = PlayCue(object, 0, true) == 0;
+    if (!started && IsAttemptParked())
+        return true;
     NoteCueStart(object, started);
     return started;
 }
@@ -407,9 +413,10 @@ bool KfPreviewManager::PlayWaveform(Selka::Selka2Object* object)
     auto* waveform = dynamic_cast<KfOoWaveform*>(object);
     if (waveform == nullptr)
         return false;
-    if (!connected.load()) {
+    if (NeedsConnect()) {
         EnsureConnected();
-        if (!connected.load())
+        // A parked attempt: the request runs again once it has ended.
+        if (!connected.load() || IsAttemptParked())
             return false;
     }
     // The binaries of earlier material previews go before their work unit
@@ -468,9 +475,10 @@ bool KfPreviewManager::PlayWaveform(Selka::Selka2Object* object)
 
 bool KfPreviewManager::PlayWaveformFile(Selka::Selka2Object* object)
 {
-    if (!connected.load()) {
+    if (NeedsConnect()) {
         EnsureConnected();
-        if (!connected.load())
+        // A parked attempt: the request runs again once it has ended.
+        if (!connected.load() || IsAttemptParked())
             return false;
     }
     SendKcf();

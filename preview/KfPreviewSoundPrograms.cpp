@@ -89,7 +89,7 @@ void KfPreviewManager::InstallClientNoteCalls()
 
 bool KfPreviewManager::CanPreviewSoundProgram()
 {
-    if (connecting.load())
+    if (IsConnecting())
         return true;
     KfOoUserSettings* settings = pImpl->RefreshProjectObjects();
     if (settings != nullptr && settings->GetCurrentConnectionMode() == ConnectionMode::connectionMode_InGamePreview) {
@@ -98,9 +98,12 @@ bool KfPreviewManager::CanPreviewSoundProgram()
         return false;
     }
     if (pImpl->useInternalPreviewer == 1) {
-        if (connected.load())
+        if (!NeedsConnect())
             return true;
         EnsureConnected();
+        // The request runs again once its connection attempt has ended.
+        if (IsAttemptParked())
+            return false;
         CheckConnection(false);
         return connected.load();
     }

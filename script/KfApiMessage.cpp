@@ -206,6 +206,10 @@ std::string KfApiMessage::ViewModuleUnavailable() { return Text("The view module
 std::string KfApiMessage::FailedToAdd(const std::string& label) { return Text("Failed to add %1.", label); }
 std::string KfApiMessage::FailedToAdd(const TypeInfo& type) { return FailedToAdd(GetTypeLabel(type)); }
 std::string KfApiMessage::FailedToBuild() { return Text("Failed to build."); }
+std::string KfApiMessage::BuildInterrupted(const std::string& signalName)
+{
+    return Text("Failed to build: the build was interrupted (%1).", signalName);
+}
 std::string KfApiMessage::FailedToCopyObject() { return Text("Failed to copy the object."); }
 std::string KfApiMessage::FailedToCreateObject() { return Text("Failed to create an object."); }
 std::string KfApiMessage::FailedToCreate(const std::string& label) { return Text("Failed to create %1.", label); }

@@ -100,6 +100,8 @@ public:
     static std::string FailedToAdd(const std::string& label);
     static std::string FailedToAdd(const TypeInfo& type);
     static std::string FailedToBuild();
+    // The build stopped on the signal named.
+    static std::string BuildInterrupted(const std::string& signalName);
     static std::string FailedToCopyObject();
     static std::string FailedToCreateObject();
     static std::string FailedToCreate(const std::string& label);

@@ -209,9 +209,12 @@ std::int32_t ConnectSlot(QivKestoPreviewInterface* iface, QivKestoPreviewSlot* s
         std::this_thread::sleep_for(kHandshakePause);
     }
     {
-        // Waits for what runs beside the handshake.
+        // Waits for what runs beside the handshake, and lets nothing more
+        // begin meanwhile.
+        ++iface->handshakesLeaving;
         std::lock_guard<std::recursive_mutex> waiting(iface->handshakeLock);
         --iface->handshakesWaiting;
+        --iface->handshakesLeaving;
     }
     if (!connector->IsCompatible() && iface->openGivenUp.load()) {
         SlotGuard guard(slot);
@@ -406,8 +409,10 @@ bool qivKestoPreview_RunBesideHandshake(QivKestoPreviewInterface* iface, const s
 {
     if (iface == nullptr)
         return false;
+    if (iface->handshakesLeaving.load() != 0)
+        return false;
     std::lock_guard<std::recursive_mutex> waiting(iface->handshakeLock);
-    if (iface->handshakesWaiting == 0)
+    if (iface->handshakesWaiting == 0 || iface->handshakesLeaving.load() != 0)
         return false;
     work();
     return true;

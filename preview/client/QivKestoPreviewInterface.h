@@ -60,6 +60,9 @@ struct QivKestoPreviewInterface {
     // lock: what runs beside an open's other steps waits for them.
     std::recursive_mutex handshakeLock;
     int handshakesWaiting = 0;
+    // Opens whose handshake has ended and that wait for the lock to go on:
+    // nothing new starts beside them, so a stream of work cannot hold them.
+    std::atomic<int> handshakesLeaving{0};
 };
 
 // Receives each runtime message formatted; returns what the forwarder
@@ -93,8 +96,8 @@ std::int32_t qivKestoPreview_Close(QivKestoPreviewInterface* iface, std::int32_t
 void qivKestoPreview_SetOpenGivenUp(QivKestoPreviewInterface* iface, bool givenUp);
 // Runs `work` now if an open (on another thread) only waits for its target's
 // answer, and keeps that open from going on to its next steps until `work`
-// has returned; false, without running it, otherwise. `work` may call it
-// again.
+// has returned; false, without running it, otherwise (also once the answer
+// came and the open waits to go on).
 bool qivKestoPreview_RunBesideHandshake(QivKestoPreviewInterface* iface, const std::function<void()>& work);
 std::int32_t qivKestoPreview_IsConnected(QivKestoPreviewInterface* iface, std::int32_t id);
 // With id -2 right after an open gave -2: the version that target announced.

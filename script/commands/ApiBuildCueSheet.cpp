@@ -1,6 +1,7 @@
 #include "script/commands/ApiBuildCueSheet.h"
 
 #include "build/orchestration/RunCueSheetBuild.h"
+#include "platform/signal/Interrupts.h"
 #include "project/KfModelIncludes.h"
 #include "project/core/KfCoreManager.h"
 #include "script/KfApiArguments.h"
@@ -84,7 +85,11 @@ bool ApiBuildCueSheet::Execute(Core::ComponentBase*, KfCoreManager& manager)
         languages.push_back(language_);
     if (QivKestoForge::Utils::RunCueSheetBuild(&manager, root, {cueSheet_}, {target_}, languages, settings))
         return true;
-    SetErrorMessage(KfApiMessage::FailedToBuild());
+    // The signal is still held for the program that takes it.
+    if (const int signal = Platform::PendingInterrupt())
+        SetErrorMessage(KfApiMessage::BuildInterrupted(Platform::InterruptName(signal)));
+    else
+        SetErrorMessage(KfApiMessage::FailedToBuild());
     return false;
 }
 

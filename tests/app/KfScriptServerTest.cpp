@@ -198,6 +198,16 @@ TEST_F(ScriptComponentTest, AnswersAPlugInRequestFromAnotherThreadOnTheMainThrea
     EXPECT_EQ(KfScriptView::ScriptExecThread::RequestCallback(nullptr, kPing.c_str(), 0, reply.data(), 10), 0);
 }
 
+// Runs the event loop until `done` holds, or for as long as a hang takes.
+template <class Done>
+void SpinUntil(Done done)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < std::chrono::milliseconds(QivTest::kPatience).count())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
 // A client on the test's own thread; waiting spins the event loop so that
 // the server answers meanwhile.
 class Client {
@@ -239,10 +249,7 @@ private:
     template <class Done>
     void Wait(Done done)
     {
-        QElapsedTimer clock;
-        clock.start();
-        while (!done() && clock.elapsed() < std::chrono::milliseconds(QivTest::kPatience).count())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        SpinUntil(done);
     }
 
     QTcpSocket socket_;
@@ -447,6 +454,120 @@ TEST_F(ScriptServerTest, RefusesClientsBeyondTheLimitWithAReply)
     EXPECT_TRUE(third.IsClosedByServer());
     second.Send(Frame(kPing));
     EXPECT_EQ(second.Reply(), kPingReply);
+}
+
+// A server of its own with a handler that the test drives: "spin" runs an
+// event loop of its own, "hold" is held while `holding` is set; every call
+// is logged with the module it names.
+class HeldRequestTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string error;
+        ASSERT_TRUE(server.Start("127.0.0.1", 0, error)) << error;
+    }
+    static std::string Request(const std::string& module, const std::string& function)
+    {
+        return Frame(R"({"request":{"module":")" + module + R"(","function":")" + function + R"("}})");
+    }
+    int Handle(const std::string& request, char* reply, int capacity)
+    {
+        ++depth;
+        maxDepth = std::max(maxDepth, depth);
+        const auto module = request.substr(request.find("module") + 9);
+        log.push_back(module.substr(0, module.find('"')));
+        if (request.find("spin") != std::string::npos)
+            SpinUntil(spinDone);
+        --depth;
+        if (request.find("hold") != std::string::npos && holding)
+            return KfScriptServer::kReplyHeld;
+        const std::string text = "reply " + log.back();
+        std::copy(text.begin(), text.end(), reply);
+        return std::min(capacity, static_cast<int>(text.size()));
+    }
+    bool Saw(const std::string& module) { return std::count(log.begin(), log.end(), module) > 0; }
+    template <class Done>
+    void Wait(Done done)
+    {
+        SpinUntil(done);
+    }
+    // Turns of the event loop, in which bytes sent on this thread arrive.
+    static void Turns(int count)
+    {
+        for (int turn = 0; turn < count; ++turn)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+
+    KfScriptServer server{[this](const std::string& request, char* reply, int capacity) {
+                              return Handle(request, reply, capacity);
+                          },
+                          nullptr};
+    std::vector<std::string> log;
+    int depth = 0;
+    int maxDepth = 0;
+    bool holding = true;
+    std::function<bool()> spinDone = [] { return true; };
+};
+
+TEST_F(HeldRequestTest, NoRequestRunsInsideAnotherOnesEventLoop)
+{
+    Client spinner(server.GetPort());
+    Client other(server.GetPort());
+    // The other client's requests arrive while the first one spins.
+    int turns = 0;
+    spinDone = [this, &turns] { return server.GetConnectionCount() == 2 && ++turns > 50; };
+    spinner.Send(Request("a", "spin"));
+    other.Send(Request("b1", "ping") + Request("b2", "ping"));
+    EXPECT_EQ(spinner.Reply(), "reply a");
+    EXPECT_EQ(other.Reply(), "reply b1");
+    EXPECT_EQ(other.Reply(), "reply b2");
+    EXPECT_EQ(maxDepth, 1);
+}
+
+TEST_F(HeldRequestTest, AHeldRequestsClientWaitsWhileOthersAreServed)
+{
+    Client held(server.GetPort());
+    Client other(server.GetPort());
+    held.Send(Request("h", "hold") + Request("h2", "ping"));
+    Wait([this] { return Saw("h"); });
+    ASSERT_TRUE(server.HasHeldRequest());
+    other.Send(Request("o", "ping"));
+    EXPECT_EQ(other.Reply(), "reply o");
+    EXPECT_FALSE(Saw("h2")) << "the held client's next request ran before its reply";
+
+    // A gate that keeps requests waiting holds them until it opens.
+    bool open = false;
+    server.SetGate([&open](const std::function<void()>& answer) {
+        if (open)
+            answer();
+        return open;
+    });
+    other.Send(Request("o2", "ping"));
+    Turns(50);
+    EXPECT_FALSE(Saw("o2"));
+    open = true;
+    server.ServeWaiting();
+    EXPECT_EQ(other.Reply(), "reply o2");
+
+    // Run again, the request is answered, then the one behind it.
+    holding = false;
+    ASSERT_TRUE(server.AnswerHeld());
+    EXPECT_EQ(held.Reply(), "reply h");
+    EXPECT_EQ(held.Reply(), "reply h2");
+    EXPECT_EQ(log, (std::vector<std::string>{"h", "o", "o2", "h", "h2"}));
+}
+
+TEST_F(HeldRequestTest, AStopAnswersWhatWaitsBehindAHeldRequestAfterItsReply)
+{
+    Client held(server.GetPort());
+    held.Send(Request("h", "hold") + Request("h2", "ping"));
+    // Both frames came in one read.
+    Wait([this] { return Saw("h"); });
+    server.Stop("The script server is restarting.");
+    server.AnswerHeldWith("canceled");
+    EXPECT_EQ(held.Reply(), "canceled");
+    EXPECT_EQ(held.Reply(), ErrorReply("The script server is restarting."));
+    EXPECT_FALSE(server.HasHeldRequest());
 }
 
 TEST_F(ScriptServerTest, ReportsAnAddressItCannotListenOn)

@@ -2,7 +2,9 @@
 
 usage: script_server_test.py <QivKestoForgeC> <examples/SampleGame folder> <preview_game>
 """
+import json
 import os
+import re
 import select
 import shutil
 import signal
@@ -96,6 +98,28 @@ USER_SETTINGS = """<?xml version="1.0" encoding="UTF-8"?>
 def own_address(prefix):
     """A loopback address of this run's own, so that fixed game ports are free."""
     return "127.%d.%d.%d" % (prefix, 1 + (os.getpid() >> 8) % 250, 4 + os.getpid() % 250)
+
+
+def project_dump(folder):
+    """The project's files under the folder as the sample has them (not the
+    build's outputs or backups), identities (and the hashes made of them) and
+    times masked: each run makes its own."""
+    masks = (re.compile(rb"[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}"),
+             re.compile(rb"\d{4}/\d\d/\d\d \d+:\d\d:\d\d"), re.compile(rb'KwbHash="\d+"'))
+    project = os.path.join(folder, "SampleGame")
+    dump = {}
+    for root, _, files in os.walk(project):
+        for name in files:
+            path = os.path.join(root, name)
+            relative = os.path.relpath(path, project)
+            if not os.path.exists(os.path.join(SAMPLE, relative.split(os.sep)[0])):
+                continue
+            with open(path, "rb") as data:
+                content = data.read()
+            for mask in masks:
+                content = mask.sub(b"-", content)
+            dump[relative] = content
+    return dump
 
 
 def status_of(reply):
@@ -457,7 +481,8 @@ class ScriptServerTest(unittest.TestCase):
         found = ask(other, "find_object", '{"type":"Cue","name":"TitleLoop"}')
         cue = found.split(b'"data":"')[1].split(b'"')[0].decode()
         project = os.path.join(self.folder, "SampleGame", "SampleGame.ksfgproject")
-        refused = "A preview connection is being made. Try again once it has ended."
+        refused = ("A preview connection is being made. Try again once the request that started it has been "
+                   "answered; stop_all cancels it.")
         # (function, arguments, what it is answered: None when it runs as always)
         cases = [
             ("open_project", '{"file_path":"%s"}' % project, refused),
@@ -503,14 +528,14 @@ class ScriptServerTest(unittest.TestCase):
                 silent.die()
 
         # A restart of the server answers the waiting start, and the request
-        # the client sent after it, before it goes on.
+        # the client sent after it, saying that it restarts, before it goes on.
         begin_wait()
         starter.sendall(frame(request("ping")))
         run.process.stdin.write(b"-serverreboot\n")
         run.process.stdin.flush()
         reply = receive_reply(starter)
-        self.assertIn(b"The preview connection was canceled: the script server is ending.", reply)
-        self.assertEqual(receive_reply(starter), ENDING)
+        self.assertIn(b"The preview connection was canceled: the script server is restarting.", reply)
+        self.assertEqual(receive_reply(starter), ENDING.replace(b"is ending", b"is restarting"))
         silent.die()
         self.assertTrue(run.wait_for_line("Done."), run.early)
         again = run.connect(port)
@@ -537,6 +562,168 @@ class ScriptServerTest(unittest.TestCase):
         self.assertEqual(code, 0, output)
         self.assertNotIn("[Error]", output)
 
+    def in_game_wait(self, silent, game_address):
+        """Begins and ends waits of a client's in-game start on a silent game:
+        (begin, end) where end(answers) lets the game answer or die and checks
+        the start's reply."""
+        silent_address = silent.listener.getsockname()[0]
+
+        def begin(starter):
+            starter.sendall(frame(request("start_ingame_preview", module="s", arguments=(
+                ',"arguments":{"target_config_type":"pc","ip_address":"%s"}' % silent_address))))
+            silent.accept()
+
+        def end(starter, answers):
+            if answers:
+                silent.answer((game_address, 2003))
+                self.assertEqual(status_of(receive_reply(starter)), "success")
+                self.assertIn(b'"status":"success"', ask(starter, "stop_ingame_preview"))
+            else:
+                silent.die()
+                self.assertEqual(status_of(receive_reply(starter)), "error")
+        return begin, end
+
+    def test_builds_saves_and_edits_beside_a_preview_wait(self):
+        silent = SilentGame(self, own_address(83))
+        game = start_game(self, own_address(84), "--ingame")
+        begin, end = self.in_game_wait(silent, own_address(84))
+        run, port = serve(self.folder, self.addCleanup)
+        starter, other = self.clients(run, port)
+        third = run.connect(port)
+        self.addCleanup(third.close)
+
+        def waiting(answers):
+            def around(function, arguments):
+                begin(starter)
+                reply = ask(other, function, arguments)
+                self.assertEqual(receive_reply_of(third, request("ping")), PING_REPLY)
+                end(starter, answers)
+                return reply
+            return around
+
+        # The game answers each start of the first round and dies in the
+        # second; the same edits are made again with nothing waiting.
+        for answers in (True, False):
+            with self.subTest(game_answers=answers):
+                self.edit_the_sample(waiting(answers), "%d" % answers)
+        self.assertEqual(receive_reply_of(third, request("ping")), PING_REPLY)
+        code, output = run.finish(b"-serverexit\n")
+        self.assertEqual(code, 0, output)
+        self.assertNotIn("runtime error", output)
+        self.assertNotIn("AddressSanitizer", output)
+        game.stdin.close()
+        self.assertEqual(game.wait(timeout=TIMEOUT), 0)
+
+        reference = tempfile.mkdtemp(prefix="qiv_script_server_reference_")
+        self.addCleanup(shutil.rmtree, reference, True)
+        shutil.copytree(SAMPLE, os.path.join(reference, "SampleGame"))
+        run, port = serve(reference, self.addCleanup)
+        alone = run.connect(port)
+        self.addCleanup(alone.close)
+        for answers in (True, False):
+            self.edit_the_sample(lambda function, arguments: ask(alone, function, arguments), "%d" % answers)
+        code, output = run.finish(b"-serverexit\n")
+        self.assertEqual(code, 0, output)
+        self.assertEqual(project_dump(self.folder), project_dump(reference))
+
+        # The saved project loads clean.
+        code, output = self.start("127.0.0.1", str(free_port())).finish(b"-serverexit\n")
+        self.assertEqual(code, 0, output)
+        self.assertNotIn("[Error]", output)
+
+    def edit_the_sample(self, call, suffix):
+        """Builds, saves and edits through `call(function, arguments)`, each
+        answered with a true reply."""
+        def data(function, **arguments):
+            reply = call(function, json.dumps(arguments))
+            self.assertEqual(status_of(reply), "success", (function, reply))
+            parsed = json.loads(reply)["response"]
+            return parsed.get("data")
+
+        def find(kind, name):
+            return data("find_object", type=kind, name=name)
+
+        bgm = find("CueSheet", "BGM")
+        title = find("Cue", "TitleLoop")
+        folder = data("get_parent", target=bgm, type="CueSheetFolder")
+        sheet = data("create_object", parent=folder, type="CueSheet", name="Scenario" + suffix)
+        cue = data("create_object", parent=sheet, type="Cue", name="Scene" + suffix)
+        data("set_value", target=title, field="Volume", value="0.5" + suffix)
+        self.assertTrue(data("duplicate_object", target=cue))
+        copy = data("copy_object", target=cue, destination_parent=bgm)
+        data("move_object", target=copy, destination_parent=sheet)
+        data("delete_object", target=cue)
+        for kind, name in (("TargetConfigPc", "PC"), ("TargetConfigSwitch", "Switch"),
+                           ("TargetConfigPublic", "Public")):
+            data("build_cuesheet", cuesheet=bgm, target=find(kind, name))
+        data("save_workunit", workunit=data("get_parent", target=sheet, type="WorkUnit"))
+        data("save_project_all")
+
+    def test_a_flood_of_requests_beside_a_preview_wait(self):
+        silent = SilentGame(self, own_address(85))
+        game = start_game(self, own_address(86), "--ingame")
+        begin, end = self.in_game_wait(silent, own_address(86))
+        run, port = serve(self.folder, self.addCleanup)
+        starter, flooder = self.clients(run, port)
+        count = 10000
+        begin(starter)
+        sender = threading.Thread(target=flooder.sendall, args=(frame(request("ping")) * count,), daemon=True)
+        sender.start()
+        # The game answers while the flood is being served: the start goes
+        # on with it, and every request of the flood is answered.
+        self.assertEqual(receive_reply(flooder), PING_REPLY)
+        end(starter, True)
+        for _ in range(count - 1):
+            self.assertEqual(receive_reply(flooder), PING_REPLY)
+        sender.join(TIMEOUT)
+        code, output = run.finish(b"-serverexit\n")
+        self.assertEqual(code, 0, output)
+        self.assertNotIn("runtime error", output)
+        self.assertNotIn("AddressSanitizer", output)
+        game.stdin.close()
+        self.assertEqual(game.wait(timeout=TIMEOUT), 0)
+
+    def test_sigterm_beside_a_preview_wait_a_build_and_a_flood(self):
+        silent = SilentGame(self, own_address(87))
+        begin, _ = self.in_game_wait(silent, None)
+        run, port = serve(self.folder, self.addCleanup)
+        starter, builder = self.clients(run, port)
+        flooder = run.connect(port)
+        self.addCleanup(flooder.close)
+        bgm = json.loads(ask(builder, "find_object", '{"type":"CueSheet","name":"BGM"}'))["response"]["data"]
+        pc = json.loads(ask(builder, "find_object", '{"type":"TargetConfigPc","name":"PC"}'))["response"]["data"]
+        begin(starter)
+        builder.sendall(frame(request("build_cuesheet", module="m", arguments=(
+            ',"arguments":{"cuesheet":"%s","target":"%s"}' % (bgm, pc)))))
+        count = 10000
+        threading.Thread(target=flooder.sendall, args=(frame(request("ping")) * count,), daemon=True).start()
+        self.assertEqual(receive_reply(flooder), PING_REPLY)
+        run.process.terminate()
+        # Every client is answered: the start with why it ended, the build
+        # with its outcome, the flood up to the end and then with the end.
+        self.assertIn(b"The preview connection was canceled: the script server is ending.", receive_reply(starter))
+        built = receive_reply(builder)
+        if status_of(built) != "success":
+            self.assertIn(b"Failed to build: the build was interrupted (SIGTERM).", built)
+        replies = 1
+        ended = False
+        try:
+            while replies < count:
+                reply = receive_reply(flooder)
+                replies += 1
+                if reply == ENDING:
+                    ended = True
+                else:
+                    self.assertFalse(ended, "a reply after the server's end")
+                    self.assertEqual(reply, PING_REPLY)
+        except ConnectionError:
+            pass
+        code, output = run.finish()
+        self.assertEqual(code, 0, output)
+        self.assertIn("Interrupted (SIGTERM)", output)
+        self.assertNotIn("runtime error", output)
+        self.assertNotIn("AddressSanitizer", output)
+
     def test_a_cue_waiting_on_a_game_keeps_its_project(self):
         # This user's settings tie the PC target to a preview setting on an
         # address of this run's own, where a silent game takes the preview's
@@ -555,6 +742,9 @@ class ScriptServerTest(unittest.TestCase):
         starter, other = self.clients(run, port)
 
         cue = ask(other, "find_object", '{"type":"Cue","name":"TitleLoop"}').split(b'"data":"')[1].split(b'"')[0]
+        build = '{"cuesheet":"%s","target":"%s"}' % tuple(
+            json.loads(ask(other, "find_object", arguments))["response"]["data"]
+            for arguments in ('{"type":"CueSheet","name":"BGM"}', '{"type":"TargetConfigPc","name":"PC"}'))
         project = os.path.join(self.folder, "SampleGame", "SampleGame.ksfgproject")
         replacing = [("open_project", '{"file_path":"%s"}' % project),
                      ("create_project", '{"project_root_folder":"%s","project_name":"Other"}' % self.folder)]
@@ -568,6 +758,8 @@ class ScriptServerTest(unittest.TestCase):
                 reply = ask(other, function, arguments)
                 self.assertIn(b'"status":"error"', reply)
                 self.assertIn(b"A preview connection is being made.", reply)
+                # A build is served beside the wait.
+                self.assertEqual(status_of(ask(other, "build_cuesheet", build)), "success")
                 if answers:
                     silent.answer((game_address, 2001))
                 else:

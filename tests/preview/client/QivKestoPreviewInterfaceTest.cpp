@@ -174,6 +174,32 @@ TEST_F(QivKestoPreviewInterfaceTest, WorkRunsBesideAWaitingHandshakeWhichEndsWhe
     EXPECT_GT(OpenTo(good, 1), 0);
 }
 
+// Once the handshake has ended, the open goes on before any more work is let
+// in beside it: a stream of work cannot hold it back.
+TEST_F(QivKestoPreviewInterfaceTest, AnOpenWhoseHandshakeEndedGoesOnBeforeMoreWork)
+{
+    FakeTarget silent(0);
+    HostConnector_PC::SetPortOverrideForTest(silent.Port());
+    std::atomic<std::int32_t> result{0};
+    std::thread opener([&] { result = qivKestoPreview_Open(&iface, "127.0.0.1", 1, 0); });
+    bool leaving = false;
+    bool refused = false;
+    // The open waits for this work to end, so what it lets in meanwhile is
+    // seen for sure.
+    const auto work = [&] {
+        silent.Drop();
+        leaving = WaitUntil([&] { return iface.handshakesLeaving.load() == 1; });
+        refused = !qivKestoPreview_RunBesideHandshake(&iface, [] {});
+    };
+    const auto deadline = std::chrono::steady_clock::now() + QivTest::kPatience;
+    while (!qivKestoPreview_RunBesideHandshake(&iface, work) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    ASSERT_TRUE(leaving);
+    EXPECT_TRUE(refused) << "more work ran while the open waited to go on";
+    opener.join();
+    EXPECT_EQ(result.load(), -1);
+}
+
 TEST_F(QivKestoPreviewInterfaceTest, AResetReconnectsWithATrackerOfTheNewIdAndItsCallbacks)
 {
     FakeTarget target(QIVKESTO_PROTOCOL_VERSION);

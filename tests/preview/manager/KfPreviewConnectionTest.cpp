@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "preview/KfPreviewConnectWait.h"
 #include "preview/KfPreviewConnection.h"
 #include "preview/KfPreviewManager.h"
 #include "preview/KfPreviewManagerImpl.h"
@@ -232,6 +233,44 @@ TEST_F(KfPreviewConnectionTest, ATargetThatGoesAwayIsNoticedOnceAndReachedAgainL
     EXPECT_FALSE(manager_->inGamePreviewActive.load());
     const std::vector<std::int32_t> codes = listener_.Codes();
     EXPECT_NE(std::find(codes.begin(), codes.end(), 45), codes.end());
+}
+
+// A connect whose wait a waiter took over returns at once, still connecting;
+// once its attempt has ended, the waiter's conclusion or the next connect
+// takes the outcome (the steps after a connect run then) instead of making
+// another connection.
+TEST_F(KfPreviewConnectionTest, AParkedConnectIsTakenOnceByItsConclusionOrTheNextConnect)
+{
+    FakeTarget target(QIVKESTO_PROTOCOL_VERSION, kRemoteAddress);
+    RouteTo(target);
+    for (const bool concluded : {true, false}) {
+        SCOPED_TRACE(concluded ? "concluded" : "taken by the next connect");
+        const int connections = target.Connections();
+        KfPreview::ConnectWait taken;
+        const KfPreview::ConnectWaiter before =
+            KfPreview::SetConnectWaiter([&taken](const KfPreview::ConnectWait& wait) {
+                taken = wait;
+                return true;
+            });
+        EXPECT_FALSE(manager_->Connect(false));
+        KfPreview::SetConnectWaiter(before);
+        EXPECT_TRUE(manager_->IsAttemptParked());
+        EXPECT_TRUE(manager_->EnsureConnected()) << "a connection is being made";
+        EXPECT_EQ(listener_.Count("Failed to connect"), 0u);
+        ASSERT_TRUE(WaitUntil(taken.finished));
+        EXPECT_TRUE(manager_->NeedsConnect());
+        if (concluded) {
+            taken.conclude();
+        } else {
+            EXPECT_TRUE(manager_->EnsureConnected());
+        }
+        EXPECT_FALSE(manager_->IsAttemptParked());
+        EXPECT_FALSE(manager_->IsConnecting());
+        EXPECT_TRUE(manager_->connected.load()) << context_.Problems();
+        EXPECT_FALSE(manager_->GetImpl().poolPlayers.empty());
+        EXPECT_EQ(target.Connections(), connections + 1);
+        manager_->Disconnect();
+    }
 }
 
 // A failed in-game start (the game did not listen yet) leaves the mode as it

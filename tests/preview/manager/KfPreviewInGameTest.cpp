@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "framework/reflection/QivUuid.h"
+#include "preview/KfPreviewConnectWait.h"
 #include "preview/KfPreviewInGameRequests.h"
 #include "preview/KfPreviewManager.h"
 #include "preview/KfPreviewManagerImpl.h"
@@ -266,6 +267,47 @@ TEST_F(KfPreviewInGameTest, AStartByKindNameWarnsOfTheTargetOfThatKind)
         EXPECT_TRUE(listener_.Has(3, "No preview settings associated with TargetConfig [" + std::string(c.warnedOf) +
                                          "] were found.\nPreview using the internal previewer."));
         manager_->CloseConnection();
+    }
+}
+
+// A start whose wait a waiter took over returns at once and says nothing of
+// its outcome; run again once the attempt has ended, it takes that outcome
+// instead of connecting again. Given up, the run again fails once and puts
+// the connection mode back.
+TEST_F(KfPreviewInGameTest, AParkedStartRunAgainTakesItsAttemptsOutcome)
+{
+    FakeTarget silent(0);
+    for (const bool answers : {true, false}) {
+        SCOPED_TRACE(answers ? "the game answers" : "the attempt is given up");
+        SetMode(ConnectionMode::connectionMode_Preview);
+        RouteTo(answers ? game_ : silent);
+        listener_.Clear();
+        ConnectWait taken;
+        const ConnectWaiter before = SetConnectWaiter([&taken](const ConnectWait& wait) {
+            taken = wait;
+            return true;
+        });
+        EXPECT_FALSE(manager_->StartInGamePreviewByName("pc", "127.0.0.1"));
+        SetConnectWaiter(before);
+        ASSERT_TRUE(manager_->IsAttemptParked());
+        EXPECT_TRUE(manager_->IsConnecting());
+        EXPECT_FALSE(listener_.Has(4, "Failed to start in-game preview"));
+        if (!answers)
+            taken.giveUp();
+        ASSERT_TRUE(WaitUntil(taken.finished));
+        EXPECT_FALSE(manager_->IsConnecting());
+
+        const int connections = game_.Connections();
+        EXPECT_EQ(manager_->StartInGamePreviewByName("pc", "127.0.0.1"), answers) << context_.Problems();
+        EXPECT_FALSE(manager_->IsAttemptParked());
+        EXPECT_EQ(game_.Connections(), connections) << "a second connection";
+        EXPECT_EQ(manager_->inGamePreviewActive.load(), answers);
+        EXPECT_EQ(listener_.Count("Failed to start in-game preview"), answers ? 0u : 1u);
+        EXPECT_EQ(Settings()->GetCurrentConnectionMode(), answers ? ConnectionMode::connectionMode_InGamePreview
+                                                                  : ConnectionMode::connectionMode_Preview);
+        if (answers) {
+            EXPECT_TRUE(manager_->StopInGamePreview());
+        }
     }
 }
 

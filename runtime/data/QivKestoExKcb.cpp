@@ -87,14 +87,6 @@ const char* const kTableColumns[QIVKESTOEX_KCB_TABLE_COUNT] = {
     "StreamKwbHash",
 };
 
-// A file of a format the build writes lacks none of the columns its version
-// always has (see QivKestoExTableColumns.h): the reader would take a missing
-// column's cells as 0, which is right for the versions without it, but a
-// file of a version that has it lost it to damage, and its cues would play
-// silent without a word. Formats older than the writer's (1.30) are not
-// checked.
-constexpr std::uint32_t kColumnsChecked = 0x01300000;
-
 constexpr std::uint16_t kNone16 = 0xFFFF;
 // A cue-sheet header has about a hundred columns; one with far more is not
 // a cue sheet, and its description is not worth a work area.
@@ -425,30 +417,29 @@ std::int32_t qivKestoExKcb_CalculateWorkSize(const void* data, std::int64_t size
 
 namespace {
 
-// The first column that the file's format version has and the file lacks,
-// as a text for the report; null when none is missing.
-const char* MissingColumn(QivUtfHn header, QivUtfHn const* tables, char* text, std::size_t room)
+// What is wrong with the file's version, its columns (one its version
+// always has is missing, or one has another type than the column list's:
+// either would play its cues silent or wrong without a word) or a string or
+// data cell out of its table, as a text for the report; null when nothing.
+const char* ColumnFault(QivUtfHn header, QivUtfHn const* tables, char* text, std::size_t room)
 {
-    // Every format has its version: without it the file would pass for the
-    // oldest one and skip the check.
-    const QivKestoExUtfRow row{header, 0};
-    if (!row.Has("Version")) {
-        qivStr_Format(text, room, "its table \"Header\" has no column \"Version\"");
-        return text;
-    }
-    const std::uint32_t version = row.U32("Version", 0);
-    if (version < kColumnsChecked)
-        return nullptr;
-    const char* table = "Header";
-    const QivKestoExColumn* missing = qivKestoEx_FindMissingColumn(qivKestoExKcb_HeaderColumns(), header, version);
-    for (std::int32_t t = 0; missing == nullptr && t < QIVKESTOEX_KCB_TABLE_COUNT; ++t) {
-        table = kTableColumns[t];
-        missing = qivKestoEx_FindMissingColumn(qivKestoExKcb_TableColumns(t), tables[t], version);
-    }
-    if (missing == nullptr)
-        return nullptr;
-    qivStr_Format(text, room, "its table \"%s\" has no column \"%s\"", table, missing->name);
-    return text;
+    std::uint32_t version = 0;
+    if (const char* fault = qivKestoEx_CheckVersion(header, QIVKESTOEX_KCB_VERSION_NEWEST, &version, text, room))
+        return fault;
+    if (const char* fault = qivKestoEx_CheckColumns(qivKestoExKcb_HeaderColumns(), header, version, "Header", text,
+                                                    room))
+        return fault;
+    for (std::int32_t t = 0; t < QIVKESTOEX_KCB_TABLE_COUNT; ++t)
+        if (const char* fault =
+                qivKestoEx_CheckColumns(qivKestoExKcb_TableColumns(t), tables[t], version, kTableColumns[t], text, room))
+            return fault;
+    if (const char* fault = qivKestoEx_CheckCellsInReach(header, "Header", text, room))
+        return fault;
+    for (std::int32_t t = 0; t < QIVKESTOEX_KCB_TABLE_COUNT; ++t)
+        if (tables[t] != nullptr)
+            if (const char* fault = qivKestoEx_CheckCellsInReach(tables[t], kTableColumns[t], text, room))
+                return fault;
+    return nullptr;
 }
 
 // Lays the record and its tables out in the work over the data, without
@@ -493,8 +484,8 @@ QivKestoExKcbObj* OpenKcb(void* data, std::int64_t size, const Plan& plan, void*
         }
         own->tables[t] = table;
     }
-    char missing[160];
-    if (const char* fault = MissingColumn(own->header, own->tables, missing, sizeof missing))
+    char fault[192];
+    if (ColumnFault(own->header, own->tables, fault, sizeof fault) != nullptr)
         return fail(fault);
     if (plan.cueLimitWork > 0) {
         own->cueLimits = qivKestoCueLimitWork_Create(plan.cueLimitGroups, plan.cueLimitNodes, at, plan.cueLimitWork);

@@ -474,8 +474,8 @@ TEST_F(QivKestoExKcbTest, AStreamBankThatIsNotTheOneBuiltWithTheCueSheetIsRefuse
 
 // A column that the file's format version always has, lost to one changed
 // character of its name, would leave the cues silent: the load refuses the
-// file, naming it and the column. Formats older than the writer's keep
-// taking such a column as 0.
+// file, naming it and the column. The check holds from the first version
+// on: a 1.30 file that claims 1.26 lacks the columns 1.26 had.
 TEST_F(QivKestoExKcbTest, AColumnItsFormatVersionRequiresIsMissingOnlyInADamagedFile)
 {
     for (const char* version : kVersions) {
@@ -500,13 +500,10 @@ TEST_F(QivKestoExKcbTest, AColumnItsFormatVersionRequiresIsMissingOnlyInADamaged
                                               ReadFixture("HeroLines-1.30.kcb").size());
     older["Version"].bits = {0x01260000};
     Bytes bytes = older.Write();
-    const std::string name("\0NumTracks\0", 11);
-    std::string text(bytes.begin(), bytes.end());
-    ASSERT_NE(text.find(name), std::string::npos);
-    bytes[text.find(name) + 9] = 'S';
-    QivKestoExKcbHn kcb = Load(bytes);
-    ASSERT_NE(kcb, nullptr);
-    qivKestoExKcb_Release(kcb);
+    ErrorCapture errors;
+    EXPECT_EQ(Load(bytes), nullptr);
+    ASSERT_EQ(errors.Messages().size(), 1u);
+    EXPECT_NE(errors.Messages()[0].find("has no column \"R"), std::string::npos) << errors.Messages()[0];
 }
 
 TEST_F(QivKestoExKcbTest, LoadingNeedsTheInitialisedLibraryAndSoundData)

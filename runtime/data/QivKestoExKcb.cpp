@@ -778,6 +778,38 @@ void WriteBankRecord(std::int32_t apiId, std::initializer_list<QivKestoLogParam>
                             apiId, count, items);
 }
 
+// A cue sheet without a copy of its bank's header (an in-game preview's)
+// still knows the waves it streams from the bank: the bank must hold those
+// and no others, or it is another cue sheet's or another build's.
+std::int32_t ExpectStreamedWaves(QivKestoExKcbHn kcb, QivKestoKwbHn bank, const char* path, const char* name,
+                                 std::int32_t port)
+{
+    const std::int32_t rows = qivUtf_GetNumRows(kcb->tables->tables[QIVKESTOEX_KCB_TABLE_WAVEFORM]);
+    auto* ids = static_cast<std::uint16_t*>(qivKesto_Allocate(std::uint64_t(rows + 1) * sizeof(std::uint16_t)));
+    if (ids == nullptr)
+        return 1;
+    std::int32_t count = 0;
+    for (std::int32_t r = 0; r < rows; ++r) {
+        QivKestoExKcbWaveformRow wave{};
+        if (qivKestoExKcb_GetWaveformRow(kcb, r, &wave) == 0 || (wave.streaming != 1 && wave.streaming != 2) ||
+            wave.streamKwbPortNo != port)
+            continue;
+        bool known = false;
+        for (std::int32_t i = 0; i < count && !known; ++i)
+            known = ids[i] == wave.streamKwbId;
+        if (!known)
+            ids[count++] = wave.streamKwbId;
+    }
+    char message[512];
+    qivStr_Format(message, sizeof message,
+                  "E2027010101:The KWB file '%s' does not belong to the cuesheet(%s): its table of contents does not "
+                  "list exactly the %d wave(s) the cuesheet streams from the stream bank '%s'.",
+                  path, qivKestoExKcb_GetName(kcb), count, name);
+    const std::int32_t result = count > 0 ? qivKestoKwbFile_ExpectWaves(bank, ids, count, message) : 1;
+    qivKesto_Free(ids);
+    return result;
+}
+
 // Gives a bank attached under `name` the table of contents that the cue
 // sheet was built with (its copy of the bank's header), so that a bank of
 // another build or cue sheet is refused instead of streamed. Banks of cue
@@ -796,7 +828,7 @@ std::int32_t ExpectBuiltToc(QivKestoExKcbHn kcb, QivKestoKwbHn bank, const char*
     const Row header{{kcb->tables->header, 0}};
     const QivKestoExKcbBytes copies = header.Bytes("StreamKwbAfs2Header");
     if (!IsTable(copies.data, copies.size))
-        return 1;
+        return ExpectStreamedWaves(kcb, bank, path, name, row);
     const std::int32_t workSize = qivUtf_CalculateWorkSize(copies.data, copies.size);
     if (workSize <= 0)
         return 1;

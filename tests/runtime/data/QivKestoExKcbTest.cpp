@@ -410,6 +410,45 @@ Bytes DataCell(const std::uint8_t* table, std::size_t size, std::int32_t row, co
 // contents: a bank file that begins otherwise (another build's, or another
 // cue sheet's under this one's name) is refused, naming the file and the
 // cue sheet, whether its table is read at once or in the background.
+// Each bank attached to the cue sheet as its "BGM", its table read at once
+// in the caller's work or in the background: one that belongs is read; one
+// that does not is refused naming its path and the cue sheet (at the attach
+// when read at once, else by the wait).
+struct BankCase {
+    const char* what;
+    Bytes file;
+    bool belongs;
+};
+
+void ExpectBanksBelongOrAreRefused(QivKestoExKcbHn kcb, const std::vector<BankCase>& cases)
+{
+    for (const BankCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = WriteTempFile("bgm-check.kwb", c.file);
+        for (const bool ownWork : {false, true}) {
+            SCOPED_TRACE(ownWork ? "in the caller's work" : "read in the background");
+            std::vector<unsigned char> work(ownWork ? 4 * 1024 * 1024 : 0);
+            ErrorCapture errors;
+            const std::int32_t attached = qivKestoExKcb_AttachKwbFile(
+                kcb, nullptr, path.c_str(), "BGM", ownWork ? work.data() : nullptr, std::int32_t(work.size()));
+            const std::int32_t readable = attached != 0 ? qivKestoExKcb_AwaitStreamBanks(kcb, nullptr) : 0;
+            if (c.belongs) {
+                EXPECT_EQ(attached, 1);
+                EXPECT_EQ(readable, 1);
+                EXPECT_TRUE(errors.Ids().empty()) << ::testing::PrintToString(errors.Messages());
+            } else {
+                EXPECT_EQ(attached, ownWork ? 0 : 1);
+                EXPECT_EQ(readable, 0);
+                ASSERT_EQ(errors.Ids(), std::vector<std::string>{"E2027010101"});
+                EXPECT_NE(errors.Messages()[0].find("'" + path + "' does not belong to the cuesheet(BGM)"),
+                          std::string::npos)
+                    << errors.Messages()[0];
+            }
+            qivKestoExKcb_DetachKwbFile(kcb, "BGM");
+        }
+    }
+}
+
 TEST_F(QivKestoExKcbTest, AStreamBankThatIsNotTheOneBuiltWithTheCueSheetIsRefused)
 {
     Bytes bytes = ReadFixture("BGM-newest.kcb");
@@ -434,41 +473,43 @@ TEST_F(QivKestoExKcbTest, AStreamBankThatIsNotTheOneBuiltWithTheCueSheetIsRefuse
     built.resize(std::max<std::size_t>(built.size(), std::size_t(end) + 16));
     Bytes otherBuild = built;
     otherBuild[std::size_t(tocSize) - offsetWidth] ^= 0x01; // the last content ends elsewhere
-    struct Case {
-        const char* what;
-        Bytes file;
-        bool belongs;
-    };
-    const Case cases[] = {{"the bank built with it", built, true},
-                          {"another build's bank", otherBuild, false},
-                          {"another cue sheet's bank", MakeKwb({0, 1}, {Bytes(64, 1), Bytes(32, 2)}), false}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const std::string path = WriteTempFile("bgm-check.kwb", c.file);
-        for (const bool ownWork : {false, true}) {
-            SCOPED_TRACE(ownWork ? "in the caller's work" : "read in the background");
-            std::vector<unsigned char> work(ownWork ? 4 * 1024 * 1024 : 0);
-            ErrorCapture errors;
-            const std::int32_t attached = qivKestoExKcb_AttachKwbFile(
-                kcb, nullptr, path.c_str(), "BGM", ownWork ? work.data() : nullptr, std::int32_t(work.size()));
-            const std::int32_t readable = attached != 0 ? qivKestoExKcb_AwaitStreamBanks(kcb, nullptr) : 0;
-            if (c.belongs) {
-                EXPECT_EQ(attached, 1);
-                EXPECT_EQ(readable, 1);
-                EXPECT_TRUE(errors.Ids().empty()) << ::testing::PrintToString(errors.Messages());
-            } else {
-                // Read at once the attach refuses it; read in the background
-                // the wait does.
-                EXPECT_EQ(attached, ownWork ? 0 : 1);
-                EXPECT_EQ(readable, 0);
-                ASSERT_EQ(errors.Ids(), std::vector<std::string>{"E2027010101"});
-                EXPECT_NE(errors.Messages()[0].find("'" + path + "' does not belong to the cuesheet(BGM)"),
-                          std::string::npos)
-                    << errors.Messages()[0];
-            }
-            qivKestoExKcb_DetachKwbFile(kcb, "BGM");
-        }
+    ExpectBanksBelongOrAreRefused(kcb, {{"the bank built with it", built, true},
+                                        {"another build's bank", otherBuild, false},
+                                        {"another cue sheet's bank",
+                                         MakeKwb({0, 1}, {Bytes(64, 1), Bytes(32, 2)}), false}});
+    qivKestoExKcb_Release(kcb);
+}
+
+// A cue sheet without a copy of its bank's header (an in-game preview's)
+// still checks the bank against the waves it streams from it: a bank that
+// lists other waves, or more, is another cue sheet's or build's and is
+// refused naming both.
+TEST_F(QivKestoExKcbTest, WithoutACopyOfItsHeaderABankMustListTheWavesTheCueSheetStreams)
+{
+    QivTest::Table header = QivTest::ReadTable(ReadFixture("BGM-newest.kcb").data(),
+                                               ReadFixture("BGM-newest.kcb").size());
+    header["StreamKwbAfs2Header"].texts = {std::string()};
+    Bytes bytes = header.Write();
+    QivKestoExKcbHn kcb = Load(bytes);
+    ASSERT_NE(kcb, nullptr);
+    ASSERT_STREQ(qivKestoExKcb_GetStreamBankName(kcb, 0), "BGM");
+    std::vector<std::uint32_t> ids;
+    QivKestoExKcbWaveformRow wave{};
+    for (std::int32_t r = 0; qivKestoExKcb_GetWaveformRow(kcb, r, &wave) != 0; ++r) {
+        if ((wave.streaming == 1 || wave.streaming == 2) && wave.streamKwbPortNo == 0 &&
+            std::find(ids.begin(), ids.end(), wave.streamKwbId) == ids.end())
+            ids.push_back(wave.streamKwbId);
     }
+    ASSERT_FALSE(ids.empty());
+    std::sort(ids.begin(), ids.end()); // a bank lists its waves by id
+    const auto contents = [](std::size_t count) { return std::vector<Bytes>(count, Bytes(64, 1)); };
+    std::vector<std::uint32_t> more = ids;
+    more.push_back(*std::max_element(ids.begin(), ids.end()) + 1);
+    std::vector<std::uint32_t> others = ids;
+    others.back() += 100;
+    ExpectBanksBelongOrAreRefused(kcb, {{"a bank of its waves", MakeKwb(ids, contents(ids.size())), true},
+                                        {"a bank of one wave more", MakeKwb(more, contents(more.size())), false},
+                                        {"a bank of other waves", MakeKwb(others, contents(others.size())), false}});
     qivKestoExKcb_Release(kcb);
 }
 

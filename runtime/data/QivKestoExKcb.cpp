@@ -778,9 +778,51 @@ void WriteBankRecord(std::int32_t apiId, std::initializer_list<QivKestoLogParam>
                             apiId, count, items);
 }
 
+std::uint32_t Big32(const std::uint8_t* at)
+{
+    return std::uint32_t(at[0]) << 24 | std::uint32_t(at[1]) << 16 | std::uint32_t(at[2]) << 8 | at[3];
+}
+
+std::uint32_t Little(const std::uint8_t* at, int width)
+{
+    std::uint32_t value = 0;
+    for (int i = width - 1; i >= 0; --i)
+        value = value << 8 | at[i];
+    return value;
+}
+
+// Whether the head of a wave in the bank is what the waveform row says of
+// it: its codec (ZEL and PCM, whose heads say so), its channels, its rate
+// and, when the head has no loop, its length. A codec of another kind, or a
+// head too short to tell, is taken as it is.
+bool HeadAgrees(const std::uint8_t* head, std::int64_t size, const QivKestoExKcbWaveformRow& wave)
+{
+    constexpr std::uint8_t kZel = 0;
+    constexpr std::uint8_t kPcm = 20;
+    if (wave.encodeType == kZel) {
+        if (size < 24)
+            return size < 2 ? false : head[0] == 0x80 && head[1] == 0x00;
+        const bool loops = head[22] != 0 || head[23] != 0 || head[20] != 0 || head[21] != 0;
+        return head[0] == 0x80 && head[1] == 0x00 && head[7] == wave.numChannels &&
+               Big32(head + 8) == wave.samplingRate && (loops || Big32(head + 12) == wave.numSamples);
+    }
+    if (wave.encodeType == kPcm) {
+        if (size < 44)
+            return size < 4 ? false : std::memcmp(head, "RIFF", 4) == 0;
+        if (std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WAVEfmt ", 8) != 0)
+            return false;
+        const std::uint32_t block = Little(head + 32, 2);
+        const bool counted = std::memcmp(head + 36, "data", 4) == 0 && block != 0 && wave.loopFlag == 1;
+        return Little(head + 22, 2) == wave.numChannels && Little(head + 24, 4) == wave.samplingRate &&
+               (!counted || Little(head + 40, 4) / block == wave.numSamples);
+    }
+    return true;
+}
+
 // A cue sheet without a copy of its bank's header (an in-game preview's)
 // still knows the waves it streams from the bank: the bank must hold those
-// and no others, or it is another cue sheet's or another build's.
+// and no others, each as the waveform table describes it, or it is another
+// cue sheet's or another build's. 0 (reported) when a wave's head disagrees.
 std::int32_t ExpectStreamedWaves(QivKestoExKcbHn kcb, QivKestoKwbHn bank, const char* path, const char* name,
                                  std::int32_t port)
 {
@@ -797,8 +839,24 @@ std::int32_t ExpectStreamedWaves(QivKestoExKcbHn kcb, QivKestoKwbHn bank, const 
         bool known = false;
         for (std::int32_t i = 0; i < count && !known; ++i)
             known = ids[i] == wave.streamKwbId;
-        if (!known)
-            ids[count++] = wave.streamKwbId;
+        if (known)
+            continue;
+        ids[count++] = wave.streamKwbId;
+        std::uint8_t head[48] = {};
+        const std::int64_t read = qivKestoKwbFile_ReadWaveHead(qivKestoKwbFile_GetBinder(bank), path,
+                                                               wave.streamKwbId, head, sizeof head);
+        if (read >= 0 && !HeadAgrees(head, read, wave)) {
+            char message[512];
+            qivStr_Format(message, sizeof message,
+                          "E2027010101:The KWB file '%s' does not belong to the cuesheet(%s): its wave %d is not the "
+                          "one of %d channel(s) at %u Hz and %u samples that the cuesheet streams from the stream "
+                          "bank '%s'.",
+                          path, qivKestoExKcb_GetName(kcb), static_cast<int>(wave.streamKwbId),
+                          static_cast<int>(wave.numChannels), wave.samplingRate, wave.numSamples, name);
+            qivErr_Notify(QIV_ERR_LEVEL_ERROR, message);
+            qivKesto_Free(ids);
+            return 0;
+        }
     }
     char message[512];
     qivStr_Format(message, sizeof message,

@@ -391,6 +391,31 @@ std::int64_t qivKestoKwbFile_CalculateWorkSize(QivFsBinderHn binder, const char*
     return tocSize < 0 ? -1 : WorkSizeFor(tocSize, path);
 }
 
+std::int64_t qivKestoKwbFile_ReadWaveHead(QivFsBinderHn binder, const char* path, std::int32_t id, void* head,
+                                          std::int64_t size)
+{
+    if (path == nullptr || head == nullptr || size <= 0)
+        return -1;
+    QivFsStdioHn file = qivFsStdio_OpenFile(binder, path, "rb");
+    if (file == nullptr)
+        return -1;
+    const std::int64_t fileSize = qivFsStdio_GetFileSize(file);
+    const std::int64_t tocSize = ReadTocSize(file, fileSize);
+    std::int64_t read = -1;
+    auto* toc = tocSize > 0 ? static_cast<std::uint8_t*>(qivKesto_Allocate(std::uint64_t(tocSize))) : nullptr;
+    QivKestoKwbContent content{};
+    // The table's offsets are checked against the whole file, as the bank's are.
+    if (toc != nullptr && ReadAt(file, 0, tocSize, toc) &&
+        qivKestoKwbToc_GetContentById(toc, fileSize, id, &content) != 0) {
+        const std::int64_t count = content.size < size ? content.size : size;
+        if (content.offset + count <= fileSize && ReadAt(file, content.offset, count, head))
+            read = count;
+    }
+    qivKesto_SafeFree(toc);
+    qivFsStdio_CloseFile(file);
+    return read;
+}
+
 const char* qivKestoKwbFile_GetPath(QivKestoKwbHn bank)
 {
     return bank != nullptr && bank->operations == &kFileOps ? AsFile(bank)->path : nullptr;

@@ -35,6 +35,11 @@ std::int32_t qivKestoKwbFile_ExpectToc(QivKestoKwbHn bank, const void* toc, std:
 // qivKestoKwbFile_ExpectToc's does.
 std::int32_t qivKestoKwbFile_ExpectWaves(QivKestoKwbHn bank, const std::uint16_t* ids, std::int32_t count,
                                          const char* message);
+// The first `size` bytes of the wave `id` of the bank file (fewer when the
+// wave is shorter), read at once; the count read, -1 when the file, its
+// table or the wave cannot be read.
+std::int64_t qivKestoKwbFile_ReadWaveHead(QivFsBinderHn binder, const char* path, std::int32_t id, void* head,
+                                          std::int64_t size);
 // The bank file's path and binder, or null for another kind of bank.
 const char* qivKestoKwbFile_GetPath(QivKestoKwbHn bank);
 QivFsBinderHn qivKestoKwbFile_GetBinder(QivKestoKwbHn bank);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -413,11 +414,13 @@ Bytes DataCell(const std::uint8_t* table, std::size_t size, std::int32_t row, co
 // Each bank attached to the cue sheet as its "BGM", its table read at once
 // in the caller's work or in the background: one that belongs is read; one
 // that does not is refused naming its path and the cue sheet (at the attach
-// when read at once, else by the wait).
+// when read at once or when a wave's head, read there, disagrees; else by
+// the wait).
 struct BankCase {
     const char* what;
     Bytes file;
     bool belongs;
+    bool byItsHeads = false;
 };
 
 void ExpectBanksBelongOrAreRefused(QivKestoExKcbHn kcb, const std::vector<BankCase>& cases)
@@ -437,7 +440,7 @@ void ExpectBanksBelongOrAreRefused(QivKestoExKcbHn kcb, const std::vector<BankCa
                 EXPECT_EQ(readable, 1);
                 EXPECT_TRUE(errors.Ids().empty()) << ::testing::PrintToString(errors.Messages());
             } else {
-                EXPECT_EQ(attached, ownWork ? 0 : 1);
+                EXPECT_EQ(attached, ownWork || c.byItsHeads ? 0 : 1);
                 EXPECT_EQ(readable, 0);
                 ASSERT_EQ(errors.Ids(), std::vector<std::string>{"E2027010101"});
                 EXPECT_NE(errors.Messages()[0].find("'" + path + "' does not belong to the cuesheet(BGM)"),
@@ -493,23 +496,62 @@ TEST_F(QivKestoExKcbTest, WithoutACopyOfItsHeaderABankMustListTheWavesTheCueShee
     QivKestoExKcbHn kcb = Load(bytes);
     ASSERT_NE(kcb, nullptr);
     ASSERT_STREQ(qivKestoExKcb_GetStreamBankName(kcb, 0), "BGM");
-    std::vector<std::uint32_t> ids;
-    QivKestoExKcbWaveformRow wave{};
-    for (std::int32_t r = 0; qivKestoExKcb_GetWaveformRow(kcb, r, &wave) != 0; ++r) {
-        if ((wave.streaming == 1 || wave.streaming == 2) && wave.streamKwbPortNo == 0 &&
-            std::find(ids.begin(), ids.end(), wave.streamKwbId) == ids.end())
-            ids.push_back(wave.streamKwbId);
-    }
-    ASSERT_FALSE(ids.empty());
-    std::sort(ids.begin(), ids.end()); // a bank lists its waves by id
-    const auto contents = [](std::size_t count) { return std::vector<Bytes>(count, Bytes(64, 1)); };
-    std::vector<std::uint32_t> more = ids;
-    more.push_back(*std::max_element(ids.begin(), ids.end()) + 1);
-    std::vector<std::uint32_t> others = ids;
-    others.back() += 100;
-    ExpectBanksBelongOrAreRefused(kcb, {{"a bank of its waves", MakeKwb(ids, contents(ids.size())), true},
-                                        {"a bank of one wave more", MakeKwb(more, contents(more.size())), false},
-                                        {"a bank of other waves", MakeKwb(others, contents(others.size())), false}});
+    // The head of each wave it streams from the bank, as the waveform table
+    // describes it.
+    std::map<std::uint32_t, QivKestoExKcbWaveformRow> waves;
+    QivKestoExKcbWaveformRow row{};
+    for (std::int32_t r = 0; qivKestoExKcb_GetWaveformRow(kcb, r, &row) != 0; ++r)
+        if ((row.streaming == 1 || row.streaming == 2) && row.streamKwbPortNo == 0)
+            waves.emplace(row.streamKwbId, row);
+    ASSERT_TRUE(std::any_of(waves.begin(), waves.end(), [](const auto& w) { return w.second.encodeType == 0; }));
+    const auto head = [](const QivKestoExKcbWaveformRow& wave, std::uint32_t samples) {
+        Bytes bytes(64, 0);
+        const auto big = [&](std::size_t at, std::uint32_t v) {
+            for (int i = 0; i < 4; ++i)
+                bytes[at + std::size_t(i)] = std::uint8_t(v >> (24 - 8 * i));
+        };
+        const auto little = [&](std::size_t at, std::uint32_t v, int width) {
+            for (int i = 0; i < width; ++i)
+                bytes[at + std::size_t(i)] = std::uint8_t(v >> (8 * i));
+        };
+        if (wave.encodeType == 0) {
+            bytes[0] = 0x80;
+            bytes[7] = wave.numChannels;
+            big(8, wave.samplingRate);
+            big(12, samples);
+        } else {
+            std::memcpy(bytes.data(), "RIFF", 4);
+            std::memcpy(bytes.data() + 8, "WAVEfmt ", 8);
+            little(22, wave.numChannels, 2);
+            little(24, wave.samplingRate, 4);
+            little(32, 2u * wave.numChannels, 2);
+            std::memcpy(bytes.data() + 36, "data", 4);
+            little(40, samples * 2u * wave.numChannels, 4);
+        }
+        return bytes;
+    };
+    const auto bank = [&](std::uint32_t extraId, std::int32_t longer) {
+        std::vector<std::uint32_t> ids;
+        std::vector<Bytes> contents;
+        for (const auto& [id, wave] : waves) {
+            ids.push_back(id);
+            contents.push_back(head(wave, wave.numSamples + std::uint32_t(wave.encodeType == 0 ? longer : 0)));
+        }
+        if (extraId != 0) {
+            ids.push_back(extraId);
+            contents.push_back(Bytes(64, 1));
+        }
+        return MakeKwb(ids, contents);
+    };
+    const std::uint32_t past = waves.rbegin()->first + 1;
+    std::vector<std::uint32_t> others;
+    for (const auto& entry : waves)
+        others.push_back(entry.first + 100);
+    ExpectBanksBelongOrAreRefused(kcb, {{"a bank of its waves", bank(0, 0), true},
+                                        {"a bank of one wave more", bank(past, 0), false},
+                                        {"a bank of other waves",
+                                         MakeKwb(others, std::vector<Bytes>(others.size(), Bytes(64, 1))), false},
+                                        {"another build's bank, its ZEL wave longer", bank(0, 32), false, true}});
     qivKestoExKcb_Release(kcb);
 }
 

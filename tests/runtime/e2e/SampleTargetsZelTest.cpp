@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -143,14 +144,15 @@ double ZelRmsDb(const std::vector<float>& samples)
 }
 
 // Each ZEL file the build made for every target, against its source: at
-// the source's rate it is the source (PC's music and voice hold 63-68 dB,
-// the noisy footstep 47; data decoded with the wrong key, under 5);
-// resampled, it keeps the source's level.
+// the source's rate it is the source as closely as PC's file of it is (PC's
+// music and voice hold 63-68 dB, the noisy footstep 47; data decoded with
+// the wrong key, under 5); resampled, it keeps the source's level.
 TEST(SampleTargetsZel, EveryTargetsZelDataDecodesAtItsSourcesLevel)
 {
     const SampleProjectBuild& build = ZelTargetsBuild();
     ASSERT_TRUE(build.ok) << build.log;
     int measured = 0;
+    std::map<std::string, double> pc; // PC's signal to difference, by material
     for (const char* target : kZelBuiltTargets) {
         for (const char* sheet : {"BGM", "HeroLines", "ForestSE"}) {
             std::istringstream lines(
@@ -174,8 +176,14 @@ TEST(SampleTargetsZel, EveryTargetsZelDataDecodesAtItsSourcesLevel)
                 ++measured;
                 EXPECT_LT(ZelPeakDb(got.samples), ZelPeakDb(from.samples) + 0.5);
                 EXPECT_NEAR(ZelRmsDb(got.samples), ZelRmsDb(from.samples), 0.5);
-                if (got.rate == from.rate) {
-                    EXPECT_GT(QivTest::SignalToDifference(got.samples, 0, from.samples, from.samples.size()), 40.0);
+                if (got.rate != from.rate)
+                    continue;
+                const double snr = QivTest::SignalToDifference(got.samples, 0, from.samples, from.samples.size());
+                EXPECT_GT(snr, 40.0);
+                if (std::string(target) == "PC") {
+                    pc[name] = snr;
+                } else if (pc.count(name) != 0) {
+                    EXPECT_GT(snr, pc[name] - 1.0) << "PC: " << pc[name];
                 }
             }
         }

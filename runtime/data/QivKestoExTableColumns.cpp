@@ -642,19 +642,6 @@ bool qivKestoEx_VersionHasColumn(const QivKestoExColumn& column, std::uint32_t v
     return !column.previewOnly && version >= column.since && (column.before == 0 || version < column.before);
 }
 
-const QivKestoExColumn* qivKestoEx_FindMissingColumn(const QivKestoExTableColumns& columns, QivUtfHn table,
-                                                    std::uint32_t version)
-{
-    if (table == nullptr || version < columns.since)
-        return nullptr;
-    for (std::size_t c = 0; c < columns.count; ++c) {
-        const QivKestoExColumn& column = columns.columns[c];
-        if (qivKestoEx_VersionHasColumn(column, version) && qivUtf_FindColumn(table, column.name) < 0)
-            return &column;
-    }
-    return nullptr;
-}
-
 const char* qivKestoEx_TypeName(std::int32_t type)
 {
     static const char* const names[] = {"U8",  "S8",    "U16",    "S16",    "U32",  "S32", "U64",

@@ -39,11 +39,6 @@ struct QivKestoExTableColumns {
 // never counts).
 bool qivKestoEx_VersionHasColumn(const QivKestoExColumn& column, std::uint32_t version);
 
-// The first column of `columns` that every file of `version` has and
-// `table` lacks; null when none is missing or there is no table.
-const QivKestoExColumn* qivKestoEx_FindMissingColumn(const QivKestoExTableColumns& columns, QivUtfHn table,
-                                                    std::uint32_t version);
-
 // What is wrong with `table`'s columns for a file of `version`, written into
 // `text` naming the table as `name`: a column the version always has is
 // missing, or a column of the list has another type than the list gives it

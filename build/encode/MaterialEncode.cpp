@@ -410,7 +410,12 @@ EncodeResultPair MaterialEncoder::EncodeToFile(const WaveformEncodeSetting& s, s
         p.LoopStart = loopStart;
         p.LoopEnd = loopEnd;
         p.CutAfterLoopEnd = !s.KeepAfterLoopEndFlag;
-        code = EncodeZel(input, output, p, s.Key, &MaterialEncoder::OnEncoderMessage);
+        // The runtime is told a key only by a game that sets a platform
+        // target's cue-sheet key; Public data (whose setting carries the
+        // public key for its cache name) plays with none, so it is written
+        // unscrambled.
+        const bool publicTarget = s.Target != nullptr && Util::IsPublicTarget(*s.Target);
+        code = EncodeZel(input, output, p, publicTarget ? 0 : s.Key, &MaterialEncoder::OnEncoderMessage);
         break;
     }
     case 3:

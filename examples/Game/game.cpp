@@ -3,10 +3,12 @@
 // Plays one cue of a project built for PC through the KCF's first DSP bus
 // setting on rack 0, until it ends or for the seconds given of its playing
 // time (default 2), into the device QIV_AUDIO_OUT names; exits 1, saying
-// why, when the cue does not play.
+// why, when the cue does not play. Ctrl+C or SIGTERM stops it at once, and
+// the device is closed as at the end: a WAV file counts what was written.
 #include "platform/audio/AudioOutput.h"
 #include "platform/file/ReadingFile.h"
 #include "platform/signal/FileSizeLimit.h"
+#include "platform/signal/Interrupts.h"
 #include "runtime/base/QivErr.h"
 #include "runtime/data/QivKestoExKcb.h"
 #include "runtime/data/QivKestoExKcf.h"
@@ -64,6 +66,9 @@ bool ReadFile(const std::filesystem::path& path, std::vector<std::uint8_t>* byte
 
 int main(int argc, char** argv)
 {
+    // Ctrl+C and SIGTERM are held from the first line for the playing loop,
+    // which stops and closes the device whenever they came.
+    Qivx::Platform::InterruptDeferral deferral;
     Qivx::Platform::FailWritesPastFileSizeLimit();  // a write past `ulimit -f` fails, not the program
     if (argc < 4) {
         std::fprintf(stderr, "usage: game <built data folder> <cue sheet> <cue> [<seconds>]\n");
@@ -163,15 +168,21 @@ int main(int argc, char** argv)
     // The seconds are the player's playing time, which follows the sound
     // rendered: a loaded machine renders later, not less.
     const auto until = static_cast<std::int64_t>(seconds * 1000.0);
+    int interrupt = 0;
     while (!failed && qivKestoExPlayer_GetTime(player) < until &&
            qivKestoExPlayer_GetStatus(player) != QIVKESTOEXPLAYER_STATUS_PLAYEND &&
-           qivKestoExPlayer_GetStatus(player) != QIVKESTOEXPLAYER_STATUS_ERROR)
+           qivKestoExPlayer_GetStatus(player) != QIVKESTOEXPLAYER_STATUS_ERROR &&
+           (interrupt = Qivx::Platform::TakePendingInterrupt()) == 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     failed = failed || qivKestoExPlayer_GetStatus(player) == QIVKESTOEXPLAYER_STATUS_ERROR;
     const std::string through = mixer.name != nullptr ? mixer.name : "no mixer";
     const std::string played =
         std::string(argv[3]) + " of " + kcbPath.string() + (banks.empty() ? "" : " (" + banks + ")");
-    if (failed) {
+    if (interrupt != 0) {
+        std::fprintf(stderr, "game: stopped by %s while the cue %s played\n", Qivx::Platform::InterruptName(interrupt),
+                     played.c_str());
+        failed = true;
+    } else if (failed) {
         std::fprintf(stderr, "game: the cue %s did not play\n", played.c_str());
     } else if (errors.load() != 0) {                        // a stream read or the output failed meanwhile
         std::fprintf(stderr, "game: the runtime reported an error while the cue %s played\n", played.c_str());
@@ -189,5 +200,7 @@ int main(int argc, char** argv)
     }
     if (!failed)
         std::printf("played %s/%s through %s\n", sheet.c_str(), argv[3], through.c_str());
+    // A request that came while the game was ending asks for what is done.
+    Qivx::Platform::TakePendingInterrupt();
     return failed ? 1 : 0;
 }

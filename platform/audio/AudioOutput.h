@@ -182,6 +182,8 @@ public:
 
 private:
     bool Finish();
+    // Counts the frames just written and writes the header that counts them.
+    void CountWritten(std::int32_t frames);
 
     mutable std::mutex lock_;
     std::string path_;

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <utility>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Qivx::Platform {
@@ -44,6 +46,42 @@ std::FILE* OpenUnbuffered(const std::string& path, const char* mode)
     return file;
 }
 
+// The file created (or emptied) for writing, unbuffered; null with the
+// reason when it cannot be. The open never waits: a FIFO that nobody reads
+// would block it, and a FIFO, a device or a folder is no file whose header
+// can be written back, so anything but a regular file is refused.
+std::FILE* CreateRegularFile(const std::string& path, std::string* failure)
+{
+    const std::string notRegular = "cannot create \"" + path + "\": it is not a regular file";
+    struct stat before {};
+    if (::stat(path.c_str(), &before) == 0 && !S_ISREG(before.st_mode)) {
+        *failure = notRegular;
+        return nullptr;
+    }
+    const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (descriptor < 0) {
+        // A FIFO put there meanwhile, with no reader.
+        *failure = errno == ENXIO ? notRegular : "cannot create \"" + path + "\": " + std::strerror(errno);
+        return nullptr;
+    }
+    struct stat opened {};
+    const int flags = ::fcntl(descriptor, F_GETFL);
+    if (::fstat(descriptor, &opened) != 0 || !S_ISREG(opened.st_mode) || flags < 0 ||
+        ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        *failure = notRegular;
+        ::close(descriptor);
+        return nullptr;
+    }
+    std::FILE* file = ::fdopen(descriptor, "wb");
+    if (file == nullptr) {
+        *failure = "cannot create \"" + path + "\": " + std::strerror(errno);
+        ::close(descriptor);
+        return nullptr;
+    }
+    std::setvbuf(file, nullptr, _IONBF, 0);
+    return file;
+}
+
 // The RIFF header of a file of `frames` frames of the sample type.
 void MakeHeader(unsigned char (&h)[kHeaderBytes], std::int32_t channels, std::int32_t rate, std::int64_t frames,
                 std::int32_t sampleType)
@@ -70,9 +108,7 @@ void MakeHeader(unsigned char (&h)[kHeaderBytes], std::int32_t channels, std::in
 
 WavFileAudioOutput::WavFileAudioOutput(std::string path) : path_(std::move(path))
 {
-    file_ = OpenUnbuffered(path_, "wb");
-    if (file_ == nullptr)
-        failure_ = "cannot create \"" + path_ + "\": " + std::strerror(errno);
+    file_ = CreateRegularFile(path_, &failure_);
 }
 
 WavFileAudioOutput::WavFileAudioOutput(std::string path, std::int32_t endpointChannels, std::int32_t sampleType)
@@ -122,7 +158,7 @@ std::int32_t WavFileAudioOutput::WriteSamples(const void* samples, std::int32_t 
     if (failure_.empty() && std::fwrite(samples, size, count, file_) != count)
         failure_ = "cannot write \"" + path_ + "\": " + std::strerror(errno);
     else if (failure_.empty())
-        frames_ += frames;
+        CountWritten(frames);
     return frames;
 }
 
@@ -156,11 +192,25 @@ bool WavFileAudioOutput::Open(std::int32_t samplingRate, std::int32_t channels)
     MakeHeader(header, channels_, samplingRate_, 0, sampleType_);
     if (std::fwrite(header, 1, sizeof header, file_) != sizeof header) {
         failure_ = "cannot write \"" + path_ + "\": " + std::strerror(errno);
+        // A file without its whole header is no WAV file: none is left.
         std::fclose(file_);
         file_ = nullptr;
+        ::unlink(path_.c_str());
         return false;
     }
     return true;
+}
+
+void WavFileAudioOutput::CountWritten(std::int32_t frames)
+{
+    frames_ += frames;
+    // The header counts the frames as they are written, so a program that
+    // ends without closing the device (Ctrl+C, a kill) leaves a file that
+    // readers take with every frame it holds.
+    unsigned char header[kHeaderBytes];
+    MakeHeader(header, channels_, samplingRate_, frames_, sampleType_);
+    if (::pwrite(::fileno(file_), header, sizeof header, 0) != static_cast<ssize_t>(sizeof header))
+        failure_ = "cannot write \"" + path_ + "\": " + std::strerror(errno);
 }
 
 std::int32_t WavFileAudioOutput::Write(const float* interleaved, std::int32_t frames)
@@ -172,7 +222,7 @@ std::int32_t WavFileAudioOutput::Write(const float* interleaved, std::int32_t fr
     if (failure_.empty() && std::fwrite(interleaved, sizeof(float), count, file_) != count)
         failure_ = "cannot write \"" + path_ + "\": " + std::strerror(errno);
     else if (failure_.empty())
-        frames_ += frames;
+        CountWritten(frames);
     // Taken either way: the output keeps its pace whatever the disk does.
     return frames;
 }
@@ -200,6 +250,9 @@ bool WavFileAudioOutput::Finish()
                     ::ftruncate(::fileno(file_), length) == 0 && ::fsync(::fileno(file_)) == 0;
     const bool closed = std::fclose(file_) == 0;
     file_ = nullptr;
+    // Nothing written at all (the header could not be): no file is left.
+    if (!ok && channels_ == 0)
+        ::unlink(path_.c_str());
     return ok && closed;
 }
 

@@ -87,14 +87,6 @@ const char* const kTableColumns[QIVKESTOEX_KCB_TABLE_COUNT] = {
     "StreamKwbHash",
 };
 
-// A file of a format the build writes lacks none of the columns its version
-// always has (see QivKestoExTableColumns.h): the reader would take a missing
-// column's cells as 0, which is right for the versions without it, but a
-// file of a version that has it lost it to damage, and its cues would play
-// silent without a word. Formats older than the writer's (1.30) are not
-// checked.
-constexpr std::uint32_t kColumnsChecked = 0x01300000;
-
 constexpr std::uint16_t kNone16 = 0xFFFF;
 // A cue-sheet header has about a hundred columns; one with far more is not
 // a cue sheet, and its description is not worth a work area.
@@ -425,30 +417,29 @@ std::int32_t qivKestoExKcb_CalculateWorkSize(const void* data, std::int64_t size
 
 namespace {
 
-// The first column that the file's format version has and the file lacks,
-// as a text for the report; null when none is missing.
-const char* MissingColumn(QivUtfHn header, QivUtfHn const* tables, char* text, std::size_t room)
+// What is wrong with the file's version, its columns (one its version
+// always has is missing, or one has another type than the column list's:
+// either would play its cues silent or wrong without a word) or a string or
+// data cell out of its table, as a text for the report; null when nothing.
+const char* ColumnFault(QivUtfHn header, QivUtfHn const* tables, char* text, std::size_t room)
 {
-    // Every format has its version: without it the file would pass for the
-    // oldest one and skip the check.
-    const QivKestoExUtfRow row{header, 0};
-    if (!row.Has("Version")) {
-        qivStr_Format(text, room, "its table \"Header\" has no column \"Version\"");
-        return text;
-    }
-    const std::uint32_t version = row.U32("Version", 0);
-    if (version < kColumnsChecked)
-        return nullptr;
-    const char* table = "Header";
-    const QivKestoExColumn* missing = qivKestoEx_FindMissingColumn(qivKestoExKcb_HeaderColumns(), header, version);
-    for (std::int32_t t = 0; missing == nullptr && t < QIVKESTOEX_KCB_TABLE_COUNT; ++t) {
-        table = kTableColumns[t];
-        missing = qivKestoEx_FindMissingColumn(qivKestoExKcb_TableColumns(t), tables[t], version);
-    }
-    if (missing == nullptr)
-        return nullptr;
-    qivStr_Format(text, room, "its table \"%s\" has no column \"%s\"", table, missing->name);
-    return text;
+    std::uint32_t version = 0;
+    if (const char* fault = qivKestoEx_CheckVersion(header, QIVKESTOEX_KCB_VERSION_NEWEST, &version, text, room))
+        return fault;
+    if (const char* fault = qivKestoEx_CheckColumns(qivKestoExKcb_HeaderColumns(), header, version, "Header", text,
+                                                    room))
+        return fault;
+    for (std::int32_t t = 0; t < QIVKESTOEX_KCB_TABLE_COUNT; ++t)
+        if (const char* fault =
+                qivKestoEx_CheckColumns(qivKestoExKcb_TableColumns(t), tables[t], version, kTableColumns[t], text, room))
+            return fault;
+    if (const char* fault = qivKestoEx_CheckCellsInReach(header, "Header", text, room))
+        return fault;
+    for (std::int32_t t = 0; t < QIVKESTOEX_KCB_TABLE_COUNT; ++t)
+        if (tables[t] != nullptr)
+            if (const char* fault = qivKestoEx_CheckCellsInReach(tables[t], kTableColumns[t], text, room))
+                return fault;
+    return nullptr;
 }
 
 // Lays the record and its tables out in the work over the data, without
@@ -493,8 +484,8 @@ QivKestoExKcbObj* OpenKcb(void* data, std::int64_t size, const Plan& plan, void*
         }
         own->tables[t] = table;
     }
-    char missing[160];
-    if (const char* fault = MissingColumn(own->header, own->tables, missing, sizeof missing))
+    char fault[192];
+    if (ColumnFault(own->header, own->tables, fault, sizeof fault) != nullptr)
         return fail(fault);
     if (plan.cueLimitWork > 0) {
         own->cueLimits = qivKestoCueLimitWork_Create(plan.cueLimitGroups, plan.cueLimitNodes, at, plan.cueLimitWork);
@@ -787,6 +778,96 @@ void WriteBankRecord(std::int32_t apiId, std::initializer_list<QivKestoLogParam>
                             apiId, count, items);
 }
 
+std::uint32_t Big32(const std::uint8_t* at)
+{
+    return std::uint32_t(at[0]) << 24 | std::uint32_t(at[1]) << 16 | std::uint32_t(at[2]) << 8 | at[3];
+}
+
+std::uint32_t Little(const std::uint8_t* at, int width)
+{
+    std::uint32_t value = 0;
+    for (int i = width - 1; i >= 0; --i)
+        value = value << 8 | at[i];
+    return value;
+}
+
+// Whether the head of a wave in the bank is what the waveform row says of
+// it: its codec (ZEL and PCM, whose heads say so), its channels, its rate
+// and, when the head has no loop, its length. A codec of another kind, or a
+// head too short to tell, is taken as it is.
+bool HeadAgrees(const std::uint8_t* head, std::int64_t size, const QivKestoExKcbWaveformRow& wave)
+{
+    constexpr std::uint8_t kZel = 0;
+    constexpr std::uint8_t kPcm = 20;
+    if (wave.encodeType == kZel) {
+        if (size < 24)
+            return size < 2 ? false : head[0] == 0x80 && head[1] == 0x00;
+        const bool loops = head[22] != 0 || head[23] != 0 || head[20] != 0 || head[21] != 0;
+        return head[0] == 0x80 && head[1] == 0x00 && head[7] == wave.numChannels &&
+               Big32(head + 8) == wave.samplingRate && (loops || Big32(head + 12) == wave.numSamples);
+    }
+    if (wave.encodeType == kPcm) {
+        if (size < 44)
+            return size < 4 ? false : std::memcmp(head, "RIFF", 4) == 0;
+        if (std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WAVEfmt ", 8) != 0)
+            return false;
+        const std::uint32_t block = Little(head + 32, 2);
+        const bool counted = std::memcmp(head + 36, "data", 4) == 0 && block != 0 && wave.loopFlag == 1;
+        return Little(head + 22, 2) == wave.numChannels && Little(head + 24, 4) == wave.samplingRate &&
+               (!counted || Little(head + 40, 4) / block == wave.numSamples);
+    }
+    return true;
+}
+
+// A cue sheet without a copy of its bank's header (an in-game preview's)
+// still knows the waves it streams from the bank: the bank must hold those
+// and no others, each as the waveform table describes it, or it is another
+// cue sheet's or another build's. 0 (reported) when a wave's head disagrees.
+std::int32_t ExpectStreamedWaves(QivKestoExKcbHn kcb, QivKestoKwbHn bank, const char* path, const char* name,
+                                 std::int32_t port)
+{
+    const std::int32_t rows = qivUtf_GetNumRows(kcb->tables->tables[QIVKESTOEX_KCB_TABLE_WAVEFORM]);
+    auto* ids = static_cast<std::uint16_t*>(qivKesto_Allocate(std::uint64_t(rows + 1) * sizeof(std::uint16_t)));
+    if (ids == nullptr)
+        return 1;
+    std::int32_t count = 0;
+    for (std::int32_t r = 0; r < rows; ++r) {
+        QivKestoExKcbWaveformRow wave{};
+        if (qivKestoExKcb_GetWaveformRow(kcb, r, &wave) == 0 || (wave.streaming != 1 && wave.streaming != 2) ||
+            wave.streamKwbPortNo != port)
+            continue;
+        bool known = false;
+        for (std::int32_t i = 0; i < count && !known; ++i)
+            known = ids[i] == wave.streamKwbId;
+        if (known)
+            continue;
+        ids[count++] = wave.streamKwbId;
+        std::uint8_t head[48] = {};
+        const std::int64_t read = qivKestoKwbFile_ReadWaveHead(qivKestoKwbFile_GetBinder(bank), path,
+                                                               wave.streamKwbId, head, sizeof head);
+        if (read >= 0 && !HeadAgrees(head, read, wave)) {
+            char message[512];
+            qivStr_Format(message, sizeof message,
+                          "E2027010101:The KWB file '%s' does not belong to the cuesheet(%s): its wave %d is not the "
+                          "one of %d channel(s) at %u Hz and %u samples that the cuesheet streams from the stream "
+                          "bank '%s'.",
+                          path, qivKestoExKcb_GetName(kcb), static_cast<int>(wave.streamKwbId),
+                          static_cast<int>(wave.numChannels), wave.samplingRate, wave.numSamples, name);
+            qivErr_Notify(QIV_ERR_LEVEL_ERROR, message);
+            qivKesto_Free(ids);
+            return 0;
+        }
+    }
+    char message[512];
+    qivStr_Format(message, sizeof message,
+                  "E2027010101:The KWB file '%s' does not belong to the cuesheet(%s): its table of contents does not "
+                  "list exactly the %d wave(s) the cuesheet streams from the stream bank '%s'.",
+                  path, qivKestoExKcb_GetName(kcb), count, name);
+    const std::int32_t result = count > 0 ? qivKestoKwbFile_ExpectWaves(bank, ids, count, message) : 1;
+    qivKesto_Free(ids);
+    return result;
+}
+
 // Gives a bank attached under `name` the table of contents that the cue
 // sheet was built with (its copy of the bank's header), so that a bank of
 // another build or cue sheet is refused instead of streamed. Banks of cue
@@ -805,7 +886,7 @@ std::int32_t ExpectBuiltToc(QivKestoExKcbHn kcb, QivKestoKwbHn bank, const char*
     const Row header{{kcb->tables->header, 0}};
     const QivKestoExKcbBytes copies = header.Bytes("StreamKwbAfs2Header");
     if (!IsTable(copies.data, copies.size))
-        return 1;
+        return ExpectStreamedWaves(kcb, bank, path, name, row);
     const std::int32_t workSize = qivUtf_CalculateWorkSize(copies.data, copies.size);
     if (workSize <= 0)
         return 1;

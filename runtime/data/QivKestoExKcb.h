@@ -64,6 +64,8 @@ inline constexpr std::uint32_t QIVKESTOEX_KCB_VERSION_1_26 = 0x01260000;
 inline constexpr std::uint32_t QIVKESTOEX_KCB_VERSION_1_40_1 = 0x01400100;
 inline constexpr std::uint32_t QIVKESTOEX_KCB_VERSION_1_41_FF = 0x014100FF;
 inline constexpr std::uint32_t QIVKESTOEX_KCB_VERSION_1_42 = 0x01420000;
+// The newest format this runtime reads; a newer file is refused.
+inline constexpr std::uint32_t QIVKESTOEX_KCB_VERSION_NEWEST = 0x01440100;
 
 inline constexpr std::int32_t QIVKESTOEX_KCB_MAX_ATTACHED_BANKS = 16;
 inline constexpr std::int32_t QIVKESTOEX_KCB_MAX_BANK_NAME = 256;

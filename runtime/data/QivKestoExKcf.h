@@ -54,6 +54,8 @@ inline constexpr std::uint32_t QIVKESTOEX_KCF_VERSION_OLDEST = 0x01000000;
 inline constexpr std::uint32_t QIVKESTOEX_KCF_VERSION_1_09 = 0x01090000;
 inline constexpr std::uint32_t QIVKESTOEX_KCF_VERSION_1_19 = 0x01190000;
 inline constexpr std::uint32_t QIVKESTOEX_KCF_VERSION_1_27 = 0x01270000;
+// The newest format this runtime reads; a newer file is refused.
+inline constexpr std::uint32_t QIVKESTOEX_KCF_VERSION_NEWEST = 0x01330000;
 
 // Room for the handles of the header and every nested table; a
 // configuration whose tables need more is refused.

@@ -106,14 +106,6 @@ const ListRule kListRules[] = {
     {QIVKESTOEX_KCF_TABLE_MIXER_TAVEN, "GraphIndexes", QIVKESTOEX_KCF_TABLE_MIXER_TAVEN_GRAPH},
 };
 
-// A file of a format the build writes lacks none of the columns its version
-// always has (see QivKestoExTableColumns.h): the reader would take a missing
-// column's cells as 0, right for versions without it, but a file of a
-// version that has it lost it to damage (a bus without its sends or an
-// effect without its values loses the reverb's tail unnoticed). Formats
-// older than the writer's (1.20.1) are not checked.
-constexpr std::uint32_t kColumnsChecked = 0x01200100;
-
 std::int64_t AlignUp(std::int64_t value)
 {
     return (value + 7) / 8 * 8;
@@ -164,42 +156,28 @@ private:
         return text_;
     }
 
+    // A column the file's version always has is missing, or one has another
+    // type than the column list's: the reader would take its cells as 0 or
+    // as other values (a bus without its sends or an effect without its
+    // values loses the reverb's tail unnoticed).
     const char* CheckColumns()
     {
         const std::uint32_t version = reader_->formatVersion;
-        if (version < kColumnsChecked)
-            return nullptr;
-        const char* table = "Header";
-        const QivKestoExColumn* missing =
-            qivKestoEx_FindMissingColumn(qivKestoExKcf_HeaderColumns(), reader_->header, version);
-        for (std::int32_t t = 0; missing == nullptr && t < QIVKESTOEX_KCF_TABLE_COUNT; ++t) {
-            table = kTableColumns[t];
-            missing = qivKestoEx_FindMissingColumn(qivKestoExKcf_TableColumns(t), Table(t), version);
-        }
-        if (missing == nullptr)
-            return nullptr;
-        qivStr_Format(text_, sizeof text_, "its table \"%s\" has no column \"%s\"", table, missing->name);
-        return text_;
+        if (const char* fault = qivKestoEx_CheckColumns(qivKestoExKcf_HeaderColumns(), reader_->header, version,
+                                                        "Header", text_, sizeof text_))
+            return fault;
+        for (std::int32_t t = 0; t < QIVKESTOEX_KCF_TABLE_COUNT; ++t)
+            if (const char* fault = qivKestoEx_CheckColumns(qivKestoExKcf_TableColumns(t), Table(t), version,
+                                                            kTableColumns[t], text_, sizeof text_))
+                return fault;
+        return qivKestoEx_CheckCellsInReach(reader_->header, "Header", text_, sizeof text_);
     }
 
     // Every string and data cell lies inside the table.
     const char* CheckCells(std::int32_t t)
     {
         QivUtfHn table = Table(t);
-        const std::int32_t rows = qivUtf_GetNumRows(table);
-        const std::int32_t columns = qivUtf_GetNumColumns(table);
-        for (std::int32_t c = 0; c < columns; ++c) {
-            const std::int32_t type = qivUtf_GetColumnType(table, c);
-            if (type != QIVUTF_TYPE_STRING)
-                continue;
-            for (std::int32_t r = 0; r < rows; ++r) {
-                if (qivUtf_GetString(table, r, c) == nullptr) {
-                    const char* name = qivUtf_GetColumnName(table, c);
-                    return Fault(t, r, name != nullptr ? name : "?", "is a text out of reach");
-                }
-            }
-        }
-        return nullptr;
+        return table != nullptr ? qivKestoEx_CheckCellsInReach(table, kTableColumns[t], text_, sizeof text_) : nullptr;
     }
 
     const char* CheckIndexes(const IndexRule& rule)
@@ -367,10 +345,10 @@ std::int32_t qivKestoExKcf_Open(QivKestoExKcfReader* reader, void* data, std::in
     if (reader->header == nullptr || qivUtf_IsComplete(reader->header) == 0 ||
         qivUtf_GetNumRows(reader->header) < 1)
         return fail("its header table is damaged");
-    const Row header{reader->header, 0};
-    if (!header.Has("Version"))
-        return fail("its table \"Header\" has no column \"Version\"");
-    reader->formatVersion = header.U32("Version", 0);
+    char fault[160];
+    if (qivKestoEx_CheckVersion(reader->header, QIVKESTOEX_KCF_VERSION_NEWEST, &reader->formatVersion, fault,
+                                sizeof fault) != nullptr)
+        return fail(fault);
     if (reader->formatVersion < QIVKESTOEX_KCF_VERSION_OLDEST) {
         qivErr_Notify(QIV_ERR_LEVEL_ERROR, "E2010031601:KCF file is made by older format.");
         qivMem_Clear(reader, sizeof *reader);

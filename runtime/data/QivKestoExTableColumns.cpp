@@ -3,7 +3,11 @@
 #include "runtime/data/QivKestoExKcb.h"
 #include "runtime/data/QivKestoExKcf.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
+
+#include "runtime/base/QivMem.h"
 
 namespace {
 
@@ -638,15 +642,104 @@ bool qivKestoEx_VersionHasColumn(const QivKestoExColumn& column, std::uint32_t v
     return !column.previewOnly && version >= column.since && (column.before == 0 || version < column.before);
 }
 
-const QivKestoExColumn* qivKestoEx_FindMissingColumn(const QivKestoExTableColumns& columns, QivUtfHn table,
-                                                    std::uint32_t version)
+const char* qivKestoEx_TypeName(std::int32_t type)
+{
+    static const char* const names[] = {"U8",  "S8",    "U16",    "S16",    "U32",  "S32", "U64",
+                                        "S64", "FLOAT", "DOUBLE", "STRING", "DATA", "GUID"};
+    return type >= 0 && type <= QIVUTF_TYPE_GUID ? names[type] : "unknown";
+}
+
+namespace {
+
+void VersionText(std::uint32_t version, char* text, std::size_t room)
+{
+    // Two decimal digits a byte.
+    const auto part = [version](int shift) {
+        const std::uint32_t byte = (version >> shift) & 0xFF;
+        return static_cast<int>((byte >> 4) * 10 + (byte & 0x0F));
+    };
+    qivStr_Format(text, room, "%d.%02d.%d.%d", part(24), part(16), part(8), part(0));
+}
+
+} // namespace
+
+const char* qivKestoEx_CheckVersion(QivUtfHn header, std::uint32_t newest, std::uint32_t* version, char* text,
+                                    std::size_t room)
+{
+    *version = 0;
+    const std::int32_t column = qivUtf_FindColumn(header, "Version");
+    if (column < 0) {
+        // Without it the file would pass for the oldest format.
+        qivStr_Format(text, room, "its table \"Header\" has no column \"Version\"");
+        return text;
+    }
+    const std::int32_t type = qivUtf_GetColumnType(header, column);
+    std::int64_t value = 0;
+    if (type != QIVUTF_TYPE_U32 || qivUtf_GetInteger(header, 0, column, &value) == 0) {
+        qivStr_Format(text, room, "its table \"Header\" has column \"Version\" of type %s, not U32",
+                      qivKestoEx_TypeName(type));
+        return text;
+    }
+    *version = static_cast<std::uint32_t>(value);
+    // A build whose format version is left unset writes all ones, the
+    // newest format.
+    if (*version > newest && *version != QIVKESTOEX_VERSION_UNSET) {
+        char claimed[24];
+        char known[24];
+        VersionText(*version, claimed, sizeof claimed);
+        VersionText(newest, known, sizeof known);
+        qivStr_Format(text, room, "its format version %s is newer than this runtime reads (%s)", claimed, known);
+        return text;
+    }
+    return nullptr;
+}
+
+const char* qivKestoEx_CheckColumns(const QivKestoExTableColumns& columns, QivUtfHn table, std::uint32_t version,
+                                    const char* name, char* text, std::size_t room)
 {
     if (table == nullptr || version < columns.since)
         return nullptr;
     for (std::size_t c = 0; c < columns.count; ++c) {
         const QivKestoExColumn& column = columns.columns[c];
-        if (qivKestoEx_VersionHasColumn(column, version) && qivUtf_FindColumn(table, column.name) < 0)
-            return &column;
+        const std::int32_t at = qivUtf_FindColumn(table, column.name);
+        if (at < 0) {
+            if (!qivKestoEx_VersionHasColumn(column, version))
+                continue;
+            qivStr_Format(text, room, "its table \"%s\" has no column \"%s\"", name, column.name);
+            return text;
+        }
+        // A name the list gives twice may have a type of each.
+        const std::int32_t type = qivUtf_GetColumnType(table, at);
+        bool listed = false;
+        for (std::size_t other = 0; other < columns.count && !listed; ++other)
+            listed = columns.columns[other].type == type && std::strcmp(columns.columns[other].name, column.name) == 0;
+        if (!listed) {
+            qivStr_Format(text, room, "its table \"%s\" has column \"%s\" of type %s, not %s", name, column.name,
+                          qivKestoEx_TypeName(type), qivKestoEx_TypeName(column.type));
+            return text;
+        }
+    }
+    return nullptr;
+}
+
+const char* qivKestoEx_CheckCellsInReach(QivUtfHn table, const char* name, char* text, std::size_t room)
+{
+    const std::int32_t rows = qivUtf_GetNumRows(table);
+    const std::int32_t columns = qivUtf_GetNumColumns(table);
+    for (std::int32_t c = 0; c < columns; ++c) {
+        const std::int32_t type = qivUtf_GetColumnType(table, c);
+        if (type != QIVUTF_TYPE_STRING && type != QIVUTF_TYPE_DATA)
+            continue;
+        // A constant cell is the same in every row.
+        const std::int32_t checked = qivUtf_IsConstantColumn(table, c) != 0 ? std::min(rows, 1) : rows;
+        for (std::int32_t r = 0; r < checked; ++r) {
+            if (qivUtf_IsCellInReach(table, r, c) != 0)
+                continue;
+            const char* column = qivUtf_GetColumnName(table, c);
+            qivStr_Format(text, room, "row %d of \"%s\": \"%s\" %s", r, name, column != nullptr ? column : "?",
+                          type == QIVUTF_TYPE_STRING ? "is a text out of reach" : "is data out of reach");
+            return text;
+        }
     }
     return nullptr;
 }

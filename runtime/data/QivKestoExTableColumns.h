@@ -39,10 +39,30 @@ struct QivKestoExTableColumns {
 // never counts).
 bool qivKestoEx_VersionHasColumn(const QivKestoExColumn& column, std::uint32_t version);
 
-// The first column of `columns` that every file of `version` has and
-// `table` lacks; null when none is missing or there is no table.
-const QivKestoExColumn* qivKestoEx_FindMissingColumn(const QivKestoExTableColumns& columns, QivUtfHn table,
-                                                    std::uint32_t version);
+// What is wrong with `table`'s columns for a file of `version`, written into
+// `text` naming the table as `name`: a column the version always has is
+// missing, or a column of the list has another type than the list gives it
+// (its cells would read as nothing or as other values). Null when nothing is.
+const char* qivKestoEx_CheckColumns(const QivKestoExTableColumns& columns, QivUtfHn table, std::uint32_t version,
+                                    const char* name, char* text, std::size_t room);
+
+// The first string or data cell of `table` whose value lies outside its
+// pool, as a text naming the table (as `name`), the row and the column; null
+// when every cell is in reach.
+const char* qivKestoEx_CheckCellsInReach(QivUtfHn table, const char* name, char* text, std::size_t room);
+
+// The version a build writes for "the newest format".
+inline constexpr std::uint32_t QIVKESTOEX_VERSION_UNSET = 0xFFFFFFFF;
+
+// What is wrong with the header's format version, written into `text`: no
+// "Version" cell of type U32, or a version newer than `newest` (the newest
+// this runtime reads, whose columns it knows) other than the unset one. Null when nothing is; the
+// version goes to `version`.
+const char* qivKestoEx_CheckVersion(QivUtfHn header, std::uint32_t newest, std::uint32_t* version, char* text,
+                                    std::size_t room);
+
+// The name of a cell type ("U8" ... "GUID").
+const char* qivKestoEx_TypeName(std::int32_t type);
 
 // The header of a cue sheet and its nested tables (QIVKESTOEX_KCB_TABLE_*).
 const QivKestoExTableColumns& qivKestoExKcb_HeaderColumns();

@@ -350,6 +350,21 @@ const std::uint8_t* qivUtf_GetData(QivUtfHn table, std::int32_t row, std::int32_
     return table->bytes + at;
 }
 
+std::int32_t qivUtf_IsCellInReach(QivUtfHn table, std::int32_t row, std::int32_t column)
+{
+    const std::uint8_t* cell = CellAt(table, row, column);
+    if (cell == nullptr)
+        return 0;
+    const std::int32_t type = table->columns[column].type;
+    if (type == QIVUTF_TYPE_STRING)
+        return StringAt(table, ReadBig(cell, 4)) != nullptr ? 1 : 0;
+    if (type != QIVUTF_TYPE_DATA)
+        return 1;
+    const std::int64_t offset = ReadBig(cell, 4);
+    const std::int64_t size = ReadBig(cell + 4, 4);
+    return size == 0 || table->dataPoolPosition + offset + size <= table->available ? 1 : 0;
+}
+
 std::int32_t qivUtf_GetGuid(QivUtfHn table, std::int32_t row, std::int32_t column, std::uint8_t value[16])
 {
     const std::uint8_t* cell = CellAt(table, row, column);

@@ -94,6 +94,10 @@ const char* qivUtf_GetString(QivUtfHn table, std::int32_t row, std::int32_t colu
 // one out of reach.
 const std::uint8_t* qivUtf_GetData(QivUtfHn table, std::int32_t row, std::int32_t column,
                                    std::uint32_t* length);
+// 1 when a string cell's text (to its NUL) or a data cell's bytes lie
+// inside the table's pool and the bytes given, or the data cell is empty;
+// 1 for a cell of any other type; 0 for a cell out of range.
+std::int32_t qivUtf_IsCellInReach(QivUtfHn table, std::int32_t row, std::int32_t column);
 // A 16-byte cell, in the order the table stores it.
 std::int32_t qivUtf_GetGuid(QivUtfHn table, std::int32_t row, std::int32_t column, std::uint8_t value[16]);
 // Where a per-row cell of a writable table lies, for patching in place;

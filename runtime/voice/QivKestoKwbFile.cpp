@@ -36,6 +36,9 @@ struct FileBank {
     // is reported when it has another.
     std::uint8_t* expected;
     std::int64_t expectedSize;
+    // Without a copy: the ids of the waves it must hold, no more.
+    std::uint16_t* expectedIds;
+    std::int64_t expectedCount;
     char* mismatch;
 };
 
@@ -60,6 +63,7 @@ void Destroy(QivKestoKwbHn bank)
     DropLoader(own);
     qivKesto_SafeFree(own->tocBlock);
     qivKesto_SafeFree(own->expected);
+    qivKesto_SafeFree(own->expectedIds);
     qivKesto_SafeFree(own->mismatch);
     const bool allocated = own->allocated;
     own->~FileBank();
@@ -78,12 +82,25 @@ void Fail(FileBank* own)
 // False (the bank failed, reported) when the table read differs from the
 // one expected; the copy may run past the table, and only the table's
 // bytes are compared, so no more of the file is read.
+bool HoldsExpectedWaves(const FileBank* own)
+{
+    if (own->expectedIds == nullptr)
+        return true;
+    if (qivKestoKwbToc_GetCount(own->toc, own->tocSize) != static_cast<std::uint32_t>(own->expectedCount))
+        return false;
+    for (std::int64_t i = 0; i < own->expectedCount; ++i)
+        if (qivKestoKwbToc_FindIndex(own->toc, own->tocSize, own->expectedIds[i]) < 0)
+            return false;
+    return true;
+}
+
 bool HasExpectedToc(FileBank* own)
 {
-    if (own->expected == nullptr || own->toc == nullptr)
+    if ((own->expected == nullptr && own->expectedIds == nullptr) || own->toc == nullptr)
         return true;
     const std::int64_t compared = own->expectedSize < own->tocSize ? own->expectedSize : own->tocSize;
-    if (std::memcmp(own->toc, own->expected, static_cast<std::size_t>(compared)) == 0)
+    if (own->expected != nullptr ? std::memcmp(own->toc, own->expected, static_cast<std::size_t>(compared)) == 0
+                                 : HoldsExpectedWaves(own))
         return true;
     DropLoader(own);
     own->step = kFailed;
@@ -374,6 +391,31 @@ std::int64_t qivKestoKwbFile_CalculateWorkSize(QivFsBinderHn binder, const char*
     return tocSize < 0 ? -1 : WorkSizeFor(tocSize, path);
 }
 
+std::int64_t qivKestoKwbFile_ReadWaveHead(QivFsBinderHn binder, const char* path, std::int32_t id, void* head,
+                                          std::int64_t size)
+{
+    if (path == nullptr || head == nullptr || size <= 0)
+        return -1;
+    QivFsStdioHn file = qivFsStdio_OpenFile(binder, path, "rb");
+    if (file == nullptr)
+        return -1;
+    const std::int64_t fileSize = qivFsStdio_GetFileSize(file);
+    const std::int64_t tocSize = ReadTocSize(file, fileSize);
+    std::int64_t read = -1;
+    auto* toc = tocSize > 0 ? static_cast<std::uint8_t*>(qivKesto_Allocate(std::uint64_t(tocSize))) : nullptr;
+    QivKestoKwbContent content{};
+    // The table's offsets are checked against the whole file, as the bank's are.
+    if (toc != nullptr && ReadAt(file, 0, tocSize, toc) &&
+        qivKestoKwbToc_GetContentById(toc, fileSize, id, &content) != 0) {
+        const std::int64_t count = content.size < size ? content.size : size;
+        if (content.offset + count <= fileSize && ReadAt(file, content.offset, count, head))
+            read = count;
+    }
+    qivKesto_SafeFree(toc);
+    qivFsStdio_CloseFile(file);
+    return read;
+}
+
 const char* qivKestoKwbFile_GetPath(QivKestoKwbHn bank)
 {
     return bank != nullptr && bank->operations == &kFileOps ? AsFile(bank)->path : nullptr;
@@ -384,15 +426,18 @@ QivFsBinderHn qivKestoKwbFile_GetBinder(QivKestoKwbHn bank)
     return bank != nullptr && bank->operations == &kFileOps ? AsFile(bank)->binder : nullptr;
 }
 
-std::int32_t qivKestoKwbFile_ExpectToc(QivKestoKwbHn bank, const void* toc, std::int64_t size, const char* message)
+namespace {
+
+// Keeps a copy of what the bank must hold (`bytes` of `source` into `*kept`)
+// and the message for a bank that does not; checks a table already read.
+// 0 when it does not hold it, or on no memory (reported).
+template <class Value>
+std::int32_t Expect(FileBank* own, Value** kept, std::int64_t* keptCount, std::int64_t count, const void* source,
+                    std::size_t bytes, const char* message)
 {
-    if (bank == nullptr || bank->operations != &kFileOps || toc == nullptr ||
-        qivKestoKwbToc_IsValid(toc, size) == 0)
-        return 1;
-    FileBank* own = AsFile(bank);
     std::lock_guard<std::mutex> lock(own->mutex);
     const std::size_t length = std::strlen(message != nullptr ? message : "") + 1;
-    auto* copy = static_cast<std::uint8_t*>(qivKesto_Allocate(std::uint64_t(size)));
+    auto* copy = static_cast<Value*>(qivKesto_Allocate(std::uint64_t(bytes) + 1));
     auto* text = static_cast<char*>(qivKesto_Allocate(length));
     if (copy == nullptr || text == nullptr) {
         qivKesto_SafeFree(copy);
@@ -400,14 +445,35 @@ std::int32_t qivKestoKwbFile_ExpectToc(QivKestoKwbHn bank, const void* toc, std:
         qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2010100703", -3);
         return 0;
     }
-    std::memcpy(copy, toc, static_cast<std::size_t>(size));
+    std::memcpy(copy, source, bytes);
     std::memcpy(text, message != nullptr ? message : "", length);
-    qivKesto_SafeFree(own->expected);
+    qivKesto_SafeFree(*kept);
     qivKesto_SafeFree(own->mismatch);
-    own->expected = copy;
-    own->expectedSize = size;
+    *kept = copy;
+    *keptCount = count;
     own->mismatch = text;
     if (own->loadKind != kTocLoaded)
         return 1;
     return HasExpectedToc(own) ? 1 : 0;
+}
+
+} // namespace
+
+std::int32_t qivKestoKwbFile_ExpectWaves(QivKestoKwbHn bank, const std::uint16_t* ids, std::int32_t count,
+                                         const char* message)
+{
+    if (bank == nullptr || bank->operations != &kFileOps || ids == nullptr || count < 0)
+        return 1;
+    FileBank* own = AsFile(bank);
+    return Expect(own, &own->expectedIds, &own->expectedCount, count, ids, std::size_t(count) * sizeof(std::uint16_t),
+                  message);
+}
+
+std::int32_t qivKestoKwbFile_ExpectToc(QivKestoKwbHn bank, const void* toc, std::int64_t size, const char* message)
+{
+    if (bank == nullptr || bank->operations != &kFileOps || toc == nullptr ||
+        qivKestoKwbToc_IsValid(toc, size) == 0)
+        return 1;
+    FileBank* own = AsFile(bank);
+    return Expect(own, &own->expected, &own->expectedSize, size, toc, static_cast<std::size_t>(size), message);
 }

@@ -28,6 +28,18 @@ std::int64_t qivKestoKwbFile_CalculateWorkSize(QivFsBinderHn binder, const char*
 // once its table is read: 0 when that is already so, or on no memory. A
 // copy that is no table asks nothing.
 std::int32_t qivKestoKwbFile_ExpectToc(QivKestoKwbHn bank, const void* toc, std::int64_t size, const char* message);
+// The waves the bank file must hold when no copy of its table is known (a
+// cue sheet's waveform table: the ids of the waves it streams from the
+// bank): its table lists exactly `count` waves, each id among them. A bank
+// that holds others fails with `message` once its table is read, as
+// qivKestoKwbFile_ExpectToc's does.
+std::int32_t qivKestoKwbFile_ExpectWaves(QivKestoKwbHn bank, const std::uint16_t* ids, std::int32_t count,
+                                         const char* message);
+// The first `size` bytes of the wave `id` of the bank file (fewer when the
+// wave is shorter), read at once; the count read, -1 when the file, its
+// table or the wave cannot be read.
+std::int64_t qivKestoKwbFile_ReadWaveHead(QivFsBinderHn binder, const char* path, std::int32_t id, void* head,
+                                          std::int64_t size);
 // The bank file's path and binder, or null for another kind of bank.
 const char* qivKestoKwbFile_GetPath(QivKestoKwbHn bank);
 QivFsBinderHn qivKestoKwbFile_GetBinder(QivKestoKwbHn bank);

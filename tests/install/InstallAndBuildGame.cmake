@@ -141,8 +141,25 @@ fresh_copy()
 file(REMOVE "${damaged}/BGM.kcb")
 refused("a missing cue sheet" "${damaged}" "${WORK}/damaged.wav" BGM Title 1 "${damaged}/BGM\\.kcb")
 if(EXISTS /dev/full)
+  # No file whose header could be written back.
   file(CREATE_LINK /dev/full "${WORK}/full.wav" SYMBOLIC)
-  refused("an unwritable WAV file" "${WORK}/build/PC" "${WORK}/full.wav" BGM Title 1
-          "${WORK}/full\\.wav.*No space left on device")
+  refused("a WAV file on a device" "${WORK}/build/PC" "${WORK}/full.wav" BGM Title 1
+          "${WORK}/full\\.wav.*not a regular file")
 endif()
+
+# Ctrl+C and SIGTERM at random moments of the game and of the installed
+# program's preview in its own runtime: each leaves a WAV file whose header
+# counts its frames (the game closes the device; the program, ended by the
+# signal, leaves at most the frames of the write it was in uncounted).
+run("the game stopped by signals" "${PYTHON}" "${SOURCE}/tests/install/WavAfterSignal.py" 4 exact
+    "${WORK}/signalled.wav" -- "${WORK}/game/game" "${WORK}/build/PC" BGM TitleLoop 60)
+message(STATUS "the game stopped by signals:\n${run_output}")
+file(WRITE "${WORK}/play_long.py" "import time\nimport qivkfscript as kf\n"
+     "cue = kf.call('find_object', type='Cue', name='TitleLoop')\n"
+     "kf.call('start_playback_cue', cue=cue)\n"
+     "time.sleep(60.0)\n")
+run("the in-process preview stopped by signals" ${env} "${PYTHON}" "${SOURCE}/tests/install/WavAfterSignal.py" 2
+    counted "${WORK}/previewed.wav" -- "${prefix}/bin/QivKestoForgeC" "${project}" -workunitall
+    -script "${WORK}/play_long.py" -scriptplugintype python3.11)
+message(STATUS "the in-process preview stopped by signals:\n${run_output}")
 file(REMOVE_RECURSE "${WORK}")

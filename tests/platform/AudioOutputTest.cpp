@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -231,4 +233,58 @@ TEST(AudioOutputTest, TheWavDeviceLeavesAWholeFileWhenNeverOpenedOrCutShort)
     EXPECT_EQ(Le32(bytes, 4), bytes.size() - 8);
     EXPECT_EQ(Le32(bytes, 40), 10u * 2 * 4);
     fs::remove(path);
+}
+
+// A file whose header cannot be written is no WAV file: none is left. A FIFO
+// (that nobody reads, or one somebody does) and a folder are refused at once
+// by name, without waiting for a reader. Every write leaves the header
+// counting the frames, so a program that ends without closing the device
+// leaves a file readers take whole.
+TEST(AudioOutputTest, TheWavDeviceLeavesAValidFileOrNone)
+{
+    const fs::path folder = fs::temp_directory_path() / ("qiv-valid-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    const fs::path path = folder / "cue.wav";
+    {
+        FileSizeLimit limit(0);
+        ASSERT_TRUE(limit.Ok());
+        WavFileAudioOutput opened(path.string());
+        EXPECT_FALSE(opened.Open(48000, 2));
+        EXPECT_NE(opened.GetFailure().find("cannot write \"" + path.string() + "\""), std::string::npos)
+            << opened.GetFailure();
+        EXPECT_FALSE(fs::exists(path)) << "opened";
+        WavFileAudioOutput never(path.string());
+        never.Close();
+        EXPECT_FALSE(never.IsHealthy());
+        EXPECT_FALSE(fs::exists(path)) << "never opened";
+    }
+
+    const fs::path fifo = folder / "fifo.wav";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const fs::path& other : {fifo, folder}) {
+        WavFileAudioOutput device(other.string());
+        EXPECT_FALSE(device.IsHealthy());
+        EXPECT_EQ(device.GetFailure(), "cannot create \"" + other.string() + "\": it is not a regular file");
+    }
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    {
+        WavFileAudioOutput device(fifo.string());
+        EXPECT_FALSE(device.IsHealthy()) << "a FIFO somebody reads";
+    }
+    ::close(reader);
+    EXPECT_EQ(fs::status(fifo).type(), fs::file_type::fifo) << "left as it was";
+
+    {
+        WavFileAudioOutput device(path.string());
+        ASSERT_TRUE(device.Open(48000, 2));
+        const std::vector<float> frames(2 * 10, 0.25F);
+        device.Write(frames.data(), 10);
+        device.Write(frames.data(), 10);
+        const std::vector<std::uint8_t> bytes = ReadWavFile(path);
+        ASSERT_EQ(bytes.size(), 44u + 20 * 2 * 4);
+        EXPECT_EQ(Le32(bytes, 4), bytes.size() - 8);
+        EXPECT_EQ(Le32(bytes, 40), 20u * 2 * 4) << "before the close";
+    }
+    fs::remove_all(folder);
 }

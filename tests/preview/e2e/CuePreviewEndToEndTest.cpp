@@ -241,34 +241,34 @@ open('statuses', 'w').write(' '.join(seen))
 
 // A WAV file that does not take what the preview plays into it: the run
 // says so once, naming the file and why, the looping cue that still plays
-// answers -1, and the run fails. The writes fail for real: on the full
-// device from the first (the header), past a file-size limit while the cue
-// plays, after a good start.
+// answers -1, and the run fails. The writes fail for real: below a
+// file-size limit smaller than the header from the first write (no file is
+// left), past a larger one while the cue plays, after a good start.
 TEST_F(CuePreviewEndToEnd, AWavOutputWhoseWritesFailIsSaidOnceAndFailsTheRun)
 {
     struct Case {
         const char* name;
-        std::uint64_t limit; // bytes, 0 for none
+        std::uint64_t limit; // bytes
     };
-    for (const Case& c : {Case{"the full device", 0}, Case{"a file-size limit", 2u << 20}}) {
+    for (const Case& c : {Case{"a limit below the header", 20}, Case{"a file-size limit", 2u << 20}}) {
         SCOPED_TRACE(c.name);
         ToolRun tool(kStatusScript);
-        const std::string path = c.limit == 0 ? "/dev/full" : (tool.Work() / "cue.wav").string();
-        if (!std::filesystem::exists(path) && c.limit == 0)
-            continue;
-        const std::string reason = c.limit == 0 ? "No space left on device" : "File too large";
+        const std::string path = (tool.Work() / "cue.wav").string();
         tool.SetEnvironment("QIV_AUDIO_OUT", "wav:" + path);
         tool.SetFileSizeLimit(c.limit);
         ASSERT_TRUE(tool.Start(kLoopCue));
         EXPECT_EQ(tool.Finish(), 1) << tool.Output();
         const std::string output = tool.Output();
-        EXPECT_EQ(Occurrences(output, "The internal previewer's output failed: cannot write \"" + path + "\": " + reason),
+        EXPECT_EQ(Occurrences(output, "The internal previewer's output failed: cannot write \"" + path +
+                                          "\": File too large"),
                   1u)
             << output;
         std::ifstream statuses(tool.Work() / "statuses");
         const std::string seen((std::istreambuf_iterator<char>(statuses)), std::istreambuf_iterator<char>());
         EXPECT_TRUE(seen.size() >= 2 && seen.compare(seen.size() - 2, 2, "-1") == 0) << seen << "\n" << output;
-        if (c.limit != 0) {
+        if (c.limit < 44) {
+            EXPECT_FALSE(std::filesystem::exists(path)) << "a file without its header";
+        } else {
             // Finished all the same: the header counts the frames the file holds.
             std::ifstream wav(path, std::ios::binary);
             unsigned char header[44] = {};

@@ -166,24 +166,33 @@ open('stopped', 'w').close()
 
 // A streamed cue plays in the game from the bank the tool built for in-game
 // preview, found below the folder the game is given; without one the game
-// says which bank it lacks.
+// says which bank it lacks. A bank of the right name that is another cue
+// sheet's (renamed) is refused by what the in-game cue sheet knows of its
+// streamed waves, naming both files, and is not said to be attached.
 TEST_F(PreviewFixedPortEndToEnd, AStreamedCuePlaysFromTheBankTheToolBuilt)
 {
     const std::string script = std::string(kWaitingScript) + R"(kf.call('start_ingame_preview', target_config_type='pc', ip_address=kf.call('get_script_argument'))
 wait('played')
 kf.call('stop_ingame_preview')
 )";
-    for (const bool banksGiven : {true, false}) {
-        SCOPED_TRACE(banksGiven ? "--banks given" : "no --banks");
+    enum class Banks { TheTools, None, AnotherSheets };
+    for (const Banks banks : {Banks::TheTools, Banks::None, Banks::AnotherSheets}) {
+        SCOPED_TRACE(banks == Banks::TheTools ? "--banks given" : banks == Banks::None ? "no --banks" : "Jingles.kwb");
         ToolRun tool(script);
         const std::string guid = tool.CueSheetGuid("BGM");
         ASSERT_FALSE(guid.empty());
         const fs::path wav = tool.Work() / "game.wav";
+        const fs::path other = tool.Work() / "other" / "BGM.kwb";
         const std::string address = OwnLoopbackAddress();
         std::vector<std::string> arguments{"--ingame", "--address", address, "--cuesheet", "BGM:" + guid,
                                            "--cue", "ForestAmbience", "--play-ms", "1500"};
-        if (banksGiven)
+        if (banks == Banks::TheTools)
             arguments.insert(arguments.end(), {"--banks", tool.Work().string()});
+        if (banks == Banks::AnotherSheets) {
+            fs::create_directories(other.parent_path());
+            fs::copy_file(SampleProjectBuild::Get().outputs / "Jingles.kwb", other);
+            arguments.insert(arguments.end(), {"--banks", other.parent_path().string()});
+        }
         GameProcess game(arguments, "wav:" + wav.string());
         ASSERT_TRUE(game.Started());
         std::string listening;
@@ -191,21 +200,33 @@ kf.call('stop_ingame_preview')
             GTEST_SKIP() << "another program holds the in-game port: " << game.Errors();
         ASSERT_TRUE(tool.Start(address));
         EXPECT_EQ(game.WaitForLine("cue sheet BGM result"), "cue sheet BGM result 1") << game.Lines() << tool.Output();
-        const std::string bank = banksGiven ? game.WaitForLine("attached stream bank BGM from ")
-                                            : game.WaitForLine("cannot read the stream bank BGM of cue sheet BGM");
-        if (banksGiven) {
+        const std::string bank = banks == Banks::TheTools
+                                     ? game.WaitForLine("attached stream bank BGM from ")
+                                     : game.WaitForLine("cannot read the stream bank BGM of cue sheet BGM");
+        if (banks == Banks::TheTools) {
             EXPECT_TRUE(Has(bank, "inGamePreview/")) << game.Lines();
-        } else {
+        } else if (banks == Banks::None) {
             EXPECT_EQ(bank, "cannot read the stream bank BGM of cue sheet BGM: no --banks folder is given")
                 << game.Lines();
+        } else {
+            EXPECT_EQ(bank, "cannot read the stream bank BGM of cue sheet BGM: " + other.string()) << game.Lines();
         }
         EXPECT_EQ(game.WaitForLine("rounds done"), "rounds done") << game.Lines();
         tool.MakeFile("played");
         EXPECT_EQ(tool.Finish(), 0) << tool.Output();
         game.CloseInput();
         EXPECT_EQ(game.WaitForLine("ended"), "ended") << game.Lines();
-        EXPECT_EQ(game.Finish(), 0) << game.Errors();
-        if (!banksGiven)
+        const int code = game.Finish();
+        if (banks == Banks::AnotherSheets) {
+            EXPECT_TRUE(Has(game.Errors(), "E2027010101:The KWB file '" + other.string() +
+                                               "' does not belong to the cuesheet(BGM)"))
+                << game.Errors();
+            EXPECT_FALSE(Has(game.Lines(), "attached stream bank")) << game.Lines();
+        }
+        if (banks != Banks::AnotherSheets) {
+            EXPECT_EQ(code, 0) << game.Errors();
+        }
+        if (banks != Banks::TheTools)
             continue;
         // The cue is heard, not the silence of a bank never attached.
         EXPECT_FALSE(Has(game.Errors(), "W2010053100")) << game.Errors();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -410,6 +411,47 @@ Bytes DataCell(const std::uint8_t* table, std::size_t size, std::int32_t row, co
 // contents: a bank file that begins otherwise (another build's, or another
 // cue sheet's under this one's name) is refused, naming the file and the
 // cue sheet, whether its table is read at once or in the background.
+// Each bank attached to the cue sheet as its "BGM", its table read at once
+// in the caller's work or in the background: one that belongs is read; one
+// that does not is refused naming its path and the cue sheet (at the attach
+// when read at once or when a wave's head, read there, disagrees; else by
+// the wait).
+struct BankCase {
+    const char* what;
+    Bytes file;
+    bool belongs;
+    bool byItsHeads = false;
+};
+
+void ExpectBanksBelongOrAreRefused(QivKestoExKcbHn kcb, const std::vector<BankCase>& cases)
+{
+    for (const BankCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = WriteTempFile("bgm-check.kwb", c.file);
+        for (const bool ownWork : {false, true}) {
+            SCOPED_TRACE(ownWork ? "in the caller's work" : "read in the background");
+            std::vector<unsigned char> work(ownWork ? 4 * 1024 * 1024 : 0);
+            ErrorCapture errors;
+            const std::int32_t attached = qivKestoExKcb_AttachKwbFile(
+                kcb, nullptr, path.c_str(), "BGM", ownWork ? work.data() : nullptr, std::int32_t(work.size()));
+            const std::int32_t readable = attached != 0 ? qivKestoExKcb_AwaitStreamBanks(kcb, nullptr) : 0;
+            if (c.belongs) {
+                EXPECT_EQ(attached, 1);
+                EXPECT_EQ(readable, 1);
+                EXPECT_TRUE(errors.Ids().empty()) << ::testing::PrintToString(errors.Messages());
+            } else {
+                EXPECT_EQ(attached, ownWork || c.byItsHeads ? 0 : 1);
+                EXPECT_EQ(readable, 0);
+                ASSERT_EQ(errors.Ids(), std::vector<std::string>{"E2027010101"});
+                EXPECT_NE(errors.Messages()[0].find("'" + path + "' does not belong to the cuesheet(BGM)"),
+                          std::string::npos)
+                    << errors.Messages()[0];
+            }
+            qivKestoExKcb_DetachKwbFile(kcb, "BGM");
+        }
+    }
+}
+
 TEST_F(QivKestoExKcbTest, AStreamBankThatIsNotTheOneBuiltWithTheCueSheetIsRefused)
 {
     Bytes bytes = ReadFixture("BGM-newest.kcb");
@@ -434,48 +476,89 @@ TEST_F(QivKestoExKcbTest, AStreamBankThatIsNotTheOneBuiltWithTheCueSheetIsRefuse
     built.resize(std::max<std::size_t>(built.size(), std::size_t(end) + 16));
     Bytes otherBuild = built;
     otherBuild[std::size_t(tocSize) - offsetWidth] ^= 0x01; // the last content ends elsewhere
-    struct Case {
-        const char* what;
-        Bytes file;
-        bool belongs;
-    };
-    const Case cases[] = {{"the bank built with it", built, true},
-                          {"another build's bank", otherBuild, false},
-                          {"another cue sheet's bank", MakeKwb({0, 1}, {Bytes(64, 1), Bytes(32, 2)}), false}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const std::string path = WriteTempFile("bgm-check.kwb", c.file);
-        for (const bool ownWork : {false, true}) {
-            SCOPED_TRACE(ownWork ? "in the caller's work" : "read in the background");
-            std::vector<unsigned char> work(ownWork ? 4 * 1024 * 1024 : 0);
-            ErrorCapture errors;
-            const std::int32_t attached = qivKestoExKcb_AttachKwbFile(
-                kcb, nullptr, path.c_str(), "BGM", ownWork ? work.data() : nullptr, std::int32_t(work.size()));
-            const std::int32_t readable = attached != 0 ? qivKestoExKcb_AwaitStreamBanks(kcb, nullptr) : 0;
-            if (c.belongs) {
-                EXPECT_EQ(attached, 1);
-                EXPECT_EQ(readable, 1);
-                EXPECT_TRUE(errors.Ids().empty()) << ::testing::PrintToString(errors.Messages());
-            } else {
-                // Read at once the attach refuses it; read in the background
-                // the wait does.
-                EXPECT_EQ(attached, ownWork ? 0 : 1);
-                EXPECT_EQ(readable, 0);
-                ASSERT_EQ(errors.Ids(), std::vector<std::string>{"E2027010101"});
-                EXPECT_NE(errors.Messages()[0].find("'" + path + "' does not belong to the cuesheet(BGM)"),
-                          std::string::npos)
-                    << errors.Messages()[0];
-            }
-            qivKestoExKcb_DetachKwbFile(kcb, "BGM");
+    ExpectBanksBelongOrAreRefused(kcb, {{"the bank built with it", built, true},
+                                        {"another build's bank", otherBuild, false},
+                                        {"another cue sheet's bank",
+                                         MakeKwb({0, 1}, {Bytes(64, 1), Bytes(32, 2)}), false}});
+    qivKestoExKcb_Release(kcb);
+}
+
+// A cue sheet without a copy of its bank's header (an in-game preview's)
+// still checks the bank against the waves it streams from it: a bank that
+// lists other waves, or more, is another cue sheet's or build's and is
+// refused naming both.
+TEST_F(QivKestoExKcbTest, WithoutACopyOfItsHeaderABankMustListTheWavesTheCueSheetStreams)
+{
+    QivTest::Table header = QivTest::ReadTable(ReadFixture("BGM-newest.kcb").data(),
+                                               ReadFixture("BGM-newest.kcb").size());
+    header["StreamKwbAfs2Header"].texts = {std::string()};
+    Bytes bytes = header.Write();
+    QivKestoExKcbHn kcb = Load(bytes);
+    ASSERT_NE(kcb, nullptr);
+    ASSERT_STREQ(qivKestoExKcb_GetStreamBankName(kcb, 0), "BGM");
+    // The head of each wave it streams from the bank, as the waveform table
+    // describes it.
+    std::map<std::uint32_t, QivKestoExKcbWaveformRow> waves;
+    QivKestoExKcbWaveformRow row{};
+    for (std::int32_t r = 0; qivKestoExKcb_GetWaveformRow(kcb, r, &row) != 0; ++r)
+        if ((row.streaming == 1 || row.streaming == 2) && row.streamKwbPortNo == 0)
+            waves.emplace(row.streamKwbId, row);
+    ASSERT_TRUE(std::any_of(waves.begin(), waves.end(), [](const auto& w) { return w.second.encodeType == 0; }));
+    const auto head = [](const QivKestoExKcbWaveformRow& wave, std::uint32_t samples) {
+        Bytes bytes(64, 0);
+        const auto big = [&](std::size_t at, std::uint32_t v) {
+            for (int i = 0; i < 4; ++i)
+                bytes[at + std::size_t(i)] = std::uint8_t(v >> (24 - 8 * i));
+        };
+        const auto little = [&](std::size_t at, std::uint32_t v, int width) {
+            for (int i = 0; i < width; ++i)
+                bytes[at + std::size_t(i)] = std::uint8_t(v >> (8 * i));
+        };
+        if (wave.encodeType == 0) {
+            bytes[0] = 0x80;
+            bytes[7] = wave.numChannels;
+            big(8, wave.samplingRate);
+            big(12, samples);
+        } else {
+            std::memcpy(bytes.data(), "RIFF", 4);
+            std::memcpy(bytes.data() + 8, "WAVEfmt ", 8);
+            little(22, wave.numChannels, 2);
+            little(24, wave.samplingRate, 4);
+            little(32, 2u * wave.numChannels, 2);
+            std::memcpy(bytes.data() + 36, "data", 4);
+            little(40, samples * 2u * wave.numChannels, 4);
         }
-    }
+        return bytes;
+    };
+    const auto bank = [&](std::uint32_t extraId, std::int32_t longer) {
+        std::vector<std::uint32_t> ids;
+        std::vector<Bytes> contents;
+        for (const auto& [id, wave] : waves) {
+            ids.push_back(id);
+            contents.push_back(head(wave, wave.numSamples + std::uint32_t(wave.encodeType == 0 ? longer : 0)));
+        }
+        if (extraId != 0) {
+            ids.push_back(extraId);
+            contents.push_back(Bytes(64, 1));
+        }
+        return MakeKwb(ids, contents);
+    };
+    const std::uint32_t past = waves.rbegin()->first + 1;
+    std::vector<std::uint32_t> others;
+    for (const auto& entry : waves)
+        others.push_back(entry.first + 100);
+    ExpectBanksBelongOrAreRefused(kcb, {{"a bank of its waves", bank(0, 0), true},
+                                        {"a bank of one wave more", bank(past, 0), false},
+                                        {"a bank of other waves",
+                                         MakeKwb(others, std::vector<Bytes>(others.size(), Bytes(64, 1))), false},
+                                        {"another build's bank, its ZEL wave longer", bank(0, 32), false, true}});
     qivKestoExKcb_Release(kcb);
 }
 
 // A column that the file's format version always has, lost to one changed
 // character of its name, would leave the cues silent: the load refuses the
-// file, naming it and the column. Formats older than the writer's keep
-// taking such a column as 0.
+// file, naming it and the column. The check holds from the first version
+// on: a 1.30 file that claims 1.26 lacks the columns 1.26 had.
 TEST_F(QivKestoExKcbTest, AColumnItsFormatVersionRequiresIsMissingOnlyInADamagedFile)
 {
     for (const char* version : kVersions) {
@@ -500,13 +583,10 @@ TEST_F(QivKestoExKcbTest, AColumnItsFormatVersionRequiresIsMissingOnlyInADamaged
                                               ReadFixture("HeroLines-1.30.kcb").size());
     older["Version"].bits = {0x01260000};
     Bytes bytes = older.Write();
-    const std::string name("\0NumTracks\0", 11);
-    std::string text(bytes.begin(), bytes.end());
-    ASSERT_NE(text.find(name), std::string::npos);
-    bytes[text.find(name) + 9] = 'S';
-    QivKestoExKcbHn kcb = Load(bytes);
-    ASSERT_NE(kcb, nullptr);
-    qivKestoExKcb_Release(kcb);
+    ErrorCapture errors;
+    EXPECT_EQ(Load(bytes), nullptr);
+    ASSERT_EQ(errors.Messages().size(), 1u);
+    EXPECT_NE(errors.Messages()[0].find("has no column \"R"), std::string::npos) << errors.Messages()[0];
 }
 
 TEST_F(QivKestoExKcbTest, LoadingNeedsTheInitialisedLibraryAndSoundData)

@@ -12,6 +12,7 @@
 #include "tests/support/XmlRoundTrip.h"
 
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <QTemporaryDir>
 
@@ -533,6 +534,21 @@ TEST_F(PreviewGameTest, PlayRefusesABuiltFileThatIsNoFileAndEndsOnADamagedOne)
             }
         }
     }
+}
+
+// A WAV output on a FIFO that nothing reads would block the open for good:
+// the game refuses it at once, naming it, as it refuses any file that is not
+// a regular one.
+TEST_F(PreviewGameTest, AWavOutputOnAFifoIsRefusedWithoutWaitingForAReader)
+{
+    ASSERT_TRUE(Sample().ok) << Sample().log;
+    QTemporaryDir folder;
+    const std::string fifo = folder.path().toStdString() + "/cue.wav";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    GameProcess game({"--port", "0", "--play", Sample().outputs.string()}, "wav:" + fifo);
+    ASSERT_TRUE(game.Started());
+    EXPECT_EQ(game.Finish(), 1) << game.Lines() << game.Errors();
+    EXPECT_TRUE(Has(game.Errors(), "cannot create \"" + fifo + "\": it is not a regular file")) << game.Errors();
 }
 
 TEST_F(PreviewGameTest, WithoutATerminalOrPipeOnItsInputItRunsUntilToldToStop)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -609,7 +610,14 @@ TEST_F(CommandlineSafeSaveTest, AnInterruptWhileABankIsPackedEndsTheBuildThere)
     EXPECT_EQ(pieces, 1) << "no piece copied after the signal";
     EXPECT_EQ(run.exitCode, 1) << run.All();
     EXPECT_TRUE(run.Has(0, "Interrupted (SIGTERM)")) << run.All();
-    EXPECT_FALSE(run.Has(0, "Completed to make KCB.")) << run.All();
+    // Nothing after the banks: the configuration is not converted again for
+    // the KCB, which is not made.
+    const auto count = [&run](const std::string& part) {
+        return std::count_if(run.lines.begin(), run.lines.end(),
+                             [&part](const auto& line) { return QivTest::OutputContains(line.second, part); });
+    };
+    EXPECT_EQ(count("Preprocessing to packing KCF ("), 1) << run.All();
+    EXPECT_EQ(count("Preprocessing to packing KCB ("), 0) << run.All();
     EXPECT_EQ(Qivx::Platform::PendingInterrupt(), 0);
     EXPECT_FALSE(fs::exists(CommandlineBuildManager::GetProjectLockPath((project / "SampleGame.ksfgproject").string())));
     EXPECT_TRUE(FilesBelow(out) == built);

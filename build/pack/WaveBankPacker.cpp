@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <mutex>
 #include <iostream>
 #include <limits>
+#include <mutex>
 #include <stdexcept>
 #include <system_error>
 

@@ -17,6 +17,7 @@
 #include "model/KfOoMaterial.h"
 #include "model/KfOoTargetConfig.h"
 #include "model/KfOoWaveformRegion.h"
+#include "platform/file/ReadingFile.h"
 #include "platform/file/ReplacingFile.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfMakeBinary {
@@ -199,22 +200,20 @@ bool EncodeLogStore::WriteToFile(const std::string& folder, const std::string& n
         text += '\n';
     }
     const std::string path = folder + "/" + name;
-    const std::string temporary = path + "_tmp";
-    if (!FileUtility::WriteAllBytes(temporary, std::vector<unsigned char>(text.begin(), text.end()))) {
-        if (!FileUtility::IsDirectory(temporary)) {
-            FileUtility::DeleteFile(temporary, false);
+    // What a run ended between the two moves of an earlier replace left.
+    for (const std::string& leftover : {path + "_tmp", path + "_bak"}) {
+        if (Platform::KindOfPath(leftover) == Platform::FileKind::File && !FileUtility::IsSymbolicLink(leftover)) {
+            FileUtility::DeleteFile(leftover, false);
         }
-        return false;
     }
-    std::string reason;
-    bool replaced = false;
-    if (FileUtility::CompareMd5HashAndReplaceFile(temporary, path, path + "_bak", reason, false, replaced, false,
-                                                  true)) {
+    // One rename over the old log: the path holds the old log or the new
+    // one at every moment.
+    Platform::ReplacingFile file(path);
+    file.KeepIdenticalFile();
+    if (file.Open() && file.Write(text.data(), text.size()) && file.Commit()) {
         return true;
     }
-    if (!FileUtility::IsDirectory(temporary)) {
-        FileUtility::DeleteFile(temporary, false);
-    }
+    file.Cancel();
     return false;
 }
 

@@ -49,8 +49,8 @@ public:
     // The keys in the order their blocks are written; blocks of one key and
     // of unknown keys keep the order they came in, unknown keys last.
     void SetOrder(const std::vector<std::string>& keys);
-    // Through a temporary file and the compare-and-replace step: an
-    // unchanged log is not rewritten. False when it could not be written.
+    // Put in place by one rename over the old log; an unchanged log is not
+    // rewritten. False when it could not be written.
     bool WriteToFile(const std::string& folder, const std::string& name) const;
     std::vector<std::string> Lines() const;
 

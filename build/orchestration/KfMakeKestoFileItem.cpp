@@ -139,6 +139,11 @@ bool KfMakeKestoFile::BuildItemVariant(KfCore::KfOoCueSheet* cueSheet, KfCore::K
         if (!MakeKwb(cueSheet, kind, target, language, kwbTempPath, kwbPath, hash)) {
             ReportError(TranslateBuildText("Failed to make KWB file."));
             result = false;
+        } else if (SetProgress(ProgressValue)) {
+            // Stopped (a cancel, Ctrl+C or SIGTERM) while the banks were
+            // made: no KCF or KCB follows, and the banks staged for the KCB
+            // are dropped, so that every output stays as the last build left it.
+            result = false;
         }
     }
     const std::string languageName = language != nullptr ? language->GetName() : std::string();

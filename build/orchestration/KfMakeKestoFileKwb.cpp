@@ -10,6 +10,7 @@
 #include "build/pack/WaveBankPacker.h"
 #include "framework/utilities/FileUtility.h"
 #include "platform/file/ReadingFile.h"
+#include "platform/signal/Interrupts.h"
 #include "framework/utilities/StringUtility.h"
 #include "model/KfOoCueSheet.h"
 #include "model/KfOoProject.h"
@@ -333,7 +334,10 @@ bool KfMakeKestoFile::MakeStreamKwbFile(std::vector<std::string> files, std::str
     FileUtility::CreateDirectories(FileUtility::GetDirectoryPath(bankPath));
     if (!mBanksOfKcb->AddCopy(bankPath, workPath, changed, failure)) {
         reason += failure.refused ? failure.why : "Can't write " + Quoted(failure.path) + ": " + failure.why;
-        FileUtility::DeleteFile(workPath, false);
+        // An interrupted copy leaves the packed bank whole: the next build
+        // copies it without packing it again.
+        if (Platform::PendingInterrupt() == 0)
+            FileUtility::DeleteFile(workPath, false);
         AddSubMessage(LogType::Error,
                       TranslateBuildText("Failed to write KWB information file.") + " \"" + bankPath + "\"");
         return false;

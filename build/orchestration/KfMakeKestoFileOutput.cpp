@@ -142,14 +142,55 @@ void Placed(const std::string& path)
     }
 }
 
+// Ctrl+C or SIGTERM held back by the program, as the text a failure gives.
+std::optional<std::string> InterruptText()
+{
+    if (const int signal = Platform::PendingInterrupt())
+        return std::string("Interrupted (") + Platform::InterruptName(signal) + ")";
+    return std::nullopt;
+}
+
+// An interrupt held back ends the write between pieces (and before the
+// file takes its place): nothing of it is left.
 bool WriteStreamed(Platform::ReplacingFile& file, const std::function<bool(Platform::ReplacingFile&)>& write,
                    std::string& why)
 {
-    if (file.Open() && write(file) && file.Commit())
+    if (file.Open() && write(file) && !InterruptText() && file.Commit())
         return true;
-    why = file.GetError();
+    why = InterruptText().value_or(file.GetError());
     file.Cancel();
     return false;
+}
+
+// The bytes in pieces, so that an interrupt is taken between them.
+bool WritePieces(Platform::ReplacingFile& file, const char* data, std::size_t size)
+{
+    constexpr std::size_t kWritePiece = std::size_t{4} << 20;
+    for (std::size_t at = 0; at < size; at += kWritePiece) {
+        if (InterruptText() || !file.Write(data + at, std::min(kWritePiece, size - at)))
+            return false;
+    }
+    return true;
+}
+
+// Whether two regular files hold the same bytes, read side by side in
+// pieces; false once an interrupt is held back.
+bool SameFileBytes(const std::string& pathA, const std::string& pathB)
+{
+    Platform::ReadingFile a;
+    Platform::ReadingFile b;
+    constexpr auto kAny = std::numeric_limits<std::uint64_t>::max();
+    if (!a.Open(pathA, kAny) || !b.Open(pathB, kAny) || a.Size() != b.Size())
+        return false;
+    std::vector<char> pieceA(std::size_t{1} << 20);
+    std::vector<char> pieceB(pieceA.size());
+    for (std::uint64_t at = 0; at < a.Size(); at += pieceA.size()) {
+        const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(pieceA.size(), a.Size() - at));
+        if (InterruptText() || !a.ReadAt(at, pieceA.data(), size) || !b.ReadAt(at, pieceB.data(), size) ||
+            std::memcmp(pieceA.data(), pieceB.data(), size) != 0)
+            return false;
+    }
+    return true;
 }
 
 // The bytes of `source`, in pieces, as they are read.
@@ -162,6 +203,8 @@ bool WriteCopy(Platform::ReplacingFile& file, const std::string& source, std::st
     }
     std::vector<char> piece(std::size_t{1} << 20);
     for (;;) {
+        if (InterruptText())
+            return false;
         const qint64 read = input.read(piece.data(), static_cast<qint64>(piece.size()));
         if (read < 0) {
             why = "Can't read " + KfCore::Quoted(source) + ": " + input.errorString().toStdString();
@@ -187,6 +230,10 @@ bool FileHoldsBytes(const std::string& path, const char* data, std::size_t size)
     std::vector<char> piece(std::min(kPiece, std::max<std::size_t>(size, 1)));
     std::size_t at = 0;
     while (at < size) {
+        // Not known to be the same: the write that follows ends on the
+        // interrupt too.
+        if (InterruptText())
+            return false;
         const qint64 read = file.read(piece.data(), static_cast<qint64>(std::min(piece.size(), size - at)));
         if (read <= 0 || std::memcmp(piece.data(), data + at, static_cast<std::size_t>(read)) != 0)
             return false;
@@ -218,7 +265,7 @@ bool ReplaceOutput(const std::string& path, const char* data, std::size_t size, 
         return true;
     Platform::ReplacingFile file(path);
     std::string why;
-    if (!WriteStreamed(file, [&](Platform::ReplacingFile& out) { return out.Write(data, size); }, why)) {
+    if (!WriteStreamed(file, [&](Platform::ReplacingFile& out) { return WritePieces(out, data, size); }, why)) {
         failure = {path, why, false};
         return false;
     }
@@ -276,7 +323,7 @@ bool OutputGroup::Add(const std::string& path, const char* data, std::size_t siz
     const StagingFault fault(path, staged);
     Platform::ReplacingFile file(staged);
     std::string why;
-    if (!WriteStreamed(file, [&](Platform::ReplacingFile& out) { return out.Write(data, size); }, why)) {
+    if (!WriteStreamed(file, [&](Platform::ReplacingFile& out) { return WritePieces(out, data, size); }, why)) {
         failure = {path, why, false};
         return false;
     }
@@ -290,7 +337,7 @@ bool OutputGroup::AddCopy(const std::string& path, const std::string& source, bo
     Forget(path);
     if (!CanTake(path, failure))
         return false;
-    if (FileUtility::IsSameFileContent(source, path))
+    if (SameFileBytes(source, path))
         return true;
     const std::string staged = Platform::TemporaryNameBeside(path);
     const StagingFault fault(path, staged);

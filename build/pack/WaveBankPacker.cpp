@@ -3,14 +3,17 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <limits>
+#include <mutex>
 #include <stdexcept>
 #include <system_error>
 
 #include "build/pack/Afs2Format.h"
 #include "platform/file/ReplacingFile.h"
 #include "platform/file/ReadingFile.h"
+#include "platform/signal/Interrupts.h"
 
 namespace qiv::pack {
 
@@ -31,7 +34,36 @@ std::vector<std::string>& HeaderErrors()
 }
 
 constexpr std::size_t kMaxPathLength = 259;
-constexpr std::uint64_t kCopyPiece = 33'554'432;
+// Pieces of 4 MiB take a few milliseconds each, so that Ctrl+C or SIGTERM
+// held back by the program ends the pack at once; the archive's bytes do
+// not depend on them.
+constexpr std::uint64_t kCopyPiece = std::uint64_t{4} << 20;
+
+std::mutex gPieceHookLock;
+std::function<void(const std::string&)> gPieceHook;
+
+void BeforePiece(const std::string& content)
+{
+    std::function<void(const std::string&)> hook;
+    {
+        std::lock_guard<std::mutex> guard(gPieceHookLock);
+        hook = gPieceHook;
+    }
+    if (hook)
+        hook(content);
+}
+
+// An interrupt ends the writer as a failure of its own: the archive is
+// dropped and nothing is said on the standard output.
+struct Interrupted {
+    int signal = 0;
+};
+
+void StopIfInterrupted()
+{
+    if (const int signal = Qivx::Platform::PendingInterrupt())
+        throw Interrupted{signal};
+}
 
 void PutLittleEndian(std::vector<std::uint8_t>& bytes, std::uint64_t value, std::size_t size)
 {
@@ -183,6 +215,9 @@ std::uint32_t PackerImpl::Wait()
     try {
         std::future<void> task = std::move(task_);
         task.get();
+    } catch (const Interrupted& interrupted) {
+        state_ = kPackerFailed;
+        error_ = std::string("Interrupted (") + Qivx::Platform::InterruptName(interrupted.signal) + ")";
     } catch (const std::exception& error) {
         state_ = kPackerFailed;
         error_ = error.what();
@@ -226,6 +261,8 @@ void PackerImpl::Write()
                 buffer.resize(static_cast<std::size_t>(std::min(content.size, kCopyPiece)));
                 std::uint64_t left = content.size;
                 while (left > 0) {
+                    StopIfInterrupted();
+                    BeforePiece(content.path);
                     const std::uint64_t piece = std::min<std::uint64_t>(left, buffer.size());
                     if (!in.ReadAt(content.size - left, buffer.data(), static_cast<std::size_t>(piece)))
                         throw std::runtime_error(content.path + " is shorter than when it was measured");
@@ -240,6 +277,7 @@ void PackerImpl::Write()
             pad(std::max<std::uint64_t>(footer_->alignment, 1));
             put(reinterpret_cast<const char*>(footer_->bytes.data()), footer_->bytes.size());
         }
+        StopIfInterrupted();
         if (!out.Commit())
             throw std::runtime_error("cannot write " + outputPath_ + ": " + out.GetError());
         state_ = kPackerFinished;
@@ -257,6 +295,12 @@ std::unique_ptr<Packer> CreatePacker()
 std::vector<std::string> GetPackErrors()
 {
     return PackErrors();
+}
+
+void SetPackPieceHookForTests(std::function<void(const std::string& content)> hook)
+{
+    std::lock_guard<std::mutex> guard(gPieceHookLock);
+    gPieceHook = std::move(hook);
 }
 
 std::int32_t PackKwbFile(std::vector<std::string> paths, std::string outputPath, std::int32_t alignment,

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <future>
 #include <memory>
 #include <string>
@@ -111,11 +112,18 @@ enum PackResult : std::int32_t {
 };
 
 // Packs the files (ids 0, 1, ... in list order; empty paths are skipped)
-// into the archive at the output path.
+// into the archive at the output path. Ctrl+C or SIGTERM held back by the
+// program ends the copy before its next piece: the result is
+// kPackWriteFailed, the path there stays as it was, and the last text is
+// "Interrupted (SIGTERM)" (or SIGINT).
 std::int32_t PackKwbFile(std::vector<std::string> paths, std::string outputPath, std::int32_t alignment,
                          std::uint16_t idSize, std::uint16_t offsetSize, std::uint16_t keyValue);
 
 // The failure texts of the last PackKwbFile.
 std::vector<std::string> GetPackErrors();
+
+// Tests only: called before each piece of a content is copied, with the
+// content's path; an empty hook ends that.
+void SetPackPieceHookForTests(std::function<void(const std::string& content)> hook);
 
 } // namespace qiv::pack

@@ -1,5 +1,7 @@
 #include "build/tables/KcbHeaderTable.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -22,6 +24,8 @@
 #include "build/tom/KfTomConfig.h"
 #include "build/tom/KfTomCueSheet.h"
 #include "build/tom/KfTomPlayables.h"
+#include "platform/file/ReadingFile.h"
+#include "platform/signal/Interrupts.h"
 #include "runtime/data/QivKestoExKcb.h"
 #include "runtime/data/QivKestoExTableColumns.h"
 
@@ -113,12 +117,13 @@ Bytes MakeKcbBinary(Converter& converter, KfTomCueSheet& cueSheet, const KfTomCo
         return {};
     DataCellsGuard headerCells(header);
     const SharedTablesGuard sharedCells(record);
+    KwbFileColumn kwbFile(header);
 
     return ReportingMakerFailures(converter, [&]() -> Bytes {
         if (!MakeKcbHeaderTable(converter, cueSheet, config, header))
             return {};
         MakeCueLimitWork(converter, cueSheet, header);
-        if (!MakeKwbFileColumn(converter, cueSheet, header))
+        if (!kwbFile.Make(converter, cueSheet))
             return {};
         if (!MakeStreamKwbTable(converter).Make(cueSheet, header))
             return {};
@@ -130,6 +135,8 @@ Bytes MakeKcbBinary(Converter& converter, KfTomCueSheet& cueSheet, const KfTomCo
         Bytes bytes;
         std::uint32_t reported = 0;
         header.Serialize(bytes, reported, converter.encodingName, true);
+        if (!kwbFile.Fill(converter, bytes))
+            return {};
         return bytes;
     });
 }
@@ -249,33 +256,76 @@ void MakeWaveformExtensionDataTable(Converter& converter, const KfTomCueSheet& c
     converter.NestTable(header, "WaveformExtensionDataTable", table, 0);
 }
 
-bool MakeKwbFileColumn(Converter& converter, const KfTomCueSheet& cueSheet, QivUtfDefScript& header)
+KwbFileColumn::~KwbFileColumn()
 {
-    SetZeroCellByName(header, 0, "KwbFile", 0);
-    const std::string& path = cueSheet.GetMemoryKwbPath();
-    if (path.empty())
+    // The stand-in is no blob of the table's own: the cell lets go of it
+    // before the table's blobs are freed.
+    if (zeros_ != nullptr) {
+        if (column_ >= 0)
+            header_.SetValue(0, static_cast<std::uint32_t>(column_), UtfDataRef{});
+        std::free(zeros_);
+    }
+}
+
+bool KwbFileColumn::Make(Converter& converter, const KfTomCueSheet& cueSheet)
+{
+    SetZeroCellByName(header_, 0, "KwbFile", 0);
+    path_ = cueSheet.GetMemoryKwbPath();
+    if (path_.empty())
         return true;
-    std::ifstream in = OpenBinaryInput(path);
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(path, error);
-    if (!in || error) {
-        converter.ReportError("The memory wave bank \"" + path + "\" cannot be read");
+    Qivx::Platform::ReadingFile in;
+    if (!in.Open(path_, std::numeric_limits<std::uint64_t>::max())) {
+        converter.ReportError("The memory wave bank \"" + path_ + "\" cannot be read");
         return false;
     }
-    if (size > std::numeric_limits<std::uint32_t>::max()) {
-        converter.ReportError("The memory wave bank \"" + path + "\" is larger than a cue-sheet binary can hold");
+    if (in.Size() > std::numeric_limits<std::uint32_t>::max()) {
+        converter.ReportError("The memory wave bank \"" + path_ + "\" is larger than a cue-sheet binary can hold");
         return false;
     }
-    if (size == 0)
+    size_ = static_cast<std::uint32_t>(in.Size());
+    column_ = header_.GetColumnIndex("KwbFile");
+    if (size_ == 0 || column_ < 0)
         return true;
-    // Read straight into the cell's own blob: a bank is large, and a zeroed
-    // buffer copied once more is pure cost on every build.
-    auto blob = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(size));
-    if (!in.read(reinterpret_cast<char*>(blob.get()), static_cast<std::streamsize>(size))) {
-        converter.ReportError("The memory wave bank \"" + path + "\" cannot be read");
+    // A large block from calloc is fresh zero pages that cost nothing
+    // while they are only read: the table is laid out with the bank's size
+    // without the bank in memory.
+    zeros_ = std::calloc(size_, 1);
+    if (zeros_ == nullptr) {
+        converter.ReportError("The memory wave bank \"" + path_ + "\" does not fit in memory");
         return false;
     }
-    SetDataCellByName(header, 0, "KwbFile", blob.release(), static_cast<std::uint32_t>(size));
+    SetDataCellByName(header_, 0, "KwbFile", nullptr, 0);
+    header_.SetValue(0, static_cast<std::uint32_t>(column_), UtfDataRef{zeros_, size_});
+    return true;
+}
+
+bool KwbFileColumn::Fill(Converter& converter, Bytes& serialized)
+{
+    if (zeros_ == nullptr)
+        return true;
+    const std::optional<UtfBlobPlace> place =
+        FindSerializedBlob(serialized, 0, static_cast<std::uint32_t>(column_));
+    Qivx::Platform::ReadingFile in;
+    if (!place || place->size != size_ || !in.Open(path_, std::numeric_limits<std::uint64_t>::max()) ||
+        in.Size() != size_) {
+        converter.ReportError("The memory wave bank \"" + path_ + "\" cannot be read");
+        return false;
+    }
+    // Blocks of 4 MiB, so that Ctrl+C or SIGTERM held back by the program
+    // is taken at once.
+    constexpr std::uint32_t kBlock = 4u << 20;
+    char* const to = reinterpret_cast<char*>(serialized.data() + place->offset);
+    for (std::uint32_t at = 0; at < size_; at += std::min(kBlock, size_ - at)) {
+        if (const int signal = Qivx::Platform::PendingInterrupt()) {
+            converter.ReportError("The memory wave bank \"" + path_ + "\" was not read: Interrupted (" +
+                                  Qivx::Platform::InterruptName(signal) + ")");
+            return false;
+        }
+        if (!in.ReadAt(at, to + at, std::min(kBlock, size_ - at))) {
+            converter.ReportError("The memory wave bank \"" + path_ + "\" cannot be read");
+            return false;
+        }
+    }
     return true;
 }
 

@@ -73,9 +73,30 @@ void MakeGlobalTavenReferenceTable(Converter& converter, QivUtfDefScript& header
                                    const std::vector<std::string>& names);
 void MakeWaveformExtensionDataTable(Converter& converter, const QivKestoForge::KfTomObjects::KfTomCueSheet& cueSheet,
                                     QivUtfDefScript& header);
-// False, reported, when the cue sheet names a memory wave bank that cannot be
-// read whole.
-bool MakeKwbFileColumn(Converter& converter, const QivKestoForge::KfTomObjects::KfTomCueSheet& cueSheet,
-                       QivUtfDefScript& header);
+// The header's KwbFile cell, the cue sheet's memory wave bank: the bank is
+// read straight into its place in the serialized header, so that a KCB
+// holds one copy of it in memory, not a cell's copy besides.
+class KwbFileColumn {
+public:
+    explicit KwbFileColumn(QivUtfDefScript& header) : header_(header) {}
+    // Frees the cell's stand-in; to be destroyed before the header's blobs are freed.
+    ~KwbFileColumn();
+    KwbFileColumn(const KwbFileColumn&) = delete;
+    KwbFileColumn& operator=(const KwbFileColumn&) = delete;
+
+    // Gives the cell the bank's size, its bytes zero; false, reported, when
+    // the bank cannot be read or is too large for the cell.
+    bool Make(Converter& converter, const QivKestoForge::KfTomObjects::KfTomCueSheet& cueSheet);
+    // Reads the bank into the cell's place in the serialized header; false,
+    // reported, when it cannot be read whole (or an interrupt is held back).
+    bool Fill(Converter& converter, Bytes& serialized);
+
+private:
+    QivUtfDefScript& header_;
+    std::string path_;
+    std::uint32_t size_ = 0;
+    int column_ = -1;
+    void* zeros_ = nullptr;
+};
 
 } // namespace Qivx::Zel2::TomToBinary

@@ -1007,4 +1007,47 @@ std::vector<std::uint8_t>& QivUtfDefScript::Serialize(std::vector<std::uint8_t>&
     return out;
 }
 
+std::optional<UtfBlobPlace> FindSerializedBlob(const std::vector<std::uint8_t>& table, std::uint32_t row,
+                                              std::uint32_t column)
+{
+    const std::uint8_t* const base = table.data();
+    const std::uint64_t size = table.size();
+    if (size < 32 || std::memcmp(base, "@UTF", 4) != 0)
+        return std::nullopt;
+    const std::uint64_t rowsStart = std::uint64_t{GetBig<std::uint16_t>(base + 10)} + 8;
+    const std::uint64_t dataStart = std::uint64_t{GetBig<std::uint32_t>(base + 16)} + 8;
+    const std::uint32_t columns = GetBig<std::uint16_t>(base + 24);
+    const std::uint32_t rowWidth = GetBig<std::uint16_t>(base + 26);
+    if (column >= columns || row >= GetBig<std::uint32_t>(base + 28))
+        return std::nullopt;
+    // The descriptors up to the column: where its cell lies, inline for a
+    // constant, else at its place in the row.
+    std::uint64_t at = 32;
+    std::uint64_t rowOffset = 0;
+    for (std::uint32_t c = 0;; ++c) {
+        if (at >= size)
+            return std::nullopt;
+        const std::uint8_t flags = base[at++];
+        const std::uint32_t type = flags & 0x0F;
+        if (flags & 0x10)
+            at += 4;
+        const bool constant = (flags & 0x20) != 0;
+        if (c == column) {
+            if (type != kUtfData)
+                return std::nullopt;
+            const std::uint64_t cell = constant ? at : rowsStart + std::uint64_t{row} * rowWidth + rowOffset;
+            if (cell + 8 > size)
+                return std::nullopt;
+            const UtfBlobPlace place{dataStart + GetBig<std::uint32_t>(base + cell), GetBig<std::uint32_t>(base + cell + 4)};
+            if (place.offset + place.size > size)
+                return std::nullopt;
+            return place;
+        }
+        if (constant)
+            at += UtfTypeSize(type);
+        else if (flags & 0x40)
+            rowOffset += UtfTypeSize(type);
+    }
+}
+
 } // namespace Qivx::Zel2::TomToBinary

@@ -216,6 +216,16 @@ private:
     std::unique_ptr<TextArena> texts_;
 };
 
+// Where the bytes of a data cell lie in a serialized table, from the
+// table's first byte; none when the bytes are no such table or the cell is
+// not a data cell.
+struct UtfBlobPlace {
+    std::uint64_t offset = 0;
+    std::uint32_t size = 0;
+};
+std::optional<UtfBlobPlace> FindSerializedBlob(const std::vector<std::uint8_t>& table, std::uint32_t row,
+                                              std::uint32_t column);
+
 // The text that identifies the table writer; it never reaches a table.
 const char* UtfMakerVersionText();
 

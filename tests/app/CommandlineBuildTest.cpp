@@ -718,9 +718,11 @@ TEST_F(CommandlineBuildTest, LinksAtTheBuildsSideNamesAreNeverWrittenThrough)
             Build(QStringList{"-target", "PC"} + kDescriptionSwitches + QStringList{"-outdir", QString::fromStdString(out_)});
         ASSERT_EQ(run.exitCode, 0) << Console(run);
         for (std::size_t i = 0; i < sides.size(); ++i) {
-            // An output takes its place by one rename: nothing is written at
-            // its old "_tmp" name any more, and a link there stays.
-            const bool unused = sides[i].starts_with(pc) && sides[i].ends_with("_tmp");
+            // An output, and the encode log, take their places by one
+            // rename: nothing is written at the old "_tmp" name any more,
+            // and a link there stays.
+            const bool unused = sides[i].ends_with("_tmp") &&
+                                (sides[i].starts_with(pc) || sides[i].ends_with("encodeLog.txt_tmp"));
             EXPECT_FALSE(fs::is_symlink(sides[i]) && !sides[i].ends_with(".packing") && !unused) << sides[i];
             if (dangling)
                 EXPECT_FALSE(fs::exists(pointed[i])) << sides[i];

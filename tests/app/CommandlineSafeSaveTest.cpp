@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 
 #include "build/encode/KfEncodeCacheUtility.h"
 #include "build/orchestration/KfMakeKestoFileOutput.h"
+#include "build/pack/WaveBankPacker.h"
 #include "framework/utilities/FileUtility.h"
 #include "platform/file/FileLock.h"
 #include "platform/file/ReplacingFile.h"
@@ -40,6 +42,36 @@ using QivTest::CueSheetsAfterLoading;
 using QivTest::ProgramRun;
 
 std::string Bytes(const fs::path& path) { return QivTest::ReadTextFile(path.string()); }
+
+// Two and a half minutes of 22,050 Hz mono, 16 bits.
+void WriteNewAmbience(const fs::path& material)
+{
+    constexpr std::uint32_t kFrames = 22050 * 150;
+    std::string wave = "RIFF....WAVEfmt ";
+    const auto put = [&wave](std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            wave.push_back(static_cast<char>(value >> (8 * i)));
+    };
+    put(16, 4), put(1, 2), put(1, 2), put(22050, 4), put(44100, 4), put(2, 2), put(16, 2);
+    wave += "data";
+    put(kFrames * 2, 4);
+    for (std::uint32_t f = 0; f < kFrames; ++f)
+        put((f * 37) & 0x3FFF, 2);
+    wave.replace(4, 4, std::string{static_cast<char>((wave.size() - 8) & 0xFF),
+                                   static_cast<char>(((wave.size() - 8) >> 8) & 0xFF),
+                                   static_cast<char>(((wave.size() - 8) >> 16) & 0xFF), 0});
+    std::ofstream(material, std::ios::binary) << wave;
+}
+
+// Every regular file below the folder, hidden ones included, with its bytes.
+std::map<std::string, std::string> FilesBelow(const fs::path& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file())
+            files[entry.path().string()] = Bytes(entry.path());
+    return files;
+}
 
 // Runs on copies of the sample project, each in a folder of its own: the
 // program itself, or its request in this process where a test reaches into
@@ -524,32 +556,12 @@ TEST_F(CommandlineSafeSaveTest, AnInterruptWhileAMaterialIsReadEndsTheBuildThere
     // The program itself: the KCB makers need its start-up.
     const ProgramRun first = RunProgram(Arguments("reading", build));
     ASSERT_EQ(first.exitCode, 0) << first.out << first.err;
-    std::map<std::string, std::string> built;
-    for (const auto& entry : fs::recursive_directory_iterator(out))
-        if (entry.is_regular_file())
-            built[entry.path().string()] = Bytes(entry.path());
+    const std::map<std::string, std::string> built = FilesBelow(out);
     ASSERT_FALSE(built.empty());
 
-    // A new take of the ambience, two and a half minutes of 22,050 Hz mono:
-    // more than one block of every read.
+    // A new take of the ambience: more than one block of every read.
     const fs::path material = project / "Materials/Music/forest_ambience.wav";
-    {
-        constexpr std::uint32_t kFrames = 22050 * 150;
-        std::string wave = "RIFF....WAVEfmt ";
-        const auto put = [&wave](std::uint32_t value, int bytes) {
-            for (int i = 0; i < bytes; ++i)
-                wave.push_back(static_cast<char>(value >> (8 * i)));
-        };
-        put(16, 4), put(1, 2), put(1, 2), put(22050, 4), put(44100, 4), put(2, 2), put(16, 2);
-        wave += "data";
-        put(kFrames * 2, 4);
-        for (std::uint32_t f = 0; f < kFrames; ++f)
-            put((f * 37) & 0x3FFF, 2);
-        wave.replace(4, 4, std::string{static_cast<char>((wave.size() - 8) & 0xFF),
-                                       static_cast<char>(((wave.size() - 8) >> 8) & 0xFF),
-                                       static_cast<char>(((wave.size() - 8) >> 16) & 0xFF), 0});
-        std::ofstream(material, std::ios::binary) << wave;
-    }
+    WriteNewAmbience(material);
     int blocks = 0;
     KfEncodeCacheUtility::SetSourceReadHookForTests([&](const std::string& path) {
         if (fs::path(path).filename() == material.filename() && ++blocks == 1)
@@ -567,6 +579,48 @@ TEST_F(CommandlineSafeSaveTest, AnInterruptWhileAMaterialIsReadEndsTheBuildThere
     EXPECT_FALSE(fs::exists(CommandlineBuildManager::GetProjectLockPath((project / "SampleGame.ksfgproject").string())));
     for (const auto& [path, bytes] : built)
         EXPECT_TRUE(Bytes(path) == bytes) << path;
+}
+
+// SIGTERM while the stream bank of a changed material is packed (a long
+// material's bank takes seconds to copy): the pack stops before its next
+// piece, the run ends with its line, failed and unlocked, and the output
+// folder holds exactly what the last good build left there, with nothing
+// staged beside it.
+TEST_F(CommandlineSafeSaveTest, AnInterruptWhileABankIsPackedEndsTheBuildThere)
+{
+    const fs::path project = CopySample("packing");
+    const fs::path out = Work() / "packing" / "out";
+    const QStringList build = {QStringLiteral("-workunit"), QStringLiteral("Music"), QStringLiteral("-target"),
+                               QStringLiteral("PC"), QStringLiteral("-outdir"), QString::fromStdString(out.string())};
+    const ProgramRun first = RunProgram(Arguments("packing", build));
+    ASSERT_EQ(first.exitCode, 0) << first.out << first.err;
+    const std::map<std::string, std::string> built = FilesBelow(out);
+    ASSERT_TRUE(built.count((out / "PC/BGM.kwb").string()));
+
+    WriteNewAmbience(project / "Materials/Music/forest_ambience.wav");
+    // The new take's encoded file is the one content of several pieces.
+    int pieces = 0;
+    qiv::pack::SetPackPieceHookForTests([&](const std::string& content) {
+        if (fs::file_size(content) > (std::uintmax_t{4} << 20) && ++pieces == 1)
+            std::raise(Qivx::Platform::TerminateSignal());
+    });
+    const InProcessRun run = RunHere(Arguments("packing", build));
+    qiv::pack::SetPackPieceHookForTests({});
+
+    EXPECT_EQ(pieces, 1) << "no piece copied after the signal";
+    EXPECT_EQ(run.exitCode, 1) << run.All();
+    EXPECT_TRUE(run.Has(0, "Interrupted (SIGTERM)")) << run.All();
+    // Nothing after the banks: the configuration is not converted again for
+    // the KCB, which is not made.
+    const auto count = [&run](const std::string& part) {
+        return std::count_if(run.lines.begin(), run.lines.end(),
+                             [&part](const auto& line) { return QivTest::OutputContains(line.second, part); });
+    };
+    EXPECT_EQ(count("Preprocessing to packing KCF ("), 1) << run.All();
+    EXPECT_EQ(count("Preprocessing to packing KCB ("), 0) << run.All();
+    EXPECT_EQ(Qivx::Platform::PendingInterrupt(), 0);
+    EXPECT_FALSE(fs::exists(CommandlineBuildManager::GetProjectLockPath((project / "SampleGame.ksfgproject").string())));
+    EXPECT_TRUE(FilesBelow(out) == built);
 }
 
 } // namespace

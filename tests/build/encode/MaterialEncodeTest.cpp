@@ -502,4 +502,41 @@ TEST(EncodeTemporaries, OnlyTheEncodersOwnNamesAreRemoved)
         EXPECT_TRUE(FileUtility::Exists(cache + name)) << name;
 }
 
+// The encode log takes its place by one rename over the old one, so that a
+// run ended at any moment leaves a log; what an earlier run left between
+// the two moves of a replace goes, a folder of that name stays; an
+// unchanged log is not rewritten.
+TEST(EncodeLog, TakesItsPlaceByOneRenameOverTheOldLog)
+{
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString();
+    const std::string log = folder + "/BGM.kwbTmpencodeLog.txt";
+    ASSERT_TRUE(FileUtility::WriteAllBytes(log, {'o', 'l', 'd'}));
+    ASSERT_TRUE(FileUtility::WriteAllBytes(log + "_tmp", {'t'}));
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(log + "_bak")));
+    std::vector<std::string> missingAt;
+    FileUtility::SetReplaceStepHookForTests([&](const std::string& target, FileUtility::ReplaceStep) {
+        if (!FileUtility::Exists(log))
+            missingAt.push_back(target);
+    });
+    EncodeLogStore store;
+    Lines lines{"Encoded \"a\"", "Encoded \"b\""};
+    store.Append(lines, "a");
+    const bool written = store.WriteToFile(folder, "BGM.kwbTmpencodeLog.txt");
+    FileUtility::SetReplaceStepHookForTests({});
+    ASSERT_TRUE(written);
+    EXPECT_TRUE(missingAt.empty()) << ::testing::PrintToString(missingAt);
+    EXPECT_EQ(FileUtility::ReadTextFile(log, "UTF-8"), "Encoded \"a\"\nEncoded \"b\"\n");
+    QStringList names = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"BGM.kwbTmpencodeLog.txt", "BGM.kwbTmpencodeLog.txt_bak"}));
+
+    struct stat before {};
+    ASSERT_EQ(::stat(log.c_str(), &before), 0);
+    ASSERT_TRUE(store.WriteToFile(folder, "BGM.kwbTmpencodeLog.txt"));
+    struct stat after {};
+    ASSERT_EQ(::stat(log.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "an unchanged log is left as it is";
+}
+
 } // namespace

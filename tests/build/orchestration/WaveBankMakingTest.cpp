@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
 
 #include <fstream>
@@ -15,6 +16,7 @@
 #include "framework/utilities/FileUtility.h"
 #include "project/KfModelIncludes.h"
 #include "platform/file/ReplacingFile.h"
+#include "platform/signal/Interrupts.h"
 #include "tests/build/orchestration/WorkerTestSupport.h"
 #include "tests/build/support/Afs2ArchiveReader.h"
 
@@ -309,6 +311,53 @@ TEST_F(WaveBankMakingTest, AFailedStreamBankCopyKeepsTheEarlierBank)
     for (const auto& entry : std::filesystem::directory_iterator(FileUtility::GetDirectoryPath(kwb_)))
         beside.push_back(entry.path().filename().string());
     EXPECT_EQ(beside, std::vector<std::string>{FileUtility::GetFileName(kwb_)});
+}
+
+// Ctrl+C or SIGTERM held back by the program while a stream bank is packed
+// or copied beside its output: the bank at the output path stays the
+// earlier one, nothing is left beside it, and the bank packed whole in the
+// cache is kept for the next build.
+TEST_F(WaveBankMakingTest, AHeldInterruptLeavesTheEarlierStreamBank)
+{
+    std::string reason;
+    const std::string work = worker_.GetStreamKwbWorkPath(kwb_);
+    FileUtility::CreateDirectories(FileUtility::GetDirectoryPath(kwb_));
+    ASSERT_EQ(qiv::pack::PackKwbFile(MakeFiles(2), kwb_, 32, 4, 4, 0), qiv::pack::kPackOk);
+    const std::vector<std::uint8_t> earlier = FileByteVector(kwb_);
+    // A new take of several pieces of every copy.
+    std::vector<std::string> files = MakeFiles(1);
+    files.push_back(p_.Path("/enc/long.bin"));
+    FileUtility::WriteAllBytes(files.back(), std::vector<unsigned char>(std::size_t{9} << 20, 7));
+
+    for (const bool packed : {false, true}) {
+        SCOPED_TRACE(packed ? "copied from the packed bank" : "packed");
+        Qivx::Platform::InterruptDeferral deferral;
+        int pieces = 0;
+        qiv::pack::SetPackPieceHookForTests([&](const std::string&) {
+            if (++pieces == 1)
+                std::raise(Qivx::Platform::TerminateSignal());
+        });
+        if (packed)
+            std::raise(Qivx::Platform::TerminateSignal());
+        reason.clear();
+        const bool made = worker_.MakeStreamKwbFile(files, kwb_, 0, reason);
+        qiv::pack::SetPackPieceHookForTests({});
+        EXPECT_EQ(Qivx::Platform::TakePendingInterrupt(), Qivx::Platform::TerminateSignal());
+        EXPECT_FALSE(made);
+        EXPECT_EQ(pieces, packed ? 0 : 1);
+        EXPECT_EQ(FileByteVector(kwb_), earlier);
+        std::vector<std::string> beside;
+        for (const auto& entry : std::filesystem::directory_iterator(FileUtility::GetDirectoryPath(kwb_)))
+            beside.push_back(entry.path().filename().string());
+        EXPECT_EQ(beside, std::vector<std::string>{FileUtility::GetFileName(kwb_)});
+        if (!packed) {
+            // Packed whole this time, for the copy that follows.
+            ASSERT_TRUE(worker_.MakeKwbFile(files, work, 0));
+        } else {
+            EXPECT_NE(reason.find("Interrupted (SIGTERM)"), std::string::npos) << reason;
+            EXPECT_EQ(QivTest::ReadAfs2Archive(FileByteVector(work)).entries.size(), 2u);
+        }
+    }
 }
 
 } // namespace

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "build/pack/WaveBankPacker.h"
+#include "platform/signal/Interrupts.h"
 #include "runtime/voice/QivKestoKwbToc.h"
 #include "tests/build/support/Afs2ArchiveReader.h"
 
@@ -186,6 +189,44 @@ TEST_F(WaveBankPackerTest, FileShrinkingWhilePackingLeavesNoArchive)
     ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(GetPackErrors(),
               (std::vector<std::string>{unwritable, "cannot write " + unwritable + ": No such file or directory"}));
+}
+
+// Ctrl+C or SIGTERM held back by the program, before the pack or between
+// two pieces of a content of several: no piece is copied after it, the
+// archive at the path stays as it was, nothing else is left in its folder,
+// and the texts say why without a line on the standard output.
+TEST_F(WaveBankPackerTest, AHeldInterruptEndsThePackBeforeItsNextPiece)
+{
+    const Bytes old = {1, 2, 3};
+    const std::string content = WriteFile("long.enc", Filled((std::size_t{4} << 20) * 3 + 5, 3));
+    for (const int raiseAtPiece : {0, 1, 2}) {
+        SCOPED_TRACE(raiseAtPiece);
+        const std::string out = WriteFile("kept.kwb", old);
+        int pieces = 0;
+        Qivx::Platform::InterruptDeferral deferral;
+        if (raiseAtPiece == 0)
+            std::raise(Qivx::Platform::TerminateSignal());
+        SetPackPieceHookForTests([&](const std::string& path) {
+            EXPECT_EQ(path, content);
+            if (++pieces == raiseAtPiece)
+                std::raise(Qivx::Platform::TerminateSignal());
+        });
+        ::testing::internal::CaptureStdout();
+        const std::int32_t result = PackKwbFile({content}, out, 32, 4, 4, 0);
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+        SetPackPieceHookForTests({});
+        EXPECT_EQ(Qivx::Platform::TakePendingInterrupt(), Qivx::Platform::TerminateSignal());
+
+        EXPECT_EQ(result, kPackWriteFailed);
+        EXPECT_EQ(pieces, raiseAtPiece);
+        EXPECT_EQ(GetPackErrors(), (std::vector<std::string>{out, "Interrupted (SIGTERM)"}));
+        EXPECT_EQ(Read(out), old);
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(out).parent_path()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"kept.kwb", "long.enc"}));
+    }
 }
 
 TEST_F(WaveBankPackerTest, TheRuntimeFindsEveryPackedEntryWithItsBytes)

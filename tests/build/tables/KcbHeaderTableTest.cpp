@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <QTemporaryDir>
 #include <fstream>
 #include <memory>
@@ -13,6 +15,7 @@
 #include "build/tom/KfTomConfig.h"
 #include "build/tom/KfTomCueSheet.h"
 #include "build/tom/KfTomPlayables.h"
+#include "platform/signal/Interrupts.h"
 #include "tests/build/support/Afs2ArchiveReader.h"
 #include "tests/build/support/UtfTableReader.h"
 
@@ -219,10 +222,29 @@ TEST_F(KcbHeaderTableTest, MemoryWaveBankIsEmbeddedOrRefused)
     cueSheet_->SetMemoryKwbPath(WriteFile("memory.kwb", {9, 8, 7}));
     EXPECT_EQ(ReadUtfTable(Convert()).At(0, "KwbFile").bytes, (Bytes{9, 8, 7}));
 
+    // A bank of several blocks of the read, each at its place.
+    Bytes large((std::size_t{4} << 20) * 2 + 7);
+    for (std::size_t i = 0; i < large.size(); ++i)
+        large[i] = static_cast<std::uint8_t>(i * 7 + i / 4096);
+    cueSheet_->SetMemoryKwbPath(WriteFile("memory.kwb", large));
+    EXPECT_TRUE(ReadUtfTable(Convert()).At(0, "KwbFile").bytes == large);
+
     cueSheet_->SetMemoryKwbPath(WriteFile("memory.kwb", {}) + ".missing");
     EXPECT_TRUE(Convert().empty());
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_NE(errors[0].find("memory.kwb.missing"), std::string::npos);
+
+    // Ctrl+C or SIGTERM held back by the program ends the read of the bank.
+    errors.clear();
+    cueSheet_->SetMemoryKwbPath(WriteFile("memory.kwb", large));
+    {
+        Qivx::Platform::InterruptDeferral deferral;
+        std::raise(Qivx::Platform::TerminateSignal());
+        EXPECT_TRUE(Convert().empty());
+        EXPECT_EQ(Qivx::Platform::TakePendingInterrupt(), Qivx::Platform::TerminateSignal());
+    }
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("Interrupted (SIGTERM)"), std::string::npos) << errors[0];
 }
 
 TEST_F(KcbHeaderTableTest, StreamWaveBanksAreListedWithTheirHeaders)

@@ -794,3 +794,49 @@ TEST(QivUtfDefScriptTest, RowsAddedAfterSerializingGetTheirPoolOffsets)
     EXPECT_EQ(Serialized(grown), Serialized(whole));
     EXPECT_EQ(WriteAndRead(grown).table.At(9, "s").text, "text 9");
 }
+
+// A data cell's bytes are found where the table put them: in a row after
+// cells of every width, folded into a constant, padded to the data
+// alignment, after another blob; a null cell, a cell of another type and
+// bytes that are no table give nothing or nothing to read.
+TEST(QivUtfDefScriptTest, SerializedBlobsAreFoundWhereTheyLie)
+{
+    const std::uint8_t first[] = {1, 2, 3};
+    const std::uint8_t second[] = {9, 8, 7, 6, 5};
+    for (const bool fold : {false, true}) {
+        SCOPED_TRACE(fold);
+        QivUtfDefScript table = MakeTable("T", {{"a", kUtfUint8},
+                                                {"s", kUtfString},
+                                                {"c", kUtfData},
+                                                {"q", kUtfUint64},
+                                                {"d", kUtfData}});
+        table.dataAlignment = 8;
+        table.SetFoldConstants(fold);
+        for (std::uint32_t row = 0; row < 3; ++row) {
+            table.SetValue(row, 0, row);
+            table.SetValue(row, 1, "text");
+            table.SetValue(row, 2, UtfDataRef{first, 3});
+            table.SetValue(row, 3, row * 1000);
+        }
+        table.SetValue(1, 4, UtfDataRef{second, 5});
+        std::vector<std::uint8_t> out;
+        std::uint32_t reported = 0;
+        table.Serialize(out, reported, "utf-8", true);
+
+        const auto at = [&](std::uint32_t row, std::uint32_t column) {
+            const std::optional<UtfBlobPlace> place = FindSerializedBlob(out, row, column);
+            EXPECT_TRUE(place.has_value());
+            return place ? std::vector<std::uint8_t>(out.begin() + std::ptrdiff_t(place->offset),
+                                                     out.begin() + std::ptrdiff_t(place->offset + place->size))
+                         : std::vector<std::uint8_t>{};
+        };
+        for (std::uint32_t row = 0; row < 3; ++row)
+            EXPECT_EQ(at(row, 2), BytesFrom({1, 2, 3})) << row;
+        EXPECT_EQ(at(1, 4), BytesFrom({9, 8, 7, 6, 5}));
+        EXPECT_TRUE(at(0, 4).empty());
+        EXPECT_FALSE(FindSerializedBlob(out, 0, 1));
+        EXPECT_FALSE(FindSerializedBlob(out, 3, 2));
+        EXPECT_FALSE(FindSerializedBlob(out, 0, 5));
+        EXPECT_FALSE(FindSerializedBlob(std::vector<std::uint8_t>(out.begin(), out.begin() + 20), 0, 2));
+    }
+}

@@ -83,7 +83,10 @@ bool IsMobileOrGeneric(const KfOoTargetConfigBase& target)
            Is<KfOoTargetConfigPublic>(target) || Is<KfOoTargetConfigWebGl>(target);
 }
 
-std::atomic<std::uint64_t> gPublicKeyCode{0x5A3C96E1D2B4F087ULL};
+// Public data is written unscrambled, so this key only names its cache
+// files. It is not the key that Public data was once scrambled with, so a
+// cache file scrambled with that one is never taken again.
+std::atomic<std::uint64_t> gPublicKeyCode{0x3B9D0E57A1C46F29ULL};
 
 // The key type or key of a cue sheet, else of its nearest cue-sheet folder
 // that sets one.

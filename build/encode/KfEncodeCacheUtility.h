@@ -52,8 +52,8 @@ std::uint64_t GetEffectiveKeyCode(const KfCore::KfOoProjectV2* project, const Kf
 std::uint64_t GetCacheKeyCode(const KfCore::KfOoProjectV2* project, const KfCore::KfOoCueSheet* cueSheet,
                               const KfOoTargetConfigBase& target);
 std::uint64_t GetCueSheetKeyModifier(const KfOoTargetConfigBase& target, const KfCore::KfOoCueSheet* cueSheet);
-// The key of the generic (Public) target, which every generic runtime reads
-// with; the program sets it from its build configuration at start-up.
+// The key of the generic (Public) target. Its data is written unscrambled
+// (the runtime reads it with no key), so the key only names its cache files.
 void SetPublicKeyCode(std::uint64_t key);
 std::uint64_t GetPublicKeyCode();
 

@@ -174,6 +174,52 @@ TEST_F(MaterialEncode, WavZelAndOpusEncodeAndTheSecondRunIsACacheHit)
     }
 }
 
+// Public ZEL data was once scrambled with the public key, under names that
+// carried that key: a cache that still holds such a file never gives it to
+// a build, which encodes the material anew, unscrambled.
+TEST_F(MaterialEncode, APublicZelFileScrambledUnderTheOldKeyIsNotTakenFromTheCache)
+{
+    namespace Util = Qivx::Zel2::QivKestoForge::KfEncodeCacheUtility;
+    const std::uint64_t oldKey = 0x5A3C96E1D2B4F087ull;
+    const std::uint64_t currentKey = Util::GetPublicKeyCode();
+    ASSERT_NE(currentKey, oldKey);
+    target = std::make_unique<KfOoTargetConfigPublic>();
+    target->SetStreamType(StreamType::Memory);
+    target->SetForceResamplingRateEnableFlag(false);
+    target->SetForeceResamplingRateTargetComfortableEnableFlag(false);
+    target->SetDownMixMode(KfOoWaveformEncodeParamCommon::DownMixMode::None);
+    SetEncoderPluginFolder({});
+
+    Util::SetPublicKeyCode(oldKey);
+    WaveformEncodeSetting old = Setting(EncodeType::ZEL);
+    Util::SetPublicKeyCode(currentKey);
+    ASSERT_EQ(old.Key, oldKey);
+    QDir().mkpath(QString::fromStdString(cache));
+    ZELEncodeParameters parameters;
+    ASSERT_EQ(EncodeZel(source, old.OutputPath, parameters, oldKey, nullptr), 0);
+    const std::vector<unsigned char> planted = FileUtility::ReadAllBytes(old.OutputPath);
+    QivTest::ZelDecoded noise = QivTest::DecodeZel(std::vector<std::uint8_t>(planted.begin(), planted.end()), 0);
+    ASSERT_TRUE(noise.Valid);
+    EXPECT_GT(std::fabs(noise.Samples[0][500] - ToneSample(500, 0) / 2147483648.0), 0.01) << "scrambled";
+
+    WaveformEncodeSetting setting = Setting(EncodeType::ZEL);
+    EXPECT_NE(setting.OutputPath, old.OutputPath);
+    EncodeResultPair result = encoder.EncodeMaterial(setting);
+    ASSERT_EQ(result.Type, 0) << GetEncodeResultText(result);
+    EXPECT_FALSE(Logged("Use cache. \"" + old.OutputPath + "\""));
+    EXPECT_TRUE(Logged("Start Encoding..."));
+    const std::vector<unsigned char> bytes = FileUtility::ReadAllBytes(setting.OutputPath);
+    QivTest::ZelDecoded decoded = QivTest::DecodeZel(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), 0);
+    ASSERT_TRUE(decoded.Valid);
+    ASSERT_EQ(decoded.TotalSamples, 44100u);
+    double worst = 0.0;
+    for (std::int64_t frame = 0; frame < 44100; frame += 97) {
+        const double expected = ToneSample(frame, 0) / 2147483648.0;
+        worst = std::max(worst, std::fabs(decoded.Samples[0][std::size_t(frame)] - expected));
+    }
+    EXPECT_LT(worst, 0.01) << "the material at its source's level, read with no key";
+}
+
 TEST_F(MaterialEncode, ArgumentListsFollowTheCodecAndTheKeyGoesOnStandardInput)
 {
     struct Case {

@@ -11,10 +11,12 @@
 #include <vector>
 
 #include "runtime/codec/QivKestoCodec.h"
+#include "runtime/playback/player/QivKestoExPlayer.h"
 #include "runtime/wave/QivWaveStream.h"
 #include "tests/runtime/DecodedSound.h"
 #include "tests/runtime/codec/CodecTestDriver.h"
 #include "tests/runtime/e2e/SampleProjectBuild.h"
+#include "tests/runtime/e2e/SampleSession.h"
 
 namespace {
 
@@ -143,6 +145,35 @@ double ZelRmsDb(const std::vector<float>& samples)
     return 10.0 * std::log10(std::max(sum / double(std::max<std::size_t>(samples.size(), 1)), 1e-18));
 }
 
+// A ZEL file a build made for a target, as its cue sheet's encode log names
+// it, and the material's source in the project.
+struct ZelEncoded {
+    std::string sheet;
+    std::string name;
+    fs::path origin;
+    fs::path zel;
+};
+
+std::vector<ZelEncoded> ZelFilesOf(const SampleProjectBuild& build, const std::string& target)
+{
+    std::vector<ZelEncoded> files;
+    for (const char* sheet : {"BGM", "HeroLines", "ForestSE"}) {
+        std::istringstream lines(ZelTargetsText(build.cache / target / (std::string(sheet) + ".kwbTmpencodeLog.txt")));
+        for (std::string line; std::getline(lines, line);) {
+            const std::string arrow = " => ";
+            const std::size_t at = line.find(arrow);
+            if (at == std::string::npos || line[0] == '\t' || fs::path(line.substr(at + 4)).extension() != ".zel")
+                continue;
+            ZelEncoded file{sheet, line.substr(0, at), {}, line.substr(at + arrow.size())};
+            for (const auto& entry : fs::recursive_directory_iterator(build.project))
+                if (entry.path().filename() == file.name && entry.path().string().find("_Cache") == std::string::npos)
+                    file.origin = entry.path();
+            files.push_back(file);
+        }
+    }
+    return files;
+}
+
 // Each ZEL file the build made for every target, against its source: at
 // the source's rate it is the source as closely as PC's file of it is (PC's
 // music and voice hold 63-68 dB, the noisy footstep 47; data decoded with
@@ -154,41 +185,106 @@ TEST(SampleTargetsZel, EveryTargetsZelDataDecodesAtItsSourcesLevel)
     int measured = 0;
     std::map<std::string, double> pc; // PC's signal to difference, by material
     for (const char* target : kZelBuiltTargets) {
-        for (const char* sheet : {"BGM", "HeroLines", "ForestSE"}) {
-            std::istringstream lines(
-                ZelTargetsText(build.cache / target / (std::string(sheet) + ".kwbTmpencodeLog.txt")));
-            for (std::string line; std::getline(lines, line);) {
-                const std::string arrow = " => ";
-                const std::size_t at = line.find(arrow);
-                if (at == std::string::npos || line[0] == '\t' || fs::path(line.substr(at + 4)).extension() != ".zel")
-                    continue;
-                const std::string name = line.substr(0, at);
-                const fs::path zel = line.substr(at + arrow.size());
-                fs::path origin;
-                for (const auto& entry : fs::recursive_directory_iterator(build.project))
-                    if (entry.path().filename() == name && entry.path().string().find("_Cache") == std::string::npos)
-                        origin = entry.path();
-                SCOPED_TRACE(std::string(target) + " " + sheet + " " + name);
-                const ZelSound from = ZelSourceSound(origin);
-                const ZelSound got = ZelDecodedSound(zel);
-                ASSERT_GT(from.samples.size(), 1000u) << origin;
-                ASSERT_GT(got.samples.size(), 1000u) << zel;
-                ++measured;
-                EXPECT_LT(ZelPeakDb(got.samples), ZelPeakDb(from.samples) + 0.5);
-                EXPECT_NEAR(ZelRmsDb(got.samples), ZelRmsDb(from.samples), 0.5);
-                if (got.rate != from.rate)
-                    continue;
-                const double snr = QivTest::SignalToDifference(got.samples, 0, from.samples, from.samples.size());
-                EXPECT_GT(snr, 40.0);
-                if (std::string(target) == "PC") {
-                    pc[name] = snr;
-                } else if (pc.count(name) != 0) {
-                    EXPECT_GT(snr, pc[name] - 1.0) << "PC: " << pc[name];
-                }
+        for (const ZelEncoded& file : ZelFilesOf(build, target)) {
+            SCOPED_TRACE(std::string(target) + " " + file.sheet + " " + file.name);
+            const ZelSound from = ZelSourceSound(file.origin);
+            const ZelSound got = ZelDecodedSound(file.zel);
+            ASSERT_GT(from.samples.size(), 1000u) << file.origin;
+            ASSERT_GT(got.samples.size(), 1000u) << file.zel;
+            ++measured;
+            EXPECT_LT(ZelPeakDb(got.samples), ZelPeakDb(from.samples) + 0.5);
+            EXPECT_NEAR(ZelRmsDb(got.samples), ZelRmsDb(from.samples), 0.5);
+            if (got.rate != from.rate)
+                continue;
+            const double snr = QivTest::SignalToDifference(got.samples, 0, from.samples, from.samples.size());
+            EXPECT_GT(snr, 40.0);
+            if (std::string(target) == "PC") {
+                pc[file.name] = snr;
+            } else if (pc.count(file.name) != 0) {
+                EXPECT_GT(snr, pc[file.name] - 1.0) << "PC: " << pc[file.name];
             }
         }
     }
     EXPECT_GE(measured, 3 * 10);
+}
+
+// The sample built for a PC target that sets a composite key. The build
+// writes platform ZEL data unscrambled (its cache key is 0), and the key
+// reaches a game only as the C header's note: a cue sheet plays with no
+// key, and one that a game sets on the loaded cue sheet is not applied to
+// data that was never scrambled. Each ZEL file is its source read with no
+// key, and a game's playback of a memory and a streamed ZEL cue, with and
+// without the key set, is that file's sound.
+TEST(SampleTargetsZel, AKeyedPcTargetsZelDataPlaysAsItsSourceWithOrWithoutTheKeySet)
+{
+    const SampleProjectBuild& build = SampleProjectBuild::GetPrepared("keyed", [](SampleProjectBuild& copy) {
+        const fs::path global = copy.project / "SampleGame.ksfgglobal";
+        std::string text = ZelTargetsText(global);
+        const std::string pc = R"(SelkaName="PC" OoUniqId="b0b5925b-9822-4326-b62d-37f5415ee3c2")";
+        const std::size_t at = text.find(pc);
+        if (at == std::string::npos) {
+            copy.log += "no PC target in " + global.string();
+            return false;
+        }
+        text.insert(at + pc.size(), R"( EncryptionKeyType="CompositeKey" KeyCode="81985529216486895")");
+        std::ofstream(global, std::ios::binary | std::ios::trunc) << text;
+        return true;
+    });
+    ASSERT_TRUE(build.ok) << build.log;
+    // The key applies to the build: the stream bank carries the cue sheet's
+    // bank hash, as it does only under a composite key.
+    const std::vector<std::uint8_t> bank = build.Read("BGM.kwb");
+    ASSERT_GT(bank.size(), 16u);
+    EXPECT_NE(bank[14] | bank[15] << 8, 0);
+    int measured = 0;
+    for (const ZelEncoded& file : ZelFilesOf(build, "PC")) {
+        SCOPED_TRACE(file.sheet + " " + file.name);
+        const ZelSound from = ZelSourceSound(file.origin);
+        const ZelSound got = ZelDecodedSound(file.zel);
+        ASSERT_EQ(got.rate, from.rate);
+        EXPECT_GT(QivTest::SignalToDifference(got.samples, 0, from.samples, from.samples.size()), 40.0);
+        ++measured;
+    }
+    EXPECT_GE(measured, 3);
+
+    struct Played {
+        const char* sheet;
+        const char* cue;
+        const char* material;
+        std::size_t offset; // a streamed sound begins a server frame later
+    };
+    for (const Played& played : {Played{"HeroLines", "Hello", "hero_hello.wav", 0},
+                                 Played{"BGM", "Title", "title_theme.wav", 800}}) {
+        SCOPED_TRACE(played.cue);
+        const fs::path zel = build.EncodedMaterial(played.sheet, played.material);
+        ASSERT_EQ(zel.extension(), ".zel");
+        const ZelSound file = ZelDecodedSound(zel);
+        const QivKestoCodecInterface* codec = nullptr;
+        qivKestoCodecZel_GetInterface(&codec);
+        std::ifstream in(zel, std::ios::binary);
+        CodecDriveOptions options;
+        options.maxChannels = 1;
+        options.ignoreLoop = true;
+        const std::vector<float> expected = QivTest::DecodeToRackRate(
+            codec, {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()}, file.rate, options);
+        ASSERT_GT(expected.size(), 1000u);
+
+        for (const bool keySet : {false, true}) {
+            SCOPED_TRACE(keySet ? "key set" : "no key");
+            QivTest::SampleSession session(build);
+            ASSERT_TRUE(session.Started()) << ::testing::PrintToString(session.ErrorIds());
+            if (keySet)
+                qivKestoExKcb_SetKey(session.CueSheet(played.sheet), 81985529216486895ull);
+            QivKestoExPlayerHn player = session.NewPlayer();
+            qivKestoExPlayer_SetCueName(player, session.CueSheet(played.sheet), played.cue);
+            session.Execute(3);
+            const std::int64_t start = session.Now();
+            ASSERT_NE(qivKestoExPlayer_Start(player), QIVKESTOEX_INVALID_PLAYBACK_ID);
+            session.Execute(static_cast<std::int32_t>(expected.size() / 800 + 3));
+            EXPECT_GE(QivTest::SignalToDifference(session.Channel(0, start), played.offset, expected, expected.size()),
+                      90.0);
+        }
+    }
 }
 
 } // namespace

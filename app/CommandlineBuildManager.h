@@ -83,10 +83,10 @@ public:
     // The line of a project's lock that another process holds; `holder` is
     // the id the lock file names.
     static std::string LockHolderLine(const std::string& projectPath, const std::string& lockPath, long long holder);
-    // Takes the project's lock, waiting as long as given; false with the
-    // line that says why not.
+    // Takes the project's lock, waiting as long as given or until
+    // `stopWaiting` says so; false with the line that says why not.
     static bool TakeProjectLock(Platform::FileLock& lock, const std::string& projectPath, int waitMilliseconds,
-                                std::string& refusal);
+                                std::string& refusal, const std::function<bool()>& stopWaiting = {});
     // The hold of the loaded project for one script request that builds or
     // cleans: the run's own lock when it holds that project's, else the lock
     // taken for as long as the request (or a request inside it) runs. Empty

@@ -174,12 +174,21 @@ std::string CommandlineBuildManager::LockHolderLine(const std::string& projectPa
 }
 
 bool CommandlineBuildManager::TakeProjectLock(Platform::FileLock& lock, const std::string& projectPath,
-                                              int waitMilliseconds, std::string& refusal)
+                                              int waitMilliseconds, std::string& refusal,
+                                              const std::function<bool()>& stopWaiting)
 {
     const std::string lockPath = GetProjectLockPath(projectPath);
     long long holder = 0;
     std::string error;
-    switch (lock.Acquire(lockPath, waitMilliseconds, holder, error)) {
+    // Waited for in slices, each ending with one look for who holds it.
+    constexpr int kSliceMs = 250;
+    Platform::FileLock::Result result = Platform::FileLock::Result::Held;
+    for (int left = waitMilliseconds; result == Platform::FileLock::Result::Held; left -= kSliceMs) {
+        result = lock.Acquire(lockPath, std::clamp(left, 0, kSliceMs), holder, error);
+        if (left <= kSliceMs || (stopWaiting && stopWaiting()))
+            break;
+    }
+    switch (result) {
     case Platform::FileLock::Result::Taken:
         return true;
     case Platform::FileLock::Result::Held:
@@ -232,7 +241,9 @@ KfApi::ProjectHold CommandlineBuildManager::HoldProjectForRequest(std::string& r
     if (std::shared_ptr<Platform::FileLock> held = requestLock_.lock(); held && sameFile(requestLockPath_))
         return held;
     auto lock = std::make_shared<Platform::FileLock>();
-    if (!TakeProjectLock(*lock, projectPath, projectLockWaitMs_, refusal))
+    // A signal ends the server within moments, also while a request waits.
+    if (!TakeProjectLock(*lock, projectPath, projectLockWaitMs_, refusal,
+                         [] { return Platform::PendingInterrupt() != 0; }))
         return {};
     requestLock_ = lock;
     requestLockPath_ = lockPath;

@@ -2,11 +2,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/file/FileLock.h"
+#include "script/commands/ApiProjectHold.h"
 
 namespace Qivx::Selka {
 class Selka2Object;
@@ -78,9 +80,21 @@ public:
     // before the load to its end, so that two runs never save over each
     // other's imports and a build may remove what killed builds left.
     bool LockProject();
-    // The line of a lock that another process holds; `holder` is the id
-    // the lock file names.
-    void ReportLockHolder(const std::string& lockPath, long long holder);
+    // The line of a project's lock that another process holds; `holder` is
+    // the id the lock file names.
+    static std::string LockHolderLine(const std::string& projectPath, const std::string& lockPath, long long holder);
+    // Takes the project's lock, waiting as long as given or until
+    // `stopWaiting` says so; false with the line that says why not.
+    static bool TakeProjectLock(Platform::FileLock& lock, const std::string& projectPath, int waitMilliseconds,
+                                std::string& refusal, const std::function<bool()>& stopWaiting = {});
+    // The hold of the loaded project for one script request that builds or
+    // cleans: the run's own lock when it holds that project's, else the lock
+    // taken for as long as the request (or a request inside it) runs. Empty
+    // with no project file, and with the refusal when another run holds it.
+    KfApi::ProjectHold HoldProjectForRequest(std::string& refusal);
+    // Removes what encodes of killed builds left in the cache; only for a
+    // run that holds the project.
+    void RemoveTemporariesOfKilledBuilds();
     bool LoadProject();
     bool PrepareWorkUnits();
     bool IncludeWorkUnits(const std::string& name);
@@ -199,6 +213,10 @@ private:
     int interruptedBy_ = 0;
     std::function<bool()> runEnd_;
     Platform::FileLock projectLock_;
+    std::string projectLockPath_;
+    // The lock a script request that builds or cleans holds, while it runs.
+    std::weak_ptr<Platform::FileLock> requestLock_;
+    std::string requestLockPath_;
     int projectLockWaitMs_ = 5000;
     // Work units asked for that could not be loaded, by name, and work-unit
     // folders the load left out, by path.

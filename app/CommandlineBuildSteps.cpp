@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <sstream>
@@ -25,6 +26,7 @@
 #include "project/core/KfCoreManager.h"
 #include "platform/signal/Interrupts.h"
 #include "script/KfScriptPluginHost.h"
+#include "script/commands/ApiProjectHold.h"
 
 namespace Qivx::Zel2::QivKestoForge {
 
@@ -71,6 +73,18 @@ void CommandlineBuildManager::Run(const std::vector<std::string>& arguments)
             LogInfo(std::string("Interrupted (") + Platform::InterruptName(interruptedBy_) + ")");
         return interruptedBy_ != 0;
     };
+    // A script request that builds or cleans holds the project as a build of
+    // the command line does, for as long as it runs.
+    struct HolderInstalled {
+        explicit HolderInstalled(CommandlineBuildManager* run)
+            : before(KfApi::SetProjectHolder([run](KfCoreManager&, std::string& refusal) {
+                  return run->HoldProjectForRequest(refusal);
+              }))
+        {
+        }
+        ~HolderInstalled() { KfApi::SetProjectHolder(std::move(before)); }
+        KfApi::ProjectHolder before;
+    } holderInstalled(this);
     // The robot server may run without a project; given one, it serves it.
     const bool serveWithoutProject = ok && scriptServerMode_ && projectPath_.empty() && !helpRequested_;
     // An exception a step lets through fails the run with a line; the run
@@ -106,8 +120,12 @@ void CommandlineBuildManager::Run(const std::vector<std::string>& arguments)
     }
     // A run whose steps failed serves nothing: its caller would drive a
     // project that is not what it asked for.
-    if (scriptServerMode_ && !helpRequested_ && ok)
+    if (scriptServerMode_ && !helpRequested_ && ok) {
+        // Served, the project is held only by each request that builds or
+        // cleans: a run of the command line may build between them.
+        projectLock_.Release();
         ok = RunRobotServer();
+    }
     // A file the preview wrote is finished first: a write or a header that
     // failed fails the run.
     if (runEnd_)
@@ -129,62 +147,115 @@ void CommandlineBuildManager::Run(const std::vector<std::string>& arguments)
         Log(4, "ExitCode = EXIT_FAILURE (1)");
 }
 
-void CommandlineBuildManager::ReportLockHolder(const std::string& lockPath, long long holder)
+std::string CommandlineBuildManager::LockHolderLine(const std::string& projectPath, const std::string& lockPath,
+                                                    long long holder)
 {
     // The id the file names is only what the run that took the lock wrote:
     // a copy of it that outlived it holds the lock under another id.
     const std::vector<Platform::OpenedBy> holders = Platform::ProcessesWithFileOpen(lockPath);
     const bool named = std::any_of(holders.begin(), holders.end(),
                                    [holder](const Platform::OpenedBy& by) { return by.process == holder; });
-    if (holders.empty() && holder > 0 && !Platform::ProcessExists(holder)) {
-        Log(4, "The project \"" + projectPath_ + "\" is locked by a process the system does not show to this user, "
-                   "not by the run that took the lock \"" + lockPath + "\" (process " + std::to_string(holder) +
-                   "), which has ended. End that process and try again.");
-        return;
-    }
-    if (named || holders.empty()) {
-        Log(4, "The project \"" + projectPath_ + "\" is in use by another run (process " +
-                   (holder > 0 ? std::to_string(holder) : std::string("unknown")) + ", lock \"" + lockPath +
-                   "\"). Try again when that run has ended.");
-        return;
-    }
+    if (holders.empty() && holder > 0 && !Platform::ProcessExists(holder))
+        return "The project \"" + projectPath + "\" is locked by a process the system does not show to this user, "
+               "not by the run that took the lock \"" + lockPath + "\" (process " + std::to_string(holder) +
+               "), which has ended. End that process and try again.";
+    if (named || holders.empty())
+        return "The project \"" + projectPath + "\" is in use by another run (process " +
+               (holder > 0 ? std::to_string(holder) : std::string("unknown")) + ", lock \"" + lockPath +
+               "\"). Try again when that run has ended.";
     std::string processes;
     for (const Platform::OpenedBy& by : holders)
         processes += (processes.empty() ? "" : ", ") + std::string("process ") + std::to_string(by.process) +
                      (by.command.empty() ? std::string() : " \"" + by.command + "\"");
-    Log(4, "The project \"" + projectPath_ + "\" is locked by " + processes + ", which holds the lock \"" + lockPath +
-               "\" though the run that took it (process " +
-               (holder > 0 ? std::to_string(holder) : std::string("unknown")) +
-               ") no longer does. End that process and try again.");
+    return "The project \"" + projectPath + "\" is locked by " + processes + ", which holds the lock \"" + lockPath +
+           "\" though the run that took it (process " +
+           (holder > 0 ? std::to_string(holder) : std::string("unknown")) +
+           ") no longer does. End that process and try again.";
+}
+
+bool CommandlineBuildManager::TakeProjectLock(Platform::FileLock& lock, const std::string& projectPath,
+                                              int waitMilliseconds, std::string& refusal,
+                                              const std::function<bool()>& stopWaiting)
+{
+    const std::string lockPath = GetProjectLockPath(projectPath);
+    long long holder = 0;
+    std::string error;
+    // Waited for in slices, each ending with one look for who holds it.
+    constexpr int kSliceMs = 250;
+    Platform::FileLock::Result result = Platform::FileLock::Result::Held;
+    for (int left = waitMilliseconds; result == Platform::FileLock::Result::Held; left -= kSliceMs) {
+        result = lock.Acquire(lockPath, std::clamp(left, 0, kSliceMs), holder, error);
+        if (left <= kSliceMs || (stopWaiting && stopWaiting()))
+            break;
+    }
+    switch (result) {
+    case Platform::FileLock::Result::Taken:
+        return true;
+    case Platform::FileLock::Result::Held:
+        refusal = LockHolderLine(projectPath, lockPath, holder);
+        return false;
+    case Platform::FileLock::Result::Refused:
+        refusal = "The lock \"" + lockPath + "\" of the project \"" + projectPath + "\" is refused: " + error +
+                  ", and the program writes only files of its own there. Remove it and run again.";
+        return false;
+    case Platform::FileLock::Result::Failed:
+        break;
+    }
+    refusal = "Cannot lock the project \"" + projectPath + "\" with \"" + lockPath + "\": " + error;
+    return false;
 }
 
 bool CommandlineBuildManager::LockProject()
 {
     // A run that builds or cleans holds the lock too: then the run that
     // holds it knows that no other build is encoding into the cache.
-    // The script server and a script run no build step of their own.
-    const bool steps = !scriptServerMode_ && !scriptFileFound_;
-    const bool builds = steps && (clean_ || (!noBuild_ && !(noKcf_ && noKcb_)));
+    // A script runs no step of its own; its requests that build or clean
+    // hold the lock while each runs.
+    const bool builds = !scriptFileFound_ && (clean_ || (!noBuild_ && !(noKcf_ && noKcb_)));
     if (!(saveProject_ || builds) || projectPath_.empty())
         return true;
-    const std::string lockPath = GetProjectLockPath(projectPath_);
-    long long holder = 0;
-    std::string error;
-    switch (projectLock_.Acquire(lockPath, projectLockWaitMs_, holder, error)) {
-    case Platform::FileLock::Result::Taken:
-        return true;
-    case Platform::FileLock::Result::Held:
-        ReportLockHolder(lockPath, holder);
+    std::string refusal;
+    if (!TakeProjectLock(projectLock_, projectPath_, projectLockWaitMs_, refusal)) {
+        Log(4, refusal);
         return false;
-    case Platform::FileLock::Result::Refused:
-        Log(4, "The lock \"" + lockPath + "\" of the project \"" + projectPath_ + "\" is refused: " + error +
-                   ", and the program writes only files of its own there. Remove it and run again.");
-        return false;
-    case Platform::FileLock::Result::Failed:
-        break;
     }
-    Log(4, "Cannot lock the project \"" + projectPath_ + "\" with \"" + lockPath + "\": " + error);
-    return false;
+    projectLockPath_ = GetProjectLockPath(projectPath_);
+    return true;
+}
+
+KfApi::ProjectHold CommandlineBuildManager::HoldProjectForRequest(std::string& refusal)
+{
+    auto* project = FindChildOfType<KfOoProjectV2>(manager_->GetRootObject(), false, false);
+    if (!project || project->GetProjectFilePath().empty())
+        return {};
+    const std::string projectPath = project->GetProjectFilePath();
+    const std::string lockPath = GetProjectLockPath(projectPath);
+    const auto sameFile = [&lockPath](const std::string& other) {
+        std::error_code error;
+        return !other.empty() && std::filesystem::equivalent(lockPath, other, error);
+    };
+    // A flock of a second open of the file would wait for this very
+    // process: a lock the run or a request still running holds serves.
+    if (projectLock_.IsHeld() && sameFile(projectLockPath_))
+        return KfApi::ProjectHold(&projectLock_, [](void*) {});
+    if (std::shared_ptr<Platform::FileLock> held = requestLock_.lock(); held && sameFile(requestLockPath_))
+        return held;
+    auto lock = std::make_shared<Platform::FileLock>();
+    // A signal ends the server within moments, also while a request waits.
+    if (!TakeProjectLock(*lock, projectPath, projectLockWaitMs_, refusal,
+                         [] { return Platform::PendingInterrupt() != 0; }))
+        return {};
+    requestLock_ = lock;
+    requestLockPath_ = lockPath;
+    RemoveTemporariesOfKilledBuilds();
+    return lock;
+}
+
+void CommandlineBuildManager::RemoveTemporariesOfKilledBuilds()
+{
+    for (const std::string& path :
+         KfMakeBinary::RemoveEncodeTemporaries(KfMakeBinary::KfMakeKestoFile(manager_).GetCacheFolderPath()))
+        Log(2, "Removed the temporary file \"" + path + "\" of an earlier build.");
 }
 
 bool CommandlineBuildManager::LoadProject()
@@ -301,11 +372,8 @@ bool CommandlineBuildManager::Build()
         return true;
     // What encodes of a build that was killed left in the cache: this run
     // holds the project, so no other build is writing them.
-    if (projectLock_.IsHeld()) {
-        for (const std::string& path :
-             KfMakeBinary::RemoveEncodeTemporaries(KfMakeBinary::KfMakeKestoFile(manager_).GetCacheFolderPath()))
-            Log(2, "Removed the temporary file \"" + path + "\" of an earlier build.");
-    }
+    if (projectLock_.IsHeld())
+        RemoveTemporariesOfKilledBuilds();
     if (!targetSdkVersionParts_.empty()) {
         if (targetSdkVersionParts_.size() >= 2) {
             int major = 0;

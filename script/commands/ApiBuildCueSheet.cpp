@@ -8,6 +8,8 @@
 #include "script/KfApiJson.h"
 #include "script/KfApiMessage.h"
 #include "script/KfApiObjectTable.h"
+#include "script/commands/ApiProjectHold.h"
+#include "script/commands/ApiRefusalReasons.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfApi {
 
@@ -78,6 +80,14 @@ bool ApiBuildCueSheet::Execute(Core::ComponentBase*, KfCoreManager& manager)
             settings = static_cast<KfOoUserSettings*>(child);
     if (!settings) {
         SetErrorMessage(KfApiMessage::NotFound("UserSettings"));
+        return false;
+    }
+    // Held until the build has ended: no other run builds into the cache
+    // meanwhile, and what killed builds left there may go.
+    ProjectHold hold;
+    std::string refusal;
+    if (!HoldProject(manager, hold, refusal)) {
+        SetErrorMessage(WithReason(KfApiMessage::FailedToBuild(), refusal));
         return false;
     }
     std::vector<KfOoLanguageSetting*> languages;

@@ -4,11 +4,19 @@
 
 #include "editing/KfCacheCleaning.h"
 #include "script/KfApiMessage.h"
+#include "script/commands/ApiProjectHold.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfApi {
 
 bool ApiCleanAll::Execute(Core::ComponentBase*, KfCore::KfCoreManager& manager)
 {
+    // No build may be writing into the cache while it goes.
+    ProjectHold hold;
+    std::string refusal;
+    if (!HoldProject(manager, hold, refusal)) {
+        SetErrorMessage(refusal);
+        return false;
+    }
     std::ostringstream lines;
     for (const std::string& entry : KfCore::Utils::GetCacheFolderEntries(&manager)) {
         if (!KfCore::Utils::DeleteCleanEntry(entry)) {

@@ -1,7 +1,10 @@
 #include "script/commands/ApiValueCommands.h"
 
+#include <QString>
+
 #include "build/encode/KfEncodeCacheUtility.h"
 #include "framework/objects/Selka2Converter.h"
+#include "framework/objects/Selka2Text.h"
 #include "framework/objects/Selka2Tree.h"
 #include "framework/reflection/ClassTypeInfo.h"
 #include "framework/reflection/EnumTypeInfo.h"
@@ -14,6 +17,7 @@
 #include "script/KfApiMessage.h"
 #include "script/KfApiObjectTable.h"
 #include "script/KfApiValues.h"
+#include "script/commands/ApiRefusalReasons.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfApi {
 
@@ -76,6 +80,26 @@ void ReadField(KfCore::KfCoreManager& manager, KfOoBase* target, ApiFieldValue& 
         text.erase(0, 1);
     Selka2Object* root = manager.GetRootObject();
     field.object = root && !text.empty() ? dynamic_cast<KfOoBase*>(Selka::FindObjectByPath(root, text)) : nullptr;
+}
+
+// Why a rename was refused when the name is one a sibling of the same
+// folder already has (compared as the name check compares); empty when the
+// refusal had another reason.
+std::string SiblingNameClash(const KfOoBase* target, const ApiFieldValue& field)
+{
+    const Selka2Object* parent = target->GetParent();
+    if ((field.key != "SelkaName" && field.key != "DisplayName") || !parent)
+        return {};
+    const std::string name = QString::fromStdString(field.text).trimmed().toStdString();
+    const TypeInfo& type = target->GetTypeInfo();
+    const bool caseSensitive =
+        type != TypeInfoOf<KfCore::KfOoWorkUnitFile>() && type != TypeInfoOf<KfCore::KfOoWorkUnitSubFolder>();
+    for (const Selka2Object* child = parent->GetFirstChild(); child; child = child->GetNextSibling())
+        if (child != target && Selka::StringEquals(child->GetName(), name, caseSensitive))
+            return Fill("A sibling in the same folder already has the name \"%1\":", name) + " " +
+                   KfApiMessage::GetTypeLabel(child->GetTypeInfo()) + " \"" +
+                   const_cast<Selka2Object*>(child)->GetPath() + "\".";
+    return {};
 }
 
 } // namespace
@@ -201,8 +225,9 @@ bool ApiSetValue::Execute(Core::ComponentBase* sender, KfCore::KfCoreManager& ma
         const bool set = field.isReference ? SetValueSelka(sender, manager, target_, field.key, field.object)
                                            : SetValue(sender, manager, target_, field.key, field.text);
         if (!set) {
-            SetErrorMessage(namesFailedKey_ ? KfApiMessage::FailedToSetValue() + " " + field.key
-                                            : KfApiMessage::FailedToSetValue());
+            SetErrorMessage(WithReason(namesFailedKey_ ? KfApiMessage::FailedToSetValue() + " " + field.key
+                                                       : KfApiMessage::FailedToSetValue(),
+                                       SiblingNameClash(target_, field)));
             return false;
         }
     }

@@ -2,6 +2,7 @@
 
 usage: script_server_test.py <QivKestoForgeC> <examples/SampleGame folder> <preview_game>
 """
+import fcntl
 import json
 import os
 import re
@@ -779,6 +780,52 @@ class ScriptServerTest(unittest.TestCase):
                       output)
         game.stdin.close()
         self.assertEqual(game.wait(timeout=TIMEOUT), 0)
+
+    def test_a_build_holds_the_project_and_removes_what_killed_builds_left(self):
+        project = os.path.join(self.folder, "SampleGame", "SampleGame.ksfgproject")
+        output = os.path.join(self.folder, "SampleGame", "PC")
+        cache = os.path.join(self.folder, "SampleGame", "SampleGame_Cache", "PC")
+        # What a build killed by another run left: the stream bank's
+        # temporary beside its output inside the project, and an encode's in
+        # the cache.
+        strays = [os.path.join(output, ".BGM.kwb.qkf-part%d-0" % os.getpid()),
+                  os.path.join(cache, ".0123abcd.zel.qkf-part%d-1" % os.getpid())]
+        for stray in strays:
+            os.makedirs(os.path.dirname(stray), exist_ok=True)
+            with open(stray, "wb") as out:
+                out.write(b"partial")
+        run, port = serve(self.folder, self.addCleanup)
+        client = run.connect(port)
+        self.addCleanup(client.close)
+        build = '{"cuesheet":"%s","target":"%s"}' % tuple(
+            json.loads(ask(client, "find_object", arguments))["response"]["data"]
+            for arguments in ('{"type":"CueSheet","name":"BGM"}', '{"type":"TargetConfigPc","name":"PC"}'))
+
+        # Another process holds the project: the build and the clean wait
+        # for it, then answer the command line's line and touch nothing.
+        lock_path = project + ".lock"
+        in_use = ('The project "%s" is in use by another run (process %d, lock "%s"). Try again when that run has '
+                  'ended.' % (project, os.getpid(), lock_path))
+        with open(lock_path, "w") as lock:
+            fcntl.flock(lock, fcntl.LOCK_EX)
+            lock.write("%d\n" % os.getpid())
+            lock.flush()
+            for function, arguments, message in (("build_cuesheet", build, "Failed to build. " + in_use),
+                                                 ("clean_all", "{}", in_use)):
+                with self.subTest(function=function):
+                    reply = json.loads(ask(client, function, arguments))["response"]
+                    self.assertEqual((reply["status"], reply["message"]), ("error", message))
+            # As a run that holds it gives it up.
+            os.remove(lock_path)
+        self.assertEqual([stray for stray in strays if not os.path.exists(stray)], [])
+        self.assertFalse(os.path.exists(os.path.join(output, "BGM.kcb")))
+
+        self.assertEqual(status_of(ask(client, "build_cuesheet", build)), "success")
+        self.assertEqual([stray for stray in strays if os.path.exists(stray)], [])
+        self.assertTrue(os.path.exists(os.path.join(output, "BGM.kwb")))
+        self.assertFalse(os.path.exists(lock_path))
+        code, output = run.finish(b"-serverexit\n")
+        self.assertEqual(code, 0, output)
 
     def test_refuses_what_it_cannot_listen_on(self):
         taken = socket.socket()

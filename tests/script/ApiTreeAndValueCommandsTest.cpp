@@ -17,6 +17,7 @@
 #include "project/KfProjectGenerator.h"
 #include "project/core/KfCoreManager.h"
 #include "script/KfApiDispatcher.h"
+#include "script/KfApiMessage.h"
 #include "script/KfApiObjectTable.h"
 #include "script/KfApiTypes.h"
 #include "script/KfApiValues.h"
@@ -219,6 +220,40 @@ TEST_F(ApiTreeQueryTest, ValuesSetAndReadBack)
 
     EXPECT_EQ(Error("set_value", Args({{"target", cue}, {"field", "Name"}, {"value", std::string(129, 'x')}})),
               "Failed to set a value.");
+}
+
+// A rename to a name a sibling already has, of any class, is refused
+// saying which sibling has it; other refusals of a name keep their reply.
+TEST_F(ApiTreeQueryTest, ARenameToASiblingsNameSaysWhichSiblingHasIt)
+{
+    const std::string cue = Data("find_object", Args({{"type", "Cue"}, {"name", "B"}}));
+    const std::string clash = "A sibling in the same folder already has the name \"Folder\": " +
+                              KfApi::KfApiMessage::GetTypeLabel(a->GetParent()->GetTypeInfo()) + " \"" +
+                              a->GetParent()->GetPath() + "\".";
+    const struct {
+        const char* function;
+        const char* value;
+        std::string message;
+    } cases[] = {
+        {"set_value", "Folder", "Failed to set a value. " + clash},
+        {"set_value", " Folder ", "Failed to set a value. " + clash},
+        {"set_values", "Folder", "Failed to set a value. DisplayName " + clash},
+        // "A" is a cue of the same cue sheet, not a sibling.
+        {"set_value", "A", "Failed to set a value."},
+    };
+    for (const auto& c : cases) {
+        QJsonObject arguments = Args({{"target", cue}});
+        if (std::string(c.function) == "set_values") {
+            arguments["data"] = QJsonObject{{"Name", c.value}};
+        } else {
+            arguments["field"] = "Name";
+            arguments["value"] = c.value;
+        }
+        EXPECT_EQ(Error(c.function, arguments), c.message) << c.function << " " << c.value;
+        EXPECT_EQ(b->GetName(), "B");
+    }
+    // Names compare with case here: "folder" is no sibling's.
+    EXPECT_EQ(Send("set_value", Args({{"target", cue}, {"field", "Name"}, {"value", "folder"}}))["status"], "success");
 }
 
 TEST(ApiFieldNames, AliasesApplyOnlyWhereTheClassHasTheKey)

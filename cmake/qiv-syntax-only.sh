@@ -5,6 +5,12 @@
 # check up to date until one of the header's includes changes (the dependency
 # file is written all the same).
 set -euo pipefail
+# A precompiled header is made whole: the checks read it back.
+for argument in "$@"; do
+  if [ "$argument" = -emit-pch ] || [ "$argument" = c++-header ]; then
+    exec "$@"
+  fi
+done
 object=""
 previous=""
 for argument in "$@"; do

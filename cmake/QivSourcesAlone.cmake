@@ -111,13 +111,18 @@ function(qiv_unity_batches target unity files out)
 endfunction()
 
 # Whether `file` includes <gtest/gtest.h> before any line of its own but
-# comments and includes of system headers.
+# comments and includes of system headers and of the libraries' headers
+# (which cmake/QivHeadersAlone.cmake checks alone), none of those of the
+# tests or the tools.
 function(qiv_opens_with_gtest file out)
+  set(${out} OFF PARENT_SCOPE)
   file(READ "${file}" head LIMIT 8192)
-  if(head MATCHES "^(([ \t]*(//[^\n]*)?|#include <[^>]+>[ \t]*(//[^\n]*)?)\n)*#include <gtest/gtest.h>")
+  if(NOT head MATCHES "^(([ \t]*(//[^\n]*)?|#include (<[^>]+>|\"[^\"]+\")[ \t]*(//[^\n]*)?)\n)*#include <gtest/gtest.h>")
+    return()
+  endif()
+  set(before "${CMAKE_MATCH_0}")
+  if(NOT before MATCHES "#include \"(tests|tools)/")
     set(${out} ON PARENT_SCOPE)
-  else()
-    set(${out} OFF PARENT_SCOPE)
   endif()
 endfunction()
 
@@ -194,8 +199,8 @@ function(qiv_check_sources_alone)
           list(APPEND with_gtest "${file}")
         else()
           list(APPEND plain "${file}")
+          qiv_note_first_include("${file}")
         endif()
-        qiv_note_first_include("${file}")
       endforeach()
       qiv_is_under("${folder}" "${CMAKE_SOURCE_DIR}/bench" in_bench)
       if(plain)
@@ -203,8 +208,10 @@ function(qiv_check_sources_alone)
       endif()
       # GoogleTest's header is half the parse of a test file: parsed once
       # for the target and read back before each file that includes it
-      # after nothing but comments and system headers, so that the file's
-      # own text and the project's headers it includes are read as alone.
+      # after nothing but comments and other includes, so that the file's
+      # own text reads what it reads alone. The headers it includes before
+      # GoogleTest's then come after it, so they are checked alone by the
+      # header check instead (they are not noted).
       if(with_gtest)
         qiv_add_sources_alone(${target}_gtest_sources_alone ${target} OFF ${with_gtest})
         target_precompile_headers(${target}_gtest_sources_alone PRIVATE <gtest/gtest.h>)

@@ -28,6 +28,9 @@ constexpr const char* kSelectBuildVersionFeature = "enable_select_build_verion";
 std::string NormalizedOptionName(const std::string& name)
 {
     std::string key = StringUtility::ToLower(name);
+    // The spelling of help that other programs take is answered alike.
+    if (key == "--help")
+        return "-help";
     if (!key.empty() && key.front() != '-')
         key.insert(key.begin(), '-');
     return key;

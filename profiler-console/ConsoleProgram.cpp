@@ -335,8 +335,13 @@ int RunProgram(int argc, char** argv)
         PrintUsage(table);
         return 0;
     }
+    // A help option given alone has done what was asked of it.
+    const bool helpAlone =
+        arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h" || arguments[0] == "--helpitem" ||
+                                  arguments[0] == "-hi" || arguments[0] == "--helpaction" || arguments[0] == "-ha" ||
+                                  arguments[0] == "--helptarget" || arguments[0] == "-ht");
     if (!ParseArguments(table, std::move(arguments)))
-        return -1;
+        return helpAlone ? 0 : -1;
 
     std::unique_ptr<Profiler, void (*)(Profiler*)> profiler(CreateProfilerInstance(), DestroyProfilerInstance);
     ConsoleOptions& options = Options();

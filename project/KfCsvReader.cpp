@@ -15,6 +15,7 @@
 #include <QTextCodec>
 
 #include "framework/objects/Selka2CsvDeSerializer.h"
+#include "framework/objects/Selka2FieldRenames.h"
 #include "framework/objects/Selka2Object.h"
 #include "framework/objects/Selka2Text.h"
 #include "framework/objects/Selka2UniquePath.h"
@@ -599,6 +600,146 @@ bool KfCsvUtility::CheckRow(const Selka2CsvRow& row, int line, Object* target, c
     return true;
 }
 
+void KfCsvUtility::ReportQuoteProblems(const std::vector<KfCsvQuoteProblem>& problems, int line, bool columnNames,
+                                       const std::string& csvPath, Sender* sender)
+{
+    for (const KfCsvQuoteProblem& quote : problems) {
+        const char* text =
+            quote.strayQuote
+                ? (columnNames ? "%1, line %2, column %3: the column name %4 holds a quote but does not begin with "
+                                 "one. Nothing is imported."
+                               : "%1, line %2, column %3: the cell %4 holds a quote but does not begin with one. "
+                                 "Nothing is imported.")
+            : quote.textAfterClosingQuote
+                ? (columnNames ? "%1, line %2, column %3: text follows the closing quote of the column name %4. "
+                                 "Nothing is imported."
+                               : "%1, line %2, column %3: text follows the closing quote of the cell %4. Nothing is "
+                                 "imported.")
+                : (columnNames ? "%1, line %2, column %3: the quote that opens the column name %4 is not closed. "
+                                 "Nothing is imported."
+                               : "%1, line %2, column %3: the quote that opens the cell %4 is not closed. Nothing is "
+                                 "imported.");
+        Log(sender, KfLogError,
+            FillArguments(TranslateProjectText(text), {Quoted(csvPath), std::to_string(line),
+                                                       std::to_string(quote.column), PrintableText(quote.cell)}));
+    }
+}
+
+// The column-name row (line 2) is split at commas, but its quoting and
+// characters are held to the rules of a data row: a name the reader would
+// never match, or one that would reach the saved file, is refused here
+// rather than leaving its column silently unread. Without "Type" and "Path"
+// no row can be placed, so a file that misses either imports nothing.
+bool KfCsvUtility::CheckColumnNames(std::string_view line, bool hasRows, const std::string& csvPath, Sender* sender)
+{
+    constexpr int kColumnNameLine = 2;
+    const std::string where = Quoted(csvPath) + ", line " + std::to_string(kColumnNameLine);
+    std::vector<std::string_view> cells;
+    std::vector<KfCsvQuoteProblem> problems;
+    SplitCsvCells(line, cells, &problems);
+    if (!problems.empty()) {
+        ReportQuoteProblems(problems, kColumnNameLine, true, csvPath, sender);
+        return false;
+    }
+    const std::vector<std::string> names = SprockQt::StringUtility::Split(std::string(line), ",");
+    bool hasType = false;
+    bool hasPath = false;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string& name = names[i];
+        const auto control = [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; };
+        if (std::any_of(name.begin(), name.end(), control)) {
+            Log(sender, KfLogError,
+                FillArguments(TranslateProjectText("%1, line %2, column %3: the column name %4 holds a control "
+                                                   "character. Nothing is imported."),
+                              {Quoted(csvPath), std::to_string(kColumnNameLine), std::to_string(i + 1),
+                               Quoted(PrintableText(name))}));
+            return false;
+        }
+        hasType = hasType || name == kTypeColumn;
+        hasPath = hasPath || name == kPathColumn;
+    }
+    const bool anyName = std::any_of(names.begin(), names.end(), [](const std::string& name) { return !name.empty(); });
+    if ((anyName || hasRows) && (!hasType || !hasPath)) {
+        const std::string missing = !hasType && !hasPath ? Quoted(kTypeColumn) + " and no " + Quoted(kPathColumn)
+                                    : !hasType           ? Quoted(kTypeColumn)
+                                                         : Quoted(kPathColumn);
+        Log(sender, KfLogError,
+            FillArguments(TranslateProjectText("%1: the column names have no %2 column, without which no row can be "
+                                               "placed. Nothing is imported."),
+                          {where, missing}));
+        return false;
+    }
+    // A later column of a name takes the place of an earlier one.
+    std::vector<std::string> sorted;
+    for (const std::string& name : names)
+        if (!name.empty())
+            sorted.push_back(name);
+    std::stable_sort(sorted.begin(), sorted.end());
+    std::string twice;
+    for (std::size_t i = 1; i < sorted.size(); ++i)
+        if (sorted[i] == sorted[i - 1] && (i + 1 == sorted.size() || sorted[i + 1] != sorted[i]))
+            twice += (twice.empty() ? "" : ", ") + Quoted(sorted[i]);
+    if (!twice.empty())
+        Log(sender, KfLogWarning,
+            FillArguments(TranslateProjectText("%1: more than one column is named %2: each row is read from the "
+                                               "last of them."),
+                          {where, twice}));
+    return true;
+}
+
+// A column that no row's class has a field for (nor an alias of one) is not
+// read; one warning names every such column, so that a misspelt name is
+// seen.
+void KfCsvUtility::WarnOfIgnoredColumns(Selka2CsvDeSerializer& reader, const KfCsvFileKind& kind,
+                                        const std::string& csvPath, Sender* sender)
+{
+    const std::vector<Selka2CsvRow>& rows = reader.GetRows();
+    if (rows.empty())
+        return;
+    std::vector<std::string> types;
+    for (const Selka2CsvRow& row : rows)
+        if (std::find(types.begin(), types.end(), row.type) == types.end())
+            types.push_back(row.type);
+    const auto& renames = kind.aliases.GetEntries();
+    std::vector<std::string> ignored;
+    for (const std::string& name : reader.GetColumnNames()) {
+        if (name == kTypeColumn || name == kPathColumn || name == kNameColumn ||
+            std::find(ignored.begin(), ignored.end(), name) != ignored.end())
+            continue;
+        bool used = false;
+        for (const std::string& type : types) {
+            bool known = false;
+            const TypeInfo& info = GetTypeInfoByName(type);
+            const ClassTypeInfo& record = GetClassTypeInfo(info, known);
+            // A row of a class nobody registered is refused by the reader.
+            if (!known) {
+                used = true;
+                break;
+            }
+            bool found = false;
+            Selka::FindFieldWithRenames(record, info, name, renames, found);
+            if (found) {
+                used = true;
+                break;
+            }
+        }
+        if (!used)
+            ignored.push_back(name);
+    }
+    if (ignored.empty())
+        return;
+    std::string list;
+    for (const std::string& name : ignored)
+        list += (list.empty() ? "" : ", ") + Quoted(name);
+    Log(sender, KfLogWarning,
+        FillArguments(TranslateProjectText(ignored.size() == 1
+                                               ? "%1, line 2: no row's class has a field named %2: the column is "
+                                                 "ignored."
+                                               : "%1, line 2: no row's class has a field named %2: the columns are "
+                                                 "ignored."),
+                      {Quoted(csvPath), list}));
+}
+
 Selka2Object* KfCsvUtility::ReadObjects(Object* target, const std::string& csvPath, const KfCsvFileKind& kind,
                                         Sender* sender)
 {
@@ -656,6 +797,8 @@ Selka2Object* KfCsvUtility::ReadObjects(Object* target, const std::string& csvPa
         return nullptr;
     }
     if (lines.size() > 1) {
+        if (!CheckColumnNames(lines[1], lines.size() > 2, csvPath, sender))
+            return nullptr;
         for (const std::string& name : SprockQt::StringUtility::Split(std::string(lines[1]), ","))
             reader.GetColumnNames().push_back(name);
     }
@@ -675,20 +818,10 @@ Selka2Object* KfCsvUtility::ReadObjects(Object* target, const std::string& csvPa
         const int line = row.index + kFirstDataLine;
         // Imported, the cell would lose its quotes or take in its
         // neighbours: nothing is imported.
-        for (const KfCsvQuoteProblem& quote : problems) {
-            const char* text =
-                quote.strayQuote ? "%1, line %2, column %3: the cell %4 holds a quote but does not begin with one. "
-                                   "Nothing is imported."
-                : quote.textAfterClosingQuote ? "%1, line %2, column %3: text follows the closing quote of the cell "
-                                                "%4. Nothing is imported."
-                                              : "%1, line %2, column %3: the quote that opens the cell %4 is not "
-                                                "closed. Nothing is imported.";
-            Log(sender, KfLogError,
-                FillArguments(TranslateProjectText(text), {Quoted(csvPath), std::to_string(line),
-                                                           std::to_string(quote.column), PrintableText(quote.cell)}));
-        }
-        if (!problems.empty())
+        if (!problems.empty()) {
+            ReportQuoteProblems(problems, line, false, csvPath, sender);
             return nullptr;
+        }
         if (row.type == kCsvTypePrefix) {
             Log(sender, KfLogError,
                 FillArguments(
@@ -703,6 +836,7 @@ Selka2Object* KfCsvUtility::ReadObjects(Object* target, const std::string& csvPa
             return nullptr;
     }
 
+    WarnOfIgnoredColumns(reader, kind, csvPath, sender);
     Selka2Object* root = reader.DeSerialize(target->GetPath());
     readLinkedWithin_ = root && reader.GetReferencesResolved() > 0;
     if (!root)

@@ -106,6 +106,13 @@ private:
     // Empty, reported, for a code the import cannot read.
     std::string DetectCharacterCode(const QByteArray& content, const std::string& path, Sender* sender);
     bool CheckRow(const Selka::Selka2CsvRow& row, int line, Object* target, const std::string& csvPath, Sender* sender);
+    // One error line per broken quote of the line.
+    void ReportQuoteProblems(const std::vector<KfCsvQuoteProblem>& problems, int line, bool columnNames,
+                             const std::string& csvPath, Sender* sender);
+    // False, reported, when the column-name row is refused.
+    bool CheckColumnNames(std::string_view line, bool hasRows, const std::string& csvPath, Sender* sender);
+    void WarnOfIgnoredColumns(Selka::Selka2CsvDeSerializer& reader, const KfCsvFileKind& kind,
+                              const std::string& csvPath, Sender* sender);
     // False, with the refusal reported, when the objects cannot be deleted.
     bool CanDeleteAll(const std::vector<Object*>& objects, Object* target, const std::string& csvPath, Sender* sender);
     void Log(Sender* sender, int level, const std::string& text);

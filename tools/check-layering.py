@@ -100,9 +100,14 @@ def runtime_place(path):
 def sources(root):
     for folder, subfolders, files in os.walk(root):
         # Build trees (out/, out-*) sit at the top only; runtime/output is source.
+        # A build folder anywhere else holds a CMake cache.
         at_top = os.path.samefile(folder, root)
         subfolders[:] = sorted(
-            d for d in subfolders if d not in SKIPPED_FOLDERS and not (at_top and d.startswith("out"))
+            d
+            for d in subfolders
+            if d not in SKIPPED_FOLDERS
+            and not (at_top and d.startswith("out"))
+            and not os.path.exists(os.path.join(folder, d, "CMakeCache.txt"))
         )
         for name in sorted(files):
             if name.endswith(SOURCE_ENDINGS):

@@ -38,8 +38,13 @@ if [ -n "$total" ]; then
 fi
 
 bash tools/install-deps.sh
-qiv_configure_sanitize_build >/dev/null
-phase "fuzz build" cmake --build "$qiv_sanitize_build" -j "${QIV_BUILD_JOBS:-$(nproc)}" --target "${targets[@]/#/fuzz_}"
+# With QIV_SANITIZE_BUILT set (.ci/run, after tools/test.sh built the whole
+# sanitizer build, whose source check still runs there) the fuzz targets are
+# taken as built: a second build in the folder at once would share its logs.
+if [ -z "${QIV_SANITIZE_BUILT:-}" ]; then
+  qiv_configure_sanitize_build >/dev/null
+  phase "fuzz build" cmake --build "$qiv_sanitize_build" -j "${QIV_BUILD_JOBS:-$(nproc)}" --target "${targets[@]/#/fuzz_}"
+fi
 bin="$qiv_sanitize_build/fuzz"
 build=out/fuzz
 

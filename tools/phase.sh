@@ -78,4 +78,8 @@ qiv_phase_exit() {
   fi
 }
 
-trap qiv_phase_exit EXIT
+# A script that sources this one with an exit trap of its own (.ci/run)
+# calls qiv_phase_exit from it.
+if [ -z "$(trap -p EXIT)" ]; then
+  trap qiv_phase_exit EXIT
+fi

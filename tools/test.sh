@@ -64,4 +64,7 @@ phase_beside "sources alone" cmake --build "$qiv_sanitize_build" --target qiv_so
 # they start part of the time.
 phase tests ctest --test-dir "$qiv_sanitize_build" --output-on-failure -j "$(($(nproc) + 2))"
 phase main-job sanitized_main_job
-phase_join
+# .ci/run, which sources this script, joins it after the phases it runs next.
+if [ -z "${QIV_JOIN_BESIDE_LATER:-}" ]; then
+  phase_join
+fi

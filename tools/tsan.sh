@@ -22,7 +22,10 @@ tool="$PWD/$qiv_sanitize_build/app/QivKestoForgeC"
 if [ ! -f "$qiv_sanitize_build/build.ninja" ]; then
   phase "tsan tool config" qiv_configure_sanitize_build >/dev/null
 fi
-phase "tsan tool" cmake --build "$qiv_sanitize_build" --target QivKestoForgeC qiv_encoder_programs
+# Taken as built with QIV_SANITIZE_BUILT set (see tools/fuzz.sh).
+if [ -z "${QIV_SANITIZE_BUILT:-}" ]; then
+  phase "tsan tool" cmake --build "$qiv_sanitize_build" --target QivKestoForgeC qiv_encoder_programs
+fi
 phase "tsan config" env CC="${CC:-clang}" CXX="${CXX:-clang++}" cmake -S . -B out/tsan -G Ninja \
   -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-gline-tables-only -DCMAKE_C_FLAGS_DEBUG=-gline-tables-only \
   -DCMAKE_UNITY_BUILD=ON \

@@ -28,6 +28,7 @@
 #include <QTranslator>
 
 #include <clocale>
+#include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <memory>
@@ -87,7 +88,30 @@ ProgramOptions ReadProgramOptions(const QStringList& arguments)
     options.open = value("--open").value_or("");
     options.scriptServerIp = value("--scriptServerIP");
     options.scriptServerPort = value("--scriptServerPort");
+    static const QStringList withValue = {"--ip", "--port", "--open", "--scriptServerIP", "--scriptServerPort"};
+    for (int i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (withValue.contains(argument))
+            ++i;
+        else if (argument == "--help" || argument == "-h")
+            options.help = true;
+        else if (argument.size() > 1 && argument.startsWith('-'))
+            options.unknown.push_back(argument.toStdString());
+    }
     return options;
+}
+
+const char* ProfilerProgramUsage()
+{
+    return "usage: QivKestoProfiler [--ip <address> [--port <port>]] [--open <log folder>]\n"
+           "                        [--scriptServerIP <address> --scriptServerPort <port>]\n"
+           "  --ip <address>      connect to the game's monitor at this IPv4 address at once and record\n"
+           "  --port <port>       the port of that connection (default 2002)\n"
+           "  --open <folder>     open the stored log of that folder (not with --ip)\n"
+           "  --scriptServerIP <address> --scriptServerPort <port>\n"
+           "                      the authoring program's script server, for selecting objects in it\n"
+           "  --help              print this and exit\n"
+           "Without options the window opens and Start shows the connect dialog.\n";
 }
 
 ProfilerProgram::ProfilerProgram(ProfilerConnector& connector, Profiler& instance, QObject* window,
@@ -264,6 +288,16 @@ int RunProfilerProgram(int argc, char** argv, const ProgramHooks& hooks)
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
                        QString::fromStdString(SprockQt::FileUtility::GetGenericDataPath()) +
                            "/QIVTONE/Zel2/QivKestoForge");
+    // Answered before the application is made: no display is needed.
+    {
+        QStringList given;
+        for (int i = 0; i < argc; ++i)
+            given.push_back(QString::fromLocal8Bit(argv[i]));
+        if (ReadProgramOptions(given).help) {
+            std::fputs(ProfilerProgramUsage(), stdout);
+            return 0;
+        }
+    }
     QApplication application(argc, argv);
     // SIGINT and SIGTERM are kept and acted on at any moment, also while a
     // box of the start-up waits for an answer: a box up is answered as its
@@ -309,6 +343,10 @@ int RunProfilerProgram(int argc, char** argv, const ProgramHooks& hooks)
     const QStringList arguments = QApplication::arguments();
 
     const ProgramOptions options = ReadProgramOptions(arguments);
+    // Qt has taken its own options out of `arguments` by now.
+    for (const std::string& unknown : options.unknown)
+        std::fprintf(stderr, "QivKestoProfiler: unknown option \"%s\" is ignored (--help lists the options)\n",
+                     unknown.c_str());
     // Without the script client the select-object request does nothing.
     ScriptClientBridge scriptClient;
     QString loadError;

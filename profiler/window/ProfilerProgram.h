@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 class QMainWindow;
 class QObject;
@@ -48,11 +49,19 @@ struct ProgramOptions {
     // "--scriptServerIP" and "--scriptServerPort" when given.
     std::optional<std::string> scriptServerIp;
     std::optional<std::string> scriptServerPort;
+    // "--help" or "-h" was given.
+    bool help = false;
+    // Arguments that look like options but are none of the above, in order;
+    // they are said and otherwise ignored.
+    std::vector<std::string> unknown;
 };
 
 // Each option's first occurrence counts; its value is the next argument, and
 // an option given last, without one, counts as absent.
 ProgramOptions ReadProgramOptions(const QStringList& arguments);
+
+// What "--help" prints.
+const char* ProfilerProgramUsage();
 
 enum ConnectionState : std::int32_t { Connecting = 0, Connected = 1, Disconnected = 2 };
 

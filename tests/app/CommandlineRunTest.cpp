@@ -233,4 +233,55 @@ TEST_F(CommandlineRunTest, ImportedCueSheetsAreSavedAndLoadAgain)
     EXPECT_NE(std::find(extra.begin(), extra.end(), "Stingers"), extra.end());
 }
 
+// The sample's cue-sheet file with its column-name row changed: a row the
+// import cannot read right is refused before anything is saved; names it
+// merely does not read are said, and everything else is imported.
+TEST_F(CommandlineRunTest, ColumnNameRowsAreCheckedBeforeAnythingIsSaved)
+{
+    const std::string sample = QivTest::ReadTextFile((ProjectFolder() / "Csv/Jingles.csv").string());
+    const std::string names = "Type,Path,SelkaName,Comment,CueID,IgnoreLoop,LinkWaveform,LinkCueSynth,TargetObject,"
+                              "TargetObjectType,BusMap,BusSendExUseFlag1,BusSendEx1";
+    ASSERT_NE(sample.find("\n" + names + "\n"), std::string::npos);
+    struct Case {
+        std::string from; // replaces the first occurrence in `names`
+        std::string to;
+        bool imported;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"Path", "Pa\x07th", false, "line 2, column 2: the column name \"Pa?th\" holds a control character."},
+        {",Comment", ",\"Comment", false,
+         "line 2, column 4: the quote that opens the column name \"Comment is not closed."},
+        {"Path", "Pathx", false, "line 2: the column names have no \"Path\" column"},
+        {"Type,", "", false, "line 2: the column names have no \"Type\" column"},
+        {"Type", "type", false, "line 2: the column names have no \"Type\" column"},
+        {"Comment", "Commentx", true, "line 2: no row's class has a field named \"Commentx\": the column is ignored."},
+        {"BusSendEx1", "BusSendEx1,Comment", true, "line 2: more than one column is named \"Comment\""},
+    };
+    const fs::path unit = ProjectFolder() / "WorkUnits/Music/Music.ksfgunit";
+    const std::string saved = QivTest::ReadTextFile(unit.string());
+    for (const Case& c : cases) {
+        std::string row = names;
+        row.replace(row.find(c.from), c.from.size(), c.to);
+        std::string content = sample;
+        content.replace(content.find(names), names.size(), row);
+        std::ofstream(Work() / "Changed.csv", std::ios::binary) << content;
+        const ProgramRun run = Run({kProject, QStringLiteral("-workunitall"), QStringLiteral("-nobuild"),
+                                    QStringLiteral("-saveproject"), QStringLiteral("-importcuesheetcsv"),
+                                    QStringLiteral("Changed.csv,Music/CueSheetFolder/")});
+        SCOPED_TRACE(row);
+        EXPECT_TRUE(QivTest::OutputContains(run.out + run.err, c.said)) << run.out << run.err;
+        const std::string after = QivTest::ReadTextFile(unit.string());
+        if (c.imported) {
+            EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+            for (const char* name : {"Jingles", "Win", "Retry", "title_theme.wav", "WinLink", "StopAmbience"})
+                EXPECT_TRUE(QivTest::OutputContains(after, "SelkaName=\"" + std::string(name) + "\"")) << name;
+            std::ofstream(unit, std::ios::binary) << saved;
+        } else {
+            EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+            EXPECT_EQ(after, saved);
+        }
+    }
+}
+
 } // namespace

@@ -179,7 +179,10 @@ TEST(CsvLineTest, SplitsCellsKeepingQuotedCommasAndListsBrokenQuoting)
 TEST_F(CsvImportTest, AppendsCueSheetsWithTheirContentsAndResolvesLinks)
 {
     ASSERT_TRUE(Import(FixturePath("cuesheets_utf8.csv"), false)) << context_.Problems();
-    EXPECT_EQ(context_.Problems(), "");
+    // Its last column names no field: it is said, and the rest imported.
+    EXPECT_EQ(context_.Problems(), "3: \"" + FixturePath("cuesheets_utf8.csv") +
+                                       "\", line 2: no row's class has a field named \"ActionTime\": the column is "
+                                       "ignored.\n");
     EXPECT_EQ(ChildNames(Target()), (std::vector<std::string>{"BGM", "Jingles"}));
     const std::string short_ = "WorkUnits/Music/CueSheetFolder/Jingles/Short/";
     auto* sheet = dynamic_cast<KfOoCueSheet*>(At("WorkUnits/Music/CueSheetFolder/Jingles"));
@@ -329,8 +332,9 @@ TEST_F(CsvImportTest, ShiftJisFileImportsLikeItsUtf8Twin)
     KfCsvUtility csv(&context_.Core());
     ASSERT_TRUE(csv.ReadCharacterCode(code, FixturePath("cuesheets_sjis.csv"), nullptr));
     EXPECT_EQ(code, "Shift_JIS");
+    context_.ClearLines();
     ASSERT_TRUE(Import(FixturePath("cuesheets_sjis.csv"), false)) << context_.Problems();
-    EXPECT_EQ(context_.Problems(), "");
+    EXPECT_EQ(context_.LinesOfLevel(KfLogError), std::vector<std::string>{});
     sheet = At("WorkUnits/Music/CueSheetFolder/Jingles");
     ASSERT_NE(sheet, nullptr);
     // Identities are new on each import.
@@ -381,9 +385,8 @@ TEST_F(CsvImportTest, RefusedFilesNameTheLineAndLeaveTheProjectAsItWas)
          "object.Qivx.QivKestoForge.KfCore.KfOoNoSuchThing\"\n4: Failed to Import Read " +
              to + "\n"},
         {"no type column", "Path,SelkaName\n@,Fresh\n", true,
-         "4: Error: \"Unidentifiable type information was detected.Deserialize based on Selka2Object.\"\n"
-         "4: Failed to Import Read " +
-             to + "\n"},
+         "4: \"<path>\", line 2: the column names have no \"Type\" column, without which no row can be placed. "
+         "Nothing is imported.\n"},
         {"a name with a separator", "Type,Path,SelkaName\n" + good + "\nCueSynthCue,@/Fresh,a\\b\n", true,
          "4: Failed to Import Read CSV. The name \"a\\b\" in line 4 cannot be used. " + to + "\n"},
         {"a name that climbs", "Type,Path,SelkaName\nCueSynthCue,@/Fresh,..:1\n", true,

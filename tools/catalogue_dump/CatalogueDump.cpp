@@ -38,12 +38,22 @@ std::string Entry(int id, const LocalizeTextAttribute& entry)
     return json + "}";
 }
 
+constexpr const char* kUsage =
+    "usage: catalogue_dump [output.json]\n"
+    "Writes the message catalogue as JSON to the file, or to the standard output without one.\n";
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc > 2) {
-        std::cerr << "usage: catalogue_dump [output.json]\n";
+    const std::string first = argc > 1 ? argv[1] : "";
+    if (first == "--help" || first == "-h") {
+        std::cout << kUsage;
+        return 0;
+    }
+    // A name that begins with "-" is an option mistyped, not a file to write.
+    if (argc > 2 || (first.size() > 1 && first[0] == '-')) {
+        std::cerr << kUsage;
         return 1;
     }
     MakeLocalizedTexts();

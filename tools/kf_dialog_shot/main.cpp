@@ -8,6 +8,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <unistd.h>
 
 #include <QApplication>
@@ -40,10 +41,25 @@ int Fail(const QString& message)
     return 1;
 }
 
+constexpr const char* kUsage =
+    "usage: kf_dialog_shot --dialog NAME [--project FILE] [--script FILE | --script-json TEXT]\n"
+    "                      [--out FOLDER] [--arg KEY=VALUE]... [--timeout SECONDS]\n"
+    "       kf_dialog_shot --list\n"
+    "Opens the dialog NAME offscreen, applies the script's inputs, writes each state as JSON and PNG\n"
+    "into FOLDER (default .) and prints the result; --list names the dialogs.\n";
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // Answered before the application is made, which needs no display but
+    // looks for the user's folders.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);

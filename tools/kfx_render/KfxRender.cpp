@@ -139,9 +139,14 @@ void TransformResponses(const std::vector<std::vector<std::vector<float>>>& resp
 int main(int argc, char** argv)
 {
     Qivx::Platform::FailWritesPastFileSizeLimit();  // a write past `ulimit -f` fails, not the program
+    const char* usage = "usage: kfx_render <effect name> <input WAV> <output WAV> [c<i>=<value>]... "
+                        "[<index>=<value>]... [ir=<WAV>]...";
+    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+        std::printf("%s\n", usage);
+        return 0;
+    }
     if (argc < 4)
-        return Fail("usage: kfx_render <effect name> <input WAV> <output WAV> [c<i>=<value>]... "
-                    "[<index>=<value>]... [ir=<WAV>]...");
+        return Fail(usage);
     const std::string name = argv[1];
     std::vector<float> configValues;
     std::vector<bool> configGiven;

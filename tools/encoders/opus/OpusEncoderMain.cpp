@@ -28,6 +28,11 @@ int main(int argc, char** argv)
     long bitrate = 96000;
     bool constant = false;
     bool noPrediction = false;
+    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+        std::cout << "usage: OpusEncoder <input.wav> -o <output> [--bitrate <bits per second>] [--bitrate-control cbr|vbr] "
+            "[--disable-prediction]\n";
+        return 0;
+    }
     for (int i = 1; i < argc; ++i) {
         std::string option = argv[i];
         bool hasValue = i + 1 < argc;

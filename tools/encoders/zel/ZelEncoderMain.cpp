@@ -39,6 +39,11 @@ int main(int argc, char** argv)
     long long loopEnd = 0;
     bool cut = false;
     bool keyOnInput = false;
+    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+        std::cout << "usage: QivKestoEncoderZel -i <input.wav> -o <output> [-c] [-ls <loop start>] [-le <loop end>] [-k -]\n"
+            "  -k -  reads the 64-bit key as a decimal number from the standard input\n";
+        return 0;
+    }
     for (int i = 1; i < argc; ++i) {
         std::string option = argv[i];
         bool hasValue = i + 1 < argc;

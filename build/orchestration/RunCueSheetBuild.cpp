@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include <QElapsedTimer>
 #include <QList>
 
 #include "build/encode/EncoderCalls.h"
@@ -23,10 +24,15 @@ bool RunCueSheetBuild(KfCore::KfCoreManager* core, Selka::Selka2Object* projectR
     const KfMakeBinary::SourceDigestMemo::SaveBatch memoWrites;
     std::optional<KfMakeBinary::LastBuildRecord> record;
     if (loadedAsIs && !showDialogs) {
+        QElapsedTimer timer;
+        timer.start();
         record.emplace(core, projectRoot, cueSheets, targets, languages, userSettings);
         if (record->TakeIfCurrent()) {
-            if (core != nullptr)
+            if (core != nullptr) {
                 core->SendLogs(nullptr, 0, "Nothing changed since the last build; its outputs are current.");
+                core->SendLogs(nullptr, 0,
+                               "Build Time : " + KfView::BuildManager::ElapsedText(timer.elapsed()).toStdString());
+            }
             return true;
         }
         record->Forget();

@@ -1049,8 +1049,9 @@ TEST_F(CommandlineBuildTest, AnUnchangedRebuildConvertsNothingAndEveryChangeBuil
         for (auto it = built.begin(); it != built.end();)
             it = expected.count(it->first) ? std::next(it) : built.erase(it);
         EXPECT_FALSE(expected.empty());
-        if (change.likeClean)
+        if (change.likeClean) {
             EXPECT_EQ(Differing(built, expected), std::vector<std::string>{});
+        }
         if (change.unchangedAfter)
             expectUnchanged(change.options);
     }

@@ -490,7 +490,10 @@ bool CommandlineBuildManager::Build()
         return false;
     }
     LogInfo("Build Start \"" + StringUtility::GetCurrentTimeText() + "\"");
-    if (!Utils::RunCueSheetBuild(manager_, projectRoot_, cueSheets, targets, languages, settings)) {
+    // Without an import the tree is the project as loaded.
+    const bool loadedAsIs = materialCsvList_.empty() && cueSheetCsvList_.empty();
+    if (!Utils::RunCueSheetBuild(manager_, projectRoot_, cueSheets, targets, languages, settings, false, nullptr,
+                                 loadedAsIs)) {
         Log(4, "Build Error");
         return false;
     }

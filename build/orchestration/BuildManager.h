@@ -57,6 +57,9 @@ public:
     static void SetWindowedRun(WindowedRun run);
     static WindowedRun GetWindowedRun();
 
+    // "hh:mm:ss.zzz" of the time since `started`, wrapping after a day.
+    static QString ElapsedText(qint64 milliseconds);
+
     int GetCueSheetResult() const { return cueSheetResult_; }
     int GetSoundProgramResult() const { return soundProgramResult_; }
     // The build-log lines of the run, each followed by a line feed.
@@ -87,8 +90,6 @@ private:
     void ConnectWorker();
     void Log(int level, const QString& text);
 
-    // "hh:mm:ss.zzz" of the time since `started`, wrapping after a day.
-    static QString ElapsedText(qint64 milliseconds);
 
     KfCore::KfCoreManager* core_;
     Selka::Selka2Object* projectRoot_;

@@ -1,9 +1,14 @@
 #include "build/orchestration/RunCueSheetBuild.h"
 
+#include <optional>
+
+#include <QElapsedTimer>
 #include <QList>
 
 #include "build/encode/EncoderCalls.h"
+#include "build/encode/SourceDigestMemo.h"
 #include "build/orchestration/BuildManager.h"
+#include "build/orchestration/KfLastBuildRecord.h"
 #include "build/orchestration/descriptions/KfGeneratedText.h"
 #include "project/core/KfCoreManager.h"
 
@@ -13,8 +18,25 @@ bool RunCueSheetBuild(KfCore::KfCoreManager* core, Selka::Selka2Object* projectR
                       const std::vector<KfCore::KfOoCueSheet*>& cueSheets,
                       const std::vector<KfCore::KfOoTargetConfigBase*>& targets,
                       const std::vector<KfCore::KfOoLanguageSetting*>& languages,
-                      KfCore::KfOoUserSettings* userSettings, bool showDialogs, QObject* parent)
+                      KfCore::KfOoUserSettings* userSettings, bool showDialogs, QObject* parent, bool loadedAsIs)
 {
+    // The memo is written once, after the record's reading and the build.
+    const KfMakeBinary::SourceDigestMemo::SaveBatch memoWrites;
+    std::optional<KfMakeBinary::LastBuildRecord> record;
+    if (loadedAsIs && !showDialogs) {
+        QElapsedTimer timer;
+        timer.start();
+        record.emplace(core, projectRoot, cueSheets, targets, languages, userSettings);
+        if (record->TakeIfCurrent()) {
+            if (core != nullptr) {
+                core->SendLogs(nullptr, 0, "Nothing changed since the last build; its outputs are current.");
+                core->SendLogs(nullptr, 0,
+                               "Build Time : " + KfView::BuildManager::ElapsedText(timer.elapsed()).toStdString());
+            }
+            return true;
+        }
+        record->Forget();
+    }
     // Loaded once, by the first build that may encode; the encoding threads
     // only read the loaded libraries.
     Codecs::LoadEncoderLibraries();
@@ -27,8 +49,12 @@ bool RunCueSheetBuild(KfCore::KfCoreManager* core, Selka::Selka2Object* projectR
     if (!(showDialogs && windowed ? windowed(manager) : manager.Build()))
         return false;
     std::string reason;
-    if (held.Commit(reason))
+    if (held.Commit(reason)) {
+        std::string why;
+        if (record && !record->Write(why) && core != nullptr)
+            core->SendLogs(nullptr, 3, "The record of this build was not written (the next build converts again): " + why);
         return true;
+    }
     if (core != nullptr)
         core->SendLogs(nullptr, 4, reason);
     return false;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -215,8 +216,9 @@ TEST_F(CommandlineBuildTest, BuildsTheSampleForPcThenRebuildsNothingAndAFailedBu
     // Nothing to encode again: the second build leaves every file of the
     // first in the cache as it was, the encode logs and the memo of the
     // sources' digests included.
+    // Only the record of the last build tells of this one.
     for (const auto& [path, state] : firstCache)
-        EXPECT_TRUE(cache.count(path) && cache.at(path) == state) << path;
+        EXPECT_TRUE(path.ends_with("/LastBuild.txt") || (cache.count(path) && cache.at(path) == state)) << path;
     // The internal banks stay in the cache, beside the encoded materials.
     EXPECT_EQ(WithExtension(cache, ".kwbTmp").size(), 3u);
     for (const char* extension : {".wav", ".zel"})
@@ -928,6 +930,186 @@ TEST_F(CommandlineBuildTest, ABuildKilledAtAnyRenameLeavesEveryOutputOldOrNew)
                 << entry.path();
         }
     }
+}
+
+// The paths whose bytes differ or that only one of the two holds.
+std::vector<std::string> Differing(const std::map<std::string, std::string>& a,
+                                   const std::map<std::string, std::string>& b)
+{
+    std::vector<std::string> paths;
+    for (const auto& [path, bytes] : a)
+        if (!b.count(path) || b.at(path) != bytes)
+            paths.push_back(path);
+    for (const auto& [path, bytes] : b)
+        if (!a.count(path))
+            paths.push_back(path);
+    return paths;
+}
+
+int ConvertedSteps(const std::string& log)
+{
+    int steps = 0;
+    for (std::size_t at = log.find("] Building ["); at != std::string::npos; at = log.find("] Building [", at + 1))
+        ++steps;
+    return steps;
+}
+
+constexpr const char* kNothingChanged = "Nothing changed since the last build; its outputs are current.";
+
+// A build of the project as it is on the disk, with nothing changed since
+// the last good build of the same target and options, converts no cue sheet
+// and writes nothing; every change that reaches an output converts again, and
+// the outputs are then those of a clean build of a copy.
+TEST_F(CommandlineBuildTest, AnUnchangedRebuildConvertsNothingAndEveryChangeBuildsAsACleanBuildDoes)
+{
+    const QStringList job{"-target", "PC", "-outdir", QString::fromStdString(out_)};
+    QivTest::ProgramRun run = Build(job);
+    ASSERT_EQ(run.exitCode, 0) << Console(run);
+    EXPECT_EQ(ConvertedSteps(run.out), 3) << run.out;
+    ASSERT_TRUE(fs::is_regular_file(Cache() + "/LastBuild.txt"));
+
+    const auto expectUnchanged = [&](const QStringList& options) {
+        const std::map<std::string, OutputState> outputs = Snapshot(out_);
+        const std::map<std::string, OutputState> project = Snapshot(sample_);
+        const QivTest::ProgramRun again = Build(options);
+        ASSERT_EQ(again.exitCode, 0) << Console(again);
+        EXPECT_NE(again.out.find(kNothingChanged), std::string::npos) << again.out;
+        EXPECT_EQ(ConvertedSteps(again.out), 0) << again.out;
+        EXPECT_EQ(Snapshot(out_), outputs);
+        EXPECT_EQ(Snapshot(sample_), project);
+    };
+    expectUnchanged(job);
+
+    // Each change, then a build that converts again and writes what a clean
+    // build of a copy writes; a second build then converts nothing.
+    const std::string pcm = sample_ + "/Materials/Music/title_theme_pcm.wav";
+    const std::string grass = sample_ + "/Materials/SE/footstep_grass.wav";
+    const std::string forest = sample_ + "/WorkUnits/Levels/Forest/Forest.ksfgunit";
+    struct Change {
+        const char* what;
+        std::function<void()> make;
+        QStringList options;
+        // Whether the binaries are those of a clean build of a copy: an
+        // import gives its new objects identities of their own.
+        bool likeClean = true;
+        bool unchangedAfter = true;
+    };
+    const QStringList withImport =
+        job + QStringList{"-importcuesheetcsv", QString::fromStdString(sample_ + "/Csv/Jingles.csv,Music/CueSheetFolder/")};
+    const std::vector<Change> changes{
+        {"a cue sheet imported in the run", [] {}, withImport, false, false},
+        {"a work unit edited on the disk",
+         [&] {
+             std::string text = QivTest::ReadTextFile(forest);
+             const std::size_t at = text.find("CueID=\"1\"");
+             ASSERT_NE(at, std::string::npos);
+             text.replace(at, 9, "CueID=\"7\"");
+             std::ofstream(forest, std::ios::binary | std::ios::trunc) << text;
+         },
+         job},
+        {"a material source changed",
+         [&] { fs::copy_file(pcm, grass, fs::copy_options::overwrite_existing); }, job},
+        {"an output deleted", [&] { fs::remove(out_ + "/PC/BGM.kcb"); }, job},
+        {"a cache file damaged",
+         [&] {
+             const std::vector<std::string> banks = WithExtension(Snapshot(Cache()), ".kwbTmp");
+             ASSERT_FALSE(banks.empty());
+             std::ofstream(banks.front(), std::ios::binary | std::ios::trunc) << "damaged";
+         },
+         job},
+        {"another target", [] {}, QStringList{"-target", "Switch", "-outdir", QString::fromStdString(out_)}},
+        {"another option", [] {}, job + QStringList{"-header"}},
+        {"the first options again", [] {}, job},
+    };
+    int copies = 0;
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        change.make();
+        run = Build(change.options);
+        ASSERT_EQ(run.exitCode, 0) << Console(run);
+        EXPECT_EQ(run.out.find(kNothingChanged), std::string::npos) << run.out;
+        EXPECT_GT(ConvertedSteps(run.out), 0) << run.out;
+
+        const std::string copy = folder_.path().toStdString() + "/copy" + std::to_string(++copies);
+        fs::create_directories(copy);
+        fs::copy(sample_, copy + "/SampleGame", fs::copy_options::recursive);
+        QStringList cleanOptions = change.options;
+        cleanOptions.replaceInStrings(QString::fromStdString(sample_), QString::fromStdString(copy + "/SampleGame"));
+        cleanOptions.replaceInStrings(QString::fromStdString(out_), QString::fromStdString(copy + "/build"));
+        FullStackWalks walks;
+        const QivTest::ProgramRun clean = QivTest::RunProgram(
+            QivTest::TestHome(), copy,
+            QStringList{QString::fromStdString(copy + "/SampleGame/SampleGame.ksfgproject"), "-workunitall", "-clean"} +
+                cleanOptions);
+        ASSERT_EQ(clean.exitCode, 0) << Console(clean);
+        // The binaries of the targets built so far; the copy built only this
+        // one. The description files name their folder and time.
+        std::map<std::string, std::string> built = FilesBelow(out_);
+        std::map<std::string, std::string> expected = FilesBelow(copy + "/build");
+        for (auto it = expected.begin(); it != expected.end();)
+            it = fs::path(it->first).extension() == ".h" ? expected.erase(it) : std::next(it);
+        for (auto it = built.begin(); it != built.end();)
+            it = expected.count(it->first) ? std::next(it) : built.erase(it);
+        EXPECT_FALSE(expected.empty());
+        if (change.likeClean) {
+            EXPECT_EQ(Differing(built, expected), std::vector<std::string>{});
+        }
+        if (change.unchangedAfter)
+            expectUnchanged(change.options);
+    }
+}
+
+// A save after a build that converted nothing writes what the save after the
+// last build wrote: the fields a build sets on cue sheets and waveforms are
+// set as that build set them.
+TEST_F(CommandlineBuildTest, ASaveAfterAnUnchangedRebuildWritesWhatTheSaveAfterTheLastBuildWrote)
+{
+    const QStringList job{"-target", "PC", "-outdir", QString::fromStdString(out_), "-saveproject"};
+    const std::string kept = folder_.path().toStdString() + "/kept";
+    fs::copy(sample_, kept, fs::copy_options::recursive);
+    // The project's own files; the save's backups are dated, and the user
+    // settings the sample lacks are made afresh, with an identity of their
+    // own, by every run.
+    const auto projectFiles = [this] {
+        std::map<std::string, std::string> files = FilesBelow(sample_);
+        for (auto it = files.begin(); it != files.end();)
+            it = it->first.starts_with("SampleGame_Cache/") || it->first.starts_with("SampleGame_Backup/") ||
+                         it->first.ends_with(".user_settings")
+                     ? files.erase(it)
+                     : std::next(it);
+        return files;
+    };
+    QivTest::ProgramRun run = Build(job);
+    ASSERT_EQ(run.exitCode, 0) << Console(run);
+    ASSERT_EQ(ConvertedSteps(run.out), 3) << run.out;
+    const std::map<std::string, std::string> saved = projectFiles();
+    ASSERT_NE(saved, FilesBelow(kept)) << "the build sets no saved field";
+
+    // The project files as the build loaded them, its cache and outputs kept.
+    const std::map<std::string, std::string> loaded = FilesBelow(kept);
+    for (const auto& [path, bytes] : FilesBelow(sample_))
+        if (!loaded.count(path) && !path.starts_with("SampleGame_Cache/"))
+            fs::remove(sample_ + "/" + path);
+    for (const auto& entry : fs::recursive_directory_iterator(kept))
+        if (entry.is_regular_file())
+            fs::copy_file(entry.path(), sample_ + "/" + fs::relative(entry.path(), kept).string(),
+                          fs::copy_options::overwrite_existing);
+    run = Build(job);
+    ASSERT_EQ(run.exitCode, 0) << Console(run);
+    EXPECT_NE(run.out.find(kNothingChanged), std::string::npos) << run.out;
+    EXPECT_EQ(ConvertedSteps(run.out), 0) << run.out;
+    EXPECT_EQ(Differing(projectFiles(), saved), std::vector<std::string>{});
+
+    // Loaded as saved, the project differs from what the last build read:
+    // it builds once, and then nothing while each run saves it again.
+    run = Build(job);
+    ASSERT_EQ(run.exitCode, 0) << Console(run);
+    EXPECT_EQ(ConvertedSteps(run.out), 3) << run.out;
+    const std::map<std::string, std::string> resaved = projectFiles();
+    run = Build(job);
+    ASSERT_EQ(run.exitCode, 0) << Console(run);
+    EXPECT_NE(run.out.find(kNothingChanged), std::string::npos) << run.out;
+    EXPECT_EQ(Differing(projectFiles(), resaved), std::vector<std::string>{});
 }
 
 TEST(CommandlineProgramTest, LinksNoWidgetLibrary)

@@ -1,0 +1,393 @@
+#include "build/orchestration/KfLastBuildRecord.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <system_error>
+
+#include <QCoreApplication>
+
+#include "build/encode/SourceDigestMemo.h"
+#include "build/orchestration/CueSheetBuildWorker.h"
+#include "build/orchestration/KfMakeKestoFile.h"
+#include "framework/objects/Selka2Converter.h"
+#include "framework/reflection/ClassTypeInfo.h"
+#include "framework/reflection/Field.h"
+#include "framework/utilities/FileUtility.h"
+#include "framework/utilities/ToolVersion.h"
+#include "model/KfObjectTreeQuery.h"
+#include "platform/file/FileStamp.h"
+#include "platform/file/ReadingFile.h"
+#include "platform/file/ReplacingFile.h"
+#include "project/KfModelIncludes.h"
+#include "project/KfProjectPaths.h"
+#include "project/KfSearchObjectUtility.h"
+
+namespace Qivx::Zel2::QivKestoForge::KfMakeBinary {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kHeader = "QivLastBuild 1\n";
+
+bool Plain(const std::string& text) { return text.find_first_of("\t\n\r") == std::string::npos; }
+
+std::string StampText(const Platform::FileStamp& s)
+{
+    return std::to_string(s.Device) + '\t' + std::to_string(s.Inode) + '\t' + std::to_string(s.Size) + '\t' +
+           std::to_string(s.ModifiedNs) + '\t' + std::to_string(s.ChangedNs);
+}
+
+bool Inside(const std::string& path, const std::string& folder)
+{
+    return !folder.empty() && (path == folder || path.starts_with(folder + "/"));
+}
+
+// The regular files below the folder, sorted; false when it could not be
+// read through.
+bool FilesBelow(const std::string& folder, std::vector<std::string>& files)
+{
+    std::error_code error;
+    const fs::file_status status = fs::status(folder, error);
+    if (status.type() == fs::file_type::not_found)
+        return true;
+    if (error || status.type() != fs::file_type::directory)
+        return false;
+    fs::recursive_directory_iterator it(folder, error), end;
+    for (; !error && it != end; it.increment(error)) {
+        std::error_code kind;
+        if (it->is_regular_file(kind))
+            files.push_back(it->path().generic_string());
+    }
+    std::sort(files.begin(), files.end());
+    return !error;
+}
+
+std::string Normal(const std::string& path)
+{
+    return path.empty() ? std::string() : fs::path(path).lexically_normal().generic_string();
+}
+
+std::string ReadWhole(const std::string& path)
+{
+    std::string text;
+    std::string why;
+    // The record is small; a larger file is not one.
+    if (!Platform::ReadWholeFile(path, 1ULL << 30, text, why))
+        return {};
+    return text;
+}
+
+} // namespace
+
+LastBuildRecord::LastBuildRecord(KfCore::KfCoreManager* core, Selka::Selka2Object* projectRoot,
+                                 const std::vector<KfCore::KfOoCueSheet*>& cueSheets,
+                                 const std::vector<KfCore::KfOoTargetConfigBase*>& targets,
+                                 const std::vector<KfCore::KfOoLanguageSetting*>& languages,
+                                 KfCore::KfOoUserSettings* userSettings)
+    : root_(projectRoot)
+{
+    auto* project = FindChildOfType<KfCore::KfOoProjectV2>(projectRoot, false, false);
+    if (core == nullptr || project == nullptr || userSettings == nullptr || project->GetProjectFilePath().empty())
+        return;
+    // Outputs copied to a game's folder lie outside what is recorded.
+    if (userSettings->GetUnityInfoOutputFlag())
+        return;
+    const std::string cache = Normal(KfMakeKestoFile(core).GetCacheFolderPath());
+    buildRoot_ = Normal(userSettings->GetBuildRootAbsolutePath());
+    const std::string projectFile = Normal(project->GetProjectFilePath());
+    const std::string projectFolder = Normal(SprockQt::FileUtility::GetDirectoryPath(projectFile));
+    if (cache.empty() || buildRoot_.empty() || projectFolder.empty())
+        return;
+    path_ = cache + "/" + kFileName;
+
+    std::string text = kHeader;
+    // Compared whole, never read back: escaped where a value holds a tab or
+    // a line break.
+    const auto line = [&text](const std::string& kind, const std::string& value) {
+        text += kind + '\t';
+        for (const char c : value) {
+            if (c == '\\' || c == '\t' || c == '\n' || c == '\r')
+                text += '\\';
+            text += c == '\t' ? 't' : c == '\n' ? 'n' : c == '\r' ? 'r' : c;
+        }
+        text += '\n';
+        return true;
+    };
+    bool plain = line("version", SprockQt::kToolVersionText) && line("cache", cache) && line("out", buildRoot_);
+    Platform::FileStamp program;
+    const std::string programPath = QCoreApplication::applicationFilePath().toStdString();
+    if (programPath.empty() || !Platform::ReadFileStamp(programPath, program))
+        return;
+    plain = line("program", programPath + '\t' + std::to_string(program.Size) + '\t' +
+                                std::to_string(program.ModifiedNs)) &&
+            plain;
+    // Every option of the run, whatever reaches the outputs.
+    const ClassTypeInfo& settingsClass = GetClassTypeInfo(userSettings->GetTypeInfo());
+    for (const std::string& key : settingsClass.GetFieldNames(true))
+        // A settings object made afresh for the run takes an identity of its own.
+        if (key != "OoUniqId" && key != "IsEdited")
+                plain =
+                line("option", key + '=' + Selka::Selka2Converter::FieldToString(userSettings, settingsClass, key)) &&
+                plain;
+    for (const auto* target : targets)
+        plain = target != nullptr && line("target", target->GetToolObjectPath()) && plain;
+    for (const auto* sheet : cueSheets)
+        plain = sheet != nullptr && line("sheet", sheet->GetToolObjectPath()) && plain;
+    for (const auto* language : languages)
+        plain = language != nullptr && line("language", language->GetToolObjectPath()) && plain;
+
+    // The bytes of what the load read and of every material source, by the
+    // memo's check, which reads a file only when its stamp changed.
+    std::vector<std::string> files;
+    if (!FilesBelow(projectFolder, files))
+        return;
+    const std::string lock = projectFile + ".lock";
+    // The save's dated copies of the project are no input of a build.
+    const std::string backups = Normal(KfCore::GetBackupFolderPath(projectFile));
+    const std::string errorLog = projectFolder + "/" + KfView::CueSheetBuildWorker::kErrorLogFileName;
+    std::vector<std::string> read;
+    for (const std::string& file : files) {
+        if (Inside(file, cache) || Inside(file, buildRoot_) || Inside(file, backups) || file == lock ||
+            file == errorLog ||
+            fs::path(file).filename().string().starts_with("."))
+            continue;
+        read.push_back(file);
+    }
+    for (auto* entry : KfCore::KfSearchObjectUtility::GetAllWorkUnitFiles(projectRoot))
+        read.push_back(Normal(entry->GetPath()));
+    for (const auto* waveform : CollectChildrenOfType<KfCore::KfOoWaveform>(projectRoot, true, true))
+        if (!waveform->GetSrcFileAbsolutePath().empty())
+            read.push_back(Normal(waveform->GetSrcFileAbsolutePath()));
+    std::sort(read.begin(), read.end());
+    read.erase(std::unique(read.begin(), read.end()), read.end());
+    SourceDigestMemo memo;
+    memo.Attach(cache + "/" + kSourceDigestFileName);
+    for (const std::string& file : read) {
+        Platform::FileStamp stamp;
+        const std::string digest = Platform::ReadFileStamp(file, stamp) ? memo.Get(file) : std::string("-");
+        // A file that could not be read vouches for nothing.
+        plain = !digest.empty() && line("file", digest + '\t' + file) && plain;
+    }
+    memo.Save();
+    cache_ = cache;
+    inputs_ = std::move(text);
+    usable_ = plain;
+}
+
+bool LastBuildRecord::Outputs(std::string& text) const
+{
+    // What the cache holds, apart from its records, and what the output
+    // folder holds.
+    std::vector<std::string> files;
+    if (!FilesBelow(cache_, files))
+        return false;
+    for (const std::string& file : files) {
+        Platform::FileStamp stamp;
+        if (file == path_ || fs::path(file).filename() == kSourceDigestFileName ||
+            !Platform::ReadFileStamp(file, stamp))
+            continue;
+        if (!Plain(file))
+            return false;
+        text += "cache\t" + StampText(stamp) + '\t' + file + '\n';
+    }
+    files.clear();
+    if (!FilesBelow(buildRoot_, files))
+        return false;
+    for (const std::string& file : files) {
+        Platform::FileStamp stamp;
+        if (!Plain(file))
+            return false;
+        if (Platform::ReadFileStamp(file, stamp))
+            text += "output\t" + StampText(stamp) + '\t' + file + '\n';
+    }
+    return true;
+}
+
+namespace {
+
+// The objects whose fields a build sets: the cue sheets (their last KCB, its
+// path and their banks' paths), the waveforms (what the analysis of their
+// sources found, their encoded files and bank places) and the objects saved
+// in files of their own (whether a save writes that file).
+std::vector<KfCore::KfOoBase*> BuildSetObjects(Selka::Selka2Object* root)
+{
+    std::vector<KfCore::KfOoBase*> objects;
+    for (auto* object : CollectChildrenOfType<KfCore::KfOoBase>(root, true, true)) {
+        if (dynamic_cast<KfCore::KfOoCueSheet*>(object) != nullptr ||
+            dynamic_cast<KfCore::KfOoWaveform*>(object) != nullptr ||
+            GetClassTypeInfo(object->GetTypeInfo()).HasField("IsEdited"))
+            objects.push_back(object);
+    }
+    return objects;
+}
+
+// The value fields a record can set again: references are left out, they
+// are no field a build sets, and so are identities.
+std::vector<const Reflection::Field*> ValueFields(const ClassTypeInfo& record)
+{
+    std::vector<const Reflection::Field*> fields;
+    const auto& references = record.GetReferenceFields();
+    for (const std::string& key : record.GetFieldNames(true)) {
+        const Reflection::Field& field = record.GetField(key);
+        // An identity that no file keeps is drawn afresh by every load.
+        if (key != "OoUniqId" && field.HasGetter() && field.HasSetter() &&
+            std::find(references.begin(), references.end(), &field) == references.end())
+            fields.push_back(&field);
+    }
+    return fields;
+}
+
+std::string Escaped(const std::string& value)
+{
+    std::string text;
+    for (const char c : value) {
+        if (c == '\\' || c == '\t' || c == '\n' || c == '\r')
+            text += '\\';
+        text += c == '\t' ? 't' : c == '\n' ? 'n' : c == '\r' ? 'r' : c;
+    }
+    return text;
+}
+
+bool Unescaped(const std::string& text, std::string& value)
+{
+    value.clear();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\') {
+            value += text[i];
+            continue;
+        }
+        if (++i == text.size())
+            return false;
+        const char c = text[i];
+        if (c != '\\' && c != 't' && c != 'n' && c != 'r')
+            return false;
+        value += c == 't' ? '\t' : c == 'n' ? '\n' : c == 'r' ? '\r' : '\\';
+    }
+    return true;
+}
+
+} // namespace
+
+bool LastBuildRecord::Fields(std::string& text) const
+{
+    // By their place in the tree, which a load of the same files repeats,
+    // and their path, which tells a tree that is not the same.
+    std::size_t index = 0;
+    for (const KfCore::KfOoBase* object : BuildSetObjects(root_)) {
+        text += "object\t" + std::to_string(index++) + '\t' + Escaped(object->GetToolObjectPath()) + '\n';
+        for (const Reflection::Field* field : ValueFields(GetClassTypeInfo(object->GetTypeInfo())))
+            text += "field\t" + field->GetKey() + '\t' + Escaped(Selka::Selka2Converter::ToString(object, *field)) +
+                    '\n';
+    }
+    return true;
+}
+
+bool LastBuildRecord::Apply(const std::string& fields)
+{
+    const std::vector<KfCore::KfOoBase*> objects = BuildSetObjects(root_);
+    struct Change {
+        KfCore::KfOoBase* object;
+        const Reflection::Field* field;
+        std::string value;
+    };
+    std::vector<Change> changes;
+    KfCore::KfOoBase* object = nullptr;
+    const ClassTypeInfo* record = nullptr;
+    std::size_t at = 0;
+    std::string value;
+    while (at < fields.size()) {
+        const std::size_t end = fields.find('\n', at);
+        if (end == std::string::npos)
+            return false;
+        const std::string line = fields.substr(at, end - at);
+        at = end + 1;
+        const std::size_t tab = line.find('\t');
+        if (tab == std::string::npos)
+            return false;
+        const std::string kind = line.substr(0, tab);
+        if (kind == "object") {
+            const std::size_t second = line.find('\t', tab + 1);
+            if (second == std::string::npos || !Unescaped(line.substr(second + 1), value))
+                return false;
+            const std::size_t index = std::stoul(line.substr(tab + 1, second - tab - 1));
+            if (index >= objects.size() || objects[index]->GetToolObjectPath() != value)
+                return false;
+            object = objects[index];
+            record = &GetClassTypeInfo(object->GetTypeInfo());
+            continue;
+        }
+        const std::size_t second = line.find('\t', tab + 1);
+        if (kind != "field" || object == nullptr || second == std::string::npos)
+            return false;
+        const std::string key = line.substr(tab + 1, second - tab - 1);
+        if (!record->HasField(key) || !Unescaped(line.substr(second + 1), value))
+            return false;
+        const Reflection::Field& field = record->GetField(key);
+        if (Selka::Selka2Converter::ToString(object, field) != value)
+            changes.push_back({object, &field, value});
+    }
+    // Only what the build had set differs from the tree as loaded.
+    for (const Change& change : changes)
+        if (!Selka::Selka2Converter::Convert(change.object, *change.field, change.value))
+            return false;
+    return true;
+}
+
+bool LastBuildRecord::TakeIfCurrent()
+{
+    if (!usable_)
+        return false;
+    Platform::FileStamp stamp;
+    if (!Platform::ReadFileStamp(path_, stamp))
+        return false;
+    const std::string recorded = ReadWhole(path_);
+    std::string outputs;
+    if (!Outputs(outputs))
+        return false;
+    const std::string expected = inputs_ + outputs;
+    if (recorded.size() < expected.size() || recorded.compare(0, expected.size(), expected) != 0)
+        return false;
+    const std::string fields = recorded.substr(expected.size());
+    if (!fields.ends_with("end\n"))
+        return false;
+    try {
+        return Apply(fields.substr(0, fields.size() - 4));
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void LastBuildRecord::Forget()
+{
+    Platform::FileStamp stamp;
+    if (!path_.empty() && Platform::ReadFileStamp(path_, stamp)) {
+        std::error_code error;
+        fs::remove(path_, error);
+    }
+}
+
+bool LastBuildRecord::Write(std::string& why)
+{
+    if (!usable_)
+        return true;
+    std::string outputs;
+    std::string fields;
+    try {
+        if (!Outputs(outputs) || !Fields(fields))
+            return true;
+    } catch (const std::exception&) {
+        // A field that cannot be read back only costs the next build its skip.
+        return true;
+    }
+    const std::string text = inputs_ + outputs + fields + "end\n";
+    Platform::ReplacingFile file(path_);
+    file.KeepIdenticalFile();
+    if (file.Open() && file.Write(text.data(), text.size()) && file.Commit())
+        return true;
+    why = file.GetError();
+    return false;
+}
+
+} // namespace Qivx::Zel2::QivKestoForge::KfMakeBinary

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 
+#include "editing/KfEditingUtility.h"
 #include "framework/objects/Selka2Tree.h"
 #include "project/KfModelIncludes.h"
 #include "project/KfSearchObjectUtility.h"

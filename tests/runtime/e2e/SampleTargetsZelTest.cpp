@@ -12,6 +12,7 @@
 
 #include "runtime/codec/QivKestoCodec.h"
 #include "runtime/playback/player/QivKestoExPlayer.h"
+#include "runtime/playback/player/QivKestoExPlayerStart.h"
 #include "runtime/wave/QivWaveStream.h"
 #include "tests/runtime/DecodedSound.h"
 #include "tests/runtime/codec/CodecTestDriver.h"

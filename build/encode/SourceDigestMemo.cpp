@@ -10,6 +10,7 @@
 #include <system_error>
 #include <utility>
 
+#include "build/encode/PathWatch.h"
 #include "build/encode/KfEncodeCacheUtility.h"
 #include "framework/utilities/FileUtility.h"
 #include "platform/file/ReplacingFile.h"
@@ -43,6 +44,8 @@ std::uint64_t OpenGeneration() { return gOpenGeneration.load(); }
 std::mutex gActivityLock;
 bool gRecordActivity = false;
 SourceDigestMemo::Activity gActivity;
+
+void NoteCacheFile(const std::string& path) { PathWatch::Note(PathWatch::Channel::CacheFiles, path); }
 
 bool StatFile(const std::string& path, Platform::FileStamp& stamp)
 {
@@ -406,6 +409,7 @@ bool SourceDigestMemo::IsAttached() const
 
 bool SourceDigestMemo::RecordWritten(const std::string& path)
 {
+    NoteCacheFile(path);
     Platform::FileStamp before;
     if (!StatFile(path, before))
         return false;
@@ -424,6 +428,7 @@ bool SourceDigestMemo::RecordWritten(const std::string& path)
 
 bool SourceDigestMemo::HoldsWritten(const std::string& path)
 {
+    NoteCacheFile(path);
     const std::uint64_t batch = OpenGeneration();
     std::lock_guard lock(mStore->Mutex);
     WrittenFile* written = mStore->FindWritten(path);
@@ -440,6 +445,7 @@ bool SourceDigestMemo::HoldsWritten(const std::string& path)
 
 SourceDigestMemo::CacheFile SourceDigestMemo::CheckWritten(const std::string& path)
 {
+    NoteCacheFile(path);
     const std::uint64_t batch = OpenGeneration();
     WrittenFile expected;
     Platform::FileStamp now;

@@ -61,6 +61,7 @@ public:
     // when its stamp is no longer the one recorded.
     CacheFile CheckWritten(const std::string& path);
     // True when CheckWritten would answer Intact without reading the file.
+    // The three note the path on PathWatch's cache channel.
     bool HoldsWritten(const std::string& path);
 
     // While one is open anywhere in the process, Save only marks its memo

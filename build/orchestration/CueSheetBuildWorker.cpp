@@ -5,6 +5,7 @@
 #include "build/encode/SourceDigestMemo.h"
 #include "build/messages/KfBuildMessageList.h"
 #include "build/orchestration/KfBuildWorkerShared.h"
+#include "build/orchestration/KfCueSheetBuildRecord.h"
 #include "build/orchestration/KfMakeKestoFile.h"
 #include "framework/utilities/StringUtility.h"
 #include "model/KfLanguageMaterialResolver.h"
@@ -104,6 +105,13 @@ void CueSheetBuildWorker::BuildAll()
 
     emit NotifyProgressMainLog(tr("Complete"));
     emit NotifyProgressCount(0.0);
+    // A cue sheet none of whose inputs changed since its last good build is
+    // not converted again.
+    auto record =
+        std::make_unique<KfMakeBinary::CueSheetBuildRecord>(projectRoot_ != nullptr ? projectRoot_
+                                                            : core_ != nullptr      ? core_->GetRootObject()
+                                                                                    : nullptr,
+                                                            userSettings_, maker.GetCacheFolderPath());
     // Each folder the steps rename outputs into is synced once, at the end.
     Platform::FolderSyncBatch durable;
     for (int i = 0; i < run.total; ++i) {
@@ -112,6 +120,8 @@ void CueSheetBuildWorker::BuildAll()
         KfCore::KfOoCueSheet* cueSheet = nullptr;
         KfCore::KfOoTargetConfigBase* target = nullptr;
         KfCore::KfOoLanguageSetting* language = nullptr;
+        KfMakeBinary::CueSheetBuildRecord::Step step;
+        bool current = false;
         if (kcfStep) {
             target = targets_[i];
             run.stepText = tr("Building KCF");
@@ -127,14 +137,20 @@ void CueSheetBuildWorker::BuildAll()
                 FailMissing(run, false, target == nullptr);
                 continue;
             }
-            run.stepText = language != nullptr ? tr("[%1 / %2] Building [%3] %4 (%5)")
-                                                     .arg(j + 1)
-                                                     .arg(run.kcbSteps)
-                                                     .arg(NameOf(target), NameOf(cueSheet), NameOf(language))
-                                               : tr("[%1 / %2] Building [%3] %4")
-                                                     .arg(j + 1)
-                                                     .arg(run.kcbSteps)
-                                                     .arg(NameOf(target), NameOf(cueSheet));
+            if (KfCore::ContainsLanguageData(cueSheet) == (language != nullptr)) {
+                step = record->MakeStep(cueSheet, target, language,
+                                        userSettings_ != nullptr && userSettings_->GetMakeInGameKcbFlag());
+                current = record->TakeIfCurrent(step);
+            }
+            // The sheet (and language) of the step, then what becomes of it.
+            const QString what = language != nullptr
+                                     ? tr("[%1] %2 (%3)").arg(NameOf(target), NameOf(cueSheet), NameOf(language))
+                                     : tr("[%1] %2").arg(NameOf(target), NameOf(cueSheet));
+            run.stepText = current ? tr("[%1 / %2] %3 is current: nothing it reads changed since its last build.")
+                                         .arg(j + 1)
+                                         .arg(run.kcbSteps)
+                                         .arg(what)
+                                   : tr("[%1 / %2] Building %3").arg(j + 1).arg(run.kcbSteps).arg(what);
         }
         run.progress = i * run.fraction;
         Announce(run, run.stepText);
@@ -165,6 +181,17 @@ void CueSheetBuildWorker::BuildAll()
         }
         // The settings are read for every step: a step may change them.
         KfCore::KfOoUserSettings* settings = userSettings_;
+        if (current) {
+            if (!maker.ReportCurrentItem(cueSheet, target, language,
+                                         settings != nullptr ? settings->GetBuildRootAbsolutePath() : std::string(),
+                                         settings != nullptr && settings->GetMakeInGameKcbFlag(),
+                                         settings != nullptr && settings->GetCueSheetHierarchyOutputFlag()))
+                ++run.kcbFailures;
+            Collect(maker, run);
+            continue;
+        }
+        if (!kcfStep)
+            record->BeginStep(step);
         const bool built =
             settings != nullptr
                 ? maker.BuildItem(cueSheet, target, language, settings->GetBuildRootAbsolutePath(),
@@ -173,6 +200,8 @@ void CueSheetBuildWorker::BuildAll()
                                   settings->GetCsHeaderOutputFlag(), settings->GetHeaderOutputFlag())
                 : maker.BuildItem(cueSheet, target, language, std::string(), false, false, kcfStep, false, false,
                                   false, false);
+        if (!kcfStep)
+            record->EndStep(step, built);
         if (built) {
             emit NotifyProgressMainLog(tr("Complete"));
             emit NotifyProgressCount(run.progress);
@@ -189,6 +218,8 @@ void CueSheetBuildWorker::BuildAll()
         emit NotifyError(FromUtf8(text));
         run.errors.push_back(text);
         ++run.kcbFailures;
+    } else if (std::string why; !KfMakeBinary::CueSheetBuildRecord::Finish(std::move(record), why)) {
+        emit NotifyWarning(FromUtf8(KfMakeBinary::CueSheetBuildRecord::NotWrittenText(why)));
     }
     emit NotifyProgressMainLog(tr("Complete"));
     emit NotifyProgressCount(1.0);

@@ -5,10 +5,9 @@
 #include <map>
 #include <system_error>
 
-#include <QCoreApplication>
-
 #include "build/encode/SourceDigestMemo.h"
 #include "build/orchestration/CueSheetBuildWorker.h"
+#include "build/orchestration/KfBuildRecordText.h"
 #include "build/orchestration/KfMakeKestoFile.h"
 #include "framework/objects/Selka2Converter.h"
 #include "framework/reflection/ClassTypeInfo.h"
@@ -26,18 +25,13 @@
 namespace Qivx::Zel2::QivKestoForge::KfMakeBinary {
 
 namespace fs = std::filesystem;
+using namespace BuildRecordText;
 
 namespace {
 
 constexpr const char* kHeader = "QivLastBuild 1\n";
 
 bool Plain(const std::string& text) { return text.find_first_of("\t\n\r") == std::string::npos; }
-
-std::string StampText(const Platform::FileStamp& s)
-{
-    return std::to_string(s.Device) + '\t' + std::to_string(s.Inode) + '\t' + std::to_string(s.Size) + '\t' +
-           std::to_string(s.ModifiedNs) + '\t' + std::to_string(s.ChangedNs);
-}
 
 bool Inside(const std::string& path, const std::string& folder)
 {
@@ -64,21 +58,6 @@ bool FilesBelow(const std::string& folder, std::vector<std::string>& files)
     return !error;
 }
 
-std::string Normal(const std::string& path)
-{
-    return path.empty() ? std::string() : fs::path(path).lexically_normal().generic_string();
-}
-
-std::string ReadWhole(const std::string& path)
-{
-    std::string text;
-    std::string why;
-    // The record is small; a larger file is not one.
-    if (!Platform::ReadWholeFile(path, 1ULL << 30, text, why))
-        return {};
-    return text;
-}
-
 } // namespace
 
 LastBuildRecord::LastBuildRecord(KfCore::KfCoreManager* core, Selka::Selka2Object* projectRoot,
@@ -94,10 +73,10 @@ LastBuildRecord::LastBuildRecord(KfCore::KfCoreManager* core, Selka::Selka2Objec
     // Outputs copied to a game's folder lie outside what is recorded.
     if (userSettings->GetUnityInfoOutputFlag())
         return;
-    const std::string cache = Normal(KfMakeKestoFile(core).GetCacheFolderPath());
-    buildRoot_ = Normal(userSettings->GetBuildRootAbsolutePath());
-    const std::string projectFile = Normal(project->GetProjectFilePath());
-    const std::string projectFolder = Normal(SprockQt::FileUtility::GetDirectoryPath(projectFile));
+    const std::string cache = NormalPath(KfMakeKestoFile(core).GetCacheFolderPath());
+    buildRoot_ = NormalPath(userSettings->GetBuildRootAbsolutePath());
+    const std::string projectFile = NormalPath(project->GetProjectFilePath());
+    const std::string projectFolder = NormalPath(SprockQt::FileUtility::GetDirectoryPath(projectFile));
     if (cache.empty() || buildRoot_.empty() || projectFolder.empty())
         return;
     path_ = cache + "/" + kFileName;
@@ -106,23 +85,14 @@ LastBuildRecord::LastBuildRecord(KfCore::KfCoreManager* core, Selka::Selka2Objec
     // Compared whole, never read back: escaped where a value holds a tab or
     // a line break.
     const auto line = [&text](const std::string& kind, const std::string& value) {
-        text += kind + '\t';
-        for (const char c : value) {
-            if (c == '\\' || c == '\t' || c == '\n' || c == '\r')
-                text += '\\';
-            text += c == '\t' ? 't' : c == '\n' ? 'n' : c == '\r' ? 'r' : c;
-        }
-        text += '\n';
+        text += kind + '\t' + Escaped(value) + '\n';
         return true;
     };
     bool plain = line("version", SprockQt::kToolVersionText) && line("cache", cache) && line("out", buildRoot_);
-    Platform::FileStamp program;
-    const std::string programPath = QCoreApplication::applicationFilePath().toStdString();
-    if (programPath.empty() || !Platform::ReadFileStamp(programPath, program))
+    std::string program;
+    if (!ProgramText(program))
         return;
-    plain = line("program", programPath + '\t' + std::to_string(program.Size) + '\t' +
-                                std::to_string(program.ModifiedNs)) &&
-            plain;
+    plain = line("program", program) && plain;
     // Every option of the run, whatever reaches the outputs.
     const ClassTypeInfo& settingsClass = GetClassTypeInfo(userSettings->GetTypeInfo());
     for (const std::string& key : settingsClass.GetFieldNames(true))
@@ -145,7 +115,7 @@ LastBuildRecord::LastBuildRecord(KfCore::KfCoreManager* core, Selka::Selka2Objec
         return;
     const std::string lock = projectFile + ".lock";
     // The save's dated copies of the project are no input of a build.
-    const std::string backups = Normal(KfCore::GetBackupFolderPath(projectFile));
+    const std::string backups = NormalPath(KfCore::GetBackupFolderPath(projectFile));
     const std::string errorLog = projectFolder + "/" + KfView::CueSheetBuildWorker::kErrorLogFileName;
     std::vector<std::string> read;
     for (const std::string& file : files) {
@@ -156,21 +126,13 @@ LastBuildRecord::LastBuildRecord(KfCore::KfCoreManager* core, Selka::Selka2Objec
         read.push_back(file);
     }
     for (auto* entry : KfCore::KfSearchObjectUtility::GetAllWorkUnitFiles(projectRoot))
-        read.push_back(Normal(entry->GetPath()));
+        read.push_back(NormalPath(entry->GetPath()));
     for (const auto* waveform : CollectChildrenOfType<KfCore::KfOoWaveform>(projectRoot, true, true))
         if (!waveform->GetSrcFileAbsolutePath().empty())
-            read.push_back(Normal(waveform->GetSrcFileAbsolutePath()));
-    std::sort(read.begin(), read.end());
-    read.erase(std::unique(read.begin(), read.end()), read.end());
-    SourceDigestMemo memo;
-    memo.Attach(cache + "/" + kSourceDigestFileName);
-    for (const std::string& file : read) {
-        Platform::FileStamp stamp;
-        const std::string digest = Platform::ReadFileStamp(file, stamp) ? memo.Get(file) : std::string("-");
+            read.push_back(NormalPath(waveform->GetSrcFileAbsolutePath()));
+    for (const auto& [file, digest] : FileDigests(cache + "/" + kSourceDigestFileName, std::move(read)))
         // A file that could not be read vouches for nothing.
         plain = !digest.empty() && line("file", digest + '\t' + file) && plain;
-    }
-    memo.Save();
     cache_ = cache;
     inputs_ = std::move(text);
     usable_ = plain;
@@ -223,51 +185,6 @@ std::vector<KfCore::KfOoBase*> BuildSetObjects(Selka::Selka2Object* root)
     return objects;
 }
 
-// The value fields a record can set again: references are left out, they
-// are no field a build sets, and so are identities.
-std::vector<const Reflection::Field*> ValueFields(const ClassTypeInfo& record)
-{
-    std::vector<const Reflection::Field*> fields;
-    const auto& references = record.GetReferenceFields();
-    for (const std::string& key : record.GetFieldNames(true)) {
-        const Reflection::Field& field = record.GetField(key);
-        // An identity that no file keeps is drawn afresh by every load.
-        if (key != "OoUniqId" && field.HasGetter() && field.HasSetter() &&
-            std::find(references.begin(), references.end(), &field) == references.end())
-            fields.push_back(&field);
-    }
-    return fields;
-}
-
-std::string Escaped(const std::string& value)
-{
-    std::string text;
-    for (const char c : value) {
-        if (c == '\\' || c == '\t' || c == '\n' || c == '\r')
-            text += '\\';
-        text += c == '\t' ? 't' : c == '\n' ? 'n' : c == '\r' ? 'r' : c;
-    }
-    return text;
-}
-
-bool Unescaped(const std::string& text, std::string& value)
-{
-    value.clear();
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\\') {
-            value += text[i];
-            continue;
-        }
-        if (++i == text.size())
-            return false;
-        const char c = text[i];
-        if (c != '\\' && c != 't' && c != 'n' && c != 'r')
-            return false;
-        value += c == 't' ? '\t' : c == 'n' ? '\n' : c == 'r' ? '\r' : '\\';
-    }
-    return true;
-}
-
 } // namespace
 
 bool LastBuildRecord::Fields(std::string& text) const
@@ -277,7 +194,7 @@ bool LastBuildRecord::Fields(std::string& text) const
     std::size_t index = 0;
     for (const KfCore::KfOoBase* object : BuildSetObjects(root_)) {
         text += "object\t" + std::to_string(index++) + '\t' + Escaped(object->GetToolObjectPath()) + '\n';
-        for (const Reflection::Field* field : ValueFields(GetClassTypeInfo(object->GetTypeInfo())))
+        for (const Reflection::Field* field : SettableValueFields(GetClassTypeInfo(object->GetTypeInfo())))
             text += "field\t" + field->GetKey() + '\t' + Escaped(Selka::Selka2Converter::ToString(object, *field)) +
                     '\n';
     }
@@ -342,7 +259,7 @@ bool LastBuildRecord::TakeIfCurrent()
     Platform::FileStamp stamp;
     if (!Platform::ReadFileStamp(path_, stamp))
         return false;
-    const std::string recorded = ReadWhole(path_);
+    const std::string recorded = ReadRecordFile(path_);
     std::string outputs;
     if (!Outputs(outputs))
         return false;

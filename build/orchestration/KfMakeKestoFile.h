@@ -272,6 +272,11 @@ public:
     bool BuildItem(KfCore::KfOoCueSheet* cueSheet, KfCore::KfOoTargetConfigBase* target,
                    KfCore::KfOoLanguageSetting* language, std::string outputFolder, bool inGame, bool copyToGameFolder,
                    bool kcfPhase, bool hierarchy, bool infoXml, bool csFile, bool cHeader);
+    // An item of a cue sheet whose outputs are those its last build wrote:
+    // nothing is made, and it ends with the result lines that build gave.
+    bool ReportCurrentItem(KfCore::KfOoCueSheet* cueSheet, KfCore::KfOoTargetConfigBase* target,
+                           KfCore::KfOoLanguageSetting* language, std::string outputFolder, bool inGame,
+                           bool hierarchy);
     // True when the cue sheet asks to skip its wave banks and every bank it
     // needs is on disk.
     bool CanSkipKwbBuild(KfCore::KfOoCueSheet* cueSheet, KfCore::KfOoTargetConfigBase* target,
@@ -315,6 +320,8 @@ private:
     static std::string MakeBankResultLine(bool ok, const std::string& languageName, const std::string& path);
     // A result text that also joins the all-messages list.
     void AddResultLine(const std::string& line);
+    // An item's lists emptied and its output folder in "/" form.
+    void StartItemTexts(std::string& outputFolder);
     bool BuildItemVariant(KfCore::KfOoCueSheet* cueSheet, KfCore::KfOoTargetConfigBase* target,
                           KfCore::KfOoLanguageSetting* language, const std::string& outputFolder, bool inGame,
                           bool copyToGameFolder, bool kcfPhase, bool hierarchy, bool infoXml, bool csFile,

@@ -92,12 +92,7 @@ bool KfMakeKestoFile::BuildItem(KfCore::KfOoCueSheet* cueSheet, KfCore::KfOoTarg
                                 bool cHeader)
 {
     // The lists hold one item's texts; the caller took the previous item's.
-    Errors.clear();
-    Warnings.clear();
-    Messages.clear();
-    MainTexts.clear();
-    DetailLines.clear();
-    std::replace(outputFolder.begin(), outputFolder.end(), '\\', '/');
+    StartItemTexts(outputFolder);
     mItemOutputFolder = outputFolder;
     bool result = true;
     if (inGame) {
@@ -116,6 +111,38 @@ bool KfMakeKestoFile::BuildItem(KfCore::KfOoCueSheet* cueSheet, KfCore::KfOoTarg
     }
     mItemOutputFolder.clear();
     return result;
+}
+
+void KfMakeKestoFile::StartItemTexts(std::string& outputFolder)
+{
+    Errors.clear();
+    Warnings.clear();
+    Messages.clear();
+    MainTexts.clear();
+    DetailLines.clear();
+    std::replace(outputFolder.begin(), outputFolder.end(), '\\', '/');
+}
+
+bool KfMakeKestoFile::ReportCurrentItem(KfCore::KfOoCueSheet* cueSheet, KfCore::KfOoTargetConfigBase* target,
+                                        KfCore::KfOoLanguageSetting* language, std::string outputFolder,
+                                        bool inGame, bool hierarchy)
+{
+    StartItemTexts(outputFolder);
+    const std::string languageName = language != nullptr ? language->GetName() : std::string();
+    std::vector<BuildKind> kinds{TomToBinary::kBinaryNormal};
+    if (inGame)
+        kinds.push_back(TomToBinary::kBinaryInGameBuild);
+    for (const BuildKind kind : kinds) {
+        std::string kcfPath;
+        std::string kcbPath;
+        std::string kwbTempPath;
+        std::string kwbPath;
+        if (!MakeOutputPaths(outputFolder, kcfPath, kcbPath, kwbTempPath, kwbPath, cueSheet, target, language, kind,
+                             hierarchy))
+            return false;
+        AddResultLine(MakeItemResultLine(true, languageName, kcbPath));
+    }
+    return true;
 }
 
 bool KfMakeKestoFile::BuildItemVariant(KfCore::KfOoCueSheet* cueSheet, KfCore::KfOoTargetConfigBase* target,

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "build/encode/PathWatch.h"
 #include "framework/utilities/FileUtility.h"
 #include "platform/file/FileLock.h"
 #include "platform/file/ReadingFile.h"
@@ -405,6 +406,7 @@ void OutputGroup::Drop()
 
 void RemoveStraysOf(const std::string& path)
 {
+    PathWatch::Note(PathWatch::Channel::Outputs, path);
     const std::string folder = FileUtility::GetDirectoryPath(path);
     const std::string name = FileUtility::GetFileName(path);
     // What the replace through a backup of earlier runs left.

@@ -85,6 +85,7 @@ private:
 // written through, and its "_tmp" and "_bak" files. Only regular files go,
 // never a folder or a link, and the hidden ones only where this process
 // holds a lock over the folder. Each folder is looked through once a run.
+// Notes the path on PathWatch's output channel.
 void RemoveStraysOf(const std::string& path);
 // A new run: the folders are looked through again.
 void ForgetStrayScans();

@@ -8,6 +8,7 @@
 #include "build/encode/EncoderCalls.h"
 #include "build/encode/SourceDigestMemo.h"
 #include "build/orchestration/BuildManager.h"
+#include "build/orchestration/KfCueSheetBuildRecord.h"
 #include "build/orchestration/KfLastBuildRecord.h"
 #include "build/orchestration/descriptions/KfGeneratedText.h"
 #include "project/core/KfCoreManager.h"
@@ -46,10 +47,21 @@ bool RunCueSheetBuild(KfCore::KfCoreManager* core, Selka::Selka2Object* projectR
                                  userSettings, parent);
     const KfView::BuildManager::WindowedRun windowed = KfView::BuildManager::GetWindowedRun();
     KfMakeBinary::Descriptions::HeldDescriptions held;
-    if (!(showDialogs && windowed ? windowed(manager) : manager.Build()))
+    // The cue sheets' record names the side files as the disk holds them.
+    KfMakeBinary::CueSheetBuildRecord::WriteAfterHeldFiles sheetRecords;
+    const auto writeSheetRecords = [&](bool heldWritten) {
+        std::string why;
+        if (!sheetRecords.Write(heldWritten, why) && core != nullptr)
+            core->SendLogs(nullptr, 3, KfMakeBinary::CueSheetBuildRecord::NotWrittenText(why));
+    };
+    if (!(showDialogs && windowed ? windowed(manager) : manager.Build())) {
+        writeSheetRecords(false);
         return false;
+    }
     std::string reason;
-    if (held.Commit(reason)) {
+    const bool committed = held.Commit(reason);
+    writeSheetRecords(committed);
+    if (committed) {
         std::string why;
         if (record && !record->Write(why) && core != nullptr)
             core->SendLogs(nullptr, 3, "The record of this build was not written (the next build converts again): " + why);

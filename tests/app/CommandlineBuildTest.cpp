@@ -216,9 +216,11 @@ TEST_F(CommandlineBuildTest, BuildsTheSampleForPcThenRebuildsNothingAndAFailedBu
     // Nothing to encode again: the second build leaves every file of the
     // first in the cache as it was, the encode logs and the memo of the
     // sources' digests included.
-    // Only the record of the last build tells of this one.
+    // Only the records of the last build tell of this one.
     for (const auto& [path, state] : firstCache)
-        EXPECT_TRUE(path.ends_with("/LastBuild.txt") || (cache.count(path) && cache.at(path) == state)) << path;
+        EXPECT_TRUE(path.ends_with("/LastBuild.txt") || path.ends_with("/CueSheetBuilds.txt") ||
+                    (cache.count(path) && cache.at(path) == state))
+            << path;
     // The internal banks stay in the cache, beside the encoded materials.
     EXPECT_EQ(WithExtension(cache, ".kwbTmp").size(), 3u);
     for (const char* extension : {".wav", ".zel"})
@@ -1057,6 +1059,49 @@ TEST_F(CommandlineBuildTest, AnUnchangedRebuildConvertsNothingAndEveryChangeBuil
         if (change.unchangedAfter)
             expectUnchanged(change.options);
     }
+}
+
+// The cue sheets converted, by the lines that announce them.
+std::vector<std::string> ConvertedSheets(const std::string& log)
+{
+    std::vector<std::string> names;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t at = line.find("] Building [PC] ");
+        if (at != std::string::npos)
+            names.push_back(line.substr(at + 16));
+    }
+    return names;
+}
+
+// Where the record of the whole last build does not answer (a file of the
+// project folder that no build reads changed), the record of each cue sheet
+// does: nothing is converted, and an edit of one cue converts its cue sheet
+// alone.
+TEST_F(CommandlineBuildTest, AChangeTheLastBuildsRecordCannotTellConvertsOnlyTheCueSheetsItReaches)
+{
+    const QStringList job{"-target", "PC", "-outdir", QString::fromStdString(out_)};
+    QivTest::ProgramRun run = Build(job);
+    ASSERT_EQ(run.exitCode, 0) << Console(run);
+    ASSERT_EQ(ConvertedSteps(run.out), 3) << run.out;
+    const std::map<std::string, OutputState> outputs = Snapshot(out_);
+
+    std::ofstream(sample_ + "/notes.txt") << "not read by any build";
+    run = Build(job);
+    ASSERT_EQ(run.exitCode, 0) << Console(run);
+    EXPECT_EQ(run.out.find(kNothingChanged), std::string::npos) << run.out;
+    EXPECT_EQ(ConvertedSheets(run.out), std::vector<std::string>{}) << run.out;
+    EXPECT_EQ(Snapshot(out_), outputs);
+
+    const std::string forest = sample_ + "/WorkUnits/Levels/Forest/Forest.ksfgunit";
+    std::string text = QivTest::ReadTextFile(forest);
+    const std::size_t at = text.find("CueID=\"1\"");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 9, "CueID=\"7\"");
+    std::ofstream(forest, std::ios::binary | std::ios::trunc) << text;
+    run = Build(job);
+    ASSERT_EQ(run.exitCode, 0) << Console(run);
+    EXPECT_EQ(ConvertedSheets(run.out), std::vector<std::string>{"ForestSE"}) << run.out;
 }
 
 // A save after a build that converted nothing writes what the save after the

@@ -632,6 +632,28 @@ class ScriptServerTest(unittest.TestCase):
         self.assertEqual(code, 0, output)
         self.assertNotIn("[Error]", output)
 
+    def test_a_cue_sheet_none_of_whose_inputs_changed_is_not_converted_again(self):
+        run, port = serve(self.folder, self.addCleanup)
+        client = run.connect(port)
+        self.addCleanup(client.close)
+
+        def data(function, **arguments):
+            reply = ask(client, function, json.dumps(arguments))
+            self.assertEqual(status_of(reply), "success", (function, reply))
+            return json.loads(reply)["response"].get("data")
+
+        bgm = data("find_object", type="CueSheet", name="BGM")
+        pc = data("find_object", type="TargetConfigPc", name="PC")
+        for _ in range(2):
+            data("build_cuesheet", cuesheet=bgm, target=pc)
+        data("set_value", target=data("find_object", type="Cue", name="TitleLoop"), field="Volume", value="0.25")
+        data("build_cuesheet", cuesheet=bgm, target=pc)
+        code, output = run.finish(b"-serverexit\n")
+        self.assertEqual(code, 0, output)
+        self.assertEqual(output.count("] Building [PC] BGM"), 2, output)
+        self.assertEqual(output.count("[PC] BGM is current: nothing it reads changed since its last build."), 1,
+                         output)
+
     def edit_the_sample(self, call, suffix):
         """Builds, saves and edits through `call(function, arguments)`, each
         answered with a true reply."""

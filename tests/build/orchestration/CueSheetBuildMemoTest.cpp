@@ -84,7 +84,8 @@ TEST_F(CueSheetBuildMemoTest, ABuildWritesTheMemoOnceAndLooksAtEachFileOnce)
     const SourceDigestMemo::Activity again = Build(thrice);
     EXPECT_EQ(again.MemoWrites, 0);
     EXPECT_EQ(again.MostStampReads(), 1);
-    EXPECT_EQ(again.StampReads.size(), first.StampReads.size());
+    // The cue sheets are current: their cache files need no look.
+    EXPECT_LE(again.StampReads.size(), first.StampReads.size());
 }
 
 // A build stopped between two cue sheets keeps what the first one encoded:

@@ -1,0 +1,105 @@
+#include "build/orchestration/KfBuildRecordText.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include <QCoreApplication>
+
+#include "build/encode/SourceDigestMemo.h"
+#include "framework/reflection/ClassTypeInfo.h"
+#include "framework/reflection/Field.h"
+#include "platform/file/ReadingFile.h"
+
+namespace Qivx::Zel2::QivKestoForge::KfMakeBinary::BuildRecordText {
+
+std::string Escaped(const std::string& value)
+{
+    std::string text;
+    text.reserve(value.size());
+    for (const char c : value) {
+        if (c == '\\' || c == '\t' || c == '\n' || c == '\r')
+            text += '\\';
+        text += c == '\t' ? 't' : c == '\n' ? 'n' : c == '\r' ? 'r' : c;
+    }
+    return text;
+}
+
+bool Unescaped(const std::string& text, std::string& value)
+{
+    value.clear();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\') {
+            value += text[i];
+            continue;
+        }
+        if (++i == text.size())
+            return false;
+        const char c = text[i];
+        if (c != '\\' && c != 't' && c != 'n' && c != 'r')
+            return false;
+        value += c == 't' ? '\t' : c == 'n' ? '\n' : c == 'r' ? '\r' : '\\';
+    }
+    return true;
+}
+
+std::string StampText(const Platform::FileStamp& s)
+{
+    return std::to_string(s.Device) + '\t' + std::to_string(s.Inode) + '\t' + std::to_string(s.Size) + '\t' +
+           std::to_string(s.ModifiedNs) + '\t' + std::to_string(s.ChangedNs);
+}
+
+std::string ReadRecordFile(const std::string& path)
+{
+    std::string text;
+    std::string why;
+    if (!Platform::ReadWholeFile(path, 1ULL << 30, text, why))
+        return {};
+    return text;
+}
+
+std::string NormalPath(const std::string& path)
+{
+    return path.empty() ? std::string() : std::filesystem::path(path).lexically_normal().generic_string();
+}
+
+bool ProgramText(std::string& text)
+{
+    Platform::FileStamp program;
+    const std::string path = QCoreApplication::applicationFilePath().toStdString();
+    if (path.empty() || !Platform::ReadFileStamp(path, program))
+        return false;
+    text = path + '\t' + std::to_string(program.Size) + '\t' + std::to_string(program.ModifiedNs);
+    return true;
+}
+
+std::vector<std::pair<std::string, std::string>> FileDigests(const std::string& memoFile,
+                                                             std::vector<std::string> files)
+{
+    std::sort(files.begin(), files.end());
+    files.erase(std::unique(files.begin(), files.end()), files.end());
+    SourceDigestMemo memo;
+    memo.Attach(memoFile);
+    std::vector<std::pair<std::string, std::string>> digests;
+    for (std::string& file : files) {
+        Platform::FileStamp stamp;
+        std::string digest = Platform::ReadFileStamp(file, stamp) ? memo.Get(file) : std::string("-");
+        digests.emplace_back(std::move(file), std::move(digest));
+    }
+    memo.Save();
+    return digests;
+}
+
+std::vector<const Reflection::Field*> SettableValueFields(const ClassTypeInfo& record)
+{
+    std::vector<const Reflection::Field*> fields;
+    const auto& references = record.GetReferenceFields();
+    for (const std::string& key : record.GetFieldNames(true)) {
+        const Reflection::Field& field = record.GetField(key);
+        if (key != "OoUniqId" && field.HasGetter() && field.HasSetter() &&
+            std::find(references.begin(), references.end(), &field) == references.end())
+            fields.push_back(&field);
+    }
+    return fields;
+}
+
+} // namespace Qivx::Zel2::QivKestoForge::KfMakeBinary::BuildRecordText

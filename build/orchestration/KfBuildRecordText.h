@@ -1,0 +1,43 @@
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/file/FileStamp.h"
+
+namespace Qivx::Reflection {
+class Field;
+}
+namespace Qivx {
+class ClassTypeInfo;
+}
+
+// What the build's records (of the last whole build, of each cue sheet's
+// last build) share: their line escapes, the stamps and program they name
+// and the fields they set again.
+namespace Qivx::Zel2::QivKestoForge::KfMakeBinary::BuildRecordText {
+
+// A value on one line of a record: backslash, tab and line breaks escaped.
+std::string Escaped(const std::string& value);
+// False when the text holds an escape that Escaped never writes.
+bool Unescaped(const std::string& text, std::string& value);
+// Device, inode, size, modification and change times, tab-separated.
+std::string StampText(const Platform::FileStamp& stamp);
+// The record file's bytes; empty when it cannot be read or is too large to be one.
+std::string ReadRecordFile(const std::string& path);
+// The path with "." and ".." resolved, in "/" form; empty stays empty.
+std::string NormalPath(const std::string& path);
+// This program's path, size and modification time, tab-separated; false
+// when it cannot be told.
+bool ProgramText(std::string& text);
+// Each file once, sorted, with its digest by the memo in `memoFile`, which
+// reads a file only when its stamp changed: "-" for a file that is not
+// there, empty for one that could not be read.
+std::vector<std::pair<std::string, std::string>> FileDigests(const std::string& memoFile,
+                                                             std::vector<std::string> files);
+// The value fields that a record can set again: references are left out,
+// they are no field a build sets, and so is the identity a load draws.
+std::vector<const Reflection::Field*> SettableValueFields(const ClassTypeInfo& record);
+
+} // namespace Qivx::Zel2::QivKestoForge::KfMakeBinary::BuildRecordText

@@ -1,0 +1,642 @@
+#include "build/orchestration/KfCueSheetBuildRecord.h"
+
+#include <algorithm>
+#include <mutex>
+#include <unordered_map>
+
+#include <QCryptographicHash>
+
+#include "build/encode/PathWatch.h"
+#include "build/encode/SourceDigestMemo.h"
+#include "build/orchestration/KfBuildRecordText.h"
+#include "framework/objects/Selka2Converter.h"
+#include "framework/objects/Selka2Placeholders.h"
+#include "framework/objects/Selka2Tree.h"
+#include "framework/reflection/ClassTypeInfo.h"
+#include "framework/reflection/Field.h"
+#include "framework/utilities/ToolVersion.h"
+#include "model/KfObjectTreeQuery.h"
+#include "platform/file/FileStamp.h"
+#include "platform/file/ReplacingFile.h"
+#include "project/KfModelIncludes.h"
+
+namespace Qivx::Zel2::QivKestoForge::KfMakeBinary {
+
+using namespace BuildRecordText;
+using Selka::Selka2Object;
+
+namespace {
+
+constexpr const char* kSheetsHeader = "QivCueSheetBuilds 1\n";
+
+// The fields that a build sets on the tree: what it found in the material
+// sources, where it put their encoded data and the banks, the size of the
+// last KCB, whether a save writes a file. They are no input of a step, and a
+// step that is skipped sets them as its last build did.
+const std::set<std::string>& BuildSetKeys()
+{
+    static const std::set<std::string> keys{
+        "OoUniqId",        "IsEdited",          "LastOutputCueSheetSize", "KwbStreamFilePath",
+        "KwbOutputPath",   "KcbOutputDirectory", "EncodeFilePath",        "EncodeFileSize",
+        "LastEncodeTime",  "KwbFileName",       "RegisterdEncodedFileSize",
+    };
+    return keys;
+}
+
+struct ClassFields {
+    // The fields that are inputs, and the build-set ones a record sets again.
+    std::vector<const Reflection::Field*> inputs;
+    std::vector<const Reflection::Field*> buildSet;
+    // Every value field but whether a save writes the object's file.
+    std::vector<const Reflection::Field*> settable;
+    const Reflection::Field* edited = nullptr;
+    std::vector<const Reflection::Field*> references;
+};
+
+// Class records are filled at start-up and read-only afterwards.
+const ClassFields& FieldsOf(const Selka2Object* object)
+{
+    static std::mutex lock;
+    static std::unordered_map<const ClassTypeInfo*, ClassFields> known;
+    const ClassTypeInfo& record = GetClassTypeInfo(object->GetTypeInfo());
+    std::lock_guard<std::mutex> guard(lock);
+    auto found = known.find(&record);
+    if (found != known.end())
+        return found->second;
+    ClassFields fields;
+    for (const std::string& key : record.GetFieldNames(true))
+        if (!BuildSetKeys().count(key))
+            fields.inputs.push_back(&record.GetField(key));
+    for (const Reflection::Field* field : SettableValueFields(record)) {
+        if (field->GetKey() == "IsEdited") {
+            fields.edited = field;
+            continue;
+        }
+        fields.settable.push_back(field);
+        if (BuildSetKeys().count(field->GetKey()))
+            fields.buildSet.push_back(field);
+    }
+    fields.references = record.GetReferenceFields();
+    return known.emplace(&record, std::move(fields)).first->second;
+}
+
+// The file's stamp as the record holds it, "-" for no file.
+std::string StampOf(const std::string& path)
+{
+    Platform::FileStamp now;
+    return Platform::ReadFileStamp(path, now) ? StampText(now) : std::string("-");
+}
+
+std::string PathOf(Selka2Object* object) { return Selka::Selka2Converter::GetReferencePathText(object); }
+
+KfCore::KfOoCueSheet* SheetOf(Selka2Object* object)
+{
+    for (; object != nullptr; object = object->GetParent())
+        if (auto* sheet = dynamic_cast<KfCore::KfOoCueSheet*>(object))
+            return sheet;
+    return nullptr;
+}
+
+// One object's class, place and input fields; its children follow within
+// brackets, so that the text also tells the tree's shape.
+void AddObject(std::string& text, Selka2Object* object)
+{
+    text += object->GetTypeName();
+    text += '\n';
+    for (const Reflection::Field* field : FieldsOf(object).inputs) {
+        text += field->GetKey();
+        text += '=';
+        text += Escaped(Selka::Selka2Converter::ToString(object, *field));
+        text += '\n';
+    }
+}
+
+std::string Digest(const std::string& text)
+{
+    return QCryptographicHash::hash(QByteArray::fromRawData(text.data(), static_cast<int>(text.size())),
+                                    QCryptographicHash::Sha256)
+        .toHex()
+        .toStdString();
+}
+
+// The subtree below `top` as text (when `text` is given), leaving out the
+// cue sheets below it when `skipSheets` is set; `visit` sees each object
+// taken, in the tree's order.
+template <class Visit>
+void AddTree(std::string* text, Selka2Object* top, bool skipSheets, const Visit& visit)
+{
+    const auto take = [&](Selka2Object* object) {
+        if (text != nullptr) {
+            AddObject(*text, object);
+            *text += "{\n";
+        }
+        visit(object);
+    };
+    take(top);
+    // Per level, the next object to take.
+    std::vector<Selka2Object*> cursor{top->GetFirstChild()};
+    while (!cursor.empty()) {
+        Selka2Object* object = cursor.back();
+        if (object == nullptr) {
+            cursor.pop_back();
+            if (text != nullptr)
+                *text += "}\n";
+            continue;
+        }
+        cursor.back() = object->GetNextSibling();
+        if (skipSheets && dynamic_cast<KfCore::KfOoCueSheet*>(object) != nullptr)
+            continue;
+        take(object);
+        cursor.push_back(object->GetFirstChild());
+    }
+}
+
+std::mutex gDeferredLock;
+std::vector<std::unique_ptr<CueSheetBuildRecord>>* gDeferred = nullptr;
+
+} // namespace
+
+struct CueSheetBuildRecord::SheetInputs {
+    std::string digest;
+    // The cue sheets its references reach.
+    std::set<KfCore::KfOoCueSheet*> reached;
+    // The objects outside every cue sheet that its references reach.
+    std::set<Selka2Object*> outside;
+    std::vector<Selka2Object*> objects;
+};
+
+CueSheetBuildRecord::CueSheetBuildRecord(Selka2Object* projectRoot, KfCore::KfOoUserSettings* userSettings,
+                                         const std::string& cacheFolder)
+    : root_(projectRoot)
+{
+    auto* project = FindChildOfType<KfCore::KfOoProjectV2>(projectRoot, false, false);
+    const std::string cache = NormalPath(cacheFolder);
+    if (project == nullptr || userSettings == nullptr || project->GetProjectFilePath().empty() || cache.empty())
+        return;
+    // Parameters read from live plug-in instances reach the binaries without
+    // any field of the tree telling of them beforehand.
+    for (const auto* effect : CollectChildrenOfType<KfCore::KfOoDspFxCustomPlugin>(projectRoot, true, true))
+        if (effect->GetFxInstanceID() != 0)
+            return;
+    path_ = cache + "/" + kFileName;
+    cache_ = cache;
+    settings_ = userSettings;
+    outside_ = OutsideDigest();
+    usable_ = !outside_.empty();
+    if (!usable_)
+        return;
+
+    // The last record: a line per step, its files and fields below it.
+    const std::string recorded = ReadRecordFile(path_);
+    if (!recorded.starts_with(kSheetsHeader) || !recorded.ends_with("end\n"))
+        return;
+    std::map<std::string, Entry> entries;
+    Entry* entry = nullptr;
+    std::size_t at = std::string(kSheetsHeader).size();
+    const std::size_t end = recorded.size() - 4;
+    while (at < end) {
+        const std::size_t eol = recorded.find('\n', at);
+        if (eol == std::string::npos || eol > end)
+            return;
+        const std::string line = recorded.substr(at, eol - at);
+        at = eol + 1;
+        const std::size_t tab = line.find('\t');
+        if (tab == std::string::npos)
+            return;
+        const std::string kind = line.substr(0, tab);
+        const std::string rest = line.substr(tab + 1);
+        if (kind == "step") {
+            const std::size_t second = rest.find('\t');
+            std::string key;
+            if (second == std::string::npos || !Unescaped(rest.substr(second + 1), key))
+                return;
+            entry = &entries[key];
+            for (std::size_t from = 0; from < second;) {
+                const std::size_t comma = std::min(rest.find(',', from), second);
+                entry->digests.push_back(rest.substr(from, comma - from));
+                from = comma + 1;
+            }
+        } else if (entry == nullptr) {
+            return;
+        } else if (kind == "file") {
+            // The stamp's five numbers, or "-", then the path.
+            const std::size_t split = rest.rfind('\t');
+            std::string path;
+            if (split == std::string::npos || !Unescaped(rest.substr(split + 1), path))
+                return;
+            entry->files.emplace_back(path, rest.substr(0, split));
+        } else if (kind == "field" || kind == "edited") {
+            entry->fields += line + '\n';
+        } else {
+            return;
+        }
+    }
+    last_ = std::move(entries);
+}
+
+CueSheetBuildRecord::~CueSheetBuildRecord() = default;
+
+std::string CueSheetBuildRecord::OutsideDigest()
+{
+    std::string program;
+    if (!ProgramText(program))
+        return {};
+    std::string text = std::string("version\t") + SprockQt::kToolVersionText + "\nprogram\t" + Escaped(program) +
+                       "\ncache\t" + Escaped(cache_) + '\n';
+    std::vector<std::string> sources;
+    try {
+        AddTree(&text, root_, true, [&sources](Selka2Object* object) {
+            if (const auto* waveform = dynamic_cast<const KfCore::KfOoWaveform*>(object))
+                if (!waveform->GetSrcFileAbsolutePath().empty())
+                    sources.push_back(NormalPath(waveform->GetSrcFileAbsolutePath()));
+        });
+        if (!Selka::IsDescendantOf(settings_, root_))
+            AddTree(&text, settings_, true, [](Selka2Object*) {});
+    } catch (const std::exception&) {
+        return {};
+    }
+    // The bytes of every material source.
+    for (const auto& [source, digest] : FileDigests(cache_ + "/" + kSourceDigestFileName, std::move(sources))) {
+        if (digest.empty())
+            return {};
+        text += "source\t" + digest + '\t' + Escaped(source) + '\n';
+    }
+    return Digest(text);
+}
+
+void CueSheetBuildRecord::Seal()
+{
+    // The analysis of the material sources fills fields that are inputs, as
+    // a build that analysed them leaves them: a step is also current with
+    // the tree as this build left it.
+    if (!usable_ || built_.empty())
+        return;
+    outside_ = OutsideDigest();
+    sheets_.clear();
+    for (auto& [key, entry] : built_) {
+        const Step step = MakeStep(entry.cueSheet, entry.target, entry.language, entry.inGame);
+        if (outside_.empty() || step.digest.empty()) {
+            entry.digests.clear();
+        } else if (std::find(entry.digests.begin(), entry.digests.end(), step.digest) == entry.digests.end()) {
+            entry.digests.push_back(step.digest);
+        }
+    }
+}
+
+const CueSheetBuildRecord::SheetInputs& CueSheetBuildRecord::InputsOf(KfCore::KfOoCueSheet* cueSheet)
+{
+    auto found = sheets_.find(cueSheet);
+    if (found != sheets_.end())
+        return *found->second;
+    auto inputs = std::make_unique<SheetInputs>();
+    std::string text = PathOf(cueSheet) + '\n';
+    AddTree(&text, cueSheet, false, [&](Selka2Object* object) {
+        inputs->objects.push_back(object);
+        for (const Reflection::Field* field : FieldsOf(object).references) {
+            Selka2Object* target = Selka::GetReferencedObject(object, *field);
+            if (target == nullptr)
+                continue;
+            KfCore::KfOoCueSheet* sheet = SheetOf(target);
+            if (sheet == nullptr)
+                inputs->outside.insert(target);
+            else if (sheet != cueSheet)
+                inputs->reached.insert(sheet);
+        }
+    });
+    inputs->digest = Digest(text);
+    return *sheets_.emplace(cueSheet, std::move(inputs)).first->second;
+}
+
+std::vector<KfCore::KfOoCueSheet*> CueSheetBuildRecord::Closure(KfCore::KfOoCueSheet* cueSheet)
+{
+    std::vector<KfCore::KfOoCueSheet*> sheets{cueSheet};
+    std::set<KfCore::KfOoCueSheet*> seen{cueSheet};
+    for (std::size_t i = 0; i < sheets.size(); ++i)
+        for (KfCore::KfOoCueSheet* sheet : InputsOf(sheets[i]).reached)
+            if (seen.insert(sheet).second)
+                sheets.push_back(sheet);
+    return sheets;
+}
+
+CueSheetBuildRecord::Step CueSheetBuildRecord::MakeStep(KfCore::KfOoCueSheet* cueSheet,
+                                                        KfCore::KfOoTargetConfigBase* target,
+                                                        KfCore::KfOoLanguageSetting* language, bool inGame)
+{
+    Step step;
+    step.cueSheet = cueSheet;
+    step.target = target;
+    step.language = language;
+    step.inGame = inGame;
+    if (!usable_ || outside_.empty() || cueSheet == nullptr || target == nullptr)
+        return step;
+    try {
+        step.key = PathOf(target) + '\t' + PathOf(cueSheet) + '\t' + (language != nullptr ? PathOf(language) : "") +
+                   '\t' + (inGame ? "in-game" : "release");
+        std::string text = outside_ + '\n' + step.key + '\n';
+        // The cue sheet first, then those it reaches by their places.
+        std::vector<KfCore::KfOoCueSheet*> sheets = Closure(cueSheet);
+        std::sort(sheets.begin() + 1, sheets.end(),
+                  [](Selka2Object* a, Selka2Object* b) { return PathOf(a) < PathOf(b); });
+        for (KfCore::KfOoCueSheet* sheet : sheets)
+            text += InputsOf(sheet).digest + '\n';
+        step.digest = Digest(text);
+    } catch (const std::exception&) {
+        step.digest.clear();
+    }
+    return step;
+}
+
+std::vector<Selka2Object*> CueSheetBuildRecord::TouchedObjects(KfCore::KfOoCueSheet* cueSheet)
+{
+    std::vector<Selka2Object*> objects;
+    std::set<Selka2Object*> outside;
+    for (KfCore::KfOoCueSheet* sheet : Closure(cueSheet)) {
+        const SheetInputs& inputs = InputsOf(sheet);
+        objects.insert(objects.end(), inputs.objects.begin(), inputs.objects.end());
+        outside.insert(inputs.outside.begin(), inputs.outside.end());
+    }
+    std::vector<Selka2Object*> sorted(outside.begin(), outside.end());
+    std::sort(sorted.begin(), sorted.end(), [](Selka2Object* a, Selka2Object* b) { return PathOf(a) < PathOf(b); });
+    objects.insert(objects.end(), sorted.begin(), sorted.end());
+    return objects;
+}
+
+std::vector<Selka2Object*> CueSheetBuildRecord::EditHolders(const std::vector<Selka2Object*>& objects)
+{
+    // The objects saved in files of their own that hold the objects, or are them.
+    std::vector<Selka2Object*> holders;
+    std::set<Selka2Object*> seen;
+    for (Selka2Object* object : objects)
+        for (Selka2Object* up = object; up != nullptr && seen.insert(up).second; up = up->GetParent())
+            if (FieldsOf(up).edited != nullptr)
+                holders.push_back(up);
+    return holders;
+}
+
+std::map<std::string, Selka2Object*> CueSheetBuildRecord::RecordedPlaces(KfCore::KfOoCueSheet* cueSheet)
+{
+    // The objects a step's record can name, by their places.
+    std::map<std::string, Selka2Object*> places;
+    const auto add = [&places](Selka2Object* object) {
+        const auto [at, added] = places.emplace(PathOf(object), object);
+        // A place two objects share names neither.
+        if (!added && at->second != object)
+            at->second = nullptr;
+    };
+    const std::vector<Selka2Object*> touched = TouchedObjects(cueSheet);
+    for (Selka2Object* object : touched)
+        if (SheetOf(object) == nullptr || !FieldsOf(object).buildSet.empty())
+            add(object);
+    for (Selka2Object* holder : EditHolders(touched))
+        add(holder);
+    return places;
+}
+
+bool CueSheetBuildRecord::Apply(const std::string& fields, KfCore::KfOoCueSheet* cueSheet)
+{
+    const std::map<std::string, Selka2Object*> places = RecordedPlaces(cueSheet);
+    struct Change {
+        Selka2Object* object;
+        const Reflection::Field* field;
+        std::string value;
+    };
+    std::vector<Change> changes;
+    std::size_t at = 0;
+    while (at < fields.size()) {
+        const std::size_t eol = fields.find('\n', at);
+        const std::string line = fields.substr(at, eol - at);
+        at = eol + 1;
+        // kind, object, key, value
+        std::vector<std::string> parts;
+        for (std::size_t from = 0;;) {
+            const std::size_t tab = line.find('\t', from);
+            parts.push_back(line.substr(from, tab - from));
+            if (tab == std::string::npos)
+                break;
+            from = tab + 1;
+        }
+        std::string path;
+        std::string value;
+        if (parts.size() != 4 || !Unescaped(parts[1], path) || !Unescaped(parts[3], value))
+            return false;
+        const auto place = places.find(path);
+        Selka2Object* object = place != places.end() ? place->second : nullptr;
+        if (object == nullptr)
+            return false;
+        const ClassFields& known = FieldsOf(object);
+        const Reflection::Field* field = nullptr;
+        if (parts[0] == "edited")
+            field = known.edited;
+        for (const Reflection::Field* candidate : known.settable)
+            if (parts[0] == "field" && candidate->GetKey() == parts[2])
+                field = candidate;
+        if (field == nullptr)
+            return false;
+        changes.push_back({object, field, value});
+    }
+    for (const Change& change : changes)
+        if (Selka::Selka2Converter::ToString(change.object, *change.field) != change.value &&
+            !Selka::Selka2Converter::Convert(change.object, *change.field, change.value))
+            return false;
+    return true;
+}
+
+bool CueSheetBuildRecord::TakeIfCurrent(const Step& step)
+{
+    if (step.digest.empty())
+        return false;
+    const auto found = last_.find(step.key);
+    if (found == last_.end() || std::find(found->second.digests.begin(), found->second.digests.end(),
+                                          step.digest) == found->second.digests.end())
+        return false;
+    for (const auto& [path, stamp] : found->second.files)
+        if (StampOf(path) != stamp)
+            return false;
+    try {
+        return Apply(found->second.fields, step.cueSheet);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void CueSheetBuildRecord::BeginStep(const Step& step)
+{
+    editsBefore_.clear();
+    outsideBefore_.clear();
+    touched_.clear();
+    outputs_.reset();
+    cacheFiles_.reset();
+    if (step.digest.empty())
+        return;
+    outputs_ = std::make_unique<PathWatch>(PathWatch::Channel::Outputs);
+    cacheFiles_ = std::make_unique<PathWatch>(PathWatch::Channel::CacheFiles);
+    touched_ = TouchedObjects(step.cueSheet);
+    // What the step may change outside the cue sheets (what the analysis of
+    // a source finds), to record what it did change.
+    for (Selka2Object* object : touched_) {
+        if (SheetOf(object) != nullptr)
+            continue;
+        std::vector<std::string> values;
+        for (const Reflection::Field* field : FieldsOf(object).settable)
+            values.push_back(Selka::Selka2Converter::ToString(object, *field));
+        outsideBefore_.emplace(object, std::move(values));
+    }
+    for (Selka2Object* holder : EditHolders(touched_))
+        editsBefore_.emplace_back(holder, Selka::Selka2Converter::ToString(holder, *FieldsOf(holder).edited));
+}
+
+void CueSheetBuildRecord::EndStep(const Step& step, bool built)
+{
+    if (outputs_ == nullptr)
+        return;
+    // What it wrote or left in place, and the cache files it relied on.
+    std::vector<std::string> written = outputs_->Take();
+    const std::vector<std::string> read = cacheFiles_->Take();
+    written.insert(written.end(), read.begin(), read.end());
+    outputs_.reset();
+    cacheFiles_.reset();
+    // Built again, the step's last record no longer holds.
+    last_.erase(step.key);
+    if (!built)
+        return;
+    Entry entry;
+    entry.digests.push_back(step.digest);
+    entry.cueSheet = step.cueSheet;
+    entry.target = step.target;
+    entry.language = step.language;
+    entry.inGame = step.inGame;
+    try {
+        for (Selka2Object* object : touched_) {
+            const ClassFields& known = FieldsOf(object);
+            const auto before = outsideBefore_.find(object);
+            const std::vector<const Reflection::Field*>& fields =
+                before != outsideBefore_.end() ? known.settable : known.buildSet;
+            for (std::size_t i = 0; i < fields.size(); ++i) {
+                const std::string value = Selka::Selka2Converter::ToString(object, *fields[i]);
+                // The fields every build sets, and those this one changed.
+                if (before != outsideBefore_.end() && !BuildSetKeys().count(fields[i]->GetKey()) &&
+                    before->second[i] == value)
+                    continue;
+                entry.fields += "field\t" + Escaped(PathOf(object)) + '\t' + fields[i]->GetKey() + '\t' +
+                                Escaped(value) + '\n';
+            }
+        }
+        for (const auto& [holder, before] : editsBefore_) {
+            const std::string now = Selka::Selka2Converter::ToString(holder, *FieldsOf(holder).edited);
+            if (now != before)
+                entry.fields += "edited\t" + Escaped(PathOf(holder)) + "\tIsEdited\t" + Escaped(now) + '\n';
+        }
+    } catch (const std::exception&) {
+        return;
+    }
+    std::sort(written.begin(), written.end());
+    written.erase(std::unique(written.begin(), written.end()), written.end());
+    for (std::string& path : written)
+        if (!path.empty())
+            entry.files.emplace_back(NormalPath(path), std::string());
+    built_[step.key] = std::move(entry);
+}
+
+bool CueSheetBuildRecord::Write(bool describedOnDisk, std::string& why)
+{
+    if (!usable_)
+        return true;
+    // The steps of earlier builds that this one did not build: their files
+    // are checked when a build takes them.
+    std::map<std::string, Entry> entries = std::move(last_);
+    if (describedOnDisk) {
+        for (auto& [key, entry] : built_) {
+            if (entry.digests.empty())
+                continue;
+            for (auto& [path, stamp] : entry.files)
+                stamp = StampOf(path);
+            entries[key] = std::move(entry);
+        }
+    }
+    std::string text = kSheetsHeader;
+    for (const auto& [key, entry] : entries) {
+        std::string digests;
+        for (const std::string& digest : entry.digests)
+            digests += (digests.empty() ? "" : ",") + digest;
+        text += "step\t" + digests + '\t' + Escaped(key) + '\n';
+        for (const auto& [path, stamp] : entry.files)
+            text += "file\t" + stamp + '\t' + Escaped(path) + '\n';
+        text += entry.fields;
+    }
+    text += "end\n";
+    Platform::ReplacingFile file(path_);
+    file.KeepIdenticalFile();
+    if (file.Open() && file.Write(text.data(), text.size()) && file.Commit())
+        return true;
+    why = "\"" + path_ + "\": " + file.GetError();
+    return false;
+}
+
+CueSheetBuildRecord::WriteAfterHeldFiles::WriteAfterHeldFiles()
+{
+    std::lock_guard<std::mutex> guard(gDeferredLock);
+    delete gDeferred;
+    gDeferred = new std::vector<std::unique_ptr<CueSheetBuildRecord>>();
+}
+
+CueSheetBuildRecord::WriteAfterHeldFiles::~WriteAfterHeldFiles()
+{
+    std::lock_guard<std::mutex> guard(gDeferredLock);
+    delete gDeferred;
+    gDeferred = nullptr;
+}
+
+bool CueSheetBuildRecord::WriteAfterHeldFiles::Write(bool heldFilesWritten, std::string& why)
+{
+    std::vector<std::unique_ptr<CueSheetBuildRecord>> records;
+    {
+        std::lock_guard<std::mutex> guard(gDeferredLock);
+        if (gDeferred != nullptr)
+            records.swap(*gDeferred);
+    }
+    bool ok = true;
+    for (const auto& record : records)
+        ok = record->Write(heldFilesWritten, why) && ok;
+    return ok;
+}
+
+bool CueSheetBuildRecord::Finish(std::unique_ptr<CueSheetBuildRecord> record, std::string& why)
+{
+    if (record == nullptr)
+        return true;
+    record->Seal();
+    {
+        std::lock_guard<std::mutex> guard(gDeferredLock);
+        if (gDeferred != nullptr) {
+            gDeferred->push_back(std::move(record));
+            return true;
+        }
+    }
+    return record->Write(true, why);
+}
+
+std::string CueSheetBuildRecord::NotWrittenText(const std::string& why)
+{
+    return "The record of the cue sheets built was not written (the next build converts them again): " + why;
+}
+
+std::map<std::string, std::string> CueSheetStepDigestsForTests(
+    Selka2Object* projectRoot, KfCore::KfOoUserSettings* userSettings, const std::string& cacheFolder,
+    const std::vector<KfCore::KfOoCueSheet*>& cueSheets, const std::vector<KfCore::KfOoTargetConfigBase*>& targets,
+    const std::vector<KfCore::KfOoLanguageSetting*>& languages)
+{
+    CueSheetBuildRecord record(projectRoot, userSettings, cacheFolder);
+    std::map<std::string, std::string> digests;
+    std::vector<KfCore::KfOoLanguageSetting*> each(languages);
+    each.push_back(nullptr);
+    for (auto* target : targets)
+        for (auto* sheet : cueSheets)
+            for (auto* language : each)
+                for (const bool inGame : {false, true}) {
+                    const CueSheetBuildRecord::Step step = record.MakeStep(sheet, target, language, inGame);
+                    digests[step.key] = step.digest;
+                }
+    return digests;
+}
+
+} // namespace Qivx::Zel2::QivKestoForge::KfMakeBinary

@@ -1,0 +1,330 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <fstream>
+#include <functional>
+#include <random>
+
+#include <QThread>
+
+#include "build/orchestration/CueSheetBuildWorker.h"
+#include "build/orchestration/KfCueSheetBuildRecord.h"
+#include "build/orchestration/KfMakeKestoFile.h"
+#include "build/orchestration/RunCueSheetBuild.h"
+#include "framework/objects/Selka2Tree.h"
+#include "framework/objects/Selka2Converter.h"
+#include "framework/reflection/ClassTypeInfo.h"
+#include "framework/reflection/Field.h"
+#include "model/KfObjectTreeQuery.h"
+#include "model/KfObjectTreeSearch.h"
+#include "project/KfModelIncludes.h"
+#include "tests/build/orchestration/SampleBuildTestSupport.h"
+
+// Named, so that its helpers never meet another test file's in a unity batch.
+namespace QivCueSheetBuildRecordTest {
+
+namespace fs = std::filesystem;
+using namespace Qivx::Zel2::QivKestoForge;
+using namespace Qivx::Zel2::QivKestoForge::KfCore;
+using KfView::CueSheetBuildWorker;
+
+// Every field of every object, by path and key.
+std::map<std::string, std::string> EveryField(Qivx::Selka::Selka2Object* root)
+{
+    std::map<std::string, std::string> fields;
+    for (auto* object : CollectChildrenOfType<KfOoBase>(root, true, true)) {
+        const Qivx::ClassTypeInfo& record = Qivx::GetClassTypeInfo(object->GetTypeInfo());
+        for (const std::string& key : record.GetFieldNames(true))
+            fields[Qivx::Selka::Selka2Converter::GetReferencePathText(object) + " " + key] =
+                Qivx::Selka::Selka2Converter::ToString(object, record.GetField(key));
+    }
+    return fields;
+}
+
+class CueSheetBuildRecordTest : public QivBuildTest::SampleBuildTest {
+protected:
+    KfOoUserSettings* Settings() { return FindChildObject<KfOoUserSettings>(root_, false, false); }
+    std::string Cache() { return KfMakeBinary::KfMakeKestoFile(&context_.Core()).GetCacheFolderPath(); }
+    std::vector<KfOoLanguageSetting*> Languages()
+    {
+        return FindChildObjects<KfOoLanguageSetting>(root_, true, false);
+    }
+    std::map<std::string, std::string> Digests()
+    {
+        return KfMakeBinary::CueSheetStepDigestsForTests(root_, Settings(), Cache(), sheets_, {pc_}, Languages());
+    }
+    // The run's log lines; on a thread of its own, as the build manager runs it.
+    std::vector<std::string> Build(int expected = 1)
+    {
+        const std::vector<KfOoLanguageSetting*> languages = Languages();
+        CueSheetBuildWorker worker(&context_.Core(), root_, QList<KfOoCueSheet*>(sheets_.begin(), sheets_.end()),
+                                   {pc_}, QList<KfOoLanguageSetting*>(languages.begin(), languages.end()), Settings());
+        int result = -1;
+        std::vector<std::string> lines;
+        QObject::connect(&worker, &CueSheetBuildWorker::NotifyResult, [&result](int value) { result = value; });
+        QObject::connect(&worker, &CueSheetBuildWorker::NotifyProgressMainLog,
+                         [&lines](const QString& text) { lines.push_back(text.toStdString()); });
+        QThread* thread = QThread::create([&worker] { worker.BuildAll(); });
+        thread->start();
+        EXPECT_TRUE(thread->wait(120000));
+        delete thread;
+        EXPECT_EQ(result, expected) << context_.Problems();
+        return lines;
+    }
+    // Through the run every kind of build takes, with its held side files;
+    // the log's lines.
+    std::vector<std::string> Run(bool expected = true)
+    {
+        context_.ClearLines();
+        const bool built = Utils::RunCueSheetBuild(&context_.Core(), root_, sheets_, {pc_}, Languages(), Settings(),
+                                                   false, nullptr);
+        EXPECT_EQ(built, expected) << context_.Problems();
+        return context_.LinesOfLevel(0);
+    }
+    // The cue sheets that the lines show converted, by name.
+    static std::vector<std::string> ConvertedSheets(const std::vector<std::string>& lines)
+    {
+        std::vector<std::string> names;
+        for (const std::string& line : lines) {
+            const std::size_t at = line.find("] Building [PC] ");
+            if (at != std::string::npos)
+                names.push_back(line.substr(at + 16));
+        }
+        return names;
+    }
+    KfOoCueSheet* Sheet(const std::string& name)
+    {
+        for (KfOoCueSheet* sheet : sheets_)
+            if (sheet->GetName() == name)
+                return sheet;
+        ADD_FAILURE() << "no cue sheet " << name;
+        return nullptr;
+    }
+    static void Set(Qivx::Selka::Selka2Object* object, const std::string& key, const std::string& value)
+    {
+        const Qivx::ClassTypeInfo& record = Qivx::GetClassTypeInfo(object->GetTypeInfo());
+        ASSERT_TRUE(record.HasField(key)) << key;
+        ASSERT_TRUE(Qivx::Selka::Selka2Converter::Convert(object, record.GetField(key), value)) << key << "=" << value;
+    }
+    static std::string Get(Qivx::Selka::Selka2Object* object, const std::string& key)
+    {
+        const Qivx::ClassTypeInfo& record = Qivx::GetClassTypeInfo(object->GetTypeInfo());
+        return Qivx::Selka::Selka2Converter::FieldToString(object, record, key);
+    }
+    // Every file below the folder and its bytes, by its path from there.
+    static std::map<std::string, std::string> FilesBelow(const std::string& folder)
+    {
+        std::map<std::string, std::string> files;
+        if (!fs::exists(folder))
+            return files;
+        for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+            if (!entry.is_regular_file())
+                continue;
+            std::ifstream in(entry.path(), std::ios::binary);
+            files[fs::relative(entry.path(), folder).generic_string()] =
+                std::string(std::istreambuf_iterator<char>(in), {});
+        }
+        return files;
+    }
+
+    // A KCB's C header names the time it was written: that line is left out.
+    static std::string Comparable(std::string bytes)
+    {
+        const std::string dated = " *  Date Time        : ";
+        const std::size_t at = bytes.find(dated);
+        if (at != std::string::npos)
+            bytes.erase(at, bytes.find('\n', at) - at);
+        return bytes;
+    }
+    static int Converted(const std::vector<std::string>& lines)
+    {
+        int count = 0;
+        for (const std::string& line : lines)
+            count += line.find("] Building [") != std::string::npos ? 1 : 0;
+        return count;
+    }
+    static int Current(const std::vector<std::string>& lines)
+    {
+        int count = 0;
+        for (const std::string& line : lines)
+            count += line.find(" is current: nothing it reads changed since its last build.") != std::string::npos;
+        return count;
+    }
+};
+
+// Nothing changed: no cue sheet is converted and no output written; a
+// cue's edit converts its cue sheet alone; a touched or deleted output
+// converts the cue sheet that wrote it.
+TEST_F(CueSheetBuildRecordTest, OnlyTheCueSheetsWhoseInputsChangedAreConverted)
+{
+    ASSERT_EQ(ConvertedSheets(Run()).size(), sheets_.size());
+    const std::map<std::string, std::string> outputs = FilesBelow(out_);
+    std::vector<std::string> lines = Run();
+    EXPECT_EQ(ConvertedSheets(lines), std::vector<std::string>{});
+    EXPECT_EQ(Current(lines), static_cast<int>(sheets_.size()));
+    EXPECT_EQ(FilesBelow(out_), outputs);
+
+    KfOoCueSheet* bgm = Sheet("BGM");
+    auto* cue = FindChildObject<KfOoCueSynthCue>(bgm, true, false);
+    ASSERT_NE(cue, nullptr);
+    Set(cue, "CuePriority", std::to_string(std::stoi(Get(cue, "CuePriority")) + 7));
+    EXPECT_EQ(ConvertedSheets(Run()), std::vector<std::string>{"BGM"});
+    EXPECT_EQ(ConvertedSheets(Run()), std::vector<std::string>{});
+
+    const std::string kcb = out_ + "/PC/BGM.kcb";
+    ASSERT_TRUE(fs::is_regular_file(kcb));
+    const std::string kept = FilesBelow(out_).at("PC/BGM.kcb");
+    fs::remove(kcb);
+    EXPECT_EQ(ConvertedSheets(Run()), std::vector<std::string>{"BGM"});
+    EXPECT_EQ(FilesBelow(out_).at("PC/BGM.kcb"), kept);
+    fs::last_write_time(kcb, fs::last_write_time(kcb) - std::chrono::hours(1));
+    EXPECT_EQ(ConvertedSheets(Run()), std::vector<std::string>{"BGM"});
+    EXPECT_EQ(ConvertedSheets(Run()), std::vector<std::string>{});
+}
+
+// A build that fails keeps the record of what it did not touch and vouches
+// for nothing it did not write.
+TEST_F(CueSheetBuildRecordTest, AFailedBuildKeepsTheRecordOfTheOtherCueSheets)
+{
+    ASSERT_EQ(ConvertedSheets(Run()).size(), sheets_.size());
+    KfOoCueSheet* bgm = Sheet("BGM");
+    auto* cue = FindChildObject<KfOoCueSynthCue>(bgm, true, false);
+    ASSERT_NE(cue, nullptr);
+    Set(cue, "CuePriority", std::to_string(std::stoi(Get(cue, "CuePriority")) + 3));
+    // A folder where the KCB goes: it cannot be written.
+    const std::string kcb = out_ + "/PC/BGM.kcb";
+    fs::remove(kcb);
+    fs::create_directories(kcb);
+    std::vector<std::string> lines = Run(false);
+    EXPECT_EQ(ConvertedSheets(lines), std::vector<std::string>{"BGM"});
+    EXPECT_EQ(Current(lines), static_cast<int>(sheets_.size()) - 1);
+    EXPECT_EQ(ConvertedSheets(Run(false)), std::vector<std::string>{"BGM"});
+    fs::remove(kcb);
+    EXPECT_EQ(ConvertedSheets(Run()), std::vector<std::string>{"BGM"});
+    EXPECT_EQ(ConvertedSheets(Run()), std::vector<std::string>{});
+}
+
+// A seeded run of edits, each followed by a build that converts what
+// changed and a clean build (no cache, no outputs, no record) of the same
+// tree: every output of the two is the same, byte for byte.
+TEST_F(CueSheetBuildRecordTest, EveryEditBuildsAsACleanBuildDoes)
+{
+    Settings()->SetMakeInGameKcbFlag(true);
+    Settings()->SetHeaderOutputFlag(true);
+    Settings()->SetKcbInfoFileOutputFlag(true);
+    std::mt19937 random(189);
+    const auto pick = [&random](const auto& objects) {
+        EXPECT_FALSE(objects.empty());
+        return objects[std::uniform_int_distribution<std::size_t>(0, objects.size() - 1)(random)];
+    };
+    const auto number = [&random](int low, int high) {
+        return std::to_string(std::uniform_int_distribution<int>(low, high)(random));
+    };
+    const auto cues = [this] { return FindChildObjects<KfOoCueSynthCue>(root_, true, false); };
+    KfOoCueSynthCue* added = nullptr;
+    struct Edit {
+        const char* what;
+        std::function<void()> make;
+    };
+    std::vector<Edit> edits{
+        {"a cue's priority", [&] { Set(pick(cues()), "CuePriority", number(0, 200)); }},
+        {"a cue renamed", [&] {
+             KfOoCueSynthCue* cue = pick(cues());
+             cue->SetName(cue->GetName() + "R");
+         }},
+        {"a cue added", [&] {
+             KfOoCueSynthCue* cue = pick(cues());
+             added = static_cast<KfOoCueSynthCue*>(Qivx::Selka::CloneTree(cue, true));
+             ASSERT_NE(added, nullptr);
+             added->SetName(cue->GetName() + "Copy");
+             long long most = 0;
+             for (KfOoCueSynthCue* other : cues())
+                 most = std::max<long long>(most, other->GetCueID());
+             Set(added, "CueID", std::to_string(most + 1));
+             Qivx::Selka::AppendChild(cue->GetParent(), added);
+         }},
+        {"the added cue deleted", [&] {
+             ASSERT_NE(added, nullptr);
+             Qivx::Selka::Detach(added);
+             Qivx::Selka::DeleteTree(added);
+             added = nullptr;
+         }},
+        {"a material's encode volume",
+         [&] { Set(pick(FindChildObjects<KfOoWaveform>(root_, true, false)), "EncodeVolume", number(1, 100)); }},
+        {"a category's volume",
+         [&] { Set(pick(FindChildObjects<KfOoCategory>(root_, true, true)), "Volume", number(0, 100)); }},
+        {"the target's quality", [&] { Set(pc_, "XpaQuality", number(1, 5)); }},
+        {"no in-game binaries", [&] { Settings()->SetMakeInGameKcbFlag(false); }},
+    };
+    std::shuffle(edits.begin(), edits.end() - 1, random);
+    // The added cue is deleted after it was added.
+    const auto at = [&edits](const std::string& what) {
+        return std::find_if(edits.begin(), edits.end(), [&what](const Edit& edit) { return edit.what == what; });
+    };
+    if (at("the added cue deleted") < at("a cue added"))
+        std::iter_swap(at("the added cue deleted"), at("a cue added"));
+    ASSERT_EQ(ConvertedSheets(Run()).size(), sheets_.size());
+    const std::string cache = Cache();
+    const std::string kept = folder_.path().toStdString() + "/kept";
+    std::size_t converted = 0;
+    for (const Edit& edit : edits) {
+        SCOPED_TRACE(edit.what);
+        edit.make();
+        if (HasFatalFailure())
+            return;
+        converted += ConvertedSheets(Run()).size();
+        const std::map<std::string, std::string> incremental = FilesBelow(out_);
+        // The clean build, with the cache and outputs of the incremental ones aside.
+        fs::create_directories(kept);
+        fs::rename(out_, kept + "/out");
+        fs::rename(cache, kept + "/cache");
+        EXPECT_EQ(ConvertedSheets(Run()).size(), sheets_.size());
+        const std::map<std::string, std::string> clean = FilesBelow(out_);
+        fs::remove_all(out_);
+        fs::remove_all(cache);
+        fs::rename(kept + "/out", out_);
+        fs::rename(kept + "/cache", cache);
+        EXPECT_FALSE(clean.empty());
+        // What only the incremental builds hold is what other options left,
+        // which only a clean build removes.
+        std::vector<std::string> differing;
+        for (const auto& [path, bytes] : clean)
+            if (!incremental.count(path) || Comparable(incremental.at(path)) != Comparable(bytes))
+                differing.push_back(path);
+        EXPECT_EQ(differing, std::vector<std::string>{});
+    }
+    // The cue's edits convert their own cue sheets only.
+    EXPECT_LT(converted, edits.size() * sheets_.size());
+}
+
+// A build sets fields on the tree (where it put the encoded data and the
+// banks, the KCB's size); none of them is an input of a step, or no step
+// would ever be current. What the analysis of the sources finds is, and the
+// first build fills it in. Both kinds, every language.
+TEST_F(CueSheetBuildRecordTest, ABuildChangesNoStepsInputs)
+{
+    Settings()->SetMakeInGameKcbFlag(true);
+    Build();
+    // Built in full again, with no record of the last build.
+    fs::remove(Cache() + "/" + KfMakeBinary::CueSheetBuildRecord::kFileName);
+    const std::map<std::string, std::string> before = Digests();
+    const std::map<std::string, std::string> fieldsBefore = EveryField(root_);
+    for (const auto& [key, digest] : before)
+        ASSERT_FALSE(digest.empty()) << key;
+    EXPECT_EQ(Converted(Build()), static_cast<int>(sheets_.size()));
+    const std::map<std::string, std::string> after = Digests();
+    std::string changed;
+    for (const auto& [path, value] : EveryField(root_))
+        if (fieldsBefore.count(path) && fieldsBefore.at(path) != value)
+            changed += path + "\n";
+    EXPECT_EQ(after, before) << "the build set:\n" << changed;
+    const std::vector<std::string> lines = Build();
+    EXPECT_EQ(Converted(lines), 0);
+    EXPECT_EQ(Current(lines), static_cast<int>(sheets_.size()));
+}
+
+} // namespace QivCueSheetBuildRecordTest

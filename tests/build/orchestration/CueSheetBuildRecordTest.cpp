@@ -140,6 +140,20 @@ protected:
             bytes.erase(at, bytes.find('\n', at) - at);
         return bytes;
     }
+    // A copy of the sheet's first cue in another cue sheet, with an id of
+    // its own: the two cue sheets then share its materials.
+    KfOoCueSynthCue* CopyCue(KfOoCueSheet* from, KfOoCueSheet* into)
+    {
+        auto* cue = FindChildObject<KfOoCueSynthCue>(from, true, false);
+        auto* copy = static_cast<KfOoCueSynthCue*>(Qivx::Selka::CloneTree(cue, true));
+        copy->SetName(cue->GetName() + "Copy");
+        long long most = 0;
+        for (KfOoCueSynthCue* other : FindChildObjects<KfOoCueSynthCue>(root_, true, false))
+            most = std::max<long long>(most, other->GetCueID());
+        Set(copy, "CueID", std::to_string(most + 1));
+        Qivx::Selka::AppendChild(into, copy);
+        return copy;
+    }
     static int Converted(const std::vector<std::string>& lines)
     {
         int count = 0;
@@ -236,17 +250,7 @@ TEST_F(CueSheetBuildRecordTest, EveryEditBuildsAsACleanBuildDoes)
              KfOoCueSynthCue* cue = pick(cues());
              cue->SetName(cue->GetName() + "R");
          }},
-        {"a cue added", [&] {
-             KfOoCueSynthCue* cue = pick(cues());
-             added = static_cast<KfOoCueSynthCue*>(Qivx::Selka::CloneTree(cue, true));
-             ASSERT_NE(added, nullptr);
-             added->SetName(cue->GetName() + "Copy");
-             long long most = 0;
-             for (KfOoCueSynthCue* other : cues())
-                 most = std::max<long long>(most, other->GetCueID());
-             Set(added, "CueID", std::to_string(most + 1));
-             Qivx::Selka::AppendChild(cue->GetParent(), added);
-         }},
+        {"a cue added", [&] { added = CopyCue(pick(sheets_), pick(sheets_)); }},
         {"the added cue deleted", [&] {
              ASSERT_NE(added, nullptr);
              Qivx::Selka::Detach(added);
@@ -258,9 +262,27 @@ TEST_F(CueSheetBuildRecordTest, EveryEditBuildsAsACleanBuildDoes)
         {"a category's volume",
          [&] { Set(pick(FindChildObjects<KfOoCategory>(root_, true, true)), "Volume", number(0, 100)); }},
         {"the target's quality", [&] { Set(pc_, "XpaQuality", number(1, 5)); }},
+        {"a cue sheet renamed", [&] {
+             KfOoCueSheet* sheet = pick(sheets_);
+             sheet->SetName(sheet->GetName() + "R");
+         }},
         {"no in-game binaries", [&] { Settings()->SetMakeInGameKcbFlag(false); }},
     };
-    std::shuffle(edits.begin(), edits.end() - 1, random);
+    CopyCue(Sheet("BGM"), Sheet("ForestSE"));
+    // An action track of one cue sheet names a cue of another.
+    const std::vector<KfOoCueSynthActionTrack*> tracks = FindChildObjects<KfOoCueSynthActionTrack>(root_, true, true);
+    ASSERT_FALSE(tracks.empty());
+    KfOoCueSheet* holder = FindParentObject<KfOoCueSheet>(tracks.front(), false, false);
+    KfOoCueSheet* named = sheets_.front() != holder ? sheets_.front() : sheets_.back();
+    auto* aimed = FindChildObject<KfOoCueSynthCue>(named, true, false);
+    tracks.front()->SetTargetObject(aimed);
+    edits.push_back({"the id of the cue another cue sheet's action track names", [this, aimed] {
+                         long long most = 0;
+                         for (KfOoCueSynthCue* other : FindChildObjects<KfOoCueSynthCue>(root_, true, false))
+                             most = std::max<long long>(most, other->GetCueID());
+                         Set(aimed, "CueID", std::to_string(most + 1));
+                     }});
+    std::shuffle(edits.begin(), edits.end(), random);
     // The added cue is deleted after it was added.
     const auto at = [&edits](const std::string& what) {
         return std::find_if(edits.begin(), edits.end(), [&what](const Edit& edit) { return edit.what == what; });
@@ -308,6 +330,7 @@ TEST_F(CueSheetBuildRecordTest, EveryEditBuildsAsACleanBuildDoes)
 TEST_F(CueSheetBuildRecordTest, ABuildChangesNoStepsInputs)
 {
     Settings()->SetMakeInGameKcbFlag(true);
+    CopyCue(Sheet("BGM"), Sheet("HeroLines"));
     Build();
     // Built in full again, with no record of the last build.
     fs::remove(Cache() + "/" + KfMakeBinary::CueSheetBuildRecord::kFileName);

@@ -271,7 +271,12 @@ void CueSheetBuildRecord::Seal()
     // the tree as this build left it.
     if (!usable_ || built_.empty())
         return;
-    outside_ = OutsideDigest();
+    // Only what lies outside the cue sheets (the materials) is filled in;
+    // where it is as it was, so is every digest.
+    const std::string outside = OutsideDigest();
+    if (outside == outside_)
+        return;
+    outside_ = outside;
     sheets_.clear();
     for (auto& [key, entry] : built_) {
         const Step step = MakeStep(entry.cueSheet, entry.target, entry.language, entry.inGame);

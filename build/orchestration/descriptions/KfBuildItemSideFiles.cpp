@@ -83,6 +83,7 @@ bool MakeKcbSideFiles(KfMakeKestoFile& worker, KfOoCueSheet* cueSheet, const std
             result = false;
         }
     }
+    lengths.reset();
     if (flags.copyToGameFolder) {
         // The banks before the KCB that plays from them.
         std::vector<std::string> paths;

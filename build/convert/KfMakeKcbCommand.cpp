@@ -118,8 +118,7 @@ KfTomCommand* KfMakeTomCommand::NewCommand(std::int32_t code, std::vector<std::i
         return nullptr;
     }
     command->SetCode(code);
-    command->SetIntParams(std::move(ints));
-    command->SetFloatParams(std::move(floats));
+    command->SetParams(std::move(ints), std::move(floats));
     return command;
 }
 

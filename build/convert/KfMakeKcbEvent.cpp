@@ -24,8 +24,7 @@ constexpr std::int64_t kTerminatorTime = std::numeric_limits<std::int64_t>::max(
 
 std::int32_t Word(const KfTomCommand& event, std::size_t position)
 {
-    const auto& ints = event.GetIntParams();
-    return position < ints.size() ? ints[position] : 0;
+    return position < event.IntParamCount() ? event.IntParam(position) : 0;
 }
 
 std::uint32_t UWord(const KfTomCommand& event, std::size_t position)
@@ -106,8 +105,7 @@ KfTomCommand* KfMakeKcbTomEvent::MakeEvent(std::int32_t code, std::uint64_t micr
     }
     event->SetCode(code);
     event->SetTime(static_cast<std::int64_t>(micros - MillisecondsToMicroseconds(windowOffset)));
-    event->SetIntParams(std::move(ints));
-    event->SetFloatParams(std::move(floats));
+    event->SetParams(std::move(ints), std::move(floats));
     event->SetTarget(target);
     return event;
 }

@@ -181,51 +181,53 @@ bool KfMakeKcbWaveform::CheckOutputPort(const KfCore::KfOoCueSynthWaveform& regi
     const bool ambisonic = KfCore::IsAmbisonicsChannelLayout(code);
     const bool twelve = KfCore::IsTwelveChannelLayout(code);
     const PortType port = waveform != nullptr ? waveform->GetOutputPortTypeActual() : PortType::Unset;
-    const std::string regionPath = TreeWalk::PathOf(&region);
+    // Made only for a message: a path is cached on its object, and a cached
+    // path for every region would stay scattered among the build objects.
+    const auto regionPath = [&] { return TreeWalk::PathOf(&region); };
     switch (PortKindOf(region)) {
     case kAmbisonicsPort:
         if (!ambisonic) {
-            Fail(BuildMessage::RegionOnWrongChannelTrack, {LayoutText(layout), "_ambisonics", regionPath});
+            Fail(BuildMessage::RegionOnWrongChannelTrack, {LayoutText(layout), "_ambisonics", regionPath()});
             return false;
         }
         if (settings.CodecId != kXpaCodec) {
             Fail(BuildMessage::CodecNotForChannelConfig,
-                 {CodecName(settings.CodecId), "Ambisonics", regionPath, TreeWalk::PathOf(waveform)});
+                 {CodecName(settings.CodecId), "Ambisonics", regionPath(), TreeWalk::PathOf(waveform)});
             return false;
         }
         return true;
     case k714Port:
         if (!twelve) {
-            Fail(BuildMessage::RegionOnWrongChannelTrack, {LayoutText(layout), "_7_1_4", regionPath});
+            Fail(BuildMessage::RegionOnWrongChannelTrack, {LayoutText(layout), "_7_1_4", regionPath()});
             return false;
         }
         return true;
     case kObjectBasedPort:
         if (port != PortType::OBA) {
-            Fail(BuildMessage::RegionOutputPortMismatch, {"Object-based Audio", PortText(port), regionPath});
+            Fail(BuildMessage::RegionOutputPortMismatch, {"Object-based Audio", PortText(port), regionPath()});
             return false;
         }
         if (settings.Channels != 1) {
             Fail(BuildMessage::ObjectBasedNotMono,
-                 {"Object-based Audio", std::to_string(settings.Channels), regionPath});
+                 {"Object-based Audio", std::to_string(settings.Channels), regionPath()});
             return false;
         }
         return true;
     case kPassThroughPort:
         if (port != PortType::PassThrough) {
-            Fail(BuildMessage::RegionOutputPortMismatch, {"Passthrough", PortText(port), regionPath});
+            Fail(BuildMessage::RegionOutputPortMismatch, {"Passthrough", PortText(port), regionPath()});
             return false;
         }
         return true;
     default:
         if (ambisonic || twelve) {
             Fail(BuildMessage::RegionOnWrongChannelTrack,
-                 {LayoutText(layout), ambisonic ? "_ambisonics" : "_7_1_4", regionPath});
+                 {LayoutText(layout), ambisonic ? "_ambisonics" : "_7_1_4", regionPath()});
             return false;
         }
         if (port == PortType::OBA || port == PortType::PassThrough) {
             Fail(BuildMessage::RegionNeedsOutputPortTrack,
-                 {PortText(port), port == PortType::OBA ? "_object_based_audio" : "_pass_through", regionPath});
+                 {PortText(port), port == PortType::OBA ? "_object_based_audio" : "_pass_through", regionPath()});
             return false;
         }
         return true;

@@ -81,6 +81,9 @@ public:
     const std::shared_ptr<KfTomObjects::KfTomConfig>& GetLastConfig() const { return mLastConfig; }
     void SetLastConfig(std::shared_ptr<KfTomObjects::KfTomConfig> config) { mLastConfig = std::move(config); }
     const std::shared_ptr<KfTomObjects::KfTomCueSheet>& GetLastCueSheet() const { return mLastCueSheet; }
+    // The build objects of a large cue sheet outweigh the project: a build
+    // lets them go once what it writes beside the KCB has taken its part.
+    void ReleaseLastCueSheet();
     bool GetSkipKwbBuild() const { return mSkipKwbBuild; }
     void SetSkipKwbBuild(bool skip) { mSkipKwbBuild = skip; }
 

@@ -15,6 +15,7 @@
 #include "model/KfOoTargetConfig.h"
 #include "model/KfOoUserSettings.h"
 #include "model/SdkVersionTable.h"
+#include "platform/memory/FreedMemory.h"
 #include "project/KfObjectUtility.h"
 #include "project/KfProjectTexts.h"
 #include "project/KfSearchObjectUtility.h"
@@ -185,6 +186,16 @@ bool KfMakeKestoFile::MakeKcb(KfCore::KfOoCueSheet* cueSheet, const std::string&
     mLastCueSheet = tom;
     ProgressValue += 1;
     return !SetProgress(ProgressValue);
+}
+
+void KfMakeKestoFile::ReleaseLastCueSheet()
+{
+    // Handing the pages back walks the heap: worth it after a large sheet.
+    constexpr std::size_t kLargeSheetCues = 1000;
+    const bool large = mLastCueSheet != nullptr && mLastCueSheet->GetCues().size() >= kLargeSheetCues;
+    mLastCueSheet.reset();
+    if (large)
+        Platform::ReturnFreedMemory();
 }
 
 } // namespace Qivx::Zel2::QivKestoForge::KfMakeBinary

@@ -25,14 +25,12 @@ std::uint64_t TimeOf(const KfTomCommand& command)
 
 std::int32_t IntAt(const KfTomCommand& command, std::size_t index)
 {
-    const auto& ints = command.GetIntParams();
-    return index < ints.size() ? ints[index] : 0;
+    return index < command.IntParamCount() ? command.IntParam(index) : 0;
 }
 
 float FloatAt(const KfTomCommand& command, std::size_t index)
 {
-    const auto& floats = command.GetFloatParams();
-    return index < floats.size() ? floats[index] : 0.0f;
+    return index < command.FloatParamCount() ? command.FloatParam(index) : 0.0f;
 }
 
 // Big-endian parameter bytes.
@@ -227,7 +225,7 @@ struct Encoder {
         Params& p = result.params;
         const float f0 = FloatAt(command, 0);
         const auto i = [&](std::size_t k) { return static_cast<std::uint32_t>(IntAt(command, k)); };
-        const std::size_t n = command.GetIntParams().size();
+        const std::size_t n = command.IntParamCount();
 
         if (const LevelGroup* group = FindLevelGroup(code)) {
             if (code != group->range)
@@ -490,8 +488,8 @@ std::optional<std::uint32_t> ChooseForm(const KfTomCommand& command, std::uint32
     if (IsByteFlag(code))
         return keepUnless(i0 == 0);
     if (code == 70) {
-        const auto& ints = command.GetIntParams();
-        return keepUnless(!(!ints.empty() && ints.back() == 1) && i0 == 0);
+        const std::size_t n = command.IntParamCount();
+        return keepUnless(!(n != 0 && command.IntParam(n - 1) == 1) && i0 == 0);
     }
     if (code == 72)
         return keepUnless(i0 == 0);

@@ -120,6 +120,10 @@ bool KcbInfoXml::SaveFile(std::string path, Selka::Selka2Object* root, Selka::Se
         path,
         [&](const std::string& target, std::string& why) {
             Selka::Selka2XmlSerializer serializer(manager);
+            // The copy of a large sheet is most of what the build holds at
+            // this point; helper threads would each keep a heap of their own
+            // beside it.
+            serializer.SetThreads(1);
             serializer.KeepIdenticalFile();
             const bool written = serializer.Serialize(target, root);
             why = serializer.GetError();

@@ -16,6 +16,8 @@
 #include "project/KfModelIncludes.h"
 #include "project/KfProjectTexts.h"
 
+#include <optional>
+
 using Qivx::SprockQt::FileUtility;
 
 namespace Qivx::Zel2::QivKestoForge::KfMakeBinary {
@@ -52,6 +54,12 @@ bool MakeKcbSideFiles(KfMakeKestoFile& worker, KfOoCueSheet* cueSheet, const std
                       const KfSideFileFlags& flags)
 {
     bool result = true;
+    // What the JSON takes from the build objects; none of the files below
+    // needs them otherwise.
+    std::optional<KfMakeKestoFile::KfMakeKcbJsonFile::CueLengths> lengths;
+    if (JsonAsked(worker) && worker.GetLastCueSheet() != nullptr)
+        lengths = KfMakeKestoFile::KfMakeKcbJsonFile::CueLengthsOf(*worker.GetLastCueSheet());
+    worker.ReleaseLastCueSheet();
     const std::uint64_t keyCode = HeaderKeyCode(worker, cueSheet, target);
     if (flags.cHeader)
         result = MakeKcbCHeaderFile(worker, cueSheet, kcbPath, target, streamKwbPath, keyCode);
@@ -70,11 +78,12 @@ bool MakeKcbSideFiles(KfMakeKestoFile& worker, KfOoCueSheet* cueSheet, const std
     if (JsonAsked(worker)) {
         KfMakeKestoFile::KfMakeKcbJsonFile json(worker.GetCoreManager());
         if (!json.CreateKcbJsonFile(FileUtility::ChangeExtension(kcbPath, "_kcb.json"), cueSheet,
-                                    worker.GetLastCueSheet(), language)) {
+                                    lengths ? &*lengths : nullptr, language)) {
             worker.ReportError(json.GetErrorText());
             result = false;
         }
     }
+    lengths.reset();
     if (flags.copyToGameFolder) {
         // The banks before the KCB that plays from them.
         std::vector<std::string> paths;

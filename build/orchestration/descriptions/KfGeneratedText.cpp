@@ -12,6 +12,7 @@
 #include <QString>
 
 #include "build/orchestration/KfMakeKestoFileOutput.h"
+#include "framework/objects/Selka2Object.h"
 #include "framework/utilities/FileUtility.h"
 #include "framework/utilities/StringUtility.h"
 #include "platform/file/ReadingFile.h"
@@ -76,13 +77,25 @@ std::string CSharpName(const std::string& name)
     return kKeywords.count(identifier) != 0 ? "@" + identifier : identifier;
 }
 
+std::string IdentifierScope::Owner::Name() const { return object != nullptr ? object->GetPath() : text; }
+
 bool IdentifierScope::Take(const std::string& identifier, const std::string& owner)
+{
+    return TakeFor(identifier, {nullptr, owner});
+}
+
+bool IdentifierScope::Take(const std::string& identifier, Selka::Selka2Object* owner)
+{
+    return TakeFor(identifier, {owner, {}});
+}
+
+bool IdentifierScope::TakeFor(const std::string& identifier, Owner owner)
 {
     const auto [taken, added] = mOwners.emplace(identifier, owner);
     if (added)
         return true;
     if (mCollision.empty())
-        mCollision = "The names of " + KfCore::Quoted(taken->second) + " and " + KfCore::Quoted(owner) +
+        mCollision = "The names of " + KfCore::Quoted(taken->second.Name()) + " and " + KfCore::Quoted(owner.Name()) +
                      " give the same identifier " + KfCore::Quoted(identifier) + ".";
     return false;
 }

@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+namespace Qivx::Selka {
+class Selka2Object;
+}
+
 namespace Qivx::Zel2::QivKestoForge::KfCore {
 class KfOoProjectV2;
 } // namespace Qivx::Zel2::QivKestoForge::KfCore
@@ -31,11 +35,22 @@ public:
     // False when something else took the identifier; the first such
     // collision is kept as a text naming both.
     bool Take(const std::string& identifier, const std::string& owner);
+    // The object is named by its path, made only for a collision: a path
+    // is cached on its object, and one for every cue would stay scattered
+    // among what the build frees.
+    bool Take(const std::string& identifier, Selka::Selka2Object* owner);
     bool HasCollision() const { return !mCollision.empty(); }
     const std::string& Collision() const { return mCollision; }
 
 private:
-    std::map<std::string, std::string> mOwners;
+    struct Owner {
+        Selka::Selka2Object* object = nullptr;
+        std::string text;
+        std::string Name() const;
+    };
+    bool TakeFor(const std::string& identifier, Owner owner);
+
+    std::map<std::string, Owner> mOwners;
     std::string mCollision;
 };
 // A text inside a C block comment: "*/" would end the comment and "/*"

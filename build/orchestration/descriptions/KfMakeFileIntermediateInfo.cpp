@@ -59,7 +59,10 @@ void Info::GatherConfiguration()
 bool Info::SaveFile(std::string path, std::string data)
 {
     std::string reason;
-    if (Descriptions::ReplaceWithBytes(path, std::vector<unsigned char>(data.begin(), data.end()), reason))
+    std::vector<unsigned char> bytes(data.begin(), data.end());
+    // A large description is held once while it is written.
+    std::string().swap(data);
+    if (Descriptions::ReplaceWithBytes(path, bytes, reason))
         return true;
     // Whichever writer saves, the text names the tag the JSON files use.
     mErrorText = Descriptions::SaveFailureText("CreateKcfJsonFile", reason);

@@ -103,14 +103,14 @@ bool KfMakeKcbCHeader::CreateKcbCHeader(KfCore::KfOoCueSheet* cueSheet, const st
     // identifier cannot hold (or in case) would define one macro twice.
     IdentifierScope macros;
     const std::string head = "QIV_" + prefix;
-    macros.Take(head + "_CUENUM", cueSheet->GetPath());
+    macros.Take(head + "_CUENUM", cueSheet);
     for (KfOoTavenControl* control : controls)
-        macros.Take(head + "_TAVENCONTROL_" + MacroName(control->GetName()), control->GetPath());
+        macros.Take(head + "_TAVENCONTROL_" + MacroName(control->GetName()), control);
     for (KfOoCueSynthCue* cue : cues)
-        macros.Take(head + "_" + MacroName(cue->GetName()), cue->GetPath());
+        macros.Take(head + "_" + MacroName(cue->GetName()), cue);
     for (KfOoCueSynthCue* cue : cues) {
         for (KfCore::KfOoBlock* block : KfCore::FindChildObjects<KfCore::KfOoBlock>(cue, true, false))
-            macros.Take(head + "_BLOCK_" + MacroName(cue->GetName() + "_" + block->GetName()), block->GetPath());
+            macros.Take(head + "_BLOCK_" + MacroName(cue->GetName() + "_" + block->GetName()), block);
     }
     if (macros.HasCollision()) {
         errorMessage = "[CreateKcbCHeader] " + macros.Collision();

@@ -37,17 +37,17 @@ bool KfMakeKcbCSharpFile::CreateKcbCSharpFile(KfCore::KfOoCueSheet* cueSheet, co
     // The types of the namespace, the class's members (which may not bear
     // the class's name) and the members of each enum, each once.
     IdentifierScope types;
-    types.Take(name, cueSheet->GetPath());
+    types.Take(name, cueSheet);
     types.Take("Cue", "enum Cue");
     if (!controls.empty())
         types.Take("TavenControl", "enum TavenControl");
     IdentifierScope cueMembers;
-    cueMembers.Take(name, cueSheet->GetPath());
+    cueMembers.Take(name, cueSheet);
     for (KfOoCueSynthCue* cue : cues)
-        cueMembers.Take(CSharpName(cue->GetName()), cue->GetPath());
+        cueMembers.Take(CSharpName(cue->GetName()), cue);
     IdentifierScope controlMembers;
     for (KfOoTavenControl* control : controls)
-        controlMembers.Take(CSharpName(control->GetName()), control->GetPath());
+        controlMembers.Take(CSharpName(control->GetName()), control);
     for (const IdentifierScope* scope : {&types, &cueMembers, &controlMembers}) {
         if (scope->HasCollision()) {
             errorMessage = "[CreateKcbCSharpFile] " + scope->Collision();

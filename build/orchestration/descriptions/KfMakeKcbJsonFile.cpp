@@ -116,7 +116,7 @@ void Writer::OfferDependency(Selka::Selka2Object* object, const std::string& cue
         mDependencies.push_back(name);
 }
 
-QJsonObject Writer::CueObject(KfOoCueSynthCue* cue, const std::map<qiv_uuid, double>* lengths,
+QJsonObject Writer::CueObject(KfOoCueSynthCue* cue, const CueLengths* lengths,
                               const std::string& cueSheetName, const std::string& languageName)
 {
     const int typeIndex = KcbItem::KfMakeKcbItemBase().GetSequenceType(cue);
@@ -222,8 +222,30 @@ QJsonObject Writer::CueObject(KfOoCueSynthCue* cue, const std::map<qiv_uuid, dou
     return object;
 }
 
+Writer::CueLengths Writer::CueLengthsOf(const KfTomObjects::KfTomCueSheet& built)
+{
+    CueLengths lengths;
+    for (const KfTomObjects::KfTomCue* cue : built.GetCues()) {
+        if (cue != nullptr)
+            lengths.emplace(cue->GetGuid(),
+                            cue->GetTarget() != nullptr
+                                ? static_cast<double>(static_cast<std::uint32_t>(cue->GetTarget()->GetLength()))
+                                : 0.0);
+    }
+    return lengths;
+}
+
 bool Writer::CreateKcbJsonFile(const std::string& path, KfOoCueSheet* cueSheet,
                                std::shared_ptr<KfTomObjects::KfTomCueSheet> tomCueSheet,
+                               KfOoLanguageSetting* language)
+{
+    if (tomCueSheet == nullptr)
+        return CreateKcbJsonFile(path, cueSheet, nullptr, language);
+    const CueLengths lengths = CueLengthsOf(*tomCueSheet);
+    return CreateKcbJsonFile(path, cueSheet, &lengths, language);
+}
+
+bool Writer::CreateKcbJsonFile(const std::string& path, KfOoCueSheet* cueSheet, const CueLengths* lengths,
                                KfOoLanguageSetting* language)
 {
     mSelectorsApply = false;
@@ -247,21 +269,10 @@ bool Writer::CreateKcbJsonFile(const std::string& path, KfOoCueSheet* cueSheet,
                                      QJsonObject{{"4", "KAVUNEnd"}}};
 
     const std::string languageName = language != nullptr ? language->GetName() : std::string();
-    // The first built cue of an identity gives its length.
-    std::map<qiv_uuid, double> lengths;
-    if (tomCueSheet != nullptr) {
-        for (const KfTomObjects::KfTomCue* built : tomCueSheet->GetCues()) {
-            if (built != nullptr)
-                lengths.emplace(built->GetGuid(),
-                                built->GetTarget() != nullptr
-                                    ? static_cast<double>(static_cast<std::uint32_t>(built->GetTarget()->GetLength()))
-                                    : 0.0);
-        }
-    }
-    QJsonArray cueList;
+    std::string cueTexts;
     for (KfOoCueSynthCue* cue : *cues)
-        cueList.append(CueObject(cue, tomCueSheet != nullptr ? &lengths : nullptr, cueSheet->GetName(), languageName));
-    sheet["Cue"] = cueList;
+        Descriptions::AppendArrayElementText(cueTexts, CueObject(cue, lengths, cueSheet->GetName(), languageName));
+    sheet["Cue"] = cueTexts.empty() ? QJsonArray{} : QJsonArray{QString::fromLatin1(Descriptions::ArrayMemberMark())};
 
     std::sort(mDependencies.begin(), mDependencies.end());
     mDependencies.erase(std::unique(mDependencies.begin(), mDependencies.end()), mDependencies.end());
@@ -272,10 +283,12 @@ bool Writer::CreateKcbJsonFile(const std::string& path, KfOoCueSheet* cueSheet,
         sheet["Dependencies"] = QJsonObject{{"CueSheet", names}};
     }
 
-    const std::string text = Descriptions::JsonDocumentText(sheet);
+    std::string text = Descriptions::JsonDocumentText(sheet);
+    if (!cueTexts.empty())
+        Descriptions::FillArrayMember(text, "Cue", std::move(cueTexts));
     if (Descriptions::IsSameApartFromBuildDate(path, text))
         return true;
-    return SaveFile(path, text);
+    return SaveFile(path, std::move(text));
 }
 
 } // namespace Qivx::Zel2::QivKestoForge::KfMakeBinary

@@ -22,7 +22,14 @@ namespace Qivx::Zel2::QivKestoForge::KfMakeBinary {
 // TAVEN controls and markers, and the other cue sheets it links to.
 class KfMakeKestoFile::KfMakeKcbJsonFile : public KfMakeKestoFile::KfMakeFileIntermediateInfo {
 public:
+    // The length the KCB's cue table carries, by cue identity.
+    using CueLengths = std::map<qiv_uuid, double>;
+
     explicit KfMakeKcbJsonFile(KfCore::KfCoreManager* context) : KfMakeFileIntermediateInfo(context) {}
+
+    // The lengths of the built cues; the first built cue of an identity
+    // gives its length.
+    static CueLengths CueLengthsOf(const KfTomObjects::KfTomCueSheet& built);
 
     // Writes the file at `path` unless the file there already says the same
     // apart from its build date. `tomCueSheet` is the build object of the
@@ -34,10 +41,13 @@ public:
     bool CreateKcbJsonFile(const std::string& path, KfCore::KfOoCueSheet* cueSheet,
                            std::shared_ptr<KfTomObjects::KfTomCueSheet> tomCueSheet,
                            KfCore::KfOoLanguageSetting* language);
+    // The same with the cue lengths taken from the build object before;
+    // null writes no lengths, as a null build object does.
+    bool CreateKcbJsonFile(const std::string& path, KfCore::KfOoCueSheet* cueSheet, const CueLengths* lengths,
+                           KfCore::KfOoLanguageSetting* language);
 
 private:
-    // `lengths`: the length the KCB's cue table carries, by cue identity.
-    QJsonObject CueObject(KfCore::KfOoCueSynthCue* cue, const std::map<qiv_uuid, double>* lengths,
+    QJsonObject CueObject(KfCore::KfOoCueSynthCue* cue, const CueLengths* lengths,
                           const std::string& cueSheetName, const std::string& languageName);
     QJsonObject SelectorLabelObject(KfCore::KfOoSelectorLabel* label, bool collect);
     void OfferDependency(Selka::Selka2Object* object, const std::string& cueSheetName,

@@ -74,7 +74,7 @@ bool KfMakeKcfCHeader::CreateKcfCHeader(const KfOoProjectV2* project, KfOoGlobal
     IdentifierScope macros;
     const std::string head = "QIV_" + prefix;
     auto take = [&](const std::string& kind, const std::string& name, auto* owner) {
-        macros.Take(head + kind + MacroName(name), owner->GetPath());
+        macros.Take(head + kind + MacroName(name), owner);
     };
     for (KfOoCategory* category : categories)
         take("_CATEGORY_", category->GetName(), category);

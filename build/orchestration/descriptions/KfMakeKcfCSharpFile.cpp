@@ -33,7 +33,7 @@ public:
     std::string Identifier(Descriptions::IdentifierScope& scope, Selka::Selka2Object* object)
     {
         const std::string identifier = Descriptions::CSharpName(object->GetName());
-        if (!scope.Take(identifier, object->GetPath()) && mCollision.empty())
+        if (!scope.Take(identifier, object) && mCollision.empty())
             mCollision = scope.Collision();
         return identifier;
     }

@@ -39,8 +39,8 @@ std::vector<Said> Describe(const KfTomCommand::List& commands)
 {
     std::vector<Said> said;
     for (const KfTomCommand* command : commands) {
-        said.push_back({command->GetCode(), command->GetVariant(),
-                        std::vector<int>(command->GetIntParams().begin(), command->GetIntParams().end()),
+        const std::vector<std::int32_t> ints = command->GetIntParams();
+        said.push_back({command->GetCode(), command->GetVariant(), std::vector<int>(ints.begin(), ints.end()),
                         command->GetFloatParams()});
         EXPECT_EQ(command->GetTime(), KfTomCommand::kNoTime);
     }

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include <QByteArray>
+#include <QJsonDocument>
+
 #include "build/orchestration/descriptions/KfMakeKcbJsonFile.h"
 #include "build/orchestration/descriptions/KfMakeKcfJsonFile.h"
 #include "build/tom/KfTomCueSheet.h"
@@ -47,6 +50,16 @@ protected:
         built->GetCues().push_back(builtCue.get());
         targets.push_back(std::move(target));
         cues.push_back(std::move(builtCue));
+    }
+
+    // The cues are written one at a time: the file must still be the text
+    // that the whole document would have given.
+    void ExpectWholeDocumentText()
+    {
+        const std::string bytes = QivBuildTest::ReadFileBytes(path);
+        const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(bytes));
+        ASSERT_FALSE(document.isNull());
+        EXPECT_EQ(document.toJson(QJsonDocument::Indented).toStdString(), bytes);
     }
 
     QivBuildTest::WorkerProject tree;
@@ -145,6 +158,7 @@ TEST_F(KcbJsonFileTest, DescribesEachCueAsAToolReadsIt)
     EXPECT_FALSE(json.Has("[0].Cue[1].Length"));
     for (const char* member : {"Category#", "BusSend#", "Blocks#", "Markers#", "AttachedTavenControl#"})
         EXPECT_EQ(json.At(std::string("[0].Cue[1].") + member), "0") << member;
+    ExpectWholeDocumentText();
 }
 
 TEST_F(KcbJsonFileTest, DependenciesLeaveOutTheSheetItselfRepeatsAndOtherLanguages)
@@ -165,6 +179,7 @@ TEST_F(KcbJsonFileTest, DependenciesLeaveOutTheSheetItselfRepeatsAndOtherLanguag
     ASSERT_TRUE(json.parsed);
     EXPECT_EQ(json.At("[0].Dependencies.CueSheet#"), "1");
     EXPECT_EQ(json.At("[0].Dependencies.CueSheet[0]"), "\"Other\"");
+    ExpectWholeDocumentText();
 }
 
 TEST_F(KcbJsonFileTest, AnEmptyCueSheetHasAnEmptyCueList)
@@ -175,6 +190,7 @@ TEST_F(KcbJsonFileTest, AnEmptyCueSheetHasAnEmptyCueList)
     EXPECT_EQ(json.At("[0].Cue#"), "0");
     EXPECT_EQ(json.At("[0].Comment"), "\"\"");
     EXPECT_FALSE(json.Has("[0].Dependencies#"));
+    ExpectWholeDocumentText();
 }
 
 TEST_F(KcbJsonFileTest, ACueSheetOutsideTheProjectWritesNothing)

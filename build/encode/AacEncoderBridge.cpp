@@ -1,5 +1,6 @@
 #include "build/encode/AacEncoderBridge.h"
 
+#include <QFile>
 #include <QLibrary>
 #include <cstdlib>
 #include <iostream>
@@ -128,6 +129,9 @@ int EncodeAacFile(const std::string& input, const std::string& output, std::int3
                               options);
     std::int32_t result = 0;
     const bool answered = ParseResult(run.StandardOutput, result);
+    // A process ended before it wrote the whole file leaves a part of one.
+    if (run.Status != Platform::ProcessStatus::Finished)
+        QFile::remove(QString::fromLocal8Bit(output.c_str()));
     switch (run.Status) {
     case Platform::ProcessStatus::Interrupted: ReportEncoderMessage(callback, userData, "Error: Interrupted"); break;
     case Platform::ProcessStatus::NotStarted:

@@ -16,7 +16,7 @@ set(QIV_INSTALL_INCLUDE "${CMAKE_INSTALL_INCLUDEDIR}/QivKesto")
 install(TARGETS QivKestoForgeC QivKestoProfiler QivKestoProfilerConsole
         RUNTIME DESTINATION "${QIV_INSTALL_BIN}")
 
-foreach(encoder QivKestoEncoderZel OpusEncoder QivAACEncoder)
+foreach(encoder QivKestoEncoderZel QivKestoEncoderAac OpusEncoder QivAACEncoder)
   if(TARGET ${encoder})
     install(TARGETS ${encoder}
             RUNTIME DESTINATION "${QIV_INSTALL_BIN}/plugins/Encoder"

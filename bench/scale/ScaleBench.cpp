@@ -92,7 +92,8 @@ struct Run {
 
 // Runs the program with `arguments`, its output to `logPath`; the wall time
 // and the peak resident size of the run.
-Run RunProgram(const std::string& program, const std::vector<std::string>& arguments, const fs::path& logPath)
+Run RunProgram(const std::string& program, const std::vector<std::string>& arguments, const fs::path& logPath,
+               const char* input = nullptr)
 {
     Run run;
     const auto start = std::chrono::steady_clock::now();
@@ -102,6 +103,8 @@ Run RunProgram(const std::string& program, const std::vector<std::string>& argum
     if (child == 0) {
         std::FILE* log = std::freopen(logPath.c_str(), "w", stdout);
         if (log == nullptr || dup2(fileno(stdout), STDERR_FILENO) < 0)
+            _exit(127);
+        if (input != nullptr && std::freopen(input, "r", stdin) == nullptr)
             _exit(127);
         std::vector<char*> argv{const_cast<char*>(program.c_str())};
         for (const std::string& argument : arguments)
@@ -520,6 +523,63 @@ bool MeasureHourWav16(const std::string& program, const fs::path& work, long lon
     return true;
 }
 
+// The hour's 48 kHz stereo cut to `seconds`.
+bool WriteCut(const fs::path& hour, const fs::path& cut, std::uint32_t seconds)
+{
+    std::ifstream in(hour, std::ios::binary);
+    std::ofstream out(cut, std::ios::binary);
+    QivBench::WriteWaveHeader(out, 2, 48000, 48000 * seconds);
+    in.seekg(44);
+    std::vector<char> block(1 << 20);
+    for (std::uint64_t left = std::uint64_t(48000) * seconds * 4; left > 0 && in;) {
+        const std::size_t count = std::size_t(std::min<std::uint64_t>(left, block.size()));
+        in.read(block.data(), std::streamsize(count));
+        out.write(block.data(), in.gcount());
+        left -= std::uint64_t(in.gcount());
+    }
+    return bool(out);
+}
+
+// Ten minutes and the hour of 48 kHz stereo through the AAC library, as the
+// build has it encode one (its one call in a process of its own): that
+// process's peak memory against the material's size and 64 MB.
+bool MeasureAac(const fs::path& work, bool& met)
+{
+    met = true;
+    const std::string library = fs::path(QIV_AAC_HOST).parent_path() / "QivAACEncoder.so";
+    if (!fs::exists(library)) {
+        std::printf("AAC encode: no AAC library was built (libavcodec missing), not measured\n");
+        return true;
+    }
+    const fs::path hour = work / "aac-hour.wav";
+    const fs::path minutes = work / "aac-10min.wav";
+    if (!WriteHourWave(hour) || !WriteCut(hour, minutes, 600))
+        return false;
+    std::ofstream(work / "aac-key.txt") << "0\n";
+    const std::pair<const char*, fs::path> materials[] = {{"10min", minutes}, {"hour", hour}};
+    for (const auto& [name, wave] : materials) {
+        const fs::path encoded = work / "aac.m4a";
+        const Run run = RunProgram(QIV_AAC_HOST, {library, wave.string(), encoded.string(), "4", "2", "48000", "0", "0"},
+                                   work / "aac.txt", (work / "aac-key.txt").c_str());
+        const long long size = static_cast<long long>(fs::file_size(wave));
+        const long long output = fs::exists(encoded) ? static_cast<long long>(fs::file_size(encoded)) : 0;
+        fs::remove(encoded);
+        if (!run.ok || run.log.find("result 0") == std::string::npos)
+            return Fail("The AAC encode", run);
+        const bool within = run.peakBytes <= size + kEncodeRoomBytes;
+        met = met && within;
+        std::printf("%s of 48 kHz stereo (%.0f MB) through the AAC library: %.1f s, encoded %.1f MB, peak memory "
+                    "%.1f MB (goal <= the file's %.0f MB + %lld MB)%s\n",
+                    name, size / 1e6, run.seconds, output / 1e6, run.peakBytes / 1e6, size / 1e6,
+                    kEncodeRoomBytes >> 20, within ? "" : "  MISSED");
+        QivBench::PrintResult((std::string("scale.aac.") + name + ".memory").c_str(), "MB", run.peakBytes / 1e6,
+                              {"<=", (size + kEncodeRoomBytes) / 1e6}, within);
+    }
+    fs::remove(hour);
+    fs::remove(minutes);
+    return true;
+}
+
 // "50,400,3000"; "0" for none.
 std::vector<int> SizeList(const std::string& text)
 {
@@ -694,6 +754,10 @@ int main(int argc, char** argv)
         if (!MeasureHourWav16(program, work, sample.peakBytes, wav16Met))
             return 1;
         met = met && wav16Met;
+        bool aacMet = false;
+        if (!MeasureAac(work, aacMet))
+            return 1;
+        met = met && aacMet;
     }
     return met ? 0 : 2;
 }

@@ -10,9 +10,9 @@
 #include "build/convert/KfMakeKcbCue.h"
 #include "build/convert/KfMakeKcbStages.h"
 #include "build/convert/KfMakeKcbTreeWalk.h"
+#include "build/encode/KfEncodeCacheUtility.h"
 #include "build/tom/KfTomCueSheet.h"
 #include "build/tom/KfTomPlayables.h"
-#include "framework/utilities/FileUtility.h"
 #include "model/KfOoCueSheet.h"
 #include "model/KfOoCueSynth.h"
 #include "model/KfOoMaterial.h"
@@ -88,8 +88,13 @@ KfTomStreamKwb::List KfMakeKcbTomCueSheet::PrepareStreamKwbs(const KfCore::KfOoC
     }
     for (const std::string& path : paths) {
         // The digest is taken while the file is read in pieces: banks can be
-        // far larger than memory should hold at once.
-        ByteVector digest = DigestBytes(SprockQt::FileUtility::GetFileMd5Hash(path));
+        // far larger than memory should hold at once. A build that is being
+        // ended stops reading (an hour's bank takes a second) and writes no
+        // binary.
+        ByteVector digest = DigestBytes(KfEncodeCacheUtility::GetSourceFileMd5Hash(path));
+        if (digest.empty() && KfEncodeCacheUtility::IsBuildInterrupted()) {
+            continue;
+        }
         if (digest.empty()) {
             // A binary without its bank would play silence: fail instead.
             Fail(BuildMessage::StreamKwbUnreadable, {cueSheet->GetName(), path});

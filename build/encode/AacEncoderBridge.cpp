@@ -2,16 +2,13 @@
 
 #include <QFile>
 #include <QLibrary>
-#include <algorithm>
 #include <cstdlib>
 #include <iostream>
-#include <limits>
-#include <memory>
 #include <mutex>
-#include <vector>
 
+#include "build/encode/EncoderCalls.h"
+#include "platform/codec/CodecToolUtility.h"
 #include "platform/process/ProcessRunner.h"
-#include "platform/signal/Interrupts.h"
 #include "runtime/wave/QivWaveStream.h"
 
 namespace Qivx::Zel2::Codecs {
@@ -19,7 +16,8 @@ namespace Qivx::Zel2::Codecs {
 namespace {
 
 // The library and what was resolved from it: once found, a function is kept
-// for as long as its library is the one set.
+// for as long as its library is the one set. The call itself is made by a
+// child process that loads the same file.
 struct Bridge {
     std::mutex mutex;
     QLibrary* library = nullptr;
@@ -33,68 +31,38 @@ Bridge& TheBridge()
     return bridge;
 }
 
-// The wave-file module for one encode. The samples are read from the file
-// as they are converted, so that the file is never held whole beside them.
-class WaveReader {
-public:
-    explicit WaveReader(const std::string& path)
-    {
-        WSTM_Initialize();
-        handle_ = WSTM_OpenFileStream(path.c_str());
-    }
-    ~WaveReader()
-    {
-        if (handle_)
-            WSTM_Close(handle_);
-        WSTM_Finalize();
-    }
-    WaveReader(const WaveReader&) = delete;
-    WaveReader& operator=(const WaveReader&) = delete;
+// The program that makes the library's one call in a process of its own:
+// the call holds every sample and cannot be cut short, so a build that is
+// being ended ends that process instead of waiting for it.
+constexpr const char* kHostProgram = "QivKestoEncoderAac";
 
-    WstmHn Handle() const { return handle_; }
+// Host exit codes before the library was called, and after it when the bytes
+// could not be written.
+constexpr int kHostUnreadableInput = 3;
+constexpr int kHostUnwritableOutput = 4;
 
-private:
-    WstmHn handle_ = nullptr;
-};
-
-// Interleaved 16-bit samples of every frame, `channels` to a frame: the
-// count the library is told, so neither side reads past the buffer. A file
-// with fewer channels leaves the others silent, one with more gives its
-// first ones.
-std::vector<std::int16_t> ReadPcm16(WstmHn handle, std::int32_t frames, std::int32_t channels, bool& interrupted)
+bool InputOpens(const std::string& path)
 {
-    const auto fileChannels = static_cast<std::size_t>(std::max(WSTM_GetNumChannels(handle), 1));
-    const std::size_t width = static_cast<std::size_t>(std::max(channels, 0));
-    const std::size_t kept = std::min(width, fileChannels);
-    std::vector<std::int16_t> samples(static_cast<std::size_t>(frames) * width);
-    // Blocks of frames: one call per frame would cost as much as the encode.
-    constexpr std::int64_t kBlockFrames = 4096;
-    std::vector<std::int32_t> block(static_cast<std::size_t>(kBlockFrames) * fileChannels);
-    for (std::int64_t at = 0; at < frames;) {
-        // A build that is being ended reads no more of an hour of audio.
-        if ((interrupted = Platform::PendingInterrupt() != 0))
-            return {};
-        const std::int64_t read = WSTM_GetFrames(handle, block.data(), std::min(kBlockFrames, frames - at));
-        if (read <= 0)
-            break;
-        for (std::int64_t f = 0; f < read; ++f)
-            for (std::size_t c = 0; c < kept; ++c)
-                samples[static_cast<std::size_t>(at + f) * width + c] =
-                    static_cast<std::int16_t>(block[static_cast<std::size_t>(f) * fileChannels + c] >> 16);
-        at += read;
-    }
-    return samples;
+    WSTM_Initialize();
+    const WstmHn handle = WSTM_OpenFileStream(path.c_str());
+    if (handle)
+        WSTM_Close(handle);
+    WSTM_Finalize();
+    return handle != nullptr;
 }
 
-bool WriteOutput(const std::string& path, const std::uint16_t* bytes, std::size_t count)
+// The library's answer from the host's "result <n>" line.
+bool ParseResult(const std::string& output, std::int32_t& result)
 {
-    QFile file(QString::fromLocal8Bit(path.c_str()));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    const std::size_t at = output.rfind("result ");
+    if (at == std::string::npos)
         return false;
-    const bool written =
-        count == 0 || file.write(reinterpret_cast<const char*>(bytes), static_cast<qint64>(count)) ==
-                          static_cast<qint64>(count);
-    return file.flush() && written;
+    char* end = nullptr;
+    const long value = std::strtol(output.c_str() + at + 7, &end, 10);
+    if (end == output.c_str() + at + 7)
+        return false;
+    result = static_cast<std::int32_t>(value);
+    return true;
 }
 
 } // namespace
@@ -136,55 +104,55 @@ int EncodeAacFile(const std::string& input, const std::string& output, std::int3
         std::cerr << "can't load " << kAacEncodeName << std::endl;
         return -259;
     }
-    const AacCalcBufferSizeFunction calcBufferSize = bridge.calcBufferSize;
-    const AacEncodeFunction encode = bridge.encode;
+    // The child loads the same file; its functions were found here.
+    const std::string libraryPath = bridge.library->fileName().toLocal8Bit().toStdString();
     lock.unlock();
 
-    const WaveReader wave(input);
-    if (!wave.Handle()) {
+    if (!InputOpens(input)) {
         std::cerr << "can't open " << input << std::endl;
         return -273;
     }
-    // The library counts frames in 32 bits.
-    const auto frames = static_cast<std::int32_t>(
-        std::clamp<std::int64_t>(WSTM_GetNumSamples(wave.Handle()), 0, std::numeric_limits<std::int32_t>::max()));
-    bool interrupted = false;
-    const std::vector<std::int16_t> samples = ReadPcm16(wave.Handle(), frames, channels, interrupted);
-    if (interrupted) {
-        ReportEncoderMessage(callback, userData, "Error: Interrupted");
-        return Platform::kProcessInterruptedCode;
-    }
 
-    AacEncodeConfig config;
-    config.first = first;
-    config.channels = channels;
-    config.third = third;
-    config.fourth = fourth;
-    config.fifth = fifth;
-    config.sixth = sixth;
-    const std::int32_t units = std::max(calcBufferSize(&config, frames), 0);
-    // As large as the samples, and mostly never written: zero pages the
-    // system gives only where the library writes, not a buffer filled
-    // with zeros the size of the material.
-    const std::unique_ptr<std::uint16_t, void (*)(void*)> encoded(
-        static_cast<std::uint16_t*>(std::calloc(std::max<std::size_t>(static_cast<std::size_t>(units), 1),
-                                                sizeof(std::uint16_t))),
-        &std::free);
-    if (!encoded) {
-        std::cerr << "can't write " << output << std::endl;
-        return -1;
-    }
-    std::int32_t size = 0;
-    const std::int32_t result = encode(&config, samples.data(), frames, encoded.get(), units, &size);
-    // Never more than the buffer holds, whatever size the library claims.
-    const std::size_t bytes = std::min<std::size_t>(static_cast<std::size_t>(std::max(size, 0)),
-                                                    static_cast<std::size_t>(units) * 2);
-    if (!WriteOutput(output, encoded.get(), bytes)) {
-        std::cerr << "can't write " << output << std::endl;
+    const std::string program = JoinToolPath(GetEncoderPluginFolder(), kHostProgram);
+    CommandLineToolEncoderImpl::Options options;
+    options.standardInput = std::to_string(sixth) + "\n";
+    // As long as the library takes: an hour of sound is minutes of work.
+    options.timeLimitMs = -1;
+    // What the host or the library says goes where the library's own
+    // output went when it was called in this process.
+    options.onStandardError = [](const std::string& text) { std::cerr << text << std::flush; };
+    Platform::ProcessResult run;
+    options.result = &run;
+    CodecToolUtility::RunTool(program,
+                              {libraryPath, input, output, std::to_string(first), std::to_string(channels),
+                               std::to_string(third), std::to_string(fourth), std::to_string(fifth)},
+                              options);
+    std::int32_t result = 0;
+    const bool answered = ParseResult(run.StandardOutput, result);
+    // A process ended before it wrote the whole file leaves a part of one.
+    if (run.Status != Platform::ProcessStatus::Finished)
+        QFile::remove(QString::fromLocal8Bit(output.c_str()));
+    switch (run.Status) {
+    case Platform::ProcessStatus::Interrupted: ReportEncoderMessage(callback, userData, "Error: Interrupted"); break;
+    case Platform::ProcessStatus::NotStarted:
+        ReportEncoderMessage(callback, userData, "Error: Not Started " + program + ": " + run.NotStartedReason);
+        break;
+    case Platform::ProcessStatus::Crashed: ReportEncoderMessage(callback, userData, "Error: Crashed " + program); break;
+    case Platform::ProcessStatus::TimedOut:
+        ReportEncoderMessage(callback, userData, "Error: Timed Out " + program);
+        break;
+    case Platform::ProcessStatus::Finished:
+        if (run.ExitCode == 0 && answered)
+            return result;
+        if (run.ExitCode == kHostUnreadableInput)
+            return -273;
         // A file that is not there must not pass for an encode.
-        return result != 0 ? result : -1;
+        if (run.ExitCode == kHostUnwritableOutput && answered)
+            return result != 0 ? result : -1;
+        ReportEncoderMessage(callback, userData, run.StandardOutput);
+        return run.ExitCode != 0 ? run.ExitCode : -1;
     }
-    return result;
+    return run.Code();
 }
 
 } // namespace Qivx::Zel2::Codecs

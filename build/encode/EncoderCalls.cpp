@@ -100,10 +100,12 @@ void EncoderLibraryRegistry::Load()
 
 QLibrary* EncoderLibraryRegistry::AacLibrary() const
 {
+    // Asked before the registry was loaded: the load that comes later still
+    // finds the library.
+    if (mAacPath.empty()) {
+        return nullptr;
+    }
     std::call_once(mAacOnce, [this] {
-        if (mAacPath.empty()) {
-            return;
-        }
         auto library = std::make_unique<QLibrary>(QString::fromStdString(mAacPath));
         if (library->load()) {
             mAac = std::move(library);

@@ -12,7 +12,6 @@
 
 #include "build/encode/PathWatch.h"
 #include "build/encode/KfEncodeCacheUtility.h"
-#include "framework/utilities/FileUtility.h"
 #include "platform/file/ReplacingFile.h"
 #include "platform/file/ReadingFile.h"
 
@@ -293,7 +292,9 @@ void WriteMemoFile(SourceDigestMemo::Store& store, std::uint64_t seen)
         // the next build need not: from then on its stamp changes with any
         // write.
         if (!entry.Kept && now == entry.Taken && Settled(now)) {
-            std::string again = SprockQt::FileUtility::GetFileMd5Hash(path);
+            // Read again in blocks: a build that is being ended keeps the
+            // record it had.
+            std::string again = KfEncodeCacheUtility::GetSourceFileMd5Hash(path);
             Platform::FileStamp after;
             if (IsDigest(again) && StatFile(path, after) && after == now) {
                 entry.Digest = std::move(again);
@@ -413,7 +414,9 @@ bool SourceDigestMemo::RecordWritten(const std::string& path)
     Platform::FileStamp before;
     if (!StatFile(path, before))
         return false;
-    const std::string digest = SprockQt::FileUtility::GetFileMd5Hash(path);
+    // An hour's encoded file takes a second to read: a build that is being
+    // ended leaves it unrecorded, to be read by the next one.
+    const std::string digest = KfEncodeCacheUtility::GetSourceFileMd5Hash(path);
     Platform::FileStamp after;
     if (!IsDigest(digest) || !StatFile(path, after) || after != before)
         return false;
@@ -464,8 +467,14 @@ SourceDigestMemo::CacheFile SourceDigestMemo::CheckWritten(const std::string& pa
         }
         expected = *written;
     }
-    // A size that differs needs no reading.
-    if (now.Size != expected.Taken.Size || SprockQt::FileUtility::GetFileMd5Hash(path) != expected.Digest)
+    // A size that differs needs no reading. A read cut short by an
+    // interrupt says nothing of the file, which is kept.
+    if (now.Size != expected.Taken.Size)
+        return CacheFile::Damaged;
+    const std::string digest = KfEncodeCacheUtility::GetSourceFileMd5Hash(path);
+    if (digest.empty() && KfEncodeCacheUtility::IsBuildInterrupted())
+        return CacheFile::Unrecorded;
+    if (digest != expected.Digest)
         return CacheFile::Damaged;
     // The same bytes under another stamp, as in a copied cache: the record
     // takes the stamp, so that the next build need not read the file.

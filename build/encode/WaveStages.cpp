@@ -704,15 +704,18 @@ int WriteFile(Stage& stage, const std::string& path, const std::vector<std::pair
         WSTM_Close(output);
         throw;
     }
+    // A file given up is not padded out to its frames (an hour of them) on
+    // the way out.
+    if (interrupted) {
+        WSTM_Discard(output);
+        return headed ? 3 : 2;
+    }
     // The close writes the header and tells whether every byte was written,
     // and why not in errno.
     const bool closed = WSTM_CloseChecked(output) == 0;
     const int cause = closed ? 0 : errno;
     if (!headed) {
         return 2;
-    }
-    if (interrupted) {
-        return 3;
     }
     errno = cause;
     return written && closed ? 0 : 1;

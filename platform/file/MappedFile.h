@@ -29,6 +29,10 @@ public:
     bool Truncate(std::uint64_t size);
     // Puts every changed byte of the mapping and the file on the disk.
     bool Sync();
+    // Lets the pages of the mapping go from this process's memory; what
+    // was written stays in the file, and the next access finds it there.
+    // Safe while another thread reads or writes the mapping.
+    void ReleaseResidentPages();
     void Close();
 
     bool IsOpen() const { return descriptor_ >= 0; }

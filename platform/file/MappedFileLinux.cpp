@@ -161,6 +161,15 @@ bool MappedFile::Sync()
     return true;
 }
 
+void MappedFile::ReleaseResidentPages()
+{
+    // A shared file mapping: the pages are the file's own, so nothing that
+    // was stored is lost, and a page in use is mapped again on its next
+    // access.
+    for (std::size_t i = 0; i < chunks_.size(); ++i)
+        ::madvise(chunks_[i], chunkLengths_[i], MADV_DONTNEED);
+}
+
 void MappedFile::Close()
 {
     UnmapChunksFrom(0);

@@ -19,8 +19,9 @@ std::string SystemErrorText(int error);
 // whatever stood at the name as it was and says why in the system's words.
 // The file being written has no name of its own where the system allows
 // that, so an ended process leaves nothing behind. A large file is synced on
-// another thread while it is still being written, so that the sync of the
-// commit has little left to wait for.
+// another thread while it is still being written, and a write waits for the
+// disk once more than a block of 32 MB is written and not synced: the sync
+// of the commit, which nothing cuts short, never has more than that left.
 class ReplacingFile {
 public:
     explicit ReplacingFile(std::string path);
@@ -74,8 +75,12 @@ private:
     bool Diverge();
     void ForgetOld();
     // After a write: starts a sync on another thread when enough came since
-    // the last one. The sync, not the writing thread, waits for the disk.
+    // the last one. The sync, not the writing thread, waits for the disk,
+    // unless more than a block is written and not yet synced.
     void KeepDiskBusy();
+    // Starts a sync of all written so far on another thread unless one runs;
+    // false when none could be started.
+    bool StartEarlySync();
     // Until no early sync runs; the first error one gave, else 0.
     int WaitForEarlySync();
 
@@ -177,14 +182,19 @@ std::vector<std::string> RemoveStrayTemporaries(const std::string& folder, const
 // with `pathSuffix` fail with `error` once `afterBytes` bytes have been
 // written, or at the sync when `atSync` is set, as a full disk would make
 // them fail; with `atEarlySync`, every sync made while the file is still
-// being written fails so, as a failing disk would make it. Stays until
-// cleared.
+// being written fails so, as a failing disk would make it (an error of 0
+// fails nothing). Stays until
+// cleared. `onEarlySync` runs on the syncing thread before each sync made
+// while the file is written (a slow disk holds it there), `onWaitForDisk`
+// when a write starts to wait for the disk, with the bytes written so far.
 struct WriteFaultForTests {
     std::string pathSuffix;
     int error = 0;
     long long afterBytes = 0;
     bool atSync = false;
     bool atEarlySync = false;
+    std::function<void()> onEarlySync = {};
+    std::function<void(long long written)> onWaitForDisk = {};
 };
 void SetWriteFaultForTests(const WriteFaultForTests& fault);
 void ClearWriteFaultForTests();

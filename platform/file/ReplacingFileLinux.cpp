@@ -185,6 +185,9 @@ FileTasks& Releaser()
 // a thread of their own while the file is still being written leave the
 // last one little to wait for. Small files are synced once, at the end.
 constexpr long long kEarlySyncBytes = 1 << 19;
+// What may be written and not yet synced before a write waits for the disk:
+// at a disk's hundred or more megabytes a second, a third of a second.
+constexpr long long kUnsyncedBytes = 32LL << 20;
 
 // Writes of a few pages each cost the file system several times what one
 // large write of the same bytes costs (each leaves small page blocks behind,
@@ -206,6 +209,8 @@ struct ReplacingFile::EarlySync {
     std::mutex lock;
     std::condition_variable done;
     bool running = false;
+    // The bytes that a finished sync covers: those written when it started.
+    long long covered = 0;
     // The first error a sync gave: a later sync of the same file need not
     // report it again.
     int error = 0;
@@ -540,7 +545,7 @@ bool ReplacingFile::Flush()
 bool ReplacingFile::PutNow(const char* data, std::size_t size)
 {
     std::optional<int> injected;
-    if (const auto fault = gFault.For(path_); fault && !fault->atSync && !fault->atEarlySync) {
+    if (const auto fault = gFault.For(path_); fault && fault->error != 0 && !fault->atSync && !fault->atEarlySync) {
         const long long room = fault->afterBytes > written_ ? fault->afterBytes - written_ : 0;
         if (static_cast<long long>(size) > room) {
             size = static_cast<std::size_t>(room);
@@ -569,26 +574,55 @@ bool ReplacingFile::PutNow(const char* data, std::size_t size)
 
 void ReplacingFile::KeepDiskBusy()
 {
-    if (written_ - syncAsked_ < kEarlySyncBytes)
+    if (written_ - syncAsked_ >= kEarlySyncBytes)
+        StartEarlySync();
+    if (!early_)
         return;
+    std::unique_lock<std::mutex> guard(early_->lock);
+    if (written_ - early_->covered <= kUnsyncedBytes)
+        return;
+    guard.unlock();
+    // The disk takes less than is written: the writer waits for it here, a
+    // block at a time, so that the commit (and a build ended meanwhile)
+    // never waits for the whole file.
+    if (const auto fault = gFault.For(path_); fault && fault->onWaitForDisk)
+        fault->onWaitForDisk(written_);
+    for (int round = 0; round < 2; ++round) {
+        guard.lock();
+        early_->done.wait(guard, [this] { return !early_->running; });
+        // A sync that failed fails the commit; waiting again would not help.
+        const bool behind = early_->error == 0 && written_ - early_->covered > kUnsyncedBytes;
+        guard.unlock();
+        if (!behind || !StartEarlySync())
+            return;
+    }
+}
+
+bool ReplacingFile::StartEarlySync()
+{
     if (!early_)
         early_ = std::make_shared<EarlySync>();
     {
         std::lock_guard<std::mutex> guard(early_->lock);
         // One at a time: the next covers whatever came meanwhile.
         if (early_->running)
-            return;
+            return true;
         early_->running = true;
     }
-    std::function<void()> sync = [early = early_, descriptor = descriptor_, path = path_] {
+    std::function<void()> sync = [early = early_, descriptor = descriptor_, path = path_, from = written_] {
         int error = 0;
-        if (const auto fault = gFault.For(path); fault && fault->atEarlySync)
+        const auto fault = gFault.For(path);
+        if (fault && fault->onEarlySync)
+            fault->onEarlySync();
+        if (fault && fault->error != 0 && fault->atEarlySync)
             error = fault->error;
         else if (::fdatasync(descriptor) != 0 && errno != EINTR)
             error = errno;
         std::lock_guard<std::mutex> guard(early->lock);
         if (error != 0 && early->error == 0)
             early->error = error;
+        if (error == 0)
+            early->covered = std::max(early->covered, from);
         early->running = false;
         early->done.notify_all();
     };
@@ -598,10 +632,11 @@ void ReplacingFile::KeepDiskBusy()
         // thread would wait for the writer's turn to end, and the disk with
         // it: it only asks the disk to start, then sleeps.
         std::this_thread::yield();
-    } else {
-        std::lock_guard<std::mutex> guard(early_->lock);
-        early_->running = false;
+        return true;
     }
+    std::lock_guard<std::mutex> guard(early_->lock);
+    early_->running = false;
+    return false;
 }
 
 int ReplacingFile::WaitForEarlySync()
@@ -648,7 +683,7 @@ bool ReplacingFile::Commit()
         }
     }
     bool ok = Flush();
-    if (const auto fault = gFault.For(path_); ok && fault && fault->atSync)
+    if (const auto fault = gFault.For(path_); ok && fault && fault->error != 0 && fault->atSync)
         ok = Fail(fault->error);
     // The last sync need not wait for one still running: it covers all that
     // was written, whatever that one covers.

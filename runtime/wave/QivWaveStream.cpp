@@ -889,6 +889,21 @@ std::int32_t WSTM_CloseChecked(WstmHn handle)
     return failed ? -1 : 0;
 }
 
+void WSTM_Discard(WstmHn handle)
+{
+    if (handle != nullptr && handle->input != nullptr) {
+        std::fclose(handle->input);
+    }
+    if (handle != nullptr && handle->file != nullptr) {
+        std::fclose(handle->file);
+        if (handle->createdFile) {
+            std::error_code ignored;
+            std::filesystem::remove(std::filesystem::path(handle->path), ignored);
+        }
+    }
+    delete handle;
+}
+
 std::int32_t WSTM_GetSamplingRate(WstmHn h) { return h != nullptr ? h->rate : 0; }
 std::int32_t WSTM_GetNumChannels(WstmHn h) { return h != nullptr ? h->channels : 0; }
 std::int32_t WSTM_GetBitsPerSample(WstmHn h) { return h != nullptr ? h->bits : 0; }

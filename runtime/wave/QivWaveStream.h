@@ -72,6 +72,11 @@ void WSTM_Close(WstmHn handle);
 // file and -1 when a write failed (the failure was reported, and errno
 // holds the system's reason, 0 when it gave none).
 std::int32_t WSTM_CloseChecked(WstmHn handle);
+// Frees the handle without finishing its file: a file writer's frames not
+// yet written are not padded, and the file it made is removed (one that
+// stood at the path before is left as the writer left it). For a write
+// that was given up.
+void WSTM_Discard(WstmHn handle);
 
 std::int32_t WSTM_GetSamplingRate(WstmHn handle);
 std::int32_t WSTM_GetNumChannels(WstmHn handle);

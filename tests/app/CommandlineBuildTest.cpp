@@ -35,6 +35,7 @@
 #include "registry/KfLocalizeMessageSets.h"
 #include "registry/KfMessageCatalogue.h"
 #include "tests/app/AppTestEnvironment.h"
+#include "tests/plugins/fakes/FakePluginProbe.h"
 #include "tests/support/DamagedFiles.h"
 #include "tests/support/EndedProcess.h"
 #include "tests/support/Patience.h"
@@ -166,6 +167,39 @@ protected:
 
     // Errors go to the standard error, the rest to the standard output.
     static std::string Console(const QivTest::ProgramRun& run) { return run.out + run.err; }
+    // The sample's footstep_stone.wav material encoded as AAC.
+    bool StoneInAac() const
+    {
+        const std::string materials = sample_ + "/SampleGame.materialinfo";
+        std::string text = QivTest::ReadTextFile(materials);
+        const std::string stone = "SelkaName=\"footstep_stone.wav\" Channels=\"0\" EncodeType=\"WAV16\"";
+        const std::size_t at = text.find(stone);
+        if (at == std::string::npos)
+            return false;
+        text.replace(at, stone.size(), "SelkaName=\"footstep_stone.wav\" Channels=\"0\" EncodeType=\"AAC_M4A\"");
+        std::ofstream(materials, std::ios::trunc) << text;
+        return true;
+    }
+    // A copy of the program with its encoder folder, whose AAC library is
+    // `library` (none when empty); a link keeps the copy cheap.
+    std::string ProgramWithAacLibrary(const std::string& library) const
+    {
+        const fs::path program(QIV_PROGRAM_PATH);
+        const fs::path bin = fs::path(folder_.path().toStdString()) / "bin";
+        const fs::path encoders = bin / "plugins" / "Encoder";
+        fs::create_directories(encoders);
+        std::error_code linked;
+        fs::create_hard_link(program, bin / program.filename(), linked);
+        if (linked)
+            fs::copy_file(program, bin / program.filename());
+        for (const auto& entry : fs::directory_iterator(QIV_ENCODER_FOLDER)) {
+            if (entry.path().filename().string().find("QivAACEncoder") == std::string::npos)
+                fs::create_symlink(entry.path(), encoders / entry.path().filename());
+        }
+        if (!library.empty())
+            fs::create_symlink(library, encoders / "QivAACEncoder.so");
+        return (bin / program.filename()).string();
+    }
     std::string Cache() const { return sample_ + "/SampleGame_Cache"; }
 
     QTemporaryDir folder_;
@@ -541,36 +575,67 @@ TEST_F(CommandlineBuildTest, ABuildKilledDuringItsEncodesLeavesNoProcessAndTheNe
 // log.
 TEST_F(CommandlineBuildTest, WithoutTheAacLibraryAnAacMaterialFailsWithItsCode)
 {
-    const std::string materials = sample_ + "/SampleGame.materialinfo";
-    std::string text = QivTest::ReadTextFile(materials);
-    const std::string stone = "SelkaName=\"footstep_stone.wav\" Channels=\"0\" EncodeType=\"WAV16\"";
-    const std::size_t at = text.find(stone);
-    ASSERT_NE(at, std::string::npos) << text;
-    text.replace(at, stone.size(), "SelkaName=\"footstep_stone.wav\" Channels=\"0\" EncodeType=\"AAC_M4A\"");
-    std::ofstream(materials, std::ios::trunc) << text;
-    // The program and its encoder folder, the library left out; a link to
-    // the program keeps the copy cheap.
-    const fs::path program(QIV_PROGRAM_PATH);
-    const fs::path bin = fs::path(folder_.path().toStdString()) / "bin";
-    const fs::path encoders = bin / "plugins" / "Encoder";
-    fs::create_directories(encoders);
-    std::error_code linked;
-    fs::create_hard_link(program, bin / program.filename(), linked);
-    if (linked)
-        fs::copy_file(program, bin / program.filename());
-    for (const auto& entry : fs::directory_iterator(QIV_ENCODER_FOLDER)) {
-        if (entry.path().filename().string().find("QivAACEncoder") == std::string::npos)
-            fs::create_symlink(entry.path(), encoders / entry.path().filename());
-    }
+    ASSERT_TRUE(StoneInAac());
+    const std::string program = ProgramWithAacLibrary({});
     FullStackWalks walks;
     const QivTest::ProgramRun run = QivTest::FinishProgram(
-        *QivTest::StartProgramAt((bin / program.filename()).string(), QivTest::TestHome(),
-                                 folder_.path().toStdString(),
+        *QivTest::StartProgramAt(program, QivTest::TestHome(), folder_.path().toStdString(),
                                  {QString::fromStdString(project_), "-workunitall", "-target", "PC", "-outdir",
                                   QString::fromStdString(out_)}),
         QivTest::TestHome());
     EXPECT_EQ(run.exitCode, 1) << Console(run);
     EXPECT_NE(Console(run).find("Failed AAC Encode.(-257)"), std::string::npos) << Console(run);
+}
+
+// SIGTERM while the AAC library encodes (its one call takes every sample
+// and half a minute for ten minutes of sound): the build ends at once with
+// its line, the process making the call ended and reaped, no half encoded
+// file in the cache, and the last good build's outputs as they were.
+TEST_F(CommandlineBuildTest, ASignalDuringAnAacEncodeEndsTheBuildAtOnce)
+{
+    const QStringList job{"-target", "PC", "-outdir", QString::fromStdString(out_)};
+    ASSERT_EQ(Build(job).exitCode, 0);
+    const std::map<std::string, OutputState> built = Snapshot(out_);
+    const std::map<std::string, OutputState> cached = Snapshot(Cache());
+    ASSERT_TRUE(StoneInAac());
+    const fs::path hold = fs::path(folder_.path().toStdString()) / "hold";
+    fs::create_directories(hold);
+    // Orphans come to this process: a child the build left unreaped shows.
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    FullStackWalks walks;
+    const std::unique_ptr<QProcess> build = QivTest::StartProgramAt(
+        ProgramWithAacLibrary(QIV_FAKE_AAC_LIBRARY), QivTest::TestHome(), folder_.path().toStdString(),
+        QStringList{QString::fromStdString(project_), "-workunitall"} + job,
+        {{QivFakePlugins::kAacHoldVariable, QString::fromStdString(hold.string())}});
+    ASSERT_TRUE(build->waitForStarted());
+    const auto patience = std::chrono::steady_clock::now() + QivTest::kPatience;
+    while (!fs::exists(hold / "started") && build->state() == QProcess::Running &&
+           std::chrono::steady_clock::now() < patience)
+        build->waitForFinished(20);
+    ASSERT_TRUE(fs::exists(hold / "started")) << build->readAllStandardOutput().toStdString();
+    build->terminate(); // SIGTERM
+    // Without the call's own process the build waits for the library,
+    // which waits for this file.
+    if (!build->waitForFinished(static_cast<int>(std::chrono::milliseconds(QivTest::kPatience).count()))) {
+        std::ofstream(hold / "release") << "";
+        build->waitForFinished();
+        ADD_FAILURE() << "the build did not end while the library's call ran";
+    }
+    QivTest::ProgramRun run;
+    run.exitCode = build->exitStatus() == QProcess::NormalExit ? build->exitCode() : -1;
+    run.out = build->readAllStandardOutput().toStdString();
+    run.err = build->readAllStandardError().toStdString();
+    for (const pid_t orphan : ChildrenOfThisProcess()) {
+        ADD_FAILURE() << "process " << orphan << " was left unreaped: " << CommandLineOf(orphan);
+        ::waitpid(orphan, nullptr, 0);
+    }
+    ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+    EXPECT_EQ(run.exitCode, 1) << Console(run);
+    EXPECT_TRUE(QivTest::OutputContains(Console(run), "Interrupted (SIGTERM)")) << Console(run);
+    EXPECT_EQ(Snapshot(out_), built);
+    for (const auto& [path, state] : Snapshot(Cache()))
+        EXPECT_TRUE(cached.count(path) || fs::path(path).extension() != ".m4a") << "a half encoded file: " << path;
+    EXPECT_FALSE(fs::exists(project_ + ".lock"));
 }
 
 // A folder where a KCB should go is the user's: the build fails, naming the

@@ -22,7 +22,8 @@ run("the install" "${CMAKE_COMMAND}" --install "${BUILD}" --prefix "${prefix}")
 # The programs with their plug-ins where they look for them, the runtime's
 # libraries, headers and package.
 foreach(file bin/QivKestoForgeC bin/QivKestoProfiler bin/QivKestoProfilerConsole
-             bin/plugins/Encoder/QivKestoEncoderZel bin/plugins/Robot/libQivKfApiPython311.so
+             bin/plugins/Encoder/QivKestoEncoderZel bin/plugins/Encoder/QivKestoEncoderAac
+             bin/plugins/Robot/libQivKfApiPython311.so
              bin/robot/local/Python/qivkfscript.py bin/robot/remote/Python/qiv/kestoforge/QivKfApiClient.so
              lib/libqiv_runtime.a lib/libqiv_framework.a lib/libqiv_platform.a
              include/QivKesto/runtime/playback/player/QivKestoExPlayer.h include/QivKesto/platform/audio/AudioOutput.h

@@ -46,6 +46,32 @@ TEST(MappedFileTest, ChunksStayWhereTheyAreAsTheFileGrowsAndACutFileReadsBackToI
 }
 
 // A FIFO at the path fails at once instead of waiting for a writer.
+// Pages let go while the file is written and read keep what was stored:
+// the file holds it, and the mapping finds it there again.
+TEST(MappedFileTest, ReleasedPagesKeepWhatWasStored)
+{
+    QTemporaryDir folder;
+    const std::string path = folder.filePath("pages").toStdString();
+    MappedFile file(kChunk);
+    ASSERT_TRUE(file.Create(path));
+    ASSERT_TRUE(file.Grow(2 * kChunk));
+    for (std::uint64_t at = 0; at < 2 * kChunk; at += 4096)
+        *file.At(at) = static_cast<std::uint8_t>(at / 4096 + 1);
+    file.ReleaseResidentPages();
+    std::memcpy(file.At(kChunk + 100), "late", 4);
+    file.ReleaseResidentPages();
+    for (std::uint64_t at = 0; at < 2 * kChunk; at += 4096)
+        ASSERT_EQ(*file.At(at), static_cast<std::uint8_t>(at / 4096 + 1)) << at;
+    ASSERT_TRUE(file.Sync());
+    file.Close();
+
+    MappedFile read(kChunk);
+    ASSERT_TRUE(read.Open(path, false));
+    read.ReleaseResidentPages();
+    EXPECT_EQ(std::memcmp(read.At(kChunk + 100), "late", 4), 0);
+    EXPECT_EQ(*read.At(4096), 2);
+}
+
 TEST(MappedFileTest, OnlyARegularFileIsMapped)
 {
     QTemporaryDir folder;

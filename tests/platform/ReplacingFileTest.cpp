@@ -4,6 +4,8 @@
 
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -19,6 +21,7 @@
 #include "platform/file/FileLock.h"
 
 #include "tests/support/EndedProcess.h"
+#include "tests/support/Patience.h"
 #include "tests/support/XmlRoundTrip.h"
 
 namespace {
@@ -211,6 +214,60 @@ TEST_F(ReplacingFileTest, ASyncThatFailsWhileTheFileIsWrittenFailsTheCommit)
     EXPECT_EQ(file.GetError(), "Input/output error");
     EXPECT_EQ(ReadAll(Target()), "old");
     EXPECT_EQ(Names(Folder()), std::vector<std::string>{"unit.xml"});
+}
+
+// A disk slower than the writer: once a block of 32 MB is written and not
+// synced, the write waits for the disk, so the commit's own sync has at most
+// that left. The bytes and the result are those of any other write, and a
+// sync that fails on the way still fails the commit.
+TEST_F(ReplacingFileTest, AWriteWaitsForASlowDiskOnceABlockIsUnsynced)
+{
+    constexpr long long kBlock = 32LL << 20;
+    const std::string piece(1 << 20, 'b');
+    std::mutex lock;
+    std::condition_variable changed;
+    bool released = false;
+    std::vector<long long> waits;
+    Qivx::Platform::WriteFaultForTests slow{"unit.xml"};
+    // The first sync made while the file is written holds until the writer
+    // waits for it (or, where it never would, until a hang's limit).
+    slow.onEarlySync = [&] {
+        std::unique_lock<std::mutex> guard(lock);
+        changed.wait_for(guard, QivTest::kPatience, [&] { return released; });
+    };
+    slow.onWaitForDisk = [&](long long written) {
+        std::lock_guard<std::mutex> guard(lock);
+        waits.push_back(written);
+        released = true;
+        changed.notify_all();
+    };
+    Qivx::Platform::SetWriteFaultForTests(slow);
+    {
+        ReplacingFile file(Target());
+        ASSERT_TRUE(file.Open());
+        for (int i = 0; i < 48; ++i)
+            ASSERT_TRUE(file.Write(piece.data(), piece.size()));
+        EXPECT_TRUE(file.Commit()) << file.GetError();
+    }
+    ASSERT_FALSE(waits.empty());
+    EXPECT_GT(waits.front(), kBlock);
+    EXPECT_LE(waits.front(), kBlock + static_cast<long long>(piece.size()));
+    EXPECT_EQ(fs::file_size(Target()), 48u * piece.size());
+    EXPECT_EQ(ReadAll(Target()).find_first_not_of('b'), std::string::npos);
+
+    Qivx::Platform::WriteFaultForTests failing{"unit.xml", EIO};
+    failing.atEarlySync = true;
+    Qivx::Platform::SetWriteFaultForTests(failing);
+    std::ofstream(Target()) << "old";
+    ReplacingFile file(Target());
+    ASSERT_TRUE(file.Open());
+    for (int i = 0; i < 40; ++i)
+        ASSERT_TRUE(file.Write(piece.data(), piece.size()));
+    EXPECT_FALSE(file.Commit());
+    EXPECT_EQ(file.GetError(), "Input/output error");
+    EXPECT_EQ(ReadAll(Target()), "old");
+    EXPECT_EQ(Names(Folder()), std::vector<std::string>{"unit.xml"});
+    Qivx::Platform::ClearWriteFaultForTests();
 }
 
 TEST_F(ReplacingFileTest, CancelledOrAbandonedFilesLeaveNothing)

@@ -2,15 +2,19 @@
 
 #include <QLibrary>
 #include <QTemporaryDir>
+#include <chrono>
+#include <csignal>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
-
-#include <csignal>
 
 #include "WaveTestImages.h"
 #include "framework/utilities/FileUtility.h"
@@ -18,6 +22,7 @@
 #include "platform/signal/Interrupts.h"
 #include "tests/plugins/FakePluginSupport.h"
 #include "tests/plugins/FakeVst3Support.h"
+#include "tests/support/Patience.h"
 
 namespace {
 
@@ -40,9 +45,13 @@ protected:
     {
         FakePluginTest::SetUp();
         ASSERT_TRUE(FileUtility::WriteAllBytes(Wave(), QivTest::MakeWaveImage(48000, 2, 16, 5, Counting)));
+        // The library runs in the bridge's child process, which inherits it.
+        qputenv(QivFakePlugins::kAacProbeVariable, dir.path().toLocal8Bit());
     }
     void TearDown() override
     {
+        qunsetenv(QivFakePlugins::kAacProbeVariable);
+        qunsetenv(QivFakePlugins::kAacHoldVariable);
         SetAacEncoderLibrary(nullptr);
         FakePluginTest::TearDown();
     }
@@ -60,8 +69,12 @@ protected:
     }
     int Encode(std::int32_t channels = 2, const std::string& input = {}, const std::string& output = {})
     {
-        return EncodeAacFile(input.empty() ? Wave() : input, output.empty() ? Output() : output, 4, channels, 48000,
-                             11, 22, 0x0102030405060708ull, Collect, &messages);
+        const std::string probe = dir.path().toStdString();
+        QivFakePlugins::ShareAac(probe);
+        const int result = EncodeAacFile(input.empty() ? Wave() : input, output.empty() ? Output() : output, 4,
+                                         channels, 48000, 11, 22, 0x0102030405060708ull, Collect, &messages);
+        QivFakePlugins::TakeAacSeen(probe);
+        return result;
     }
     std::string Wave() const { return dir.path().toStdString() + "/in.wav"; }
     std::string Output() const { return dir.path().toStdString() + "/out.m4a"; }
@@ -160,20 +173,30 @@ TEST_F(AacEncoderBridgeTest, AnOutputThatCannotBeWrittenIsNoSuccess)
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "can't write " + output + "\n");
 }
 
-// Ctrl+C or SIGTERM held back by the program: the samples stop being read
-// and nothing is encoded.
-TEST_F(AacEncoderBridgeTest, AHeldInterruptEndsTheReadBeforeTheEncode)
+// Ctrl+C or SIGTERM held back by the program while the library's call runs
+// (it cannot be cut short): the process making it is ended, and nothing it
+// would have written is there.
+TEST_F(AacEncoderBridgeTest, AHeldInterruptEndsTheLibrarysCall)
 {
     SetAacEncoderLibrary(Library(QivTest::FakeAacLibraryPath()));
-    const std::int32_t calls = AacCalls().calls;
+    const std::filesystem::path hold = dir.path().toStdString() + "/hold";
+    std::filesystem::create_directories(hold);
+    qputenv(QivFakePlugins::kAacHoldVariable, QByteArray::fromStdString(hold.string()));
     {
         Qivx::Platform::InterruptDeferral deferral;
+        std::future<int> encoded = std::async(std::launch::async, [this] { return Encode(); });
+        const auto patience = std::chrono::steady_clock::now() + QivTest::kPatience;
+        while (!std::filesystem::exists(hold / "started") && std::chrono::steady_clock::now() < patience)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_TRUE(std::filesystem::exists(hold / "started"));
         std::raise(Qivx::Platform::TerminateSignal());
-        EXPECT_EQ(Encode(), Qivx::Platform::kProcessInterruptedCode);
+        // Without the child's end this waits until the file below appears.
+        if (encoded.wait_until(patience) != std::future_status::ready)
+            std::ofstream(hold / "release") << "";
+        EXPECT_EQ(encoded.get(), Qivx::Platform::kProcessInterruptedCode);
         EXPECT_EQ(Qivx::Platform::TakePendingInterrupt(), Qivx::Platform::TerminateSignal());
     }
     EXPECT_EQ(messages, (std::vector<std::string>{"Error: Interrupted"}));
-    EXPECT_EQ(AacCalls().calls, calls) << "the library was not called";
     EXPECT_FALSE(FileUtility::Exists(Output()));
 }
 

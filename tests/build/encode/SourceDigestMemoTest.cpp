@@ -3,6 +3,7 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include "build/encode/SourceDigestMemo.h"
 #include "framework/utilities/FileUtility.h"
 #include "platform/file/FileStamp.h"
+#include "platform/signal/Interrupts.h"
 
 namespace {
 
@@ -306,6 +308,39 @@ TEST(SourceDigestMemo, ACacheFileIsTakenOnlyWhileItHoldsWhatWasWritten)
     }
     std::filesystem::remove(copied);
     EXPECT_EQ(check(), CacheFile::Unrecorded);
+}
+
+// Ctrl+C or SIGTERM held back while a cache file is read for its digest (an
+// hour's file takes a second): the read stops, nothing is recorded, and a
+// file whose check was cut short is kept, not taken for a damaged one.
+TEST(SourceDigestMemo, AHeldInterruptStopsTheReadAndKeepsTheCacheFile)
+{
+    QTemporaryDir dir;
+    const std::string cache = dir.path().toStdString() + "/Game_Cache";
+    std::filesystem::create_directories(cache + "/PC");
+    const std::string bank = cache + "/PC/Sheet.kwbTmp";
+    ASSERT_TRUE(WriteText(bank, "AFS2 and the packed files"));
+    const auto held = [](const auto& work) {
+        Qivx::Platform::InterruptDeferral deferral;
+        std::raise(Qivx::Platform::TerminateSignal());
+        work();
+        EXPECT_EQ(Qivx::Platform::TakePendingInterrupt(), Qivx::Platform::TerminateSignal());
+    };
+    {
+        SourceDigestMemo memo;
+        memo.Attach(cache + "/SourceDigests.txt");
+        held([&] { EXPECT_FALSE(memo.RecordWritten(bank)); });
+        EXPECT_EQ(memo.CheckWritten(bank), CacheFile::Unrecorded);
+        ASSERT_TRUE(memo.RecordWritten(bank));
+        memo.Save();
+    }
+    // A copied cache: the stamps differ, so the check reads the file.
+    const std::string copy = dir.path().toStdString() + "/Copy_Cache";
+    std::filesystem::copy(cache, copy, std::filesystem::copy_options::recursive);
+    SourceDigestMemo memo;
+    memo.Attach(copy + "/SourceDigests.txt");
+    held([&] { EXPECT_EQ(memo.CheckWritten(copy + "/PC/Sheet.kwbTmp"), CacheFile::Unrecorded); });
+    EXPECT_EQ(memo.CheckWritten(copy + "/PC/Sheet.kwbTmp"), CacheFile::Intact);
 }
 
 } // namespace

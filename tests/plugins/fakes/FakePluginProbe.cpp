@@ -1,5 +1,9 @@
 #include "tests/plugins/fakes/FakePluginProbe.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
 namespace QivFakePlugins {
 
 namespace {
@@ -51,5 +55,77 @@ int& LiveOwnFormatEffects() { return State().liveOwnFormatEffects; }
 std::vector<std::string>& HapticsEvents() { return State().hapticsEvents; }
 AacConfig& Aac() { return State().aac; }
 AacSeen& AacCalls() { return State().aacSeen; }
+
+namespace {
+
+std::string SharedFolder()
+{
+    const char* folder = std::getenv(kAacProbeVariable);
+    return folder != nullptr ? folder : "";
+}
+
+} // namespace
+
+void ShareAac(const std::string& folder)
+{
+    const AacConfig& config = Aac();
+    std::ofstream out(folder + "/config", std::ios::trunc);
+    out << config.result << ' ' << config.claimedSize << ' ' << config.bufferUnits << ' ' << config.encoded.size();
+    for (const std::uint8_t byte : config.encoded)
+        out << ' ' << int(byte);
+    out << '\n';
+    std::remove((folder + "/seen").c_str());
+}
+
+void TakeAacSeen(const std::string& folder)
+{
+    std::ifstream in(folder + "/seen");
+    AacSeen seen;
+    std::size_t samples = 0;
+    if (!(in >> seen.calls >> seen.frames >> seen.outputUnits >> samples))
+        return;
+    for (std::uint8_t& byte : seen.config) {
+        int value = 0;
+        in >> value;
+        byte = static_cast<std::uint8_t>(value);
+    }
+    seen.samples.resize(samples);
+    for (std::int16_t& sample : seen.samples)
+        in >> sample;
+    seen.calls += AacCalls().calls;
+    AacCalls() = std::move(seen);
+}
+
+void LoadSharedAac()
+{
+    const std::string folder = SharedFolder();
+    std::ifstream in(folder + "/config");
+    AacConfig config;
+    std::size_t count = 0;
+    if (folder.empty() || !(in >> config.result >> config.claimedSize >> config.bufferUnits >> count))
+        return;
+    config.encoded.resize(count);
+    for (std::uint8_t& byte : config.encoded) {
+        int value = 0;
+        in >> value;
+        byte = static_cast<std::uint8_t>(value);
+    }
+    Aac() = std::move(config);
+}
+
+void SaveAacSeen()
+{
+    const std::string folder = SharedFolder();
+    if (folder.empty())
+        return;
+    const AacSeen& seen = AacCalls();
+    std::ofstream out(folder + "/seen", std::ios::trunc);
+    out << seen.calls << ' ' << seen.frames << ' ' << seen.outputUnits << ' ' << seen.samples.size();
+    for (const std::uint8_t byte : seen.config)
+        out << ' ' << int(byte);
+    for (const std::int16_t sample : seen.samples)
+        out << ' ' << sample;
+    out << '\n';
+}
 
 } // namespace QivFakePlugins

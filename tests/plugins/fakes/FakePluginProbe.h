@@ -101,4 +101,18 @@ std::vector<std::string>& HapticsEvents();
 AacConfig& Aac();
 AacSeen& AacCalls();
 
+// The AAC library is called in a process of its own: what it is asked to
+// be and what it saw pass through files in the folder that the variable
+// below names, which that process inherits. The test side shares the
+// configuration before an encode and takes what was seen after it (the
+// calls are added up); the library side loads and saves them.
+inline constexpr const char* kAacProbeVariable = "QIV_FAKE_AAC_PROBE";
+// When set, the library's encode writes "started" into this folder and
+// waits until a file "release" is there: a call that lasts until told.
+inline constexpr const char* kAacHoldVariable = "QIV_FAKE_AAC_HOLD";
+void ShareAac(const std::string& folder);
+void TakeAacSeen(const std::string& folder);
+void LoadSharedAac();
+void SaveAacSeen();
+
 } // namespace QivFakePlugins

@@ -368,6 +368,29 @@ TEST_F(QivWaveStreamFile, BlocksOfFramesMatchSingleFrames)
     WSTM_Close(in);
 }
 
+// A write given up: the frames not written are not padded out (an hour's
+// worth would take seconds), the file the writer made is gone, and a file
+// that stood at the path keeps only what was written into it.
+TEST_F(QivWaveStreamFile, ADiscardedWriterPadsNothingAndRemovesTheFileItMade)
+{
+    const std::int32_t frames[2 * 10] = {};
+    const std::string made = Path("made.wav");
+    WstmHn out = WSTM_CreateWithType(made.c_str(), 48000, 2, 16, 1000000, WSTM_FILETYPE_WAV);
+    ASSERT_NE(out, nullptr);
+    ASSERT_EQ(WSTM_PutFrames(out, frames, 10), 10);
+    WSTM_Discard(out);
+    EXPECT_FALSE(std::filesystem::exists(made));
+
+    const std::string standing = Path("standing.wav");
+    std::ofstream(standing) << "the user's";
+    out = WSTM_CreateWithType(standing.c_str(), 48000, 2, 16, 1000000, WSTM_FILETYPE_WAV);
+    ASSERT_NE(out, nullptr);
+    ASSERT_EQ(WSTM_PutFrames(out, frames, 10), 10);
+    WSTM_Discard(out);
+    ASSERT_TRUE(std::filesystem::exists(standing));
+    EXPECT_LE(std::filesystem::file_size(standing), 1024u + 10 * 4);
+}
+
 // Float blocks keep a float file's samples as they are stored, past full
 // scale and NaN too, through the file writer and the reader; an integer
 // file takes the nearest sample, held to full scale, as a frame of

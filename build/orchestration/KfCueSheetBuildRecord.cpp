@@ -1,7 +1,11 @@
 #include "build/orchestration/KfCueSheetBuildRecord.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
 #include <mutex>
+#include <string_view>
 #include <unordered_map>
 
 #include <QCryptographicHash>
@@ -12,6 +16,7 @@
 #include "framework/objects/Selka2Converter.h"
 #include "framework/objects/Selka2Placeholders.h"
 #include "framework/objects/Selka2Tree.h"
+#include "framework/objects/Selka2ValueType.h"
 #include "framework/reflection/ClassTypeInfo.h"
 #include "framework/reflection/Field.h"
 #include "framework/utilities/ToolVersion.h"
@@ -43,9 +48,17 @@ const std::set<std::string>& BuildSetKeys()
     return keys;
 }
 
+// An input field as the digest reads it: its value's kind, and the size of
+// its bytes for a plain number.
+struct InputField {
+    const Reflection::Field* field = nullptr;
+    Selka::ValueType type = Selka::ValueType::Other;
+    std::size_t size = 0;
+};
+
 struct ClassFields {
     // The fields that are inputs, and the build-set ones a record sets again.
-    std::vector<const Reflection::Field*> inputs;
+    std::vector<InputField> inputs;
     std::vector<const Reflection::Field*> buildSet;
     // Every value field but whether a save writes the object's file.
     std::vector<const Reflection::Field*> settable;
@@ -65,8 +78,13 @@ const ClassFields& FieldsOf(const Selka2Object* object)
         return found->second;
     ClassFields fields;
     for (const std::string& key : record.GetFieldNames(true))
-        if (!BuildSetKeys().count(key))
-            fields.inputs.push_back(&record.GetField(key));
+        if (!BuildSetKeys().count(key)) {
+            InputField input;
+            input.field = &record.GetField(key);
+            input.type = Selka::GetValueType(input.field->GetTypeInfo());
+            input.size = Selka::PlainSize(input.type);
+            fields.inputs.push_back(input);
+        }
     for (const Reflection::Field* field : SettableValueFields(record)) {
         if (field->GetKey() == "IsEdited") {
             fields.edited = field;
@@ -97,40 +115,144 @@ KfCore::KfOoCueSheet* SheetOf(Selka2Object* object)
     return nullptr;
 }
 
-// One object's class, place and input fields; its children follow within
-// brackets, so that the text also tells the tree's shape.
-void AddObject(std::string& text, Selka2Object* object)
+// SHA-256 of what is added, fed a few KB at a time: a large cue sheet's
+// inputs are never held whole. Values a tree repeats (floating numbers, the
+// places references name) keep their texts in small tables while it lasts.
+class DigestStream {
+public:
+    DigestStream() : hash_(QCryptographicHash::Sha256) { buffer_.reserve(kFlushAt + 256); }
+
+    void Add(std::string_view bytes)
+    {
+        buffer_.append(bytes);
+        if (buffer_.size() >= kFlushAt)
+            Flush();
+    }
+    // A text that a length leads, so that no two sequences of texts meet.
+    void AddSized(std::string_view bytes)
+    {
+        const auto size = static_cast<std::uint32_t>(bytes.size());
+        Add(std::string_view(reinterpret_cast<const char*>(&size), sizeof size));
+        Add(bytes);
+    }
+    void AddByte(char byte) { Add(std::string_view(&byte, 1)); }
+
+    // The text of the field's value (its converter's) by the value's bits:
+    // one conversion for each value met, as long as its slot keeps it.
+    const std::string& TextOf(const Selka2Object* object, const Reflection::Field& field, std::uint64_t bits)
+    {
+        const std::size_t index =
+            static_cast<std::size_t>(((bits ^ reinterpret_cast<std::uintptr_t>(&field)) * 0x9E3779B97F4A7C15ull) >>
+                                     (64 - kSlotBits));
+        Slot& slot = slots_[index];
+        if (!slot.used || slot.bits != bits || slot.field != &field) {
+            slot.text = Selka::Selka2Converter::ToString(object, field);
+            slot.bits = bits;
+            slot.field = &field;
+            slot.used = true;
+        }
+        return slot.text;
+    }
+
+    std::string Hex()
+    {
+        Flush();
+        return hash_.result().toHex().toStdString();
+    }
+
+private:
+    void Flush()
+    {
+        if (!buffer_.empty())
+            hash_.addData(buffer_.data(), static_cast<int>(buffer_.size()));
+        buffer_.clear();
+    }
+
+    static constexpr std::size_t kFlushAt = 8192;
+    static constexpr unsigned kSlotBits = 9;
+    struct Slot {
+        std::uint64_t bits = 0;
+        const Reflection::Field* field = nullptr;
+        bool used = false;
+        std::string text;
+    };
+    QCryptographicHash hash_;
+    std::string buffer_;
+    std::array<Slot, std::size_t{1} << kSlotBits> slots_;
+};
+
+const void* ValueOf(const Selka2Object* object, const Reflection::Field& field)
 {
-    text += object->GetTypeName();
-    text += '\n';
-    for (const Reflection::Field* field : FieldsOf(object).inputs) {
-        text += field->GetKey();
-        text += '=';
-        text += Escaped(Selka::Selka2Converter::ToString(object, *field));
-        text += '\n';
+    const Reflection::DirectGetter& direct = field.GetDirectGetter();
+    if (direct.IsSet())
+        if (const void* part = direct.PartOf(object))
+            return direct.Get(part);
+    return field.GetTypedValue(object, field.GetTypeInfo());
+}
+
+template <class T> std::uint64_t BitsOf(const void* value)
+{
+    T bits{};
+    std::memcpy(&bits, value, sizeof bits);
+    return static_cast<std::uint64_t>(bits);
+}
+
+// One object's class and input fields, each as its value's bytes where they
+// tell the value as its text would, else as its text; its children follow
+// within brackets, so that the digest also tells the tree's shape.
+void AddObject(DigestStream& stream, const Selka2Object* object, const ClassFields& fields)
+{
+    using Selka::ValueType;
+    stream.AddSized(object->GetTypeName());
+    for (const InputField& input : fields.inputs) {
+        const Reflection::Field& field = *input.field;
+        switch (input.type) {
+        case ValueType::Other:
+            // Such a value has no text.
+            break;
+        case ValueType::String:
+            stream.AddSized(*static_cast<const std::string*>(ValueOf(object, field)));
+            break;
+        case ValueType::Bool: {
+            unsigned char byte = 0;
+            std::memcpy(&byte, ValueOf(object, field), 1);
+            stream.AddByte(byte != 0 ? '1' : '0');
+            break;
+        }
+        case ValueType::Float:
+            // Two values of one text are one input, as saved and loaded.
+            stream.AddSized(stream.TextOf(object, field, BitsOf<std::uint32_t>(ValueOf(object, field))));
+            break;
+        case ValueType::Double:
+            stream.AddSized(stream.TextOf(object, field, BitsOf<std::uint64_t>(ValueOf(object, field))));
+            break;
+        case ValueType::ObjectPointer:
+            // The referenced object's place.
+            stream.AddSized(stream.TextOf(object, field, BitsOf<std::uintptr_t>(ValueOf(object, field))));
+            break;
+        default:
+            if (input.size != 0)
+                stream.Add(std::string_view(static_cast<const char*>(ValueOf(object, field)), input.size));
+            else
+                stream.AddSized(Selka::Selka2Converter::ToString(object, field));
+            break;
+        }
     }
 }
 
-std::string Digest(const std::string& text)
-{
-    return QCryptographicHash::hash(QByteArray::fromRawData(text.data(), static_cast<int>(text.size())),
-                                    QCryptographicHash::Sha256)
-        .toHex()
-        .toStdString();
-}
-
-// The subtree below `top` as text (when `text` is given), leaving out the
-// cue sheets below it when `skipSheets` is set; `visit` sees each object
-// taken, in the tree's order.
+// The subtree below `top` into the digest (when `stream` is given), leaving
+// out the cue sheets below it when `skipSheets` is set; `visit` sees each
+// object taken, in the tree's order.
 template <class Visit>
-void AddTree(std::string* text, Selka2Object* top, bool skipSheets, const Visit& visit)
+void AddTree(DigestStream* stream, Selka2Object* top, bool skipSheets, const Visit& visit)
 {
     const auto take = [&](Selka2Object* object) {
-        if (text != nullptr) {
-            AddObject(*text, object);
-            *text += "{\n";
+        const ClassFields& fields = FieldsOf(object);
+        if (stream != nullptr) {
+            AddObject(*stream, object, fields);
+            stream->AddByte('{');
         }
-        visit(object);
+        visit(object, fields);
     };
     take(top);
     // Per level, the next object to take.
@@ -139,8 +261,8 @@ void AddTree(std::string* text, Selka2Object* top, bool skipSheets, const Visit&
         Selka2Object* object = cursor.back();
         if (object == nullptr) {
             cursor.pop_back();
-            if (text != nullptr)
-                *text += "}\n";
+            if (stream != nullptr)
+                stream->AddByte('}');
             continue;
         }
         cursor.back() = object->GetNextSibling();
@@ -149,6 +271,13 @@ void AddTree(std::string* text, Selka2Object* top, bool skipSheets, const Visit&
         take(object);
         cursor.push_back(object->GetFirstChild());
     }
+}
+
+std::string Digest(const std::string& text)
+{
+    DigestStream stream;
+    stream.Add(text);
+    return stream.Hex();
 }
 
 std::mutex gDeferredLock;
@@ -241,17 +370,18 @@ std::string CueSheetBuildRecord::OutsideDigest()
     std::string program;
     if (!ProgramText(program))
         return {};
-    std::string text = std::string("version\t") + SprockQt::kToolVersionText + "\nprogram\t" + Escaped(program) +
-                       "\ncache\t" + Escaped(cache_) + '\n';
+    DigestStream stream;
+    stream.Add(std::string("version\t") + SprockQt::kToolVersionText + "\nprogram\t" + Escaped(program) +
+               "\ncache\t" + Escaped(cache_) + '\n');
     std::vector<std::string> sources;
     try {
-        AddTree(&text, root_, true, [&sources](Selka2Object* object) {
+        AddTree(&stream, root_, true, [&sources](Selka2Object* object, const ClassFields&) {
             if (const auto* waveform = dynamic_cast<const KfCore::KfOoWaveform*>(object))
                 if (!waveform->GetSrcFileAbsolutePath().empty())
                     sources.push_back(NormalPath(waveform->GetSrcFileAbsolutePath()));
         });
         if (!Selka::IsDescendantOf(settings_, root_))
-            AddTree(&text, settings_, true, [](Selka2Object*) {});
+            AddTree(&stream, settings_, true, [](Selka2Object*, const ClassFields&) {});
     } catch (const std::exception&) {
         return {};
     }
@@ -259,9 +389,9 @@ std::string CueSheetBuildRecord::OutsideDigest()
     for (const auto& [source, digest] : FileDigests(cache_ + "/" + kSourceDigestFileName, std::move(sources))) {
         if (digest.empty())
             return {};
-        text += "source\t" + digest + '\t' + Escaped(source) + '\n';
+        stream.Add("source\t" + digest + '\t' + Escaped(source) + '\n');
     }
-    return Digest(text);
+    return stream.Hex();
 }
 
 void CueSheetBuildRecord::Seal()
@@ -294,10 +424,15 @@ const CueSheetBuildRecord::SheetInputs& CueSheetBuildRecord::InputsOf(KfCore::Kf
     if (found != sheets_.end())
         return *found->second;
     auto inputs = std::make_unique<SheetInputs>();
-    std::string text = PathOf(cueSheet) + '\n';
-    AddTree(&text, cueSheet, false, [&](Selka2Object* object) {
-        inputs->objects.push_back(object);
-        for (const Reflection::Field* field : FieldsOf(object).references) {
+    DigestStream stream;
+    stream.AddSized(PathOf(cueSheet));
+    AddTree(&stream, cueSheet, false, [&](Selka2Object* object, const ClassFields& fields) {
+        // Only objects whose fields a build sets, or that are saved in files
+        // of their own, and the sheet, whose holders are above it: a step
+        // records nothing of the others.
+        if (object == cueSheet || !fields.buildSet.empty() || fields.edited != nullptr)
+            inputs->objects.push_back(object);
+        for (const Reflection::Field* field : fields.references) {
             Selka2Object* target = Selka::GetReferencedObject(object, *field);
             if (target == nullptr)
                 continue;
@@ -308,7 +443,7 @@ const CueSheetBuildRecord::SheetInputs& CueSheetBuildRecord::InputsOf(KfCore::Kf
                 inputs->reached.insert(sheet);
         }
     });
-    inputs->digest = Digest(text);
+    inputs->digest = stream.Hex();
     return *sheets_.emplace(cueSheet, std::move(inputs)).first->second;
 }
 

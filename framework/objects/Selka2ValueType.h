@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include "framework/reflection/TypeInfo.h"
 
 namespace Qivx::Selka {
@@ -38,5 +40,8 @@ enum class ValueType {
 };
 
 ValueType GetValueType(const TypeInfo& type);
+// The size of a value held as plain bytes (numbers, flags, references); 0
+// for any other.
+std::size_t PlainSize(ValueType type);
 
 } // namespace Qivx::Selka

@@ -85,27 +85,6 @@ void AppendInteger(std::string& out, T value)
 // Beyond this span of numbers an enumeration's names are looked up as written.
 constexpr long long kMostEnumAttributes = 256;
 
-std::size_t PlainSize(ValueType type)
-{
-    switch (type) {
-    case ValueType::Bool: return sizeof(bool);
-    case ValueType::Short: return sizeof(short);
-    case ValueType::Int:
-    case ValueType::Enum: return sizeof(int);
-    case ValueType::Long: return sizeof(long);
-    case ValueType::UChar: return sizeof(unsigned char);
-    case ValueType::UShort: return sizeof(unsigned short);
-    case ValueType::UInt: return sizeof(unsigned int);
-    case ValueType::ULong: return sizeof(unsigned long);
-    case ValueType::Int64: return sizeof(long long);
-    case ValueType::UInt64: return sizeof(unsigned long long);
-    case ValueType::Float: return sizeof(float);
-    case ValueType::Double: return sizeof(double);
-    case ValueType::ObjectPointer: return sizeof(const void*);
-    default: return 0;
-    }
-}
-
 } // namespace
 
 // How a field left out at its default is compared with the prototype's

@@ -48,6 +48,16 @@ const std::set<std::string>& BuildSetKeys()
     return keys;
 }
 
+// Fields that no build reads, which change where no input did: what a save
+// notes of the session (the work units open), and a material source's
+// modification time (its bytes are an input of their own). Taken as inputs,
+// a project saved after its build and loaded again, or a source copied over
+// with the same bytes, would convert every cue sheet once more.
+bool IsReadByNoBuild(const std::string& key)
+{
+    return key == "LastOpenedWorkUnitName" || key == "LocalFileLastWriteTime";
+}
+
 // An input field as the digest reads it: its value's kind, and the size of
 // its bytes for a plain number.
 struct InputField {
@@ -78,7 +88,7 @@ const ClassFields& FieldsOf(const Selka2Object* object)
         return found->second;
     ClassFields fields;
     for (const std::string& key : record.GetFieldNames(true))
-        if (!BuildSetKeys().count(key)) {
+        if (!BuildSetKeys().count(key) && !IsReadByNoBuild(key)) {
             InputField input;
             input.field = &record.GetField(key);
             input.type = Selka::GetValueType(input.field->GetTypeInfo());

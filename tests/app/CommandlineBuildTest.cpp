@@ -1210,16 +1210,30 @@ TEST_F(CommandlineBuildTest, ASaveAfterAnUnchangedRebuildWritesWhatTheSaveAfterT
     EXPECT_EQ(ConvertedSteps(run.out), 0) << run.out;
     EXPECT_EQ(Differing(projectFiles(), saved), std::vector<std::string>{});
 
-    // Loaded as saved, the project differs from what the last build read:
-    // it builds once, and then nothing while each run saves it again.
+    // Loaded as saved, the project is what the last build read (the save
+    // notes the work units open, which no build reads): nothing is converted,
+    // and nothing while each run saves it again.
     run = Build(job);
     ASSERT_EQ(run.exitCode, 0) << Console(run);
-    EXPECT_EQ(ConvertedSteps(run.out), 3) << run.out;
+    EXPECT_EQ(ConvertedSteps(run.out), 0) << run.out;
     const std::map<std::string, std::string> resaved = projectFiles();
     run = Build(job);
     ASSERT_EQ(run.exitCode, 0) << Console(run);
     EXPECT_NE(run.out.find(kNothingChanged), std::string::npos) << run.out;
     EXPECT_EQ(Differing(projectFiles(), resaved), std::vector<std::string>{});
+}
+
+// A project built and saved, then loaded again as a user opens it the next
+// day, is what its last build read: the next build converts nothing.
+TEST_F(CommandlineBuildTest, AProjectSavedAfterItsBuildAndLoadedAgainConvertsNothing)
+{
+    const QStringList job{"-target", "PC", "-outdir", QString::fromStdString(out_)};
+    QivTest::ProgramRun run = Build(QStringList(job) << "-saveproject");
+    ASSERT_EQ(run.exitCode, 0) << Console(run);
+    ASSERT_EQ(ConvertedSteps(run.out), 3) << run.out;
+    run = Build(job);
+    ASSERT_EQ(run.exitCode, 0) << Console(run);
+    EXPECT_EQ(ConvertedSteps(run.out), 0) << run.out;
 }
 
 TEST(CommandlineProgramTest, LinksNoWidgetLibrary)

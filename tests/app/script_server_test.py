@@ -472,11 +472,7 @@ class ScriptServerTest(unittest.TestCase):
         game = start_game(self, game_address, "--ingame")
         run, port = serve(self.folder, self.addCleanup)
         starter, other = self.clients(run, port)
-
-        def begin_wait():
-            starter.sendall(frame(request("start_ingame_preview", module="s", arguments=(
-                ',"arguments":{"target_config_type":"pc","ip_address":"%s"}' % silent_address))))
-            silent.accept()
+        begin, end = self.in_game_wait(silent, game_address)
 
         settings = ask(other, "get_user_settings").split(b'"data":"')[1].split(b'"')[0].decode()
         found = ask(other, "find_object", '{"type":"Cue","name":"TitleLoop"}')
@@ -502,25 +498,19 @@ class ScriptServerTest(unittest.TestCase):
         for function, arguments, answer in cases:
             for game_answers in (True, False):
                 with self.subTest(function=function, game_answers=game_answers):
-                    begin_wait()
+                    begin(starter)
                     reply = ask(other, function, arguments)
                     if answer is not None:
                         self.assertIn(b'"status":"error"', reply)
                         self.assertIn(answer.encode(), reply)
                     elif function != "get_playback_status":
                         self.assertIn(b'"status":"success"', reply)
-                    if game_answers:
-                        silent.answer((game_address, 2003))
-                        self.assertEqual(status_of(receive_reply(starter)), "success")
-                        self.assertIn(b'"status":"success"', ask(starter, "stop_ingame_preview"))
-                    else:
-                        silent.die()
-                        self.assertEqual(status_of(receive_reply(starter)), "error")
+                    end(starter, game_answers)
 
         # A stop ends the attempt and says so; the start says it was canceled.
         for function in ("stop_ingame_preview", "stop_all"):
             with self.subTest(function=function):
-                begin_wait()
+                begin(starter)
                 self.assertIn(b'"status":"success","message":"The preview connection being made was canceled."',
                               ask(other, function))
                 reply = receive_reply(starter)
@@ -530,7 +520,7 @@ class ScriptServerTest(unittest.TestCase):
 
         # A restart of the server answers the waiting start, and the request
         # the client sent after it, saying that it restarts, before it goes on.
-        begin_wait()
+        begin(starter)
         starter.sendall(frame(request("ping")))
         run.process.stdin.write(b"-serverreboot\n")
         run.process.stdin.flush()

@@ -3,7 +3,9 @@
 A configure into a folder of the sources (build/, which holds a library, a
 new folder below one, the top folder itself) is refused in one line that
 says where to build, and leaves the copy of the sources it ran on as it
-was; a new folder of its own inside them is not refused."""
+was, folders the user made there included; a link into them counts as the
+folder it reaches. A new folder of its own inside them is not refused and
+keeps git status clean."""
 
 import os
 import shutil
@@ -20,26 +22,48 @@ def snapshot(top):
     return found
 
 
+def git(top, *arguments):
+    return subprocess.run(["git", "-C", top] + list(arguments), capture_output=True, text=True, check=True).stdout
+
+
 def main(repository, cmake):
     failures = []
     with tempfile.TemporaryDirectory() as scratch:
         top = os.path.join(scratch, "sources")
         # The refusal comes before anything else is read.
-        os.makedirs(os.path.join(top, "build"))
-        os.makedirs(os.path.join(top, "tools"))
+        for folder in ("build", "tools", "docs", "app"):
+            os.makedirs(os.path.join(top, folder))
         shutil.copy(os.path.join(repository, "CMakeLists.txt"), top)
-        shutil.copy(os.path.join(repository, "build", "CMakeLists.txt"), os.path.join(top, "build"))
-        before = snapshot(top)
+        for folder in ("build", "app"):
+            shutil.copy(os.path.join(repository, folder, "CMakeLists.txt"), os.path.join(top, folder))
+        git(top, "init", "-q")
+        git(top, "add", "-A")
+        git(top, "-c", "user.name=t", "-c", "user.email=t@t", "commit", "-qm", "sources")
+        # Folders the user made, each made well before the configure into it.
+        for folder in ("app/b/c", "tools/mybuild"):
+            os.makedirs(os.path.join(top, folder))
+        # (what, arguments, folder started in, link out -> folder, folder named)
         cases = [
-            ("cmake -S . -B build", ["-S", ".", "-B", "build"], top, "build/"),
-            ("cd build && cmake ..", [".."], os.path.join(top, "build"), "build/"),
-            ("cmake -S . -B build/x/y", ["-S", ".", "-B", "build/x/y"], top, "build/"),
-            ("cmake -S . -B tools/out", ["-S", ".", "-B", "tools/out"], top, "tools/"),
-            ("cmake -S . -B .", ["-S", ".", "-B", "."], top, "The top folder"),
+            ("cmake -S . -B build", ["-S", ".", "-B", "build"], ".", None, "build/"),
+            ("cd build && cmake ..", [".."], "build", None, "build/"),
+            ("cmake -S . -B build/x/y", ["-S", ".", "-B", "build/x/y"], ".", None, "build/"),
+            ("cmake -S . -B tools/out", ["-S", ".", "-B", "tools/out"], ".", None, "tools/"),
+            ("cmake -S . -B .", ["-S", ".", "-B", "."], ".", None, "The top folder"),
+            ("mkdir -p app/b/c && cmake -B app/b/c", ["-B", "app/b/c"], ".", None, "app/"),
+            ("cmake -B app/b/c/d", ["-B", "app/b/c/d"], ".", None, "app/"),
+            ("mkdir tools/mybuild && cd tools/mybuild && cmake ../..", ["../.."], "tools/mybuild", None, "tools/"),
         ]
-        for what, arguments, where, named in cases:
-            run = subprocess.run([cmake] + arguments, cwd=where, stdin=subprocess.DEVNULL, capture_output=True,
-                                 text=True, timeout=120)
+        for reached in ("tools", "docs", "build"):
+            for generator in ("Unix Makefiles", "Ninja"):
+                cases.append(("ln -s %s out && cmake -G '%s' -B out/x" % (reached, generator),
+                              ["-G", generator, "-B", "out/x"], ".", reached, "%s/ (which out/x leads into)" % reached))
+        for what, arguments, where, link, named in cases:
+            if link:
+                os.symlink(link, os.path.join(top, "out"))
+            before = snapshot(top)
+            status = git(top, "status", "--porcelain", "--untracked-files=all")
+            run = subprocess.run([cmake] + arguments, cwd=os.path.join(top, where), stdin=subprocess.DEVNULL,
+                                 capture_output=True, text=True, timeout=120)
             said = [line for line in (run.stdout + run.stderr).splitlines() if line.strip()]
             expected = ("CMake Error: %s is a folder of the sources, not a build folder: configure in a folder "
                         "below out/, as cmake -S . -B out/<name> (see README)." % named)
@@ -51,12 +75,18 @@ def main(repository, cmake):
             if after != before:
                 failures.append("%s: wrote %s, removed %s" % (what, sorted(after - before), sorted(before - after)))
                 return report(failures)
+            if git(top, "status", "--porcelain", "--untracked-files=all") != status:
+                failures.append("%s: git status changed" % what)
+            if link:
+                os.remove(os.path.join(top, "out"))
         # A new folder of its own passes the refusal (and stops later, on
-        # the parts of the tree the copy lacks).
+        # the parts of the tree the copy lacks), and ignores itself.
         run = subprocess.run([cmake, "-S", ".", "-B", "mybuild"], cwd=top, stdin=subprocess.DEVNULL,
                              capture_output=True, text=True, timeout=300)
         if "is a folder of the sources" in run.stdout + run.stderr:
             failures.append("cmake -S . -B mybuild: refused\n" + run.stdout + run.stderr)
+        if git(top, "status", "--porcelain"):
+            failures.append("cmake -S . -B mybuild: git status shows\n" + git(top, "status", "--porcelain"))
     return report(failures)
 
 

@@ -6,8 +6,10 @@
 
 #include <initializer_list>
 #include <iostream>
+#include <utility>
 
 #include "app/CommandlineBuildManager.h"
+#include "app/KfApplicationSetting.h"
 #include "app/ProfilerView.h"
 #include "preview/KfPreviewComponent.h"
 #include "project/KfProjectManagementComponent.h"
@@ -103,17 +105,56 @@ void CommandlineWindow::OnSendLogs(Core::ComponentBase* sender, KfCore::KfSendLo
 
 void CommandlineWindow::PrintLogEvent(Core::ComponentBase*, KfCore::KfSendLogsEventArgs* event)
 {
-    if (!event || event->GetLevel() == 2 || event->GetText().empty())
+    if (event)
+        PrintConsoleLogLine(event->GetLevel(), event->GetText(), utf8Console_);
+}
+
+void PrintConsoleLogLine(int level, const std::string& text, bool utf8Console)
+{
+    if (level == 2 || text.empty())
         return;
     const std::string prefix = SprockQt::StringUtility::GetCurrentTimeText() + " : ";
-    const std::string body =
-        utf8Console_ ? event->GetText() : QString::fromUtf8(event->GetText().c_str()).toLocal8Bit().toStdString();
-    if (event->GetLevel() == 3)
+    const std::string body = utf8Console ? text : QString::fromUtf8(text.c_str()).toLocal8Bit().toStdString();
+    if (level == 3)
         PrintTaggedLine(std::cout, prefix, body, kYellowText, {kBrightYellowBackground, kBold, kBlackText}, "[Warning]");
-    else if (event->GetLevel() == 4)
+    else if (level == 4)
         PrintTaggedLine(std::cerr, prefix, body, kBrightRedText, {kBold, kRedBackground}, "[Error]");
     else
         std::cout << prefix << body << std::endl;
+}
+
+int AnswerUsageOrUnknownOption(const std::vector<std::string>& arguments, const std::string& startDirectory)
+{
+    // A manager of its own, without components: the option table and the
+    // parse need nothing else, and the lines are kept until it is known
+    // whether this run is answered here.
+    // Without arguments the run starts in full and prints the usage at its
+    // end, as a start of the program that does nothing else.
+    if (arguments.empty())
+        return -1;
+    std::vector<std::pair<int, std::string>> lines;
+    KfCore::KfCoreManager manager;
+    manager.SetCommandLineMode(true);
+    // Read only: the feature switch that shows the SDK options lives there.
+    manager.SetApplicationDataFolder(KfCore::KfApplicationSetting::GetApplicationDataFolder());
+    manager.SetLogSink([&lines](int level, const std::string& text) { lines.emplace_back(level, text); });
+    CommandlineBuildManager run(&manager, startDirectory);
+    run.PrintBanner();
+    run.ParseArguments(arguments);
+    if (!run.IsHelpRequested() && !run.IsUnknownOptionFound())
+        return -1;
+    // As the run ends these: the usage wins over an unknown option beside it.
+    const bool help = run.IsHelpRequested();
+    if (help) {
+        run.PrintUsage();
+        run.LogInfo("ExitCode = EXIT_SUCCESS (0)");
+    } else {
+        run.Log(4, "ExitCode = EXIT_FAILURE (1)");
+    }
+    const bool utf8Console = Platform::ConsolePrintsUtf8();
+    for (const auto& [level, text] : lines)
+        PrintConsoleLogLine(level, text, utf8Console);
+    return help ? 0 : 1;
 }
 
 } // namespace Qivx::Zel2::QivKestoForge

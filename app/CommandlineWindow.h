@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "project/core/KfCoreComponent.h"
 
@@ -23,6 +24,18 @@ class ProfilerView;
 namespace KfPreview {
 class KfPreviewComponent;
 }
+
+// One log line as a run prints it: the time of day, then the text; level 3
+// in yellow on standard output, level 4 in red on standard error, level 2
+// and empty texts not at all.
+void PrintConsoleLogLine(int level, const std::string& text, bool utf8Console);
+
+// A run that asks for the usage (-help, -h, --help) or names an unknown
+// option, answered with the lines such a run prints before the
+// application makes its per-user folders, settings and logs: the exit
+// code, or -1 for a run that goes on. `arguments` are those after the
+// program's path.
+int AnswerUsageOrUnknownOption(const std::vector<std::string>& arguments, const std::string& startDirectory);
 
 // The console front of a command-line run. It opens no window: it registers
 // itself with the core manager, runs the build manager once and prints every

@@ -278,6 +278,7 @@ bool ParseArguments(const std::vector<Argment>& table, ArgumentList arguments)
             return true;
         if (option == nullptr) {
             ReportUnknownOption(arguments[0]);
+            gOptions.unknownOption = true;
             PrintUsage(table);
             return false;
         }
@@ -307,6 +308,7 @@ bool ParseArguments(const std::vector<Argment>& table, ArgumentList arguments)
         } else if (IsOptionLike(argument)) {
             ReportUnknownOption(argument);
             unknown = true;
+            gOptions.unknownOption = true;
         }
     }
     if (!CheckFilterAllowExclusion())

@@ -6,6 +6,7 @@
 #include <clocale>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/CommandlineWindow.h"
@@ -87,6 +88,14 @@ private:
 
 int main(int argc, char** argv)
 {
+    {
+        // Asked for the usage, or given an option it does not know, the
+        // program answers before it makes any per-user folder or log.
+        std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+        const int answer = AnswerUsageOrUnknownOption(arguments, QDir::currentPath().toStdString());
+        if (answer >= 0)
+            return answer;
+    }
     // Ctrl+C and SIGTERM are held from here on: the script server's run ends
     // on them with its lines and whole files; the other runs let them act
     // once their arguments are read.

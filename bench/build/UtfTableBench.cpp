@@ -8,6 +8,7 @@
 
 #include "bench/BenchResult.h"
 #include "build/utf/QivUtfDefScript.h"
+#include "framework/utilities/HelpOption.h"
 
 // Writing a large "@UTF" table (a million cells of mixed types) against a
 // plain copy of as many bytes as the table takes. After the runs it prints
@@ -152,6 +153,12 @@ public:
 
 int main(int argc, char** argv)
 {
+    if (const int answer = Qivx::SprockQt::AnswerHelpOrUnknownOption(
+            argc, argv,
+            "usage: build_bench [--benchmark_... options of Google Benchmark, see --benchmark_help]\n",
+            {}, "--benchmark_");
+        answer >= 0)
+        return answer;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

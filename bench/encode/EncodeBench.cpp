@@ -18,6 +18,7 @@
 #include "build/encode/WstmWrapper.h"
 #include "framework/objects/Selka2Object.h"
 #include "framework/utilities/FileUtility.h"
+#include "framework/utilities/HelpOption.h"
 #include "model/KfOoMaterial.h"
 #include "model/KfOoProject.h"
 #include "platform/process/ProcessRunner.h"
@@ -267,6 +268,10 @@ int MaterialMeasures(int runs)
 
 int main(int argc, char** argv)
 {
+    if (const int answer = Qivx::SprockQt::AnswerHelpOrUnknownOption(
+            argc, argv, "usage: encode_bench [materials] [processors] | --material [runs]\n", {{"--material"}});
+        answer >= 0)
+        return answer;
     if (argc > 1 && std::string(argv[1]) == "--material") {
         return MaterialMeasures(argc > 2 ? std::max(1, std::atoi(argv[2])) : 5);
     }

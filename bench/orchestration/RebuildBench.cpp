@@ -15,6 +15,7 @@
 
 #include "bench/BenchResult.h"
 #include "bench/WaveHeader.h"
+#include "framework/utilities/HelpOption.h"
 
 // Generates a project from the sample with a work unit of its own that holds
 // N two-second materials, encoded with ZEL as the sample's music is, played
@@ -128,6 +129,10 @@ long long TimeBuild(const QString& project, const QString& out, bool clean)
 
 int main(int argc, char** argv)
 {
+    if (const int answer = Qivx::SprockQt::AnswerHelpOrUnknownOption(
+            argc, argv, "usage: rebuild_bench [materials] [cueSheets] [folder to keep the project in]\n");
+        answer >= 0)
+        return answer;
     const int materials = argc > 1 ? std::atoi(argv[1]) : 300;
     const int cueSheets = argc > 2 ? std::atoi(argv[2]) : 6;
     if (materials < 1 || cueSheets < 1) {

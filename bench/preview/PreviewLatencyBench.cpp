@@ -50,6 +50,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include "framework/utilities/HelpOption.h"
 
 namespace {
 
@@ -395,6 +396,10 @@ bool Report(const char* route, const char* what, const std::string& key, std::ve
 // An optional argument gives the number of rounds per route (5 by default).
 int main(int argc, char** argv)
 {
+    if (const int answer = Qivx::SprockQt::AnswerHelpOrUnknownOption(
+            argc, argv, "usage: preview_latency_bench [rounds]\n");
+        answer >= 0)
+        return answer;
     QCoreApplication application(argc, argv);
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : kDefaultRounds;
     ::setenv("QIV_TEST_FIXTURES", QIV_BENCH_FIXTURES, 0);

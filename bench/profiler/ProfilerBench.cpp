@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+#include "framework/utilities/HelpOption.h"
 
 namespace {
 
@@ -38,6 +39,10 @@ double FastestSeconds(int runs, F&& run, G&& after)
 
 int main(int argc, char** argv)
 {
+    if (const int answer = Qivx::SprockQt::AnswerHelpOrUnknownOption(
+            argc, argv, "usage: profiler_bench [records] [runs]\n");
+        answer >= 0)
+        return answer;
     using namespace Qivx::Zel2::Profiler::Objects;
     const std::size_t count = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1000000;
     const int runs = argc > 2 ? std::atoi(argv[2]) : 5;

@@ -25,6 +25,7 @@
 #include "framework/objects/Selka2Tree.h"
 #include "framework/reflection/ClassTypeInfo.h"
 #include "framework/reflection/Field.h"
+#include "framework/utilities/HelpOption.h"
 #include "framework/xml/Selka2XmlDeSerializer.h"
 #include "project/KfProjectManagementComponent.h"
 #include "project/KfProjectPaths.h"
@@ -439,6 +440,12 @@ void Dump(const CommandLineRun& run)
 
 int main(int argc, char** argv)
 {
+    if (const int answer = Qivx::SprockQt::AnswerHelpOrUnknownOption(
+            argc, argv,
+            "usage: project_load_bench [cues...] | --generate N FOLDER | --dump PROJECT\n",
+            {{"--generate", true}, {"--dump", true}});
+        answer >= 0)
+        return answer;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QCoreApplication application(argc, argv);
     KfObjects::Metas::InitializeMeta();

@@ -69,6 +69,7 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#include "framework/utilities/HelpOption.h"
 
 namespace {
 
@@ -751,6 +752,10 @@ std::vector<std::int16_t> SineSamples(int seconds)
 // effect table alone. Exits with 2 when a goal is missed.
 int main(int argc, char** argv)
 {
+    if (const int answer = Qivx::SprockQt::AnswerHelpOrUnknownOption(
+            argc, argv, "usage: render_bench [rounds] [voices|cue|mixer|effects] [size]\n");
+        answer >= 0)
+        return answer;
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : kDefaultRounds;
     const std::string_view only = argc > 2 ? std::string_view(argv[2]) : std::string_view();
     const int oneSize = argc > 3 ? std::max(1, std::atoi(argv[3])) : 0;

@@ -60,6 +60,7 @@
 #include "bench/BenchResult.h"
 #include "bench/WaveHeader.h"
 #include "bench/server/ScriptClient.h"
+#include "framework/utilities/HelpOption.h"
 
 namespace {
 
@@ -685,6 +686,12 @@ bool MeasureAllSheets(const std::string& program, const fs::path& work, const st
 
 int main(int argc, char** argv)
 {
+    if (const int answer = Qivx::SprockQt::AnswerHelpOrUnknownOption(
+            argc, argv,
+            "usage: scale_bench [cues (1 to 65534)...] [--sheets n,n,...] [--no-hour]\n",
+            {{"--sheets", true}, {"--no-hour"}});
+        answer >= 0)
+        return answer;
     QCoreApplication application(argc, argv);
     std::vector<int> sizes;
     std::vector<int> sheetSizes{50, 400, 3000};

@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "bench/server/ScriptClient.h"
+#include "framework/utilities/HelpOption.h"
 #include "platform/socket/TcpSocket.h"
 #include "platform/thread/Processors.h"
 
@@ -260,6 +261,10 @@ std::string Describe(const std::vector<int>& processors)
 
 int main(int argc, char** argv)
 {
+    if (const int answer = Qivx::SprockQt::AnswerHelpOrUnknownOption(
+            argc, argv, "usage: server_bench [seconds] [server processors] [client processors]\n");
+        answer >= 0)
+        return answer;
     QCoreApplication application(argc, argv);
     const double seconds = argc > 1 ? std::atof(argv[1]) : 5.0;
     const std::vector<int> allowed = Qivx::Platform::AllowedProcessors();

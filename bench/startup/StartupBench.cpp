@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+#include "framework/utilities/HelpOption.h"
 
 extern char** environ;
 
@@ -126,6 +127,10 @@ int Run(int runs)
 
 int main(int argc, char** argv)
 {
+    if (const int answer = Qivx::SprockQt::AnswerHelpOrUnknownOption(
+            argc, argv, "usage: startup_bench [runs]\n");
+        answer >= 0)
+        return answer;
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 41;
     // Settings, logs and usage data go to a home of the run's own; the
     // first runs write the settings a user's later runs find.

@@ -2,8 +2,14 @@
 // application object, exit.
 #include <QCoreApplication>
 
+#include "framework/utilities/HelpOption.h"
+
 int main(int argc, char** argv)
 {
+    if (const int answer = Qivx::SprockQt::AnswerHelpOrUnknownOption(
+            argc, argv, "usage: startup_floor (starts and ends a bare toolkit application)\n");
+        answer >= 0)
+        return answer;
     QCoreApplication application(argc, argv);
     return 0;
 }

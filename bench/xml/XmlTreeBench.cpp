@@ -21,6 +21,7 @@
 #include "framework/reflection/ClassTypeInfo.h"
 #include "framework/reflection/Field.h"
 #include "framework/reflection/ObjectFactory.h"
+#include "framework/utilities/HelpOption.h"
 #include "framework/xml/Selka2XmlDeSerializer.h"
 #include "framework/xml/Selka2XmlSerializer.h"
 #include "platform/thread/Processors.h"
@@ -409,6 +410,12 @@ int Usage()
 
 int main(int argc, char** argv)
 {
+    if (const int answer = Qivx::SprockQt::AnswerHelpOrUnknownOption(
+            argc, argv,
+            "usage: xml_bench [--cpus N] [--mix dense|sparse] [objects...]\n",
+            {{"--cpus", true}, {"--mix", true}});
+        answer >= 0)
+        return answer;
     std::vector<int> sizes;
     std::vector<const Mix*> mixes;
     for (int i = 1; i < argc; ++i) {

@@ -22,6 +22,7 @@
 #include "runtime/voice/platform/QivKestoExPlatform.h"
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -70,8 +71,22 @@ int main(int argc, char** argv)
     // which stops and closes the device whenever they came.
     Qivx::Platform::InterruptDeferral deferral;
     Qivx::Platform::FailWritesPastFileSizeLimit();  // a write past `ulimit -f` fails, not the program
+    const char* const usage = "usage: game <built data folder> <cue sheet> <cue> [<seconds>]\n";
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--help" || argument == "-h") {
+            std::fputs(usage, stdout);
+            return 0;
+        }
+        // Every argument is a name or a number: "-" and a letter is an
+        // option mistyped.
+        if (argument.size() > 1 && argument[0] == '-' && !std::isdigit(static_cast<unsigned char>(argument[1]))) {
+            std::fprintf(stderr, "game: unknown option %s\n%s", argument.c_str(), usage);
+            return 1;
+        }
+    }
     if (argc < 4) {
-        std::fprintf(stderr, "usage: game <built data folder> <cue sheet> <cue> [<seconds>]\n");
+        std::fputs(usage, stderr);
         return 2;
     }
     const std::filesystem::path folder = argv[1];

@@ -74,6 +74,23 @@ void KestoForgeStyle::polish(QPalette& palette)
     palette.setColor(QPalette::All, QPalette::AlternateBase, QColor(64, 64, 68));
 }
 
+bool IsToolkitOption(const std::string& argument)
+{
+    // The options QApplication takes out of the arguments, with one dash or
+    // two, and their "=value" forms.
+    static const char* const kNames[] = {
+        "platform", "platformpluginpath", "platformtheme", "plugin",   "qmljsdebugger", "qwindowgeometry",
+        "geometry", "qwindowtitle",       "title",         "qwindowicon", "icon",        "reverse",
+        "session",  "style",              "stylesheet",    "widgetcount", "nograb",      "dograb",
+        "display",  "name",               "sync",          "visual",      "ncols",       "cmap"};
+    std::string name = argument.substr(argument.rfind("--", 0) == 0 ? 2 : 1);
+    name = name.substr(0, name.find('='));
+    for (const char* known : kNames)
+        if (name == known)
+            return true;
+    return false;
+}
+
 ProgramOptions ReadProgramOptions(const QStringList& arguments)
 {
     const auto value = [&](const char* option) -> std::optional<std::string> {
@@ -293,10 +310,19 @@ int RunProfilerProgram(int argc, char** argv, const ProgramHooks& hooks)
         QStringList given;
         for (int i = 0; i < argc; ++i)
             given.push_back(QString::fromLocal8Bit(argv[i]));
-        if (ReadProgramOptions(given).help) {
+        const ProgramOptions asked = ReadProgramOptions(given);
+        if (asked.help) {
             std::fputs(ProfilerProgramUsage(), stdout);
             return 0;
         }
+        // Refused before the application makes its settings; the toolkit's
+        // own options stay its own.
+        for (const std::string& unknown : asked.unknown)
+            if (!IsToolkitOption(unknown)) {
+                std::fprintf(stderr, "QivKestoProfiler: unknown option \"%s\"\n%s", unknown.c_str(),
+                             ProfilerProgramUsage());
+                return 1;
+            }
     }
     QApplication application(argc, argv);
     // SIGINT and SIGTERM are kept and acted on at any moment, also while a
@@ -343,10 +369,6 @@ int RunProfilerProgram(int argc, char** argv, const ProgramHooks& hooks)
     const QStringList arguments = QApplication::arguments();
 
     const ProgramOptions options = ReadProgramOptions(arguments);
-    // Qt has taken its own options out of `arguments` by now.
-    for (const std::string& unknown : options.unknown)
-        std::fprintf(stderr, "QivKestoProfiler: unknown option \"%s\" is ignored (--help lists the options)\n",
-                     unknown.c_str());
     // Without the script client the select-object request does nothing.
     ScriptClientBridge scriptClient;
     QString loadError;

@@ -52,9 +52,12 @@ struct ProgramOptions {
     // "--help" or "-h" was given.
     bool help = false;
     // Arguments that look like options but are none of the above, in order;
-    // they are said and otherwise ignored.
+    // the program refuses them, except the toolkit's own.
     std::vector<std::string> unknown;
 };
+
+// An option QApplication reads ("-style", "--platform=offscreen"...).
+bool IsToolkitOption(const std::string& argument);
 
 // Each option's first occurrence counts; its value is the next argument, and
 // an option given last, without one, counts as absent.

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/utilities/HelpOption.h"
+
 namespace {
 
 struct Entry {
@@ -196,10 +198,16 @@ std::string Generate(const std::vector<MessageSet>& sets, const std::string& tab
 
 } // namespace
 
+constexpr const char* kUsage =
+    "usage: qiv_message_table_generator <table.tsv> <output.cpp> <group variable>\n"
+    "Writes the messages of the table as C++ that defines the group variable.\n";
+
 int main(int argc, char** argv)
 {
+    if (const int answer = Qivx::SprockQt::AnswerHelpOrUnknownOption(argc, argv, kUsage); answer >= 0)
+        return answer;
     if (argc != 4 || !IsIdentifier(argv[3])) {
-        std::cerr << "usage: MessageTableGenerator <table.tsv> <output.cpp> <group variable>\n";
+        std::cerr << kUsage;
         return 1;
     }
     const std::string tablePath = argv[1];

@@ -69,7 +69,7 @@ TEST_F(ProgramStartTest, EachRunStartsItsOwnLog)
 // file as the last run wrote it, time stamps included.
 TEST_F(ProgramStartTest, ARunThatChangesNoSettingRewritesNoSettingsFile)
 {
-    Start({QStringLiteral("-h")});
+    Start({});
     const std::vector<fs::path> files{SettingsFolder() / "QivKestoForge.setting",
                                       SettingsFolder() / "QivKestoForgePreview.setting",
                                       SettingsFolder() / "QivKestoForgeListPane.setting",
@@ -80,7 +80,7 @@ TEST_F(ProgramStartTest, ARunThatChangesNoSettingRewritesNoSettingsFile)
         ASSERT_TRUE(fs::is_regular_file(file)) << file;
         fs::last_write_time(file, old);
     }
-    const ProgramRun second = Start({QStringLiteral("-h")});
+    const ProgramRun second = Start({});
     EXPECT_EQ(second.exitCode, 0) << second.err;
     EXPECT_NE(second.log.find("Application Finalize: SaveApplicationSettings"), std::string::npos) << second.log;
     for (const fs::path& file : files)

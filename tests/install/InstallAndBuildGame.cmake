@@ -71,6 +71,13 @@ endif()
 run("configuring the game" ${configure})
 run("building the game" "${CMAKE_COMMAND}" --build "${WORK}/game")
 
+# The installed programs and the game answer --help, -h and an option they
+# do not know, each in an empty home and folder of its own.
+file(GLOB installed LIST_DIRECTORIES false "${prefix}/bin/*" "${prefix}/bin/plugins/Encoder/*")
+list(FILTER installed EXCLUDE REGEX "\\.(so|py)$")
+run("the installed programs' answers to --help, -h and an unknown option" "${PYTHON}"
+    "${SOURCE}/tests/support/programs_answer_help.py" ${installed} "${WORK}/game/game")
+
 # Sets <cue>_ms, the milliseconds that the game's WAV sounds, and
 # <cue>_level, its level in hundredths of a dBFS.
 function(play sheet cue seconds)

@@ -1,34 +1,72 @@
-"""Every program given "--help" alone prints its usage and exits 0, without a
-display and without writing anything where it is started."""
+"""programs_answer_help.py <program>...
+
+Every program given "--help" or "-h" prints its usage on the standard output
+and exits 0; given an option it does not know, it says so on a line that
+names the option and exits 1. Each runs without a display, in an empty home
+and an empty working folder of its own, and makes no file in either. Empty
+arguments (programs not built) are skipped."""
 
 import os
+import re
 import subprocess
 import sys
 import tempfile
 
+UNKNOWN = "--bogus-option"
+# (arguments, exit code, what the output must hold)
+CASES = [
+    (["--help"], 0, "usage"),
+    (["-h"], 0, "usage"),
+    ([UNKNOWN], 1, "unknown"),
+]
+# "Unkown Option" is the command-line programs' own spelling.
+UNKNOWN_LINE = re.compile(r"un(k|kn)own option.*" + re.escape(UNKNOWN), re.I)
+
+
+def made(folder):
+    found = []
+    for top, folders, files in os.walk(folder):
+        found += [os.path.relpath(os.path.join(top, name), folder) for name in folders + files]
+    return sorted(found)
+
+
+def run(program, arguments):
+    with tempfile.TemporaryDirectory() as scratch:
+        home = os.path.join(scratch, "home")
+        where = os.path.join(scratch, "work")
+        runtime = os.path.join(scratch, "runtime")
+        for folder in (home, where, runtime):
+            os.makedirs(folder, mode=0o700)
+        environment = {k: v for k, v in os.environ.items()
+                       if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM") and not k.startswith("XDG_")}
+        environment.update(HOME=home, XDG_RUNTIME_DIR=runtime, ASAN_OPTIONS="detect_leaks=0")
+        try:
+            done = subprocess.run([program] + arguments, cwd=where, env=environment, stdin=subprocess.DEVNULL,
+                                  capture_output=True, timeout=60)
+        except subprocess.TimeoutExpired:
+            return None, "", "", []
+        return (done.returncode, done.stdout.decode("utf-8", "replace"), done.stderr.decode("utf-8", "replace"),
+                made(home) + made(where))
+
 
 def main(programs):
     failures = []
-    environment = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
-    environment["ASAN_OPTIONS"] = "detect_leaks=0"
-    for program in programs:
-        with tempfile.TemporaryDirectory() as folder:
-            try:
-                run = subprocess.run([program, "--help"], cwd=folder, env=environment, stdin=subprocess.DEVNULL,
-                                     capture_output=True, timeout=60)
-            except subprocess.TimeoutExpired:
-                failures.append("%s --help: still running after 60 s" % program)
+    for program in filter(None, programs):
+        name = os.path.basename(program)
+        for arguments, code, holds in CASES:
+            what = "%s %s" % (name, " ".join(arguments))
+            status, out, err, left = run(program, arguments)
+            if status is None:
+                failures.append("%s: still running after 60 s" % what)
                 continue
-            out = run.stdout.decode("utf-8", "replace")
-            name = os.path.basename(program)
-            if run.returncode != 0:
-                failures.append("%s --help: exit code %d\n%s%s" % (name, run.returncode, out,
-                                                                    run.stderr.decode("utf-8", "replace")))
-            elif "usage" not in out.lower():
-                failures.append("%s --help: no usage on the standard output\n%s" % (name, out))
-            left = os.listdir(folder)
+            if status != code:
+                failures.append("%s: exit code %d, not %d\n%s%s" % (what, status, code, out, err))
+            if holds == "usage" and "usage" not in out.lower():
+                failures.append("%s: no usage on the standard output\n%s" % (what, out))
+            if holds == "unknown" and not any(UNKNOWN_LINE.search(line) for line in (out + err).splitlines()):
+                failures.append("%s: no line names the unknown option\n%s%s" % (what, out, err))
             if left:
-                failures.append("%s --help: wrote %s" % (name, ", ".join(sorted(left))))
+                failures.append("%s: made %s" % (what, ", ".join(left)))
     for failure in failures:
         print(failure, file=sys.stderr)
     return 1 if failures else 0

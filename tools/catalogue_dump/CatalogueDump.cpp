@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include "framework/utilities/HelpOption.h"
 #include "framework/utilities/LocalizeTextAttribute.h"
 #include "registry/KfLocalizeMessageSets.h"
 #include "registry/KfMessageCatalogue.h"
@@ -46,13 +47,10 @@ constexpr const char* kUsage =
 
 int main(int argc, char** argv)
 {
-    const std::string first = argc > 1 ? argv[1] : "";
-    if (first == "--help" || first == "-h") {
-        std::cout << kUsage;
-        return 0;
-    }
     // A name that begins with "-" is an option mistyped, not a file to write.
-    if (argc > 2 || (first.size() > 1 && first[0] == '-')) {
+    if (const int answer = Qivx::SprockQt::AnswerHelpOrUnknownOption(argc, argv, kUsage); answer >= 0)
+        return answer;
+    if (argc > 2) {
         std::cerr << kUsage;
         return 1;
     }

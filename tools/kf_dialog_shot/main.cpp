@@ -8,7 +8,6 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <unistd.h>
 
 #include <QApplication>
@@ -18,6 +17,7 @@
 #include <QTimer>
 
 #include "build/convert/KfMakeKcbStageSet.h"
+#include "framework/utilities/HelpOption.h"
 #include "framework/utilities/LocalizeTextAttribute.h"
 #include "registry/KfInitializeMeta.h"
 #include "registry/KfMessageCatalogue.h"
@@ -54,12 +54,12 @@ int main(int argc, char** argv)
 {
     // Answered before the application is made, which needs no display but
     // looks for the user's folders.
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-    }
+    if (const int answer = Qivx::SprockQt::AnswerHelpOrUnknownOption(
+            argc, argv, kUsage,
+            {{"--dialog", true}, {"--project", true}, {"--script", true}, {"--script-json", true}, {"--out", true},
+             {"--arg", true}, {"--timeout", true}, {"--list"}});
+        answer >= 0)
+        return answer;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);

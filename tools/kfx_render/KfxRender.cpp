@@ -13,6 +13,7 @@
 // The runtime's errors and warnings (the wave files' too) go to standard
 // error as it reports them.
 
+#include "framework/utilities/HelpOption.h"
 #include "runtime/base/QivErr.h"
 #include "platform/signal/FileSizeLimit.h"
 #include "runtime/effects/QivKfxInterface.h"
@@ -141,10 +142,9 @@ int main(int argc, char** argv)
     Qivx::Platform::FailWritesPastFileSizeLimit();  // a write past `ulimit -f` fails, not the program
     const char* usage = "usage: kfx_render <effect name> <input WAV> <output WAV> [c<i>=<value>]... "
                         "[<index>=<value>]... [ir=<WAV>]...";
-    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
-        std::printf("%s\n", usage);
-        return 0;
-    }
+    const std::string usageLine = std::string(usage) + "\n";
+    if (const int answer = Qivx::SprockQt::AnswerHelpOrUnknownOption(argc, argv, usageLine.c_str()); answer >= 0)
+        return answer;
     if (argc < 4)
         return Fail(usage);
     const std::string name = argv[1];

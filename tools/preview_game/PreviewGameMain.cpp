@@ -244,7 +244,8 @@ int main(int argc, char** argv)
                 ++i;
             }
         } else {
-            return Usage(("unknown argument \"" + arg + "\"").c_str());
+            return Usage(((arg.size() > 1 && arg[0] == '-' ? "unknown option \"" : "unknown argument \"") + arg + "\"")
+                             .c_str());
         }
     }
     if (inGame && !playFolder.empty())

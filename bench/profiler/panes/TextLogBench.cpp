@@ -34,6 +34,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include "framework/utilities/HelpOption.h"
 
 namespace {
 
@@ -286,6 +287,12 @@ void Print(const char* label, std::map<std::string, double>& f)
 
 int main(int argc, char** argv)
 {
+    if (const int answer = Qivx::SprockQt::AnswerHelpOrUnknownOption(
+            argc, argv,
+            "usage: textlog_bench [large records] [small records] [jumps]\n",
+            {{"--write", true}, {"--scroll", true}});
+        answer >= 0)
+        return answer;
     if (argc == 5 && std::string(argv[1]) == "--write")
         return Write(argv[2], argv[3], std::strtoull(argv[4], nullptr, 10));
     if (argc == 5 && std::string(argv[1]) == "--scroll") {

@@ -38,6 +38,7 @@
 #include <map>
 #include <string>
 #include <vector>
+#include "framework/utilities/HelpOption.h"
 
 namespace {
 
@@ -207,6 +208,10 @@ Paint Measure(ProfilerViewManager& hub, ProfilerTimelineTrackArea& area, TimeRan
 
 int main(int argc, char** argv)
 {
+    if (const int answer = Qivx::SprockQt::AnswerHelpOrUnknownOption(
+            argc, argv, "usage: timeline_bench [minutes] [runs]\n");
+        answer >= 0)
+        return answer;
     const std::uint64_t minutes = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 10;
     const int runs = argc > 2 ? std::atoi(argv[2]) : 20;
     qputenv("QT_QPA_PLATFORM", "offscreen");

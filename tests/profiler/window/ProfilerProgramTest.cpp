@@ -645,6 +645,24 @@ TEST(ProfilerProgramOptionsTest, FirstOccurrenceCountsAndALastOptionHasNoValue)
     EXPECT_EQ(ReadProgramOptions({"QivKestoProfiler", "--open", ""}).open, "");
 }
 
+// The program refuses an unknown option, but the toolkit's own are the
+// toolkit's to read.
+TEST(ProfilerProgramOptionsTest, ToolkitOptionsAreNotTheProgramsUnknownOnes)
+{
+    const struct {
+        const char* argument;
+        bool toolkit;
+    } cases[] = {
+        {"-style", true},          {"--style=fusion", true}, {"-platform", true}, {"--platform=offscreen", true},
+        {"-qwindowgeometry", true}, {"-reverse", true},       {"--bogus-option", false}, {"-stylesheets", false},
+        {"-ip", false},            {"--", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsToolkitOption(c.argument), c.toolkit) << c.argument;
+    EXPECT_EQ(ReadProgramOptions({"QivKestoProfiler", "-style", "fusion", "--bogus"}).unknown,
+              (std::vector<std::string>{"-style", "--bogus"}));
+}
+
 TEST(ProfilerProgramHandlersTest, TwoConnectionLossesAreHandledOnceAndAConnectRequestShowsTheDialog)
 {
     int stops = 0;

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "build/encode/AacEncoderInterface.h"
+#include "framework/utilities/HelpOption.h"
 #include "platform/file/MappedFile.h"
 #include "platform/signal/FileSizeLimit.h"
 #include "runtime/wave/QivWaveStream.h"
@@ -172,10 +173,8 @@ int main(int argc, char** argv)
     const char* const usage = "usage: QivKestoEncoderAac <library> <input.wav> <output> <first> <channels> <third> "
                               "<fourth> <fifth>\n  the sixth setting is read as a decimal number from the standard "
                               "input\n";
-    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
-        std::cout << usage;
-        return 0;
-    }
+    if (const int answer = Qivx::SprockQt::AnswerHelpOrUnknownOption(argc, argv, usage); answer >= 0)
+        return answer;
     std::int64_t values[5] = {};
     bool numbers = argc == 9;
     for (int i = 0; numbers && i < 5; ++i)

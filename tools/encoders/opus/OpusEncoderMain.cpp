@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/utilities/HelpOption.h"
 #include "runtime/wave/QivWaveStream.h"
 #include "platform/signal/FileSizeLimit.h"
 
@@ -28,11 +29,13 @@ int main(int argc, char** argv)
     long bitrate = 96000;
     bool constant = false;
     bool noPrediction = false;
-    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
-        std::cout << "usage: OpusEncoder <input.wav> -o <output> [--bitrate <bits per second>] [--bitrate-control cbr|vbr] "
-            "[--disable-prediction]\n";
-        return 0;
-    }
+    if (const int answer = Qivx::SprockQt::AnswerHelpOrUnknownOption(
+            argc, argv,
+            "usage: OpusEncoder <input.wav> -o <output> [--bitrate <bits per second>] [--bitrate-control cbr|vbr] "
+            "[--disable-prediction]\n",
+            {{"-o", true}, {"--bitrate", true}, {"--bitrate-control", true}, {"--disable-prediction"}});
+        answer >= 0)
+        return answer;
     for (int i = 1; i < argc; ++i) {
         std::string option = argv[i];
         bool hasValue = i + 1 < argc;

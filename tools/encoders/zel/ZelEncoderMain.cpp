@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ZelEncoderCore.h"
+#include "framework/utilities/HelpOption.h"
 #include "runtime/wave/QivWaveStream.h"
 #include "platform/signal/FileSizeLimit.h"
 
@@ -39,11 +40,13 @@ int main(int argc, char** argv)
     long long loopEnd = 0;
     bool cut = false;
     bool keyOnInput = false;
-    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
-        std::cout << "usage: QivKestoEncoderZel -i <input.wav> -o <output> [-c] [-ls <loop start>] [-le <loop end>] [-k -]\n"
-            "  -k -  reads the 64-bit key as a decimal number from the standard input\n";
-        return 0;
-    }
+    if (const int answer = Qivx::SprockQt::AnswerHelpOrUnknownOption(
+            argc, argv,
+            "usage: QivKestoEncoderZel -i <input.wav> -o <output> [-c] [-ls <loop start>] [-le <loop end>] [-k -]\n"
+            "  -k -  reads the 64-bit key as a decimal number from the standard input\n",
+            {{"-i", true}, {"-o", true}, {"-c"}, {"-ls", true}, {"-le", true}, {"-k", true}});
+        answer >= 0)
+        return answer;
     for (int i = 1; i < argc; ++i) {
         std::string option = argv[i];
         bool hasValue = i + 1 < argc;

@@ -579,7 +579,7 @@ TEST_F(PreviewGameTest, HelpPrintsTheUsageAndAnUnknownArgumentIsRefusedWithIt)
     GameProcess wrong({"--helpme"}, "null");
     ASSERT_TRUE(wrong.Started());
     EXPECT_EQ(wrong.Finish(), 1);
-    EXPECT_TRUE(Has(wrong.Errors(), "unknown argument \"--helpme\"")) << wrong.Errors();
+    EXPECT_TRUE(Has(wrong.Errors(), "unknown option \"--helpme\"")) << wrong.Errors();
     EXPECT_TRUE(Has(wrong.Errors(), "usage: preview_game")) << wrong.Errors();
 }
 

@@ -278,7 +278,6 @@ bool ParseArguments(const std::vector<Argment>& table, ArgumentList arguments)
             return true;
         if (option == nullptr) {
             ReportUnknownOption(arguments[0]);
-            gOptions.unknownOption = true;
             PrintUsage(table);
             return false;
         }
@@ -308,7 +307,6 @@ bool ParseArguments(const std::vector<Argment>& table, ArgumentList arguments)
         } else if (IsOptionLike(argument)) {
             ReportUnknownOption(argument);
             unknown = true;
-            gOptions.unknownOption = true;
         }
     }
     if (!CheckFilterAllowExclusion())

@@ -37,8 +37,6 @@ struct ConsoleOptions {
     std::vector<std::uint8_t> actionFilter;
     std::vector<std::uint8_t> itemAllow;
     std::vector<std::uint8_t> actionAllow;
-    // An argument that looks like an option was none: the run ends with 1.
-    bool unknownOption = false;
 };
 
 // The program's one record; ResetOptions gives it its defaults again.

@@ -340,10 +340,8 @@ int RunProgram(int argc, char** argv)
         arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h" || arguments[0] == "--helpitem" ||
                                   arguments[0] == "-hi" || arguments[0] == "--helpaction" || arguments[0] == "-ha" ||
                                   arguments[0] == "--helptarget" || arguments[0] == "-ht");
-    // A mistyped option fails as every program's does; the other refusals
-    // keep their -1.
     if (!ParseArguments(table, std::move(arguments)))
-        return helpAlone ? 0 : Options().unknownOption ? 1 : -1;
+        return helpAlone ? 0 : -1;
 
     std::unique_ptr<Profiler, void (*)(Profiler*)> profiler(CreateProfilerInstance(), DestroyProfilerInstance);
     ConsoleOptions& options = Options();

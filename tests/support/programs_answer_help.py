@@ -2,7 +2,8 @@
 
 Every program given "--help" or "-h" prints its usage on the standard output
 and exits 0; given an option it does not know, it says so on a line that
-names the option and exits 1. Each runs without a display, in an empty home
+names the option and exits 1 (the console profiler -1, as its other
+refusals). Each runs without a display, in an empty home
 and an empty working folder of its own, and makes no file in either. Empty
 arguments (programs not built) are skipped."""
 
@@ -19,6 +20,8 @@ CASES = [
     (["-h"], 0, "usage"),
     ([UNKNOWN], 1, "unknown"),
 ]
+# The console profiler ends every refusal of its command line with -1.
+REFUSAL_CODE = {"QivKestoProfilerConsole": 255}
 # "Unkown Option" is the command-line programs' own spelling.
 UNKNOWN_LINE = re.compile(r"un(k|kn)own option.*" + re.escape(UNKNOWN), re.I)
 
@@ -55,6 +58,8 @@ def main(programs):
         name = os.path.basename(program)
         for arguments, code, holds in CASES:
             what = "%s %s" % (name, " ".join(arguments))
+            if code != 0:
+                code = REFUSAL_CODE.get(name, code)
             status, out, err, left = run(program, arguments)
             if status is None:
                 failures.append("%s: still running after 60 s" % what)

@@ -457,7 +457,7 @@ const char* BankCopyFault(const QivKestoExKcbBytes& copies, std::uint32_t versio
     QivUtfHn table = work != nullptr ? qivUtf_Open(copies.data, copies.size, work, workSize) : nullptr;
     const char* fault = nullptr;
     if (table == nullptr || qivUtf_IsComplete(table) == 0) {
-        fault = qivKestoEx_CheckUnopenedColumns(columns, copies.data, copies.size, columns.name, text, room);
+        fault = qivKestoEx_CheckUnopenedColumns(columns, copies.data, copies.size, &version, columns.name, text, room);
         if (fault == nullptr) {
             qivStr_Format(text, room, "its table \"%s\" is damaged", columns.name);
             fault = text;
@@ -506,8 +506,9 @@ QivKestoExKcbObj* OpenKcb(void* data, std::int64_t size, const Plan& plan, void*
         at += plan.tableWork[t];
         if (table == nullptr || qivUtf_IsComplete(table) == 0) {
             char what[192];
-            if (qivKestoEx_CheckUnopenedColumns(qivKestoExKcb_TableColumns(t), writable, length, kTableColumns[t],
-                                                what, sizeof what) == nullptr)
+            const std::uint32_t version = header.U32("Version", 0);
+            if (qivKestoEx_CheckUnopenedColumns(qivKestoExKcb_TableColumns(t), writable, length, &version,
+                                                kTableColumns[t], what, sizeof what) == nullptr)
                 qivStr_Format(what, sizeof what, "its table \"%s\" is damaged", kTableColumns[t]);
             return fail(what);
         }
@@ -558,7 +559,7 @@ const char* PlanFault(const void* data, std::int64_t size, char* text, std::size
                       const char* otherwise = "the data are no cue-sheet table")
 {
     const QivKestoExTableColumns& header = qivKestoExKcb_HeaderColumns();
-    const char* fault = qivKestoEx_CheckUnopenedColumns(header, data, size, header.name, text, room);
+    const char* fault = qivKestoEx_CheckUnopenedColumns(header, data, size, nullptr, header.name, text, room);
     return fault != nullptr ? fault : otherwise;
 }
 } // namespace

@@ -725,20 +725,24 @@ const char* qivKestoEx_CheckColumns(const QivKestoExTableColumns& columns, QivUt
 }
 
 const char* qivKestoEx_CheckUnopenedColumns(const QivKestoExTableColumns& columns, const void* bytes,
-                                            std::int64_t size, const char* name, char* text, std::size_t room)
+                                            std::int64_t size, const std::uint32_t* version, const char* name,
+                                            char* text, std::size_t room)
 {
     std::int32_t type = 0;
     const char* found = nullptr;
     for (std::int32_t c = 0; qivUtf_ReadColumnDescription(bytes, size, c, &type, &found) != 0; ++c) {
         if (found == nullptr)
             continue;
+        // A name listed for several versions takes the type of the file's.
         const QivKestoExColumn* wanted = nullptr;
         bool listed = false;
         for (std::size_t k = 0; k < columns.count && !listed; ++k) {
-            if (std::strcmp(columns.columns[k].name, found) != 0)
+            const QivKestoExColumn& column = columns.columns[k];
+            if (std::strcmp(column.name, found) != 0 ||
+                (version != nullptr && !column.previewOnly && !qivKestoEx_VersionHasColumn(column, *version)))
                 continue;
-            wanted = &columns.columns[k];
-            listed = columns.columns[k].type == type;
+            wanted = &column;
+            listed = column.type == type;
         }
         if (wanted != nullptr && !listed) {
             qivStr_Format(text, room, "its table \"%s\" has column \"%s\" of type %s, not %s", name, wanted->name,

@@ -48,10 +48,12 @@ const char* qivKestoEx_CheckColumns(const QivKestoExTableColumns& columns, QivUt
 
 // For the bytes of a table that does not open (its rows do not add up to
 // their width), a listed column whose description has another type than the
-// list gives it, written into `text` as qivKestoEx_CheckColumns writes it;
-// null when no listed column is retyped.
+// list gives it for a file of `version` (any version it lists, when null),
+// written into `text` as qivKestoEx_CheckColumns writes it; null when no
+// listed column is retyped.
 const char* qivKestoEx_CheckUnopenedColumns(const QivKestoExTableColumns& columns, const void* bytes,
-                                            std::int64_t size, const char* name, char* text, std::size_t room);
+                                            std::int64_t size, const std::uint32_t* version, const char* name,
+                                            char* text, std::size_t room);
 
 // The first string or data cell of `table` whose value lies outside its
 // pool, as a text naming the table (as `name`), the row and the column; null

@@ -454,6 +454,9 @@ const char* BankCopyFault(const QivKestoExKcbBytes& copies, std::uint32_t versio
     const QivKestoExTableColumns& columns = qivKestoExKcb_StreamKwbHeaderColumns();
     const std::int32_t workSize = qivUtf_CalculateWorkSize(copies.data, copies.size);
     void* work = workSize > 0 ? qivKesto_Allocate(static_cast<std::uint64_t>(workSize)) : nullptr;
+    // Without memory the bank's attach checks the copy again, and refuses.
+    if (workSize > 0 && work == nullptr)
+        return nullptr;
     QivUtfHn table = work != nullptr ? qivUtf_Open(copies.data, copies.size, work, workSize) : nullptr;
     const char* fault = nullptr;
     if (table == nullptr || qivUtf_IsComplete(table) == 0) {

@@ -328,15 +328,39 @@ TEST_F(CommandlineSafeSaveTest, AJinglesFileWithAColumnNameDeletedImportsTheRest
     emptied.replace(emptied.find(",BusSendExUseFlag1,"), 19, ",,");
     std::ofstream(project / "Csv/Emptied.csv", std::ios::binary) << emptied;
     std::ofstream(project / "Csv/Nameless.csv", std::ios::binary) << without("SelkaName");
+    const std::string ambience = Bytes(project / "Csv/Ambience_sjis.csv");
+    std::string tabs = ambience;
+    std::replace(tabs.begin(), tabs.end(), ',', '\t');
+    std::ofstream(project / "Csv/Tabs.csv", std::ios::binary) << tabs;
+    std::string nul = ambience;
+    nul.insert(nul.rfind('\n', nul.size() - 2) + 3, 1, '\0');
+    std::ofstream(project / "Csv/Nul.csv", std::ios::binary) << nul;
     const fs::path unit = project / "WorkUnits/Music/Music.ksfgunit";
-    const std::string before = Bytes(unit);
+    const std::map<std::string, std::string> before = FilesBelow(project);
+
+    // Refused, the project's files keep their bytes.
+    struct Refusal {
+        const char* option;
+        const char* pair;
+        const char* said;
+    };
+    for (const Refusal& r :
+         {Refusal{"-importcuesheetcsv", "Nameless.csv,Music/CueSheetFolder/",
+                  "line 2: the column names have no \"SelkaName\" column"},
+          Refusal{"-importmaterialcsv", "Tabs.csv,Music/MaterialRootFolder/",
+                  "line 1: the line is separated by tabs"},
+          Refusal{"-importmaterialcsv", "Nul.csv,Music/MaterialRootFolder/", "the text holds a NUL byte"}}) {
+        SCOPED_TRACE(r.pair);
+        const QStringList options = {QStringLiteral("-workunitall"), QStringLiteral("-nobuild"),
+                                     QStringLiteral("-saveproject"), QString::fromUtf8(r.option),
+                                     QStringLiteral("names/SampleGame/Csv/") + QString::fromUtf8(r.pair)};
+        const InProcessRun refused = RunHere(Arguments("names", options));
+        EXPECT_EQ(refused.exitCode, 1) << refused.All();
+        EXPECT_TRUE(refused.Has(4, r.said)) << refused.All();
+        EXPECT_TRUE(FilesBelow(project) == before);
+    }
 
     QStringList options = kImportJingles;
-    options.last() = QStringLiteral("names/SampleGame/Csv/Nameless.csv,Music/CueSheetFolder/");
-    const InProcessRun refused = RunHere(Arguments("names", options));
-    EXPECT_EQ(refused.exitCode, 1) << refused.All();
-    EXPECT_TRUE(refused.Has(4, "line 2: the column names have no \"SelkaName\" column")) << refused.All();
-    EXPECT_EQ(Bytes(unit), before);
 
     options.last() = QStringLiteral("names/SampleGame/Csv/Emptied.csv,Music/CueSheetFolder/");
     const InProcessRun run = RunHere(Arguments("names", options));

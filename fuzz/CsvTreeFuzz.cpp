@@ -7,7 +7,6 @@
 #include "framework/objects/Selka2CsvDeSerializer.h"
 #include "framework/objects/Selka2Manager.h"
 #include "framework/objects/Selka2Object.h"
-#include "framework/utilities/StringUtility.h"
 #include "fuzz/FuzzSupport.h"
 #include "project/KfCsvUtility.h"
 
@@ -39,9 +38,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Selka2Manager manager;
     Selka2CsvDeSerializer reader(&manager);
     reader.SetErrorHandler([](const Selka2ErrorType&, const std::string&, bool&) {});
+    // As the import reads them: an empty name keeps its column's place.
     if (lines.size() > 1) {
-        for (const std::string& name : Qivx::SprockQt::StringUtility::Split(lines[1], ","))
-            reader.GetColumnNames().push_back(name);
+        for (std::size_t from = 0;;) {
+            const std::size_t next = lines[1].find(',', from);
+            reader.GetColumnNames().push_back(lines[1].substr(from, next == std::string::npos ? next : next - from));
+            if (next == std::string::npos)
+                break;
+            from = next + 1;
+        }
     }
     for (std::size_t i = 2; i < lines.size(); ++i) {
         Selka2CsvRow row;

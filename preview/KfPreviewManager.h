@@ -239,7 +239,8 @@ public:
     bool UsesInternalPreviewer() const;
     // The device the runtime of this program plays on, made once from
     // QIV_AUDIO_OUT unless one is set; false, with the reason logged, when
-    // the variable names none or its file cannot be created.
+    // the variable names none or its file cannot be created (Finalize then
+    // fails).
     bool PrepareInternalAudioOutput();
     // Whether that device lost sound for good (its file could not be
     // written or finished): said once, naming the file and the reason.
@@ -617,6 +618,9 @@ private:
     bool previewerRestartPending_ = false;
     std::unique_ptr<Platform::AudioOutputDevice> audioOutput_;
     std::atomic<bool> audioOutputFailureReported_{false};
+    // Why the internal previewer could not start, when a start failed so:
+    // the run's end fails with it, whatever a script made of the answer.
+    std::string audioOutputStartFailure_;
     std::string startDirectory_;
     QivKestoPreviewInterface client_;
     bool clientReady_ = false;

@@ -507,16 +507,24 @@ bool KfPreviewManager::Finalize()
         qivKestoPreview_Finalize(&client_);
         clientReady_ = false;
     }
+    // A start that found no device fails the run even when the script went
+    // on regardless of its answer.
+    const bool started = audioOutputStartFailure_.empty();
+    if (!started) {
+        SendMessage(4, "ERR#A start of the internal previewer failed (" + audioOutputStartFailure_ +
+                           "): the run fails.");
+        audioOutputStartFailure_.clear();
+    }
     // The runtime of this program was finalized above; its device goes last,
     // once its file is finished.
     if (audioOutput_ == nullptr)
-        return true;
+        return started;
     if (qivKestoMonitor_GetPreviewDevice() == audioOutput_.get())
         qivKestoMonitor_SetPreviewDevice(nullptr);
     audioOutput_->Close();
     const bool whole = !ReportAudioOutputFailure();
     audioOutput_.reset();
-    return whole;
+    return whole && started;
 }
 
 void KfPreviewManager::RefreshProjectSettings()
@@ -578,6 +586,7 @@ bool KfPreviewManager::PrepareInternalAudioOutput()
     audioOutput_ = Platform::CreateAudioOutputFromEnvironment(&error, startDirectory_);
     if (audioOutput_ == nullptr) {
         SendMessage(4, "ERR#The internal previewer cannot play: " + error + ".");
+        audioOutputStartFailure_ = error;
         return false;
     }
     qivKestoMonitor_SetPreviewDevice(audioOutput_.get());

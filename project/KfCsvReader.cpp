@@ -246,6 +246,30 @@ std::vector<std::string_view> DecodedLines(const QByteArray& content, const std:
     return SplitLines(decoded.constData(), static_cast<std::size_t>(decoded.size()));
 }
 
+// The column names of line 2, split at every comma with empty parts kept:
+// an empty name keeps its column's place, so that the names after it still
+// pair with their own cells.
+std::vector<std::string> SplitColumnNames(std::string_view line)
+{
+    std::vector<std::string> names;
+    for (std::size_t from = 0;;) {
+        const std::size_t next = line.find(',', from);
+        names.emplace_back(line.substr(from, next == line.npos ? line.npos : next - from));
+        if (next == line.npos)
+            return names;
+        from = next + 1;
+    }
+}
+
+// The number (from 1) of the line holding the first NUL byte, 0 for none.
+std::size_t LineOfFirstNul(const QByteArray& content)
+{
+    const qsizetype at = content.indexOf('\0');
+    if (at < 0)
+        return 0;
+    return static_cast<std::size_t>(std::count(content.constData(), content.constData() + at, '\n')) + 1;
+}
+
 bool OnlyWhiteSpace(const QByteArray& content)
 {
     return std::all_of(content.begin(), content.end(), [](char c) {
@@ -480,6 +504,9 @@ struct ColumnPlan {
     explicit ColumnPlan(const std::vector<std::string>& names) : columns(names)
     {
         for (std::size_t i = 0; i < columns.size(); ++i) {
+            // A column without a name is read by nobody.
+            if (columns[i].empty())
+                continue;
             if (columns[i] == kPathColumn)
                 paths.push_back(i);
             else if (columns[i] == kTypeColumn)
@@ -628,12 +655,21 @@ void KfCsvUtility::ReportQuoteProblems(const std::vector<KfCsvQuoteProblem>& pro
 // The column-name row (line 2) is split at commas, but its quoting and
 // characters are held to the rules of a data row: a name the reader would
 // never match, or one that would reach the saved file, is refused here
-// rather than leaving its column silently unread. Without "Type" and "Path"
-// no row can be placed, so a file that misses either imports nothing.
+// rather than leaving its column silently unread. Without "Type", "Path"
+// and "SelkaName" no row can be placed, so a file that misses one imports
+// nothing.
 bool KfCsvUtility::CheckColumnNames(std::string_view line, bool hasRows, const std::string& csvPath, Sender* sender)
 {
     constexpr int kColumnNameLine = 2;
     const std::string where = Quoted(csvPath) + ", line " + std::to_string(kColumnNameLine);
+    // Read at commas, a tab-separated line would be one name holding tabs.
+    if (line.find('\t') != std::string_view::npos) {
+        Log(sender, KfLogError,
+            FillArguments(TranslateProjectText("%1: the column names are separated by tabs; an import file separates "
+                                               "its cells with commas. Nothing is imported."),
+                          {where}));
+        return false;
+    }
     std::vector<std::string_view> cells;
     std::vector<KfCsvQuoteProblem> problems;
     SplitCsvCells(line, cells, &problems);
@@ -641,9 +677,10 @@ bool KfCsvUtility::CheckColumnNames(std::string_view line, bool hasRows, const s
         ReportQuoteProblems(problems, kColumnNameLine, true, csvPath, sender);
         return false;
     }
-    const std::vector<std::string> names = SprockQt::StringUtility::Split(std::string(line), ",");
+    const std::vector<std::string> names = SplitColumnNames(line);
     bool hasType = false;
     bool hasPath = false;
+    bool hasName = false;
     for (std::size_t i = 0; i < names.size(); ++i) {
         const std::string& name = names[i];
         const auto control = [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; };
@@ -657,12 +694,15 @@ bool KfCsvUtility::CheckColumnNames(std::string_view line, bool hasRows, const s
         }
         hasType = hasType || name == kTypeColumn;
         hasPath = hasPath || name == kPathColumn;
+        hasName = hasName || name == kNameColumn;
     }
     const bool anyName = std::any_of(names.begin(), names.end(), [](const std::string& name) { return !name.empty(); });
-    if ((anyName || hasRows) && (!hasType || !hasPath)) {
-        const std::string missing = !hasType && !hasPath ? Quoted(kTypeColumn) + " and no " + Quoted(kPathColumn)
-                                    : !hasType           ? Quoted(kTypeColumn)
-                                                         : Quoted(kPathColumn);
+    if ((anyName || hasRows) && (!hasType || !hasPath || !hasName)) {
+        std::string missing;
+        for (const auto& [present, column] :
+             {std::pair{hasType, kTypeColumn}, std::pair{hasPath, kPathColumn}, std::pair{hasName, kNameColumn}})
+            if (!present)
+                missing += (missing.empty() ? "" : " and no ") + Quoted(column);
         Log(sender, KfLogError,
             FillArguments(TranslateProjectText("%1: the column names have no %2 column, without which no row can be "
                                                "placed. Nothing is imported."),
@@ -696,6 +736,24 @@ void KfCsvUtility::WarnOfIgnoredColumns(Selka2CsvDeSerializer& reader, const KfC
     const std::vector<Selka2CsvRow>& rows = reader.GetRows();
     if (rows.empty())
         return;
+    // A name deleted from line 2 leaves its column in place, unread.
+    std::vector<std::string> unnamed;
+    const std::vector<std::string>& names = reader.GetColumnNames();
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (names[i].empty())
+            unnamed.push_back(std::to_string(i + 1));
+    if (!unnamed.empty()) {
+        std::string list;
+        for (const std::string& column : unnamed)
+            list += (list.empty() ? "" : ", ") + column;
+        Log(sender, KfLogWarning,
+            FillArguments(TranslateProjectText(unnamed.size() == 1
+                                                   ? "%1, line 2, column %2: the column has no name: the column is "
+                                                     "ignored."
+                                                   : "%1, line 2, columns %2: the columns have no name: the columns "
+                                                     "are ignored."),
+                          {Quoted(csvPath), list}));
+    }
     std::vector<std::string> types;
     for (const Selka2CsvRow& row : rows)
         if (std::find(types.begin(), types.end(), row.type) == types.end())
@@ -703,7 +761,7 @@ void KfCsvUtility::WarnOfIgnoredColumns(Selka2CsvDeSerializer& reader, const KfC
     const auto& renames = kind.aliases.GetEntries();
     std::vector<std::string> ignored;
     for (const std::string& name : reader.GetColumnNames()) {
-        if (name == kTypeColumn || name == kPathColumn || name == kNameColumn ||
+        if (name.empty() || name == kTypeColumn || name == kPathColumn || name == kNameColumn ||
             std::find(ignored.begin(), ignored.end(), name) != ignored.end())
             continue;
         bool used = false;
@@ -766,6 +824,15 @@ Selka2Object* KfCsvUtility::ReadObjects(Object* target, const std::string& csvPa
                           {Quoted(csvPath), kindName, Quoted(kind.kindTag)}));
         return nullptr;
     }
+    // No text file holds a NUL; the detector would name a code for it
+    // instead of the line.
+    if (const std::size_t nulLine = LineOfFirstNul(content)) {
+        Log(sender, KfLogError,
+            FillArguments(TranslateProjectText("%1, line %2: the text holds a NUL byte, which no text file holds. "
+                                               "Save the file as UTF-8 or Shift_JIS. Nothing is imported."),
+                          {Quoted(csvPath), std::to_string(nulLine)}));
+        return nullptr;
+    }
     const std::string code = DetectCharacterCode(content, csvPath, sender);
     if (code.empty())
         return nullptr;
@@ -790,6 +857,13 @@ Selka2Object* KfCsvUtility::ReadObjects(Object* target, const std::string& csvPa
 
     const std::string firstLine = lines.empty() ? std::string() : std::string(lines[0]);
     if (firstLine.find(kind.versionTag) == std::string::npos) {
+        if (firstLine.find('\t') != std::string::npos) {
+            Log(sender, KfLogError,
+                FillArguments(TranslateProjectText("%1, line 1: the line is separated by tabs; an import file "
+                                                   "separates its cells with commas. Nothing is imported."),
+                              {Quoted(csvPath)}));
+            return nullptr;
+        }
         Log(sender, KfLogError,
             TranslateProjectText(kind.material ? "import version error (KestoMaterialInfoCSV,1.0.1.0)"
                                                : "import version error (KestoCueSheetCSV,1.0.1.0)") +
@@ -799,8 +873,7 @@ Selka2Object* KfCsvUtility::ReadObjects(Object* target, const std::string& csvPa
     if (lines.size() > 1) {
         if (!CheckColumnNames(lines[1], lines.size() > 2, csvPath, sender))
             return nullptr;
-        for (const std::string& name : SprockQt::StringUtility::Split(std::string(lines[1]), ","))
-            reader.GetColumnNames().push_back(name);
+        reader.GetColumnNames() = SplitColumnNames(lines[1]);
     }
     std::vector<Selka2CsvRow>& rows = reader.GetRows();
     rows.reserve(lines.size());
@@ -836,6 +909,16 @@ Selka2Object* KfCsvUtility::ReadObjects(Object* target, const std::string& csvPa
             return nullptr;
     }
 
+    // An empty file is refused above; one that stops before its rows is
+    // imported as the nothing it holds, but said.
+    if (rows.empty())
+        Log(sender, KfLogWarning,
+            FillArguments(TranslateProjectText(lines.size() < 2 || lines[1].find_first_not_of(',') == std::string_view::npos
+                                                   ? "%1 holds only its format line, no column names and "
+                                                                  "no rows: nothing is imported."
+                                                                : "%1 holds no rows below its column names: nothing "
+                                                                  "is imported."),
+                          {Quoted(csvPath)}));
     WarnOfIgnoredColumns(reader, kind, csvPath, sender);
     Selka2Object* root = reader.DeSerialize(target->GetPath());
     readLinkedWithin_ = root && reader.GetReferencesResolved() > 0;

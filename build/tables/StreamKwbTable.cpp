@@ -23,7 +23,8 @@ const UtfTableSchema& StreamKwbSchema()
 
 const UtfTableSchema& StreamKwbHeaderSchema()
 {
-    static const UtfTableSchema schema("StreamKwbHeader", UtfField("Header", kUtfData));
+    // The runtime checks the copies against the same list.
+    static const UtfTableSchema schema(qivKestoExKcb_StreamKwbHeaderColumns());
     return schema;
 }
 

@@ -442,6 +442,36 @@ const char* ColumnFault(QivUtfHn header, QivUtfHn const* tables, char* text, std
     return nullptr;
 }
 
+// What is wrong with the table of stream-bank header copies (the header's
+// "StreamKwbAfs2Header" cell, when it holds a table): it does not open, a
+// column is missing or retyped, or a copy lies out of its table. Each would
+// leave a bank check without the copy it compares with, so that another
+// cue sheet's bank would be streamed as this one's. Null when nothing is.
+const char* BankCopyFault(const QivKestoExKcbBytes& copies, std::uint32_t version, char* text, std::size_t room)
+{
+    if (!IsTable(copies.data, copies.size))
+        return nullptr;
+    const QivKestoExTableColumns& columns = qivKestoExKcb_StreamKwbHeaderColumns();
+    const std::int32_t workSize = qivUtf_CalculateWorkSize(copies.data, copies.size);
+    void* work = workSize > 0 ? qivKesto_Allocate(static_cast<std::uint64_t>(workSize)) : nullptr;
+    // Without memory the bank's attach checks the copy again, and refuses.
+    if (workSize > 0 && work == nullptr)
+        return nullptr;
+    QivUtfHn table = work != nullptr ? qivUtf_Open(copies.data, copies.size, work, workSize) : nullptr;
+    const char* fault = nullptr;
+    if (table == nullptr || qivUtf_IsComplete(table) == 0) {
+        fault = qivKestoEx_CheckUnopenedColumns(columns, copies.data, copies.size, &version, columns.name, text, room);
+        if (fault == nullptr) {
+            qivStr_Format(text, room, "its table \"%s\" is damaged", columns.name);
+            fault = text;
+        }
+    } else if ((fault = qivKestoEx_CheckColumns(columns, table, version, columns.name, text, room)) == nullptr) {
+        fault = qivKestoEx_CheckCellsInReach(table, columns.name, text, room);
+    }
+    qivKesto_SafeFree(work);
+    return fault;
+}
+
 // Lays the record and its tables out in the work over the data, without
 // registering them; null (reported) when the data are damaged.
 QivKestoExKcbObj* OpenKcb(void* data, std::int64_t size, const Plan& plan, void* work, std::int32_t workSize,
@@ -478,14 +508,19 @@ QivKestoExKcbObj* OpenKcb(void* data, std::int64_t size, const Plan& plan, void*
         QivUtfHn table = qivUtf_OpenWritable(writable, length, at, static_cast<std::int32_t>(plan.tableWork[t]));
         at += plan.tableWork[t];
         if (table == nullptr || qivUtf_IsComplete(table) == 0) {
-            char what[128];
-            qivStr_Format(what, sizeof what, "its table \"%s\" is damaged", kTableColumns[t]);
+            char what[192];
+            const std::uint32_t version = header.U32("Version", 0);
+            if (qivKestoEx_CheckUnopenedColumns(qivKestoExKcb_TableColumns(t), writable, length, &version,
+                                                kTableColumns[t], what, sizeof what) == nullptr)
+                qivStr_Format(what, sizeof what, "its table \"%s\" is damaged", kTableColumns[t]);
             return fail(what);
         }
         own->tables[t] = table;
     }
     char fault[192];
     if (ColumnFault(own->header, own->tables, fault, sizeof fault) != nullptr)
+        return fail(fault);
+    if (BankCopyFault(header.Bytes("StreamKwbAfs2Header"), header.U32("Version", 0), fault, sizeof fault) != nullptr)
         return fail(fault);
     if (plan.cueLimitWork > 0) {
         own->cueLimits = qivKestoCueLimitWork_Create(plan.cueLimitGroups, plan.cueLimitNodes, at, plan.cueLimitWork);
@@ -519,6 +554,17 @@ QivKestoExKcbObj* OpenKcb(void* data, std::int64_t size, const Plan& plan, void*
 
 namespace {
 std::atomic<void (*)(const char*)> g_loadedHook{nullptr};
+
+// Why data that MakePlan refuses are no cue sheet: a column of the header
+// retyped to another width (its row no longer adds up), named; else
+// `otherwise`.
+const char* PlanFault(const void* data, std::int64_t size, char* text, std::size_t room,
+                      const char* otherwise = "the data are no cue-sheet table")
+{
+    const QivKestoExTableColumns& header = qivKestoExKcb_HeaderColumns();
+    const char* fault = qivKestoEx_CheckUnopenedColumns(header, data, size, nullptr, header.name, text, room);
+    return fault != nullptr ? fault : otherwise;
+}
 } // namespace
 
 void qivKestoExKcb_SetLoadedHook(void (*loaded)(const char* cueSheetName)) { g_loadedHook.store(loaded); }
@@ -536,7 +582,8 @@ QivKestoExKcbHn qivKestoExKcb_LoadKcbData(void* data, std::int64_t size, void* b
     }
     const Plan plan = MakePlan(data, size);
     if (!plan.valid) {
-        ReportBroken("(unnamed)", "the data are no cue-sheet table");
+        char text[192];
+        ReportBroken("(unnamed)", PlanFault(data, size, text, sizeof text));
         return nullptr;
     }
     void* allocation = nullptr;
@@ -575,7 +622,9 @@ std::int32_t qivKestoExKcb_ReplaceData(QivKestoExKcbHn kcb, void* data, std::int
     }
     const Plan plan = MakePlan(data, size);
     if (!plan.valid) {
-        ReportBroken(qivKestoExKcb_GetName(kcb), "the new data are no cue-sheet table");
+        char text[192];
+        ReportBroken(qivKestoExKcb_GetName(kcb),
+                     PlanFault(data, size, text, sizeof text, "the new data are no cue-sheet table"));
         return 0;
     }
     void* block = qivKesto_Allocate(static_cast<std::uint64_t>(plan.total));
@@ -863,15 +912,22 @@ std::int32_t ExpectStreamedWaves(QivKestoExKcbHn kcb, QivKestoKwbHn bank, const 
                   "E2027010101:The KWB file '%s' does not belong to the cuesheet(%s): its table of contents does not "
                   "list exactly the %d wave(s) the cuesheet streams from the stream bank '%s'.",
                   path, qivKestoExKcb_GetName(kcb), count, name);
-    const std::int32_t result = count > 0 ? qivKestoKwbFile_ExpectWaves(bank, ids, count, message) : 1;
+    char reordered[512];
+    qivStr_Format(reordered, sizeof reordered,
+                  "E2027010101:The KWB file '%s' does not belong to the cuesheet(%s): its table of contents lists the "
+                  "%d wave(s) the cuesheet streams from the stream bank '%s' in another order.",
+                  path, qivKestoExKcb_GetName(kcb), count, name);
+    const std::int32_t result = count > 0 ? qivKestoKwbFile_ExpectWaves(bank, ids, count, message, reordered) : 1;
     qivKesto_Free(ids);
     return result;
 }
 
 // Gives a bank attached under `name` the table of contents that the cue
 // sheet was built with (its copy of the bank's header), so that a bank of
-// another build or cue sheet is refused instead of streamed. Banks of cue
-// sheets without the copy go unchecked. 0 when the bank is known not to
+// another build or cue sheet is refused instead of streamed. A cue sheet
+// without the copy, or whose copy of this bank is empty, has the bank's
+// waves checked instead. A copy that cannot be read is a damaged cue sheet,
+// never a missing copy: the bank is refused. 0 when the bank is known not to
 // belong (reported).
 std::int32_t ExpectBuiltToc(QivKestoExKcbHn kcb, QivKestoKwbHn bank, const char* path, const char* name)
 {
@@ -887,24 +943,49 @@ std::int32_t ExpectBuiltToc(QivKestoExKcbHn kcb, QivKestoKwbHn bank, const char*
     const QivKestoExKcbBytes copies = header.Bytes("StreamKwbAfs2Header");
     if (!IsTable(copies.data, copies.size))
         return ExpectStreamedWaves(kcb, bank, path, name, row);
-    const std::int32_t workSize = qivUtf_CalculateWorkSize(copies.data, copies.size);
-    if (workSize <= 0)
-        return 1;
-    void* work = qivKesto_Allocate(static_cast<std::uint64_t>(workSize));
-    if (work == nullptr)
-        return 1;
-    std::int32_t result = 1;
-    QivUtfHn table = qivUtf_Open(copies.data, copies.size, work, workSize);
-    if (table != nullptr && row < qivUtf_GetNumRows(table)) {
-        std::uint32_t length = 0;
-        const std::uint8_t* copy = qivUtf_GetData(table, row, qivUtf_FindColumn(table, "Header"), &length);
+    const auto unreadable = [&]() {
         char message[512];
         qivStr_Format(message, sizeof message,
-                      "E2027010101:The KWB file '%s' does not belong to the cuesheet(%s): its table of contents is "
-                      "not the one of the stream bank '%s' the cuesheet was built with.",
+                      "E2027010101:The KWB file '%s' cannot be checked against the cuesheet(%s): its copy of the "
+                      "stream bank '%s' (table \"StreamKwbHeader\", column \"Header\") cannot be read.",
                       path, qivKestoExKcb_GetName(kcb), name);
-        if (copy != nullptr)
+        qivErr_Notify(QIV_ERR_LEVEL_ERROR, message);
+        return 0;
+    };
+    const std::int32_t workSize = qivUtf_CalculateWorkSize(copies.data, copies.size);
+    if (workSize <= 0)
+        return unreadable();
+    void* work = qivKesto_Allocate(static_cast<std::uint64_t>(workSize));
+    if (work == nullptr) {
+        qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2010100703", -3);
+        return 0;
+    }
+    QivUtfHn table = qivUtf_Open(copies.data, copies.size, work, workSize);
+    const std::int32_t column = table != nullptr ? qivUtf_FindColumn(table, "Header") : -1;
+    std::int32_t result = 0;
+    if (table == nullptr || qivUtf_IsComplete(table) == 0 || column < 0 ||
+        qivUtf_GetColumnType(table, column) != QIVUTF_TYPE_DATA) {
+        result = unreadable();
+    } else if (row >= qivUtf_GetNumRows(table)) {
+        result = ExpectStreamedWaves(kcb, bank, path, name, row);
+    } else if (qivUtf_IsCellInReach(table, row, column) == 0) {
+        result = unreadable();
+    } else {
+        std::uint32_t length = 0;
+        const std::uint8_t* copy = qivUtf_GetData(table, row, column, &length);
+        if (copy == nullptr) {
+            // An emptied copy: the bank's waves stand in for it.
+            result = ExpectStreamedWaves(kcb, bank, path, name, row);
+        } else if (qivKestoKwbToc_IsValid(copy, length) == 0) {
+            result = unreadable();
+        } else {
+            char message[512];
+            qivStr_Format(message, sizeof message,
+                          "E2027010101:The KWB file '%s' does not belong to the cuesheet(%s): its table of contents is "
+                          "not the one of the stream bank '%s' the cuesheet was built with.",
+                          path, qivKestoExKcb_GetName(kcb), name);
             result = qivKestoKwbFile_ExpectToc(bank, copy, length, message);
+        }
     }
     qivKesto_Free(work);
     return result;

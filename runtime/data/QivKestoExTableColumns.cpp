@@ -392,6 +392,8 @@ constexpr QivKestoExColumn kMidiTrack[] = {
 };
 
 constexpr QivKestoExColumn kStreamKwb[] = {Col("Name", Str), Col("Hash", Data)};
+constexpr QivKestoExColumn kStreamKwbHeader[] = {Col("Header", Data)};
+const QivKestoExTableColumns kStreamKwbHeaderTable = Table("StreamKwbHeader", kStreamKwbHeader);
 
 const QivKestoExTableColumns kKcbHeaderTable = Table("Header", kKcbHeader);
 
@@ -722,6 +724,35 @@ const char* qivKestoEx_CheckColumns(const QivKestoExTableColumns& columns, QivUt
     return nullptr;
 }
 
+const char* qivKestoEx_CheckUnopenedColumns(const QivKestoExTableColumns& columns, const void* bytes,
+                                            std::int64_t size, const std::uint32_t* version, const char* name,
+                                            char* text, std::size_t room)
+{
+    std::int32_t type = 0;
+    const char* found = nullptr;
+    for (std::int32_t c = 0; qivUtf_ReadColumnDescription(bytes, size, c, &type, &found) != 0; ++c) {
+        if (found == nullptr)
+            continue;
+        // A name listed for several versions takes the type of the file's.
+        const QivKestoExColumn* wanted = nullptr;
+        bool listed = false;
+        for (std::size_t k = 0; k < columns.count && !listed; ++k) {
+            const QivKestoExColumn& column = columns.columns[k];
+            if (std::strcmp(column.name, found) != 0 ||
+                (version != nullptr && !column.previewOnly && !qivKestoEx_VersionHasColumn(column, *version)))
+                continue;
+            wanted = &column;
+            listed = column.type == type;
+        }
+        if (wanted != nullptr && !listed) {
+            qivStr_Format(text, room, "its table \"%s\" has column \"%s\" of type %s, not %s", name, wanted->name,
+                          qivKestoEx_TypeName(type), qivKestoEx_TypeName(wanted->type));
+            return text;
+        }
+    }
+    return nullptr;
+}
+
 const char* qivKestoEx_CheckCellsInReach(QivUtfHn table, const char* name, char* text, std::size_t room)
 {
     const std::int32_t rows = qivUtf_GetNumRows(table);
@@ -752,6 +783,11 @@ const QivKestoExTableColumns& qivKestoExKcb_HeaderColumns()
 const QivKestoExTableColumns& qivKestoExKcb_TableColumns(std::int32_t table)
 {
     return table >= 0 && table < QIVKESTOEX_KCB_TABLE_COUNT ? kKcbTables[table] : kNoTable;
+}
+
+const QivKestoExTableColumns& qivKestoExKcb_StreamKwbHeaderColumns()
+{
+    return kStreamKwbHeaderTable;
 }
 
 const QivKestoExTableColumns& qivKestoExKcf_HeaderColumns()

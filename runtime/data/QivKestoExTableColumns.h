@@ -46,6 +46,15 @@ bool qivKestoEx_VersionHasColumn(const QivKestoExColumn& column, std::uint32_t v
 const char* qivKestoEx_CheckColumns(const QivKestoExTableColumns& columns, QivUtfHn table, std::uint32_t version,
                                     const char* name, char* text, std::size_t room);
 
+// For the bytes of a table that does not open (its rows do not add up to
+// their width), a listed column whose description has another type than the
+// list gives it for a file of `version` (any version it lists, when null),
+// written into `text` as qivKestoEx_CheckColumns writes it; null when no
+// listed column is retyped.
+const char* qivKestoEx_CheckUnopenedColumns(const QivKestoExTableColumns& columns, const void* bytes,
+                                            std::int64_t size, const std::uint32_t* version, const char* name,
+                                            char* text, std::size_t room);
+
 // The first string or data cell of `table` whose value lies outside its
 // pool, as a text naming the table (as `name`), the row and the column; null
 // when every cell is in reach.
@@ -69,6 +78,9 @@ const QivKestoExTableColumns& qivKestoExKcb_HeaderColumns();
 const QivKestoExTableColumns& qivKestoExKcb_TableColumns(std::int32_t table);
 // The header column that holds the nested table; null for no table.
 const char* qivKestoExKcb_TableCell(std::int32_t table);
+// The table in the header's "StreamKwbAfs2Header" cell: per stream bank, the
+// copy of the bank's header the cue sheet was built with.
+const QivKestoExTableColumns& qivKestoExKcb_StreamKwbHeaderColumns();
 
 // The header of a configuration and its nested tables (QIVKESTOEX_KCF_TABLE_*).
 const QivKestoExTableColumns& qivKestoExKcf_HeaderColumns();

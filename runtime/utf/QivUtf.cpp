@@ -161,6 +161,44 @@ QivUtfHn qivUtf_Open(const void* bytes, std::int64_t size, void* work, std::int3
     return table;
 }
 
+std::int32_t qivUtf_ReadColumnDescription(const void* bytes, std::int64_t size, std::int32_t column,
+                                          std::int32_t* type, const char** name)
+{
+    if (!IsTableHead(bytes, size) || column < 0 || column >= ColumnCountOf(bytes))
+        return 0;
+    const auto* data = static_cast<const std::uint8_t*>(bytes);
+    const std::int64_t available = std::min<std::int64_t>(size, 8 + std::int64_t{ReadBig(data + 4, 4)});
+    const std::int64_t stringPool = 8 + std::int64_t{ReadBig(data + 12, 4)};
+    const std::int64_t dataPool = 8 + std::int64_t{ReadBig(data + 16, 4)};
+    std::int64_t at = kHeadSize;
+    for (std::int32_t c = 0;; ++c) {
+        if (at >= available)
+            return 0;
+        const std::uint8_t flags = data[at++];
+        const std::int64_t width = TypeWidth(flags & 0x0F);
+        if (width < 0)
+            return 0;
+        std::int64_t nameAt = -1;
+        if ((flags & kNamed) != 0) {
+            if (at + 4 > available)
+                return 0;
+            nameAt = stringPool + ReadBig(data + at, 4);
+            at += 4;
+        }
+        if ((flags & kConstant) != 0)
+            at += width;
+        if (c < column)
+            continue;
+        *type = flags & 0x0F;
+        *name = nullptr;
+        const std::int64_t end = std::min(available, dataPool);
+        if (nameAt >= stringPool && nameAt < end &&
+            std::memchr(data + nameAt, 0, static_cast<std::size_t>(end - nameAt)) != nullptr)
+            *name = reinterpret_cast<const char*>(data + nameAt);
+        return 1;
+    }
+}
+
 std::int32_t qivUtf_GetNumColumns(QivUtfHn table)
 {
     return table != nullptr ? table->numColumns : 0;

@@ -51,6 +51,13 @@ std::int32_t qivUtf_CalculateWorkSize(const void* bytes, std::int64_t size);
 // area is too small. Nothing needs to be closed.
 QivUtfHn qivUtf_Open(const void* bytes, std::int64_t size, void* work, std::int32_t workSize);
 
+// A column's description read straight from the bytes, for a table that
+// qivUtf_Open refuses (a column retyped to another width no longer adds up
+// to the row width): its type and name (null when unnamed or out of reach).
+// 0 when the bytes hold no such column or its description lies past them.
+std::int32_t qivUtf_ReadColumnDescription(const void* bytes, std::int64_t size, std::int32_t column,
+                                          std::int32_t* type, const char** name);
+
 std::int32_t qivUtf_GetNumColumns(QivUtfHn table);
 std::int32_t qivUtf_GetNumRows(QivUtfHn table);
 // -1 for a column out of range.

@@ -40,6 +40,9 @@ struct FileBank {
     std::uint16_t* expectedIds;
     std::int64_t expectedCount;
     char* mismatch;
+    // Reported instead when the bank lists exactly the expected waves, but
+    // out of the ascending order its lookups need.
+    char* reordered;
 };
 
 FileBank* AsFile(QivKestoKwbHn bank) { return reinterpret_cast<FileBank*>(bank); }
@@ -65,6 +68,7 @@ void Destroy(QivKestoKwbHn bank)
     qivKesto_SafeFree(own->expected);
     qivKesto_SafeFree(own->expectedIds);
     qivKesto_SafeFree(own->mismatch);
+    qivKesto_SafeFree(own->reordered);
     const bool allocated = own->allocated;
     own->~FileBank();
     if (allocated)
@@ -82,16 +86,41 @@ void Fail(FileBank* own)
 // False (the bank failed, reported) when the table read differs from the
 // one expected; the copy may run past the table, and only the table's
 // bytes are compared, so no more of the file is read.
-bool HoldsExpectedWaves(const FileBank* own)
+bool HoldsExpectedWaves(const FileBank* own, bool* reordered)
 {
+    *reordered = false;
     if (own->expectedIds == nullptr)
         return true;
-    if (qivKestoKwbToc_GetCount(own->toc, own->tocSize) != static_cast<std::uint32_t>(own->expectedCount))
+    const std::uint32_t count = qivKestoKwbToc_GetCount(own->toc, own->tocSize);
+    if (count != static_cast<std::uint32_t>(own->expectedCount))
         return false;
+    bool found = true;
+    for (std::int64_t i = 0; i < own->expectedCount && found; ++i)
+        found = qivKestoKwbToc_FindIndex(own->toc, own->tocSize, own->expectedIds[i]) >= 0;
+    if (found)
+        return true;
+    // The lookups halve an ascending list: a listed id they miss stands out
+    // of that order.
+    // The ids follow the 16-byte head, little-endian, each of the head's
+    // id width.
+    const std::int64_t idWidth = own->toc[6];
+    if (idWidth < 1 || idWidth > 4 || 16 + std::int64_t{count} * idWidth > own->tocSize)
+        return false;
+    const auto idAt = [&](std::uint32_t k) {
+        std::uint32_t id = 0;
+        for (std::int64_t b = idWidth - 1; b >= 0; --b)
+            id = id << 8 | own->toc[16 + std::int64_t{k} * idWidth + b];
+        return id;
+    };
+    std::int64_t listed = 0;
     for (std::int64_t i = 0; i < own->expectedCount; ++i)
-        if (qivKestoKwbToc_FindIndex(own->toc, own->tocSize, own->expectedIds[i]) < 0)
-            return false;
-    return true;
+        for (std::uint32_t k = 0; k < count; ++k)
+            if (idAt(k) == own->expectedIds[i]) {
+                ++listed;
+                break;
+            }
+    *reordered = listed == own->expectedCount;
+    return false;
 }
 
 bool HasExpectedToc(FileBank* own)
@@ -99,13 +128,14 @@ bool HasExpectedToc(FileBank* own)
     if ((own->expected == nullptr && own->expectedIds == nullptr) || own->toc == nullptr)
         return true;
     const std::int64_t compared = own->expectedSize < own->tocSize ? own->expectedSize : own->tocSize;
+    bool reordered = false;
     if (own->expected != nullptr ? std::memcmp(own->toc, own->expected, static_cast<std::size_t>(compared)) == 0
-                                 : HoldsExpectedWaves(own))
+                                 : HoldsExpectedWaves(own, &reordered))
         return true;
     DropLoader(own);
     own->step = kFailed;
     own->loadKind = kNone;
-    qivErr_Notify(QIV_ERR_LEVEL_ERROR, own->mismatch);
+    qivErr_Notify(QIV_ERR_LEVEL_ERROR, reordered && own->reordered != nullptr ? own->reordered : own->mismatch);
     return false;
 }
 
@@ -460,11 +490,21 @@ std::int32_t Expect(FileBank* own, Value** kept, std::int64_t* keptCount, std::i
 } // namespace
 
 std::int32_t qivKestoKwbFile_ExpectWaves(QivKestoKwbHn bank, const std::uint16_t* ids, std::int32_t count,
-                                         const char* message)
+                                         const char* message, const char* reordered)
 {
     if (bank == nullptr || bank->operations != &kFileOps || ids == nullptr || count < 0)
         return 1;
     FileBank* own = AsFile(bank);
+    {
+        std::lock_guard<std::mutex> lock(own->mutex);
+        qivKesto_SafeFree(own->reordered);
+        if (reordered != nullptr) {
+            const std::size_t length = std::strlen(reordered) + 1;
+            own->reordered = static_cast<char*>(qivKesto_Allocate(length));
+            if (own->reordered != nullptr)
+                std::memcpy(own->reordered, reordered, length);
+        }
+    }
     return Expect(own, &own->expectedIds, &own->expectedCount, count, ids, std::size_t(count) * sizeof(std::uint16_t),
                   message);
 }

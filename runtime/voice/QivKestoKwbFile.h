@@ -32,9 +32,11 @@ std::int32_t qivKestoKwbFile_ExpectToc(QivKestoKwbHn bank, const void* toc, std:
 // cue sheet's waveform table: the ids of the waves it streams from the
 // bank): its table lists exactly `count` waves, each id among them. A bank
 // that holds others fails with `message` once its table is read, as
-// qivKestoKwbFile_ExpectToc's does.
+// qivKestoKwbFile_ExpectToc's does; one that lists those waves out of
+// ascending order (its lookups would miss them) fails with `reordered`,
+// when given.
 std::int32_t qivKestoKwbFile_ExpectWaves(QivKestoKwbHn bank, const std::uint16_t* ids, std::int32_t count,
-                                         const char* message);
+                                         const char* message, const char* reordered = nullptr);
 // The first `size` bytes of the wave `id` of the bank file (fewer when the
 // wave is shorter), read at once; the count read, -1 when the file, its
 // table or the wave cannot be read.

@@ -311,6 +311,69 @@ TEST_F(CommandlineSafeSaveTest, AControlCharacterInACsvRowIsRefusedAndTheProject
               (std::vector<std::string>{"Music", "Voices", "Forest"}));
 }
 
+// The sample's Jingles.csv with a column name deleted, as a spreadsheet
+// leaves it, imports and saves every other value where it was, naming the
+// column it ignored; without its "SelkaName" column it is refused and the
+// work unit's file keeps its bytes.
+TEST_F(CommandlineSafeSaveTest, AJinglesFileWithAColumnNameDeletedImportsTheRestOrIsRefusedWhole)
+{
+    const fs::path project = CopySample("names");
+    const std::string jingles = Bytes(project / "Csv/Jingles.csv");
+    const auto without = [&](const std::string& name) {
+        std::string text = jingles;
+        text.erase(text.find("," + name + ","), name.size() + 1);
+        return text;
+    };
+    std::string emptied = jingles;
+    emptied.replace(emptied.find(",BusSendExUseFlag1,"), 19, ",,");
+    std::ofstream(project / "Csv/Emptied.csv", std::ios::binary) << emptied;
+    std::ofstream(project / "Csv/Nameless.csv", std::ios::binary) << without("SelkaName");
+    const std::string ambience = Bytes(project / "Csv/Ambience_sjis.csv");
+    std::string tabs = ambience;
+    std::replace(tabs.begin(), tabs.end(), ',', '\t');
+    std::ofstream(project / "Csv/Tabs.csv", std::ios::binary) << tabs;
+    std::string nul = ambience;
+    nul.insert(nul.rfind('\n', nul.size() - 2) + 3, 1, '\0');
+    std::ofstream(project / "Csv/Nul.csv", std::ios::binary) << nul;
+    const fs::path unit = project / "WorkUnits/Music/Music.ksfgunit";
+    const std::map<std::string, std::string> before = FilesBelow(project);
+
+    // Refused, the project's files keep their bytes.
+    struct Refusal {
+        const char* option;
+        const char* pair;
+        const char* said;
+    };
+    for (const Refusal& r :
+         {Refusal{"-importcuesheetcsv", "Nameless.csv,Music/CueSheetFolder/",
+                  "line 2: the column names have no \"SelkaName\" column"},
+          Refusal{"-importmaterialcsv", "Tabs.csv,Music/MaterialRootFolder/",
+                  "line 1: the line is separated by tabs"},
+          Refusal{"-importmaterialcsv", "Nul.csv,Music/MaterialRootFolder/", "the text holds a NUL byte"}}) {
+        SCOPED_TRACE(r.pair);
+        const QStringList options = {QStringLiteral("-workunitall"), QStringLiteral("-nobuild"),
+                                     QStringLiteral("-saveproject"), QString::fromUtf8(r.option),
+                                     QStringLiteral("names/SampleGame/Csv/") + QString::fromUtf8(r.pair)};
+        const InProcessRun refused = RunHere(Arguments("names", options));
+        EXPECT_EQ(refused.exitCode, 1) << refused.All();
+        EXPECT_TRUE(refused.Has(4, r.said)) << refused.All();
+        EXPECT_TRUE(FilesBelow(project) == before);
+    }
+
+    QStringList options = kImportJingles;
+
+    options.last() = QStringLiteral("names/SampleGame/Csv/Emptied.csv,Music/CueSheetFolder/");
+    const InProcessRun run = RunHere(Arguments("names", options));
+    EXPECT_EQ(run.exitCode, 0) << run.All();
+    EXPECT_TRUE(run.Has(3, "Emptied.csv\", line 2, column 12: the column has no name: the column is ignored."))
+        << run.All();
+    const std::string saved = Bytes(unit);
+    EXPECT_NE(saved.find("BusSendEx1=\"0.4\""), std::string::npos);
+    EXPECT_NE(saved.find("Played when a stage is cleared"), std::string::npos);
+    EXPECT_EQ(CueSheetsAfterLoading((project / "SampleGame.ksfgproject").string(), "WorkUnits/Music/CueSheetFolder"),
+              (std::vector<std::string>{"BGM", "Jingles"}));
+}
+
 // Two runs that import into one work unit and save at the same moment: the
 // second waits for the first one's lock and then loads what it saved, or
 // gives up naming the lock; never do both succeed with an import lost.

@@ -529,9 +529,8 @@ TEST_F(CsvImportTest, RowsAreReadAsTheColumnAndLineRulesSay)
     EXPECT_FALSE(Import(WriteCueSheetCsv("Type,Path,SelkaName", {"CueSheet,@,B", "", "CueSheet,@,C"}), false));
     EXPECT_NE(context_.Problems().find("The \"Type\" column in line 4 is empty."), std::string::npos);
 
-    // An empty column name is dropped: the names after it pair with earlier
-    // cells, and a name without a column is "(no name)".
-    ASSERT_TRUE(Import(WriteCueSheetCsv("Type,,Path", {"CueSheet,@,ignored"}), false));
+    // An empty name becomes "(no name)".
+    ASSERT_TRUE(Import(WriteCueSheetCsv("Type,Path,SelkaName", {"CueSheet,@,"}), false));
     EXPECT_EQ(ChildNames(Target()), (std::vector<std::string>{"BGM", "A", "(no name)"}));
 
     // Quotes and unique-name marks leave the names; the tag lines alone
@@ -864,6 +863,90 @@ TEST_F(MaterialCsvImportTest, ReplaceAppendsTheFileFolderInPlaceOfTheOldOne)
     EXPECT_EQ(ChildNames(Root()), (std::vector<std::string>{"Music", "SE", "se"}));
 }
 
+// The column-name row of either kind of file: an empty name keeps its
+// column's place and only that column is ignored, said as an unknown name
+// is; a file without a column that places rows, or that is no comma-separated
+// text, is refused with nothing imported; a file that stops before its rows
+// imports nothing and says so.
+TEST_F(MaterialCsvImportTest, ColumnNameRowsImportWholeWithAWarningOrNothing)
+{
+    struct Case {
+        const char* what;
+        std::string lines; // after the tag line; "@" is the target's path
+        bool imported;
+        std::string said;  // the warnings and errors; "<path>" is the file's
+        std::string comment = {}; // of the object "A", when imported
+    };
+    const std::string unnamed = "3: \"<path>\", line 2, column ";
+    const Case cases[] = {
+        {"an empty first name", ",Type,Path,SelkaName,Comment\nleft,@KIND,@,A,kept\n", true,
+         unnamed + "1: the column has no name: the column is ignored.\n", "kept"},
+        {"an empty name between", "Type,Path,SelkaName,,Comment\n@KIND,@,A,left,kept\n", true,
+         unnamed + "4: the column has no name: the column is ignored.\n", "kept"},
+        {"an empty last name", "Type,Path,SelkaName,Comment,\n@KIND,@,A,kept,right\n", true,
+         unnamed + "5: the column has no name: the column is ignored.\n", "kept"},
+        {"two empty names", "Type,,Path,SelkaName,,Comment\n@KIND,x,@,A,y,kept\n", true,
+         "3: \"<path>\", line 2, columns 2, 5: the columns have no name: the columns are ignored.\n", "kept"},
+        {"an empty name and an unknown one", "Type,Path,SelkaName,,Colour,Comment\n@KIND,@,A,x,red,kept\n", true,
+         unnamed + "4: the column has no name: the column is ignored.\n3: \"<path>\", line 2: no row's class has "
+                   "a field named \"Colour\": the column is ignored.\n",
+         "kept"},
+        {"no SelkaName", "Type,Path,Comment\n@KIND,@,kept\n", false,
+         "4: \"<path>\", line 2: the column names have no \"SelkaName\" column, without which no row can be placed. "
+         "Nothing is imported.\n"},
+        {"no Type and no SelkaName", "Path,Comment\n@,kept\n", false,
+         "4: \"<path>\", line 2: the column names have no \"Type\" and no \"SelkaName\" column, without which no "
+         "row can be placed. Nothing is imported.\n"},
+        {"only the format line", "", true,
+         "3: \"<path>\" holds only its format line, no column names and no rows: nothing is imported.\n"},
+        {"only the column names", "Type,Path,SelkaName,Comment\n", true,
+         "3: \"<path>\" holds no rows below its column names: nothing is imported.\n"},
+        {"the column names and an empty line", "Type,Path,SelkaName,Comment\n\n", true,
+         "3: \"<path>\" holds no rows below its column names: nothing is imported.\n"},
+        {"tab-separated", "Type\tPath\tSelkaName\n@KIND\t@\tA\n", false,
+         "4: \"<path>\", line 2: the column names are separated by tabs; an import file separates its cells with "
+         "commas. Nothing is imported.\n"},
+        {"a NUL byte", std::string("Type,Path,SelkaName,Comment\n@KIND,@,A,ke") + '\0' + "pt\n", false,
+         "4: \"<path>\", line 3: the text holds a NUL byte, which no text file holds. Save the file as UTF-8 or "
+         "Shift_JIS. Nothing is imported.\n"},
+    };
+    for (const bool material : {false, true}) {
+        Selka2Object* target = material ? Root() : Target();
+        const std::string targetPath = material ? kMaterialRoot : kCueSheetFolder;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(material ? "material: " : "cue sheet: ") + c.what);
+            std::string content = std::string(material ? kMaterialTag : kCueSheetTag) + "\n" + c.lines;
+            for (std::size_t at = content.find("@KIND"); at != std::string::npos; at = content.find("@KIND"))
+                content.replace(at, 5, material ? "WaveformSubFolder" : "CueSheet");
+            for (std::size_t at = content.find('@'); at != std::string::npos; at = content.find('@'))
+                content.replace(at, 1, targetPath);
+            const std::string path = WriteCsv("columns.csv", content);
+            const std::string before = DescribeTree(root_);
+            context_.ClearLines();
+            KfCsvUtility csv(&context_.Core());
+            const bool done = material ? csv.ImportMaterialInfoCsv(target, path, false, nullptr)
+                                       : csv.ImportCueSheetCsv(target, path, false, nullptr);
+            std::string said = c.said;
+            for (std::size_t at = said.find("<path>"); at != std::string::npos; at = said.find("<path>"))
+                said.replace(at, 6, path);
+            const bool anything = !c.comment.empty();
+            // A material file without a folder fails to connect, after what it said.
+            if (material && !anything)
+                said += "4: Failed to Import Connect \"" + path + "\" to \"MaterialRootFolder\"\n";
+            EXPECT_EQ(done, c.imported && (anything || !material));
+            EXPECT_EQ(context_.Problems(), said);
+            if (anything) {
+                // Each file's "A" replaces the one before.
+                Selka2Object* a = Qivx::Selka::FindObjectByPath(target, "A");
+                ASSERT_NE(a, nullptr);
+                EXPECT_EQ(FileValue(a, "Comment"), c.comment);
+            } else {
+                EXPECT_EQ(DescribeTree(root_), before);
+            }
+        }
+    }
+}
+
 // The sample project's own CSV files, which its main job imports.
 TEST_F(CsvImportTest, SampleProjectFilesImportClean)
 {
@@ -877,6 +960,35 @@ TEST_F(CsvImportTest, SampleProjectFilesImportClean)
     EXPECT_EQ(context_.Problems(), "");
     EXPECT_EQ(FileValue(At("MaterialInfoFolder/SampleGame/MaterialRootFolder/Ambience"), "Comment"),
               "環境音（森と川）");
+}
+
+// The sample's Jingles.csv saved with one column name deleted, as a
+// spreadsheet would leave it: the import names the column it ignored and
+// every other value stands where the whole file puts it.
+TEST_F(CsvImportTest, AColumnNameDeletedFromTheSampleLeavesEveryOtherValueInPlace)
+{
+    std::ifstream sample(QivTest::SampleProjectFolder() + "/Csv/Jingles.csv", std::ios::binary);
+    const std::string whole((std::istreambuf_iterator<char>(sample)), std::istreambuf_iterator<char>());
+    std::string damaged = whole;
+    const std::string name = ",BusSendExUseFlag1,";
+    damaged.replace(damaged.find(name), name.size(), ",,");
+    const std::string win = "WorkUnits/Music/CueSheetFolder/Jingles/Results/Win";
+    const std::vector<std::string> fields{"Comment", "CueID", "BusMap", "BusSendEx1"};
+    const auto values = [&] {
+        std::string text;
+        for (const std::string& field : fields)
+            text += field + "=" + FileValue(At(win), field) + "\n";
+        return text;
+    };
+    ASSERT_TRUE(Import(WriteCsv("whole.csv", whole), false)) << context_.Problems();
+    const std::string expected = values();
+    EXPECT_NE(expected.find("BusSendEx1=0.4"), std::string::npos) << expected;
+    context_.ClearLines();
+    const std::string path = WriteCsv("deleted.csv", damaged);
+    ASSERT_TRUE(Import(path, false)) << context_.Problems();
+    EXPECT_EQ(context_.Problems(),
+              "3: \"" + path + "\", line 2, column 12: the column has no name: the column is ignored.\n");
+    EXPECT_EQ(values(), expected);
 }
 
 } // namespace

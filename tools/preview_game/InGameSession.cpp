@@ -66,6 +66,7 @@ bool InGameSession::ParseCueSheet(const std::string& text, CueSheet* cueSheet)
 bool InGameSession::Start()
 {
     items_.assign(options_.cueSheets.size(), 0);
+    bankRefused_.assign(options_.cueSheets.size(), false);
     // A game starts its runtime itself; the tool sends it data only.
     if (!SetUpOwnRuntime(kVoices))
         return false;
@@ -113,11 +114,12 @@ std::filesystem::path FindBank(const std::filesystem::path& folder, const std::s
 
 } // namespace
 
-void InGameSession::TakeLoaded(std::uint32_t item, const std::string& asked)
+bool InGameSession::TakeLoaded(std::uint32_t item, const std::string& asked)
 {
     QivKestoExKcbObj* kcb = qivKestoMonitor_GetPreviewKcb(item);
     if (kcb == nullptr)
-        return;
+        return true;
+    bool refused = false;
     if (const std::string other = LoadedCueSheet::DescribeOtherName(kcb, asked); !other.empty())
         Print(other);
     // A streamed cue plays silent without its bank: each one is attached or
@@ -132,12 +134,16 @@ void InGameSession::TakeLoaded(std::uint32_t item, const std::string& asked)
         if (path.empty())
             Print("cannot read the stream bank " + std::string(bank) + " of cue sheet " + asked + ": no " + bank +
                   ".kwb in " + options_.banks);
-        else if (!LoadedCueSheet::AttachStreamBank(kcb, path, bank))
+        else if (!LoadedCueSheet::AttachStreamBank(kcb, path, bank)) {
             Print("cannot read the stream bank " + std::string(bank) + " of cue sheet " + asked + ": " +
                   path.string());
-        else
+            refused = true;
+            ++refusedBanks_;
+        } else {
             Print("attached stream bank " + std::string(bank) + " from " + path.string());
+        }
     }
+    return !refused;
 }
 
 void InGameSession::PlayLoaded(std::int64_t nowMs)
@@ -148,10 +154,17 @@ void InGameSession::PlayLoaded(std::int64_t nowMs)
         Print("loaded round " + std::to_string(round_));
         return;
     }
-    for (std::uint32_t item : items_) {
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        const std::uint32_t item = items_[i];
         QivKestoExKcbObj* kcb = item != 0 ? qivKestoMonitor_GetPreviewKcb(item) : nullptr;
         if (kcb == nullptr || qivKestoExKcb_HasCueName(kcb, options_.cue.c_str()) == 0)
             continue;
+        // Its cues would stream from the refused bank, or from nothing.
+        if (bankRefused_[i]) {
+            Print("cue " + options_.cue + " not played in round " + std::to_string(round_) + ": a stream bank of "
+                  "cue sheet " + options_.cueSheets[i].name + " was refused");
+            return;
+        }
         LocalPacket{kCueByName, kPlayer, {{QIVKESTO_PARAM_CUE_SHEET_ID, QIVKESTO_ITEM_BIT | item}},
                     {{QIVKESTO_PARAM_CUE_NAME, options_.cue}}}
             .Execute();
@@ -209,8 +222,7 @@ void InGameSession::Step(std::int64_t nowMs, std::int32_t inputLines)
             const std::string& name = options_.cueSheets[sheetIndex_].name;
             items_[sheetIndex_] = reply.result == 1 ? reply.item : 0;
             Print("cue sheet " + name + " result " + std::to_string(reply.result));
-            if (reply.result == 1)
-                TakeLoaded(reply.item, name);
+            bankRefused_[sheetIndex_] = reply.result == 1 && !TakeLoaded(reply.item, name);
             if (++sheetIndex_ < options_.cueSheets.size())
                 phase_ = Phase::RequestKcb;
             else

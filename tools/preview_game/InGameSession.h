@@ -42,6 +42,10 @@ public:
     // One pass of the game's loop; `inputLines` counts the lines read.
     void Step(std::int64_t nowMs, std::int32_t inputLines);
 
+    // Whether a stream bank found for a cue sheet was refused: the run then
+    // fails.
+    bool RefusedABank() const { return refusedBanks_ != 0; }
+
     // "name:guid" with the GUID's 32 hexadecimal digits in text order
     // (dashes and braces are skipped); false when it does not read.
     static bool ParseCueSheet(const std::string& text, CueSheet* cueSheet);
@@ -53,7 +57,8 @@ private:
     void PlayLoaded(std::int64_t nowMs);
     // Says what is wrong with a cue sheet the tool sent and attaches its
     // stream banks.
-    void TakeLoaded(std::uint32_t item, const std::string& asked);
+    // False when one of them was refused.
+    bool TakeLoaded(std::uint32_t item, const std::string& asked);
 
     Options options_;
     Phase phase_ = Phase::WaitForTool;
@@ -62,6 +67,9 @@ private:
     std::size_t sheetIndex_ = 0;
     std::int32_t round_ = 1;
     std::vector<std::uint32_t> items_;
+    // Per cue sheet, whether a bank of it was refused this round.
+    std::vector<bool> bankRefused_;
+    std::int32_t refusedBanks_ = 0;
     std::int64_t playUntil_ = 0;
     bool snapshotApplied_ = false;
 };

@@ -16,8 +16,13 @@ thread_local bool tProvoking = false;
 
 bool AttachStreamBank(QivKestoExKcbObj* kcb, const std::filesystem::path& path, const char* name)
 {
-    return qivKestoExKcb_AttachKwbFile(kcb, nullptr, path.c_str(), name, nullptr, 0) != 0 &&
-           qivKestoExKcb_AwaitStreamBanks(kcb, name) != 0;
+    if (qivKestoExKcb_AttachKwbFile(kcb, nullptr, path.c_str(), name, nullptr, 0) == 0)
+        return false;
+    if (qivKestoExKcb_AwaitStreamBanks(kcb, name) != 0)
+        return true;
+    // A bank whose table failed stays unreadable: nothing may stream from it.
+    qivKestoExKcb_DetachKwbFile(kcb, name);
+    return false;
 }
 
 std::string DescribeOtherName(QivKestoExKcbObj* kcb, const std::string& asked)

@@ -12,7 +12,7 @@ namespace LoadedCueSheet {
 
 // Attaches the stream bank `name` from `path` and waits until its table is
 // read, so that a cue started next can stream from it; false when the file
-// cannot be read.
+// cannot be read or is refused, the bank then left detached.
 bool AttachStreamBank(QivKestoExKcbObj* kcb, const std::filesystem::path& path, const char* name);
 
 // The line that says a cue sheet is not the one asked for: `asked` is the

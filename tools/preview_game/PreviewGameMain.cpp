@@ -344,6 +344,7 @@ int main(int argc, char** argv)
         FlushToPeer();
     }
     const bool playRan = play != nullptr;
+    const bool bankRefused = session != nullptr && session->RefusedABank();
     play.reset();
     qivKestoExMonitor_StopServer();
     if (QivKestoMonitorLoc* monitor = qivKestoExMonitor_GetMonitor())
@@ -362,6 +363,9 @@ int main(int argc, char** argv)
                      static_cast<int>(LoadedCueSheet::ErrorCount()), playFolder.c_str());
         return 1;
     }
+    // A refused stream bank was said, naming its file, when it was refused.
+    if (bankRefused)
+        return 1;
     std::printf("ended\n");
     std::fflush(stdout);
     // A request that came while the game was ending asks for what is done.

@@ -223,6 +223,26 @@ TEST_F(CuePreviewEndToEnd, AnUnknownCueOrAnUnusableOutputEndsTheRunWithALineNami
     }
 }
 
+// A script that starts a cue and goes on whatever the start answered: a WAV
+// output that is no regular file is refused with a line naming it, and the
+// run's end says that a start failed and fails.
+TEST_F(CuePreviewEndToEnd, AStartThatFoundNoOutputFailsTheRunEvenWhenTheScriptIgnoresIt)
+{
+    const std::string script = std::string(kWaitingScript) + R"(
+cue = kf.call('get_object_from_path', object_path=kf.call('get_script_argument'))
+kf.call('start_playback_cue', cue=cue)
+)";
+    ToolRun tool(script);
+    const std::string folder = std::filesystem::canonical(tool.Work()).string();
+    tool.SetEnvironment("QIV_AUDIO_OUT", "wav:" + folder);
+    ASSERT_TRUE(tool.Start(kLoopCue));
+    EXPECT_EQ(tool.Finish(), 1) << tool.Output();
+    const std::string output = tool.Output();
+    EXPECT_TRUE(Has(output, "cannot create \"" + folder + "\": it is not a regular file")) << output;
+    EXPECT_EQ(Occurrences(output, "A start of the internal previewer failed (QIV_AUDIO_OUT=\"wav:" + folder + "\""), 1u)
+        << output;
+}
+
 // The statuses the cue went through after its start, until it answered -1
 // (a limit for a hang only), into the file "statuses".
 const std::string kStatusScript = std::string(kCueScript) + R"(

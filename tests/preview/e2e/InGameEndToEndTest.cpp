@@ -168,7 +168,8 @@ open('stopped', 'w').close()
 // preview, found below the folder the game is given; without one the game
 // says which bank it lacks. A bank of the right name that is another cue
 // sheet's (renamed) is refused by what the in-game cue sheet knows of its
-// streamed waves, naming both files, and is not said to be attached.
+// streamed waves, naming both files, is not said to be attached, nothing is
+// streamed from it and the game ends with 1, saying nothing but the refusal.
 TEST_F(PreviewFixedPortEndToEnd, AStreamedCuePlaysFromTheBankTheToolBuilt)
 {
     const std::string script = std::string(kWaitingScript) + R"(kf.call('start_ingame_preview', target_config_type='pc', ip_address=kf.call('get_script_argument'))
@@ -215,15 +216,22 @@ kf.call('stop_ingame_preview')
         tool.MakeFile("played");
         EXPECT_EQ(tool.Finish(), 0) << tool.Output();
         game.CloseInput();
-        EXPECT_EQ(game.WaitForLine("ended"), "ended") << game.Lines();
+        if (banks != Banks::AnotherSheets) {
+            EXPECT_EQ(game.WaitForLine("ended"), "ended") << game.Lines();
+        }
         const int code = game.Finish();
         if (banks == Banks::AnotherSheets) {
+            EXPECT_EQ(code, 1) << game.Lines() << game.Errors();
             EXPECT_TRUE(Has(game.Errors(), "E2027010101:The KWB file '" + other.string() +
                                                "' does not belong to the cuesheet(BGM)"))
                 << game.Errors();
+            EXPECT_EQ(Occurrences(game.Errors(), "preview_game: E"), 1u) << game.Errors();
+            EXPECT_FALSE(Has(game.Errors(), "E2010100706")) << game.Errors();
             EXPECT_FALSE(Has(game.Lines(), "attached stream bank")) << game.Lines();
-        }
-        if (banks != Banks::AnotherSheets) {
+            EXPECT_TRUE(Has(game.Lines(), "cue ForestAmbience not played in round 1: a stream bank of cue sheet BGM "
+                                          "was refused"))
+                << game.Lines();
+        } else {
             EXPECT_EQ(code, 0) << game.Errors();
         }
         if (banks != Banks::TheTools)

@@ -16,6 +16,7 @@
 #include "runtime/voice/QivKestoCore.h"
 #include "runtime/voice/QivKestoKwb.h"
 #include "runtime/voice/QivKestoKwbToc.h"
+#include "tests/runtime/BankHeaderCopies.h"
 #include "tests/runtime/ErrorCapture.h"
 #include "tests/runtime/UtfTestTables.h"
 #include "tests/runtime/voice/VoiceTestSupport.h"
@@ -421,6 +422,8 @@ struct BankCase {
     Bytes file;
     bool belongs;
     bool byItsHeads = false;
+    // What the refusal says besides, when given.
+    const char* says = nullptr;
 };
 
 void ExpectBanksBelongOrAreRefused(QivKestoExKcbHn kcb, const std::vector<BankCase>& cases)
@@ -446,6 +449,9 @@ void ExpectBanksBelongOrAreRefused(QivKestoExKcbHn kcb, const std::vector<BankCa
                 EXPECT_NE(errors.Messages()[0].find("'" + path + "' does not belong to the cuesheet(BGM)"),
                           std::string::npos)
                     << errors.Messages()[0];
+                if (c.says != nullptr) {
+                    EXPECT_NE(errors.Messages()[0].find(c.says), std::string::npos) << errors.Messages()[0];
+                }
             }
             qivKestoExKcb_DetachKwbFile(kcb, "BGM");
         }
@@ -547,11 +553,45 @@ TEST_F(QivKestoExKcbTest, WithoutACopyOfItsHeaderABankMustListTheWavesTheCueShee
     std::vector<std::uint32_t> others;
     for (const auto& entry : waves)
         others.push_back(entry.first + 100);
+    // Its waves listed last first: the bank's lookups would not find them.
+    ASSERT_GE(waves.size(), 2u);
+    std::vector<std::uint32_t> backwards;
+    std::vector<Bytes> backwardContents;
+    for (auto it = waves.rbegin(); it != waves.rend(); ++it) {
+        backwards.push_back(it->first);
+        backwardContents.push_back(head(it->second, it->second.numSamples));
+    }
+    const std::string inAnotherOrder = "lists the " + std::to_string(waves.size()) +
+                                       " wave(s) the cuesheet streams from the stream bank 'BGM' in another order";
+    ExpectBanksBelongOrAreRefused(kcb, {{"a bank of its waves in another order", MakeKwb(backwards, backwardContents),
+                                         false, false, inAnotherOrder.c_str()}});
     ExpectBanksBelongOrAreRefused(kcb, {{"a bank of its waves", bank(0, 0), true},
                                         {"a bank of one wave more", bank(past, 0), false},
                                         {"a bank of other waves",
                                          MakeKwb(others, std::vector<Bytes>(others.size(), Bytes(64, 1))), false},
                                         {"another build's bank, its ZEL wave longer", bank(0, 32), false, true}});
+    qivKestoExKcb_Release(kcb);
+}
+
+// A damaged copy of the stream bank's header is no missing copy: the load
+// refuses the cue sheet naming the table and the column, so no bank check
+// goes without what it compares with. A copy emptied to size 0 leaves the
+// bank's waves to be checked instead.
+TEST_F(QivKestoExKcbTest, ADamagedCopyOfTheBanksHeaderIsRefusedAndAnEmptiedOneChecksTheWaves)
+{
+    const Bytes intact = ReadFixture("BGM-newest.kcb");
+    for (QivTest::DamagedBankHeaderCopy& damaged : QivTest::DamagedBankHeaderCopies(intact)) {
+        SCOPED_TRACE(damaged.what);
+        ErrorCapture errors;
+        EXPECT_EQ(Load(damaged.bytes), nullptr);
+        ASSERT_EQ(errors.Ids(), std::vector<std::string>{"E2022030203"});
+        EXPECT_EQ(errors.Messages()[0], "E2022030203:The cuesheet(BGM) cannot be loaded: " + damaged.said + ".");
+    }
+    Bytes emptied = QivTest::WithEmptiedBankHeaderCopy(intact);
+    QivKestoExKcbHn kcb = Load(emptied);
+    ASSERT_NE(kcb, nullptr);
+    ExpectBanksBelongOrAreRefused(kcb, {{"a bank of other waves",
+                                         MakeKwb({40, 41}, {Bytes(64, 1), Bytes(32, 2)}), false}});
     qivKestoExKcb_Release(kcb);
 }
 

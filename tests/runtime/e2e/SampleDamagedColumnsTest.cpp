@@ -315,6 +315,31 @@ TEST_F(SampleDamagedColumns, EachRetypedColumnIsRefusedByNameOrPlaysAsTheWholeFi
         });
 }
 
+// Every column of the cue sheets retyped in turn to each type of another
+// width, its description alone changed (its rows no longer add up to their
+// width): the runtime refuses the file naming the column and both types,
+// whichever table holds it, the top "Header" table among them.
+TEST_F(SampleDamagedColumns, EachColumnRetypedToAnotherWidthIsRefusedNamingIt)
+{
+    const std::size_t copies = ExpectRefusedOrWhole(
+        [](const std::string& file, const Bytes& bytes) {
+            std::vector<std::pair<std::string, Bytes>> damaged;
+            if (std::filesystem::path(file).extension() != ".kcb")
+                return damaged;
+            for (const ColumnName& column : ColumnNames(bytes))
+                for (std::uint8_t type = 0; type <= 12; ++type)
+                    if (kWidths[type] != kWidths[column.type])
+                        damaged.push_back({column.name + "\" of type " + qivKestoEx_TypeName(type) + ", not " +
+                                               qivKestoEx_TypeName(column.type),
+                                           Retyped(bytes, column, type)});
+            return damaged;
+        },
+        [](const std::vector<std::string>& messages, const std::string& what) {
+            return Says(messages, "has column \"" + what) && !Says(messages, "no cue-sheet table");
+        });
+    EXPECT_GT(copies, 1000u);
+}
+
 // Every string and data cell's first value pointed past its table: refused
 // naming the column, or (for a cell no reader checks) played as before.
 TEST_F(SampleDamagedColumns, EachStringAndDataCellOutOfItsTableIsRefused)

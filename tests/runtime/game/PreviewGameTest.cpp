@@ -7,6 +7,7 @@
 #include "runtime/monitor/QivKestoMonitorParameters.h"
 #include "tests/preview/PreviewTestSupport.h"
 #include "tests/preview/e2e/PreviewE2eSupport.h"
+#include "tests/runtime/BankHeaderCopies.h"
 #include "tests/runtime/e2e/SampleProjectBuild.h"
 #include "tests/support/DamagedFiles.h"
 #include "tests/support/XmlRoundTrip.h"
@@ -448,6 +449,33 @@ TEST_F(PreviewGameTest, PlayRefusesAStreamBankItCannotRead)
         ASSERT_TRUE(game.Started());
         EXPECT_EQ(game.Finish(), 1) << game.Errors();
         EXPECT_TRUE(Has(game.Errors(), "cannot read the stream bank " + bank.string())) << game.Errors();
+        EXPECT_FALSE(Has(game.Lines(), "playing ")) << game.Lines();
+    }
+}
+
+// A cue sheet whose copy of its stream bank's header is damaged, beside
+// another cue sheet's bank in its bank's place, is refused naming the table
+// and the column: the damaged copy never lets the wrong bank stream.
+TEST_F(PreviewGameTest, PlayRefusesACueSheetWhoseCopyOfItsBanksHeaderIsDamaged)
+{
+    ASSERT_TRUE(Sample().ok) << Sample().log;
+    namespace fs = std::filesystem;
+    const std::string bgm = QivTest::ReadFileBytes((Sample().outputs / "BGM.kcb").string());
+    for (const QivTest::DamagedBankHeaderCopy& damaged :
+         QivTest::DamagedBankHeaderCopies(std::vector<std::uint8_t>(bgm.begin(), bgm.end()))) {
+        SCOPED_TRACE(damaged.what);
+        QTemporaryDir folder;
+        const fs::path copy = fs::path(folder.path().toStdString()) / "PC";
+        fs::copy(Sample().outputs, copy, fs::copy_options::recursive);
+        std::ofstream(copy / "BGM.kcb", std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(damaged.bytes.data()), std::streamsize(damaged.bytes.size()));
+        fs::copy_file(copy / "Jingles.kwb", copy / "BGM.kwb", fs::copy_options::overwrite_existing);
+        GameProcess game({"--port", "0", "--play", copy.string()}, "null");
+        ASSERT_TRUE(game.Started());
+        EXPECT_EQ(game.Finish(), 1) << game.Lines() << game.Errors();
+        EXPECT_TRUE(Has(game.Errors(), "E2022030203:The cuesheet(BGM) cannot be loaded: " + damaged.said + "."))
+            << game.Errors();
+        EXPECT_TRUE(Has(game.Errors(), "the runtime refused " + (copy / "BGM.kcb").string())) << game.Errors();
         EXPECT_FALSE(Has(game.Lines(), "playing ")) << game.Lines();
     }
 }

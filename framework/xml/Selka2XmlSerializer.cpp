@@ -781,7 +781,7 @@ void Selka2XmlSerializer::Gather(Gathering& gathering)
     const int level = gathering.nextLevel;
     // The walk already goes down every branch: its level is the depth the
     // readers will meet.
-    if (const int depth = level - kTopLevel + 1; depth + kElementsAboveTop > XmlDocument::kMaxDepth) {
+    if (const int depth = level - kTopLevel + 1; depth + kElementsAboveTop > XmlDocument::kMaxDepth + depthAllowance_) {
         gathering.tooDeep = object;
         gathering.tooDeepLevel = depth;
         gathering.next = nullptr;
@@ -928,7 +928,7 @@ bool Selka2XmlSerializer::Serialize(const std::string& path, Selka2Object* top)
     if (gathering.tooDeep) {
         error_ = "\"" + gathering.tooDeep->GetName() + "\" lies " + std::to_string(gathering.tooDeepLevel) +
                  " levels deep in \"" + top->GetName() + "\", " + "more than the " +
-                 std::to_string(XmlDocument::kMaxDepth - kElementsAboveTop) +
+                 std::to_string(XmlDocument::kMaxDepth - kElementsAboveTop + depthAllowance_) +
                  " levels that can be read again; move or delete some of its folders";
         stopWorkers();
         file.Cancel();

@@ -827,11 +827,8 @@ void Selka2XmlSerializer::Gather(Gathering& gathering)
 // reach the file in order as soon as they are done, and the disk is given
 // them while the rest is written. The progress handler is called on the
 // caller's thread, once per object below the top, as a single thread would
-// call it, once the whole tree is gathered.
-namespace {
-
-} // namespace
-
+// call it, once the whole tree is gathered. An object deeper than a read
+// accepts ends the walk and the file, whose old version stays.
 bool Selka2XmlSerializer::Serialize(const std::string& path, Selka2Object* top)
 {
     cancel_ = false;

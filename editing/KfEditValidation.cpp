@@ -18,6 +18,7 @@
 #include "project/core/KfCoreManager.h"
 #include "project/core/KfQuestionPrompt.h"
 #include "project/operations/KfIdUtility.h"
+#include "project/operations/KfUniqueNames.h"
 #include "registry/KfAttributeLookups.h"
 #include "registry/KfDisplayAttributes.h"
 
@@ -218,15 +219,19 @@ bool CheckCue(KfOoCueSynthCue* cue, const std::string& key, const QVariant& valu
         return false;
     }
     const std::string name = value.toString().trimmed().toStdString();
-    if (!name.empty()) {
-        bool clash = false;
-        for (KfOoCueSynthCue* other : CollectChildrenOfType<KfOoCueSynthCue>(sheet, true, false))
-            clash = clash || other->GetName() == name;
-        if (!clash)
-            return true;
+    if (name.empty()) {
+        Utils::SendLog(coreManager, KfLogError, InvalidValue(name));
+        return false;
     }
-    Utils::SendLog(coreManager, KfLogError, InvalidValue(name));
-    return false;
+    // Cue names are unique in the whole cue sheet, compared in upper case;
+    // the cue's own name in another case is no clash.
+    if (KfOoCueSynthCue* other = Utils::CueOfSheetNamed(sheet, name, cue)) {
+        Utils::SendLog(coreManager, KfLogError,
+                       InvalidValue(name) + " " + Quoted("A cue of the same cue sheet already has the name: ",
+                                                         other->GetPath()));
+        return false;
+    }
+    return true;
 }
 
 bool CheckLanguageFolderName(KfOoLanguageSetting* setting, const std::string& key, const std::string& text,
@@ -344,7 +349,7 @@ bool CheckClassRules(Selka2Object* object, const std::string& key, const QVarian
 {
     lock = false;
     if (IsExactly<KfOoCueSynthCue>(object)) {
-        if (key == "CueID" || key == "DisplayName")
+        if (key == "CueID" || IsNameKey(key))
             return CheckCue(static_cast<KfOoCueSynthCue*>(object), key, value, coreManager, checkIds);
         return true;
     }
@@ -462,6 +467,15 @@ KfNameCallback MakeRenameCallback(Selka2Object* object, KfCoreManager* coreManag
     if (!coreManager)
         return [](const std::string&, bool) { return true; };
     return MakeNameCallback(coreManager, coreManager->GetPrompt(), "Rename " + className);
+}
+
+KfOoCueSynthCue* CueOfSheetNamed(Selka2Object* sheet, const std::string& name, const Selka2Object* except)
+{
+    const std::string upper = ToUpperCopy(name);
+    for (KfOoCueSynthCue* other : CollectChildrenOfType<KfOoCueSynthCue>(sheet, true, false))
+        if (other != except && ToUpperCopy(other->GetName()) == upper)
+            return other;
+    return nullptr;
 }
 
 bool IsValidEdit(Selka2Object* object, const std::string& fieldKey, const QVariant& value, KfCoreManager* coreManager,

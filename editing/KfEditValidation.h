@@ -13,8 +13,14 @@ class Selka2Object;
 namespace Qivx::Zel2::QivKestoForge::KfCore {
 
 class KfCoreManager;
+class KfOoCueSynthCue;
 
 namespace Utils {
+
+// The cue below `sheet`, other than `except`, whose name is `name` compared in
+// upper case (cue names are unique in a whole cue sheet); null when none.
+KfOoCueSynthCue* CueOfSheetNamed(Selka::Selka2Object* sheet, const std::string& name,
+                                 const Selka::Selka2Object* except);
 
 // Whether one property edit may be applied; changes nothing. Refusals are
 // explained through the core manager's log when one is given.

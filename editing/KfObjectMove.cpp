@@ -275,15 +275,21 @@ bool LeaveCueSheet(KfCoreManager* coreManager, Selka2Object* object, Selka2Objec
     else
         moved = CollectChildrenOfType<KfOoCueSynthCue>(object, true, false);
     const std::vector<KfOoCueSynthCue*> present = CollectChildrenOfType<KfOoCueSynthCue>(destinationSheet, true, false);
+    // Cue names are unique in the whole sheet, compared in upper case.
+    std::vector<std::string> presentNames;
+    for (KfOoCueSynthCue* other : present)
+        if (other != object)
+            presentNames.push_back(ToUpperCopy(other->GetName()));
+    std::sort(presentNames.begin(), presentNames.end());
     bool any = false;
     for (KfOoCueSynthCue* cue : moved) {
         CueClash clash;
+        clash.name = std::binary_search(presentNames.begin(), presentNames.end(), ToUpperCopy(cue->GetName()));
         for (KfOoCueSynthCue* other : present) {
             if (other == object)
                 continue;
-            clash.name = clash.name || other->GetName() == cue->GetName();
             clash.id = clash.id || other->GetCueID() == cue->GetCueID();
-            if (clash.name && clash.id)
+            if (clash.id)
                 break;
         }
         any = any || clash.name || clash.id;
@@ -312,10 +318,14 @@ std::string UniqueNameFor(KfCoreManager* coreManager, Selka2Object* object, Selk
     if (auto mapped = renameMap.find(object->GetName()); mapped != renameMap.end())
         return mapped->second;
     SiblingNames names;
-    auto* sheet = FindAncestorOfType<KfOoCueSheet>(newParent, true, true);
-    for (KfOoCueSynthCue* cue : CollectChildrenOfType<KfOoCueSynthCue>(sheet ? sheet : newParent, true, false))
-        if (cue != object)
-            names.push_back(ToUpperCopy(cue->GetName()));
+    // A cue's name must be free in its whole sheet; any other object's,
+    // a cue folder's included, among its siblings only.
+    if (dynamic_cast<KfOoCueSynthCue*>(object)) {
+        auto* sheet = FindAncestorOfType<KfOoCueSheet>(newParent, true, true);
+        for (KfOoCueSynthCue* cue : CollectChildrenOfType<KfOoCueSynthCue>(sheet ? sheet : newParent, true, false))
+            if (cue != object)
+                names.push_back(ToUpperCopy(cue->GetName()));
+    }
     // Siblings of every class: a folder and a cue of one name would make a
     // path name either.
     for (Selka2Object* child = newParent->GetFirstChild(); child; child = child->GetNextSibling())
@@ -488,8 +498,7 @@ bool MoveObjectInternal(KfCoreManager* coreManager, Selka2Object* object, Selka2
         return false;
 
     if (clashed) {
-        if (IsExactly<KfOoCueFolder>(object) || IsExactly<KfOoCueFolderPrivate>(object))
-            RenameMoved(coreManager, object, UniqueNameFor(coreManager, object, newParent, renameMap), sender);
+        // A moved folder is renamed below only when a sibling has its name.
         for (const auto& [cue, clash] : clashes)
             if (clash.name)
                 RenameMoved(coreManager, cue, UniqueNameFor(coreManager, cue, cue->GetParent(), renameMap), sender);

@@ -322,14 +322,31 @@ void KfProjectAutoBackup::RemovePartialBackups(const std::string& root, const st
     }
 }
 
+namespace {
+
+// What follows "<project>_Backup" in the name of a backup this program made:
+// the time stamp, and the number a second run of the same second added.
+const QRegularExpression& BackupStamp()
+{
+    static const QRegularExpression stamped(QStringLiteral("^(\\d{4}-\\d{2}-\\d{2}_\\d{6})(?:_(\\d{1,9}))?$"));
+    return stamped;
+}
+
+} // namespace
+
+bool KfProjectAutoBackup::IsBackupFolderName(const std::string& name, const std::string& prefix)
+{
+    return StringUtility::StartsWith(name, prefix) &&
+           BackupStamp().match(QString::fromStdString(name.substr(prefix.size()))).hasMatch();
+}
+
 std::string KfProjectAutoBackup::BackupAge(const std::string& folder, const std::string& prefix)
 {
     // The time stamp in the name, then the number a second run of the same
     // second added; the folder's own time only for a name without a stamp,
     // since deleting inside a folder changes that time.
-    static const QRegularExpression stamped(QStringLiteral("^(\\d{4}-\\d{2}-\\d{2}_\\d{6})(?:_(\\d{1,9}))?$"));
     const std::string name = FileUtility::GetFileName(folder);
-    const QRegularExpressionMatch match = stamped.match(QString::fromStdString(name.substr(prefix.size())));
+    const QRegularExpressionMatch match = BackupStamp().match(QString::fromStdString(name.substr(prefix.size())));
     if (match.hasMatch()) {
         const QString number = match.captured(2).isEmpty() ? QStringLiteral("1") : match.captured(2);
         return match.captured(1).toStdString() + number.rightJustified(9, QLatin1Char('0')).toStdString();
@@ -349,8 +366,10 @@ void KfProjectAutoBackup::DeleteOldestBackupProjects(const KfOoProjectV2* projec
     std::vector<std::string> candidates = FileUtility::GetDirectories(
         root,
         [&prefix](const std::string& path) {
+            // Only names of the shape this program gives count: a folder of
+            // the user's that merely begins like a backup is theirs to keep.
             // A backup still being made bears a hidden temporary name.
-            return StringUtility::StartsWith(FileUtility::GetFileName(path), prefix);
+            return IsBackupFolderName(FileUtility::GetFileName(path), prefix);
         },
         false);
     if (count >= candidates.size())

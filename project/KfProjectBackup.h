@@ -39,6 +39,9 @@ public:
     // Removes the partial backups that other runs left under the root, when
     // this process holds a lock over it.
     static void RemovePartialBackups(const std::string& root, const std::string& prefix);
+    // True for "<prefix>YYYY-MM-DD_HHMMSS" with an optional "_n": the names
+    // this program gives its backups.
+    static bool IsBackupFolderName(const std::string& name, const std::string& prefix);
     // A key that orders the backup folders of `prefix` oldest first.
     static std::string BackupAge(const std::string& folder, const std::string& prefix);
     // The folder's files whose lower-cased extension is in the list.

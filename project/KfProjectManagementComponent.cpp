@@ -540,9 +540,16 @@ void KfProjectManageComponent::MarkReferencingFilesEdited(Object* object)
     if (attributes.empty())
         return;
     const LinkedFieldIndex index = BuildLinkedFieldIndex(attributes);
-    for (const KfFileEditTracker::Pair& pair : tracker_->GetPairs())
-        if (!pair.second->GetIsEdited() && RefersToObject(pair.first, object, attributes, index))
-            pair.second->SetIsEdited(true);
+    // The whole tree, not the tracked pairs: work units included after the
+    // project was registered are not tracked, and a referrer there whose
+    // file stays unsaved would keep the old path for good.
+    KfCoreManager* core = Core();
+    Object* root = core ? core->GetRootObject() : nullptr;
+    std::vector<Object*> referring;
+    Selka::CollectChildrenIf(
+        root, referring, [&](Object* candidate) { return RefersToObject(candidate, object, attributes, index); }, true);
+    for (Object* referrer : referring)
+        MarkEdited(FindOwnerFile(referrer));
 }
 
 } // namespace Qivx::Zel2::QivKestoForge::KfCore

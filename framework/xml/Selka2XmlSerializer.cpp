@@ -51,6 +51,8 @@ constexpr std::string_view kTypeAttribute = "SelkaType";
 constexpr const char* kRightsNotice = " Copyright QivKestoForge contributors. All rights reserved. ";
 // The element levels of the file: the root, the tree, the top object.
 constexpr int kTopLevel = 2;
+// The two elements that hold the top object.
+constexpr int kElementsAboveTop = 2;
 
 // Whether an empty text of a field that is not left out at its default must
 // still be written: when the class's default is not empty, leaving the
@@ -692,6 +694,10 @@ struct Selka2XmlSerializer::Gathering {
     // What the walk threw while a piece was written; thrown again once the
     // piece is done.
     std::exception_ptr failure;
+    // The first object met deeper than a read accepts, `top` at level 1: the
+    // walk ends there and the file is not completed.
+    Selka2Object* tooDeep = nullptr;
+    int tooDeepLevel = 0;
 
     void Start(Selka2Object* object)
     {
@@ -773,6 +779,14 @@ void Selka2XmlSerializer::Gather(Gathering& gathering)
 {
     Selka2Object* const object = gathering.next;
     const int level = gathering.nextLevel;
+    // The walk already goes down every branch: its level is the depth the
+    // readers will meet.
+    if (const int depth = level - kTopLevel + 1; depth + kElementsAboveTop > XmlDocument::kMaxDepth + depthAllowance_) {
+        gathering.tooDeep = object;
+        gathering.tooDeepLevel = depth;
+        gathering.next = nullptr;
+        return;
+    }
     // The next sibling is met only after this object's subtree: its memory
     // can be on its way meanwhile.
     Selka2Object* const sibling = object == gathering.top ? nullptr : object->GetNextSibling();
@@ -813,38 +827,8 @@ void Selka2XmlSerializer::Gather(Gathering& gathering)
 // reach the file in order as soon as they are done, and the disk is given
 // them while the rest is written. The progress handler is called on the
 // caller's thread, once per object below the top, as a single thread would
-// call it, once the whole tree is gathered.
-namespace {
-
-// The deepest object of the tree, `top` at level 1, and its level; walked
-// without recursion, as the tree may be deep.
-std::pair<Selka2Object*, int> DeepestObject(Selka2Object* top)
-{
-    std::pair<Selka2Object*, int> deepest{top, 1};
-    Selka2Object* at = top;
-    int level = 1;
-    for (;;) {
-        if (Selka2Object* child = at->GetFirstChild()) {
-            at = child;
-            if (++level > deepest.second)
-                deepest = {at, level};
-            continue;
-        }
-        while (at != top && !at->GetNextSibling()) {
-            at = at->GetParent();
-            --level;
-        }
-        if (at == top)
-            return deepest;
-        at = at->GetNextSibling();
-    }
-}
-
-// The two elements that hold the top object.
-constexpr int kElementsAboveTop = 2;
-
-} // namespace
-
+// call it, once the whole tree is gathered. An object deeper than a read
+// accepts ends the walk and the file, whose old version stays.
 bool Selka2XmlSerializer::Serialize(const std::string& path, Selka2Object* top)
 {
     cancel_ = false;
@@ -854,15 +838,6 @@ bool Selka2XmlSerializer::Serialize(const std::string& path, Selka2Object* top)
         error_ = "nothing to write";
         return false;
     }
-    // A file the readers refuse would lose all of it at the next load.
-    if (const auto [deepest, level] = DeepestObject(top); level + kElementsAboveTop > XmlDocument::kMaxDepth) {
-        error_ = "\"" + deepest->GetName() + "\" lies " + std::to_string(level) + " levels deep in \"" +
-                 top->GetName() + "\", " +
-                 "more than the " + std::to_string(XmlDocument::kMaxDepth - kElementsAboveTop) +
-                 " levels that can be read again; move or delete some of its folders";
-        return false;
-    }
-
     // Written aside and put in place only when every byte reached the disk:
     // a failed or cancelled save leaves an existing file as it was.
     Platform::ReplacingFile file(path);
@@ -945,6 +920,17 @@ bool Selka2XmlSerializer::Serialize(const std::string& path, Selka2Object* top)
     // What the walk threw leaves as it would have without the writing.
     if (gathering.failure)
         std::rethrow_exception(gathering.failure);
+    // A file the readers refuse would lose all of it at the next load: what
+    // was written goes, and the file at the path stays as it was.
+    if (gathering.tooDeep) {
+        error_ = "\"" + gathering.tooDeep->GetName() + "\" lies " + std::to_string(gathering.tooDeepLevel) +
+                 " levels deep in \"" + top->GetName() + "\", " + "more than the " +
+                 std::to_string(XmlDocument::kMaxDepth - kElementsAboveTop + depthAllowance_) +
+                 " levels that can be read again; move or delete some of its folders";
+        stopWorkers();
+        file.Cancel();
+        return false;
+    }
     if (!gathering.stopped) {
         gathering.chunks.back()->nextLevel = kTopLevel;
         gathering.Publish(gathering.chunks.back().get(), false);

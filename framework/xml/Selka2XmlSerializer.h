@@ -51,6 +51,11 @@ public:
     // A file at the path that already holds exactly the text is left as it
     // is, time stamps included: an unchanged output is not rewritten.
     void KeepIdenticalFile() { keepIdentical_ = true; }
+    // Levels past what the readers accept that the file may still go: for
+    // a description that holds a copy of a saved tree under objects of its
+    // own, so that whatever the save wrote can be described. 0, the
+    // default, refuses every object the readers could not read again.
+    void SetDepthAllowance(int levels) { depthAllowance_ = levels > 0 ? levels : 0; }
 
     // True when the file was written and every byte reached the disk; false
     // when the object is null, the write was cancelled or the file could not
@@ -110,6 +115,7 @@ private:
     std::unique_ptr<Kit> ownKit_;
     Selka2ProgressHandler progress_;
     unsigned threads_ = 0;
+    int depthAllowance_ = 0;
     int done_ = 0;
     int total_ = 0;
     bool cancel_ = false;

@@ -574,7 +574,8 @@ struct XmlElementTree::Scanner {
             builder.AddAttribute(attributeName, valueAt, valueSize);
         }
         if (*at == '/') {
-            if (end - at < 2 || at[1] != '>')
+            // A self-closed element is as deep as an open one.
+            if (end - at < 2 || at[1] != '>' || builder.open.size() > kMaxDepth)
                 return false;
             at += 2;
             builder.EndNode();

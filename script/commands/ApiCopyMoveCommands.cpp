@@ -168,9 +168,12 @@ bool ApiMoveObject::Execute(Core::ComponentBase* sender, KfCoreManager& manager)
     LoggedErrors logged(manager);
     if (KfCore::Utils::MoveObject(&manager, target_, destination_, position_, sender, nullptr))
         return true;
-    const std::string reason = logged.Text();
-    SetErrorMessage(
-        WithReason(KfApiMessage::FailedToMoveObject(), reason.empty() ? WorkUnitRefusal(target_, "moved") : reason));
+    std::string reason = logged.Text();
+    if (reason.empty())
+        reason = WorkUnitRefusal(target_, "moved");
+    if (reason.empty())
+        reason = MaterialFileRefusal(target_, destination_, "moved");
+    SetErrorMessage(WithReason(KfApiMessage::FailedToMoveObject(), reason));
     return false;
 }
 

@@ -8,6 +8,7 @@
 #include "framework/objects/Selka2Tree.h"
 #include "project/KfModelIncludes.h"
 #include "project/KfSearchObjectUtility.h"
+#include "project/KfWorkUnitUtility.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfApi {
 
@@ -66,6 +67,29 @@ std::string WorkUnitRefusal(Selka2Object* target, const std::string& verb)
         names += (names.empty() ? "\"" : ", \"") + unit->GetName() + "\"";
     return Fill("Folder \"%1\" holds work units in edit status", target->GetName()) + " (" + names + "): " +
            Fill("it is not %1 with this command; exclude them with [exclude_workunit] first.", verb);
+}
+
+namespace {
+
+std::string MaterialsOwner(const std::pair<KfCore::KfOoMaterialInfoFile*, KfCore::KfOoWorkUnit*>& info)
+{
+    return info.second && info.second->GetUsedMaterialFlag() ? Fill("work unit \"%1\"", info.second->GetName())
+                                                             : Fill("the project", "");
+}
+
+} // namespace
+
+std::string MaterialFileRefusal(Selka2Object* target, Selka2Object* destination, const std::string& verb)
+{
+    if (!target || !destination)
+        return {};
+    const auto source = KfCore::KfWorkUnitUtility::GetMaterialInfoAndWorkUnit(target);
+    const auto goal = KfCore::KfWorkUnitUtility::GetMaterialInfoAndWorkUnit(destination);
+    if (!source.first || source.first == goal.first)
+        return {};
+    return Fill("Its materials are registered in the material file of %1", MaterialsOwner(source)) + ", " +
+           Fill("the destination's in that of %1", MaterialsOwner(goal)) + ": " +
+           Fill("it is not %1 with this command, since copying the material files over needs an answer.", verb);
 }
 
 std::string WithReason(const std::string& failure, const std::string& reason)

@@ -36,6 +36,12 @@ std::string Fill(const char* english, const std::string& argument);
 // that holds one, to `verb` ("deleted", "moved"); empty for other objects.
 std::string WorkUnitRefusal(Selka::Selka2Object* target, const std::string& verb);
 
+// Why a copy or move of `target` under `destination` is refused when their
+// materials are registered in different material files: copying the files
+// over needs an answer that no script can give. Empty when both share one.
+std::string MaterialFileRefusal(Selka::Selka2Object* target, Selka::Selka2Object* destination,
+                                const std::string& verb);
+
 // The command's own failure text followed by the reason, when there is one.
 std::string WithReason(const std::string& failure, const std::string& reason);
 

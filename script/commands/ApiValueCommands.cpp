@@ -3,12 +3,14 @@
 #include <QString>
 
 #include "build/encode/KfEncodeCacheUtility.h"
+#include "editing/KfEditValidation.h"
 #include "framework/objects/Selka2Converter.h"
 #include "framework/objects/Selka2Text.h"
 #include "framework/objects/Selka2Tree.h"
 #include "framework/reflection/ClassTypeInfo.h"
 #include "framework/reflection/EnumTypeInfo.h"
 #include "framework/reflection/Field.h"
+#include "model/KfObjectTreeQuery.h"
 #include "project/KfModelIncludes.h"
 #include "project/core/KfCoreManager.h"
 #include "script/KfApiArguments.h"
@@ -99,6 +101,13 @@ std::string SiblingNameClash(const KfOoBase* target, const ApiFieldValue& field)
             return Fill("A sibling in the same folder already has the name \"%1\":", name) + " " +
                    KfApiMessage::GetTypeLabel(child->GetTypeInfo()) + " \"" +
                    const_cast<Selka2Object*>(child)->GetPath() + "\".";
+    // A cue's name is also refused when any cue of its sheet has it, in any
+    // letter case.
+    if (dynamic_cast<const KfCore::KfOoCueSynthCue*>(target))
+        if (Selka2Object* sheet = FindAncestorOfType<KfCore::KfOoCueSheet>(const_cast<KfOoBase*>(target), false, false))
+            if (KfCore::KfOoCueSynthCue* other = KfCore::Utils::CueOfSheetNamed(sheet, name, target))
+                return Fill("A cue of the same cue sheet already has the name \"%1\":", name) + " " +
+                       KfApiMessage::GetTypeLabel(other->GetTypeInfo()) + " \"" + other->GetPath() + "\".";
     return {};
 }
 

@@ -402,6 +402,34 @@ TEST_F(CommandlineBuildTest, TheMainJobRunAgainCleanOrFailingLeavesEveryOutputAs
     EXPECT_EQ(Snapshot(out_), outputs);
 }
 
+// A project as deep as a save writes (992 cue folders above a cue whose
+// regions lie 998 levels below the work unit) builds with every description
+// option and saves.
+TEST_F(CommandlineBuildTest, AProjectAtTheSavesDepthLimitBuildsWithEveryDescriptionAndSaves)
+{
+    const std::string unit = sample_ + "/WorkUnits/Levels/Forest/Forest.ksfgunit";
+    std::string text = QivTest::ReadTextFile(unit);
+    const std::size_t cue = text.find("<Selka SelkaName=\"Footstep\"");
+    const std::size_t link = text.find("FootstepFadeLink", cue);
+    const std::size_t cueEnd = link == std::string::npos ? link : text.find("</Selka>", link);
+    ASSERT_NE(cueEnd, std::string::npos);
+    std::string opened;
+    std::string closed;
+    for (int i = 0; i < 992; ++i) {
+        opened += "<Selka SelkaName=\"F\" SelkaType=\"Qivx.QivKestoForge.KfCore.KfOoCueFolder\">";
+        closed += "</Selka>";
+    }
+    text.insert(cueEnd + 8, closed);
+    text.insert(cue, opened);
+    std::ofstream(unit, std::ios::trunc) << text;
+
+    const QivTest::ProgramRun run = Build(QStringList{"-target", "PC"} + kDescriptionSwitches +
+                                          QStringList{"-outdir", QString::fromStdString(out_), "-saveproject"});
+    ASSERT_EQ(run.exitCode, 0) << Console(run);
+    const std::string info = QivTest::ReadTextFile(out_ + "/PC/ForestSE_kcb_info.xml");
+    EXPECT_NE(info.find("SelkaName=\"footstep_stone.wav\""), std::string::npos);
+}
+
 // A build into a moved output folder, whose headers name the folder, that
 // fails on a material leaves every output as the last good build made it,
 // headers of the cue sheets that built included; the next good build brings

@@ -63,6 +63,23 @@ TEST_F(EditValidationTest, NamesAreCheckedTrimmed)
     EXPECT_TRUE(Check(t.cue, "DisplayName", "Fresh"));
 }
 
+TEST_F(EditValidationTest, ACueNameIsRefusedWhenAnyCueOfTheSheetHasItInAnyCase)
+{
+    auto* folder = t.tree.Add<KfOoCueFolder>(t.sheet, "Deep");
+    auto* namesake = t.tree.Add<KfOoCueSynthCue>(folder, "VOICE13");
+    for (const char* key : {"DisplayName", "SelkaName"}) {
+        SCOPED_TRACE(key);
+        for (const char* name : {"VOICE13", "voice13", " Voice13 "}) {
+            EXPECT_FALSE(Check(t.cue, key, name)) << name;
+            EXPECT_TRUE(Logged(kError, "Invalid input value. \"" + QString(name).trimmed().toStdString() +
+                                           "\" A cue of the same cue sheet already has the name: \"" +
+                                           namesake->GetPath() + "\""));
+        }
+        // The cue's own name in another case is no clash.
+        EXPECT_TRUE(Check(namesake, key, "Voice13"));
+    }
+}
+
 TEST_F(EditValidationTest, CategoryNamesIgnoreCaseAndIdsAreAlwaysUnique)
 {
     auto* folder = t.tree.GlobalFolder<KfOoCategoryFolder>();

@@ -2,6 +2,8 @@
 #include <string>
 #include <vector>
 
+#include <QString>
+
 #include <gtest/gtest.h>
 
 #include "editing/KfBlockTrackItems.h"
@@ -470,6 +472,39 @@ TEST_F(CopyMoveTest, CueMovedIntoAClashingSheetIsRenamedAndRenumbered)
 
     ASSERT_TRUE(Utils::MoveObjectInternal(&Core(), cue, other, nullptr, {{"Cue", "Mapped"}}, nullptr, nullptr));
     EXPECT_EQ(cue->GetName(), "Mapped");
+}
+
+// Cue names are unique in the whole destination sheet, in any letter case;
+// a moved cue folder counts only its siblings.
+TEST_F(CopyMoveTest, MovedCuesAvoidCaseVariantsAnywhereInTheSheetAndFoldersOnlySiblings)
+{
+    auto* other = AddSheet("Other");
+    auto* deep = tree.Add<KfOoCueFolder>(other, "Deep");
+    AddCue(deep, "VOICE13", 40);
+    AddCue(deep, "PACK", 41);
+    auto* voice = AddCue(sheet, "Voice13", 42);
+    auto* pack = tree.Add<KfOoCueFolder>(sheet, "Pack");
+    auto* inner = AddCue(pack, "voice13_0", 43);
+    auto* own = AddCue(pack, "Pack", 44);
+    AddCue(deep, "VOICE13_0", 45);
+
+    ASSERT_TRUE(Utils::MoveObject(&Core(), voice, other, nullptr, nullptr, nullptr));
+    ASSERT_TRUE(Utils::MoveObject(&Core(), pack, other, nullptr, nullptr, nullptr));
+    EXPECT_EQ(pack->GetName(), "Pack");
+    EXPECT_EQ(own->GetName(), "Pack_0");
+    std::vector<std::string> names;
+    for (KfOoCueSynthCue* each : Qivx::Zel2::QivKestoForge::CollectChildrenOfType<KfOoCueSynthCue>(other, true, false))
+        names.push_back(QString::fromStdString(each->GetName()).toUpper().toStdString());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end()) << ::testing::PrintToString(names);
+    EXPECT_NE(QString::fromStdString(voice->GetName()).toUpper(), "VOICE13");
+    EXPECT_NE(QString::fromStdString(inner->GetName()).toUpper(), "VOICE13_0");
+
+    // A sibling of the folder's name renames it.
+    auto* twin = tree.Add<KfOoCueFolder>(sheet, "Twin");
+    tree.Add<KfOoCueFolder>(other, "TWIN");
+    ASSERT_TRUE(Utils::MoveObject(&Core(), twin, other, nullptr, nullptr, nullptr));
+    EXPECT_NE(QString::fromStdString(twin->GetName()).toUpper(), "TWIN");
 }
 
 // Siblings of every class count: a path names one object, and a paste finds

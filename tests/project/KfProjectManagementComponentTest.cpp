@@ -355,4 +355,54 @@ TEST(ProjectManagementMoveTest, AnObjectMovedToAnotherWorkUnitIsSavedOutOfOneAnd
     }
 }
 
+TEST(ProjectManagementMoveTest, AMaterialMovedToAnotherFolderIsLinkedThereByEveryWorkUnitSaved)
+{
+    // Moved alone and inside a moved folder: the cue sheets that play it
+    // link its new path, and a fresh load finds it.
+    const struct {
+        const char* what;
+        const char* moved;
+        const char* into;
+        const char* linked;
+    } cases[] = {
+        {"a waveform", "footstep_stone.wav", "Music", "MaterialRootFolder/Music/footstep_stone.wav"},
+        {"a folder of waveforms", "SE", "Music", "MaterialRootFolder/Music/SE/footstep_stone.wav"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.what);
+        LoadedInTwoSteps project;
+        project.Core().NotifyCommon(nullptr, KfCommonWorkUnitsIncluded);
+        Selka2Object* materials = Qivx::Selka::FindObjectByPath(
+            project.root_, "MaterialInfoFolder/SampleGame/MaterialRootFolder");
+        ASSERT_NE(materials, nullptr);
+        Selka2Object* moved = Qivx::Selka::FindChildIf(
+            materials, [&](Selka2Object* object) { return object->GetName() == row.moved; }, true);
+        Selka2Object* into = Qivx::Selka::FindChildIf(
+            materials, [&](Selka2Object* object) { return object->GetName() == row.into; }, false);
+        ASSERT_NE(moved, nullptr);
+        ASSERT_NE(into, nullptr);
+        ASSERT_TRUE(project.Core().MoveObject(into, moved, nullptr));
+        ASSERT_TRUE(KfProjectWriter(&project.Core(), {}, {}).SaveProject()) << project.context_.Problems();
+
+        const std::string forest = FileUtility::ReadTextFile(
+            FileUtility::GetDirectoryPath(project.path_) + "/WorkUnits/Levels/Forest/Forest.ksfgunit", "UTF-8");
+        EXPECT_NE(forest.find(std::string("/SampleGame/") + row.linked + "\""), std::string::npos);
+        EXPECT_EQ(forest.find("MaterialRootFolder/SE/footstep_stone.wav"), std::string::npos);
+
+        QivTest::ProjectTestContext context;
+        KfOoKestoForgeV2Root* root = KfProjectReader(&context.Core()).LoadProject(project.path_);
+        ASSERT_NE(root, nullptr);
+        ASSERT_TRUE(KfWorkUnitUtility(&context.Core(), {}, {})
+                        .IncludeAllWorkUnits(KfSearchObjectUtility::FindWorkUnitFolderChild(root)));
+        EXPECT_TRUE(context.LinesOfLevel(KfLogError).empty()) << context.Problems();
+        std::vector<Selka2Object*> regions;
+        Qivx::Selka::CollectChildrenIf(
+            KfSearchObjectUtility::FindWorkUnitFolderChild(root), regions,
+            [](Selka2Object* object) { return object->GetName() == "footstep_stone.wav"; }, true);
+        ASSERT_FALSE(regions.empty());
+        for (Selka2Object* region : regions)
+            EXPECT_NE(dynamic_cast<KfOoCueSynthWaveform*>(region)->GetLinkWaveform(), nullptr);
+    }
+}
+
 } // namespace

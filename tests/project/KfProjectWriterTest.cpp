@@ -526,6 +526,30 @@ TEST_F(ProjectBackupTest, RetentionDropsTheOldestOfTheProjectsFoldersOnly)
     EXPECT_GT(folders[2], made);
 }
 
+TEST_F(ProjectBackupTest, FoldersOfTheUsersThatBeginLikeABackupAreKept)
+{
+    config_.SetProjectBackupFileNum(3);
+    const std::string root = project_.Directory() + "/" + kBackupFolderName + "/";
+    const auto now = std::filesystem::file_time_type::clock::now();
+    const std::vector<std::string> mine = {"SampleGame_Backup-mine", "SampleGame_Backup_notes",
+                                           "SampleGame_Backupold", "SampleGame_Backup2027-01-02_mine",
+                                           "SampleGame_Backup2020-01-01_000000_x", "SampleGame_Backup"};
+    for (const std::string& name : mine) {
+        FileUtility::CreateDirectories(root + name);
+        ASSERT_TRUE(FileUtility::WriteTextFile(name, root + name + "/notes.txt", "UTF-8", false));
+        std::filesystem::last_write_time(root + name, now - std::chrono::hours(24 * 1000));
+    }
+    for (int save = 0; save < 10; ++save)
+        ASSERT_TRUE(Save()) << save;
+
+    std::size_t backups = 0;
+    for (const std::string& folder : BackupFolders())
+        backups += std::find(mine.begin(), mine.end(), folder) == mine.end();
+    EXPECT_EQ(backups, 3u);
+    for (const std::string& name : mine)
+        EXPECT_EQ(FileUtility::ReadTextFile(root + name + "/notes.txt", "UTF-8"), name) << name;
+}
+
 TEST_F(ProjectBackupTest, CopiesProjectFilesOfAnyLetterCaseButNoWaveform)
 {
     const std::string music = project_.Directory() + "/WorkUnits/Music";

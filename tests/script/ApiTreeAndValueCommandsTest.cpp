@@ -230,6 +230,10 @@ TEST_F(ApiTreeQueryTest, ARenameToASiblingsNameSaysWhichSiblingHasIt)
     const std::string clash = "A sibling in the same folder already has the name \"Folder\": " +
                               KfApi::KfApiMessage::GetTypeLabel(a->GetParent()->GetTypeInfo()) + " \"" +
                               a->GetParent()->GetPath() + "\".";
+    const auto sheetClash = [&](const std::string& name) {
+        return "A cue of the same cue sheet already has the name \"" + name + "\": " +
+               KfApi::KfApiMessage::GetTypeLabel(a->GetTypeInfo()) + " \"" + a->GetPath() + "\".";
+    };
     const struct {
         const char* function;
         const char* value;
@@ -238,8 +242,9 @@ TEST_F(ApiTreeQueryTest, ARenameToASiblingsNameSaysWhichSiblingHasIt)
         {"set_value", "Folder", "Failed to set a value. " + clash},
         {"set_value", " Folder ", "Failed to set a value. " + clash},
         {"set_values", "Folder", "Failed to set a value. DisplayName " + clash},
-        // "A" is a cue of the same cue sheet, not a sibling.
-        {"set_value", "A", "Failed to set a value."},
+        // "A" is a cue of the same cue sheet, not a sibling: still its name.
+        {"set_value", "A", "Failed to set a value. " + sheetClash("A")},
+        {"set_value", "a", "Failed to set a value. " + sheetClash("a")},
     };
     for (const auto& c : cases) {
         QJsonObject arguments = Args({{"target", cue}});

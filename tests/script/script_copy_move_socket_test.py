@@ -4,6 +4,7 @@ of the sample project.
 usage: script_copy_move_socket_test.py <QivKestoForgeC> <examples/SampleGame folder>
 """
 import os
+import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -46,7 +47,9 @@ class CopyMoveOverSocketTest(support.SampleServerCase):
         # unit; nobody can answer that question here.
         hero_lines = self.data("find_object", type="CueSheet", name="HeroLines")
         self.assertEqual(self.error("move_object", target=title, destination_parent=hero_lines),
-                         "Failed to move the object.")
+                         "Failed to move the object. Its materials are registered in the material file of the "
+                         "project, the destination's in that of work unit \"Voices\": it is not moved with this "
+                         "command, since copying the material files over needs an answer.")
         self.assertEqual(self.data("get_parent", target=title, type="CueSheet"), bgm)
 
         self.data("save_project_all")
@@ -79,6 +82,27 @@ class CopyMoveOverSocketTest(support.SampleServerCase):
                 self.assertEqual(len(found), 1, name)
                 unit = self.data("get_parent", target=found[0], type="WorkUnit")
                 self.assertEqual(self.value(unit, "Name"), "Forest")
+
+    def test_a_material_moved_to_another_folder_is_linked_there_and_builds(self):
+        stone = self.find("Waveform", "footstep_stone.wav")
+        self.data("move_object", target=stone, destination_parent=self.find("WaveformSubFolder", "Music"))
+        self.data("save_project_all")
+        self.finish()
+        forest = os.path.join(self.project, "WorkUnits", "Levels", "Forest", "Forest.ksfgunit")
+        with open(forest, encoding="utf-8") as unit:
+            text = unit.read()
+        self.assertIn("/MaterialRootFolder/Music/footstep_stone.wav\"", text)
+        self.assertNotIn("/MaterialRootFolder/SE/footstep_stone.wav", text)
+
+        build = subprocess.run(
+            [support.server.PROGRAM, os.path.join(self.project, "SampleGame.ksfgproject"), "-workunitall",
+             "-target", "PC", "-kcbinfoxml", "-outdir", os.path.join(self.folder, "out")],
+            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=support.server.TIMEOUT,
+            env=dict(os.environ, HOME=self.folder, XDG_DATA_HOME=os.path.join(self.folder, "data"),
+                     XDG_CONFIG_HOME=os.path.join(self.folder, "config"), QT_QPA_PLATFORM="offscreen"))
+        output = build.stdout.decode("utf-8", "replace")
+        self.assertEqual(build.returncode, 0, output)
+        self.assertNotIn("[ReLink]", output)
 
     def test_a_work_unit_or_its_folder_refused_says_why(self):
         music = self.find("WorkUnit", "Music")

@@ -1,5 +1,7 @@
 #include "build/orchestration/descriptions/KcbInfoXml.h"
 
+#include <algorithm>
+
 #include "build/encode/KfEncodeCacheUtility.h"
 #include "build/encode/KfRegionQueries.h"
 #include "build/orchestration/descriptions/KfGeneratedText.h"
@@ -50,6 +52,29 @@ KfOoBuildCueInfo::BuildCueStreamTypes StreamTypeOfCue(KfOoCueSynthCue* cue, cons
     return memory ? Types::Memory : Types::None;
 }
 
+// The levels of the tree below `top`, `top` itself counting one; walked
+// without recursion.
+int Height(Selka::Selka2Object* top)
+{
+    int height = 1;
+    int level = 1;
+    Selka::Selka2Object* at = top;
+    for (;;) {
+        if (Selka::Selka2Object* child = at->GetFirstChild()) {
+            at = child;
+            height = std::max(height, ++level);
+            continue;
+        }
+        while (at != top && !at->GetNextSibling()) {
+            at = at->GetParent();
+            --level;
+        }
+        if (at == top)
+            return height;
+        at = at->GetNextSibling();
+    }
+}
+
 } // namespace
 
 bool KcbInfoXml::Make(KfOoCueSheet* cueSheet, const std::string& kcbPath, KfOoTargetConfigBase* target,
@@ -73,6 +98,10 @@ bool KcbInfoXml::Make(KfOoCueSheet* cueSheet, const std::string& kcbPath, KfOoTa
         delete copy;
 
     bool saved = false;
+    // The sheet lies as deep below the file's top as in its work unit, or
+    // less: the levels added below it are all the description may need
+    // beyond what the save accepted.
+    mLevelsAdded = 1;
     if (attached) {
         const KfLanguageMaterialResolver resolver(language, std::move(languageSettings));
         for (KfOoCueSynthCue* cue : FindChildObjects<KfOoCueSynthCue>(copy, true, false)) {
@@ -96,7 +125,9 @@ bool KcbInfoXml::Make(KfOoCueSheet* cueSheet, const std::string& kcbPath, KfOoTa
             waveformCopy->SetEncodeFileSize(0);
             waveformCopy->SetLocalFileLastSyncTime(qiv_time(0));
             waveformCopy->SetSourceFileMD5CacheString("");
-            if (!manager.AddObject(region, waveformCopy))
+            if (manager.AddObject(region, waveformCopy))
+                mLevelsAdded = std::max(mLevelsAdded, Height(waveformCopy));
+            else
                 delete waveformCopy;
         }
         saved = SaveFile(path, root, &manager);
@@ -125,6 +156,8 @@ bool KcbInfoXml::SaveFile(std::string path, Selka::Selka2Object* root, Selka::Se
             // beside it.
             serializer.SetThreads(1);
             serializer.KeepIdenticalFile();
+            // Whatever the save wrote must be described.
+            serializer.SetDepthAllowance(mLevelsAdded);
             const bool written = serializer.Serialize(target, root);
             why = serializer.GetError();
             return written;

@@ -37,6 +37,9 @@ public:
 
 private:
     KfCore::KfCoreManager* mCoreManager = nullptr;
+    // The levels the description adds below the sheet's deepest objects: a
+    // cue's build information, a region's waveform copy with its own tree.
+    int mLevelsAdded = 0;
 };
 
 } // namespace Qivx::Zel2::QivKestoForge::KfMakeBinary

@@ -523,6 +523,39 @@ TEST_F(Selka2XmlSerializerTest, GetterFailureReachesTheCallerAndKeepsTheOldFile)
     }
 }
 
+// An object deeper than the readers go refuses the save on every thread
+// count, naming it, and the old file stays; one level less is written.
+TEST_F(Selka2XmlSerializerTest, AnObjectTooDeepToReadAgainFailsTheSaveAndKeepsTheOldFile)
+{
+    LargeTree tree = MakeLargeTree(false);
+    // The top object is the file's third element, at level 1.
+    const int most = Qivx::Selka::XmlDocument::kMaxDepth - 2;
+    Selka2Object* deepest = tree.root.get();
+    for (int level = 2; level <= most; ++level)
+        deepest = AddNode<FixtureObject>(deepest, "Deep" + std::to_string(level));
+    const std::string path = PathOf("kept.xml");
+    for (unsigned threads : {1u, 3u}) {
+        SCOPED_TRACE(threads);
+        Selka2XmlSerializer writer(&manager_);
+        writer.SetThreads(threads);
+        ASSERT_TRUE(writer.Serialize(path, tree.root.get())) << writer.GetError();
+        Qivx::Selka::XmlDocument read;
+        EXPECT_EQ(read.Parse(path), 0) << read.GetError();
+    }
+    AddNode<FixtureObject>(deepest, "TooDeep");
+    for (unsigned threads : {1u, 3u}) {
+        SCOPED_TRACE(threads);
+        std::ofstream(path) << "old";
+        Selka2XmlSerializer writer(&manager_);
+        writer.SetThreads(threads);
+        EXPECT_FALSE(writer.Serialize(path, tree.root.get()));
+        EXPECT_EQ(writer.GetError(), "\"TooDeep\" lies " + std::to_string(most + 1) + " levels deep in \"Project\", " +
+                                         "more than the " + std::to_string(most) +
+                                         " levels that can be read again; move or delete some of its folders");
+        EXPECT_EQ(QivTest::ReadFileBytes(path), "old");
+    }
+}
+
 // A control character that XML 1.0 cannot hold, not even as a character
 // reference, would make the file unreadable: the save fails naming the
 // object and the field, and the old file stays. (Tab, line feed and carriage

@@ -8,6 +8,7 @@
 
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -141,12 +142,14 @@ TEST_F(XmlElementTreeTest, OtherFilesAreTheLibrarysToReadOrRefuse)
 TEST_F(XmlElementTreeTest, ElementsNestUpToTheReadersDepthAndNoDeeper)
 {
     const int most = Qivx::Selka::XmlDocument::kMaxDepth;
-    for (const int depth : {most, most + 1}) {
-        SCOPED_TRACE(depth);
+    const std::pair<int, bool> cases[] = {{most, false}, {most + 1, false}, {most, true}, {most + 1, true}};
+    for (const auto& [depth, selfClosed] : cases) {
+        SCOPED_TRACE(std::to_string(depth) + (selfClosed ? ", the deepest self-closed" : ""));
         std::string nested;
-        for (int i = 0; i < depth; ++i)
+        for (int i = 0; i < depth - 1; ++i)
             nested += "<a>\n";
-        for (int i = 0; i < depth; ++i)
+        nested += selfClosed ? "<a k=\"v\"/>" : "<a></a>";
+        for (int i = 0; i < depth - 1; ++i)
             nested += "</a>";
         const std::string path = Write(nested);
         const bool readable = depth <= most;
@@ -154,6 +157,8 @@ TEST_F(XmlElementTreeTest, ElementsNestUpToTheReadersDepthAndNoDeeper)
         EXPECT_EQ(plain.ReadForTests(path, Parser::Plain), readable);
         XmlElementTree library;
         EXPECT_EQ(library.ReadForTests(path, Parser::Library), readable);
+        XmlElementTree either;
+        EXPECT_EQ(either.Read(path), readable);
         Qivx::Selka::XmlDocument document;
         EXPECT_EQ(document.Parse(path), readable ? 0 : 1);
         if (!readable) {

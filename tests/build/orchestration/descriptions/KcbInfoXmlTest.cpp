@@ -11,6 +11,8 @@
 #include "framework/objects/Selka2Tree.h"
 #include "framework/xml/Selka2XmlDeSerializer.h"
 #include "framework/xml/Selka2XmlSerializer.h"
+#include "framework/xml/XmlDocument.h"
+#include "model/KfOoEncodeJob.h"
 #include "model/KfObjectTreeSearch.h"
 #include "project/KfModelIncludes.h"
 #include "tests/build/orchestration/DescriptionTestSupport.h"
@@ -132,6 +134,36 @@ TEST_F(KcbInfoXmlTest, AnUnchangedFileIsLeftUntouched)
     ASSERT_TRUE(writer.Make(tree.voice, kcbPath, tree.target, nullptr, {}));
     EXPECT_EQ(QivBuildTest::ModifiedAt(xmlPath), before);
     EXPECT_FALSE(std::filesystem::exists(xmlPath + "_tmp"));
+}
+
+// Whatever the save writes is described: a region as deep as a work unit
+// may hold it, its waveform copy (with the waveform's own tree) below it.
+TEST_F(KcbInfoXmlTest, ASheetAsDeepAsASaveAcceptsIsDescribed)
+{
+    auto* unit = Qivx::Selka::FindAncestorOf<KfOoWorkUnit>(tree.voice, false, false);
+    ASSERT_NE(unit, nullptr);
+    int level = 1;
+    for (Qivx::Selka::Selka2Object* at = tree.voice; at != unit; at = at->GetParent())
+        ++level;
+    AddChild<KfOoEncodeJob>(memory, "Job");
+    // The work unit is the file's third element.
+    const int most = Qivx::Selka::XmlDocument::kMaxDepth - 2;
+    Qivx::Selka::Selka2Object* bottom = tree.voice;
+    for (; level + 3 < most; ++level)
+        bottom = AddChild<KfOoCueFolder>(bottom, "Folder");
+    Region(AddChild<KfOoCueSynthTrack>(AddChild<KfOoCueSynthCue>(bottom, "Deep"), "Track"), memory);
+
+    Qivx::Selka::Selka2XmlSerializer save(tree.context.Core().GetSelka2Manager());
+    ASSERT_TRUE(save.Serialize(tree.Path("/unit.xml"), unit)) << save.GetError();
+    ASSERT_TRUE(KcbInfoXml(&tree.context.Core()).Make(tree.voice, kcbPath, tree.target, nullptr, {}))
+        << tree.context.Problems();
+    const std::string text = ReadFileBytes(xmlPath);
+    EXPECT_NE(text.find("SelkaName=\"Job\""), std::string::npos);
+    EXPECT_NE(text.find("SelkaName=\"BuildCueInfo\""), std::string::npos);
+
+    // One level more is not saved, so never needs describing.
+    AddChild<KfOoCueFolder>(bottom->GetFirstChild()->GetFirstChild()->GetFirstChild(), "Below");
+    EXPECT_FALSE(save.Serialize(tree.Path("/unit.xml"), unit));
 }
 
 } // namespace

@@ -11,8 +11,10 @@
 #include <cctype>
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <thread>
+#include <utility>
 
 #include "app/KfApplicationLog.h"
 #include "app/KfLog.h"
@@ -300,6 +302,12 @@ void KfScriptComponent::RunOnScriptThread(const std::string& path)
     const std::unique_ptr<QThread> thread(QThread::create([this, path] { host_->RunScript(path); }));
     QEventLoop loop;
     QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    // The run is the delivery of an event, under the broadcast lock: a
+    // request of the script that waits for a worker (a build's), which logs
+    // through the lock, would wait for ever.
+    std::optional<Core::ComponentManager::BroadcastLockSetAside> setAside;
+    if (KfCore::KfCoreManager* core = GetCoreManager())
+        setAside.emplace(*core);
     thread->start();
     loop.exec();
     thread->wait();
@@ -328,6 +336,10 @@ void KfScriptComponent::notifyReceiveJsonApiBuffer(const char* jsonRequest, int,
     const std::string function = KfApi::GetJsonString(request, "function");
     const KfApi::KfApiJsonObject arguments = KfApi::GetJsonObject(request, "arguments");
 
+    // Only the held start's own run again takes the cancel as its reply: the
+    // requests answered inside it (its client's next ones, other clients')
+    // keep what they did.
+    const bool resumed = std::exchange(resumeNext_, false);
     if (function.empty() || !host_) {
         responseSize = CopyReply(MakeServerErrorReply("Failed to parse request."), jsonResponse, jsonResponseLength);
         return;
@@ -367,7 +379,7 @@ void KfScriptComponent::notifyReceiveJsonApiBuffer(const char* jsonRequest, int,
     if (!errorText.empty())
         SendProgressLog(MakeTimeStampedText(errorText));
     // The command's own reply would say that it was done.
-    if (resuming_ && !resuming_->canceledBy.empty())
+    if (resumed && resuming_ && !resuming_->canceledBy.empty())
         responseSize = KfApi::WriteStatusReply(jsonResponse, jsonResponseLength, module, function, false,
                                                "The preview connection was canceled: " + resuming_->canceledBy +
                                                    ".");
@@ -474,7 +486,9 @@ bool KfScriptComponent::FinishHeldRequest()
         return true;
     }
     resuming_ = std::move(held_);
+    resumeNext_ = true;
     const bool ran = server_->AnswerHeld();
+    resumeNext_ = false;
     if (!ran) {
         // Inside a request that runs an event loop of its own: next poll.
         held_ = std::move(resuming_);

@@ -176,6 +176,8 @@ private:
     std::unique_ptr<HeldAttempt> held_;
     // The held request's attempt while the request runs again.
     std::unique_ptr<HeldAttempt> resuming_;
+    // The next request handled is the held one run again.
+    bool resumeNext_ = false;
     // The request being answered began an attempt that it waits for.
     bool heldNow_ = false;
     // The function of the request being dispatched.

@@ -354,7 +354,7 @@ void KfScriptComponent::notifyReceiveJsonApiBuffer(const char* jsonRequest, int,
         responseSize = WriteInputReply(module, input, jsonResponse, jsonResponseLength);
         return;
     }
-    if (held_) {
+    if (held_ && !held_->forLock) {
         switch (ClassifyBesidePreviewWait(function, arguments)) {
         case BesidePreviewWait::Refuse:
             responseSize = KfApi::WriteStatusReply(
@@ -389,6 +389,11 @@ void KfScriptComponent::CancelPreviewWaits(const std::string& reason)
 {
     if (!held_ || !held_->canceledBy.empty())
         return;
+    // The lock's wait ends, and its request answers what it finds then.
+    if (held_->forLock) {
+        held_->wait.giveUp();
+        return;
+    }
     held_->canceledBy = reason;
     held_->wait.giveUp();
 }
@@ -406,8 +411,11 @@ int KfScriptComponent::HandleServerRequest(const std::string& request, char* rep
     heldNow_ = false;
     KfPreview::ConnectWaiter before =
         KfPreview::SetConnectWaiter([this](const KfPreview::ConnectWait& wait) { return HoldForAttempt(wait); });
+    KfApi::ProjectHoldWaiter beforeHold = KfApi::SetProjectHoldWaiter(
+        [this](const KfApi::ProjectHoldWait& wait) { return HoldForProjectLock(wait); });
     notifyReceiveJsonApiBuffer(request.c_str(), static_cast<int>(request.size()) + 1, reply, capacity, responseSize,
                                true);
+    KfApi::SetProjectHoldWaiter(std::move(beforeHold));
     KfPreview::SetConnectWaiter(std::move(before));
     if (core) {
         KfCore::KfCommonEventArgs end(kCommonScriptRequestEnd, nullptr);
@@ -433,17 +441,44 @@ bool KfScriptComponent::HoldForAttempt(const KfPreview::ConnectWait& wait)
         wait.giveUp();
         return false;
     }
+    // One request is held at a time (one waiting for the project's lock):
+    // the manager waits by itself.
+    if (held_)
+        return false;
     held_ = std::make_unique<HeldAttempt>();
     held_->wait = wait;
     held_->runAgain = dispatching_ == "start_playback_cue" || dispatching_ == "start_ingame_preview";
     heldNow_ = true;
+    StartHeldPoll();
+    return true;
+}
+
+bool KfScriptComponent::HoldForProjectLock(const KfApi::ProjectHoldWait& wait)
+{
+    if (held_ || heldNow_ || stopping_ || !IsServerListening())
+        return false;
+    held_ = std::make_unique<HeldAttempt>();
+    held_->wait = KfPreview::ConnectWait{wait.finished, [] {}, wait.giveUp,
+                                         [](const std::function<void()>& work) {
+                                             work();
+                                             return true;
+                                         },
+                                         [] {}};
+    held_->runAgain = true;
+    held_->forLock = true;
+    heldNow_ = true;
+    StartHeldPoll();
+    return true;
+}
+
+void KfScriptComponent::StartHeldPoll()
+{
     if (!heldPoll_) {
         heldPoll_ = std::make_unique<QTimer>();
         heldPoll_->setInterval(kHeldPollMs);
         QObject::connect(heldPoll_.get(), &QTimer::timeout, [this] { WatchHeldAttempt(); });
     }
     heldPoll_->start();
-    return true;
 }
 
 void KfScriptComponent::WatchHeldAttempt()

@@ -1026,6 +1026,38 @@ class ScriptServerTest(unittest.TestCase):
         code, output = run.finish(b"-serverexit\n")
         self.assertEqual(code, 0, output)
 
+    def test_a_request_waiting_for_the_lock_holds_up_no_one(self):
+        project = os.path.join(self.folder, "SampleGame", "SampleGame.ksfgproject")
+        run, port = serve(self.folder, self.addCleanup)
+        builder, other = self.clients(run, port)
+        build = '{"cuesheet":"%s","target":"%s"}' % tuple(
+            json.loads(ask(other, "find_object", arguments))["response"]["data"]
+            for arguments in ('{"type":"CueSheet","name":"BGM"}', '{"type":"TargetConfigPc","name":"PC"}'))
+        with open(project + ".lock", "w") as lock:
+            fcntl.flock(lock, fcntl.LOCK_EX)
+            lock.write("%d\n" % os.getpid())
+            lock.flush()
+            builder.sendall(frame(request("build_cuesheet", module="m", arguments=',"arguments":' + build)))
+            # Served while the build waits; the build's reply waits for the
+            # lock.
+            for _ in range(20):
+                self.assertEqual(receive_reply_of(other, request("ping")), PING_REPLY)
+            self.assertIn(b'"status":"success"', ask(other, "save_project_all"))
+            builder.setblocking(False)
+            with self.assertRaises(BlockingIOError, msg="the build was answered before the lock was free"):
+                builder.recv(1)
+            builder.setblocking(True)
+            builder.settimeout(TIMEOUT)
+            # Given up as a run that holds it ends: the build takes it.
+            fcntl.flock(lock, fcntl.LOCK_UN)
+            self.assertEqual(status_of(receive_reply(builder)), "success")
+        self.assertTrue(os.path.exists(os.path.join(self.folder, "SampleGame", "PC", "BGM.kwb")))
+        self.assertEqual(receive_reply_of(other, request("ping")), PING_REPLY)
+        code, output = run.finish(b"-serverexit\n")
+        self.assertEqual(code, 0, output)
+        self.assertNotIn("The request waits for the project's lock.", output)
+        self.assertNotIn("AddressSanitizer", output)
+
     def test_refuses_what_it_cannot_listen_on(self):
         taken = socket.socket()
         taken.bind(("127.0.0.1", 0))

@@ -204,6 +204,7 @@ class SilentGame:
         self.listener.settimeout(TIMEOUT)
         self.held = None
         self.cleanup = test.addCleanup
+        self.silent = threading.Event()
 
     def accept(self):
         self.held, _ = self.listener.accept()
@@ -211,6 +212,11 @@ class SilentGame:
 
     def die(self):
         self.held.close()
+
+    def go_silent(self):
+        """What either side sends through answer() is dropped from now on,
+        both connections staying open."""
+        self.silent.set()
 
     def answer(self, behind):
         game = socket.create_connection(behind, timeout=TIMEOUT)
@@ -225,7 +231,8 @@ class SilentGame:
                     data = source.recv(65536)
                     if not data:
                         break
-                    target.sendall(data)
+                    if not self.silent.is_set():
+                        target.sendall(data)
             except OSError:
                 pass
             for each in (source, target):
@@ -922,6 +929,61 @@ class ScriptServerTest(unittest.TestCase):
         self.assertEqual(code, 0, output)
         self.assertIn("Interrupted (SIGTERM)", output)
         self.assertNotIn("runtime error", output)
+        self.assertNotIn("AddressSanitizer", output)
+
+    def previewing_sample(self, silent_address, game_address):
+        """A server whose PC preview target goes through a silent game at
+        the first address to a game at the second: (run, port, silent)."""
+        home = os.path.join(self.folder, "home")
+        settings = os.path.join(home, "data", "QIVTONE", "Zel2", "QivKestoForge", "Config_1_10_00")
+        os.makedirs(settings)
+        with open(os.path.join(settings, "QivKestoForgePreview.setting"), "w") as out:
+            out.write(PREVIEW_SETTING % silent_address)
+        with open(os.path.join(self.folder, "SampleGame", "SampleGame_qivtest.user_settings"), "w") as out:
+            out.write(USER_SETTINGS)
+        silent = SilentGame(self, silent_address, 2001)
+        start_game(self, game_address, "--port", "2001")
+        run, port = serve(self.folder, self.addCleanup, {"USER": "qivtest", "QIV_AUDIO_OUT": "null"})
+        return run, port, silent
+
+    def test_an_edit_that_resets_a_silent_previewer_holds_up_no_one(self):
+        silent_address, game_address = own_address(91), own_address(92)
+        run, port, silent = self.previewing_sample(silent_address, game_address)
+        editor, other = self.clients(run, port)
+        cue = json.loads(ask(other, "find_object", '{"type":"Cue","name":"TitleLoop"}'))["response"]["data"]
+        pool = json.loads(ask(other, "find_object", '{"type":"VoicePool","name":"VoicePool"}'))["response"]["data"]
+        editor.sendall(frame(request("start_playback_cue", module="m", arguments=',"arguments":{"cue":"%s"}' % cue)))
+        silent.accept()
+        silent.answer((game_address, 2001))
+        self.assertEqual(status_of(receive_reply(editor)), "success")
+        self.assertTrue(run.wait_for_line("[Preview]Send KCB"), run.early)
+
+        # The previewer goes silent; a voice count's edit resets it.
+        silent.go_silent()
+        editor.sendall(frame(request("set_value", module="m", arguments=(
+            ',"arguments":{"target":"%s","field":"NumVoices","value":"2"}' % pool))))
+        # The reset's new connection waits for its handshake, and another
+        # client is answered meanwhile: the tool's request is there, its
+        # close is not.
+        silent.accept()
+        for _ in range(10):
+            self.assertEqual(receive_reply_of(other, request("ping")), PING_REPLY)
+        silent.held.setblocking(False)
+        with self.assertRaises(BlockingIOError, msg="the reset gave up on the game before the pings' replies"):
+            while silent.held.recv(65536):
+                pass
+        editor.setblocking(False)
+        with self.assertRaises(BlockingIOError, msg="the edit was answered before the reset had ended"):
+            editor.recv(1)
+        silent.die()
+        editor.setblocking(True)
+        editor.settimeout(TIMEOUT)
+        self.assertEqual(status_of(receive_reply(editor)), "success")
+        self.assertEqual(json.loads(ask(other, "get_value", json.dumps(
+            {"target": pool, "field": "NumVoices"})))["response"].get("data"), "2")
+        self.assertIn(b'"status":"success"', ask(other, "stop_all"))
+        code, output = run.finish(b"-serverexit\n")
+        self.assertEqual(code, 0, output)
         self.assertNotIn("AddressSanitizer", output)
 
     def test_a_cue_waiting_on_a_game_keeps_its_project(self):

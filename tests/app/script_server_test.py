@@ -733,7 +733,7 @@ class ScriptServerTest(unittest.TestCase):
         silent = SilentGame(self, silent_address)
         game = start_game(self, game_address, "--ingame")
         start = ("start_ingame_preview", {"target_config_type": "pc", "ip_address": silent_address})
-        seeds_per_run = 2
+        seeds_per_run = 3
         replies = {}
         plans = {}
 
@@ -772,7 +772,14 @@ class ScriptServerTest(unittest.TestCase):
                                 silent.answer((game_address, 2003))
                         if at < len(plan.third):
                             function, arguments = plan.third[at]
-                            answered.append(masked(ask(third, function, json.dumps(arguments))))
+                            # As a script that retries what answers an error
+                            # would: the control never answers one, so a retry
+                            # shows in the replies, and an object made twice
+                            # in the saved project.
+                            reply = ask(third, function, json.dumps(arguments))
+                            answered.append(masked(reply))
+                            if status_of(reply) == "error":
+                                answered.append(masked(ask(third, function, json.dumps(arguments))))
                     behind = []
                     if starter is not None:
                         started = receive_reply(starter)
@@ -909,14 +916,12 @@ class ScriptServerTest(unittest.TestCase):
         built = receive_reply(builder)
         if status_of(built) != "success":
             self.assertIn(b"Failed to build: the build was interrupted (SIGTERM).", built)
-        # Up to the end, which comes between two replies, never inside one.
+        # Up to the end, which comes between two replies, never inside one,
+        # and never resets the connection.
         replies = 1
         ended = False
         while replies < count:
-            try:
-                reply = receive_reply_or_end(flooder)
-            except ConnectionResetError:
-                break
+            reply = receive_reply_or_end(flooder)
             if reply is None:
                 break
             replies += 1

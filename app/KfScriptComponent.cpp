@@ -539,7 +539,7 @@ bool KfScriptComponent::FinishHeldRequest()
     return true;
 }
 
-void KfScriptComponent::EndHeldRequest()
+void KfScriptComponent::EndHeldRequest(const std::string& ending)
 {
     if (!held_)
         return;
@@ -550,6 +550,10 @@ void KfScriptComponent::EndHeldRequest()
         return;
     // The attempt outlasts the stop: its client is answered all the same.
     const std::unique_ptr<HeldAttempt> ended = std::move(held_);
+    if (ended->forLock) {
+        server_->AnswerHeldWith(MakeServerErrorReply(ending));
+        return;
+    }
     server_->AnswerHeldWith(ended->runAgain
                                 ? MakeServerErrorReply("The preview connection was canceled: " + ended->canceledBy + ".")
                                 : ended->reply);
@@ -608,8 +612,9 @@ void KfScriptComponent::StopListening(bool restarting)
     stopping_ = true;
     CancelPreviewWaits(restarting ? "the script server is restarting" : "the script server is ending");
     if (server_) {
-        EndHeldRequest();
-        server_->Stop(restarting ? "The script server is restarting." : "The script server is ending.");
+        const std::string ending = restarting ? "The script server is restarting." : "The script server is ending.";
+        EndHeldRequest(ending);
+        server_->Stop(ending);
     }
     stopping_ = false;
 }

@@ -154,7 +154,7 @@ private:
     bool FinishHeldRequest();
     // Gives the attempt of the held request up, waits a little for it to
     // end and answers the request.
-    void EndHeldRequest();
+    void EndHeldRequest(const std::string& ending);
     // Gives up the preview connection attempt of the held request, which is
     // answered with the reason.
     void CancelPreviewWaits(const std::string& reason);

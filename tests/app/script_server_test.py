@@ -1120,8 +1120,19 @@ class ScriptServerTest(unittest.TestCase):
             self.assertEqual(status_of(receive_reply(builder)), "success")
         self.assertTrue(os.path.exists(os.path.join(self.folder, "SampleGame", "PC", "BGM.kwb")))
         self.assertEqual(receive_reply_of(other, request("ping")), PING_REPLY)
-        code, output = run.finish(b"-serverexit\n")
+
+        # The end of the server answers a build that waits for the lock.
+        with open(project + ".lock", "w") as lock:
+            fcntl.flock(lock, fcntl.LOCK_EX)
+            lock.write("%d\n" % os.getpid())
+            lock.flush()
+            builder.sendall(frame(request("build_cuesheet", module="m", arguments=',"arguments":' + build)))
+            self.assertEqual(receive_reply_of(other, request("ping")), PING_REPLY)
+            run.process.send_signal(signal.SIGTERM)
+            self.assertEqual(status_of(receive_reply(builder)), "error")
+            code, output = run.finish()
         self.assertEqual(code, 0, output)
+        self.assertIn("ExitCode = EXIT_SUCCESS (0)", output)
         self.assertNotIn("The request waits for the project's lock.", output)
         self.assertNotIn("AddressSanitizer", output)
 

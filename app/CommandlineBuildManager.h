@@ -217,6 +217,10 @@ private:
     // The lock a script request that builds or cleans holds, while it runs.
     std::weak_ptr<Platform::FileLock> requestLock_;
     std::string requestLockPath_;
+    // A request's wait for the project's lock that goes on beside the
+    // server's loop, until the request runs again.
+    struct ProjectLockWait;
+    std::shared_ptr<ProjectLockWait> lockWait_;
     int projectLockWaitMs_ = 5000;
     // Work units asked for that could not be loaded, by name, and work-unit
     // folders the load left out, by path.

@@ -4,9 +4,11 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <sstream>
 
@@ -223,6 +225,29 @@ bool CommandlineBuildManager::LockProject()
     return true;
 }
 
+struct CommandlineBuildManager::ProjectLockWait {
+    std::shared_ptr<Platform::FileLock> lock;
+    std::string lockPath;
+    std::chrono::steady_clock::time_point deadline;
+    bool done = false;
+    bool taken = false;
+
+    // Once more without waiting: done when taken, refused, out of time or
+    // interrupted.
+    bool Look()
+    {
+        if (done)
+            return true;
+        long long holder = 0;
+        std::string error;
+        const Platform::FileLock::Result result = lock->Acquire(lockPath, 0, holder, error);
+        taken = result == Platform::FileLock::Result::Taken;
+        done = result != Platform::FileLock::Result::Held || std::chrono::steady_clock::now() >= deadline ||
+               Platform::PendingInterrupt() != 0;
+        return done;
+    }
+};
+
 KfApi::ProjectHold CommandlineBuildManager::HoldProjectForRequest(std::string& refusal)
 {
     auto* project = FindChildOfType<KfOoProjectV2>(manager_->GetRootObject(), false, false);
@@ -241,9 +266,39 @@ KfApi::ProjectHold CommandlineBuildManager::HoldProjectForRequest(std::string& r
     if (std::shared_ptr<Platform::FileLock> held = requestLock_.lock(); held && sameFile(requestLockPath_))
         return held;
     auto lock = std::make_shared<Platform::FileLock>();
+    int waitMilliseconds = projectLockWaitMs_;
+    // A request that waited beside the loop runs again: it takes what its
+    // wait ended with.
+    if (lockWait_ && lockWait_->done) {
+        const std::shared_ptr<ProjectLockWait> waited = std::move(lockWait_);
+        if (waited->taken && sameFile(waited->lockPath))
+            lock = waited->lock;
+        waitMilliseconds = 0;
+    } else if (waitMilliseconds > 0 && !lockWait_ && KfApi::GetProjectHoldWaiter()) {
+        long long holder = 0;
+        std::string error;
+        const Platform::FileLock::Result result = lock->Acquire(lockPath, 0, holder, error);
+        if (result == Platform::FileLock::Result::Held) {
+            // Another run holds it: the request waits beside the loop, and
+            // the server's other clients are served meanwhile.
+            auto wait = std::make_shared<ProjectLockWait>();
+            wait->lock = lock;
+            wait->lockPath = lockPath;
+            wait->deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMilliseconds);
+            const KfApi::ProjectHoldWait handed{[wait] { return wait->Look(); }, [wait] { wait->done = true; }};
+            if (KfApi::GetProjectHoldWaiter()(handed)) {
+                KfApi::SetRequestDeferred(true);
+                lockWait_ = std::move(wait);
+                refusal = "The request waits for the project's lock.";
+                return {};
+            }
+        } else if (result != Platform::FileLock::Result::Taken) {
+            waitMilliseconds = 0;
+        }
+    }
     // A signal ends the server within moments, also while a request waits.
-    if (!TakeProjectLock(*lock, projectPath, projectLockWaitMs_, refusal,
-                         [] { return Platform::PendingInterrupt() != 0; }))
+    if (!lock->IsHeld() && !TakeProjectLock(*lock, projectPath, waitMilliseconds, refusal,
+                                            [] { return Platform::PendingInterrupt() != 0; }))
         return {};
     requestLock_ = lock;
     requestLockPath_ = lockPath;

@@ -11,8 +11,10 @@
 #include <cctype>
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <thread>
+#include <utility>
 
 #include "app/KfApplicationLog.h"
 #include "app/KfLog.h"
@@ -300,6 +302,12 @@ void KfScriptComponent::RunOnScriptThread(const std::string& path)
     const std::unique_ptr<QThread> thread(QThread::create([this, path] { host_->RunScript(path); }));
     QEventLoop loop;
     QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    // The run is the delivery of an event, under the broadcast lock: a
+    // request of the script that waits for a worker (a build's), which logs
+    // through the lock, would wait for ever.
+    std::optional<Core::ComponentManager::BroadcastLockSetAside> setAside;
+    if (KfCore::KfCoreManager* core = GetCoreManager())
+        setAside.emplace(*core);
     thread->start();
     loop.exec();
     thread->wait();
@@ -328,6 +336,10 @@ void KfScriptComponent::notifyReceiveJsonApiBuffer(const char* jsonRequest, int,
     const std::string function = KfApi::GetJsonString(request, "function");
     const KfApi::KfApiJsonObject arguments = KfApi::GetJsonObject(request, "arguments");
 
+    // Only the held start's own run again takes the cancel as its reply: the
+    // requests answered inside it (its client's next ones, other clients')
+    // keep what they did.
+    const bool resumed = std::exchange(resumeNext_, false);
     if (function.empty() || !host_) {
         responseSize = CopyReply(MakeServerErrorReply("Failed to parse request."), jsonResponse, jsonResponseLength);
         return;
@@ -342,7 +354,7 @@ void KfScriptComponent::notifyReceiveJsonApiBuffer(const char* jsonRequest, int,
         responseSize = WriteInputReply(module, input, jsonResponse, jsonResponseLength);
         return;
     }
-    if (held_) {
+    if (held_ && !held_->forLock) {
         switch (ClassifyBesidePreviewWait(function, arguments)) {
         case BesidePreviewWait::Refuse:
             responseSize = KfApi::WriteStatusReply(
@@ -367,7 +379,7 @@ void KfScriptComponent::notifyReceiveJsonApiBuffer(const char* jsonRequest, int,
     if (!errorText.empty())
         SendProgressLog(MakeTimeStampedText(errorText));
     // The command's own reply would say that it was done.
-    if (resuming_ && !resuming_->canceledBy.empty())
+    if (resumed && resuming_ && !resuming_->canceledBy.empty())
         responseSize = KfApi::WriteStatusReply(jsonResponse, jsonResponseLength, module, function, false,
                                                "The preview connection was canceled: " + resuming_->canceledBy +
                                                    ".");
@@ -377,6 +389,11 @@ void KfScriptComponent::CancelPreviewWaits(const std::string& reason)
 {
     if (!held_ || !held_->canceledBy.empty())
         return;
+    // The lock's wait ends, and its request answers what it finds then.
+    if (held_->forLock) {
+        held_->wait.giveUp();
+        return;
+    }
     held_->canceledBy = reason;
     held_->wait.giveUp();
 }
@@ -394,8 +411,11 @@ int KfScriptComponent::HandleServerRequest(const std::string& request, char* rep
     heldNow_ = false;
     KfPreview::ConnectWaiter before =
         KfPreview::SetConnectWaiter([this](const KfPreview::ConnectWait& wait) { return HoldForAttempt(wait); });
+    KfApi::ProjectHoldWaiter beforeHold = KfApi::SetProjectHoldWaiter(
+        [this](const KfApi::ProjectHoldWait& wait) { return HoldForProjectLock(wait); });
     notifyReceiveJsonApiBuffer(request.c_str(), static_cast<int>(request.size()) + 1, reply, capacity, responseSize,
                                true);
+    KfApi::SetProjectHoldWaiter(std::move(beforeHold));
     KfPreview::SetConnectWaiter(std::move(before));
     if (core) {
         KfCore::KfCommonEventArgs end(kCommonScriptRequestEnd, nullptr);
@@ -421,17 +441,44 @@ bool KfScriptComponent::HoldForAttempt(const KfPreview::ConnectWait& wait)
         wait.giveUp();
         return false;
     }
+    // One request is held at a time (one waiting for the project's lock):
+    // the manager waits by itself.
+    if (held_)
+        return false;
     held_ = std::make_unique<HeldAttempt>();
     held_->wait = wait;
     held_->runAgain = dispatching_ == "start_playback_cue" || dispatching_ == "start_ingame_preview";
     heldNow_ = true;
+    StartHeldPoll();
+    return true;
+}
+
+bool KfScriptComponent::HoldForProjectLock(const KfApi::ProjectHoldWait& wait)
+{
+    if (held_ || heldNow_ || stopping_ || !IsServerListening())
+        return false;
+    held_ = std::make_unique<HeldAttempt>();
+    held_->wait = KfPreview::ConnectWait{wait.finished, [] {}, wait.giveUp,
+                                         [](const std::function<void()>& work) {
+                                             work();
+                                             return true;
+                                         },
+                                         [] {}};
+    held_->runAgain = true;
+    held_->forLock = true;
+    heldNow_ = true;
+    StartHeldPoll();
+    return true;
+}
+
+void KfScriptComponent::StartHeldPoll()
+{
     if (!heldPoll_) {
         heldPoll_ = std::make_unique<QTimer>();
         heldPoll_->setInterval(kHeldPollMs);
         QObject::connect(heldPoll_.get(), &QTimer::timeout, [this] { WatchHeldAttempt(); });
     }
     heldPoll_->start();
-    return true;
 }
 
 void KfScriptComponent::WatchHeldAttempt()
@@ -474,7 +521,9 @@ bool KfScriptComponent::FinishHeldRequest()
         return true;
     }
     resuming_ = std::move(held_);
+    resumeNext_ = true;
     const bool ran = server_->AnswerHeld();
+    resumeNext_ = false;
     if (!ran) {
         // Inside a request that runs an event loop of its own: next poll.
         held_ = std::move(resuming_);
@@ -490,7 +539,7 @@ bool KfScriptComponent::FinishHeldRequest()
     return true;
 }
 
-void KfScriptComponent::EndHeldRequest()
+void KfScriptComponent::EndHeldRequest(const std::string& ending)
 {
     if (!held_)
         return;
@@ -501,6 +550,10 @@ void KfScriptComponent::EndHeldRequest()
         return;
     // The attempt outlasts the stop: its client is answered all the same.
     const std::unique_ptr<HeldAttempt> ended = std::move(held_);
+    if (ended->forLock) {
+        server_->AnswerHeldWith(MakeServerErrorReply(ending));
+        return;
+    }
     server_->AnswerHeldWith(ended->runAgain
                                 ? MakeServerErrorReply("The preview connection was canceled: " + ended->canceledBy + ".")
                                 : ended->reply);
@@ -559,8 +612,9 @@ void KfScriptComponent::StopListening(bool restarting)
     stopping_ = true;
     CancelPreviewWaits(restarting ? "the script server is restarting" : "the script server is ending");
     if (server_) {
-        EndHeldRequest();
-        server_->Stop(restarting ? "The script server is restarting." : "The script server is ending.");
+        const std::string ending = restarting ? "The script server is restarting." : "The script server is ending.";
+        EndHeldRequest(ending);
+        server_->Stop(ending);
     }
     stopping_ = false;
 }

@@ -13,6 +13,7 @@ class QTimer;
 #include "preview/KfPreviewConnectWait.h"
 #include "project/core/KfCoreComponent.h"
 #include "script/IKfApiImplEngine.h"
+#include "script/commands/ApiProjectHold.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfCore {
 class KfCoreManager;
@@ -143,13 +144,17 @@ private:
     // request began: the request is held while the server goes on, and runs
     // again once the attempt has ended. False once the server has stopped.
     bool HoldForAttempt(const KfPreview::ConnectWait& wait);
+    // The same for a request's wait for the project's lock, which it takes
+    // when it runs again.
+    bool HoldForProjectLock(const KfApi::ProjectHoldWait& wait);
+    void StartHeldPoll();
     // The poll of a held request's attempt.
     void WatchHeldAttempt();
     // Runs the held request again; false when it cannot run now.
     bool FinishHeldRequest();
     // Gives the attempt of the held request up, waits a little for it to
     // end and answers the request.
-    void EndHeldRequest();
+    void EndHeldRequest(const std::string& ending);
     // Gives up the preview connection attempt of the held request, which is
     // answered with the reason.
     void CancelPreviewWaits(const std::string& reason);
@@ -169,6 +174,9 @@ private:
         // A start, whose outcome is the connection's, runs again; any
         // other request keeps the reply it made.
         bool runAgain = false;
+        // A wait for the project's lock: what runs beside it runs as always,
+        // and a stop does not end it.
+        bool forLock = false;
         std::string reply;
     };
 
@@ -176,6 +184,8 @@ private:
     std::unique_ptr<HeldAttempt> held_;
     // The held request's attempt while the request runs again.
     std::unique_ptr<HeldAttempt> resuming_;
+    // The next request handled is the held one run again.
+    bool resumeNext_ = false;
     // The request being answered began an attempt that it waits for.
     bool heldNow_ = false;
     // The function of the request being dispatched.

@@ -6,8 +6,10 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
+#include "script/KfApiJson.h"
 #include "script/KfApiJsonWriter.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfScript {
@@ -51,6 +53,20 @@ std::string MakeServerErrorReply(const std::string& message)
     std::vector<char> buffer(message.size() * 6 + 256);
     const int length =
         KfApi::WriteStatusReply(buffer.data(), static_cast<int>(buffer.size()), "err", "err", false, message);
+    return std::string(buffer.data(), static_cast<std::size_t>(length));
+}
+
+std::string MakeServerEndReply(const std::string& request, const std::string& message)
+{
+    const KfApi::KfApiJsonObject document = KfApi::ParseJsonObject(request.c_str());
+    const KfApi::KfApiJsonObject fields = KfApi::GetJsonObject(document, "request");
+    const std::string module = KfApi::GetJsonString(fields, "module");
+    const std::string function = KfApi::GetJsonString(fields, "function");
+    if (function.empty())
+        return MakeServerErrorReply(message);
+    std::vector<char> buffer((module.size() + function.size() + message.size()) * 6 + 256);
+    const int length =
+        KfApi::WriteStatusReply(buffer.data(), static_cast<int>(buffer.size()), module, function, false, message);
     return std::string(buffer.data(), static_cast<std::size_t>(length));
 }
 
@@ -139,18 +155,42 @@ void KfScriptServer::Stop(const std::string& reason)
     // Every whole request that waits is told that the server ends. A
     // connection whose request is being answered (one that waits for a
     // preview connection) gets that reply first, and nothing more is read.
-    for (auto next = connections_.begin(); next != connections_.end();) {
-        const auto current = next++;
-        Connection& connection = current->second;
+    // Replies already begun leave whole: a client that reads them gets no
+    // frame cut short, as long as it reads within the linger time.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLingerMs);
+    std::vector<std::uint64_t> ids;
+    std::vector<std::uint64_t> ended;
+    ids.reserve(connections_.size());
+    for (const auto& each : connections_)
+        ids.push_back(each.first);
+    for (const std::uint64_t id : ids) {
+        // An answer that fails to send removes its connection.
+        const auto found = connections_.find(id);
+        if (found == connections_.end())
+            continue;
+        Connection& connection = found->second;
         if (!connection.serving) {
-            AnswerEnding(current->first, reason);
-            Remove(current->first);
+            AnswerEnding(id, reason);
+            FlushBefore(id, deadline);
+            ended.push_back(id);
             continue;
         }
         connection.inputEnded = true;
         connection.ending = true;
         connection.queued = false;
         connection.readable->setEnabled(false);
+    }
+    // Closing with the client's bytes unread would reset the connection and
+    // drop replies not yet delivered: the end of the replies is sent, and a
+    // client still sending is read until it closes.
+    for (const std::uint64_t id : ended) {
+        const auto found = connections_.find(id);
+        if (found != connections_.end())
+            Platform::ShutdownSocketSending(found->second.socket);
+    }
+    for (const std::uint64_t id : ended) {
+        DrainBefore(id, deadline);
+        Remove(id);
     }
     ready_.clear();
     // Connections still closing after an error reply are cut now.
@@ -305,9 +345,6 @@ void KfScriptServer::Remove(std::uint64_t id)
 void KfScriptServer::AnswerEnding(std::uint64_t id, const std::string& reason)
 {
     Connection& connection = connections_.at(id);
-    const std::string reply = MakeServerErrorReply(reason);
-    const auto header = MakeFrameHeader(static_cast<std::uint32_t>(reply.size()));
-    const std::string framed = std::string(header.data(), header.size()) + reply;
     for (;;) {
         std::size_t used = 0;
         std::size_t bodySize = 0;
@@ -316,11 +353,61 @@ void KfScriptServer::AnswerEnding(std::uint64_t id, const std::string& reason)
         if (step != FrameStep::Request)
             break;
         connection.begin += used;
+        const std::string reply =
+            MakeServerEndReply(std::string(connection.received.data() + connection.begin - bodySize, bodySize), reason);
+        const auto header = MakeFrameHeader(static_cast<std::uint32_t>(reply.size()));
+        const std::string framed = std::string(header.data(), header.size()) + reply;
         if (!Send(id, framed.data(), framed.size()))
             return;
     }
     connection.begin = connection.end;
     connection.frame = ScriptServerFrameState();
+}
+
+void KfScriptServer::FlushBefore(std::uint64_t id, std::chrono::steady_clock::time_point deadline)
+{
+    for (;;) {
+        const auto found = connections_.find(id);
+        if (found == connections_.end())
+            return;
+        Connection& connection = found->second;
+        if (!SendWaiting(connection.socket, connection.unsent, connection.unsentBegin)) {
+            Remove(id);
+            return;
+        }
+        if (connection.unsentBegin == connection.unsent.size())
+            return;
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0 || Platform::WaitSocketWritable(connection.socket, static_cast<int>(left)) < 0)
+            return;
+    }
+}
+
+void KfScriptServer::DrainBefore(std::uint64_t id, std::chrono::steady_clock::time_point deadline)
+{
+    const auto found = connections_.find(id);
+    if (found == connections_.end())
+        return;
+    const Platform::SocketHandle socket = found->second.socket;
+    char dropped[16 * 1024];
+    bool sending = false;
+    for (;;) {
+        const long read = Platform::ReceiveWithoutWaiting(socket, dropped, sizeof dropped);
+        if (read == 0 || (read < 0 && read != Platform::kSocketWouldWait))
+            return;
+        if (read > 0) {
+            sending = true;
+            continue;
+        }
+        // A client that sends nothing now is closed at once.
+        if (!sending)
+            return;
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0 || Platform::WaitSocketReadable(socket, static_cast<int>(left)) <= 0)
+            return;
+    }
 }
 
 void KfScriptServer::Fail(std::uint64_t id, const std::string& message)

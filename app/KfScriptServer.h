@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -141,6 +142,11 @@ private:
     // Answers each whole request the connection holds with the server's end
     // and drops the rest.
     void AnswerEnding(std::uint64_t id, const std::string& reason);
+    // Sends what waits for the client until the deadline, waiting for room.
+    void FlushBefore(std::uint64_t id, std::chrono::steady_clock::time_point deadline);
+    // Reads and drops what the client still sends until it closes or the
+    // deadline passes.
+    void DrainBefore(std::uint64_t id, std::chrono::steady_clock::time_point deadline);
     void Remove(std::uint64_t id);
     // Closes a connection whose input ended once every reply has left.
     void FinishIfDone(std::uint64_t id);
@@ -182,5 +188,9 @@ private:
 // The reply the server sends itself for a request it cannot take: the
 // parse-error form (module and function "err") with the message.
 std::string MakeServerErrorReply(const std::string& message);
+// The reply the server sends itself for a request it will not run (it is
+// ending): the request's own module and function with the message, or the
+// parse-error form for a request that names no function.
+std::string MakeServerEndReply(const std::string& request, const std::string& message);
 
 } // namespace Qivx::Zel2::QivKestoForge::KfScript

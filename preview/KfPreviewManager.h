@@ -607,6 +607,10 @@ private:
     // must not outlive the manager.
     void EndParkedAttempt();
     std::shared_ptr<ConnectAttempt> parkedAttempt_;
+    // A connection that the next connect's attempt resets first, on the
+    // attempt's thread (a reset's handshake may wait as long as an open's).
+    std::int32_t resetFirst_ = 0;
+    void ResetWithoutConnect();
     // On the main thread: delivers the reports that other threads queued
     // for it, so that they keep their order with what this thread says.
     void DeliverQueuedReports();

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/audio/AudioOutput.h"
@@ -230,12 +231,23 @@ void KfPreviewManager::EndParkedAttempt()
     connecting = false;
 }
 
+void KfPreviewManager::ResetWithoutConnect()
+{
+    // No connect took the reset over (no target): it is done here.
+    if (const std::int32_t reset = std::exchange(resetFirst_, 0); reset != 0)
+        connectionId = qivKestoPreview_Reset(&client_, reset);
+}
+
 bool KfPreviewManager::Connect(bool internalPreviewer)
 {
     connecting = true;
     const std::int32_t flag = internalPreviewer ? 1 : 0;
-    const AttemptOutcome outcome =
-        RunConnectAttempt([flag](KfPreviewConnection& c) { return c.ConnectToTarget(flag); });
+    const std::int32_t reset = std::exchange(resetFirst_, 0);
+    const AttemptOutcome outcome = RunConnectAttempt([this, flag, reset](KfPreviewConnection& c) {
+        if (reset != 0)
+            connectionId = qivKestoPreview_Reset(&client_, reset);
+        return c.ConnectToTarget(flag);
+    });
     // Still connecting: the request that began it runs again once it ended.
     if (outcome == AttemptOutcome::Parked)
         return false;
@@ -426,7 +438,8 @@ void KfPreviewManager::ResetPreviewer()
             Disconnect();
         } else {
             WriteApplicationLog(coreManager_, "KfPreviewManager::ResetPreviewer kestoPreviewInterface.Reset");
-            connectionId = qivKestoPreview_Reset(&client_, connectionId.load());
+            // Done by the connect below, on its attempt's thread.
+            resetFirst_ = connectionId.load();
         }
         connected = false;
         WriteApplicationLog(coreManager_, "KfPreviewManager::ResetPreviewer UpdateCurrentCommunicationType end");
@@ -437,9 +450,11 @@ void KfPreviewManager::ResetPreviewer()
             Connect(pImpl->useInternalPreviewer == 1);
         }
     } else if (wasConnected && !EnsureConnected() && !IsAttemptParked()) {
+        ResetWithoutConnect();
         SendMessage(2, "Reset Previewer - Failed.");
         return;
     }
+    ResetWithoutConnect();
     NotifyPreviewerStatus(53);
     NotifyPreviewerStatus(52);
     {

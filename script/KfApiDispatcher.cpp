@@ -6,6 +6,7 @@
 #include "script/KfApiBase.h"
 #include "script/KfApiJsonWriter.h"
 #include "script/KfApiMessage.h"
+#include "script/commands/ApiProjectHold.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfApi {
 
@@ -73,10 +74,14 @@ int KfApiDispatcher::Dispatch(Core::ComponentBase* sender, const std::string& mo
     WriteHead(writer, module, function);
 
     if (KfApiBase* command = FindCommand(function)) {
+        SetRequestDeferred(false);
         const bool succeeded = command->Run(sender, manager_, table_, arguments, writer);
         if (succeeded) {
             if (!command->GetLogMessage().empty())
                 logText = command->GetLogMessage();
+        } else if (IsRequestDeferred()) {
+            // It runs again and says then what it did.
+            SetRequestDeferred(false);
         } else {
             logText = "[" + function + "] " + command->GetErrorMessage();
             LogError(sender, logText);

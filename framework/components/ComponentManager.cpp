@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <iostream>
+#include <mutex>
+#include <thread>
 
 #include "framework/components/ComponentBase.h"
 #include "framework/objects/Selka2Manager.h"
@@ -44,6 +46,45 @@ void ReportHandlerFailure(const char* text)
 
 } // namespace
 
+void BroadcastMutex::lock()
+{
+    mutex_.lock();
+    if (holds_++ == 0)
+        owner_ = std::this_thread::get_id();
+}
+
+bool BroadcastMutex::try_lock()
+{
+    if (!mutex_.try_lock())
+        return false;
+    if (holds_++ == 0)
+        owner_ = std::this_thread::get_id();
+    return true;
+}
+
+void BroadcastMutex::unlock()
+{
+    if (--holds_ == 0)
+        owner_ = std::thread::id();
+    mutex_.unlock();
+}
+
+int BroadcastMutex::UnlockAll()
+{
+    if (owner_.load() != std::this_thread::get_id())
+        return 0;
+    const int holds = holds_;
+    for (int i = 0; i < holds; ++i)
+        unlock();
+    return holds;
+}
+
+void BroadcastMutex::Relock(int holds)
+{
+    for (int i = 0; i < holds; ++i)
+        lock();
+}
+
 ComponentManager::ComponentManager() = default;
 
 ComponentManager::~ComponentManager()
@@ -57,7 +98,7 @@ void ComponentManager::ForgetComponents()
 {
     std::vector<ComponentBase*> components;
     {
-        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        std::lock_guard<BroadcastMutex> lock(mutex_);
         components.swap(components_);
         ++componentsGeneration_;
     }
@@ -98,7 +139,7 @@ void ComponentManager::Shutdown()
 
 void ComponentManager::RegisterComponent(ComponentBase* component)
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::lock_guard<BroadcastMutex> lock(mutex_);
     if (!component)
         return;
     component->SetComponentManager(this);
@@ -110,7 +151,7 @@ void ComponentManager::RegisterComponent(ComponentBase* component)
 // stays attached, so that its destructor takes the remaining entries.
 void ComponentManager::UnregisterComponent(ComponentBase* component)
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::lock_guard<BroadcastMutex> lock(mutex_);
     if (!component)
         return;
     auto found = std::find(components_.begin(), components_.end(), component);
@@ -125,14 +166,14 @@ void ComponentManager::UnregisterComponent(ComponentBase* component)
 // A destroyed component must leave no entry behind to be called later.
 void ComponentManager::RemoveComponent(ComponentBase* component)
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::lock_guard<BroadcastMutex> lock(mutex_);
     if (std::erase(components_, component) != 0)
         ++componentsGeneration_;
 }
 
 std::vector<ComponentBase*> ComponentManager::GetComponents() const
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::lock_guard<BroadcastMutex> lock(mutex_);
     return components_;
 }
 
@@ -150,7 +191,7 @@ void ComponentManager::ResumeNotifyEvent()
 
 void ComponentManager::QueueEvent(ComponentBase* sender, INotifyEventArgs* event)
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::lock_guard<BroadcastMutex> lock(mutex_);
     if (discarding_) {
         delete event;
         return;
@@ -160,7 +201,7 @@ void ComponentManager::QueueEvent(ComponentBase* sender, INotifyEventArgs* event
 
 void ComponentManager::DiscardQueuedEvents()
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::lock_guard<BroadcastMutex> lock(mutex_);
     discarding_ = true;
     for (auto& [sender, event] : queue_)
         delete event;
@@ -187,7 +228,7 @@ void ComponentManager::ForEachComponent(Visit&& visit)
 
 void ComponentManager::BroadcastEvent(ComponentBase* sender, INotifyEventArgs* event)
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::lock_guard<BroadcastMutex> lock(mutex_);
     if (notifySuspendCount_ != 0)
         return;
     struct BroadcastScope {

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -23,6 +25,25 @@ class Selka2UndoRedoNotifyArgs;
 namespace Qivx::Core {
 
 class ComponentBase;
+
+// The broadcast lock: recursive, and let go whole by the thread that holds
+// it, however deep, for a wait on another thread that broadcasts itself.
+class BroadcastMutex {
+public:
+    void lock();
+    bool try_lock();
+    void unlock();
+    // Every hold of the calling thread let go: how many (0 when it holds
+    // none).
+    int UnlockAll();
+    void Relock(int holds);
+
+private:
+    std::recursive_mutex mutex_;
+    std::atomic<std::thread::id> owner_{};
+    // Read and written by the owner only.
+    int holds_ = 0;
+};
 
 // The hub between the object tree and the program's components. It owns the
 // object manager; its editing operations change the tree through it (so
@@ -71,7 +92,24 @@ public:
     void BeginBroadcast() { ++broadcastCount_; }
     void EndBroadcast() { --broadcastCount_; }
     int GetBroadcastCount() const { return broadcastCount_; }
-    std::unique_lock<std::recursive_mutex> LockMutex() { return std::unique_lock<std::recursive_mutex>(mutex_); }
+    std::unique_lock<BroadcastMutex> LockMutex() { return std::unique_lock<BroadcastMutex>(mutex_); }
+    // While it lives, the calling thread holds the broadcast lock no more
+    // (broadcasts begun by it are set aside): for a wait on another thread
+    // that broadcasts (its logs) before the wait can end.
+    class [[nodiscard]] BroadcastLockSetAside {
+    public:
+        explicit BroadcastLockSetAside(ComponentManager& manager)
+            : manager_(manager), holds_(manager.mutex_.UnlockAll())
+        {
+        }
+        ~BroadcastLockSetAside() { manager_.mutex_.Relock(holds_); }
+        BroadcastLockSetAside(const BroadcastLockSetAside&) = delete;
+        BroadcastLockSetAside& operator=(const BroadcastLockSetAside&) = delete;
+
+    private:
+        ComponentManager& manager_;
+        int holds_;
+    };
     void CallEventHook(INotifyEventArgs* event);
 
     // Undo control, forwarded to the object manager.
@@ -145,7 +183,7 @@ private:
     bool AnnounceMoved(bool done, const ObjectMoveData& move, ComponentBase* sender);
     bool ApplyFieldValue(const UpdateObjectData& change, const Reflection::Field& field);
 
-    mutable std::recursive_mutex mutex_;
+    mutable BroadcastMutex mutex_;
     std::vector<ComponentBase*> components_;
     std::uint64_t componentsGeneration_ = 0;
     EventHook eventHook_;

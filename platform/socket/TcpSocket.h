@@ -58,6 +58,9 @@ bool ConnectSocketTo(SocketHandle socket, std::uint32_t address, std::uint16_t p
 // 1 when the socket has something to read (a connection to accept, bytes,
 // the peer's close or an error), 0 when the time ran out, -1 on failure.
 int WaitSocketReadable(SocketHandle socket, int timeoutMilliseconds);
+// 1 when the socket takes bytes again (or failed), 0 when the time ran out,
+// -1 on failure.
+int WaitSocketWritable(SocketHandle socket, int timeoutMilliseconds);
 // The same for several sockets at once: sets readable[i] to 1 for each
 // socket that has something to read and to 0 for the others; the number
 // that have, 0 when the time ran out, -1 on failure.

@@ -145,6 +145,15 @@ int WaitSocketReadable(SocketHandle socket, int timeoutMilliseconds)
     return result > 0 ? 1 : 0;
 }
 
+int WaitSocketWritable(SocketHandle socket, int timeoutMilliseconds)
+{
+    pollfd entry{Descriptor(socket), POLLOUT, 0};
+    const int result = ::poll(&entry, 1, timeoutMilliseconds);
+    if (result < 0)
+        return errno == EINTR ? 0 : -1;
+    return result > 0 ? 1 : 0;
+}
+
 int WaitSocketsReadable(const SocketHandle* sockets, std::size_t count, std::uint8_t* readable,
                         int timeoutMilliseconds)
 {

@@ -8,6 +8,8 @@ namespace {
 
 // Requests are answered on the main thread only.
 ProjectHolder gHolder;
+ProjectHoldWaiter gWaiter;
+bool gDeferred = false;
 
 } // namespace
 
@@ -16,6 +18,18 @@ ProjectHolder SetProjectHolder(ProjectHolder holder)
     std::swap(gHolder, holder);
     return holder;
 }
+
+ProjectHoldWaiter SetProjectHoldWaiter(ProjectHoldWaiter waiter)
+{
+    std::swap(gWaiter, waiter);
+    return waiter;
+}
+
+const ProjectHoldWaiter& GetProjectHoldWaiter() { return gWaiter; }
+
+void SetRequestDeferred(bool deferred) { gDeferred = deferred; }
+
+bool IsRequestDeferred() { return gDeferred; }
 
 bool HoldProject(KfCore::KfCoreManager& manager, ProjectHold& hold, std::string& refusal)
 {

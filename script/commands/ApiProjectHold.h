@@ -26,4 +26,24 @@ ProjectHolder SetProjectHolder(ProjectHolder holder);
 // clean now; `hold` is kept for as long as it does.
 bool HoldProject(KfCore::KfCoreManager& manager, ProjectHold& hold, std::string& refusal);
 
+// A wait for the hold while another run holds the project, as the main
+// thread sees it: `finished` looks again (it ends once the hold is taken or
+// the wait is over), `giveUp` ends it now. Main thread only.
+struct ProjectHoldWait {
+    std::function<bool()> finished;
+    std::function<void()> giveUp;
+};
+// Asked when a request would wait for the hold. True takes the wait over:
+// the request returns at once and runs again once `finished` holds, and then
+// takes what the wait ended with. False: the request waits where it is.
+using ProjectHoldWaiter = std::function<bool(const ProjectHoldWait& wait)>;
+// Returns the waiter installed before.
+ProjectHoldWaiter SetProjectHoldWaiter(ProjectHoldWaiter waiter);
+const ProjectHoldWaiter& GetProjectHoldWaiter();
+// Set when a waiter took the wait of the request being answered over: its
+// failure now is no failure, and is not logged. The dispatcher clears it
+// before each command.
+void SetRequestDeferred(bool deferred);
+bool IsRequestDeferred();
+
 } // namespace Qivx::Zel2::QivKestoForge::KfApi

@@ -111,6 +111,28 @@ TEST_F(CommandlineScriptRunTest, AScriptEditsAndSavesTheProject)
     EXPECT_TRUE(HasText(saved, "0.25")) << cueName;
 }
 
+// A script's build runs on the main thread inside the run of the script,
+// while the build's workers log from their threads: every cue sheet of the
+// sample builds and the run ends.
+TEST_F(CommandlineScriptRunTest, AScriptBuildsEveryCueSheet)
+{
+    const std::string script = "import qivkfscript as kf\n"
+                               "pc = kf.call('find_object', type='TargetConfigPc', name='PC')\n"
+                               "for sheet in kf.call('find_objects', type='CueSheet'):\n"
+                               "    kf.call('build_cuesheet', cuesheet=sheet, target=pc)\n"
+                               "    kf.call('log', message='built ' + kf.call('get_object_path', target=sheet))\n";
+    const QivTest::ProgramRun run = RunScript(script, {QStringLiteral("-scriptplugintype"), QStringLiteral("python3.11")});
+    const std::string printed = run.out + run.err;
+    ASSERT_EQ(run.exitCode, 0) << printed;
+    const std::string built = ": built /WorkUnits/";
+    std::size_t count = 0;
+    for (std::size_t at = printed.find(built); at != std::string::npos; at = printed.find(built, at + 1))
+        ++count;
+    EXPECT_EQ(count, 3u) << printed;
+    for (const char* kcb : {"BGM.kcb", "HeroLines.kcb", "ForestSE.kcb"})
+        EXPECT_TRUE(fs::exists(Work() / "SampleGame/PC" / kcb)) << kcb << "\n" << printed;
+}
+
 // The sample's reverb send made again: removed, then added from "Reverb" to
 // "MasterOut" at another level, mirrored into the snapshot "Indoor", which
 // has a reverb bus and no master bus. The edits succeed, and the saved

@@ -566,7 +566,9 @@ TEST_F(HeldRequestTest, AStopAnswersWhatWaitsBehindAHeldRequestAfterItsReply)
     server.Stop("The script server is restarting.");
     server.AnswerHeldWith("canceled");
     EXPECT_EQ(held.Reply(), "canceled");
-    EXPECT_EQ(held.Reply(), ErrorReply("The script server is restarting."));
+    // The request's own module and function, with the server's end.
+    EXPECT_EQ(held.Reply(), R"({"response":{"module":"h2","function":"ping","version":"1.0.0","status":"error",)"
+                            R"("message":"The script server is restarting."}})");
     EXPECT_FALSE(server.HasHeldRequest());
 }
 

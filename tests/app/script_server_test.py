@@ -5,6 +5,7 @@ usage: script_server_test.py <QivKestoForgeC> <examples/SampleGame folder> <prev
 import fcntl
 import json
 import os
+import random
 import re
 import select
 import shutil
@@ -25,7 +26,8 @@ GAME = ""
 TIMEOUT = 120
 
 PING_REPLY = b'{"response":{"module":"t","function":"ping","version":"1.0.0","status":"success"}}'
-ENDING = (b'{"response":{"module":"err","function":"err","version":"1.0.0","status":"error",'
+# A ping answered by the server's end: its own module and function.
+ENDING = (b'{"response":{"module":"t","function":"ping","version":"1.0.0","status":"error",'
           b'"message":"The script server is ending."}}')
 PARSE_ERROR = (b'{"response":{"module":"err","function":"err","version":"1.0.0","status":"error",'
                b'"message":"Failed to parse request."}}')
@@ -51,6 +53,17 @@ def receive_exactly(connection, count):
 
 def receive_reply(connection):
     header = receive_exactly(connection, 16)
+    assert header[:12] == b"QivPkx\x01\x00size", header
+    return receive_exactly(connection, struct.unpack("<I", header[12:])[0])
+
+
+def receive_reply_or_end(connection):
+    """The next reply, or None when the server closed the connection between
+    two replies; a reply cut short raises."""
+    first = connection.recv(1)
+    if not first:
+        return None
+    header = first + receive_exactly(connection, 15)
     assert header[:12] == b"QivPkx\x01\x00size", header
     return receive_exactly(connection, struct.unpack("<I", header[12:])[0])
 
@@ -127,6 +140,54 @@ def status_of(reply):
     return reply.split(b'"status":"')[1].split(b'"')[0].decode()
 
 
+UUID = re.compile(rb"[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}")
+
+
+def masked(reply):
+    """A reply with the identities each run makes masked."""
+    return UUID.sub(b"-", reply)
+
+
+def requests_frames(module, calls):
+    return b"".join(frame(request(function, module=module, arguments=',"arguments":' + json.dumps(arguments)))
+                    for function, arguments in calls)
+
+
+# The four ways the server ends.
+ENDS = ("serverexit", "SIGTERM", "SIGINT", "serverreboot")
+
+
+class Interleaving:
+    """One seed's plan: a start towards a game (silent, dying at some
+    moment or answering late) with its client's next requests pipelined
+    behind it, a third client's requests one by one, and a stop at some
+    moment; the starter sometimes leaves."""
+
+    def __init__(self, seed, title, bgm, may_leave):
+        rng = random.Random(seed)
+        self.may_leave = may_leave
+        self.game = rng.choice(("silent", "dying", "slow"))
+        self.leaves = may_leave and rng.random() < 0.5
+        self.stop = rng.choice(("stop_all", "stop_ingame_preview"))
+        # What a starter that leaves would have begun is not known: it asks
+        # for nothing that changes the project.
+        self.behind = [] if self.leaves else [
+            ("set_value", {"target": title, "field": "Comment", "value": "seed %d" % seed}),
+            ("get_value", {"target": title, "field": "Comment"}),
+            ("save_project_all", {})]
+        self.behind.append(("ping", {}))
+        self.third = [("create_object", {"parent": bgm, "type": "Cue", "name": "Seed%d" % seed}),
+                      ("find_object", {"type": "Cue", "name": "Seed%d" % seed}),
+                      ("get_value", {"target": title, "field": "Volume"}),
+                      ("find_objects", {"type": "CueSheet"}),
+                      ("ping", {})]
+        self.events = {}
+        for event in ["stop"] + (["game"] if self.game != "silent" else []) + (["leave"] if self.leaves else []):
+            self.events.setdefault(rng.randrange(len(self.third) + 1), []).append(event)
+        for each in self.events.values():
+            rng.shuffle(each)
+
+
 class SilentGame:
     """A game that takes the tool's connection and stays silent until it is
     told to die or to answer, through a real game behind it."""
@@ -143,6 +204,7 @@ class SilentGame:
         self.listener.settimeout(TIMEOUT)
         self.held = None
         self.cleanup = test.addCleanup
+        self.silent = threading.Event()
 
     def accept(self):
         self.held, _ = self.listener.accept()
@@ -150,6 +212,11 @@ class SilentGame:
 
     def die(self):
         self.held.close()
+
+    def go_silent(self):
+        """What either side sends through answer() is dropped from now on,
+        both connections staying open."""
+        self.silent.set()
 
     def answer(self, behind):
         game = socket.create_connection(behind, timeout=TIMEOUT)
@@ -164,7 +231,8 @@ class SilentGame:
                     data = source.recv(65536)
                     if not data:
                         break
-                    target.sendall(data)
+                    if not self.silent.is_set():
+                        target.sendall(data)
             except OSError:
                 pass
             for each in (source, target):
@@ -622,6 +690,136 @@ class ScriptServerTest(unittest.TestCase):
         self.assertEqual(code, 0, output)
         self.assertNotIn("[Error]", output)
 
+    def end_server(self, run, port, way):
+        """Ends the server one of the four ways and checks that it ended
+        clean."""
+        if way == "serverreboot":
+            run.process.stdin.write(b"-serverreboot\n")
+            run.process.stdin.flush()
+            self.assertTrue(run.wait_for_line("Done."), run.early)
+            again = run.connect(port)
+            self.addCleanup(again.close)
+            self.assertEqual(receive_reply_of(again, request("ping")), PING_REPLY)
+            code, output = run.finish(b"-serverexit\n")
+        elif way == "serverexit":
+            code, output = run.finish(b"-serverexit\n")
+        else:
+            run.process.send_signal(signal.SIGTERM if way == "SIGTERM" else signal.SIGINT)
+            code, output = run.finish()
+        self.assertEqual(code, 0, output)
+        self.assertIn("ExitCode = EXIT_SUCCESS (0)", output)
+        self.assertNotIn("runtime error", output)
+        self.assertNotIn("AddressSanitizer", output)
+
+    def test_each_end_after_a_waiting_client_left(self):
+        silent = SilentGame(self, own_address(88))
+        begin, _ = self.in_game_wait(silent, None)
+        for way in ENDS:
+            with self.subTest(way=way):
+                run, port = serve(self.folder, self.addCleanup)
+                starter, other = self.clients(run, port)
+                begin(starter)
+                starter.sendall(frame(request("ping")))
+                starter.close()
+                self.assertEqual(receive_reply_of(other, request("ping")), PING_REPLY)
+                self.end_server(run, port, way)
+                silent.die()
+
+    def test_stops_during_waits_cancel_the_start_alone(self):
+        """Seeded interleavings of three clients during preview waits: each
+        reply but the start's equals the one its request gets with nothing
+        waiting, and the saved project equals that control's."""
+        silent_address, game_address = own_address(89), own_address(90)
+        silent = SilentGame(self, silent_address)
+        game = start_game(self, game_address, "--ingame")
+        start = ("start_ingame_preview", {"target_config_type": "pc", "ip_address": silent_address})
+        seeds_per_run = 3
+        replies = {}
+        plans = {}
+
+        def ids(client):
+            title, bgm = (json.loads(ask(client, "find_object", json.dumps({"type": kind, "name": name})))
+                          ["response"]["data"] for kind, name in (("Cue", "TitleLoop"), ("CueSheet", "BGM")))
+            return title, bgm
+
+        for index, way in enumerate(ENDS):
+            run, port = serve(self.folder, self.addCleanup)
+            starter, stopper = self.clients(run, port)
+            third = run.connect(port)
+            self.addCleanup(third.close)
+            title, bgm = ids(third)
+            for seed in range(index * seeds_per_run, (index + 1) * seeds_per_run):
+                plan = Interleaving(seed, title, bgm, seed % seeds_per_run == seeds_per_run - 1)
+                plans[seed] = plan
+                with self.subTest(seed=seed, game=plan.game, leaves=plan.leaves, stop=plan.stop):
+                    if starter is None:
+                        starter = run.connect(port)
+                        self.addCleanup(starter.close)
+                    starter.sendall(requests_frames("m", [start] + plan.behind))
+                    silent.accept()
+                    answered = []
+                    started = None
+                    for at in range(len(plan.third) + 1):
+                        for event in plan.events.get(at, []):
+                            if event == "stop":
+                                self.assertEqual(status_of(ask(stopper, plan.stop)), "success")
+                            elif event == "leave":
+                                starter.close()
+                                starter = None
+                            elif plan.game == "dying":
+                                silent.die()
+                            else:
+                                silent.answer((game_address, 2003))
+                        if at < len(plan.third):
+                            function, arguments = plan.third[at]
+                            # As a script that retries what answers an error
+                            # would: the control never answers one, so a retry
+                            # shows in the replies, and an object made twice
+                            # in the saved project.
+                            reply = ask(third, function, json.dumps(arguments))
+                            answered.append(masked(reply))
+                            if status_of(reply) == "error":
+                                answered.append(masked(ask(third, function, json.dumps(arguments))))
+                    behind = []
+                    if starter is not None:
+                        started = receive_reply(starter)
+                        if status_of(started) == "error":
+                            self.assertIn(b'"function":"start_ingame_preview"', started)
+                        behind = [masked(receive_reply(starter)) for _ in plan.behind]
+                    replies[seed] = (started, behind, answered)
+                    silent.die()
+                    # A game that answered stays connected until this stop.
+                    self.assertEqual(status_of(ask(stopper, "stop_ingame_preview")), "success")
+            self.assertEqual(status_of(ask(third, "save_project_all")), "success")
+            self.end_server(run, port, way)
+        game.stdin.close()
+        self.assertEqual(game.wait(timeout=TIMEOUT), 0)
+
+        # The control: the same requests one by one with nothing waiting.
+        reference = tempfile.mkdtemp(prefix="qiv_script_server_reference_")
+        self.addCleanup(shutil.rmtree, reference, True)
+        shutil.copytree(SAMPLE, os.path.join(reference, "SampleGame"))
+        run, port = serve(reference, self.addCleanup)
+        alone = run.connect(port)
+        self.addCleanup(alone.close)
+
+        def one_by_one(calls):
+            return [masked(ask(alone, function, json.dumps(arguments))) for function, arguments in calls]
+
+        title, bgm = ids(alone)
+        for seed, tried in sorted(plans.items()):
+            # This run's own identities in the same plan.
+            plan = Interleaving(seed, title, bgm, tried.may_leave)
+            started, behind, answered = replies[seed]
+            with self.subTest(seed=seed):
+                if started is not None:
+                    self.assertEqual(behind, one_by_one(plan.behind))
+                self.assertEqual(answered, one_by_one(plan.third))
+        self.assertEqual(status_of(ask(alone, "save_project_all")), "success")
+        code, output = run.finish(b"-serverexit\n")
+        self.assertEqual(code, 0, output)
+        self.assertEqual(project_dump(self.folder), project_dump(reference))
+
     def test_a_cue_sheet_none_of_whose_inputs_changed_is_not_converted_again(self):
         run, port = serve(self.folder, self.addCleanup)
         client = run.connect(port)
@@ -718,23 +916,79 @@ class ScriptServerTest(unittest.TestCase):
         built = receive_reply(builder)
         if status_of(built) != "success":
             self.assertIn(b"Failed to build: the build was interrupted (SIGTERM).", built)
+        # Up to the end, which comes between two replies, never inside one,
+        # and never resets the connection.
         replies = 1
         ended = False
-        try:
-            while replies < count:
-                reply = receive_reply(flooder)
-                replies += 1
-                if reply == ENDING:
-                    ended = True
-                else:
-                    self.assertFalse(ended, "a reply after the server's end")
-                    self.assertEqual(reply, PING_REPLY)
-        except ConnectionError:
-            pass
+        while replies < count:
+            reply = receive_reply_or_end(flooder)
+            if reply is None:
+                break
+            replies += 1
+            if reply == ENDING:
+                ended = True
+            else:
+                self.assertFalse(ended, "a reply after the server's end")
+                self.assertEqual(reply, PING_REPLY)
         code, output = run.finish()
         self.assertEqual(code, 0, output)
         self.assertIn("Interrupted (SIGTERM)", output)
         self.assertNotIn("runtime error", output)
+        self.assertNotIn("AddressSanitizer", output)
+
+    def previewing_sample(self, silent_address, game_address):
+        """A server whose PC preview target goes through a silent game at
+        the first address to a game at the second: (run, port, silent)."""
+        home = os.path.join(self.folder, "home")
+        settings = os.path.join(home, "data", "QIVTONE", "Zel2", "QivKestoForge", "Config_1_10_00")
+        os.makedirs(settings)
+        with open(os.path.join(settings, "QivKestoForgePreview.setting"), "w") as out:
+            out.write(PREVIEW_SETTING % silent_address)
+        with open(os.path.join(self.folder, "SampleGame", "SampleGame_qivtest.user_settings"), "w") as out:
+            out.write(USER_SETTINGS)
+        silent = SilentGame(self, silent_address, 2001)
+        start_game(self, game_address, "--port", "2001")
+        run, port = serve(self.folder, self.addCleanup, {"USER": "qivtest", "QIV_AUDIO_OUT": "null"})
+        return run, port, silent
+
+    def test_an_edit_that_resets_a_silent_previewer_holds_up_no_one(self):
+        silent_address, game_address = own_address(91), own_address(92)
+        run, port, silent = self.previewing_sample(silent_address, game_address)
+        editor, other = self.clients(run, port)
+        cue = json.loads(ask(other, "find_object", '{"type":"Cue","name":"TitleLoop"}'))["response"]["data"]
+        pool = json.loads(ask(other, "find_object", '{"type":"VoicePool","name":"VoicePool"}'))["response"]["data"]
+        editor.sendall(frame(request("start_playback_cue", module="m", arguments=',"arguments":{"cue":"%s"}' % cue)))
+        silent.accept()
+        silent.answer((game_address, 2001))
+        self.assertEqual(status_of(receive_reply(editor)), "success")
+        self.assertTrue(run.wait_for_line("[Preview]Send KCB"), run.early)
+
+        # The previewer goes silent; a voice count's edit resets it.
+        silent.go_silent()
+        editor.sendall(frame(request("set_value", module="m", arguments=(
+            ',"arguments":{"target":"%s","field":"NumVoices","value":"2"}' % pool))))
+        # The reset's new connection waits for its handshake, and another
+        # client is answered meanwhile: the tool's request is there, its
+        # close is not.
+        silent.accept()
+        for _ in range(10):
+            self.assertEqual(receive_reply_of(other, request("ping")), PING_REPLY)
+        silent.held.setblocking(False)
+        with self.assertRaises(BlockingIOError, msg="the reset gave up on the game before the pings' replies"):
+            while silent.held.recv(65536):
+                pass
+        editor.setblocking(False)
+        with self.assertRaises(BlockingIOError, msg="the edit was answered before the reset had ended"):
+            editor.recv(1)
+        silent.die()
+        editor.setblocking(True)
+        editor.settimeout(TIMEOUT)
+        self.assertEqual(status_of(receive_reply(editor)), "success")
+        self.assertEqual(json.loads(ask(other, "get_value", json.dumps(
+            {"target": pool, "field": "NumVoices"})))["response"].get("data"), "2")
+        self.assertIn(b'"status":"success"', ask(other, "stop_all"))
+        code, output = run.finish(b"-serverexit\n")
+        self.assertEqual(code, 0, output)
         self.assertNotIn("AddressSanitizer", output)
 
     def test_a_cue_waiting_on_a_game_keeps_its_project(self):
@@ -838,6 +1092,49 @@ class ScriptServerTest(unittest.TestCase):
         self.assertFalse(os.path.exists(lock_path))
         code, output = run.finish(b"-serverexit\n")
         self.assertEqual(code, 0, output)
+
+    def test_a_request_waiting_for_the_lock_holds_up_no_one(self):
+        project = os.path.join(self.folder, "SampleGame", "SampleGame.ksfgproject")
+        run, port = serve(self.folder, self.addCleanup)
+        builder, other = self.clients(run, port)
+        build = '{"cuesheet":"%s","target":"%s"}' % tuple(
+            json.loads(ask(other, "find_object", arguments))["response"]["data"]
+            for arguments in ('{"type":"CueSheet","name":"BGM"}', '{"type":"TargetConfigPc","name":"PC"}'))
+        with open(project + ".lock", "w") as lock:
+            fcntl.flock(lock, fcntl.LOCK_EX)
+            lock.write("%d\n" % os.getpid())
+            lock.flush()
+            builder.sendall(frame(request("build_cuesheet", module="m", arguments=',"arguments":' + build)))
+            # Served while the build waits; the build's reply waits for the
+            # lock.
+            for _ in range(20):
+                self.assertEqual(receive_reply_of(other, request("ping")), PING_REPLY)
+            self.assertIn(b'"status":"success"', ask(other, "save_project_all"))
+            builder.setblocking(False)
+            with self.assertRaises(BlockingIOError, msg="the build was answered before the lock was free"):
+                builder.recv(1)
+            builder.setblocking(True)
+            builder.settimeout(TIMEOUT)
+            # Given up as a run that holds it ends: the build takes it.
+            fcntl.flock(lock, fcntl.LOCK_UN)
+            self.assertEqual(status_of(receive_reply(builder)), "success")
+        self.assertTrue(os.path.exists(os.path.join(self.folder, "SampleGame", "PC", "BGM.kwb")))
+        self.assertEqual(receive_reply_of(other, request("ping")), PING_REPLY)
+
+        # The end of the server answers a build that waits for the lock.
+        with open(project + ".lock", "w") as lock:
+            fcntl.flock(lock, fcntl.LOCK_EX)
+            lock.write("%d\n" % os.getpid())
+            lock.flush()
+            builder.sendall(frame(request("build_cuesheet", module="m", arguments=',"arguments":' + build)))
+            self.assertEqual(receive_reply_of(other, request("ping")), PING_REPLY)
+            run.process.send_signal(signal.SIGTERM)
+            self.assertEqual(status_of(receive_reply(builder)), "error")
+            code, output = run.finish()
+        self.assertEqual(code, 0, output)
+        self.assertIn("ExitCode = EXIT_SUCCESS (0)", output)
+        self.assertNotIn("The request waits for the project's lock.", output)
+        self.assertNotIn("AddressSanitizer", output)
 
     def test_refuses_what_it_cannot_listen_on(self):
         taken = socket.socket()

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -542,6 +543,44 @@ TEST(UpdateObjectDataTest, ReadsNewAndOldValuesFromObjectAndSnapshot)
     UpdateObjectData copy = change;
     EXPECT_EQ(copy.GetNewValue(), change.GetNewValue());
     EXPECT_THROW(UpdateObjectData(&object, "NoSuchField", &snapshot), Qivx::FrameworkError);
+}
+
+// The broadcast lock let go whole by the thread that holds it, and taken
+// again as deep.
+TEST(BroadcastLockTest, AThreadsHoldsAreLetGoAndTakenAgain)
+{
+    BroadcastMutex mutex;
+    const auto takenElsewhere = [&mutex] {
+        return std::async(std::launch::async, [&mutex] {
+                   const bool taken = mutex.try_lock();
+                   if (taken)
+                       mutex.unlock();
+                   return taken;
+               }).get();
+    };
+    mutex.lock();
+    mutex.lock();
+    EXPECT_FALSE(takenElsewhere());
+    const int holds = mutex.UnlockAll();
+    EXPECT_EQ(holds, 2);
+    EXPECT_TRUE(takenElsewhere());
+    EXPECT_EQ(mutex.UnlockAll(), 0);
+    mutex.Relock(holds);
+    mutex.unlock();
+    EXPECT_FALSE(takenElsewhere());
+    mutex.unlock();
+    EXPECT_TRUE(takenElsewhere());
+}
+
+// A wait for a thread that broadcasts, inside a broadcast: with the lock set
+// aside the other thread's delivery goes through instead of waiting for ever.
+TEST(BroadcastLockTest, ASetAsideLockLetsAnotherThreadBroadcast)
+{
+    ComponentManager manager;
+    const auto outer = manager.LockMutex();
+    const auto inner = manager.LockMutex();
+    const ComponentManager::BroadcastLockSetAside setAside(manager);
+    std::async(std::launch::async, [&manager] { const auto lock = manager.LockMutex(); }).get();
 }
 
 } // namespace

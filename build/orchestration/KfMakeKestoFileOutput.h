@@ -40,8 +40,8 @@ bool ReplaceOutput(const std::string& path, const char* data, std::size_t size, 
 
 // Outputs that belong together (a KCB and its stream banks): each is written
 // whole beside its path first, and all take their places only once every one
-// of them is whole; a failure before then leaves every path as it was. An
-// output that already holds its bytes takes no part.
+// of them is whole; a failure, of a rename too, leaves every path as it
+// was. An output that already holds its bytes takes no part.
 class OutputGroup {
 public:
     OutputGroup() = default;

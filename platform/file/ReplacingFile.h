@@ -209,4 +209,14 @@ struct FolderSyncFaultForTests {
 void SetFolderSyncFaultForTests(const FolderSyncFaultForTests& fault);
 void ClearFolderSyncFaultForTests();
 
+// Tests only: RenameOver onto a path that ends with `pathSuffix` renames
+// nothing and fails with `error`, as an immutable file or a failing disk
+// makes it fail.
+struct RenameFaultForTests {
+    std::string pathSuffix;
+    int error = 0;
+};
+void SetRenameFaultForTests(const RenameFaultForTests& fault);
+void ClearRenameFaultForTests();
+
 } // namespace Qivx::Platform

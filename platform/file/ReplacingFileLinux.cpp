@@ -30,6 +30,7 @@ namespace {
 
 TestFaultSlot<WriteFaultForTests> gFault;
 TestFaultSlot<FolderSyncFaultForTests> gFolderSyncFault;
+TestFaultSlot<RenameFaultForTests> gRenameFault;
 
 thread_local FolderSyncBatch* gBatch = nullptr;
 
@@ -226,6 +227,10 @@ void SetFolderSyncFaultForTests(const FolderSyncFaultForTests& fault) { gFolderS
 
 void ClearFolderSyncFaultForTests() { gFolderSyncFault.Clear(); }
 
+void SetRenameFaultForTests(const RenameFaultForTests& fault) { gRenameFault.Set(fault); }
+
+void ClearRenameFaultForTests() { gRenameFault.Clear(); }
+
 bool GiveNewFilePermissions(const std::string& path, std::string& error)
 {
     // Read from the system rather than set and restored, which would race
@@ -385,6 +390,11 @@ bool SyncFolderOf(const std::string& path, std::string& error)
 
 bool RenameOver(const std::string& from, const std::string& to, int& error, std::string& why)
 {
+    if (const auto fault = gRenameFault.For(to); fault && fault->error != 0) {
+        error = fault->error;
+        why = SystemErrorText(error);
+        return false;
+    }
     if (::rename(from.c_str(), to.c_str()) != 0) {
         error = errno;
         why = SystemErrorText(error);
@@ -711,6 +721,8 @@ bool ReplacingFile::Commit()
         ok = Fail("it is not a regular file");
     const int replaced =
         ok && replacedSize_ >= kReleasedAsideBytes ? ::open(path_.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC) : -1;
+    if (const auto fault = gRenameFault.For(path_); ok && fault && fault->error != 0)
+        ok = Fail(fault->error);
     if (ok && ::rename(temporary_.c_str(), path_.c_str()) != 0)
         ok = Fail(errno);
     if (replaced >= 0 && !(ok && Releaser().Post([replaced] { ::close(replaced); })))

@@ -99,7 +99,13 @@ void CommandlineBuildManager::Run(const std::vector<std::string>& arguments)
     };
     if (!serveWithoutProject)
         ok = ok && guarded([&] {
-            return LockProject() && !interrupted() && LoadProject() && !interrupted() && PrepareWorkUnits();
+            const bool ready =
+                LockProject() && !interrupted() && LoadProject() && !interrupted() && PrepareWorkUnits();
+            // Any run that holds the project, a build or a clean too, may
+            // remove what killed saves left; the next save need not wait.
+            if (ready && projectLock_.IsHeld())
+                KfProjectWriter(manager_, {}, {}).RemoveLeftoversOfEndedSaves();
+            return ready;
         });
     if (scriptFileFound_) {
         // The script runs instead of the steps, on the loaded project.
@@ -248,6 +254,7 @@ KfApi::ProjectHold CommandlineBuildManager::HoldProjectForRequest(std::string& r
     requestLock_ = lock;
     requestLockPath_ = lockPath;
     RemoveTemporariesOfKilledBuilds();
+    KfProjectWriter(manager_, {}, {}).RemoveLeftoversOfEndedSaves();
     return lock;
 }
 

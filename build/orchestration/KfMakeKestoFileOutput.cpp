@@ -474,6 +474,16 @@ void SetOutputPlacedHookForTests(std::function<void(const std::string& path)> ho
     gPlacedHook = std::move(hook);
 }
 
+OutputFolderLock::OutputFolderLock(const std::string& folder)
+{
+    if (folder.empty() || Platform::KindOfPath(folder) != Platform::FileKind::Folder ||
+        Platform::LockHeldOver(folder))
+        return;
+    long long holder = 0;
+    std::string ignored;
+    lock_.Acquire(folder + "/" + kFileName, 0, holder, ignored);
+}
+
 void ForgetStrayScans()
 {
     std::lock_guard<std::mutex> guard(gScansLock);

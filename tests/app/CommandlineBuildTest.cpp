@@ -999,6 +999,124 @@ TEST_F(CommandlineBuildTest, ABuildKilledAtAnyRenameLeavesEveryOutputOldOrNew)
     }
 }
 
+// Every music source of the sample with other samples of the same format.
+void ChangeTheMusic(const std::string& sample)
+{
+    for (const auto& entry : fs::directory_iterator(sample + "/Materials/Music")) {
+        std::fstream wave(entry.path(), std::ios::binary | std::ios::in | std::ios::out);
+        std::string bytes((std::istreambuf_iterator<char>(wave)), std::istreambuf_iterator<char>());
+        const std::size_t data = bytes.find("data");
+        ASSERT_NE(data, std::string::npos) << entry.path();
+        for (std::size_t i = data + 8; i < bytes.size() && i < data + 8 + 4096; ++i)
+            bytes[i] = static_cast<char>(~bytes[i]);
+        wave.seekp(0);
+        wave.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+}
+
+// The entries below the folder whose names the program gives its hidden
+// temporaries and locks.
+std::vector<std::string> HiddenBelow(const std::string& folder)
+{
+    std::vector<std::string> hidden;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find(".qkf-") != std::string::npos)
+            hidden.push_back(entry.path().string());
+    }
+    return hidden;
+}
+
+// A build into a folder outside the project, killed (by itself) while its
+// stream bank and KCB take their places, leaves hidden files there; a save
+// killed leaves a work unit's "_tmp" and a partial backup. The next run that
+// holds the project, a clean build here, removes all of them and leaves
+// nothing of its own.
+TEST_F(CommandlineBuildTest, ARunHoldingTheProjectRemovesWhatKilledBuildsAndSavesLeftOutsideItToo)
+{
+    ASSERT_FALSE(out_.starts_with(sample_ + "/"));
+    const QStringList job = QStringList{"-target", "PC"} + kDescriptionSwitches +
+                            QStringList{"-outdir", QString::fromStdString(out_), "-cuesheet", "BGM"};
+    ASSERT_EQ(Build(job).exitCode, 0);
+    ChangeTheMusic(sample_);
+    const std::string start = folder_.path().toStdString() + "/start";
+    fs::copy(sample_, start, fs::copy_options::recursive);
+    const std::string outStart = folder_.path().toStdString() + "/outStart";
+    fs::copy(out_, outStart, fs::copy_options::recursive);
+    const std::string renames = folder_.path().toStdString() + "/renames.txt";
+    ASSERT_EQ(Build(job, {{"LD_PRELOAD", QIV_RENAME_KILL_LIBRARY}, {"QIV_TEST_RENAME_LOG", QString::fromStdString(renames)}})
+                  .exitCode,
+              0);
+    int kcbRename = 0;
+    {
+        std::ifstream log(renames);
+        int at = 0;
+        for (std::string line; std::getline(log, line);)
+            if (++at && line.ends_with("\t" + out_ + "/PC/BGM.kcb"))
+                kcbRename = at;
+    }
+    ASSERT_GT(kcbRename, 0);
+    fs::remove_all(sample_);
+    fs::copy(start, sample_, fs::copy_options::recursive);
+    fs::remove_all(out_);
+    fs::copy(outStart, out_, fs::copy_options::recursive);
+    const QivTest::ProgramRun killed =
+        Build(job, {{"LD_PRELOAD", QIV_RENAME_KILL_LIBRARY}, {"QIV_TEST_KILL_AT_RENAME", QString::number(kcbRename)}});
+    ASSERT_EQ(killed.exitCode, -1) << Console(killed);
+    ASSERT_FALSE(HiddenBelow(out_).empty());
+
+    const std::string ended = std::to_string(QivTest::EndedProcessId());
+    const std::string unitCopy = sample_ + "/WorkUnits/Music/Music.ksfgunit_tmp";
+    std::ofstream(unitCopy) << "<half";
+    const std::string partialBackup =
+        sample_ + "/SampleGame_Backup/.SampleGame_Backup2027-01-02_101010.qkf-part" + ended + "-0";
+    fs::create_directories(partialBackup);
+    std::ofstream(partialBackup + "/SampleGame.ksfgproject") << "<half";
+
+    const QivTest::ProgramRun clean = Build(job + QStringList{"-clean"});
+    ASSERT_EQ(clean.exitCode, 0) << Console(clean);
+    EXPECT_EQ(HiddenBelow(out_), std::vector<std::string>{});
+    EXPECT_EQ(HiddenBelow(sample_), std::vector<std::string>{});
+    EXPECT_FALSE(fs::exists(unitCopy));
+}
+
+// A description whose text a build found unchanged, and so left as it was,
+// is still its step's output: deleted, or put back older, it is made again.
+TEST_F(CommandlineBuildTest, ADescriptionLeftInPlaceIsMadeAgainOnceDeletedOrPutBackOlder)
+{
+    const QStringList job = QStringList{"-target", "PC"} + kDescriptionSwitches +
+                            QStringList{"-outdir", QString::fromStdString(out_)};
+    ASSERT_EQ(Build(job).exitCode, 0);
+    const std::string globals = sample_ + "/SampleGame.ksfgglobal";
+    std::string text = QivTest::ReadTextFile(globals);
+    const std::string volume = "SelkaName=\"BGM\" Volume=\"0.8\"";
+    const std::size_t at = text.find(volume);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, volume.size(), "SelkaName=\"BGM\" Volume=\"0.7\"");
+    std::ofstream(globals, std::ios::binary | std::ios::trunc) << text;
+    ASSERT_EQ(Build(job).exitCode, 0);
+    const std::string json = out_ + "/PC/ForestSE_kcb.json";
+    const std::string made = QivTest::ReadTextFile(json);
+    ASSERT_FALSE(made.empty());
+
+    fs::remove(json);
+    for (int run = 0; run < 2; ++run) {
+        const QivTest::ProgramRun again = Build(job);
+        ASSERT_EQ(again.exitCode, 0) << Console(again);
+        EXPECT_TRUE(fs::exists(json)) << "after build " << run + 1 << "\n" << again.out;
+    }
+    // An older copy with other contents, as "cp -p" puts it back.
+    const std::string older = folder_.path().toStdString() + "/older.json";
+    std::ofstream(older, std::ios::binary) << "{}";
+    fs::last_write_time(older, fs::last_write_time(json) - std::chrono::hours(24));
+    fs::copy_file(older, json, fs::copy_options::overwrite_existing);
+    fs::last_write_time(json, fs::last_write_time(older));
+    const QivTest::ProgramRun again = Build(job);
+    ASSERT_EQ(again.exitCode, 0) << Console(again);
+    EXPECT_EQ(Comparable(json, QivTest::ReadTextFile(json)).size(), made.size());
+    EXPECT_NE(QivTest::ReadTextFile(json), "{}");
+}
+
 // The paths whose bytes differ or that only one of the two holds.
 std::vector<std::string> Differing(const std::map<std::string, std::string>& a,
                                    const std::map<std::string, std::string>& b)

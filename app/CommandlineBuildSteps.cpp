@@ -12,6 +12,7 @@
 
 #include "app/KfObjectTreeQuery.h"
 #include "build/encode/MaterialEncoder.h"
+#include "build/orchestration/KfCueSheetBuildRecord.h"
 #include "build/orchestration/KfMakeKestoFile.h"
 #include "build/orchestration/RunCueSheetBuild.h"
 #include "framework/utilities/FileUtility.h"
@@ -363,8 +364,13 @@ bool CommandlineBuildManager::Clean()
     const std::string cache = KfMakeBinary::KfMakeKestoFile(manager_).GetCacheFolderPath();
     if (cache.empty() || !FileUtility::Exists(cache))
         return true;
+    // The stream banks earlier builds made stay known, so that the clean
+    // build removes those it no longer names.
+    const std::string kept = KfMakeBinary::CueSheetBuildRecord::KeptForCleanBuild(cache);
     std::stringstream log;
     if (FileUtility::DeleteDirectory(cache, log)) {
+        if (std::string why; !KfMakeBinary::CueSheetBuildRecord::WriteKept(cache, kept, why))
+            Log(3, KfMakeBinary::CueSheetBuildRecord::NotWrittenText(why));
         LogInfo("Clean End");
         return true;
     }

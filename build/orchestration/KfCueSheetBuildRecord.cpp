@@ -4,9 +4,13 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
+#include <system_error>
 #include <string_view>
 #include <unordered_map>
+
+#include <unistd.h>
 
 #include <QCryptographicHash>
 
@@ -22,6 +26,7 @@
 #include "framework/utilities/ToolVersion.h"
 #include "model/KfObjectTreeQuery.h"
 #include "platform/file/FileStamp.h"
+#include "platform/file/ReadingFile.h"
 #include "platform/file/ReplacingFile.h"
 #include "project/KfModelIncludes.h"
 
@@ -288,6 +293,23 @@ std::string Digest(const std::string& text)
     DigestStream stream;
     stream.Add(text);
     return stream.Hex();
+}
+
+bool IsStreamBank(const std::string& path) { return path.ends_with(".kwb"); }
+
+// The banks that no step of the record names, where each is still the file
+// the step's last build recorded: a bank the user put there or changed stays.
+template <class Entries>
+void RemoveBanksNoLongerNamed(const Entries& entries, const std::vector<std::pair<std::string, std::string>>& banks)
+{
+    std::set<std::string> named;
+    for (const auto& [key, entry] : entries)
+        for (const auto& [path, stamp] : entry.files)
+            named.insert(path);
+    for (const auto& [path, stamp] : banks)
+        if (!named.count(path) && stamp != "-" && StampOf(path) == stamp &&
+            Platform::KindOfPath(path) == Platform::FileKind::File)
+            ::unlink(path.c_str());
 }
 
 std::mutex gDeferredLock;
@@ -646,6 +668,10 @@ void CueSheetBuildRecord::EndStep(const Step& step, bool built)
     outputs_.reset();
     cacheFiles_.reset();
     // Built again, the step's last record no longer holds.
+    if (const auto last = last_.find(step.key); built && last != last_.end())
+        for (const auto& [path, stamp] : last->second.files)
+            if (IsStreamBank(path))
+                earlierBanks_.emplace_back(path, stamp);
     last_.erase(step.key);
     if (!built)
         return;
@@ -703,6 +729,8 @@ bool CueSheetBuildRecord::Write(bool describedOnDisk, std::string& why)
             entries[key] = std::move(entry);
         }
     }
+    if (describedOnDisk)
+        RemoveBanksNoLongerNamed(entries, earlierBanks_);
     std::string text = kSheetsHeader;
     for (const auto& [key, entry] : entries) {
         std::string digests;
@@ -719,6 +747,39 @@ bool CueSheetBuildRecord::Write(bool describedOnDisk, std::string& why)
     if (file.Open() && file.Write(text.data(), text.size()) && file.Commit())
         return true;
     why = "\"" + path_ + "\": " + file.GetError();
+    return false;
+}
+
+std::string CueSheetBuildRecord::KeptForCleanBuild(const std::string& cacheFolder)
+{
+    const std::string recorded = ReadRecordFile(NormalPath(cacheFolder) + "/" + kFileName);
+    if (!recorded.starts_with(kSheetsHeader) || !recorded.ends_with("end\n"))
+        return {};
+    std::string kept = kSheetsHeader;
+    std::size_t at = std::string(kSheetsHeader).size();
+    for (std::size_t eol; (eol = recorded.find('\n', at)) != std::string::npos; at = eol + 1) {
+        const std::string line = recorded.substr(at, eol - at);
+        std::string path;
+        if (line.starts_with("step\t") && line.find('\t', 5) != std::string::npos)
+            kept += "step\t" + line.substr(line.find('\t', 5)) + '\n';
+        else if (line.starts_with("file\t") && Unescaped(line.substr(line.rfind('\t') + 1), path) &&
+                 IsStreamBank(path))
+            kept += line + '\n';
+    }
+    return kept + "end\n";
+}
+
+bool CueSheetBuildRecord::WriteKept(const std::string& cacheFolder, const std::string& kept, std::string& why)
+{
+    if (kept.empty())
+        return true;
+    const std::string folder = NormalPath(cacheFolder);
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    Platform::ReplacingFile file(folder + "/" + kFileName);
+    if (file.Open() && file.Write(kept.data(), kept.size()) && file.Commit())
+        return true;
+    why = "\"" + folder + "/" + kFileName + "\": " + file.GetError();
     return false;
 }
 

@@ -1117,6 +1117,40 @@ TEST_F(CommandlineBuildTest, ADescriptionLeftInPlaceIsMadeAgainOnceDeletedOrPutB
     EXPECT_NE(QivTest::ReadTextFile(json), "{}");
 }
 
+// The PC target set to stream every cue sheet, built, then set back: the
+// build, and a clean build alike, removes the stream banks that no KCB
+// names any more, and only those its own builds made: a bank the user put
+// in place of one stays.
+TEST_F(CommandlineBuildTest, StreamBanksNoOutputNamesAnyMoreAreRemovedButNoFileOfTheUsers)
+{
+    const QStringList job = QStringList{"-target", "PC", "-outdir", QString::fromStdString(out_)};
+    const std::string globals = sample_ + "/SampleGame.ksfgglobal";
+    const std::string plain = QivTest::ReadTextFile(globals);
+    std::string streamed = plain;
+    const std::string pc = "SelkaName=\"PC\" OoUniqId";
+    const std::size_t at = streamed.find(pc);
+    ASSERT_NE(at, std::string::npos);
+    streamed.replace(at, pc.size(), "SelkaName=\"PC\" StreamType=\"Stream\" OoUniqId");
+    const auto banks = [&] { return WithExtension(Snapshot(out_), ".kwb"); };
+    const std::string forest = out_ + "/PC/ForestSE.kwb";
+    const std::string hero = out_ + "/PC/HeroLines.kwb";
+    for (const bool clean : {false, true}) {
+        SCOPED_TRACE(clean ? "a clean build" : "a build");
+        std::ofstream(globals, std::ios::binary | std::ios::trunc) << streamed;
+        ASSERT_EQ(Build(job).exitCode, 0);
+        ASSERT_EQ(banks(), (std::vector<std::string>{out_ + "/PC/BGM.kwb", forest, hero}));
+        // The user's own file in place of one of them.
+        fs::remove(hero);
+        std::ofstream(hero, std::ios::binary) << "the user's";
+        std::ofstream(globals, std::ios::binary | std::ios::trunc) << plain;
+        const QivTest::ProgramRun run = Build(clean ? job + QStringList{"-clean"} : job);
+        ASSERT_EQ(run.exitCode, 0) << Console(run);
+        EXPECT_EQ(banks(), (std::vector<std::string>{out_ + "/PC/BGM.kwb", hero}));
+        EXPECT_EQ(QivTest::ReadTextFile(hero), "the user's");
+        fs::remove(hero);
+    }
+}
+
 // The paths whose bytes differ or that only one of the two holds.
 std::vector<std::string> Differing(const std::map<std::string, std::string>& a,
                                    const std::map<std::string, std::string>& b)

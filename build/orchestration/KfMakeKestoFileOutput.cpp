@@ -298,14 +298,11 @@ bool OutputGroup::CanTake(const std::string& path, OutputFailure& failure)
 bool OutputGroup::Stage(const std::string& path, const std::string& staged, const std::string& source,
                         OutputFailure& failure)
 {
-    // The replaced file's permissions, as a file written in its place keeps them.
-    std::error_code error;
-    const fs::file_status status = fs::symlink_status(path, error);
-    error.clear();
-    if (fs::is_regular_file(status))
-        fs::permissions(staged, status.permissions(), fs::perm_options::replace, error);
-    if (error) {
-        failure = {path, error.message(), false};
+    // What the user set on the replaced file (mode, owner, group, ACL), as a
+    // file written in its place keeps it.
+    std::string error;
+    if (!Platform::KeepPermissionsOf(path, staged, error)) {
+        failure = {path, error, false};
         RemoveRegularFile(staged);
         return false;
     }

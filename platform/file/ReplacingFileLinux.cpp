@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -259,6 +260,27 @@ void TakeOwnerAndGroup(int descriptor, const struct stat& existing)
         (void)::fchown(descriptor, static_cast<uid_t>(-1), existing.st_gid);
 }
 
+// What the user set on the file at `path` (a regular file, as `existing`
+// tells), given to the file that takes its place, as "cp -a" keeps it: owner
+// and group where the process may set them, then the mode, then the access
+// ACL, which holds the mode's group bits as its mask and so comes last.
+// False with errno set when the mode could not be given; an ACL that cannot
+// be read or set (a file system without them) is left out.
+bool GiveWhatTheFileHad(int descriptor, const std::string& path, const struct stat& existing)
+{
+    TakeOwnerAndGroup(descriptor, existing);
+    if (::fchmod(descriptor, existing.st_mode & 07777) != 0)
+        return false;
+    constexpr const char* kAccessAcl = "system.posix_acl_access";
+    const int saved = errno;
+    char acl[4096];
+    const ssize_t size = ::lgetxattr(path.c_str(), kAccessAcl, acl, sizeof acl);
+    if (size > 0)
+        (void)::fsetxattr(descriptor, kAccessAcl, acl, static_cast<std::size_t>(size), 0);
+    errno = saved;
+    return true;
+}
+
 } // namespace
 
 bool KeepPermissionsOf(const std::string& source, const std::string& target, std::string& error)
@@ -271,8 +293,7 @@ bool KeepPermissionsOf(const std::string& source, const std::string& target, std
         error = "\"" + target + "\" cannot take the permissions of \"" + source + "\": " + SystemErrorText(errno);
         return false;
     }
-    TakeOwnerAndGroup(descriptor, existing);
-    const bool given = ::fchmod(descriptor, existing.st_mode & 07777) == 0;
+    const bool given = GiveWhatTheFileHad(descriptor, source, existing);
     if (!given)
         error = "\"" + target + "\" cannot take the permissions of \"" + source + "\": " + SystemErrorText(errno);
     ::close(descriptor);
@@ -456,8 +477,7 @@ bool ReplacingFile::Start()
     }
     struct stat existing {};
     if (::lstat(path_.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
-        TakeOwnerAndGroup(descriptor_, existing);
-        (void)::fchmod(descriptor_, existing.st_mode & 07777);
+        (void)GiveWhatTheFileHad(descriptor_, path_, existing);
         replacedSize_ = static_cast<long long>(existing.st_size);
     }
     return true;

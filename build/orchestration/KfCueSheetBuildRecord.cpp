@@ -667,11 +667,17 @@ void CueSheetBuildRecord::EndStep(const Step& step, bool built)
     written.insert(written.end(), read.begin(), read.end());
     outputs_.reset();
     cacheFiles_.reset();
-    // Built again, the step's last record no longer holds.
-    if (const auto last = last_.find(step.key); built && last != last_.end())
+    // Built again, the step's last record no longer holds. Its banks are
+    // those of a folder the step writes in now: a record copied with the
+    // project names the folders of the original, which stay as they are.
+    if (const auto last = last_.find(step.key); built && last != last_.end()) {
+        std::set<std::string> folders;
+        for (const std::string& path : written)
+            folders.insert(NormalPath(path).substr(0, NormalPath(path).rfind('/') + 1));
         for (const auto& [path, stamp] : last->second.files)
-            if (IsStreamBank(path))
+            if (IsStreamBank(path) && folders.count(path.substr(0, path.rfind('/') + 1)))
                 earlierBanks_.emplace_back(path, stamp);
+    }
     last_.erase(step.key);
     if (!built)
         return;

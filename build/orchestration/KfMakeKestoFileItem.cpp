@@ -11,6 +11,7 @@
 #include "build/orchestration/descriptions/KfBuildItemSideFiles.h"
 #include "build/orchestration/descriptions/KfGeneratedText.h"
 #include "build/tom/KfTomConfig.h"
+#include "framework/objects/Selka2Tree.h"
 #include "framework/utilities/FileUtility.h"
 #include "framework/utilities/StringUtility.h"
 #include "model/KfObjectTreeSearch.h"
@@ -197,7 +198,13 @@ bool KfMakeKestoFile::BuildItemVariant(KfCore::KfOoCueSheet* cueSheet, KfCore::K
         if (MakeKcb(cueSheet, kcbPath, mLastConfig, target, language, kind)) {
             // The field holds 32 bits: a larger KCB keeps its low bits.
             const auto size = static_cast<unsigned long long>(std::max(0LL, FileUtility::GetFileSize(kcbPath)));
-            cueSheet->SetLastOutputCueSheetSize(static_cast<unsigned int>(size & 0xFFFFFFFFu));
+            const auto kept = static_cast<unsigned int>(size & 0xFFFFFFFFu);
+            if (cueSheet->GetLastOutputCueSheetSize() != kept) {
+                cueSheet->SetLastOutputCueSheetSize(kept);
+                // The next save writes the size: its work unit is changed.
+                if (auto* workUnit = Selka::FindAncestorOf<KfCore::KfOoWorkUnit>(cueSheet))
+                    workUnit->SetIsEdited(true);
+            }
             KfSideFileFlags flags;
             flags.cSharpFile = csFile;
             flags.cHeader = cHeader;

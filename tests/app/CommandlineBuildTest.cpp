@@ -13,6 +13,7 @@
 #include <memory>
 #include <ostream>
 #include <random>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -1275,6 +1276,115 @@ TEST_F(CommandlineBuildTest, AnUnchangedRebuildConvertsNothingAndEveryChangeBuil
         }
         if (change.unchangedAfter)
             expectUnchanged(change.options);
+    }
+}
+
+// The outputs below `folder` as two builds into different folders, at
+// different times, write them alike: the folder's path and the build's time
+// left out.
+std::map<std::string, std::string> ComparableOutputs(const std::string& folder)
+{
+    std::map<std::string, std::string> files = FilesBelow(folder);
+    static const std::regex buildDate("\"BuildDate\": \"[0-9]*\"");
+    for (auto& [path, bytes] : files) {
+        for (std::size_t at = bytes.find(folder); at != std::string::npos; at = bytes.find(folder, at))
+            bytes.replace(at, folder.size(), "<out>");
+        bytes = Comparable(path, bytes);
+        if (path.ends_with(".json"))
+            bytes = std::regex_replace(bytes, buildDate, "\"BuildDate\": \"\"");
+    }
+    return files;
+}
+
+// Sets the attribute of the element named `name` in the file, first in its
+// list of attributes (the file's writer puts it there again on a save).
+void SetAttribute(const std::string& file, const std::string& name, const std::string& attribute,
+                  const std::string& value)
+{
+    std::string text = QivTest::ReadTextFile(file);
+    const std::string element = "SelkaName=\"" + name + "\" ";
+    const std::size_t at = text.find(element);
+    ASSERT_NE(at, std::string::npos) << name << " in " << file;
+    const std::size_t end = text.find('>', at);
+    const std::regex old(" ?" + attribute + "=\"[^\"]*\"");
+    std::string tag = std::regex_replace(text.substr(at, end - at), old, "");
+    if (!value.empty())
+        tag.insert(element.size(), attribute + "=\"" + value + "\" ");
+    text.replace(at, end - at, tag);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+}
+
+// Random edits (seeded, so that a failure repeats), each followed by an
+// incremental build: the outputs are then those of a clean build of a copy,
+// file by file, whatever was deleted from them or put back older.
+TEST_F(CommandlineBuildTest, RandomEditsEachBuildAsACleanBuildOfACopyDoes)
+{
+    const QStringList job = QStringList{"-target", "PC"} + kDescriptionSwitches +
+                            QStringList{"-outdir", QString::fromStdString(out_)};
+    QivTest::ProgramRun run = Build(job);
+    ASSERT_EQ(run.exitCode, 0) << Console(run);
+    // The first outputs, with their times, to put back older.
+    const std::map<std::string, std::string> first = FilesBelow(out_);
+    const auto firstTime = fs::last_write_time(out_ + "/PC/BGM.kcb") - std::chrono::hours(1);
+
+    const std::string globals = sample_ + "/SampleGame.ksfgglobal";
+    const std::string music = sample_ + "/WorkUnits/Music/Music.ksfgunit";
+    const std::string voices = sample_ + "/WorkUnits/Voices/Voices.ksfgunit";
+    std::mt19937 random(195);
+    const auto pick = [&random](std::size_t count) { return static_cast<std::size_t>(random() % count); };
+    const auto choose = [&pick](const std::vector<std::string>& values) { return values[pick(values.size())]; };
+    const auto outputs = [&] {
+        std::vector<std::string> paths;
+        for (const auto& [path, bytes] : FilesBelow(out_))
+            paths.push_back(path);
+        return paths;
+    };
+    struct Edit {
+        const char* what;
+        std::function<void()> make;
+    };
+    const std::vector<Edit> edits{
+        {"a category's volume", [&] { SetAttribute(globals, "BGM", "Volume", choose({"0.5", "0.7", "0.8", "1"})); }},
+        {"a category's cue limit", [&] { SetAttribute(globals, "Voice", "CueLimits", choose({"2", "4", "6"})); }},
+        {"the target streams every sheet or not",
+         [&] { SetAttribute(globals, "PC", "StreamType", choose({"", "Stream", "ZeroLatencyStream"})); }},
+        {"a cue's id", [&] { SetAttribute(music, "Title", "CueID", choose({"1", "31", "41"})); }},
+        {"a cue's id in another work unit", [&] { SetAttribute(voices, "Hello", "CueID", choose({"1", "9"})); }},
+        {"an output deleted", [&] { fs::remove(out_ + "/" + choose(outputs())); }},
+        {"an output put back older",
+         [&] {
+             std::vector<std::string> earlier;
+             for (const auto& [path, bytes] : first)
+                 earlier.push_back(path);
+             const std::string path = choose(earlier);
+             fs::remove(out_ + "/" + path);
+             std::ofstream(out_ + "/" + path, std::ios::binary) << first.at(path);
+             fs::last_write_time(out_ + "/" + path, firstTime);
+         }},
+    };
+    constexpr int kSteps = 14;
+    for (int step = 1; step <= kSteps; ++step) {
+        const Edit& edit = edits[pick(edits.size())];
+        SCOPED_TRACE("step " + std::to_string(step) + ": " + edit.what);
+        edit.make();
+        run = Build(job);
+        ASSERT_EQ(run.exitCode, 0) << Console(run);
+
+        const std::string copy = folder_.path().toStdString() + "/copy";
+        fs::remove_all(copy);
+        fs::create_directories(copy);
+        fs::copy(sample_, copy + "/SampleGame", fs::copy_options::recursive);
+        FullStackWalks walks;
+        QStringList cleanJob = job;
+        cleanJob.replaceInStrings(QString::fromStdString(out_), QString::fromStdString(copy + "/build"));
+        const QivTest::ProgramRun clean = QivTest::RunProgram(
+            QivTest::TestHome(), copy,
+            QStringList{QString::fromStdString(copy + "/SampleGame/SampleGame.ksfgproject"), "-workunitall", "-clean"} +
+                cleanJob);
+        ASSERT_EQ(clean.exitCode, 0) << Console(clean);
+        const std::map<std::string, std::string> built = ComparableOutputs(out_);
+        const std::map<std::string, std::string> expected = ComparableOutputs(copy + "/build");
+        ASSERT_EQ(Differing(built, expected), std::vector<std::string>{}) << run.out;
     }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -33,6 +34,7 @@
 #include "framework/utilities/LocalizeTextAttribute.h"
 #include "platform/file/FileLock.h"
 #include "platform/file/FileStamp.h"
+#include "platform/file/ReplacingFile.h"
 #include "registry/KfLocalizeMessageSets.h"
 #include "registry/KfMessageCatalogue.h"
 #include "tests/app/AppTestEnvironment.h"
@@ -1149,6 +1151,48 @@ TEST_F(CommandlineBuildTest, StreamBanksNoOutputNamesAnyMoreAreRemovedButNoFileO
         EXPECT_EQ(banks(), (std::vector<std::string>{out_ + "/PC/BGM.kwb", hero}));
         EXPECT_EQ(QivTest::ReadTextFile(hero), "the user's");
         fs::remove(hero);
+    }
+}
+
+// The rename that puts a new KCB in place refused (as onto an immutable
+// file): the build fails and both files of the pair stay the last good
+// build's, the stream bank too, with nothing left beside them.
+TEST_F(CommandlineBuildTest, ARefusedKcbRenameLeavesTheKcbAndItsStreamBankAsTheyWere)
+{
+    const QStringList job = QStringList{"-target", "PC", "-outdir", QString::fromStdString(out_), "-cuesheet", "BGM"};
+    ASSERT_EQ(Build(job).exitCode, 0);
+    const std::map<std::string, std::string> good = FilesBelow(out_);
+    ChangeTheMusic(sample_);
+    const QivTest::ProgramRun refused =
+        Build(job, {{"LD_PRELOAD", QIV_RENAME_KILL_LIBRARY}, {"QIV_TEST_REFUSE_RENAME_TO", "/PC/BGM.kcb"}});
+    EXPECT_EQ(refused.exitCode, 1) << Console(refused);
+    EXPECT_NE(Console(refused).find(Qivx::Platform::SystemErrorText(EPERM)), std::string::npos) << Console(refused);
+    const std::map<std::string, std::string> left = FilesBelow(out_);
+    EXPECT_EQ(left.at("PC/BGM.kcb"), good.at("PC/BGM.kcb"));
+    EXPECT_EQ(left.at("PC/BGM.kwb"), good.at("PC/BGM.kwb"));
+    EXPECT_EQ(HiddenBelow(out_), std::vector<std::string>{});
+    // Refused no more, the next build puts the new pair in place.
+    ASSERT_EQ(Build(job).exitCode, 0);
+    EXPECT_NE(FilesBelow(out_).at("PC/BGM.kwb"), good.at("PC/BGM.kwb"));
+}
+
+// A save right after a build writes each cue sheet's last KCB size, also in
+// the work units nothing else changed.
+TEST_F(CommandlineBuildTest, ASaveRightAfterABuildWritesTheRealLastKcbSize)
+{
+    const QivTest::ProgramRun run =
+        Build(QStringList{"-target", "PC", "-outdir", QString::fromStdString(out_), "-saveproject"});
+    ASSERT_EQ(run.exitCode, 0) << Console(run);
+    for (const auto& [unit, sheet] : std::vector<std::pair<std::string, std::string>>{
+             {"Levels/Forest/Forest.ksfgunit", "ForestSE"}, {"Voices/Voices.ksfgunit", "HeroLines"}, {"Music/Music.ksfgunit", "BGM"}}) {
+        SCOPED_TRACE(sheet);
+        const std::string text = QivTest::ReadTextFile(sample_ + "/WorkUnits/" + unit);
+        const std::size_t at = text.find("SelkaName=\"" + sheet + "\"");
+        ASSERT_NE(at, std::string::npos);
+        const std::string tag = text.substr(at, text.find('>', at) - at);
+        EXPECT_NE(tag.find("LastOutputCueSheetSize=\"" + std::to_string(fs::file_size(out_ + "/PC/" + sheet + ".kcb")) + "\""),
+                  std::string::npos)
+            << tag;
     }
 }
 

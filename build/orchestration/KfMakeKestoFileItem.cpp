@@ -95,6 +95,7 @@ bool KfMakeKestoFile::BuildItem(KfCore::KfOoCueSheet* cueSheet, KfCore::KfOoTarg
     // The lists hold one item's texts; the caller took the previous item's.
     StartItemTexts(outputFolder);
     mItemOutputFolder = outputFolder;
+    const unsigned int sizeBefore = cueSheet != nullptr ? cueSheet->GetLastOutputCueSheetSize() : 0;
     bool result = true;
     if (inGame) {
         // The in-game variant repeats the release variant's steps: count
@@ -110,6 +111,10 @@ bool KfMakeKestoFile::BuildItem(KfCore::KfOoCueSheet* cueSheet, KfCore::KfOoTarg
         result = BuildItemVariant(cueSheet, target, language, outputFolder, inGame, copyToGameFolder, kcfPhase,
                                   hierarchy, infoXml, csFile, cHeader);
     }
+    // The next save writes the size the item left: its work unit is changed.
+    if (cueSheet != nullptr && cueSheet->GetLastOutputCueSheetSize() != sizeBefore)
+        if (auto* workUnit = Selka::FindAncestorOf<KfCore::KfOoWorkUnit>(cueSheet))
+            workUnit->SetIsEdited(true);
     mItemOutputFolder.clear();
     return result;
 }
@@ -198,13 +203,7 @@ bool KfMakeKestoFile::BuildItemVariant(KfCore::KfOoCueSheet* cueSheet, KfCore::K
         if (MakeKcb(cueSheet, kcbPath, mLastConfig, target, language, kind)) {
             // The field holds 32 bits: a larger KCB keeps its low bits.
             const auto size = static_cast<unsigned long long>(std::max(0LL, FileUtility::GetFileSize(kcbPath)));
-            const auto kept = static_cast<unsigned int>(size & 0xFFFFFFFFu);
-            if (cueSheet->GetLastOutputCueSheetSize() != kept) {
-                cueSheet->SetLastOutputCueSheetSize(kept);
-                // The next save writes the size: its work unit is changed.
-                if (auto* workUnit = Selka::FindAncestorOf<KfCore::KfOoWorkUnit>(cueSheet))
-                    workUnit->SetIsEdited(true);
-            }
+            cueSheet->SetLastOutputCueSheetSize(static_cast<unsigned int>(size & 0xFFFFFFFFu));
             KfSideFileFlags flags;
             flags.cSharpFile = csFile;
             flags.cHeader = cHeader;

@@ -86,10 +86,11 @@ TEST(OutputGroupTest, ARefusedKcbRenamePutsTheEarlierBankBack)
         EXPECT_FALSE(committed);
         EXPECT_EQ(failure.path, c.failAtFolderSync ? kwb : kcb);
         EXPECT_EQ(Bytes(kcb), "old sheet");
-        if (c.bankBefore)
+        if (c.bankBefore) {
             EXPECT_EQ(Bytes(kwb), "old bank");
-        else
+        } else {
             EXPECT_FALSE(fs::exists(kwb));
+        }
         EXPECT_EQ(Names(out), before);
     }
 }
@@ -171,8 +172,9 @@ TEST(OutputGroupTest, ARebuiltOutputKeepsItsGroupModeAndAcl)
     for (const std::string& path : paths) {
         std::ofstream(path, std::ios::binary) << "old";
         ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
-        if (group)
+        if (group) {
             ASSERT_EQ(::chown(path.c_str(), static_cast<uid_t>(-1), *group), 0);
+        }
         aclSet = ::lsetxattr(path.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) == 0;
     }
     if (!group && !aclSet)

@@ -758,6 +758,8 @@ bool CueSheetBuildRecord::Write(bool describedOnDisk, std::string& why)
 
 std::string CueSheetBuildRecord::KeptForCleanBuild(const std::string& cacheFolder)
 {
+    if (NormalPath(cacheFolder).empty())
+        return {};
     const std::string recorded = ReadRecordFile(NormalPath(cacheFolder) + "/" + kFileName);
     if (!recorded.starts_with(kSheetsHeader) || !recorded.ends_with("end\n"))
         return {};
@@ -777,7 +779,7 @@ std::string CueSheetBuildRecord::KeptForCleanBuild(const std::string& cacheFolde
 
 bool CueSheetBuildRecord::WriteKept(const std::string& cacheFolder, const std::string& kept, std::string& why)
 {
-    if (kept.empty())
+    if (kept.empty() || NormalPath(cacheFolder).empty())
         return true;
     const std::string folder = NormalPath(cacheFolder);
     std::error_code error;

@@ -14,6 +14,7 @@
 
 #include "app/KfObjectTreeQuery.h"
 #include "build/encode/MaterialEncoder.h"
+#include "build/orchestration/KfCueSheetBuildRecord.h"
 #include "build/orchestration/KfMakeKestoFile.h"
 #include "build/orchestration/RunCueSheetBuild.h"
 #include "framework/utilities/FileUtility.h"
@@ -101,7 +102,13 @@ void CommandlineBuildManager::Run(const std::vector<std::string>& arguments)
     };
     if (!serveWithoutProject)
         ok = ok && guarded([&] {
-            return LockProject() && !interrupted() && LoadProject() && !interrupted() && PrepareWorkUnits();
+            const bool ready =
+                LockProject() && !interrupted() && LoadProject() && !interrupted() && PrepareWorkUnits();
+            // Any run that holds the project, a build or a clean too, may
+            // remove what killed saves left; the next save need not wait.
+            if (ready && projectLock_.IsHeld())
+                KfProjectWriter(manager_, {}, {}).RemoveLeftoversOfEndedSaves();
+            return ready;
         });
     if (scriptFileFound_) {
         // The script runs instead of the steps, on the loaded project.
@@ -303,6 +310,7 @@ KfApi::ProjectHold CommandlineBuildManager::HoldProjectForRequest(std::string& r
     requestLock_ = lock;
     requestLockPath_ = lockPath;
     RemoveTemporariesOfKilledBuilds();
+    KfProjectWriter(manager_, {}, {}).RemoveLeftoversOfEndedSaves();
     return lock;
 }
 
@@ -411,8 +419,13 @@ bool CommandlineBuildManager::Clean()
     const std::string cache = KfMakeBinary::KfMakeKestoFile(manager_).GetCacheFolderPath();
     if (cache.empty() || !FileUtility::Exists(cache))
         return true;
+    // The stream banks earlier builds made stay known, so that the clean
+    // build removes those it no longer names.
+    const std::string kept = KfMakeBinary::CueSheetBuildRecord::KeptForCleanBuild(cache);
     std::stringstream log;
     if (FileUtility::DeleteDirectory(cache, log)) {
+        if (std::string why; !KfMakeBinary::CueSheetBuildRecord::WriteKept(cache, kept, why))
+            Log(3, KfMakeBinary::CueSheetBuildRecord::NotWrittenText(why));
         LogInfo("Clean End");
         return true;
     }

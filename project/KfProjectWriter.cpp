@@ -134,6 +134,16 @@ void KfProjectWriter::RemoveStrayTemporaries(const SaveList& list)
     }
 }
 
+void KfProjectWriter::RemoveLeftoversOfEndedSaves()
+{
+    RemoveStrayTemporaries({});
+    Selka::Selka2Object* root = core_->GetRootObject();
+    auto* project = root ? FindChildOf<KfOoProjectV2>(root) : nullptr;
+    if (project && IsValidFileObjectName(project->GetName()))
+        KfProjectAutoBackup::RemovePartialBackups(KfProjectAutoBackup::GetBackupRootPath(project),
+                                                  project->GetName() + "_Backup");
+}
+
 bool KfProjectWriter::SaveKfOoFile(const SaveEntry& entry)
 {
     auto* info = dynamic_cast<IKfOoFileInfo*>(entry.object);

@@ -47,6 +47,10 @@ public:
     // the folder is empty (nothing to write) or the write failed.
     bool SaveSoundInstrumentFile(KfOoSoundInstrumentFolder* folder);
     void BackupOnce();
+    // What saves that did not end left: the "_tmp" and "_bak" copies and
+    // hidden temporaries beside the work units' files, and partial backups.
+    // Only where this process holds the project's lock.
+    void RemoveLeftoversOfEndedSaves();
 
 private:
     void Log(int level, const std::string& text);

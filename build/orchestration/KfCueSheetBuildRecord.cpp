@@ -4,9 +4,13 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
+#include <system_error>
 #include <string_view>
 #include <unordered_map>
+
+#include <unistd.h>
 
 #include <QCryptographicHash>
 
@@ -22,6 +26,7 @@
 #include "framework/utilities/ToolVersion.h"
 #include "model/KfObjectTreeQuery.h"
 #include "platform/file/FileStamp.h"
+#include "platform/file/ReadingFile.h"
 #include "platform/file/ReplacingFile.h"
 #include "project/KfModelIncludes.h"
 
@@ -288,6 +293,23 @@ std::string Digest(const std::string& text)
     DigestStream stream;
     stream.Add(text);
     return stream.Hex();
+}
+
+bool IsStreamBank(const std::string& path) { return path.ends_with(".kwb"); }
+
+// The banks that no step of the record names, where each is still the file
+// the step's last build recorded: a bank the user put there or changed stays.
+template <class Entries>
+void RemoveBanksNoLongerNamed(const Entries& entries, const std::vector<std::pair<std::string, std::string>>& banks)
+{
+    std::set<std::string> named;
+    for (const auto& [key, entry] : entries)
+        for (const auto& [path, stamp] : entry.files)
+            named.insert(path);
+    for (const auto& [path, stamp] : banks)
+        if (!named.count(path) && stamp != "-" && StampOf(path) == stamp &&
+            Platform::KindOfPath(path) == Platform::FileKind::File)
+            ::unlink(path.c_str());
 }
 
 std::mutex gDeferredLock;
@@ -645,7 +667,17 @@ void CueSheetBuildRecord::EndStep(const Step& step, bool built)
     written.insert(written.end(), read.begin(), read.end());
     outputs_.reset();
     cacheFiles_.reset();
-    // Built again, the step's last record no longer holds.
+    // Built again, the step's last record no longer holds. Its banks are
+    // those of a folder the step writes in now: a record copied with the
+    // project names the folders of the original, which stay as they are.
+    if (const auto last = last_.find(step.key); built && last != last_.end()) {
+        std::set<std::string> folders;
+        for (const std::string& path : written)
+            folders.insert(NormalPath(path).substr(0, NormalPath(path).rfind('/') + 1));
+        for (const auto& [path, stamp] : last->second.files)
+            if (IsStreamBank(path) && folders.count(path.substr(0, path.rfind('/') + 1)))
+                earlierBanks_.emplace_back(path, stamp);
+    }
     last_.erase(step.key);
     if (!built)
         return;
@@ -703,6 +735,8 @@ bool CueSheetBuildRecord::Write(bool describedOnDisk, std::string& why)
             entries[key] = std::move(entry);
         }
     }
+    if (describedOnDisk)
+        RemoveBanksNoLongerNamed(entries, earlierBanks_);
     std::string text = kSheetsHeader;
     for (const auto& [key, entry] : entries) {
         std::string digests;
@@ -719,6 +753,41 @@ bool CueSheetBuildRecord::Write(bool describedOnDisk, std::string& why)
     if (file.Open() && file.Write(text.data(), text.size()) && file.Commit())
         return true;
     why = "\"" + path_ + "\": " + file.GetError();
+    return false;
+}
+
+std::string CueSheetBuildRecord::KeptForCleanBuild(const std::string& cacheFolder)
+{
+    if (NormalPath(cacheFolder).empty())
+        return {};
+    const std::string recorded = ReadRecordFile(NormalPath(cacheFolder) + "/" + kFileName);
+    if (!recorded.starts_with(kSheetsHeader) || !recorded.ends_with("end\n"))
+        return {};
+    std::string kept = kSheetsHeader;
+    std::size_t at = std::string(kSheetsHeader).size();
+    for (std::size_t eol; (eol = recorded.find('\n', at)) != std::string::npos; at = eol + 1) {
+        const std::string line = recorded.substr(at, eol - at);
+        std::string path;
+        if (line.starts_with("step\t") && line.find('\t', 5) != std::string::npos)
+            kept += "step\t" + line.substr(line.find('\t', 5)) + '\n';
+        else if (line.starts_with("file\t") && Unescaped(line.substr(line.rfind('\t') + 1), path) &&
+                 IsStreamBank(path))
+            kept += line + '\n';
+    }
+    return kept + "end\n";
+}
+
+bool CueSheetBuildRecord::WriteKept(const std::string& cacheFolder, const std::string& kept, std::string& why)
+{
+    if (kept.empty() || NormalPath(cacheFolder).empty())
+        return true;
+    const std::string folder = NormalPath(cacheFolder);
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    Platform::ReplacingFile file(folder + "/" + kFileName);
+    if (file.Open() && file.Write(kept.data(), kept.size()) && file.Commit())
+        return true;
+    why = "\"" + folder + "/" + kFileName + "\": " + file.GetError();
     return false;
 }
 

@@ -72,6 +72,13 @@ public:
 
     static constexpr const char* kFileName = "CueSheetBuilds.txt";
 
+    // For a clean build, read before the cache is deleted: the record with
+    // no step current any more, only the stream banks each step left, so that
+    // the clean build still knows the banks earlier builds made that it no
+    // longer names. Empty when there is no record. WriteKept puts it back.
+    static std::string KeptForCleanBuild(const std::string& cacheFolder);
+    static bool WriteKept(const std::string& cacheFolder, const std::string& kept, std::string& why);
+
     // While one is open (around a build whose side files are held), the
     // records of the builds that end are kept and written once the held
     // files were written.
@@ -125,6 +132,11 @@ private:
     bool usable_ = false;
     std::map<std::string, Entry> last_;
     std::map<std::string, Entry> built_;
+    // The stream banks, with their stamps, that the last builds of the steps
+    // built well this time left: those no step names any more are removed
+    // when the record is written, if they are still as those builds left
+    // them, never a file the build did not make.
+    std::vector<std::pair<std::string, std::string>> earlierBanks_;
     std::map<KfCore::KfOoCueSheet*, std::unique_ptr<SheetInputs>> sheets_;
     // While a step is built.
     std::unique_ptr<PathWatch> outputs_;

@@ -9,6 +9,7 @@
 #include "build/orchestration/CueSheetBuildWorker.h"
 #include "build/orchestration/KfBuildRecordText.h"
 #include "build/orchestration/KfMakeKestoFile.h"
+#include "build/orchestration/KfMakeKestoFileOutput.h"
 #include "framework/objects/Selka2Converter.h"
 #include "framework/reflection/ClassTypeInfo.h"
 #include "framework/reflection/Field.h"
@@ -161,6 +162,9 @@ bool LastBuildRecord::Outputs(std::string& text) const
         Platform::FileStamp stamp;
         if (!Plain(file))
             return false;
+        // Made afresh by every run that builds there.
+        if (file == buildRoot_ + "/" + OutputFolderLock::kFileName)
+            continue;
         if (Platform::ReadFileStamp(file, stamp))
             text += "output\t" + StampText(stamp) + '\t' + file + '\n';
     }

@@ -11,6 +11,7 @@
 #include "build/orchestration/descriptions/KfBuildItemSideFiles.h"
 #include "build/orchestration/descriptions/KfGeneratedText.h"
 #include "build/tom/KfTomConfig.h"
+#include "framework/objects/Selka2Tree.h"
 #include "framework/utilities/FileUtility.h"
 #include "framework/utilities/StringUtility.h"
 #include "model/KfObjectTreeSearch.h"
@@ -94,6 +95,7 @@ bool KfMakeKestoFile::BuildItem(KfCore::KfOoCueSheet* cueSheet, KfCore::KfOoTarg
     // The lists hold one item's texts; the caller took the previous item's.
     StartItemTexts(outputFolder);
     mItemOutputFolder = outputFolder;
+    const unsigned int sizeBefore = cueSheet != nullptr ? cueSheet->GetLastOutputCueSheetSize() : 0;
     bool result = true;
     if (inGame) {
         // The in-game variant repeats the release variant's steps: count
@@ -109,6 +111,10 @@ bool KfMakeKestoFile::BuildItem(KfCore::KfOoCueSheet* cueSheet, KfCore::KfOoTarg
         result = BuildItemVariant(cueSheet, target, language, outputFolder, inGame, copyToGameFolder, kcfPhase,
                                   hierarchy, infoXml, csFile, cHeader);
     }
+    // The next save writes the size the item left: its work unit is changed.
+    if (cueSheet != nullptr && cueSheet->GetLastOutputCueSheetSize() != sizeBefore)
+        if (auto* workUnit = Selka::FindAncestorOf<KfCore::KfOoWorkUnit>(cueSheet))
+            workUnit->SetIsEdited(true);
     mItemOutputFolder.clear();
     return result;
 }

@@ -10,6 +10,8 @@
 #include <optional>
 #include <set>
 
+#include <unistd.h>
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -296,14 +298,11 @@ bool OutputGroup::CanTake(const std::string& path, OutputFailure& failure)
 bool OutputGroup::Stage(const std::string& path, const std::string& staged, const std::string& source,
                         OutputFailure& failure)
 {
-    // The replaced file's permissions, as a file written in its place keeps them.
-    std::error_code error;
-    const fs::file_status status = fs::symlink_status(path, error);
-    error.clear();
-    if (fs::is_regular_file(status))
-        fs::permissions(staged, status.permissions(), fs::perm_options::replace, error);
-    if (error) {
-        failure = {path, error.message(), false};
+    // What the user set on the replaced file (mode, owner, group, ACL), as a
+    // file written in its place keeps it.
+    std::string error;
+    if (!Platform::KeepPermissionsOf(path, staged, error)) {
+        failure = {path, error, false};
         RemoveRegularFile(staged);
         return false;
     }
@@ -377,19 +376,49 @@ std::string OutputGroup::SourceOf(const std::string& path) const
 bool OutputGroup::Commit(OutputFailure& failure)
 {
     Platform::InterruptDeferral deferral;
+    // Each file replaced stays under a hidden name of its own until every
+    // output is in place: a rename that fails later (an immutable KCB, an
+    // I/O error) puts the earlier ones back, so that the KCB and its banks
+    // stay a pair. A link costs no copy; where none can be made, the file is
+    // replaced without a way back, as a single output is.
+    std::vector<std::string> kept(entries_.size());
+    const auto putBack = [&](std::size_t placed) {
+        for (std::size_t j = placed; j-- > 0;) {
+            int ignored = 0;
+            std::string why;
+            if (!kept[j].empty())
+                Platform::RenameOver(kept[j], entries_[j].path, ignored, why);
+            else
+                RemoveRegularFile(entries_[j].path);
+            kept[j].clear();
+        }
+    };
     for (std::size_t i = 0; i < entries_.size(); ++i) {
+        if (Platform::KindOfPath(entries_[i].path) == Platform::FileKind::File) {
+            kept[i] = Platform::TemporaryNameBeside(entries_[i].path);
+            if (::link(entries_[i].path.c_str(), kept[i].c_str()) != 0)
+                kept[i].clear();
+        }
         int error = 0;
         std::string why;
         if (!Platform::RenameOver(entries_[i].staged, entries_[i].path, error, why)) {
             failure = {entries_[i].path, why, false};
-            // A sync that failed after the rename leaves the file in place.
-            if (error == EIO && Platform::KindOfPath(entries_[i].staged) == Platform::FileKind::Nothing)
-                ++i;
-            entries_.erase(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(i));
+            // A sync that failed after the rename put the file in place:
+            // it goes back too.
+            const bool renamed =
+                error == EIO && Platform::KindOfPath(entries_[i].staged) == Platform::FileKind::Nothing;
+            if (!renamed && !kept[i].empty()) {
+                RemoveRegularFile(kept[i]);
+                kept[i].clear();
+            }
+            putBack(renamed ? i + 1 : i);
             Drop();
             return false;
         }
     }
+    for (const std::string& old : kept)
+        if (!old.empty())
+            RemoveRegularFile(old);
     std::vector<Entry> placed;
     placed.swap(entries_);
     for (const Entry& entry : placed)
@@ -440,6 +469,16 @@ void SetOutputPlacedHookForTests(std::function<void(const std::string& path)> ho
 {
     std::lock_guard<std::mutex> guard(gPlacedHookLock);
     gPlacedHook = std::move(hook);
+}
+
+OutputFolderLock::OutputFolderLock(const std::string& folder)
+{
+    if (folder.empty() || Platform::KindOfPath(folder) != Platform::FileKind::Folder ||
+        Platform::LockHeldOver(folder))
+        return;
+    long long holder = 0;
+    std::string ignored;
+    lock_.Acquire(folder + "/" + kFileName, 0, holder, ignored);
 }
 
 void ForgetStrayScans()

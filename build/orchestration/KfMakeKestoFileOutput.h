@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/file/FileLock.h"
+
 namespace Qivx::Platform {
 struct WriteFaultForTests;
 }
@@ -40,8 +42,8 @@ bool ReplaceOutput(const std::string& path, const char* data, std::size_t size, 
 
 // Outputs that belong together (a KCB and its stream banks): each is written
 // whole beside its path first, and all take their places only once every one
-// of them is whole; a failure before then leaves every path as it was. An
-// output that already holds its bytes takes no part.
+// of them is whole; a failure, of a rename too, leaves every path as it
+// was. An output that already holds its bytes takes no part.
 class OutputGroup {
 public:
     OutputGroup() = default;
@@ -89,6 +91,23 @@ private:
 void RemoveStraysOf(const std::string& path);
 // A new run: the folders are looked through again.
 void ForgetStrayScans();
+
+// While a build writes below an output folder over which no lock is held
+// (one outside the project), the folder's own lock, taken only when no other
+// run holds it: then what killed builds left there is removed as it is
+// inside the project. A folder that does not exist yet holds nothing to
+// remove and is not made.
+class OutputFolderLock {
+public:
+    explicit OutputFolderLock(const std::string& folder);
+    OutputFolderLock(const OutputFolderLock&) = delete;
+    OutputFolderLock& operator=(const OutputFolderLock&) = delete;
+
+    static constexpr const char* kFileName = ".qkf-outputs.lock";
+
+private:
+    Platform::FileLock lock_;
+};
 
 // Tests only: an output of a group whose path ends with the fault's suffix
 // is written beside it as if its own path had that write fault.

@@ -10,7 +10,9 @@
 #include "build/orchestration/BuildManager.h"
 #include "build/orchestration/KfCueSheetBuildRecord.h"
 #include "build/orchestration/KfLastBuildRecord.h"
+#include "build/orchestration/KfMakeKestoFileOutput.h"
 #include "build/orchestration/descriptions/KfGeneratedText.h"
+#include "project/KfModelIncludes.h"
 #include "project/core/KfCoreManager.h"
 
 namespace Qivx::Zel2::QivKestoForge::Utils {
@@ -23,6 +25,8 @@ bool RunCueSheetBuild(KfCore::KfCoreManager* core, Selka::Selka2Object* projectR
 {
     // The memo is written once, after the record's reading and the build.
     const KfMakeBinary::SourceDigestMemo::SaveBatch memoWrites;
+    const KfMakeBinary::OutputFolderLock outputsHeld(
+        userSettings != nullptr ? userSettings->GetBuildRootAbsolutePath() : std::string());
     std::optional<KfMakeBinary::LastBuildRecord> record;
     if (loadedAsIs && !showDialogs) {
         QElapsedTimer timer;

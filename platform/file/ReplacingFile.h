@@ -45,8 +45,8 @@ public:
     // Syncs the data to the disk and puts the file in place of the path. A
     // symbolic link at the path is replaced, never written through; a
     // device or a pipe there fails the commit. An existing file's
-    // permissions are kept, and its owner and group where the process may
-    // set them; a large one is let go by another
+    // permissions and access ACL are kept, and its owner and group where the
+    // process may set them; a large one is let go by another
     // thread, so that the caller does not wait while the system frees it.
     bool Commit();
     // Drops what was written; the path is left as it was.
@@ -154,8 +154,8 @@ bool RenameOver(const std::string& from, const std::string& to, int& error, std:
 // private temporary files created. False with `error` set when it fails.
 bool GiveNewFilePermissions(const std::string& path, std::string& error);
 
-// Gives the file at `target` the permissions of the regular file at
-// `source`, and its owner and group where the process may set them, so that
+// Gives the file at `target` the permissions and access ACL of the regular
+// file at `source`, and its owner and group where the process may set them, so that
 // a file written aside and put in place of `source` keeps what the user set.
 // Nothing is changed when `source` is no regular file. False with `error`
 // set when the permissions could not be given.
@@ -208,5 +208,15 @@ struct FolderSyncFaultForTests {
 };
 void SetFolderSyncFaultForTests(const FolderSyncFaultForTests& fault);
 void ClearFolderSyncFaultForTests();
+
+// Tests only: RenameOver onto a path that ends with `pathSuffix` renames
+// nothing and fails with `error`, as an immutable file or a failing disk
+// makes it fail.
+struct RenameFaultForTests {
+    std::string pathSuffix;
+    int error = 0;
+};
+void SetRenameFaultForTests(const RenameFaultForTests& fault);
+void ClearRenameFaultForTests();
 
 } // namespace Qivx::Platform

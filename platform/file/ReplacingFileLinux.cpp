@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,6 +31,7 @@ namespace {
 
 TestFaultSlot<WriteFaultForTests> gFault;
 TestFaultSlot<FolderSyncFaultForTests> gFolderSyncFault;
+TestFaultSlot<RenameFaultForTests> gRenameFault;
 
 thread_local FolderSyncBatch* gBatch = nullptr;
 
@@ -226,6 +228,10 @@ void SetFolderSyncFaultForTests(const FolderSyncFaultForTests& fault) { gFolderS
 
 void ClearFolderSyncFaultForTests() { gFolderSyncFault.Clear(); }
 
+void SetRenameFaultForTests(const RenameFaultForTests& fault) { gRenameFault.Set(fault); }
+
+void ClearRenameFaultForTests() { gRenameFault.Clear(); }
+
 bool GiveNewFilePermissions(const std::string& path, std::string& error)
 {
     // Read from the system rather than set and restored, which would race
@@ -254,6 +260,27 @@ void TakeOwnerAndGroup(int descriptor, const struct stat& existing)
         (void)::fchown(descriptor, static_cast<uid_t>(-1), existing.st_gid);
 }
 
+// What the user set on the file at `path` (a regular file, as `existing`
+// tells), given to the file that takes its place, as "cp -a" keeps it: owner
+// and group where the process may set them, then the mode, then the access
+// ACL, which holds the mode's group bits as its mask and so comes last.
+// False with errno set when the mode could not be given; an ACL that cannot
+// be read or set (a file system without them) is left out.
+bool GiveWhatTheFileHad(int descriptor, const std::string& path, const struct stat& existing)
+{
+    TakeOwnerAndGroup(descriptor, existing);
+    if (::fchmod(descriptor, existing.st_mode & 07777) != 0)
+        return false;
+    constexpr const char* kAccessAcl = "system.posix_acl_access";
+    const int saved = errno;
+    char acl[4096];
+    const ssize_t size = ::lgetxattr(path.c_str(), kAccessAcl, acl, sizeof acl);
+    if (size > 0)
+        (void)::fsetxattr(descriptor, kAccessAcl, acl, static_cast<std::size_t>(size), 0);
+    errno = saved;
+    return true;
+}
+
 } // namespace
 
 bool KeepPermissionsOf(const std::string& source, const std::string& target, std::string& error)
@@ -266,8 +293,7 @@ bool KeepPermissionsOf(const std::string& source, const std::string& target, std
         error = "\"" + target + "\" cannot take the permissions of \"" + source + "\": " + SystemErrorText(errno);
         return false;
     }
-    TakeOwnerAndGroup(descriptor, existing);
-    const bool given = ::fchmod(descriptor, existing.st_mode & 07777) == 0;
+    const bool given = GiveWhatTheFileHad(descriptor, source, existing);
     if (!given)
         error = "\"" + target + "\" cannot take the permissions of \"" + source + "\": " + SystemErrorText(errno);
     ::close(descriptor);
@@ -385,6 +411,11 @@ bool SyncFolderOf(const std::string& path, std::string& error)
 
 bool RenameOver(const std::string& from, const std::string& to, int& error, std::string& why)
 {
+    if (const auto fault = gRenameFault.For(to); fault && fault->error != 0) {
+        error = fault->error;
+        why = SystemErrorText(error);
+        return false;
+    }
     if (::rename(from.c_str(), to.c_str()) != 0) {
         error = errno;
         why = SystemErrorText(error);
@@ -446,8 +477,7 @@ bool ReplacingFile::Start()
     }
     struct stat existing {};
     if (::lstat(path_.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
-        TakeOwnerAndGroup(descriptor_, existing);
-        (void)::fchmod(descriptor_, existing.st_mode & 07777);
+        (void)GiveWhatTheFileHad(descriptor_, path_, existing);
         replacedSize_ = static_cast<long long>(existing.st_size);
     }
     return true;
@@ -711,6 +741,8 @@ bool ReplacingFile::Commit()
         ok = Fail("it is not a regular file");
     const int replaced =
         ok && replacedSize_ >= kReleasedAsideBytes ? ::open(path_.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC) : -1;
+    if (const auto fault = gRenameFault.For(path_); ok && fault && fault->error != 0)
+        ok = Fail(fault->error);
     if (ok && ::rename(temporary_.c_str(), path_.c_str()) != 0)
         ok = Fail(errno);
     if (replaced >= 0 && !(ok && Releaser().Post([replaced] { ::close(replaced); })))

@@ -2,6 +2,8 @@
 
 #include <sstream>
 
+#include "build/orchestration/KfCueSheetBuildRecord.h"
+#include "build/orchestration/KfMakeKestoFile.h"
 #include "editing/KfCacheCleaning.h"
 #include "script/KfApiMessage.h"
 #include "script/commands/ApiProjectHold.h"
@@ -17,6 +19,10 @@ bool ApiCleanAll::Execute(Core::ComponentBase*, KfCore::KfCoreManager& manager)
         SetErrorMessage(refusal);
         return false;
     }
+    // The stream banks earlier builds made stay known, so that the next
+    // build removes those it no longer names.
+    const std::string cache = KfMakeBinary::KfMakeKestoFile(&manager).GetCacheFolderPath();
+    const std::string kept = KfMakeBinary::CueSheetBuildRecord::KeptForCleanBuild(cache);
     std::ostringstream lines;
     for (const std::string& entry : KfCore::Utils::GetCacheFolderEntries(&manager)) {
         if (!KfCore::Utils::DeleteCleanEntry(entry)) {
@@ -25,6 +31,8 @@ bool ApiCleanAll::Execute(Core::ComponentBase*, KfCore::KfCoreManager& manager)
         }
         lines << "Delete File : \"" << entry << "\"\n";
     }
+    std::string ignored;
+    KfMakeBinary::CueSheetBuildRecord::WriteKept(cache, kept, ignored);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include <memory>
 #include <ostream>
 #include <random>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -32,6 +34,7 @@
 #include "framework/utilities/LocalizeTextAttribute.h"
 #include "platform/file/FileLock.h"
 #include "platform/file/FileStamp.h"
+#include "platform/file/ReplacingFile.h"
 #include "registry/KfLocalizeMessageSets.h"
 #include "registry/KfMessageCatalogue.h"
 #include "tests/app/AppTestEnvironment.h"
@@ -1027,6 +1030,200 @@ TEST_F(CommandlineBuildTest, ABuildKilledAtAnyRenameLeavesEveryOutputOldOrNew)
     }
 }
 
+// Every music source of the sample with other samples of the same format.
+void ChangeTheMusic(const std::string& sample)
+{
+    for (const auto& entry : fs::directory_iterator(sample + "/Materials/Music")) {
+        std::fstream wave(entry.path(), std::ios::binary | std::ios::in | std::ios::out);
+        std::string bytes((std::istreambuf_iterator<char>(wave)), std::istreambuf_iterator<char>());
+        const std::size_t data = bytes.find("data");
+        ASSERT_NE(data, std::string::npos) << entry.path();
+        for (std::size_t i = data + 8; i < bytes.size() && i < data + 8 + 4096; ++i)
+            bytes[i] = static_cast<char>(~bytes[i]);
+        wave.seekp(0);
+        wave.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+}
+
+// The entries below the folder whose names the program gives its hidden
+// temporaries and locks.
+std::vector<std::string> HiddenBelow(const std::string& folder)
+{
+    std::vector<std::string> hidden;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find(".qkf-") != std::string::npos)
+            hidden.push_back(entry.path().string());
+    }
+    return hidden;
+}
+
+// A build into a folder outside the project, killed (by itself) while its
+// stream bank and KCB take their places, leaves hidden files there; a save
+// killed leaves a work unit's "_tmp" and a partial backup. The next run that
+// holds the project, a clean build here, removes all of them and leaves
+// nothing of its own.
+TEST_F(CommandlineBuildTest, ARunHoldingTheProjectRemovesWhatKilledBuildsAndSavesLeftOutsideItToo)
+{
+    ASSERT_FALSE(out_.starts_with(sample_ + "/"));
+    const QStringList job = QStringList{"-target", "PC"} + kDescriptionSwitches +
+                            QStringList{"-outdir", QString::fromStdString(out_), "-cuesheet", "BGM"};
+    ASSERT_EQ(Build(job).exitCode, 0);
+    ChangeTheMusic(sample_);
+    const std::string start = folder_.path().toStdString() + "/start";
+    fs::copy(sample_, start, fs::copy_options::recursive);
+    const std::string outStart = folder_.path().toStdString() + "/outStart";
+    fs::copy(out_, outStart, fs::copy_options::recursive);
+    const std::string renames = folder_.path().toStdString() + "/renames.txt";
+    ASSERT_EQ(Build(job, {{"LD_PRELOAD", QIV_RENAME_KILL_LIBRARY}, {"QIV_TEST_RENAME_LOG", QString::fromStdString(renames)}})
+                  .exitCode,
+              0);
+    int kcbRename = 0;
+    {
+        std::ifstream log(renames);
+        int at = 0;
+        for (std::string line; std::getline(log, line);)
+            if (++at && line.ends_with("\t" + out_ + "/PC/BGM.kcb"))
+                kcbRename = at;
+    }
+    ASSERT_GT(kcbRename, 0);
+    fs::remove_all(sample_);
+    fs::copy(start, sample_, fs::copy_options::recursive);
+    fs::remove_all(out_);
+    fs::copy(outStart, out_, fs::copy_options::recursive);
+    const QivTest::ProgramRun killed =
+        Build(job, {{"LD_PRELOAD", QIV_RENAME_KILL_LIBRARY}, {"QIV_TEST_KILL_AT_RENAME", QString::number(kcbRename)}});
+    ASSERT_EQ(killed.exitCode, -1) << Console(killed);
+    ASSERT_FALSE(HiddenBelow(out_).empty());
+
+    const std::string ended = std::to_string(QivTest::EndedProcessId());
+    const std::string unitCopy = sample_ + "/WorkUnits/Music/Music.ksfgunit_tmp";
+    std::ofstream(unitCopy) << "<half";
+    const std::string partialBackup =
+        sample_ + "/SampleGame_Backup/.SampleGame_Backup2027-01-02_101010.qkf-part" + ended + "-0";
+    fs::create_directories(partialBackup);
+    std::ofstream(partialBackup + "/SampleGame.ksfgproject") << "<half";
+
+    const QivTest::ProgramRun clean = Build(job + QStringList{"-clean"});
+    ASSERT_EQ(clean.exitCode, 0) << Console(clean);
+    EXPECT_EQ(HiddenBelow(out_), std::vector<std::string>{});
+    EXPECT_EQ(HiddenBelow(sample_), std::vector<std::string>{});
+    EXPECT_FALSE(fs::exists(unitCopy));
+}
+
+// A description whose text a build found unchanged, and so left as it was,
+// is still its step's output: deleted, or put back older, it is made again.
+TEST_F(CommandlineBuildTest, ADescriptionLeftInPlaceIsMadeAgainOnceDeletedOrPutBackOlder)
+{
+    const QStringList job = QStringList{"-target", "PC"} + kDescriptionSwitches +
+                            QStringList{"-outdir", QString::fromStdString(out_)};
+    ASSERT_EQ(Build(job).exitCode, 0);
+    const std::string globals = sample_ + "/SampleGame.ksfgglobal";
+    std::string text = QivTest::ReadTextFile(globals);
+    const std::string volume = "SelkaName=\"BGM\" Volume=\"0.8\"";
+    const std::size_t at = text.find(volume);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, volume.size(), "SelkaName=\"BGM\" Volume=\"0.7\"");
+    std::ofstream(globals, std::ios::binary | std::ios::trunc) << text;
+    ASSERT_EQ(Build(job).exitCode, 0);
+    const std::string json = out_ + "/PC/ForestSE_kcb.json";
+    const std::string made = QivTest::ReadTextFile(json);
+    ASSERT_FALSE(made.empty());
+
+    fs::remove(json);
+    for (int run = 0; run < 2; ++run) {
+        const QivTest::ProgramRun again = Build(job);
+        ASSERT_EQ(again.exitCode, 0) << Console(again);
+        EXPECT_TRUE(fs::exists(json)) << "after build " << run + 1 << "\n" << again.out;
+    }
+    // An older copy with other contents, as "cp -p" puts it back.
+    const std::string older = folder_.path().toStdString() + "/older.json";
+    std::ofstream(older, std::ios::binary) << "{}";
+    fs::last_write_time(older, fs::last_write_time(json) - std::chrono::hours(24));
+    fs::copy_file(older, json, fs::copy_options::overwrite_existing);
+    fs::last_write_time(json, fs::last_write_time(older));
+    const QivTest::ProgramRun again = Build(job);
+    ASSERT_EQ(again.exitCode, 0) << Console(again);
+    EXPECT_EQ(Comparable(json, QivTest::ReadTextFile(json)).size(), made.size());
+    EXPECT_NE(QivTest::ReadTextFile(json), "{}");
+}
+
+// The PC target set to stream every cue sheet, built, then set back: the
+// build, and a clean build alike, removes the stream banks that no KCB
+// names any more, and only those its own builds made: a bank the user put
+// in place of one stays.
+TEST_F(CommandlineBuildTest, StreamBanksNoOutputNamesAnyMoreAreRemovedButNoFileOfTheUsers)
+{
+    const QStringList job = QStringList{"-target", "PC", "-outdir", QString::fromStdString(out_)};
+    const std::string globals = sample_ + "/SampleGame.ksfgglobal";
+    const std::string plain = QivTest::ReadTextFile(globals);
+    std::string streamed = plain;
+    const std::string pc = "SelkaName=\"PC\" OoUniqId";
+    const std::size_t at = streamed.find(pc);
+    ASSERT_NE(at, std::string::npos);
+    streamed.replace(at, pc.size(), "SelkaName=\"PC\" StreamType=\"Stream\" OoUniqId");
+    const auto banks = [&] { return WithExtension(Snapshot(out_), ".kwb"); };
+    const std::string forest = out_ + "/PC/ForestSE.kwb";
+    const std::string hero = out_ + "/PC/HeroLines.kwb";
+    for (const bool clean : {false, true}) {
+        SCOPED_TRACE(clean ? "a clean build" : "a build");
+        std::ofstream(globals, std::ios::binary | std::ios::trunc) << streamed;
+        ASSERT_EQ(Build(job).exitCode, 0);
+        ASSERT_EQ(banks(), (std::vector<std::string>{out_ + "/PC/BGM.kwb", forest, hero}));
+        // The user's own file in place of one of them.
+        fs::remove(hero);
+        std::ofstream(hero, std::ios::binary) << "the user's";
+        std::ofstream(globals, std::ios::binary | std::ios::trunc) << plain;
+        const QivTest::ProgramRun run = Build(clean ? job + QStringList{"-clean"} : job);
+        ASSERT_EQ(run.exitCode, 0) << Console(run);
+        EXPECT_EQ(banks(), (std::vector<std::string>{out_ + "/PC/BGM.kwb", hero}));
+        EXPECT_EQ(QivTest::ReadTextFile(hero), "the user's");
+        fs::remove(hero);
+    }
+}
+
+// The rename that puts a new KCB in place refused (as onto an immutable
+// file): the build fails and both files of the pair stay the last good
+// build's, the stream bank too, with nothing left beside them.
+TEST_F(CommandlineBuildTest, ARefusedKcbRenameLeavesTheKcbAndItsStreamBankAsTheyWere)
+{
+    const QStringList job = QStringList{"-target", "PC", "-outdir", QString::fromStdString(out_), "-cuesheet", "BGM"};
+    ASSERT_EQ(Build(job).exitCode, 0);
+    const std::map<std::string, std::string> good = FilesBelow(out_);
+    ChangeTheMusic(sample_);
+    const QivTest::ProgramRun refused =
+        Build(job, {{"LD_PRELOAD", QIV_RENAME_KILL_LIBRARY}, {"QIV_TEST_REFUSE_RENAME_TO", "/PC/BGM.kcb"}});
+    EXPECT_EQ(refused.exitCode, 1) << Console(refused);
+    EXPECT_NE(Console(refused).find(Qivx::Platform::SystemErrorText(EPERM)), std::string::npos) << Console(refused);
+    const std::map<std::string, std::string> left = FilesBelow(out_);
+    EXPECT_EQ(left.at("PC/BGM.kcb"), good.at("PC/BGM.kcb"));
+    EXPECT_EQ(left.at("PC/BGM.kwb"), good.at("PC/BGM.kwb"));
+    EXPECT_EQ(HiddenBelow(out_), std::vector<std::string>{});
+    // Refused no more, the next build puts the new pair in place.
+    ASSERT_EQ(Build(job).exitCode, 0);
+    EXPECT_NE(FilesBelow(out_).at("PC/BGM.kwb"), good.at("PC/BGM.kwb"));
+}
+
+// A save right after a build writes each cue sheet's last KCB size, also in
+// the work units nothing else changed.
+TEST_F(CommandlineBuildTest, ASaveRightAfterABuildWritesTheRealLastKcbSize)
+{
+    const QivTest::ProgramRun run =
+        Build(QStringList{"-target", "PC", "-outdir", QString::fromStdString(out_), "-saveproject"});
+    ASSERT_EQ(run.exitCode, 0) << Console(run);
+    for (const auto& [unit, sheet] : std::vector<std::pair<std::string, std::string>>{
+             {"Levels/Forest/Forest.ksfgunit", "ForestSE"}, {"Voices/Voices.ksfgunit", "HeroLines"}, {"Music/Music.ksfgunit", "BGM"}}) {
+        SCOPED_TRACE(sheet);
+        const std::string text = QivTest::ReadTextFile(sample_ + "/WorkUnits/" + unit);
+        const std::size_t at = text.find("SelkaName=\"" + sheet + "\"");
+        ASSERT_NE(at, std::string::npos);
+        const std::string tag = text.substr(at, text.find('>', at) - at);
+        EXPECT_NE(tag.find("LastOutputCueSheetSize=\"" + std::to_string(fs::file_size(out_ + "/PC/" + sheet + ".kcb")) + "\""),
+                  std::string::npos)
+            << tag;
+    }
+}
+
 // The paths whose bytes differ or that only one of the two holds.
 std::vector<std::string> Differing(const std::map<std::string, std::string>& a,
                                    const std::map<std::string, std::string>& b)
@@ -1151,6 +1348,115 @@ TEST_F(CommandlineBuildTest, AnUnchangedRebuildConvertsNothingAndEveryChangeBuil
         }
         if (change.unchangedAfter)
             expectUnchanged(change.options);
+    }
+}
+
+// The outputs below `folder` as two builds into different folders, at
+// different times, write them alike: the folder's path and the build's time
+// left out.
+std::map<std::string, std::string> ComparableOutputs(const std::string& folder)
+{
+    std::map<std::string, std::string> files = FilesBelow(folder);
+    static const std::regex buildDate("\"BuildDate\": \"[0-9]*\"");
+    for (auto& [path, bytes] : files) {
+        for (std::size_t at = bytes.find(folder); at != std::string::npos; at = bytes.find(folder, at))
+            bytes.replace(at, folder.size(), "<out>");
+        bytes = Comparable(path, bytes);
+        if (path.ends_with(".json"))
+            bytes = std::regex_replace(bytes, buildDate, "\"BuildDate\": \"\"");
+    }
+    return files;
+}
+
+// Sets the attribute of the element named `name` in the file, first in its
+// list of attributes (the file's writer puts it there again on a save).
+void SetAttribute(const std::string& file, const std::string& name, const std::string& attribute,
+                  const std::string& value)
+{
+    std::string text = QivTest::ReadTextFile(file);
+    const std::string element = "SelkaName=\"" + name + "\" ";
+    const std::size_t at = text.find(element);
+    ASSERT_NE(at, std::string::npos) << name << " in " << file;
+    const std::size_t end = text.find('>', at);
+    const std::regex old(" ?" + attribute + "=\"[^\"]*\"");
+    std::string tag = std::regex_replace(text.substr(at, end - at), old, "");
+    if (!value.empty())
+        tag.insert(element.size(), attribute + "=\"" + value + "\" ");
+    text.replace(at, end - at, tag);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+}
+
+// Random edits (seeded, so that a failure repeats), each followed by an
+// incremental build: the outputs are then those of a clean build of a copy,
+// file by file, whatever was deleted from them or put back older.
+TEST_F(CommandlineBuildTest, RandomEditsEachBuildAsACleanBuildOfACopyDoes)
+{
+    const QStringList job = QStringList{"-target", "PC"} + kDescriptionSwitches +
+                            QStringList{"-outdir", QString::fromStdString(out_)};
+    QivTest::ProgramRun run = Build(job);
+    ASSERT_EQ(run.exitCode, 0) << Console(run);
+    // The first outputs, with their times, to put back older.
+    const std::map<std::string, std::string> first = FilesBelow(out_);
+    const auto firstTime = fs::last_write_time(out_ + "/PC/BGM.kcb") - std::chrono::hours(1);
+
+    const std::string globals = sample_ + "/SampleGame.ksfgglobal";
+    const std::string music = sample_ + "/WorkUnits/Music/Music.ksfgunit";
+    const std::string voices = sample_ + "/WorkUnits/Voices/Voices.ksfgunit";
+    std::mt19937 random(195);
+    const auto pick = [&random](std::size_t count) { return static_cast<std::size_t>(random() % count); };
+    const auto choose = [&pick](const std::vector<std::string>& values) { return values[pick(values.size())]; };
+    const auto outputs = [&] {
+        std::vector<std::string> paths;
+        for (const auto& [path, bytes] : FilesBelow(out_))
+            paths.push_back(path);
+        return paths;
+    };
+    struct Edit {
+        const char* what;
+        std::function<void()> make;
+    };
+    const std::vector<Edit> edits{
+        {"a category's volume", [&] { SetAttribute(globals, "BGM", "Volume", choose({"0.5", "0.7", "0.8", "1"})); }},
+        {"a category's cue limit", [&] { SetAttribute(globals, "Voice", "CueLimits", choose({"2", "4", "6"})); }},
+        {"the target streams every sheet or not",
+         [&] { SetAttribute(globals, "PC", "StreamType", choose({"", "Stream", "ZeroLatencyStream"})); }},
+        {"a cue's id", [&] { SetAttribute(music, "Title", "CueID", choose({"1", "31", "41"})); }},
+        {"a cue's id in another work unit", [&] { SetAttribute(voices, "Hello", "CueID", choose({"1", "9"})); }},
+        {"an output deleted", [&] { fs::remove(out_ + "/" + choose(outputs())); }},
+        {"an output put back older",
+         [&] {
+             std::vector<std::string> earlier;
+             for (const auto& [path, bytes] : first)
+                 earlier.push_back(path);
+             const std::string path = choose(earlier);
+             fs::remove(out_ + "/" + path);
+             std::ofstream(out_ + "/" + path, std::ios::binary) << first.at(path);
+             fs::last_write_time(out_ + "/" + path, firstTime);
+         }},
+    };
+    constexpr int kSteps = 14;
+    for (int step = 1; step <= kSteps; ++step) {
+        const Edit& edit = edits[pick(edits.size())];
+        SCOPED_TRACE("step " + std::to_string(step) + ": " + edit.what);
+        edit.make();
+        run = Build(job);
+        ASSERT_EQ(run.exitCode, 0) << Console(run);
+
+        const std::string copy = folder_.path().toStdString() + "/copy";
+        fs::remove_all(copy);
+        fs::create_directories(copy);
+        fs::copy(sample_, copy + "/SampleGame", fs::copy_options::recursive);
+        FullStackWalks walks;
+        QStringList cleanJob = job;
+        cleanJob.replaceInStrings(QString::fromStdString(out_), QString::fromStdString(copy + "/build"));
+        const QivTest::ProgramRun clean = QivTest::RunProgram(
+            QivTest::TestHome(), copy,
+            QStringList{QString::fromStdString(copy + "/SampleGame/SampleGame.ksfgproject"), "-workunitall", "-clean"} +
+                cleanJob);
+        ASSERT_EQ(clean.exitCode, 0) << Console(clean);
+        const std::map<std::string, std::string> built = ComparableOutputs(out_);
+        const std::map<std::string, std::string> expected = ComparableOutputs(copy + "/build");
+        ASSERT_EQ(Differing(built, expected), std::vector<std::string>{}) << run.out;
     }
 }
 

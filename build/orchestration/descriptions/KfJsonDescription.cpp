@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "build/orchestration/KfMakeKestoFileOutput.h"
 #include "framework/utilities/FileUtility.h"
 
 using Qivx::SprockQt::FileUtility;
@@ -111,6 +112,9 @@ bool SameJoined(const Pieces& a, const Pieces& b)
 
 bool IsSameApartFromBuildDate(const std::string& path, const std::string& text)
 {
+    // Left in place, the file is still this build's output: its step's
+    // record must list it, so that a later build sees it deleted or changed.
+    RemoveStraysOf(path);
     if (!FileUtility::Exists(path) || FileUtility::IsDirectory(path))
         return false;
     const std::vector<unsigned char> bytes = FileUtility::ReadAllBytes(path);

@@ -27,6 +27,7 @@ bool FillArrayMember(std::string& document, const std::string& member, std::stri
 // Whether the file at the path holds the text except for the value of its
 // "BuildDate" member. Keeping such a file keeps the time its content last
 // changed, instead of rewriting it on every build for the stamp alone.
+// The path is readied as an output (RemoveStraysOf), kept or not.
 bool IsSameApartFromBuildDate(const std::string& path, const std::string& text);
 
 } // namespace Qivx::Zel2::QivKestoForge::KfMakeBinary::Descriptions

@@ -12,6 +12,7 @@ the program must listen on its port. The block's fixed port is
 replaced by a free one; nothing else of it is changed."""
 
 import os
+import random
 import re
 import shutil
 import socket
@@ -44,6 +45,21 @@ def shell_blocks(readme):
 
 
 def free_port():
+    # Below the range the system hands out to outgoing connections: the
+    # port is taken again a hundred times, and another test's client must
+    # not be given it in between.
+    try:
+        with open("/proc/sys/net/ipv4/ip_local_port_range") as ports:
+            lowest = int(ports.read().split()[0])
+    except (OSError, ValueError, IndexError):
+        lowest = 32768
+    for port in random.sample(range(10000, max(lowest, 10001)), min(200, max(lowest - 10000, 1))):
+        with socket.socket() as probe:
+            try:
+                probe.bind(("127.0.0.1", port))
+            except OSError:
+                continue
+            return port
     with socket.socket() as probe:
         probe.bind(("127.0.0.1", 0))
         return probe.getsockname()[1]

@@ -129,6 +129,7 @@ public:
 
 private:
     friend bool SyncFolderOf(const std::string& path, std::string& error);
+    friend bool SyncFolders(const std::set<std::string>& folders, std::string& error);
 
     FolderSyncBatch* outer_;
     std::set<std::string> folders_;
@@ -139,6 +140,9 @@ private:
 // the thread's open batch. False when the sync failed, `error` then saying
 // why.
 bool SyncFolderOf(const std::string& path, std::string& error);
+// The folders that a batch of another thread released: into this thread's
+// open batch, or synced at once without one.
+bool SyncFolders(const std::set<std::string>& folders, std::string& error);
 // Syncs each folder at once, whatever batch is open; false when one could
 // not be synced, `error` then naming it.
 bool SyncFoldersNow(const std::set<std::string>& folders, std::string& error);
@@ -148,6 +152,11 @@ bool SyncFoldersNow(const std::set<std::string>& folders, std::string& error);
 // never written through. False with `error` the system's error number
 // (EXDEV when the two lie on different file systems) and `why` its words.
 bool RenameOver(const std::string& from, const std::string& to, int& error, std::string& why);
+// Gives the file at `from` a second name at `to` (a hard link, under a
+// temporary name beside `to` renamed over it, "<to>.part_XXXXXX"), the
+// folder synced as above; no data is copied. False with `why` where the file
+// system keeps no links or the two lie on different ones.
+bool LinkOver(const std::string& from, const std::string& to, std::string& why);
 
 // Gives the file at `path` the permissions a file the process creates
 // gets, 0666 without the bits of its umask: for a file that a maker of

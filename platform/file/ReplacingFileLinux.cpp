@@ -383,6 +383,15 @@ bool SyncFolderOf(const std::string& path, std::string& error)
     return SyncFolderNow(folder, error);
 }
 
+bool SyncFolders(const std::set<std::string>& folders, std::string& error)
+{
+    if (gBatch != nullptr) {
+        gBatch->folders_.insert(folders.begin(), folders.end());
+        return true;
+    }
+    return SyncFoldersNow(folders, error);
+}
+
 bool RenameOver(const std::string& from, const std::string& to, int& error, std::string& why)
 {
     if (::rename(from.c_str(), to.c_str()) != 0) {
@@ -394,6 +403,31 @@ bool RenameOver(const std::string& from, const std::string& to, int& error, std:
     if (SyncFolderOf(to, why))
         return true;
     error = EIO;
+    return false;
+}
+
+bool LinkOver(const std::string& from, const std::string& to, std::string& why)
+{
+    static std::atomic<unsigned> counter{0};
+    static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        unsigned long long seed = (static_cast<unsigned long long>(::getpid()) << 20) ^ counter.fetch_add(1);
+        std::string temporary = to + ".part_";
+        for (int i = 0; i < 6; ++i, seed /= 36)
+            temporary += kDigits[seed % 36];
+        if (::link(from.c_str(), temporary.c_str()) != 0) {
+            if (errno == EEXIST)
+                continue;
+            why = SystemErrorText(errno);
+            return false;
+        }
+        int error = 0;
+        const bool moved = RenameOver(temporary, to, error, why);
+        // A rename onto a name of the same file leaves both names.
+        ::unlink(temporary.c_str());
+        return moved;
+    }
+    why = SystemErrorText(EEXIST);
     return false;
 }
 

@@ -66,6 +66,7 @@ void CueSheetBuildWorker::BuildAll()
     // ends, instead of after every cue sheet.
     const KfMakeBinary::SourceDigestMemo::SaveBatch memoWrites;
     KfMakeKestoFile maker(core_);
+    maker.ReuseConfigurations();
     Run run;
     const int cueSheetCount = static_cast<int>(cueSheets_.size());
     const int targetCount = static_cast<int>(targets_.size());

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
@@ -293,7 +294,34 @@ std::string Digest(const std::string& text)
 std::mutex gDeferredLock;
 std::vector<std::unique_ptr<CueSheetBuildRecord>>* gDeferred = nullptr;
 
+std::atomic<std::uint64_t> gRecordReads{0};
+std::atomic<std::uint64_t> gSheetDigests{0};
+
 } // namespace
+
+// The record as this process last read or wrote it, by its file, while
+// the file keeps the stamp it had then: a build of one cue sheet after
+// another (the script server's) neither reads nor parses the whole record.
+struct CueSheetBuildRecord::Kept {
+    Platform::FileStamp stamp;
+    std::map<std::string, Entry> entries;
+};
+
+namespace {
+
+std::mutex gKeptLock;
+
+} // namespace
+
+std::map<std::string, CueSheetBuildRecord::Kept>& CueSheetBuildRecord::KeptRecords()
+{
+    static auto* kept = new std::map<std::string, Kept>;
+    return *kept;
+}
+
+std::uint64_t CueSheetBuildRecord::FileReadsForTests() { return gRecordReads.load(); }
+
+std::uint64_t CueSheetBuildRecord::SheetDigestsForTests() { return gSheetDigests.load(); }
 
 struct CueSheetBuildRecord::SheetInputs {
     std::string digest;
@@ -325,7 +353,20 @@ CueSheetBuildRecord::CueSheetBuildRecord(Selka2Object* projectRoot, KfCore::KfOo
     if (!usable_)
         return;
 
+    {
+        std::lock_guard<std::mutex> guard(gKeptLock);
+        const auto kept = KeptRecords().find(path_);
+        Platform::FileStamp now;
+        if (kept != KeptRecords().end()) {
+            if (Platform::ReadFileStamp(path_, now) && now == kept->second.stamp) {
+                last_ = kept->second.entries;
+                return;
+            }
+            KeptRecords().erase(kept);
+        }
+    }
     // The last record: a line per step, its files and fields below it.
+    gRecordReads.fetch_add(1);
     const std::string recorded = ReadRecordFile(path_);
     if (!recorded.starts_with(kSheetsHeader) || !recorded.ends_with("end\n"))
         return;
@@ -416,8 +457,8 @@ void CueSheetBuildRecord::Seal()
     const std::string outside = OutsideDigest();
     if (outside == outside_)
         return;
+    // The sheets' own digests hold: a build sets no input inside them.
     outside_ = outside;
-    sheets_.clear();
     for (auto& [key, entry] : built_) {
         const Step step = MakeStep(entry.cueSheet, entry.target, entry.language, entry.inGame);
         if (outside_.empty() || step.digest.empty()) {
@@ -434,6 +475,7 @@ const CueSheetBuildRecord::SheetInputs& CueSheetBuildRecord::InputsOf(KfCore::Kf
     if (found != sheets_.end())
         return *found->second;
     auto inputs = std::make_unique<SheetInputs>();
+    gSheetDigests.fetch_add(1);
     DigestStream stream;
     stream.AddSized(PathOf(cueSheet));
     AddTree(&stream, cueSheet, false, [&](Selka2Object* object, const ClassFields& fields) {
@@ -716,10 +758,26 @@ bool CueSheetBuildRecord::Write(bool describedOnDisk, std::string& why)
     text += "end\n";
     Platform::ReplacingFile file(path_);
     file.KeepIdenticalFile();
-    if (file.Open() && file.Write(text.data(), text.size()) && file.Commit())
-        return true;
-    why = "\"" + path_ + "\": " + file.GetError();
-    return false;
+    const bool written = file.Open() && file.Write(text.data(), text.size()) && file.Commit();
+    std::lock_guard<std::mutex> guard(gKeptLock);
+    Platform::FileStamp stamp;
+    if (!written || !Platform::ReadFileStamp(path_, stamp)) {
+        KeptRecords().erase(path_);
+        if (written)
+            return true;
+        why = "\"" + path_ + "\": " + file.GetError();
+        return false;
+    }
+    // What the file now holds, as the next build of this process takes it.
+    for (auto& [key, entry] : entries) {
+        entry.cueSheet = nullptr;
+        entry.target = nullptr;
+        entry.language = nullptr;
+    }
+    Kept& kept = KeptRecords()[path_];
+    kept.stamp = stamp;
+    kept.entries = std::move(entries);
+    return true;
 }
 
 CueSheetBuildRecord::WriteAfterHeldFiles::WriteAfterHeldFiles()

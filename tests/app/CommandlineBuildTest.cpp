@@ -1236,6 +1236,28 @@ TEST_F(CommandlineBuildTest, AProjectSavedAfterItsBuildAndLoadedAgainConvertsNot
     EXPECT_EQ(ConvertedSteps(run.out), 0) << run.out;
 }
 
+// The main job: the run that imported, built and saved left on the disk the
+// project its build read, so the same build after it takes the whole
+// project's record; a run that imports without saving leaves none.
+TEST_F(CommandlineBuildTest, TheBuildAfterAnImportBuildAndSaveTakesTheWholeProjectsRecord)
+{
+    const QStringList job{"-target", "PC", "-outdir", QString::fromStdString(out_)};
+    const QStringList import{"-importcuesheetcsv",
+                             QString::fromStdString(sample_ + "/Csv/Jingles.csv,Music/CueSheetFolder/")};
+    QivTest::ProgramRun run = Build(QStringList(job) << import);
+    ASSERT_EQ(run.exitCode, 0) << Console(run);
+    run = Build(job);
+    ASSERT_EQ(run.exitCode, 0) << Console(run);
+    EXPECT_EQ(run.out.find(kNothingChanged), std::string::npos) << run.out;
+
+    run = Build(QStringList(job) << import << "-saveproject");
+    ASSERT_EQ(run.exitCode, 0) << Console(run);
+    run = Build(job);
+    ASSERT_EQ(run.exitCode, 0) << Console(run);
+    EXPECT_NE(run.out.find(kNothingChanged), std::string::npos) << run.out;
+    EXPECT_EQ(ConvertedSteps(run.out), 0) << run.out;
+}
+
 TEST(CommandlineProgramTest, LinksNoWidgetLibrary)
 {
     const auto [code, output] = RunTool("ldd", {QIV_PROGRAM_PATH});

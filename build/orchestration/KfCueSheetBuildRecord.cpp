@@ -65,6 +65,10 @@ struct InputField {
     const Reflection::Field* field = nullptr;
     Selka::ValueType type = Selka::ValueType::Other;
     std::size_t size = 0;
+    // The output folder, taken by its real path: spelt another way it is
+    // the same folder. Its text relative to the project only says the same.
+    bool realPath = false;
+    bool skipped = false;
 };
 
 struct ClassFields {
@@ -89,11 +93,16 @@ const ClassFields& FieldsOf(const Selka2Object* object)
         return found->second;
     ClassFields fields;
     for (const std::string& key : record.GetFieldNames(true))
-        if (!BuildSetKeys().count(key) && !IsReadByNoBuild(key)) {
+        // Only values as stored: a field without a setter is worked out on
+        // every read from others the digest takes (a path from the names,
+        // a bus send's name from the bus map), at many times their cost.
+        if (!BuildSetKeys().count(key) && !IsReadByNoBuild(key) && record.GetField(key).HasSetter()) {
             InputField input;
             input.field = &record.GetField(key);
             input.type = Selka::GetValueType(input.field->GetTypeInfo());
             input.size = Selka::PlainSize(input.type);
+            input.realPath = key == "BuildRootAbsolutePath" && input.type == Selka::ValueType::String;
+            input.skipped = key == "BuildRootPath";
             fields.inputs.push_back(input);
         }
     for (const Reflection::Field* field : SettableValueFields(record)) {
@@ -126,12 +135,14 @@ KfCore::KfOoCueSheet* SheetOf(Selka2Object* object)
     return nullptr;
 }
 
-// SHA-256 of what is added, fed a few KB at a time: a large cue sheet's
+// MD5 of what is added (as the encode cache names its files: it tells
+// inputs apart, no one forges them, and it takes a third of SHA-256's time
+// over a large cue sheet), fed a few KB at a time: a large cue sheet's
 // inputs are never held whole. Values a tree repeats (floating numbers, the
 // places references name) keep their texts in small tables while it lasts.
 class DigestStream {
 public:
-    DigestStream() : hash_(QCryptographicHash::Sha256) { buffer_.reserve(kFlushAt + 256); }
+    DigestStream() : hash_(QCryptographicHash::Md5) { buffer_.reserve(kFlushAt + 256); }
 
     void Add(std::string_view bytes)
     {
@@ -222,7 +233,12 @@ void AddObject(DigestStream& stream, const Selka2Object* object, const ClassFiel
             // Such a value has no text.
             break;
         case ValueType::String:
-            stream.AddSized(*static_cast<const std::string*>(ValueOf(object, field)));
+            if (input.skipped)
+                break;
+            if (input.realPath)
+                stream.AddSized(RealPath(*static_cast<const std::string*>(ValueOf(object, field))));
+            else
+                stream.AddSized(*static_cast<const std::string*>(ValueOf(object, field)));
             break;
         case ValueType::Bool: {
             unsigned char byte = 0;

@@ -1258,6 +1258,26 @@ TEST_F(CommandlineBuildTest, TheBuildAfterAnImportBuildAndSaveTakesTheWholeProje
     EXPECT_EQ(ConvertedSteps(run.out), 0) << run.out;
 }
 
+// The output folder spelt another way, through ".." or a link to it, is the
+// same folder: nothing is converted again.
+TEST_F(CommandlineBuildTest, TheSameOutputFolderSpeltAnotherWayConvertsNothing)
+{
+    const fs::path parent = fs::path(out_).parent_path();
+    const std::string name = fs::path(out_).filename().string();
+    QivTest::ProgramRun run = Build({"-target", "PC", "-outdir", QString::fromStdString(out_)});
+    ASSERT_EQ(run.exitCode, 0) << Console(run);
+    ASSERT_EQ(ConvertedSteps(run.out), 3) << run.out;
+    const std::string dotted = (parent / ".." / parent.filename() / name).string();
+    run = Build({"-target", "PC", "-outdir", QString::fromStdString(dotted)});
+    ASSERT_EQ(run.exitCode, 0) << Console(run);
+    EXPECT_EQ(ConvertedSteps(run.out), 0) << run.out;
+    const fs::path link = parent / "linked";
+    fs::create_directory_symlink(out_, link);
+    run = Build({"-target", "PC", "-outdir", QString::fromStdString(link.string())});
+    ASSERT_EQ(run.exitCode, 0) << Console(run);
+    EXPECT_EQ(ConvertedSteps(run.out), 0) << run.out;
+}
+
 TEST(CommandlineProgramTest, LinksNoWidgetLibrary)
 {
     const auto [code, output] = RunTool("ldd", {QIV_PROGRAM_PATH});

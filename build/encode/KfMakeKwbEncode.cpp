@@ -131,8 +131,8 @@ private:
     std::atomic<bool> mProducerFinished{false};
     KfStageEnd mConsumerFinished;
     std::atomic<std::uint64_t> mProgress;
-    // The cache folders the tasks renamed files into, synced with the
-    // calling thread's other folders instead of once a file.
+    // The cache folders the tasks renamed files into, synced once each
+    // instead of once a file.
     std::mutex mFoldersLock;
     std::set<std::string> mFolders;
 };
@@ -249,8 +249,11 @@ std::pair<bool, bool> ParallelEncode::Run()
     }
     producer.join();
     consumer.join();
+    // Synced here, once a folder, not with the build's other folders at its
+    // end: what a build does after Ctrl+C or SIGTERM stays as small however
+    // many cue sheets it made.
     std::string unsynced;
-    if (!Platform::SyncFolders(mFolders, unsynced)) {
+    if (!Platform::SyncFoldersNow(mFolders, unsynced)) {
         mConverter.AddMessage(LogType::Error, "The encoded files are not on the disk for good: " + unsynced);
         mResult = false;
     }

@@ -129,7 +129,6 @@ public:
 
 private:
     friend bool SyncFolderOf(const std::string& path, std::string& error);
-    friend bool SyncFolders(const std::set<std::string>& folders, std::string& error);
 
     FolderSyncBatch* outer_;
     std::set<std::string> folders_;
@@ -140,9 +139,6 @@ private:
 // the thread's open batch. False when the sync failed, `error` then saying
 // why.
 bool SyncFolderOf(const std::string& path, std::string& error);
-// The folders that a batch of another thread released: into this thread's
-// open batch, or synced at once without one.
-bool SyncFolders(const std::set<std::string>& folders, std::string& error);
 // Syncs each folder at once, whatever batch is open; false when one could
 // not be synced, `error` then naming it.
 bool SyncFoldersNow(const std::set<std::string>& folders, std::string& error);

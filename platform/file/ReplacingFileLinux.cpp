@@ -383,15 +383,6 @@ bool SyncFolderOf(const std::string& path, std::string& error)
     return SyncFolderNow(folder, error);
 }
 
-bool SyncFolders(const std::set<std::string>& folders, std::string& error)
-{
-    if (gBatch != nullptr) {
-        gBatch->folders_.insert(folders.begin(), folders.end());
-        return true;
-    }
-    return SyncFoldersNow(folders, error);
-}
-
 bool RenameOver(const std::string& from, const std::string& to, int& error, std::string& why)
 {
     if (::rename(from.c_str(), to.c_str()) != 0) {

@@ -196,6 +196,9 @@ private:
     bool headerWithDateTime_ = false;
     bool headerWithFullPath_ = false;
     bool saveProject_ = false;
+    // After a good build of a tree the run changed (an import), the save
+    // that puts the tree on the disk records the build for the next run.
+    std::function<void()> recordAfterSave_;
     bool noBuild_ = false;
     bool helpRequested_ = false;
     bool scriptFileFound_ = false;

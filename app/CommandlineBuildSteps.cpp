@@ -11,10 +11,14 @@
 #include <memory>
 #include <optional>
 #include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "app/KfObjectTreeQuery.h"
 #include "build/encode/MaterialEncoder.h"
 #include "build/orchestration/KfCueSheetBuildRecord.h"
+#include "build/orchestration/KfLastBuildRecord.h"
 #include "build/orchestration/KfMakeKestoFile.h"
 #include "build/orchestration/RunCueSheetBuild.h"
 #include "framework/utilities/FileUtility.h"
@@ -566,6 +570,14 @@ bool CommandlineBuildManager::Build()
         return false;
     }
     LogInfo("Build End \"" + StringUtility::GetCurrentTimeText() + "\"");
+    if (!loadedAsIs && saveProject_) {
+        recordAfterSave_ = [this, cueSheets, targets, languages, settings] {
+            KfMakeBinary::LastBuildRecord record(manager_, projectRoot_, cueSheets, targets, languages, settings);
+            std::string why;
+            if (!record.Write(why))
+                Log(3, "The record of this build was not written (the next build converts again): " + why);
+        };
+    }
     return true;
 }
 
@@ -601,6 +613,9 @@ bool CommandlineBuildManager::SaveProject()
         return false;
     }
     LogInfo("Saved project");
+    // The tree the build read is now the project on the disk.
+    if (recordAfterSave_)
+        std::exchange(recordAfterSave_, nullptr)();
     return true;
 }
 

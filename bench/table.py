@@ -111,6 +111,15 @@ def parse_xml(text):
         figures['xml.floor.' + key] = record(disk[1])
         figures['xml.disk.' + key] = record(disk[2])
         figures['xml.heap.' + key] = record(last_number(parts[4]), '<=', heap_goal)
+    # The program's verdict of each goal and mix, on its worst size: a ratio
+    # printed as its bound ("1.00x ... NOT met") is missed all the same.
+    for m in re.finditer(r'^goal (read|save|heap) (\S+): .*: (met|NOT met)\s*$', text, re.MULTILINE):
+        what, mix, met = m.group(1), m.group(2), m.group(3) == 'met'
+        mine = [f for key, f in figures.items() if key.startswith('xml.%s.%s.' % (what, mix))]
+        for figure in mine:
+            figure['met'] = True
+        if not met and mine:
+            max(mine, key=lambda f: f['value'])['met'] = False
     return figures
 
 
@@ -126,15 +135,23 @@ def parse_project(text):
         if m:
             cues = m.group(1)
             continue
+        # The line's "MISSED" is the program's verdict of its goals.
+        missed = line.rstrip().endswith('MISSED')
         m = re.search(r'whole load .*?([\d.]+)x the reader \(goal <= ([\d.]+)\), heap ([\d.]+)x \(goal <= ([\d.]+)\)',
                       line)
         if m and cues:
-            figures['project.load.' + cues] = record(m.group(1), '<=', m.group(2))
-            figures['project.heap.' + cues] = record(m.group(3), '<=', m.group(4))
+            load, heap = float(m.group(1)), float(m.group(3))
+            load_goal, heap_goal = float(m.group(2)), float(m.group(4))
+            # One verdict for both: the figure that reads clearly within its
+            # bound is not the one missed.
+            figures['project.load.' + cues] = record(
+                load, '<=', load_goal, not (missed and (load >= load_goal or heap < heap_goal)))
+            figures['project.heap.' + cues] = record(
+                heap, '<=', heap_goal, not (missed and (heap >= heap_goal or load < load_goal)))
             continue
         m = re.search(r'load\+import\+save .*?([\d.]+)x the reader on the saved files \(.*goal <= ([\d.]+)\)', line)
         if m and cues:
-            figures['project.import.' + cues] = record(m.group(1), '<=', m.group(2))
+            figures['project.import.' + cues] = record(m.group(1), '<=', m.group(2), not missed)
     return figures
 
 
@@ -160,7 +177,8 @@ def parse_server(text):
     mixed = search(r'in turn, 8 clients:\s*([\d.]+) replies/s', text, 'the mixed requests')
     floor = search(r'^get_value against the floor: 1 client ([\d.]+), 8 clients ([\d.]+) \(goal >= ([\d.]+)\)', text,
                    'the share of the floor')
-    return {'server.floor.8': record(floor.group(2), '>=', floor.group(3)),
+    missed = 'MISSED' in text[floor.end():].split('\n', 1)[0]
+    return {'server.floor.8': record(floor.group(2), '>=', floor.group(3), not missed),
             'server.get_value.1': record(one.group(1)),
             'server.get_value.8': record(eight.group(1)),
             'server.mixed.8': record(mixed.group(1))}
@@ -329,6 +347,15 @@ ROWS = [
         'against the full build\'s', r'scale\.rebuild\.share', unit='', expect=('<=', 0.03)),
     Row('scale', 'main job\'s peak memory against the load of the same project alone, the size nearest its bound',
         r'scale\.peak\..*', expect=('<=', 2.0)),
+    Row('scale', 'the same build right after the main job run whole (CSV import, build and save in one run): its '
+        'build step against that run\'s, 8,000 and 65,534 cues, the size nearest its bound',
+        r'scale\.cues\.\d+\.after_main_job', unit='', expect=('<', 0.03)),
+    Row('scale', 'the cue sheets\' build record (digests, checks, writing) against the first build it is part of, '
+        'one cue sheet of 1,000, 8,000 and 65,534 cues, the size nearest its bound',
+        r'scale\.cues\.\d+\.record_share', unit='', expect=('<=', 0.10)),
+    Row('scale', 'one cue\'s edit, then the main job, against its cue sheet\'s share of the full build and 3 % of '
+        'the full build, one cue sheet, the size nearest its bound', r'scale\.cues\.\d+\.edit',
+        expect=('<=', 1.0)),
     Row('scale', '3,000 cue sheets of 20 cues against 50 (import and save, load, save, main job\'s build, its '
         'unchanged rebuild): time per sheet, the step nearest its bound', r'scale\.sheets\.time\..*',
         expect=('<=', 2.0)),
@@ -337,6 +364,12 @@ ROWS = [
         unit='', expect=('<=', 0.03)),
     Row('scale', 'main job\'s peak memory against the load\'s, 50, 400 and 3,000 cue sheets, the size nearest its '
         'bound', r'scale\.sheets\.peak\..*', expect=('<=', 2.0)),
+    Row('scale', 'the cue sheets\' build record against the first build, 3,000 cue sheets of 20 cues',
+        r'scale\.sheets\.\d+\.record_share', unit='', expect=('<=', 0.10)),
+    Row('scale', 'one cue\'s edit against its cue sheet\'s share of the full build and 3 % of it, 3,000 cue sheets '
+        'of 20 cues', r'scale\.sheets\.\d+\.edit', expect=('<=', 1.0)),
+    Row('scale', '`-clean` build of 400 cue sheets of 20 cues against one cue sheet of 8,000, 1 core',
+        r'scale\.sheets\.400_against_8000', expect=('<=', 2.0)),
     Row('scale', 'ZEL encode of one hour of 48 kHz stereo by the encoder program: peak memory against the file\'s '
         'size', r'scale\.hour\.memory', unit='', optional=True, expect=('<=', 1.0)),
     Row('scale', 'same, times real time', r'scale\.hour\.speed', optional=True),
@@ -622,7 +655,10 @@ def main_table(session, parsed, problems):
             figure_text, median = spread(values, row.unit)
             if goal is not None:
                 goal_text = SIGNS[goal[0]] + ' ' + with_unit(number(goal[1]), row.unit)
-                at_median = meets(median, *goal)
+                # A run whose program said its goal was missed is never met,
+                # whatever its rounded figure reads.
+                at_median = meets(median, *goal) and not any(
+                    v == median and verdict is False for v, verdict in zip(values, verdicts))
                 missed = missed or not at_median
                 met_text = '%s (%d of %d)' % ('yes' if at_median else 'no', sum(1 for v in verdicts if v),
                                               len(verdicts))

@@ -23,7 +23,13 @@
 // memory per cue at the largest size is more than twice its own at the
 // smallest (per sheet for the many sheets), when the largest sheet's build
 // takes a minute or more, when an unchanged rebuild at the largest size of
-// either shape takes more than 3 % of the build, when the main job's peak is
+// either shape takes more than 3 % of the build, when the build right after
+// the main job run whole (imports, build and save) takes 3 % of that run's
+// build or more at 8,000 cues or more, when the cue sheets' build record
+// takes more than 10 % of a first build or one cue's edit more than its
+// sheet's share of the full build and 3 % of it (at every size of the one
+// sheet, at the largest of the many), when a -clean build of 400 sheets of
+// 20 cues takes more than twice one of a sheet of 8,000, when the main job's peak is
 // more than twice the load's at any size, when the hour's ZEL encode takes
 // more memory than its file's size, or when its WAV16 build takes more than
 // the file's size and 64 MB beyond the sample's load.
@@ -83,6 +89,20 @@ constexpr double kRebuildShareGoal = 0.03;
 // The main job's peak memory against the load of the same project alone.
 constexpr double kMainJobPeakGoal = 2.0;
 constexpr int kCuesPerSheet = 20;
+// An unchanged build right after the main job (imports, build and save in
+// one run) against that run's build step.
+constexpr double kAfterMainJobShareGoal = 0.03;
+// The cue sheets' build record (its digests, checks and writing) against
+// the first build it is part of.
+constexpr double kRecordShareGoal = 0.10;
+// One cue's edit: its sheet's share of the full build and this share of the
+// full build on top.
+constexpr double kEditExtraShareGoal = 0.03;
+// 400 sheets of 20 cues against one sheet of 8,000, both -clean.
+constexpr double kManySheetsGoal = 2.0;
+
+// Figures beyond the steps, by shape and size ("cues.8000.clean").
+std::map<std::string, double> gExtra;
 
 struct Run {
     bool ok = false;
@@ -179,6 +199,34 @@ double BuildTime(const std::string& log)
     if (!std::regex_search(log, m, pattern))
         return -1.0;
     return std::stoi(m[1]) * 3600.0 + std::stoi(m[2]) * 60.0 + std::stoi(m[3]) + std::stoi(m[4]) / 1000.0;
+}
+
+// The cue sheets' build record's time of a build, from the line the
+// program prints at the build's end; -1 without one.
+double RecordTime(const std::string& log)
+{
+    std::smatch m;
+    const std::regex pattern(R"(Cue-sheet build record Time : (\d+):(\d+):(\d+)\.(\d+))");
+    if (!std::regex_search(log, m, pattern))
+        return -1.0;
+    return std::stoi(m[1]) * 3600.0 + std::stoi(m[2]) * 60.0 + std::stoi(m[3]) + std::stoi(m[4]) / 1000.0;
+}
+
+// Gives the first cue named C1 of the work unit's file a comment, as an
+// edit of one cue in the tool would.
+bool EditOneCue(const fs::path& workUnit)
+{
+    std::ifstream in(workUnit, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    in.close();
+    const std::string name = "SelkaName=\"C1\" ";
+    const std::size_t at = text.find(name);
+    if (at == std::string::npos)
+        return false;
+    text.insert(at + name.size(), "Comment=\"edited\" ");
+    std::ofstream out(workUnit, std::ios::binary | std::ios::trunc);
+    out << text;
+    return bool(out);
 }
 
 void WriteCsv(const fs::path& path, int cues)
@@ -396,6 +444,38 @@ bool MeasureSteps(const std::string& program, const fs::path& folder, const std:
     const Run rebuild = RunProgram(program, mainJob, log);
     if (!rebuild.ok)
         return Fail("The unchanged rebuild", rebuild);
+    std::vector<std::string> cleanJob = mainJob;
+    cleanJob.push_back("-clean");
+    const Run clean = RunProgram(program, cleanJob, log);
+    if (!clean.ok)
+        return Fail("The clean build", clean);
+    if (!EditOneCue(folder / "SampleGame" / "WorkUnits" / "Music" / "Music.ksfgunit"))
+        return Fail("The edit of one cue", clean);
+    const Run edit = RunProgram(program, mainJob, log);
+    if (!edit.ok)
+        return Fail("The build after one cue's edit", edit);
+
+    // The main job in one run on a copy of its own, then the same build.
+    const fs::path mainFolder = folder / "main";
+    fs::create_directories(mainFolder);
+    fs::copy(QIV_SAMPLE_FOLDER, mainFolder / "SampleGame", fs::copy_options::recursive);
+    const std::string mainProject = (mainFolder / "SampleGame" / "SampleGame.ksfgproject").string();
+    std::vector<std::string> wholeJob{mainProject, "-workunitall", "-target", "PC", "-header", "-csheader", "-json",
+                                      "-kcbinfoxml", "-outdir", (mainFolder / "build").string()};
+    std::vector<std::string> importJob = wholeJob;
+    importJob.insert(importJob.end(), {"-saveproject", "-importcuesheetcsv", csv.string() + ",Music/CueSheetFolder/"});
+    const Run whole = RunProgram(program, importJob, log);
+    if (!whole.ok)
+        return Fail("The main job", whole);
+    const Run after = RunProgram(program, wholeJob, log);
+    if (!after.ok)
+        return Fail("The build after the main job", after);
+    const std::string shape = std::string(server ? "cues." : "sheets.") + std::to_string(server ? cues : cues / kCuesPerSheet);
+    gExtra[shape + ".clean"] = BuildTime(clean.log);
+    gExtra[shape + ".edit"] = BuildTime(edit.log);
+    gExtra[shape + ".record"] = RecordTime(build.log);
+    gExtra[shape + ".main"] = BuildTime(whole.log);
+    gExtra[shape + ".after"] = BuildTime(after.log);
     const ServerFigures figures = server ? MeasureServer(program, project, cues, log) : ServerFigures{true};
     if (!figures.ok)
         return false;
@@ -659,6 +739,65 @@ bool CheckPeaks(const std::vector<std::pair<int, Peaks>>& peaks, const char* uni
     return met;
 }
 
+// The goals beyond the steps for one size of one shape ("cues", "sheets"):
+// the build right after the main job (checked from 8,000 cues on, where the
+// build outweighs the program's start), the record's share of the first
+// build, and one cue's edit against its sheet's share of the full build.
+bool CheckExtra(const std::string& shape, int size, int sheets, double build, bool afterChecked)
+{
+    bool met = true;
+    const std::string key = shape + "." + std::to_string(size);
+    const double main = gExtra[key + ".main"];
+    const double after = gExtra[key + ".after"];
+    const double afterShare = main > 0.0 ? after / main : 1.0;
+    const bool afterMet = afterShare < kAfterMainJobShareGoal;
+    std::printf("unchanged build right after the main job at %d %s: %.3f s against its build's %.2f s, %.1f %% "
+                "(goal < %.0f %%)%s\n",
+                size, shape.c_str(), after, main, 100.0 * afterShare, 100.0 * kAfterMainJobShareGoal,
+                afterMet || !afterChecked ? "" : "  MISSED");
+    if (afterChecked) {
+        met = afterMet;
+        QivBench::PrintResult(("scale." + key + ".after_main_job").c_str(), "ratio", afterShare,
+                              {"<", kAfterMainJobShareGoal}, afterMet);
+    }
+    const double record = gExtra[key + ".record"];
+    const double recordShare = build > 0.0 && record >= 0.0 ? record / build : 1.0;
+    const bool recordMet = recordShare <= kRecordShareGoal;
+    std::printf("the cue sheets' build record in the first build at %d %s: %.3f s of %.2f s, %.1f %% (goal <= %.0f "
+                "%%)%s\n",
+                size, shape.c_str(), record, build, 100.0 * recordShare, 100.0 * kRecordShareGoal,
+                recordMet ? "" : "  MISSED");
+    QivBench::PrintResult(("scale." + key + ".record_share").c_str(), "ratio", recordShare, {"<=", kRecordShareGoal},
+                          recordMet);
+    const double edit = gExtra[key + ".edit"];
+    const double budget = build / sheets + kEditExtraShareGoal * build;
+    const double editRatio = budget > 0.0 ? edit / budget : 1.0;
+    const bool editMet = editRatio <= 1.0;
+    std::printf("one cue's edit at %d %s: %.3f s against its sheet's share %.3f s + %.0f %% of the full build's "
+                "%.2f s, %.2fx (goal <= 1)%s\n",
+                size, shape.c_str(), edit, build / sheets, 100.0 * kEditExtraShareGoal, build, editRatio,
+                editMet ? "" : "  MISSED");
+    QivBench::PrintResult(("scale." + key + ".edit").c_str(), "x", editRatio, {"<=", 1.0}, editMet);
+    return met && recordMet && editMet;
+}
+
+// 400 cue sheets of 20 cues against one cue sheet of 8,000, both built
+// -clean, when both were measured.
+bool CheckManySheets()
+{
+    const auto one = gExtra.find("cues.8000.clean");
+    const auto many = gExtra.find("sheets.400.clean");
+    if (one == gExtra.end() || many == gExtra.end())
+        return true;
+    const double ratio = one->second > 0.0 ? many->second / one->second : 1e9;
+    const bool met = ratio <= kManySheetsGoal;
+    std::printf("-clean build of 400 cue sheets of 20 cues: %.2f s against one cue sheet of 8,000's %.2f s, %.2fx "
+                "(goal <= %.0fx)%s\n",
+                many->second, one->second, ratio, kManySheetsGoal, met ? "" : "  MISSED");
+    QivBench::PrintResult("scale.sheets.400_against_8000", "x", ratio, {"<=", kManySheetsGoal}, met);
+    return met;
+}
+
 // The many cue sheets at every size, with their goals.
 bool MeasureAllSheets(const std::string& program, const fs::path& work, const std::vector<int>& sizes,
                       long long baseline)
@@ -679,6 +818,8 @@ bool MeasureAllSheets(const std::string& program, const fs::path& work, const st
     }
     bool met = CheckGrowth(measured, "sheet", "scale.sheets.");
     met = CheckRebuild(measured.back(), "sheets", "scale.sheets.rebuild.share") && met;
+    const auto& [largest, last] = measured.back();
+    met = CheckExtra("sheets", largest, largest, last.at("build").seconds, false) && met;
     return CheckPeaks(peaks, "sheets", "scale.sheets.peak.") && met;
 }
 
@@ -751,7 +892,10 @@ int main(int argc, char** argv)
     std::printf("build of %d cues: %.1f s (goal < %.0f s)%s\n", largest, build, kBuildSecondsGoal,
                 buildMet ? "" : "  MISSED");
     QivBench::PrintResult("scale.build.seconds", "s", build, {"<", kBuildSecondsGoal}, buildMet);
+    for (const auto& [cues, steps] : measured)
+        met = CheckExtra("cues", cues, 1, steps.at("build").seconds, cues >= 8000) && met;
     met = MeasureAllSheets(program, work, sheetSizes, sample.peakBytes) && met;
+    met = CheckManySheets() && met;
     if (hour) {
         bool hourMet = false;
         if (!MeasureHour(work, hourMet))

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <limits>
 #include <mutex>
+#include <set>
+#include <string>
 #include <thread>
 
 #include "build/encode/KfAudioFileUtility.h"
@@ -15,6 +17,7 @@
 #include "model/KfOoMaterial.h"
 #include "model/KfOoWaveformRegion.h"
 #include "platform/file/ReadingFile.h"
+#include "platform/file/ReplacingFile.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfMakeBinary {
 
@@ -128,6 +131,10 @@ private:
     std::atomic<bool> mProducerFinished{false};
     KfStageEnd mConsumerFinished;
     std::atomic<std::uint64_t> mProgress;
+    // The cache folders the tasks renamed files into, synced once each
+    // instead of once a file.
+    std::mutex mFoldersLock;
+    std::set<std::string> mFolders;
 };
 
 void ParallelEncode::Produce()
@@ -157,9 +164,18 @@ void ParallelEncode::Produce()
             mInFlight.push_back(source);
         }
         const auto task = [this, i, &setting]() -> Finished {
+            Platform::FolderSyncBatch folders;
+            const auto handOver = [&] {
+                std::set<std::string> released = folders.Release();
+                std::lock_guard lock(mFoldersLock);
+                mFolders.insert(released.begin(), released.end());
+            };
             try {
-                return {i, mContext.EncodeMaterialUnrecorded(setting)};
+                Finished finished{i, mContext.EncodeMaterialUnrecorded(setting)};
+                handOver();
+                return finished;
             } catch (const std::exception& failure) {
+                handOver();
                 mContext.AddSubMessage(LogType::Error, std::string("Encode Error : ") + failure.what());
                 return {i, {{-1, static_cast<int>(EncodeResult::CannotOpenInput)}, false}};
             }
@@ -167,8 +183,10 @@ void ParallelEncode::Produce()
         // A job whose file is in the cache only records that it uses it: a
         // thread of its own would cost more than the job, unless telling
         // whether the file is still whole means reading it.
-        if (IsCachedFile(setting.OutputPath) &&
-            (mContext.CacheRecords == nullptr || mContext.CacheRecords->HoldsWritten(setting.OutputPath)))
+        // Nor is one whose file another cue sheet's encode made: it is linked.
+        const bool cached = IsCachedFile(setting.OutputPath);
+        if ((cached && (mContext.CacheRecords == nullptr || mContext.CacheRecords->HoldsWritten(setting.OutputPath))) ||
+            (!cached && mContext.CacheRecords != nullptr && !mContext.CacheRecords->IntactTwin(setting.OutputPath).empty()))
             mQueue.RunHere(task);
         else
             mQueue.Launch(task);
@@ -231,6 +249,14 @@ std::pair<bool, bool> ParallelEncode::Run()
     }
     producer.join();
     consumer.join();
+    // Synced here, once a folder, not with the build's other folders at its
+    // end: what a build does after Ctrl+C or SIGTERM stays as small however
+    // many cue sheets it made.
+    std::string unsynced;
+    if (!Platform::SyncFoldersNow(mFolders, unsynced)) {
+        mConverter.AddMessage(LogType::Error, "The encoded files are not on the disk for good: " + unsynced);
+        mResult = false;
+    }
     // A failed check has moved the progress to its total.
     if (mResult) {
         mConverter.ProgressValue = mProgress;

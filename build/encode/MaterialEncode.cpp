@@ -6,7 +6,9 @@
 #include <QTextStream>
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <map>
+#include <vector>
 
 #include "build/encode/EncoderCalls.h"
 #include "build/encode/KfEncodeCacheUtility.h"
@@ -89,6 +91,45 @@ bool IsCachedFile(const std::string& path)
     QFileInfo info(Q(path));
     return info.isFile() && info.size() > 0;
 }
+
+namespace {
+
+// Puts the twin of another of the cache's folders at `path`, linked or else
+// copied in blocks; false, leaving no file there, when it could not.
+bool CopyCacheTwin(const std::string& twin, const std::string& path, SourceDigestMemo& records)
+{
+    QDir().mkpath(QFileInfo(QString::fromStdString(path)).absolutePath());
+    // A second name costs neither a copy nor a new file; a cache file is
+    // only ever replaced, never written in place, so the names stay alike.
+    if (std::string why; Platform::LinkOver(twin, path, why)) {
+        if (records.RecordCopy(path, twin))
+            return true;
+        RemoveFile(path);
+        return false;
+    }
+    Platform::ReadingFile in;
+    if (!in.Open(twin, std::numeric_limits<std::uint64_t>::max()))
+        return false;
+    Platform::ReplacingFile out(path);
+    if (!out.Open())
+        return false;
+    std::vector<char> block(std::size_t{1} << 20);
+    for (std::uint64_t at = 0; at < in.Size();) {
+        const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), in.Size() - at));
+        if (!in.ReadAt(at, block.data(), count) || !out.Write(block.data(), count))
+            return false;
+        at += count;
+    }
+    in.Close();
+    if (!out.Commit())
+        return false;
+    if (records.RecordCopy(path, twin))
+        return true;
+    RemoveFile(path);
+    return false;
+}
+
+} // namespace
 
 bool IsUsableCacheFile(const std::string& path, SourceDigestMemo* records, KfBuildMessageList& messages,
                        std::vector<std::string>* lines)
@@ -304,6 +345,15 @@ MaterialEncoder::EncodeOutcome MaterialEncoder::EncodeMaterialUnrecorded(const W
         AddMessage(LogType::Debug, use);
         lines.push_back(unhash);
         AddMessage(LogType::Debug, unhash);
+        recordDue = true;
+    } else if (const std::string twin = CacheRecords != nullptr ? CacheRecords->IntactTwin(s.OutputPath) : std::string();
+               !twin.empty() && CopyCacheTwin(twin, s.OutputPath, *CacheRecords)) {
+        // The same encode made for another cue sheet: its bytes, without the
+        // encoder's run.
+        mEncodedAny = true;
+        lines.push_back("Use cache. \"" + twin + "\"");
+        lines.push_back("Copied to \"" + s.OutputPath + "\"");
+        lines.push_back("Unhash : " + s.UnhashCacheName);
         recordDue = true;
     } else {
         mEncodedAny = true;

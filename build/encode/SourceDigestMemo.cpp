@@ -172,6 +172,12 @@ struct SourceDigestMemo::Store {
     std::map<std::string, Entry> Entries;
     // Keyed as WrittenKey gives.
     std::map<std::string, WrittenFile> Written;
+    // The key of a recorded file by its name alone, for twins in other folders.
+    std::map<std::string, std::string> Twins;
+    bool TwinsIndexed = false;
+    // The names this process gave one file (by device and inode), whose
+    // records share its stamp.
+    std::map<std::pair<std::uint64_t, std::uint64_t>, std::vector<std::string>> Linked;
     std::string File;
     std::string ReadProblem;
     // A digest or a stamp differs from what the memo file holds.
@@ -224,6 +230,16 @@ struct SourceDigestMemo::Store {
     std::string WrittenPath(const std::string& key) const
     {
         return key.front() == '/' ? key : Folder() + key;
+    }
+    static std::string NameOf(const std::string& path)
+    {
+        const std::size_t slash = path.rfind('/');
+        return slash == std::string::npos ? path : path.substr(slash + 1);
+    }
+    void IndexTwin(const std::string& key)
+    {
+        if (TwinsIndexed)
+            Twins[NameOf(key)] = key;
     }
 };
 
@@ -421,11 +437,83 @@ bool SourceDigestMemo::RecordWritten(const std::string& path)
     if (!IsDigest(digest) || !StatFile(path, after) || after != before)
         return false;
     std::lock_guard lock(mStore->Mutex);
-    WrittenFile& written = mStore->Written[mStore->WrittenKey(path)];
+    const std::string key = mStore->WrittenKey(path);
+    WrittenFile& written = mStore->Written[key];
     const WrittenFile now{before, digest, OpenGeneration()};
     if (!(written == now))
         mStore->Changed = true;
     written = now;
+    mStore->IndexTwin(key);
+    return true;
+}
+
+std::string SourceDigestMemo::IntactTwin(const std::string& path)
+{
+    const std::uint64_t batch = OpenGeneration();
+    std::lock_guard lock(mStore->Mutex);
+    if (mStore->File.empty())
+        return {};
+    if (!mStore->TwinsIndexed) {
+        mStore->TwinsIndexed = true;
+        for (const auto& [key, written] : mStore->Written)
+            mStore->IndexTwin(key);
+    }
+    const auto twin = mStore->Twins.find(Store::NameOf(path));
+    if (twin == mStore->Twins.end())
+        return {};
+    const std::string twinPath = mStore->WrittenPath(twin->second);
+    WrittenFile* written = mStore->FindWritten(twinPath);
+    if (written == nullptr || twinPath == path || mStore->WrittenKey(path) == twin->second)
+        return {};
+    Platform::FileStamp now;
+    if ((batch == 0 || written->SeenIn != batch) && (!StatFile(twinPath, now) || written->Taken != now))
+        return {};
+    written->SeenIn = batch;
+    return twinPath;
+}
+
+bool SourceDigestMemo::RecordCopy(const std::string& path, const std::string& twin)
+{
+    NoteCacheFile(path);
+    Platform::FileStamp twinNow;
+    Platform::FileStamp copy;
+    if (!StatFile(twin, twinNow) || !StatFile(path, copy))
+        return false;
+    std::lock_guard lock(mStore->Mutex);
+    WrittenFile* source = mStore->FindWritten(twin);
+    if (source == nullptr)
+        return false;
+    const bool linked = copy.Device == twinNow.Device && copy.Inode == twinNow.Inode;
+    if (linked) {
+        // A new name changes only the file's status time: the bytes are
+        // those recorded while the rest of the stamp holds.
+        const Platform::FileStamp& was = source->Taken;
+        if (was.Device != copy.Device || was.Inode != copy.Inode || was.Size != copy.Size ||
+            was.ModifiedNs != copy.ModifiedNs)
+            return false;
+    } else if (source->Taken != twinNow) {
+        // Changed while it was copied, the copy holds what no record vouches for.
+        return false;
+    }
+    const std::string digest = source->Digest;
+    const std::string key = mStore->WrittenKey(path);
+    std::vector<std::string>& names = mStore->Linked[{copy.Device, copy.Inode}];
+    if (linked) {
+        if (names.empty())
+            names.push_back(mStore->WrittenKey(twin));
+    } else {
+        names.clear();
+    }
+    names.push_back(key);
+    // Every name of the file takes its stamp as it is now.
+    for (const std::string& name : names) {
+        const WrittenFile now{copy, digest, OpenGeneration()};
+        WrittenFile& written = mStore->Written[name];
+        if (!(written == now))
+            mStore->Changed = true;
+        written = now;
+        mStore->IndexTwin(name);
+    }
     return true;
 }
 

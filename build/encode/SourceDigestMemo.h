@@ -63,6 +63,14 @@ public:
     // True when CheckWritten would answer Intact without reading the file.
     // The three note the path on PathWatch's cache channel.
     bool HoldsWritten(const std::string& path);
+    // A file of the same name that the cache recorded writing in another of
+    // its folders and that still holds it, or empty. A cache file's name
+    // tells everything its bytes come from, so that such a twin (another
+    // cue sheet's) holds what an encode would write at `path`.
+    std::string IntactTwin(const std::string& path);
+    // Records `path` as a copy of `twin` made just now: false, and nothing
+    // recorded, when the twin no longer holds what was recorded.
+    bool RecordCopy(const std::string& path, const std::string& twin);
 
     // While one is open anywhere in the process, Save only marks its memo
     // file, and each file marked is written once, when the outermost one

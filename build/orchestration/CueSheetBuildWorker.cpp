@@ -1,9 +1,14 @@
 #include "build/orchestration/CueSheetBuildWorker.h"
 
+#include <QElapsedTimer>
 #include <QThread>
+
+#include <memory>
+#include <string>
 
 #include "build/encode/SourceDigestMemo.h"
 #include "build/messages/KfBuildMessageList.h"
+#include "build/orchestration/BuildManager.h"
 #include "build/orchestration/KfBuildWorkerShared.h"
 #include "build/orchestration/KfCueSheetBuildRecord.h"
 #include "build/orchestration/KfMakeKestoFile.h"
@@ -66,6 +71,7 @@ void CueSheetBuildWorker::BuildAll()
     // ends, instead of after every cue sheet.
     const KfMakeBinary::SourceDigestMemo::SaveBatch memoWrites;
     KfMakeKestoFile maker(core_);
+    maker.ReuseConfigurations();
     Run run;
     const int cueSheetCount = static_cast<int>(cueSheets_.size());
     const int targetCount = static_cast<int>(targets_.size());
@@ -105,13 +111,23 @@ void CueSheetBuildWorker::BuildAll()
 
     emit NotifyProgressMainLog(tr("Complete"));
     emit NotifyProgressCount(0.0);
+    // What the record costs the build (its digests, checks and writing),
+    // said at the end.
+    qint64 recordNs = 0;
+    const auto timed = [&recordNs](const auto& work) {
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        recordNs += timer.nsecsElapsed();
+    };
     // A cue sheet none of whose inputs changed since its last good build is
     // not converted again.
-    auto record =
+    std::unique_ptr<KfMakeBinary::CueSheetBuildRecord> record;
+    timed([&] { record =
         std::make_unique<KfMakeBinary::CueSheetBuildRecord>(projectRoot_ != nullptr ? projectRoot_
                                                             : core_ != nullptr      ? core_->GetRootObject()
                                                                                     : nullptr,
-                                                            userSettings_, maker.GetCacheFolderPath());
+                                                            userSettings_, maker.GetCacheFolderPath()); });
     // Each folder the steps rename outputs into is synced once, at the end.
     Platform::FolderSyncBatch durable;
     for (int i = 0; i < run.total; ++i) {
@@ -138,9 +154,11 @@ void CueSheetBuildWorker::BuildAll()
                 continue;
             }
             if (KfCore::ContainsLanguageData(cueSheet) == (language != nullptr)) {
-                step = record->MakeStep(cueSheet, target, language,
-                                        userSettings_ != nullptr && userSettings_->GetMakeInGameKcbFlag());
-                current = record->TakeIfCurrent(step);
+                timed([&] {
+                    step = record->MakeStep(cueSheet, target, language,
+                                            userSettings_ != nullptr && userSettings_->GetMakeInGameKcbFlag());
+                    current = record->TakeIfCurrent(step);
+                });
             }
             // The sheet (and language) of the step, then what becomes of it.
             const QString what = language != nullptr
@@ -191,7 +209,7 @@ void CueSheetBuildWorker::BuildAll()
             continue;
         }
         if (!kcfStep)
-            record->BeginStep(step);
+            timed([&] { record->BeginStep(step); });
         const bool built =
             settings != nullptr
                 ? maker.BuildItem(cueSheet, target, language, settings->GetBuildRootAbsolutePath(),
@@ -201,7 +219,7 @@ void CueSheetBuildWorker::BuildAll()
                 : maker.BuildItem(cueSheet, target, language, std::string(), false, false, kcfStep, false, false,
                                   false, false);
         if (!kcfStep)
-            record->EndStep(step, built);
+            timed([&] { record->EndStep(step, built); });
         if (built) {
             emit NotifyProgressMainLog(tr("Complete"));
             emit NotifyProgressCount(run.progress);
@@ -218,9 +236,14 @@ void CueSheetBuildWorker::BuildAll()
         emit NotifyError(FromUtf8(text));
         run.errors.push_back(text);
         ++run.kcbFailures;
-    } else if (std::string why; !KfMakeBinary::CueSheetBuildRecord::Finish(std::move(record), why)) {
-        emit NotifyWarning(FromUtf8(KfMakeBinary::CueSheetBuildRecord::NotWrittenText(why)));
+    } else {
+        std::string why;
+        bool finished = false;
+        timed([&] { finished = KfMakeBinary::CueSheetBuildRecord::Finish(std::move(record), why); });
+        if (!finished)
+            emit NotifyWarning(FromUtf8(KfMakeBinary::CueSheetBuildRecord::NotWrittenText(why)));
     }
+    emit NotifyProgressMainLog(tr("Cue-sheet build record Time : %1").arg(BuildManager::ElapsedText(recordNs / 1000000)));
     emit NotifyProgressMainLog(tr("Complete"));
     emit NotifyProgressCount(1.0);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <system_error>
 
 #include <QCoreApplication>
 
@@ -60,6 +61,15 @@ std::string ReadRecordFile(const std::string& path)
 std::string NormalPath(const std::string& path)
 {
     return path.empty() ? std::string() : std::filesystem::path(path).lexically_normal().generic_string();
+}
+
+std::string RealPath(const std::string& path)
+{
+    if (path.empty())
+        return {};
+    std::error_code error;
+    const std::filesystem::path real = std::filesystem::weakly_canonical(path, error);
+    return error ? NormalPath(path) : real.generic_string();
 }
 
 bool ProgramText(std::string& text)

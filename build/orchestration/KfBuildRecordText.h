@@ -28,6 +28,9 @@ std::string StampText(const Platform::FileStamp& stamp);
 std::string ReadRecordFile(const std::string& path);
 // The path with "." and ".." resolved, in "/" form; empty stays empty.
 std::string NormalPath(const std::string& path);
+// The path with every link and ".." resolved as far as it exists, so that
+// one folder spelt two ways ("a/../a/out", a link to it) is one path.
+std::string RealPath(const std::string& path);
 // This program's path, size and modification time, tab-separated; false
 // when it cannot be told.
 bool ProgramText(std::string& text);

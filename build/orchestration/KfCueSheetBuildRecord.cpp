@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -69,6 +70,10 @@ struct InputField {
     const Reflection::Field* field = nullptr;
     Selka::ValueType type = Selka::ValueType::Other;
     std::size_t size = 0;
+    // The output folder, taken by its real path: spelt another way it is
+    // the same folder. Its text relative to the project only says the same.
+    bool realPath = false;
+    bool skipped = false;
 };
 
 struct ClassFields {
@@ -93,11 +98,16 @@ const ClassFields& FieldsOf(const Selka2Object* object)
         return found->second;
     ClassFields fields;
     for (const std::string& key : record.GetFieldNames(true))
-        if (!BuildSetKeys().count(key) && !IsReadByNoBuild(key)) {
+        // Only values as stored: a field without a setter is worked out on
+        // every read from others the digest takes (a path from the names,
+        // a bus send's name from the bus map), at many times their cost.
+        if (!BuildSetKeys().count(key) && !IsReadByNoBuild(key) && record.GetField(key).HasSetter()) {
             InputField input;
             input.field = &record.GetField(key);
             input.type = Selka::GetValueType(input.field->GetTypeInfo());
             input.size = Selka::PlainSize(input.type);
+            input.realPath = key == "BuildRootAbsolutePath" && input.type == Selka::ValueType::String;
+            input.skipped = key == "BuildRootPath";
             fields.inputs.push_back(input);
         }
     for (const Reflection::Field* field : SettableValueFields(record)) {
@@ -130,12 +140,14 @@ KfCore::KfOoCueSheet* SheetOf(Selka2Object* object)
     return nullptr;
 }
 
-// SHA-256 of what is added, fed a few KB at a time: a large cue sheet's
+// MD5 of what is added (as the encode cache names its files: it tells
+// inputs apart, no one forges them, and it takes a third of SHA-256's time
+// over a large cue sheet), fed a few KB at a time: a large cue sheet's
 // inputs are never held whole. Values a tree repeats (floating numbers, the
 // places references name) keep their texts in small tables while it lasts.
 class DigestStream {
 public:
-    DigestStream() : hash_(QCryptographicHash::Sha256) { buffer_.reserve(kFlushAt + 256); }
+    DigestStream() : hash_(QCryptographicHash::Md5) { buffer_.reserve(kFlushAt + 256); }
 
     void Add(std::string_view bytes)
     {
@@ -226,7 +238,12 @@ void AddObject(DigestStream& stream, const Selka2Object* object, const ClassFiel
             // Such a value has no text.
             break;
         case ValueType::String:
-            stream.AddSized(*static_cast<const std::string*>(ValueOf(object, field)));
+            if (input.skipped)
+                break;
+            if (input.realPath)
+                stream.AddSized(RealPath(*static_cast<const std::string*>(ValueOf(object, field))));
+            else
+                stream.AddSized(*static_cast<const std::string*>(ValueOf(object, field)));
             break;
         case ValueType::Bool: {
             unsigned char byte = 0;
@@ -315,7 +332,34 @@ void RemoveBanksNoLongerNamed(const Entries& entries, const std::vector<std::pai
 std::mutex gDeferredLock;
 std::vector<std::unique_ptr<CueSheetBuildRecord>>* gDeferred = nullptr;
 
+std::atomic<std::uint64_t> gRecordReads{0};
+std::atomic<std::uint64_t> gSheetDigests{0};
+
 } // namespace
+
+// The record as this process last read or wrote it, by its file, while
+// the file keeps the stamp it had then: a build of one cue sheet after
+// another (the script server's) neither reads nor parses the whole record.
+struct CueSheetBuildRecord::Kept {
+    Platform::FileStamp stamp;
+    std::map<std::string, Entry> entries;
+};
+
+namespace {
+
+std::mutex gKeptLock;
+
+} // namespace
+
+std::map<std::string, CueSheetBuildRecord::Kept>& CueSheetBuildRecord::KeptRecords()
+{
+    static auto* kept = new std::map<std::string, Kept>;
+    return *kept;
+}
+
+std::uint64_t CueSheetBuildRecord::FileReadsForTests() { return gRecordReads.load(); }
+
+std::uint64_t CueSheetBuildRecord::SheetDigestsForTests() { return gSheetDigests.load(); }
 
 struct CueSheetBuildRecord::SheetInputs {
     std::string digest;
@@ -347,7 +391,20 @@ CueSheetBuildRecord::CueSheetBuildRecord(Selka2Object* projectRoot, KfCore::KfOo
     if (!usable_)
         return;
 
+    {
+        std::lock_guard<std::mutex> guard(gKeptLock);
+        const auto kept = KeptRecords().find(path_);
+        Platform::FileStamp now;
+        if (kept != KeptRecords().end()) {
+            if (Platform::ReadFileStamp(path_, now) && now == kept->second.stamp) {
+                last_ = kept->second.entries;
+                return;
+            }
+            KeptRecords().erase(kept);
+        }
+    }
     // The last record: a line per step, its files and fields below it.
+    gRecordReads.fetch_add(1);
     const std::string recorded = ReadRecordFile(path_);
     if (!recorded.starts_with(kSheetsHeader) || !recorded.ends_with("end\n"))
         return;
@@ -438,8 +495,8 @@ void CueSheetBuildRecord::Seal()
     const std::string outside = OutsideDigest();
     if (outside == outside_)
         return;
+    // The sheets' own digests hold: a build sets no input inside them.
     outside_ = outside;
-    sheets_.clear();
     for (auto& [key, entry] : built_) {
         const Step step = MakeStep(entry.cueSheet, entry.target, entry.language, entry.inGame);
         if (outside_.empty() || step.digest.empty()) {
@@ -456,6 +513,7 @@ const CueSheetBuildRecord::SheetInputs& CueSheetBuildRecord::InputsOf(KfCore::Kf
     if (found != sheets_.end())
         return *found->second;
     auto inputs = std::make_unique<SheetInputs>();
+    gSheetDigests.fetch_add(1);
     DigestStream stream;
     stream.AddSized(PathOf(cueSheet));
     AddTree(&stream, cueSheet, false, [&](Selka2Object* object, const ClassFields& fields) {
@@ -750,10 +808,26 @@ bool CueSheetBuildRecord::Write(bool describedOnDisk, std::string& why)
     text += "end\n";
     Platform::ReplacingFile file(path_);
     file.KeepIdenticalFile();
-    if (file.Open() && file.Write(text.data(), text.size()) && file.Commit())
-        return true;
-    why = "\"" + path_ + "\": " + file.GetError();
-    return false;
+    const bool written = file.Open() && file.Write(text.data(), text.size()) && file.Commit();
+    std::lock_guard<std::mutex> guard(gKeptLock);
+    Platform::FileStamp stamp;
+    if (!written || !Platform::ReadFileStamp(path_, stamp)) {
+        KeptRecords().erase(path_);
+        if (written)
+            return true;
+        why = "\"" + path_ + "\": " + file.GetError();
+        return false;
+    }
+    // What the file now holds, as the next build of this process takes it.
+    for (auto& [key, entry] : entries) {
+        entry.cueSheet = nullptr;
+        entry.target = nullptr;
+        entry.language = nullptr;
+    }
+    Kept& kept = KeptRecords()[path_];
+    kept.stamp = stamp;
+    kept.entries = std::move(entries);
+    return true;
 }
 
 std::string CueSheetBuildRecord::KeptForCleanBuild(const std::string& cacheFolder)

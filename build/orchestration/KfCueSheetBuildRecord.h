@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <set>
@@ -95,6 +96,10 @@ public:
     static bool Finish(std::unique_ptr<CueSheetBuildRecord> record, std::string& why);
     // The warning of a record that could not be written.
     static std::string NotWrittenText(const std::string& why);
+    // How often this process read a record file, for tests.
+    static std::uint64_t FileReadsForTests();
+    // How often this process digested one cue sheet's inputs, for tests.
+    static std::uint64_t SheetDigestsForTests();
 
 private:
     struct SheetInputs;
@@ -111,6 +116,8 @@ private:
         std::vector<std::pair<std::string, std::string>> files;
         std::string fields;
     };
+    struct Kept;
+    static std::map<std::string, Kept>& KeptRecords();
     // What lies outside every cue sheet; empty when it cannot be told.
     std::string OutsideDigest();
     // At the build's end: the digests of the steps built, as the tree is now.

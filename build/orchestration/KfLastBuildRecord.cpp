@@ -75,7 +75,7 @@ LastBuildRecord::LastBuildRecord(KfCore::KfCoreManager* core, Selka::Selka2Objec
     if (userSettings->GetUnityInfoOutputFlag())
         return;
     const std::string cache = NormalPath(KfMakeKestoFile(core).GetCacheFolderPath());
-    buildRoot_ = NormalPath(userSettings->GetBuildRootAbsolutePath());
+    buildRoot_ = RealPath(userSettings->GetBuildRootAbsolutePath());
     const std::string projectFile = NormalPath(project->GetProjectFilePath());
     const std::string projectFolder = NormalPath(SprockQt::FileUtility::GetDirectoryPath(projectFile));
     if (cache.empty() || buildRoot_.empty() || projectFolder.empty())
@@ -98,7 +98,10 @@ LastBuildRecord::LastBuildRecord(KfCore::KfCoreManager* core, Selka::Selka2Objec
     const ClassTypeInfo& settingsClass = GetClassTypeInfo(userSettings->GetTypeInfo());
     for (const std::string& key : settingsClass.GetFieldNames(true))
         // A settings object made afresh for the run takes an identity of its own.
-        if (key != "OoUniqId" && key != "IsEdited")
+        // The output folder by its real path, however the run spelt it.
+        if (key == "BuildRootAbsolutePath")
+            plain = line("option", key + '=' + buildRoot_) && plain;
+        else if (key != "OoUniqId" && key != "IsEdited" && key != "BuildRootPath")
                 plain =
                 line("option", key + '=' + Selka::Selka2Converter::FieldToString(userSettings, settingsClass, key)) &&
                 plain;

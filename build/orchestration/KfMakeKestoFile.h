@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <map>
+#include <utility>
 #include <memory>
 #include <optional>
 #include <string>
@@ -195,7 +196,9 @@ public:
 
     // Converts the configuration for the target and, when `write` is set,
     // writes its KCF; counts one progress step. Null when nothing could be
-    // made or written, or when the build is to stop.
+    // made or written, or when the build is to stop. Within a run that
+    // reuses configurations, a step that writes no KCF takes the one made
+    // for the target and kind before.
     std::shared_ptr<KfTomObjects::KfTomConfig> MakeKcf(KfCore::KfOoTargetConfigBase* target, const std::string& kcfPath,
                                                        BuildKind kind, bool write);
     // Converts the cue sheet with the target's configuration and writes its
@@ -209,6 +212,11 @@ public:
     // sheet's or a fresh one: a preview update replaces a registered KCB in
     // place, under the identity it was registered with.
     void KeepKcbGuidOnce(const qiv_uuid& identity) { mKeptKcbGuid = identity; }
+    // For one build run over many cue sheets, whose configuration nothing
+    // in the run changes: it is converted once a target and kind.
+    void ReuseConfigurations() { mReuseConfigs = true; }
+    // The configurations converted in this process, for tests.
+    static std::uint64_t ConfigurationsMadeForTests();
 
     // --- wave banks ------------------------------------------------------------
 
@@ -373,6 +381,9 @@ private:
     KfCore::KfOoUserSettings* mUserSettings = nullptr;
     bool mSkipKwbBuild = false;
     std::optional<qiv_uuid> mKeptKcbGuid;
+    bool mReuseConfigs = false;
+    std::map<std::pair<const KfCore::KfOoTargetConfigBase*, BuildKind>, std::shared_ptr<KfTomObjects::KfTomConfig>>
+        mRunConfigs;
     // The build root of the item under way; the user settings' one outside items.
     std::string mItemOutputFolder;
     std::map<const KfCore::KfOoCueSheet*, std::vector<std::string>> mKwbStreamFilePaths;

@@ -22,6 +22,8 @@
 #include "project/core/EffectPluginManager.h"
 #include "project/core/KfCoreManager.h"
 
+#include <atomic>
+#include <cstdint>
 #include <utility>
 
 namespace Qivx::Zel2::QivKestoForge::KfMakeBinary {
@@ -34,6 +36,8 @@ using KfTomObjects::KfTomConfig;
 using KfTomObjects::KfTomCueSheet;
 
 namespace {
+
+std::atomic<std::uint64_t> gConfigurationsMade{0};
 
 std::string NameOf(const Selka::Selka2Object* object)
 {
@@ -81,11 +85,19 @@ std::shared_ptr<KfTomConfig> KfMakeKestoFile::MakeKcf(KfCore::KfOoTargetConfigBa
                                                       const std::string& kcfPath, BuildKind kind, bool write)
 {
     const std::string name = NameOf(target);
+    if (mReuseConfigs && !write) {
+        const auto made = mRunConfigs.find({target, kind});
+        if (made != mRunConfigs.end()) {
+            ProgressValue += 1;
+            return SetProgress(ProgressValue) ? nullptr : made->second;
+        }
+    }
     AddSubMessage(LogType::Information, TranslateBuildText("Preprocessing to packing KCF (") + name + ")");
     RefreshCustomPluginParameters();
     std::shared_ptr<KfTomConfig> config = MakeTomConfig(target, kind);
     if (config == nullptr)
         return nullptr;
+    gConfigurationsMade.fetch_add(1);
     AddSubMessage(LogType::Information, TranslateBuildText("Packing KCF (") + name + ")");
     TomToBinary::Bytes bytes =
         TomToBinary::ConvertKcf(MakeConverterCallbacks(), TomToBinary::UnpackVersionBytes(GetPackedKcfVersion()),
@@ -100,11 +112,15 @@ std::shared_ptr<KfTomConfig> KfMakeKestoFile::MakeKcf(KfCore::KfOoTargetConfigBa
         }
         AddSubMessage(LogType::Information, TranslateBuildText("Completed to make KCF. ") + Quoted(kcfPath));
     }
+    if (mReuseConfigs)
+        mRunConfigs[{target, kind}] = config;
     ProgressValue += 1;
     if (SetProgress(ProgressValue))
         return nullptr;
     return config;
 }
+
+std::uint64_t KfMakeKestoFile::ConfigurationsMadeForTests() { return gConfigurationsMade.load(); }
 
 bool KfMakeKestoFile::MakeKcb(KfCore::KfOoCueSheet* cueSheet, const std::string& kcbPath,
                               std::shared_ptr<KfTomConfig> config, KfCore::KfOoTargetConfigBase* target,

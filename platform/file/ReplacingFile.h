@@ -148,6 +148,11 @@ bool SyncFoldersNow(const std::set<std::string>& folders, std::string& error);
 // never written through. False with `error` the system's error number
 // (EXDEV when the two lie on different file systems) and `why` its words.
 bool RenameOver(const std::string& from, const std::string& to, int& error, std::string& why);
+// Gives the file at `from` a second name at `to` (a hard link, under a
+// temporary name beside `to` renamed over it, "<to>.part_XXXXXX"), the
+// folder synced as above; no data is copied. False with `why` where the file
+// system keeps no links or the two lie on different ones.
+bool LinkOver(const std::string& from, const std::string& to, std::string& why);
 
 // Gives the file at `path` the permissions a file the process creates
 // gets, 0666 without the bits of its umask: for a file that a maker of

@@ -428,6 +428,31 @@ bool RenameOver(const std::string& from, const std::string& to, int& error, std:
     return false;
 }
 
+bool LinkOver(const std::string& from, const std::string& to, std::string& why)
+{
+    static std::atomic<unsigned> counter{0};
+    static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        unsigned long long seed = (static_cast<unsigned long long>(::getpid()) << 20) ^ counter.fetch_add(1);
+        std::string temporary = to + ".part_";
+        for (int i = 0; i < 6; ++i, seed /= 36)
+            temporary += kDigits[seed % 36];
+        if (::link(from.c_str(), temporary.c_str()) != 0) {
+            if (errno == EEXIST)
+                continue;
+            why = SystemErrorText(errno);
+            return false;
+        }
+        int error = 0;
+        const bool moved = RenameOver(temporary, to, error, why);
+        // A rename onto a name of the same file leaves both names.
+        ::unlink(temporary.c_str());
+        return moved;
+    }
+    why = SystemErrorText(EEXIST);
+    return false;
+}
+
 ReplacingFile::ReplacingFile(std::string path) : path_(std::move(path)) {}
 
 ReplacingFile::~ReplacingFile() { Cancel(); }

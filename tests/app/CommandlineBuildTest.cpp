@@ -1570,6 +1570,48 @@ TEST_F(CommandlineBuildTest, AProjectSavedAfterItsBuildAndLoadedAgainConvertsNot
     EXPECT_EQ(ConvertedSteps(run.out), 0) << run.out;
 }
 
+// The main job: the run that imported, built and saved left on the disk the
+// project its build read, so the same build after it takes the whole
+// project's record; a run that imports without saving leaves none.
+TEST_F(CommandlineBuildTest, TheBuildAfterAnImportBuildAndSaveTakesTheWholeProjectsRecord)
+{
+    const QStringList job{"-target", "PC", "-outdir", QString::fromStdString(out_)};
+    const QStringList import{"-importcuesheetcsv",
+                             QString::fromStdString(sample_ + "/Csv/Jingles.csv,Music/CueSheetFolder/")};
+    QivTest::ProgramRun run = Build(QStringList(job) << import);
+    ASSERT_EQ(run.exitCode, 0) << Console(run);
+    run = Build(job);
+    ASSERT_EQ(run.exitCode, 0) << Console(run);
+    EXPECT_EQ(run.out.find(kNothingChanged), std::string::npos) << run.out;
+
+    run = Build(QStringList(job) << import << "-saveproject");
+    ASSERT_EQ(run.exitCode, 0) << Console(run);
+    run = Build(job);
+    ASSERT_EQ(run.exitCode, 0) << Console(run);
+    EXPECT_NE(run.out.find(kNothingChanged), std::string::npos) << run.out;
+    EXPECT_EQ(ConvertedSteps(run.out), 0) << run.out;
+}
+
+// The output folder spelt another way, through ".." or a link to it, is the
+// same folder: nothing is converted again.
+TEST_F(CommandlineBuildTest, TheSameOutputFolderSpeltAnotherWayConvertsNothing)
+{
+    const fs::path parent = fs::path(out_).parent_path();
+    const std::string name = fs::path(out_).filename().string();
+    QivTest::ProgramRun run = Build({"-target", "PC", "-outdir", QString::fromStdString(out_)});
+    ASSERT_EQ(run.exitCode, 0) << Console(run);
+    ASSERT_EQ(ConvertedSteps(run.out), 3) << run.out;
+    const std::string dotted = (parent / ".." / parent.filename() / name).string();
+    run = Build({"-target", "PC", "-outdir", QString::fromStdString(dotted)});
+    ASSERT_EQ(run.exitCode, 0) << Console(run);
+    EXPECT_EQ(ConvertedSteps(run.out), 0) << run.out;
+    const fs::path link = parent / "linked";
+    fs::create_directory_symlink(out_, link);
+    run = Build({"-target", "PC", "-outdir", QString::fromStdString(link.string())});
+    ASSERT_EQ(run.exitCode, 0) << Console(run);
+    EXPECT_EQ(ConvertedSteps(run.out), 0) << run.out;
+}
+
 TEST(CommandlineProgramTest, LinksNoWidgetLibrary)
 {
     const auto [code, output] = RunTool("ldd", {QIV_PROGRAM_PATH});

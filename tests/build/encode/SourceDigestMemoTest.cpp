@@ -16,6 +16,7 @@
 #include "build/encode/SourceDigestMemo.h"
 #include "framework/utilities/FileUtility.h"
 #include "platform/file/FileStamp.h"
+#include "platform/file/ReplacingFile.h"
 #include "platform/signal/Interrupts.h"
 
 namespace {
@@ -404,3 +405,53 @@ TEST(SourceDigestMemo, ABatchWritesTheMemoOnceAndReadsEachFileOnce)
 }
 
 } // namespace
+
+// A cache file of one name that another cue sheet's folder holds, as the
+// cache recorded writing it, is that file's twin: linked at the new name it
+// is taken there, its own record stays good for the next build, and a twin
+// that changed after its record, or the file itself, is none.
+TEST(SourceDigestMemo, AnIntactCacheFileOfTheSameNameElsewhereIsATwinThatALinkTakesWhole)
+{
+    using CacheFile = SourceDigestMemo::CacheFile;
+    QTemporaryDir dir;
+    const std::string cache = dir.path().toStdString() + "/Game_Cache";
+    std::filesystem::create_directories(cache + "/WU_A");
+    std::filesystem::create_directories(cache + "/WU_B");
+    const std::string first = cache + "/WU_A/0123abcd.zel";
+    const std::string second = cache + "/WU_B/0123abcd.zel";
+    const std::string memoFile = cache + "/SourceDigests.txt";
+    ASSERT_TRUE(WriteText(first, "encoded bytes"));
+    {
+        const SourceDigestMemo::SaveBatch batch;
+        SourceDigestMemo memo;
+        memo.Attach(memoFile);
+        EXPECT_EQ(memo.IntactTwin(first), "");
+        ASSERT_TRUE(memo.RecordWritten(first));
+        EXPECT_EQ(memo.IntactTwin(first), "");
+        EXPECT_EQ(memo.IntactTwin(cache + "/WU_B/other.zel"), "");
+        ASSERT_EQ(memo.IntactTwin(second), first);
+        std::string why;
+        ASSERT_TRUE(Qivx::Platform::LinkOver(first, second, why)) << why;
+        ASSERT_TRUE(memo.RecordCopy(second, first));
+        EXPECT_EQ(memo.CheckWritten(second), CacheFile::Intact);
+        memo.Save();
+    }
+    ASSERT_EQ(StampOf(first), StampOf(second));
+    // No temporary name of the link is left beside it.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(cache + "/WU_B"), {}), 1);
+    {
+        // The next build takes both names by their stamps alone.
+        std::filesystem::copy_file(memoFile, cache + "/Next.txt");
+        SourceDigestMemo next;
+        next.Attach(cache + "/Next.txt");
+        EXPECT_TRUE(next.HoldsWritten(first));
+        EXPECT_TRUE(next.HoldsWritten(second));
+    }
+    // Rewritten after its record, the file is no twin of anything.
+    std::filesystem::remove(second);
+    ASSERT_TRUE(WriteText(first, "other bytes"));
+    std::filesystem::copy_file(memoFile, cache + "/Later.txt");
+    SourceDigestMemo later;
+    later.Attach(cache + "/Later.txt");
+    EXPECT_EQ(later.IntactTwin(second), "");
+}

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -197,6 +198,43 @@ TEST_F(CueSheetBuildRecordTest, OnlyTheCueSheetsWhoseInputsChangedAreConverted)
     EXPECT_EQ(FilesBelow(out_).at("PC/BGM.kcb"), kept);
     fs::last_write_time(kcb, fs::last_write_time(kcb) - std::chrono::hours(1));
     EXPECT_EQ(ConvertedSheets(Run()), std::vector<std::string>{"BGM"});
+    EXPECT_EQ(ConvertedSheets(Run()), std::vector<std::string>{});
+}
+
+// What a build does for the whole project is done once a build however
+// many cue sheets it has: the configuration is converted once a target and
+// kind, and each cue sheet's inputs are digested once. Builds one after
+// another in one process (the script server's) read the record's file only
+// when it is no longer what the last of them left.
+TEST_F(CueSheetBuildRecordTest, ABuildDoesItsProjectWideWorkOnceAndKeepsTheRecordBetweenBuilds)
+{
+    using KfMakeBinary::CueSheetBuildRecord;
+    using KfMakeBinary::KfMakeKestoFile;
+    ASSERT_GT(sheets_.size(), 2u);
+    const std::uint64_t kinds = Settings()->GetMakeInGameKcbFlag() ? 2 : 1;
+    std::uint64_t configurations = KfMakeKestoFile::ConfigurationsMadeForTests();
+    std::uint64_t digests = CueSheetBuildRecord::SheetDigestsForTests();
+    const std::uint64_t reads = CueSheetBuildRecord::FileReadsForTests();
+    ASSERT_EQ(ConvertedSheets(Run()).size(), sheets_.size());
+    EXPECT_EQ(KfMakeKestoFile::ConfigurationsMadeForTests() - configurations, kinds);
+    EXPECT_EQ(CueSheetBuildRecord::SheetDigestsForTests() - digests, sheets_.size());
+    EXPECT_EQ(CueSheetBuildRecord::FileReadsForTests() - reads, 1u);
+
+    auto* cue = FindChildObject<KfOoCueSynthCue>(Sheet("BGM"), true, false);
+    ASSERT_NE(cue, nullptr);
+    Set(cue, "CuePriority", std::to_string(std::stoi(Get(cue, "CuePriority")) + 7));
+    configurations = KfMakeKestoFile::ConfigurationsMadeForTests();
+    digests = CueSheetBuildRecord::SheetDigestsForTests();
+    EXPECT_EQ(ConvertedSheets(Run()), std::vector<std::string>{"BGM"});
+    EXPECT_EQ(KfMakeKestoFile::ConfigurationsMadeForTests() - configurations, kinds);
+    EXPECT_LE(CueSheetBuildRecord::SheetDigestsForTests() - digests, sheets_.size());
+    EXPECT_EQ(ConvertedSheets(Run()), std::vector<std::string>{});
+    EXPECT_EQ(CueSheetBuildRecord::FileReadsForTests() - reads, 1u);
+
+    // Gone from the disk, the record vouches for nothing.
+    ASSERT_TRUE(fs::remove(Cache() + "/" + CueSheetBuildRecord::kFileName));
+    EXPECT_EQ(ConvertedSheets(Run()).size(), sheets_.size());
+    EXPECT_EQ(CueSheetBuildRecord::FileReadsForTests() - reads, 2u);
     EXPECT_EQ(ConvertedSheets(Run()), std::vector<std::string>{});
 }
 

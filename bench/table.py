@@ -156,11 +156,11 @@ def parse_project(text):
 
 
 def parse_startup(text):
-    """startup_bench: "QivKestoForgeC -h : median 26.1 ms, ...", "ratio 3.02
+    """startup_bench: "QivKestoForgeC    : median 26.1 ms, ...", "ratio 3.02
     x the floor; goal: median under 30 ms and at most 3.0 x the floor". The
     ratio is the program's own: the medians it prints are rounded, and a
     ratio of rounded medians can fall on the other side of the bound."""
-    own = search(r'^QivKestoForgeC -h\s*: median\s+([\d.]+) ms', text, "the program's median")
+    own = search(r'^QivKestoForgeC(?: -h)?\s*: median\s+([\d.]+) ms', text, "the program's median")
     ratio = search(r'^ratio ([\d.]+) x the floor', text, 'the ratio')
     goal = search(r'median under ([\d.]+) ms', text, 'the goal')
     bound = re.search(r'at most ([\d.]+) x the floor', text)
@@ -380,7 +380,7 @@ ROWS = [
     Row('server', 'same, 1 client', r'server\.get_value\.1', unit=''),
     Row('server', 'same, 8 clients sending "ping", "get_tool_version" and "get_value" in turn', r'server\.mixed\.8',
         unit=''),
-    Row('startup', 'start-up and exit of `QivKestoForgeC -h` started from a plain process, median of 41 runs',
+    Row('startup', 'start-up and exit of `QivKestoForgeC` without arguments (its usage) started from a plain process, median of 41 runs',
         r'startup\.median', unit='ms', expect=('<', 30.0)),
     Row('startup', 'same, against a trivial Qt Core program started in turn with it (medians)', r'startup\.ratio',
         expect=('<=', 3.0)),

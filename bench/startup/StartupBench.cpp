@@ -1,4 +1,5 @@
-// How long `QivKestoForgeC -h` takes from start to exit, beside a trivial
+// How long `QivKestoForgeC` given no arguments takes from start to exit (the
+// whole start-up, then the usage: `-h` answers before the start-up), beside a trivial
 // program of the same toolkit started the same way (the floor), both run
 // in turn so that the machine's load falls on both. Both are started from a
 // plain process, as a shell starts them: a spawn and a wait, with nothing of
@@ -90,17 +91,17 @@ int Run(int runs)
 {
     const std::string program = QIV_PROGRAM_PATH;
     const std::string floor = QIV_FLOOR_PATH;
-    const std::vector<std::string> help{"-h"};
+    const std::vector<std::string> arguments;
     for (int i = 0; i < 3; ++i) {
-        if (TimeRun(program, help) < 0 || TimeRun(floor, {}) < 0) {
-            std::fprintf(stderr, "%s -h or %s failed\n", program.c_str(), floor.c_str());
+        if (TimeRun(program, arguments) < 0 || TimeRun(floor, {}) < 0) {
+            std::fprintf(stderr, "%s or %s failed\n", program.c_str(), floor.c_str());
             return 1;
         }
     }
     std::vector<double> programTimes;
     std::vector<double> floorTimes;
     for (int i = 0; i < runs; ++i) {
-        const double own = TimeRun(program, help);
+        const double own = TimeRun(program, arguments);
         const double trivial = TimeRun(floor, {});
         if (own < 0 || trivial < 0) {
             std::fprintf(stderr, "a run failed\n");
@@ -114,7 +115,7 @@ int Run(int runs)
     const double ratio = median / floorMedian;
     const bool met = median < kGoalMs && ratio <= kGoalRatio;
     std::printf("%d runs each\n", runs);
-    std::printf("QivKestoForgeC -h : median %6.1f ms, fastest %6.1f ms\n", median,
+    std::printf("QivKestoForgeC    : median %6.1f ms, fastest %6.1f ms\n", median,
                 *std::min_element(programTimes.begin(), programTimes.end()));
     std::printf("trivial Qt program: median %6.1f ms, fastest %6.1f ms\n", floorMedian,
                 *std::min_element(floorTimes.begin(), floorTimes.end()));

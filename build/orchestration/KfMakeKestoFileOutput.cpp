@@ -277,6 +277,35 @@ bool ReplaceOutput(const std::string& path, const char* data, std::size_t size, 
     return true;
 }
 
+bool StageBeside(const std::string& path, const char* data, std::size_t size, std::string& staged,
+                 OutputFailure& failure)
+{
+    staged = Platform::TemporaryNameBeside(path);
+    const StagingFault fault(path, staged);
+    Platform::ReplacingFile file(staged);
+    std::string why;
+    if (WriteStreamed(file, [&](Platform::ReplacingFile& out) { return WritePieces(out, data, size); }, why))
+        return true;
+    failure = {path, why, false};
+    staged.clear();
+    return false;
+}
+
+bool PlaceStaged(const std::string& path, const std::string& staged, OutputFailure& failure)
+{
+    std::string why;
+    int error = 0;
+    if (PrepareOutput(path, failure) && Platform::KeepPermissionsOf(path, staged, why) &&
+        Platform::RenameOver(staged, path, error, why)) {
+        Placed(path);
+        return true;
+    }
+    if (!why.empty())
+        failure = {path, why, false};
+    RemoveRegularFile(staged);
+    return false;
+}
+
 OutputGroup::~OutputGroup() { Drop(); }
 
 bool OutputGroup::CanTake(const std::string& path, OutputFailure& failure)

@@ -40,6 +40,15 @@ bool PrepareOutput(const std::string& path, OutputFailure& failure);
 bool ReplaceOutput(const std::string& path, const char* data, std::size_t size, bool& written,
                    OutputFailure& failure);
 
+// Writes the bytes whole to a hidden temporary beside `path` (its folder
+// must exist), synced, and names it in `staged`; `path` is not touched.
+bool StageBeside(const std::string& path, const char* data, std::size_t size, std::string& staged,
+                 OutputFailure& failure);
+// Puts the file at `staged`, written beside `path`, in its place by one
+// rename, as ReplaceOutput would put its bytes there (the replaced file's
+// permissions kept). On failure `staged` is removed and `path` left as it was.
+bool PlaceStaged(const std::string& path, const std::string& staged, OutputFailure& failure);
+
 // Outputs that belong together (a KCB and its stream banks): each is written
 // whole beside its path first, and all take their places only once every one
 // of them is whole; a failure, of a rename too, leaves every path as it

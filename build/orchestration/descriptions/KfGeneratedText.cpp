@@ -156,25 +156,46 @@ std::string ListLineWithName(const std::string& prefix, const std::string& kind,
 
 namespace {
 
-// The files held back by the open HeldDescriptions, by path.
+// The files held back by the open HeldDescriptions: by path, the file
+// written whole beside it that takes its place at the commit. On the disk,
+// not in memory: a large sheet's descriptions would double what the build
+// holds.
 std::mutex gHeldLock;
-std::map<std::string, std::vector<unsigned char>>* gHeld = nullptr;
+std::map<std::string, std::string>* gHeld = nullptr;
 
 thread_local bool tHolding = false;
 
-// Holds the bytes back: false when there is nothing to hold them for.
-bool HoldInstead(const std::string& path, std::vector<unsigned char> bytes)
+void RemoveFile(const std::string& path)
+{
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+}
+
+// Under the lock: what was held for `path` is dropped.
+void ForgetHeld(const std::string& path)
+{
+    if (const auto held = gHeld->find(path); held != gHeld->end()) {
+        RemoveFile(held->second);
+        gHeld->erase(held);
+    }
+}
+
+// Holds `staged` back for `path`, in place of what was held for it before:
+// false when there is nothing to hold it for.
+bool HoldFile(const std::string& path, const std::string& staged)
 {
     std::lock_guard<std::mutex> guard(gHeldLock);
     if (gHeld == nullptr)
         return false;
-    // An unchanged file need not wait for anything.
-    if (FileHoldsBytes(path, reinterpret_cast<const char*>(bytes.data()), bytes.size()))
-        gHeld->erase(path);
-    else
-        (*gHeld)[path] = std::move(bytes);
+    ForgetHeld(path);
+    (*gHeld)[path] = staged;
     return true;
 }
+
+// Holds the bytes back: false when there is nothing to hold them for. An
+// unchanged file need not wait for anything; the bytes of a changed one are
+// written beside it, `reason` saying why when that failed.
+bool HoldInstead(const std::string& path, const std::vector<unsigned char>& bytes, bool& held, std::string& reason);
 
 // The reason of a failed write, naming the file the user asked for.
 std::string FailureReason(const OutputFailure& failure)
@@ -213,29 +234,32 @@ HeldDescriptions::HeldDescriptions()
 {
     std::lock_guard<std::mutex> guard(gHeldLock);
     if (gHeld == nullptr)
-        gHeld = new std::map<std::string, std::vector<unsigned char>>();
+        gHeld = new std::map<std::string, std::string>();
 }
 
 HeldDescriptions::~HeldDescriptions()
 {
     std::lock_guard<std::mutex> guard(gHeldLock);
+    if (gHeld != nullptr)
+        for (const auto& [path, staged] : *gHeld)
+            RemoveFile(staged);
     delete gHeld;
     gHeld = nullptr;
 }
 
 bool HeldDescriptions::Commit(std::string& reason)
 {
-    std::map<std::string, std::vector<unsigned char>> held;
+    std::map<std::string, std::string> held;
     {
         std::lock_guard<std::mutex> guard(gHeldLock);
         if (gHeld != nullptr)
             held.swap(*gHeld);
     }
     bool ok = true;
-    for (const auto& [path, bytes] : held) {
-        std::string failure;
-        if (!ReplaceWithBytes(path, bytes, failure)) {
-            reason += failure;
+    for (const auto& [path, staged] : held) {
+        OutputFailure failure;
+        if (!PlaceStaged(path, staged, failure)) {
+            reason += FailureReason(failure);
             ok = false;
         }
     }
@@ -246,11 +270,41 @@ HoldDescriptionWrites::HoldDescriptionWrites(bool hold) : before_(tHolding) { tH
 
 HoldDescriptionWrites::~HoldDescriptionWrites() { tHolding = before_; }
 
+namespace {
+
+bool HoldInstead(const std::string& path, const std::vector<unsigned char>& bytes, bool& held, std::string& reason)
+{
+    held = false;
+    if (!HeldNow())
+        return false;
+    const char* data = reinterpret_cast<const char*>(bytes.data());
+    if (FileHoldsBytes(path, data, bytes.size())) {
+        std::lock_guard<std::mutex> guard(gHeldLock);
+        if (gHeld != nullptr)
+            ForgetHeld(path);
+        held = true;
+        return true;
+    }
+    std::string staged;
+    OutputFailure failure;
+    if (!StageBeside(path, data, bytes.size(), staged, failure)) {
+        reason = FailureReason(failure);
+        return true;
+    }
+    held = HoldFile(path, staged);
+    if (!held)
+        RemoveFile(staged);
+    return held;
+}
+
+} // namespace
+
 bool ReplaceWithBytes(const std::string& path, const std::vector<unsigned char>& bytes, std::string& reason)
 {
     RemoveStraysOf(path);
-    if (tHolding && HoldInstead(path, bytes))
-        return true;
+    bool held = false;
+    if (tHolding && HoldInstead(path, bytes, held, reason))
+        return held;
     bool written = false;
     OutputFailure failure;
     if (ReplaceOutput(path, reinterpret_cast<const char*>(bytes.data()), bytes.size(), written, failure))
@@ -277,31 +331,27 @@ bool ReplaceThroughWriter(const std::string& path,
     }
     // Held back: what would be written is made beside the path, over a copy
     // of the file there, which an identical write leaves as it is, unsynced;
-    // the file itself is not touched.
+    // the file itself is not touched. A changed one was written whole by the
+    // writer and is held as it is.
     const std::string probe = Platform::TemporaryNameBeside(path);
     std::error_code error;
     const bool copied = Platform::KindOfPath(path) == Platform::FileKind::File &&
                         std::filesystem::copy_file(path, probe, error) && !error;
-    const auto removeProbe = [&probe] {
-        std::error_code ignored;
-        std::filesystem::remove(probe, ignored);
-    };
     if (!writeFile(probe, why)) {
-        removeProbe();
+        RemoveFile(probe);
         reason = FailureReason({path, why, false});
         return false;
     }
     if (copied && FileUtility::IsSameFileContent(probe, path)) {
-        removeProbe();
+        RemoveFile(probe);
         std::lock_guard<std::mutex> guard(gHeldLock);
         if (gHeld != nullptr)
-            gHeld->erase(path);
+            ForgetHeld(path);
         return true;
     }
-    std::vector<unsigned char> bytes = FileUtility::ReadAllBytes(probe);
-    removeProbe();
-    if (HoldInstead(path, bytes) || ReplaceWithBytes(path, bytes, reason))
+    if (HoldFile(path, probe) || PlaceStaged(path, probe, failure))
         return true;
+    reason = FailureReason(failure);
     return false;
 }
 

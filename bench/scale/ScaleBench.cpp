@@ -29,8 +29,11 @@
 // takes more than 10 % of a first build or one cue's edit more than its
 // sheet's share of the full build and 3 % of it (at every size of the one
 // sheet, at the largest of the many), when a -clean build of 400 sheets of
-// 20 cues takes more than twice one of a sheet of 8,000, when the main job's peak is
-// more than twice the load's at any size, when the hour's ZEL encode takes
+// 20 cues takes more than twice one of a sheet of 8,000, when the main job's peak or
+// the build's after one cue's edit is more than twice the load's at any
+// size, when a -clean build of the largest many sheets ends more than half
+// a second after a SIGTERM or SIGINT (sent early, halfway and late in the
+// build), when the hour's ZEL encode takes
 // more memory than its file's size, or when its WAV16 build takes more than
 // the file's size and 64 MB beyond the sample's load.
 //
@@ -100,9 +103,16 @@ constexpr double kRecordShareGoal = 0.10;
 constexpr double kEditExtraShareGoal = 0.03;
 // 400 sheets of 20 cues against one sheet of 8,000, both -clean.
 constexpr double kManySheetsGoal = 2.0;
+// From SIGTERM or SIGINT to the end of a build of the largest many sheets.
+constexpr double kSignalSecondsGoal = 0.5;
+// Where in that build the signal comes (the share of its steps done) and
+// which one it is.
+constexpr std::pair<double, int> kSignalPoints[] = {{0.05, SIGTERM}, {0.5, SIGINT}, {0.95, SIGTERM}, {0.95, SIGINT}};
 
 // Figures beyond the steps, by shape and size ("cues.8000.clean").
 std::map<std::string, double> gExtra;
+// The number of many sheets whose build is stopped by signals (0: none).
+int gSignalSheets = 0;
 
 struct Run {
     bool ok = false;
@@ -210,6 +220,86 @@ double RecordTime(const std::string& log)
     if (!std::regex_search(log, m, pattern))
         return -1.0;
     return std::stoi(m[1]) * 3600.0 + std::stoi(m[2]) * 60.0 + std::stoi(m[3]) + std::stoi(m[4]) / 1000.0;
+}
+
+// A build stopped by `signal` once its log shows the step at `fraction` of
+// its steps: the time from the signal to the program's end, and the step
+// it was at.
+struct Stopped {
+    bool ok = false;
+    double seconds = 0.0;
+    int step = 0;
+    int steps = 0;
+};
+
+Stopped StopBuild(const std::string& program, const std::vector<std::string>& arguments, const fs::path& logPath,
+                  double fraction, int signal)
+{
+    Stopped stopped;
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child == 0) {
+        std::FILE* log = std::freopen(logPath.c_str(), "w", stdout);
+        if (log == nullptr || dup2(fileno(stdout), STDERR_FILENO) < 0)
+            _exit(127);
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
+        for (const std::string& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    if (child < 0)
+        return stopped;
+    // The log is read as it grows; a step's line "[k / n] Building ...".
+    const std::regex stepLine(R"(\[(\d+) / (\d+)\] )");
+    std::string pending;
+    std::ifstream in;
+    std::streamoff offset = 0;
+    int status = 0;
+    bool sent = false;
+    std::chrono::steady_clock::time_point at;
+    for (;;) {
+        const pid_t done = waitpid(child, &status, sent ? 0 : WNOHANG);
+        if (done == child)
+            break;
+        if (!in.is_open())
+            in.open(logPath, std::ios::binary);
+        if (in.is_open()) {
+            in.clear();
+            in.seekg(offset);
+            std::string chunk((std::istreambuf_iterator<char>(in)), {});
+            offset += static_cast<std::streamoff>(chunk.size());
+            pending += chunk;
+            for (std::size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1)) {
+                std::smatch m;
+                const std::string line = pending.substr(0, end);
+                if (std::regex_search(line, m, stepLine)) {
+                    stopped.step = std::stoi(m[1]);
+                    stopped.steps = std::stoi(m[2]);
+                }
+            }
+        }
+        if (stopped.steps > 0 && stopped.step >= fraction * stopped.steps) {
+            kill(child, signal);
+            at = std::chrono::steady_clock::now();
+            sent = true;
+            continue;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (!sent)
+        return stopped;
+    stopped.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - at).count();
+    std::ifstream whole(logPath);
+    std::stringstream text;
+    text << whole.rdbuf();
+    // Ended as a failed run, by the signal, not by a crash.
+    stopped.ok = WIFEXITED(status) && WEXITSTATUS(status) == 1 && text.str().find("Interrupted (") != std::string::npos;
+    if (!stopped.ok)
+        std::fprintf(stderr, "the build stopped at step %d of %d did not end on the signal:\n%s\n", stopped.step,
+                     stopped.steps, text.str().substr(text.str().size() > 3000 ? text.str().size() - 3000 : 0).c_str());
+    return stopped;
 }
 
 // Gives the first cue named C1 of the work unit's file a comment, as an
@@ -405,10 +495,12 @@ bool Fail(const std::string& what, const Run& run)
     return false;
 }
 
-// The main job's peak memory and the load's of the same project, whole.
+// The main job's peak memory, the build's after one cue's edit, and the
+// load's of the same project, whole.
 struct Peaks {
     long long load = 0;
     long long build = 0;
+    long long edit = 0;
 };
 
 // The steps of one project, made by importing the CSV that `writeCsv`
@@ -479,6 +571,19 @@ bool MeasureSteps(const std::string& program, const fs::path& folder, const std:
     const ServerFigures figures = server ? MeasureServer(program, project, cues, log) : ServerFigures{true};
     if (!figures.ok)
         return false;
+    if (!server && cues / kCuesPerSheet == gSignalSheets) {
+        double longest = 0.0;
+        for (const auto& [fraction, signal] : kSignalPoints) {
+            const Stopped stopped = StopBuild(program, cleanJob, log, fraction, signal);
+            if (!stopped.ok)
+                return false;
+            longest = std::max(longest, stopped.seconds);
+            std::printf("%s at step %d of %d of a -clean build of %d cue sheets: ended %.3f s later\n",
+                        signal == SIGINT ? "SIGINT" : "SIGTERM", stopped.step, stopped.steps, gSignalSheets,
+                        stopped.seconds);
+        }
+        gExtra[shape + ".signal"] = longest;
+    }
 
     const auto beyond = [&](long long peak) { return std::max(0LL, peak - baseline); };
     // The import's log says nothing between the import and the save after it.
@@ -491,7 +596,7 @@ bool MeasureSteps(const std::string& program, const fs::path& folder, const std:
         steps["find_objects"] = {figures.findSeconds, beyond(figures.peakBytes)};
         steps["get_value"] = {figures.getSeconds, beyond(figures.peakBytes)};
     }
-    peaks = {load.peakBytes, build.peakBytes};
+    peaks = {load.peakBytes, build.peakBytes, edit.peakBytes};
     for (const auto& [name, step] : steps) {
         if (step.seconds < 0.0) {
             std::fprintf(stderr, "no time for the step %s in its log\n", name.c_str());
@@ -735,6 +840,14 @@ bool CheckPeaks(const std::vector<std::pair<int, Peaks>>& peaks, const char* uni
         std::printf("main job's peak at %d %s: %.1f MB against the load's %.1f MB, %.2fx (goal <= %.0fx)%s\n", size,
                     unit, peak.build / 1e6, peak.load / 1e6, ratio, kMainJobPeakGoal, sizeMet ? "" : "  MISSED");
         QivBench::PrintResult((key + std::to_string(size)).c_str(), "x", ratio, {"<=", kMainJobPeakGoal}, sizeMet);
+        const double edit = double(peak.edit) / double(std::max(peak.load, 1LL));
+        const bool editMet = edit <= kMainJobPeakGoal;
+        met = met && editMet;
+        std::printf("peak of the build after one cue's edit at %d %s: %.1f MB against the load's %.1f MB, %.2fx "
+                    "(goal <= %.0fx)%s\n",
+                    size, unit, peak.edit / 1e6, peak.load / 1e6, edit, kMainJobPeakGoal, editMet ? "" : "  MISSED");
+        QivBench::PrintResult((key + "edit." + std::to_string(size)).c_str(), "x", edit, {"<=", kMainJobPeakGoal},
+                              editMet);
     }
     return met;
 }
@@ -806,6 +919,7 @@ bool MeasureAllSheets(const std::string& program, const fs::path& work, const st
         return true;
     std::vector<std::pair<int, Steps>> measured;
     std::vector<std::pair<int, Peaks>> peaks;
+    gSignalSheets = sizes.back();
     for (int sheets : sizes) {
         Steps steps;
         Peaks peak;
@@ -820,6 +934,13 @@ bool MeasureAllSheets(const std::string& program, const fs::path& work, const st
     met = CheckRebuild(measured.back(), "sheets", "scale.sheets.rebuild.share") && met;
     const auto& [largest, last] = measured.back();
     met = CheckExtra("sheets", largest, largest, last.at("build").seconds, false) && met;
+    const double signal = gExtra["sheets." + std::to_string(largest) + ".signal"];
+    const bool signalMet = signal <= kSignalSecondsGoal;
+    std::printf("SIGTERM or SIGINT during a -clean build of %d cue sheets, early to late: the longest %.3f s to the "
+                "program's end (goal <= %.1f s)%s\n",
+                largest, signal, kSignalSecondsGoal, signalMet ? "" : "  MISSED");
+    QivBench::PrintResult("scale.sheets.signal.seconds", "s", signal, {"<=", kSignalSecondsGoal}, signalMet);
+    met = met && signalMet;
     return CheckPeaks(peaks, "sheets", "scale.sheets.peak.") && met;
 }
 

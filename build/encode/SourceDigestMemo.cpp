@@ -175,9 +175,9 @@ struct SourceDigestMemo::Store {
     // The key of a recorded file by its name alone, for twins in other folders.
     std::map<std::string, std::string> Twins;
     bool TwinsIndexed = false;
-    // The names this process gave one file (by device and inode), whose
-    // records share its stamp.
-    std::map<std::pair<std::uint64_t, std::uint64_t>, std::vector<std::string>> Linked;
+    // The records of the names this process gave one file (by device and
+    // inode), which share its stamp; entries of Written, which none leave.
+    std::map<std::pair<std::uint64_t, std::uint64_t>, std::vector<WrittenFile*>> Linked;
     std::string File;
     std::string ReadProblem;
     // A digest or a stamp differs from what the memo file holds.
@@ -415,6 +415,7 @@ void SourceDigestMemo::Attach(const std::string& file)
     }
     mStore->Entries.clear();
     mStore->Written.clear();
+    mStore->Linked.clear();
     mStore = std::move(shared);
 }
 
@@ -495,25 +496,27 @@ bool SourceDigestMemo::RecordCopy(const std::string& path, const std::string& tw
         // Changed while it was copied, the copy holds what no record vouches for.
         return false;
     }
-    const std::string digest = source->Digest;
     const std::string key = mStore->WrittenKey(path);
-    std::vector<std::string>& names = mStore->Linked[{copy.Device, copy.Inode}];
+    WrittenFile* record = &mStore->Written[key];
+    std::vector<WrittenFile*>& names = mStore->Linked[{copy.Device, copy.Inode}];
     if (linked) {
         if (names.empty())
-            names.push_back(mStore->WrittenKey(twin));
+            names.push_back(source);
     } else {
         names.clear();
     }
-    names.push_back(key);
-    // Every name of the file takes its stamp as it is now.
-    for (const std::string& name : names) {
-        const WrittenFile now{copy, digest, OpenGeneration()};
-        WrittenFile& written = mStore->Written[name];
-        if (!(written == now))
+    if (std::find(names.begin(), names.end(), record) == names.end())
+        names.push_back(record);
+    // Every name of the file takes its stamp as it is now: one step a name,
+    // as a file linked into every cue sheet's folder has thousands of them.
+    const WrittenFile now{copy, source->Digest, OpenGeneration()};
+    for (WrittenFile* written : names) {
+        if (!(*written == now))
             mStore->Changed = true;
-        written = now;
-        mStore->IndexTwin(name);
+        *written = now;
     }
+    // The names before it were indexed when they were recorded.
+    mStore->IndexTwin(key);
     return true;
 }
 

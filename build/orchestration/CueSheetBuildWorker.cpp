@@ -4,6 +4,8 @@
 #include <QThread>
 
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 
 #include "build/encode/SourceDigestMemo.h"
@@ -128,8 +130,19 @@ void CueSheetBuildWorker::BuildAll()
                                                             : core_ != nullptr      ? core_->GetRootObject()
                                                                                     : nullptr,
                                                             userSettings_, maker.GetCacheFolderPath()); });
-    // Each folder the steps rename outputs into is synced once, at the end.
+    // Each folder the steps rename outputs into is synced once, at the end,
+    // where more than one step renames into it (the output folder); one that
+    // only one step has renamed into so far (its cue sheet's cache folder)
+    // at that step's end, so that the end does not grow with the sheets
+    // built.
     Platform::FolderSyncBatch durable;
+    std::set<std::string> foldersSeen;
+    std::set<std::string> foldersAtEnd;
+    const auto notDurable = [this, &run](const std::string& unsynced) {
+        const std::string text = "The outputs are not on the disk for good: " + unsynced;
+        emit NotifyError(FromUtf8(text));
+        run.errors.push_back(text);
+    };
     for (int i = 0; i < run.total; ++i) {
         run.stepIndex = i;
         const bool kcfStep = i < run.kcfSteps;
@@ -210,7 +223,8 @@ void CueSheetBuildWorker::BuildAll()
         }
         if (!kcfStep)
             timed([&] { record->BeginStep(step); });
-        const bool built =
+        std::optional<Platform::FolderSyncBatch> stepSyncs(std::in_place);
+        bool built =
             settings != nullptr
                 ? maker.BuildItem(cueSheet, target, language, settings->GetBuildRootAbsolutePath(),
                                   settings->GetMakeInGameKcbFlag(), settings->GetUnityInfoOutputFlag(), kcfStep,
@@ -218,6 +232,14 @@ void CueSheetBuildWorker::BuildAll()
                                   settings->GetCsHeaderOutputFlag(), settings->GetHeaderOutputFlag())
                 : maker.BuildItem(cueSheet, target, language, std::string(), false, false, kcfStep, false, false,
                                   false, false);
+        std::set<std::string> firstSeen;
+        for (const std::string& folder : stepSyncs->Release())
+            (foldersSeen.insert(folder).second ? firstSeen : foldersAtEnd).insert(folder);
+        stepSyncs.reset();
+        if (std::string unsynced; !Platform::SyncFoldersNow(firstSeen, unsynced)) {
+            notDurable(unsynced);
+            built = false;
+        }
         if (!kcfStep)
             timed([&] { record->EndStep(step, built); });
         if (built) {
@@ -231,10 +253,8 @@ void CueSheetBuildWorker::BuildAll()
         Collect(maker, run);
     }
     std::string unsynced;
-    if (!durable.Finish(unsynced)) {
-        const std::string text = "The outputs are not on the disk for good: " + unsynced;
-        emit NotifyError(FromUtf8(text));
-        run.errors.push_back(text);
+    if (!durable.Finish(unsynced) || !Platform::SyncFoldersNow(foldersAtEnd, unsynced)) {
+        notDurable(unsynced);
         ++run.kcbFailures;
     } else {
         std::string why;

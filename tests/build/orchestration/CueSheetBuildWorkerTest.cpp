@@ -181,7 +181,8 @@ TEST_F(CueSheetBuildWorkerTest, AFailedStepIsCountedAndItsErrorsAppendedToTheErr
     }
 }
 
-// The outputs' folder is synced once, when every step has ended; a folder
+// The outputs' folder is synced once here (after the one step that renames
+// into it; a folder more steps rename into once more at the end); a folder
 // that cannot be synced fails the build, naming it.
 TEST_F(CueSheetBuildWorkerTest, TheOutputFolderIsSyncedOnceAtTheEnd)
 {

@@ -78,8 +78,9 @@ TEST(HeldDescriptionsTest, AHeldFileWaitsBesideItsPathUntilTheCommit)
             }
             EXPECT_EQ(FileText(path), "last good");
             EXPECT_EQ(EntryNames(dir).size(), 3u) << "one file waits beside the changed one";
-            if (commit)
+            if (commit) {
                 EXPECT_TRUE(held->Commit(reason)) << reason;
+            }
             held.reset();
             EXPECT_EQ(FileText(path), commit ? "new" : "last good");
             EXPECT_EQ(FileText(unchanged), "same");

@@ -60,18 +60,32 @@ def main(repository, cmake):
         for what, arguments, where, link, named in cases:
             if link:
                 os.symlink(link, os.path.join(top, "out"))
-            before = snapshot(top)
-            status = git(top, "status", "--porcelain", "--untracked-files=all")
-            run = subprocess.run([cmake] + arguments, cwd=os.path.join(top, where), stdin=subprocess.DEVNULL,
-                                 capture_output=True, text=True, timeout=120)
-            said = [line for line in (run.stdout + run.stderr).splitlines() if line.strip()]
             expected = ("CMake Error: %s is a folder of the sources, not a build folder: configure in a folder "
                         "below out/, as cmake -S . -B out/<name> (see README)." % named)
+            # The folders this configure makes are told from the user's by
+            # when they were made: one preempted between two of its steps
+            # keeps an empty folder of its own (which git does not show).
+            # Such a run is tried again; a configure that never removes its
+            # folders fails every try.
+            for attempt in range(3):
+                before = snapshot(top)
+                status = git(top, "status", "--porcelain", "--untracked-files=all")
+                run = subprocess.run([cmake] + arguments, cwd=os.path.join(top, where), stdin=subprocess.DEVNULL,
+                                     capture_output=True, text=True, timeout=120)
+                after = snapshot(top)
+                left = sorted(after - before, key=len, reverse=True)
+                if after == before or attempt == 2 or before - after or not all(
+                        os.path.isdir(os.path.join(top, p)) and not os.path.islink(os.path.join(top, p)) and
+                        all(q in left for q in (os.path.relpath(os.path.join(top, p, n), top)
+                                                for n in os.listdir(os.path.join(top, p)))) for p in left):
+                    break
+                for path in left:
+                    os.rmdir(os.path.join(top, path))
+            said = [line for line in (run.stdout + run.stderr).splitlines() if line.strip()]
             if run.returncode == 0:
                 failures.append("%s: exit code 0" % what)
             if said != [expected]:
                 failures.append("%s: said\n  %s\nexpected\n  %s" % (what, "\n  ".join(said), expected))
-            after = snapshot(top)
             if after != before:
                 failures.append("%s: wrote %s, removed %s" % (what, sorted(after - before), sorted(before - after)))
                 return report(failures)

@@ -72,6 +72,10 @@ public:
     bool Write(bool describedOnDisk, std::string& why);
 
     static constexpr const char* kFileName = "CueSheetBuilds.txt";
+    // Beside it: each cue sheet's last digest with a fingerprint of the
+    // values it was taken from, far cheaper to take, so that a build
+    // digests again only the sheets whose values changed.
+    static constexpr const char* kFingerprintsFileName = "CueSheetPrints.txt";
 
     // For a clean build, read before the cache is deleted: the record with
     // no step current any more, only the stream banks each step left, so that
@@ -120,6 +124,8 @@ private:
     static std::map<std::string, Kept>& KeptRecords();
     // What lies outside every cue sheet; empty when it cannot be told.
     std::string OutsideDigest();
+    void ReadFingerprints();
+    void WriteFingerprints();
     // At the build's end: the digests of the steps built, as the tree is now.
     void Seal();
     const SheetInputs& InputsOf(KfCore::KfOoCueSheet* cueSheet);
@@ -145,6 +151,10 @@ private:
     // them, never a file the build did not make.
     std::vector<std::pair<std::string, std::string>> earlierBanks_;
     std::map<KfCore::KfOoCueSheet*, std::unique_ptr<SheetInputs>> sheets_;
+    // By the sheet's place: the fingerprint and digest of its last digest.
+    std::map<std::string, std::pair<std::string, std::string>> prints_;
+    bool printsChanged_ = false;
+    std::string program_;
     // While a step is built.
     std::unique_ptr<PathWatch> outputs_;
     std::unique_ptr<PathWatch> cacheFiles_;

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <map>
 #include <system_error>
+#include <typeinfo>
+#include <unordered_map>
 
 #include "build/encode/SourceDigestMemo.h"
 #include "build/orchestration/CueSheetBuildWorker.h"
@@ -180,14 +182,35 @@ namespace {
 // path and their banks' paths), the waveforms (what the analysis of their
 // sources found, their encoded files and bank places) and the objects saved
 // in files of their own (whether a save writes that file).
+// In the tree's order, each object before those below it. Whether an object
+// is one is told by its class, once for each class met.
 std::vector<KfCore::KfOoBase*> BuildSetObjects(Selka::Selka2Object* root)
 {
     std::vector<KfCore::KfOoBase*> objects;
-    for (auto* object : CollectChildrenOfType<KfCore::KfOoBase>(root, true, true)) {
-        if (dynamic_cast<KfCore::KfOoCueSheet*>(object) != nullptr ||
-            dynamic_cast<KfCore::KfOoWaveform*>(object) != nullptr ||
-            GetClassTypeInfo(object->GetTypeInfo()).HasField("IsEdited"))
-            objects.push_back(object);
+    std::unordered_map<const std::type_info*, bool> kept;
+    const auto keeps = [&kept](Selka::Selka2Object* object) {
+        const auto [at, added] = kept.try_emplace(&typeid(*object), false);
+        if (added)
+            at->second = dynamic_cast<KfCore::KfOoBase*>(object) != nullptr &&
+                         (dynamic_cast<KfCore::KfOoCueSheet*>(object) != nullptr ||
+                          dynamic_cast<KfCore::KfOoWaveform*>(object) != nullptr ||
+                          GetClassTypeInfo(object->GetTypeInfo()).HasField("IsEdited"));
+        return at->second;
+    };
+    if (root == nullptr)
+        return objects;
+    // Per level, the next object to look at.
+    std::vector<Selka::Selka2Object*> cursor{root->GetFirstChild()};
+    while (!cursor.empty()) {
+        Selka::Selka2Object* object = cursor.back();
+        if (object == nullptr) {
+            cursor.pop_back();
+            continue;
+        }
+        cursor.back() = object->GetNextSibling();
+        if (keeps(object))
+            objects.push_back(dynamic_cast<KfCore::KfOoBase*>(object));
+        cursor.push_back(object->GetFirstChild());
     }
     return objects;
 }

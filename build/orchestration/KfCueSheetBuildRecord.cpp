@@ -201,9 +201,14 @@ KfCore::KfOoCueSheet* SheetOf(Selka2Object* object)
     return nullptr;
 }
 
+} // namespace
+
+// Named, as the record keeps one for all its digests.
+namespace RecordDigestTexts {
+
 // The texts of the values a tree repeats (floating numbers, the places
 // references name), by the value's bits, in a small table while it lasts.
-class TextSlots {
+template <unsigned kSlotBits> class TextSlots {
 public:
     // The text of the field's value (its converter's) by the value's bits:
     // one conversion for each value met, as long as its slot keeps it.
@@ -223,7 +228,6 @@ public:
     }
 
 private:
-    static constexpr unsigned kSlotBits = 9;
     struct Slot {
         std::uint64_t bits = 0;
         const Reflection::Field* field = nullptr;
@@ -233,6 +237,18 @@ private:
     std::array<Slot, std::size_t{1} << kSlotBits> slots_;
 };
 
+// A tree's places are few; its numbers' values are many, so a digest that
+// goes through many sheets keeps their texts in one larger table.
+using PlaceTexts = TextSlots<9>;
+using NumberTexts = TextSlots<12>;
+
+} // namespace RecordDigestTexts
+
+namespace {
+
+using RecordDigestTexts::NumberTexts;
+using RecordDigestTexts::PlaceTexts;
+
 // MD5 of what is added (as the encode cache names its files: it tells
 // inputs apart, no one forges them, and it takes a third of SHA-256's time
 // over a large cue sheet), fed a few KB at a time: a large cue sheet's
@@ -240,7 +256,10 @@ private:
 // places references name) keep their texts in small tables while it lasts.
 class DigestStream {
 public:
-    DigestStream() : hash_(QCryptographicHash::Md5) { buffer_.reserve(kFlushAt + 256); }
+    explicit DigestStream(NumberTexts* numbers = nullptr) : hash_(QCryptographicHash::Md5), numbers_(numbers)
+    {
+        buffer_.reserve(kFlushAt + 256);
+    }
 
     void Add(std::string_view bytes)
     {
@@ -263,8 +282,12 @@ public:
     }
     void Float(const Selka2Object* object, const Reflection::Field& field, std::uint64_t bits)
     {
+        if (numbers_ == nullptr) {
+            own_ = std::make_unique<NumberTexts>();
+            numbers_ = own_.get();
+        }
         // Two values of one text are one input, as saved and loaded.
-        AddSized(TextOf(object, field, bits));
+        AddSized(numbers_->TextOf(object, field, bits));
     }
     void Pointer(const Selka2Object* object, const Reflection::Field& field, std::uint64_t bits)
     {
@@ -289,7 +312,9 @@ private:
     static constexpr std::size_t kFlushAt = 8192;
     QCryptographicHash hash_;
     std::string buffer_;
-    TextSlots texts_;
+    PlaceTexts texts_;
+    NumberTexts* numbers_ = nullptr;
+    std::unique_ptr<NumberTexts> own_;
 };
 
 // A fingerprint of what a digest of the same values is fed, much cheaper
@@ -298,7 +323,18 @@ private:
 // tell an equal digest; it only ever tells too many values apart.
 class Fingerprint {
 public:
+    // A value's bytes: one word for a short one, with its size on top.
     void Add(std::string_view bytes)
+    {
+        if (bytes.size() < 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, bytes.data(), bytes.size());
+            Mix(word | (std::uint64_t{bytes.size()} << 56));
+            return;
+        }
+        AddSized(bytes);
+    }
+    void AddSized(std::string_view bytes)
     {
         Mix(bytes.size());
         std::size_t at = 0;
@@ -313,7 +349,6 @@ public:
             Mix(word);
         }
     }
-    void AddSized(std::string_view bytes) { Add(bytes); }
     void AddByte(char byte) { Mix(0x100u | static_cast<unsigned char>(byte)); }
     const std::string& TextOf(const Selka2Object* object, const Reflection::Field& field, std::uint64_t bits)
     {
@@ -352,7 +387,7 @@ private:
     }
     std::uint64_t a_ = 0x6A09E667F3BCC908ull;
     std::uint64_t b_ = 0xBB67AE8584CAA73Bull;
-    TextSlots texts_;
+    PlaceTexts texts_;
 };
 
 // The digest and the fingerprint of the same values, in one walk.
@@ -537,6 +572,10 @@ std::uint64_t CueSheetBuildRecord::FileReadsForTests() { return gRecordReads.loa
 
 std::uint64_t CueSheetBuildRecord::SheetDigestsForTests() { return gSheetDigests.load(); }
 
+struct CueSheetBuildRecord::Texts {
+    NumberTexts numbers;
+};
+
 struct CueSheetBuildRecord::SheetInputs {
     std::string digest;
     // The cue sheets its references reach.
@@ -548,7 +587,7 @@ struct CueSheetBuildRecord::SheetInputs {
 
 CueSheetBuildRecord::CueSheetBuildRecord(Selka2Object* projectRoot, KfCore::KfOoUserSettings* userSettings,
                                          const std::string& cacheFolder)
-    : root_(projectRoot)
+    : root_(projectRoot), texts_(std::make_unique<Texts>())
 {
     auto* project = FindChildOfType<KfCore::KfOoProjectV2>(projectRoot, false, false);
     const std::string cache = NormalPath(cacheFolder);
@@ -556,7 +595,7 @@ CueSheetBuildRecord::CueSheetBuildRecord(Selka2Object* projectRoot, KfCore::KfOo
         return;
     // Parameters read from live plug-in instances reach the binaries without
     // any field of the tree telling of them beforehand.
-    for (const auto* effect : CollectChildrenOfType<KfCore::KfOoDspFxCustomPlugin>(projectRoot, true, true))
+    for (const auto* effect : ObjectsOfClass<KfCore::KfOoDspFxCustomPlugin>(projectRoot))
         if (effect->GetFxInstanceID() != 0)
             return;
     path_ = cache + "/" + kFileName;
@@ -681,7 +720,7 @@ std::string CueSheetBuildRecord::OutsideDigest()
     if (!ProgramText(program))
         return {};
     program_ = program;
-    DigestStream stream;
+    DigestStream stream(&texts_->numbers);
     stream.Add(std::string("version\t") + SprockQt::kToolVersionText + "\nprogram\t" + Escaped(program) +
                "\ncache\t" + Escaped(cache_) + '\n');
     std::vector<std::string> sources;
@@ -766,7 +805,7 @@ const CueSheetBuildRecord::SheetInputs& CueSheetBuildRecord::InputsOf(KfCore::Kf
         *inputs = SheetInputs();
     }
     gSheetDigests.fetch_add(1);
-    DigestStream stream;
+    DigestStream stream(&texts_->numbers);
     Fingerprint print;
     DigestAndFingerprint both(stream, print);
     both.AddSized(place);

@@ -107,6 +107,7 @@ public:
 
 private:
     struct SheetInputs;
+    struct Texts;
     struct Entry {
         // The digests of the step's inputs as the build found them and as it
         // left them.
@@ -138,6 +139,8 @@ private:
     bool Apply(const std::string& fields, KfCore::KfOoCueSheet* cueSheet);
 
     Selka::Selka2Object* root_ = nullptr;
+    // The texts of the numbers the digests met, for every digest of the build.
+    std::unique_ptr<Texts> texts_;
     KfCore::KfOoUserSettings* settings_ = nullptr;
     std::string path_;
     std::string cache_;

@@ -4,8 +4,6 @@
 #include <filesystem>
 #include <map>
 #include <system_error>
-#include <typeinfo>
-#include <unordered_map>
 
 #include "build/encode/SourceDigestMemo.h"
 #include "build/orchestration/CueSheetBuildWorker.h"
@@ -133,7 +131,7 @@ LastBuildRecord::LastBuildRecord(KfCore::KfCoreManager* core, Selka::Selka2Objec
     }
     for (auto* entry : KfCore::KfSearchObjectUtility::GetAllWorkUnitFiles(projectRoot))
         read.push_back(NormalPath(entry->GetPath()));
-    for (const auto* waveform : CollectChildrenOfType<KfCore::KfOoWaveform>(projectRoot, true, true))
+    for (const auto* waveform : ObjectsOfClass<KfCore::KfOoWaveform>(projectRoot))
         if (!waveform->GetSrcFileAbsolutePath().empty())
             read.push_back(NormalPath(waveform->GetSrcFileAbsolutePath()));
     for (const auto& [file, digest] : FileDigests(cache + "/" + kSourceDigestFileName, std::move(read)))
@@ -182,37 +180,13 @@ namespace {
 // path and their banks' paths), the waveforms (what the analysis of their
 // sources found, their encoded files and bank places) and the objects saved
 // in files of their own (whether a save writes that file).
-// In the tree's order, each object before those below it. Whether an object
-// is one is told by its class, once for each class met.
 std::vector<KfCore::KfOoBase*> BuildSetObjects(Selka::Selka2Object* root)
 {
-    std::vector<KfCore::KfOoBase*> objects;
-    std::unordered_map<const std::type_info*, bool> kept;
-    const auto keeps = [&kept](Selka::Selka2Object* object) {
-        const auto [at, added] = kept.try_emplace(&typeid(*object), false);
-        if (added)
-            at->second = dynamic_cast<KfCore::KfOoBase*>(object) != nullptr &&
-                         (dynamic_cast<KfCore::KfOoCueSheet*>(object) != nullptr ||
-                          dynamic_cast<KfCore::KfOoWaveform*>(object) != nullptr ||
-                          GetClassTypeInfo(object->GetTypeInfo()).HasField("IsEdited"));
-        return at->second;
-    };
-    if (root == nullptr)
-        return objects;
-    // Per level, the next object to look at.
-    std::vector<Selka::Selka2Object*> cursor{root->GetFirstChild()};
-    while (!cursor.empty()) {
-        Selka::Selka2Object* object = cursor.back();
-        if (object == nullptr) {
-            cursor.pop_back();
-            continue;
-        }
-        cursor.back() = object->GetNextSibling();
-        if (keeps(object))
-            objects.push_back(dynamic_cast<KfCore::KfOoBase*>(object));
-        cursor.push_back(object->GetFirstChild());
-    }
-    return objects;
+    return ObjectsOfClass<KfCore::KfOoBase>(root, [](Selka::Selka2Object* object) {
+        return dynamic_cast<KfCore::KfOoCueSheet*>(object) != nullptr ||
+               dynamic_cast<KfCore::KfOoWaveform*>(object) != nullptr ||
+               GetClassTypeInfo(object->GetTypeInfo()).HasField("IsEdited");
+    });
 }
 
 } // namespace

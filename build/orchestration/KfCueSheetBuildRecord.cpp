@@ -359,23 +359,43 @@ public:
     {
         AddSized(TextOf(object, field, bits));
     }
-    std::string Hex() const
+    std::string Hex()
     {
+        // The words not yet mixed, and how many there were.
+        for (std::size_t lane = 0; lane < kLanes; ++lane)
+            MixLane(lane, lane < count_ % kLanes ? pending_[lane] : 0);
+        MixLane(0, count_);
+        std::uint64_t a = 0;
+        std::uint64_t b = 0;
+        for (std::size_t lane = 0; lane < kLanes; ++lane) {
+            a = Final(a ^ a_[lane]) + lane;
+            b = Final(b ^ b_[lane] ^ a);
+        }
         static constexpr char kDigits[] = "0123456789abcdef";
         std::string text;
-        for (std::uint64_t lane : {Final(a_), Final(b_ ^ a_)})
+        for (std::uint64_t lane : {a, b})
             for (int shift = 60; shift >= 0; shift -= 4)
                 text += kDigits[(lane >> shift) & 15];
         return text;
     }
 
 private:
+    // Four words at a time, each into a lane of its own, so that the lanes'
+    // multiplications do not wait on each other.
+    static constexpr std::size_t kLanes = 4;
     void Mix(std::uint64_t word)
     {
-        a_ = ((a_ ^ word) * 0x9E3779B97F4A7C15ull);
-        a_ ^= a_ >> 29;
-        b_ = (b_ + word) * 0xC2B2AE3D27D4EB4Full;
-        b_ = (b_ << 31) | (b_ >> 33);
+        pending_[count_++ % kLanes] = word;
+        if (count_ % kLanes == 0)
+            for (std::size_t lane = 0; lane < kLanes; ++lane)
+                MixLane(lane, pending_[lane]);
+    }
+    void MixLane(std::size_t lane, std::uint64_t word)
+    {
+        std::uint64_t a = (a_[lane] ^ word) * 0x9E3779B97F4A7C15ull;
+        a_[lane] = a ^ (a >> 29);
+        const std::uint64_t b = (b_[lane] + word) * 0xC2B2AE3D27D4EB4Full;
+        b_[lane] = (b << 31) | (b >> 33);
     }
     static std::uint64_t Final(std::uint64_t value)
     {
@@ -385,8 +405,12 @@ private:
         value *= 0xC4CEB9FE1A85EC53ull;
         return value ^ (value >> 33);
     }
-    std::uint64_t a_ = 0x6A09E667F3BCC908ull;
-    std::uint64_t b_ = 0xBB67AE8584CAA73Bull;
+    std::array<std::uint64_t, kLanes> a_{0x6A09E667F3BCC908ull, 0x3C6EF372FE94F82Bull, 0x510E527FADE682D1ull,
+                                         0x1F83D9ABFB41BD6Bull};
+    std::array<std::uint64_t, kLanes> b_{0xBB67AE8584CAA73Bull, 0xA54FF53A5F1D36F1ull, 0x9B05688C2B3E6C1Full,
+                                         0x5BE0CD19137E2179ull};
+    std::array<std::uint64_t, kLanes> pending_{};
+    std::uint64_t count_ = 0;
     PlaceTexts texts_;
 };
 

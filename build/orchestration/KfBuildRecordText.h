@@ -1,9 +1,12 @@
 #pragma once
 
 #include <string>
+#include <typeinfo>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "framework/objects/Selka2Object.h"
 #include "platform/file/FileStamp.h"
 
 namespace Qivx::Reflection {
@@ -39,6 +42,36 @@ bool ProgramText(std::string& text);
 // there, empty for one that could not be read.
 std::vector<std::pair<std::string, std::string>> FileDigests(const std::string& memoFile,
                                                              std::vector<std::string> files);
+// The objects below `root` (not itself) that are a T and that `keep` takes
+// by their class alone, in the tree's order, each before those below it:
+// each class met is tested once, not each object.
+template <class T, class Keep>
+std::vector<T*> ObjectsOfClass(Selka::Selka2Object* root, const Keep& keep)
+{
+    std::vector<T*> found;
+    std::unordered_map<const std::type_info*, bool> taken;
+    std::vector<Selka::Selka2Object*> cursor{root != nullptr ? root->GetFirstChild() : nullptr};
+    while (!cursor.empty()) {
+        Selka::Selka2Object* object = cursor.back();
+        if (object == nullptr) {
+            cursor.pop_back();
+            continue;
+        }
+        cursor.back() = object->GetNextSibling();
+        const auto [at, added] = taken.try_emplace(&typeid(*object), false);
+        if (added)
+            at->second = dynamic_cast<T*>(object) != nullptr && keep(object);
+        if (at->second)
+            found.push_back(dynamic_cast<T*>(object));
+        cursor.push_back(object->GetFirstChild());
+    }
+    return found;
+}
+template <class T> std::vector<T*> ObjectsOfClass(Selka::Selka2Object* root)
+{
+    return ObjectsOfClass<T>(root, [](Selka::Selka2Object*) { return true; });
+}
+
 // The value fields that a record can set again: references are left out,
 // they are no field a build sets, and so is the identity a load draws.
 std::vector<const Reflection::Field*> SettableValueFields(const ClassTypeInfo& record);

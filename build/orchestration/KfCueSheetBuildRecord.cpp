@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <mutex>
 #include <system_error>
+#include <typeinfo>
 #include <string_view>
 #include <unordered_map>
 
@@ -39,6 +40,7 @@ using Selka::Selka2Object;
 namespace {
 
 constexpr const char* kSheetsHeader = "QivCueSheetBuilds 1\n";
+constexpr const char* kPrintsHeader = "QivCueSheetPrints 1\n";
 
 // The fields that a build sets on the tree: what it found in the material
 // sources, where it put their encoded data and the banks, the size of the
@@ -123,6 +125,65 @@ const ClassFields& FieldsOf(const Selka2Object* object)
     return known.emplace(&record, std::move(fields)).first->second;
 }
 
+// Where an object of one concrete class holds each input's value, from its
+// start, when its getter only returns a member's address (the digest then
+// loads it without the getter's calls); kNoPlace where it must call.
+constexpr std::ptrdiff_t kNoPlace = Reflection::DirectGetter::kNoFixedPlace;
+constexpr std::ptrdiff_t kMaxPlace = 1 << 16;
+
+struct ObjectFields {
+    const ClassFields* fields = nullptr;
+    std::vector<std::ptrdiff_t> places;
+};
+
+ObjectFields MakeObjectFields(const Selka2Object* object)
+{
+    ObjectFields layout;
+    layout.fields = &FieldsOf(object);
+    const char* start = reinterpret_cast<const char*>(object);
+    for (const InputField& input : layout.fields->inputs) {
+        std::ptrdiff_t place = kNoPlace;
+        const Reflection::DirectGetter& direct = input.field->GetDirectGetter();
+        if (const void* part = direct.IsSet() ? direct.PartOf(object) : nullptr) {
+            try {
+                const std::ptrdiff_t at = static_cast<const char*>(direct.Get(part)) - start;
+                // The place the code tells must be where this object's value is.
+                const std::ptrdiff_t fixed = direct.FixedPlace(part);
+                if (fixed != kNoPlace && (static_cast<const char*>(part) - start) + fixed == at && at >= 0 &&
+                    at < kMaxPlace)
+                    place = at;
+            } catch (...) {
+                // Read through the getter, which reports it.
+            }
+        }
+        layout.places.push_back(place);
+    }
+    return layout;
+}
+
+// By the object's own class: a tree alternates between a few, so most
+// look-ups end in the small table of the thread's recent ones.
+const ObjectFields& LayoutOf(const Selka2Object* object)
+{
+    const std::type_info* type = &typeid(*object);
+    thread_local std::array<std::pair<const std::type_info*, const ObjectFields*>, 64> recent{};
+    auto& slot = recent[(reinterpret_cast<std::uintptr_t>(type) >> 4) % recent.size()];
+    if (slot.first == type)
+        return *slot.second;
+    static std::mutex lock;
+    static std::unordered_map<const std::type_info*, std::unique_ptr<ObjectFields>> known;
+    std::unique_lock<std::mutex> guard(lock);
+    auto found = known.find(type);
+    if (found == known.end()) {
+        guard.unlock();
+        auto made = std::make_unique<ObjectFields>(MakeObjectFields(object));
+        guard.lock();
+        found = known.emplace(type, std::move(made)).first;
+    }
+    slot = {type, found->second.get()};
+    return *found->second;
+}
+
 // The file's stamp as the record holds it, "-" for no file.
 std::string StampOf(const std::string& path)
 {
@@ -140,30 +201,15 @@ KfCore::KfOoCueSheet* SheetOf(Selka2Object* object)
     return nullptr;
 }
 
-// MD5 of what is added (as the encode cache names its files: it tells
-// inputs apart, no one forges them, and it takes a third of SHA-256's time
-// over a large cue sheet), fed a few KB at a time: a large cue sheet's
-// inputs are never held whole. Values a tree repeats (floating numbers, the
-// places references name) keep their texts in small tables while it lasts.
-class DigestStream {
+} // namespace
+
+// Named, as the record keeps one for all its digests.
+namespace RecordDigestTexts {
+
+// The texts of the values a tree repeats (floating numbers, the places
+// references name), by the value's bits, in a small table while it lasts.
+template <unsigned kSlotBits> class TextSlots {
 public:
-    DigestStream() : hash_(QCryptographicHash::Md5) { buffer_.reserve(kFlushAt + 256); }
-
-    void Add(std::string_view bytes)
-    {
-        buffer_.append(bytes);
-        if (buffer_.size() >= kFlushAt)
-            Flush();
-    }
-    // A text that a length leads, so that no two sequences of texts meet.
-    void AddSized(std::string_view bytes)
-    {
-        const auto size = static_cast<std::uint32_t>(bytes.size());
-        Add(std::string_view(reinterpret_cast<const char*>(&size), sizeof size));
-        Add(bytes);
-    }
-    void AddByte(char byte) { Add(std::string_view(&byte, 1)); }
-
     // The text of the field's value (its converter's) by the value's bits:
     // one conversion for each value met, as long as its slot keeps it.
     const std::string& TextOf(const Selka2Object* object, const Reflection::Field& field, std::uint64_t bits)
@@ -181,6 +227,74 @@ public:
         return slot.text;
     }
 
+private:
+    struct Slot {
+        std::uint64_t bits = 0;
+        const Reflection::Field* field = nullptr;
+        bool used = false;
+        std::string text;
+    };
+    std::array<Slot, std::size_t{1} << kSlotBits> slots_;
+};
+
+// A tree's places are few; its numbers' values are many, so a digest that
+// goes through many sheets keeps their texts in one larger table.
+using PlaceTexts = TextSlots<9>;
+using NumberTexts = TextSlots<12>;
+
+} // namespace RecordDigestTexts
+
+namespace {
+
+using RecordDigestTexts::NumberTexts;
+using RecordDigestTexts::PlaceTexts;
+
+// MD5 of what is added (as the encode cache names its files: it tells
+// inputs apart, no one forges them, and it takes a third of SHA-256's time
+// over a large cue sheet), fed a few KB at a time: a large cue sheet's
+// inputs are never held whole. Values a tree repeats (floating numbers, the
+// places references name) keep their texts in small tables while it lasts.
+class DigestStream {
+public:
+    explicit DigestStream(NumberTexts* numbers = nullptr) : hash_(QCryptographicHash::Md5), numbers_(numbers)
+    {
+        buffer_.reserve(kFlushAt + 256);
+    }
+
+    void Add(std::string_view bytes)
+    {
+        buffer_.append(bytes);
+        if (buffer_.size() >= kFlushAt)
+            Flush();
+    }
+    // A text that a length leads, so that no two sequences of texts meet.
+    void AddSized(std::string_view bytes)
+    {
+        const auto size = static_cast<std::uint32_t>(bytes.size());
+        Add(std::string_view(reinterpret_cast<const char*>(&size), sizeof size));
+        Add(bytes);
+    }
+    void AddByte(char byte) { Add(std::string_view(&byte, 1)); }
+
+    const std::string& TextOf(const Selka2Object* object, const Reflection::Field& field, std::uint64_t bits)
+    {
+        return texts_.TextOf(object, field, bits);
+    }
+    void Float(const Selka2Object* object, const Reflection::Field& field, std::uint64_t bits)
+    {
+        if (numbers_ == nullptr) {
+            own_ = std::make_unique<NumberTexts>();
+            numbers_ = own_.get();
+        }
+        // Two values of one text are one input, as saved and loaded.
+        AddSized(numbers_->TextOf(object, field, bits));
+    }
+    void Pointer(const Selka2Object* object, const Reflection::Field& field, std::uint64_t bits)
+    {
+        // The referenced object's place.
+        AddSized(TextOf(object, field, bits));
+    }
+
     std::string Hex()
     {
         Flush();
@@ -196,19 +310,135 @@ private:
     }
 
     static constexpr std::size_t kFlushAt = 8192;
-    static constexpr unsigned kSlotBits = 9;
-    struct Slot {
-        std::uint64_t bits = 0;
-        const Reflection::Field* field = nullptr;
-        bool used = false;
-        std::string text;
-    };
     QCryptographicHash hash_;
     std::string buffer_;
-    std::array<Slot, std::size_t{1} << kSlotBits> slots_;
+    PlaceTexts texts_;
+    NumberTexts* numbers_ = nullptr;
+    std::unique_ptr<NumberTexts> own_;
 };
 
-const void* ValueOf(const Selka2Object* object, const Reflection::Field& field)
+// A fingerprint of what a digest of the same values is fed, much cheaper
+// than the digest: a number's bits rather than its text, and a fast mix
+// rather than MD5. Equal bits give equal texts, so two equal fingerprints
+// tell an equal digest; it only ever tells too many values apart.
+class Fingerprint {
+public:
+    // A value's bytes: one word for a short one, with its size on top.
+    void Add(std::string_view bytes)
+    {
+        if (bytes.size() < 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, bytes.data(), bytes.size());
+            Mix(word | (std::uint64_t{bytes.size()} << 56));
+            return;
+        }
+        AddSized(bytes);
+    }
+    void AddSized(std::string_view bytes)
+    {
+        Mix(bytes.size());
+        std::size_t at = 0;
+        for (; at + 8 <= bytes.size(); at += 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, bytes.data() + at, 8);
+            Mix(word);
+        }
+        if (at < bytes.size()) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, bytes.data() + at, bytes.size() - at);
+            Mix(word);
+        }
+    }
+    void AddByte(char byte) { Mix(0x100u | static_cast<unsigned char>(byte)); }
+    const std::string& TextOf(const Selka2Object* object, const Reflection::Field& field, std::uint64_t bits)
+    {
+        return texts_.TextOf(object, field, bits);
+    }
+    void Float(const Selka2Object*, const Reflection::Field&, std::uint64_t bits) { Mix(bits ^ 0xF10A7000u); }
+    void Pointer(const Selka2Object* object, const Reflection::Field& field, std::uint64_t bits)
+    {
+        AddSized(TextOf(object, field, bits));
+    }
+    std::string Hex()
+    {
+        // The words not yet mixed, and how many there were.
+        for (std::size_t lane = 0; lane < kLanes; ++lane)
+            MixLane(lane, lane < count_ % kLanes ? pending_[lane] : 0);
+        MixLane(0, count_);
+        std::uint64_t a = 0;
+        std::uint64_t b = 0;
+        for (std::size_t lane = 0; lane < kLanes; ++lane) {
+            a = Final(a ^ a_[lane]) + lane;
+            b = Final(b ^ b_[lane] ^ a);
+        }
+        static constexpr char kDigits[] = "0123456789abcdef";
+        std::string text;
+        for (std::uint64_t lane : {a, b})
+            for (int shift = 60; shift >= 0; shift -= 4)
+                text += kDigits[(lane >> shift) & 15];
+        return text;
+    }
+
+private:
+    // Four words at a time, each into a lane of its own, so that the lanes'
+    // multiplications do not wait on each other.
+    static constexpr std::size_t kLanes = 4;
+    void Mix(std::uint64_t word)
+    {
+        pending_[count_++ % kLanes] = word;
+        if (count_ % kLanes == 0)
+            for (std::size_t lane = 0; lane < kLanes; ++lane)
+                MixLane(lane, pending_[lane]);
+    }
+    void MixLane(std::size_t lane, std::uint64_t word)
+    {
+        std::uint64_t a = (a_[lane] ^ word) * 0x9E3779B97F4A7C15ull;
+        a_[lane] = a ^ (a >> 29);
+        const std::uint64_t b = (b_[lane] + word) * 0xC2B2AE3D27D4EB4Full;
+        b_[lane] = (b << 31) | (b >> 33);
+    }
+    static std::uint64_t Final(std::uint64_t value)
+    {
+        value ^= value >> 33;
+        value *= 0xFF51AFD7ED558CCDull;
+        value ^= value >> 33;
+        value *= 0xC4CEB9FE1A85EC53ull;
+        return value ^ (value >> 33);
+    }
+    std::array<std::uint64_t, kLanes> a_{0x6A09E667F3BCC908ull, 0x3C6EF372FE94F82Bull, 0x510E527FADE682D1ull,
+                                         0x1F83D9ABFB41BD6Bull};
+    std::array<std::uint64_t, kLanes> b_{0xBB67AE8584CAA73Bull, 0xA54FF53A5F1D36F1ull, 0x9B05688C2B3E6C1Full,
+                                         0x5BE0CD19137E2179ull};
+    std::array<std::uint64_t, kLanes> pending_{};
+    std::uint64_t count_ = 0;
+    PlaceTexts texts_;
+};
+
+// The digest and the fingerprint of the same values, in one walk.
+class DigestAndFingerprint {
+public:
+    DigestAndFingerprint(DigestStream& digest, Fingerprint& print) : digest_(digest), print_(print) {}
+    void Add(std::string_view bytes) { digest_.Add(bytes), print_.Add(bytes); }
+    void AddSized(std::string_view bytes) { digest_.AddSized(bytes), print_.AddSized(bytes); }
+    void AddByte(char byte) { digest_.AddByte(byte), print_.AddByte(byte); }
+    void Float(const Selka2Object* object, const Reflection::Field& field, std::uint64_t bits)
+    {
+        digest_.Float(object, field, bits);
+        print_.Float(object, field, bits);
+    }
+    void Pointer(const Selka2Object* object, const Reflection::Field& field, std::uint64_t bits)
+    {
+        const std::string& text = digest_.TextOf(object, field, bits);
+        digest_.AddSized(text);
+        print_.AddSized(text);
+    }
+
+private:
+    DigestStream& digest_;
+    Fingerprint& print_;
+};
+
+const void* FieldValueOf(const Selka2Object* object, const Reflection::Field& field)
 {
     const Reflection::DirectGetter& direct = field.GetDirectGetter();
     if (direct.IsSet())
@@ -227,12 +457,19 @@ template <class T> std::uint64_t BitsOf(const void* value)
 // One object's class and input fields, each as its value's bytes where they
 // tell the value as its text would, else as its text; its children follow
 // within brackets, so that the digest also tells the tree's shape.
-void AddObject(DigestStream& stream, const Selka2Object* object, const ClassFields& fields)
+template <class Sink> void AddObject(Sink& stream, const Selka2Object* object, const ObjectFields& layout)
 {
     using Selka::ValueType;
     stream.AddSized(object->GetTypeName());
-    for (const InputField& input : fields.inputs) {
+    const std::vector<InputField>& inputs = layout.fields->inputs;
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        const InputField& input = inputs[i];
         const Reflection::Field& field = *input.field;
+        const std::ptrdiff_t place = layout.places[i];
+        const auto ValueOf = [object, place](const Selka2Object*, const Reflection::Field& of) {
+            return place != kNoPlace ? static_cast<const void*>(reinterpret_cast<const char*>(object) + place)
+                                     : FieldValueOf(object, of);
+        };
         switch (input.type) {
         case ValueType::Other:
             // Such a value has no text.
@@ -252,15 +489,13 @@ void AddObject(DigestStream& stream, const Selka2Object* object, const ClassFiel
             break;
         }
         case ValueType::Float:
-            // Two values of one text are one input, as saved and loaded.
-            stream.AddSized(stream.TextOf(object, field, BitsOf<std::uint32_t>(ValueOf(object, field))));
+            stream.Float(object, field, BitsOf<std::uint32_t>(ValueOf(object, field)));
             break;
         case ValueType::Double:
-            stream.AddSized(stream.TextOf(object, field, BitsOf<std::uint64_t>(ValueOf(object, field))));
+            stream.Float(object, field, BitsOf<std::uint64_t>(ValueOf(object, field)));
             break;
         case ValueType::ObjectPointer:
-            // The referenced object's place.
-            stream.AddSized(stream.TextOf(object, field, BitsOf<std::uintptr_t>(ValueOf(object, field))));
+            stream.Pointer(object, field, BitsOf<std::uintptr_t>(ValueOf(object, field)));
             break;
         default:
             if (input.size != 0)
@@ -275,16 +510,16 @@ void AddObject(DigestStream& stream, const Selka2Object* object, const ClassFiel
 // The subtree below `top` into the digest (when `stream` is given), leaving
 // out the cue sheets below it when `skipSheets` is set; `visit` sees each
 // object taken, in the tree's order.
-template <class Visit>
-void AddTree(DigestStream* stream, Selka2Object* top, bool skipSheets, const Visit& visit)
+template <class Sink, class Visit>
+void AddTree(Sink* stream, Selka2Object* top, bool skipSheets, const Visit& visit)
 {
     const auto take = [&](Selka2Object* object) {
-        const ClassFields& fields = FieldsOf(object);
+        const ObjectFields& layout = LayoutOf(object);
         if (stream != nullptr) {
-            AddObject(*stream, object, fields);
+            AddObject(*stream, object, layout);
             stream->AddByte('{');
         }
-        visit(object, fields);
+        visit(object, *layout.fields);
     };
     take(top);
     // Per level, the next object to take.
@@ -361,6 +596,10 @@ std::uint64_t CueSheetBuildRecord::FileReadsForTests() { return gRecordReads.loa
 
 std::uint64_t CueSheetBuildRecord::SheetDigestsForTests() { return gSheetDigests.load(); }
 
+struct CueSheetBuildRecord::Texts {
+    NumberTexts numbers;
+};
+
 struct CueSheetBuildRecord::SheetInputs {
     std::string digest;
     // The cue sheets its references reach.
@@ -372,7 +611,7 @@ struct CueSheetBuildRecord::SheetInputs {
 
 CueSheetBuildRecord::CueSheetBuildRecord(Selka2Object* projectRoot, KfCore::KfOoUserSettings* userSettings,
                                          const std::string& cacheFolder)
-    : root_(projectRoot)
+    : root_(projectRoot), texts_(std::make_unique<Texts>())
 {
     auto* project = FindChildOfType<KfCore::KfOoProjectV2>(projectRoot, false, false);
     const std::string cache = NormalPath(cacheFolder);
@@ -380,7 +619,7 @@ CueSheetBuildRecord::CueSheetBuildRecord(Selka2Object* projectRoot, KfCore::KfOo
         return;
     // Parameters read from live plug-in instances reach the binaries without
     // any field of the tree telling of them beforehand.
-    for (const auto* effect : CollectChildrenOfType<KfCore::KfOoDspFxCustomPlugin>(projectRoot, true, true))
+    for (const auto* effect : ObjectsOfClass<KfCore::KfOoDspFxCustomPlugin>(projectRoot))
         if (effect->GetFxInstanceID() != 0)
             return;
     path_ = cache + "/" + kFileName;
@@ -390,6 +629,7 @@ CueSheetBuildRecord::CueSheetBuildRecord(Selka2Object* projectRoot, KfCore::KfOo
     usable_ = !outside_.empty();
     if (!usable_)
         return;
+    ReadFingerprints();
 
     {
         std::lock_guard<std::mutex> guard(gKeptLock);
@@ -454,12 +694,57 @@ CueSheetBuildRecord::CueSheetBuildRecord(Selka2Object* projectRoot, KfCore::KfOo
 
 CueSheetBuildRecord::~CueSheetBuildRecord() = default;
 
+void CueSheetBuildRecord::ReadFingerprints()
+{
+    // Another program may give a value another text: its digests are not taken.
+    const std::string recorded = ReadRecordFile(cache_ + "/" + kFingerprintsFileName);
+    const std::string head = std::string(kPrintsHeader) + "program\t" + Escaped(program_) + '\n';
+    if (!recorded.starts_with(head) || !recorded.ends_with("end\n"))
+        return;
+    std::map<std::string, std::pair<std::string, std::string>> prints;
+    const std::size_t end = recorded.size() - 4;
+    for (std::size_t at = head.size(); at < end;) {
+        const std::size_t eol = recorded.find('\n', at);
+        if (eol == std::string::npos || eol > end)
+            return;
+        const std::string_view line(recorded.data() + at, eol - at);
+        at = eol + 1;
+        // sheet, fingerprint, digest, place
+        const std::size_t first = line.find('\t');
+        const std::size_t second = first == std::string_view::npos ? first : line.find('\t', first + 1);
+        const std::size_t third = second == std::string_view::npos ? second : line.find('\t', second + 1);
+        std::string place;
+        if (third == std::string_view::npos || line.substr(0, first) != "sheet" ||
+            !Unescaped(std::string(line.substr(third + 1)), place))
+            return;
+        prints[place] = {std::string(line.substr(first + 1, second - first - 1)),
+                         std::string(line.substr(second + 1, third - second - 1))};
+    }
+    prints_ = std::move(prints);
+}
+
+void CueSheetBuildRecord::WriteFingerprints()
+{
+    if (!printsChanged_ || program_.empty())
+        return;
+    std::string text = std::string(kPrintsHeader) + "program\t" + Escaped(program_) + '\n';
+    for (const auto& [place, print] : prints_)
+        text += "sheet\t" + print.first + '\t' + print.second + '\t' + Escaped(place) + '\n';
+    text += "end\n";
+    // Not written, it only costs the next build the digests.
+    Platform::ReplacingFile file(cache_ + "/" + kFingerprintsFileName);
+    file.KeepIdenticalFile();
+    if (file.Open() && file.Write(text.data(), text.size()))
+        file.Commit();
+}
+
 std::string CueSheetBuildRecord::OutsideDigest()
 {
     std::string program;
     if (!ProgramText(program))
         return {};
-    DigestStream stream;
+    program_ = program;
+    DigestStream stream(&texts_->numbers);
     stream.Add(std::string("version\t") + SprockQt::kToolVersionText + "\nprogram\t" + Escaped(program) +
                "\ncache\t" + Escaped(cache_) + '\n');
     std::vector<std::string> sources;
@@ -513,10 +798,7 @@ const CueSheetBuildRecord::SheetInputs& CueSheetBuildRecord::InputsOf(KfCore::Kf
     if (found != sheets_.end())
         return *found->second;
     auto inputs = std::make_unique<SheetInputs>();
-    gSheetDigests.fetch_add(1);
-    DigestStream stream;
-    stream.AddSized(PathOf(cueSheet));
-    AddTree(&stream, cueSheet, false, [&](Selka2Object* object, const ClassFields& fields) {
+    const auto visit = [&](Selka2Object* object, const ClassFields& fields) {
         // Only objects whose fields a build sets, or that are saved in files
         // of their own, and the sheet, whose holders are above it: a step
         // records nothing of the others.
@@ -532,8 +814,29 @@ const CueSheetBuildRecord::SheetInputs& CueSheetBuildRecord::InputsOf(KfCore::Kf
             else if (sheet != cueSheet)
                 inputs->reached.insert(sheet);
         }
-    });
+    };
+    const std::string place = PathOf(cueSheet);
+    // A sheet whose values give the fingerprint they gave at its last
+    // digest has that digest still.
+    if (const auto known = prints_.find(place); known != prints_.end()) {
+        Fingerprint print;
+        print.AddSized(place);
+        AddTree(&print, cueSheet, false, visit);
+        if (print.Hex() == known->second.first) {
+            inputs->digest = known->second.second;
+            return *sheets_.emplace(cueSheet, std::move(inputs)).first->second;
+        }
+        *inputs = SheetInputs();
+    }
+    gSheetDigests.fetch_add(1);
+    DigestStream stream(&texts_->numbers);
+    Fingerprint print;
+    DigestAndFingerprint both(stream, print);
+    both.AddSized(place);
+    AddTree(&both, cueSheet, false, visit);
     inputs->digest = stream.Hex();
+    prints_[place] = {print.Hex(), inputs->digest};
+    printsChanged_ = true;
     return *sheets_.emplace(cueSheet, std::move(inputs)).first->second;
 }
 
@@ -781,6 +1084,7 @@ bool CueSheetBuildRecord::Write(bool describedOnDisk, std::string& why)
 {
     if (!usable_)
         return true;
+    WriteFingerprints();
     // The steps of earlier builds that this one did not build: their files
     // are checked when a build takes them.
     std::map<std::string, Entry> entries = std::move(last_);

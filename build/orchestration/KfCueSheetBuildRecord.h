@@ -72,6 +72,10 @@ public:
     bool Write(bool describedOnDisk, std::string& why);
 
     static constexpr const char* kFileName = "CueSheetBuilds.txt";
+    // Beside it: each cue sheet's last digest with a fingerprint of the
+    // values it was taken from, far cheaper to take, so that a build
+    // digests again only the sheets whose values changed.
+    static constexpr const char* kFingerprintsFileName = "CueSheetPrints.txt";
 
     // For a clean build, read before the cache is deleted: the record with
     // no step current any more, only the stream banks each step left, so that
@@ -103,6 +107,7 @@ public:
 
 private:
     struct SheetInputs;
+    struct Texts;
     struct Entry {
         // The digests of the step's inputs as the build found them and as it
         // left them.
@@ -120,6 +125,8 @@ private:
     static std::map<std::string, Kept>& KeptRecords();
     // What lies outside every cue sheet; empty when it cannot be told.
     std::string OutsideDigest();
+    void ReadFingerprints();
+    void WriteFingerprints();
     // At the build's end: the digests of the steps built, as the tree is now.
     void Seal();
     const SheetInputs& InputsOf(KfCore::KfOoCueSheet* cueSheet);
@@ -132,6 +139,8 @@ private:
     bool Apply(const std::string& fields, KfCore::KfOoCueSheet* cueSheet);
 
     Selka::Selka2Object* root_ = nullptr;
+    // The texts of the numbers the digests met, for every digest of the build.
+    std::unique_ptr<Texts> texts_;
     KfCore::KfOoUserSettings* settings_ = nullptr;
     std::string path_;
     std::string cache_;
@@ -145,6 +154,10 @@ private:
     // them, never a file the build did not make.
     std::vector<std::pair<std::string, std::string>> earlierBanks_;
     std::map<KfCore::KfOoCueSheet*, std::unique_ptr<SheetInputs>> sheets_;
+    // By the sheet's place: the fingerprint and digest of its last digest.
+    std::map<std::string, std::pair<std::string, std::string>> prints_;
+    bool printsChanged_ = false;
+    std::string program_;
     // While a step is built.
     std::unique_ptr<PathWatch> outputs_;
     std::unique_ptr<PathWatch> cacheFiles_;

@@ -131,7 +131,7 @@ LastBuildRecord::LastBuildRecord(KfCore::KfCoreManager* core, Selka::Selka2Objec
     }
     for (auto* entry : KfCore::KfSearchObjectUtility::GetAllWorkUnitFiles(projectRoot))
         read.push_back(NormalPath(entry->GetPath()));
-    for (const auto* waveform : CollectChildrenOfType<KfCore::KfOoWaveform>(projectRoot, true, true))
+    for (const auto* waveform : ObjectsOfClass<KfCore::KfOoWaveform>(projectRoot))
         if (!waveform->GetSrcFileAbsolutePath().empty())
             read.push_back(NormalPath(waveform->GetSrcFileAbsolutePath()));
     for (const auto& [file, digest] : FileDigests(cache + "/" + kSourceDigestFileName, std::move(read)))
@@ -182,14 +182,11 @@ namespace {
 // in files of their own (whether a save writes that file).
 std::vector<KfCore::KfOoBase*> BuildSetObjects(Selka::Selka2Object* root)
 {
-    std::vector<KfCore::KfOoBase*> objects;
-    for (auto* object : CollectChildrenOfType<KfCore::KfOoBase>(root, true, true)) {
-        if (dynamic_cast<KfCore::KfOoCueSheet*>(object) != nullptr ||
-            dynamic_cast<KfCore::KfOoWaveform*>(object) != nullptr ||
-            GetClassTypeInfo(object->GetTypeInfo()).HasField("IsEdited"))
-            objects.push_back(object);
-    }
-    return objects;
+    return ObjectsOfClass<KfCore::KfOoBase>(root, [](Selka::Selka2Object* object) {
+        return dynamic_cast<KfCore::KfOoCueSheet*>(object) != nullptr ||
+               dynamic_cast<KfCore::KfOoWaveform*>(object) != nullptr ||
+               GetClassTypeInfo(object->GetTypeInfo()).HasField("IsEdited");
+    });
 }
 
 } // namespace

@@ -238,6 +238,53 @@ TEST_F(CueSheetBuildRecordTest, ABuildDoesItsProjectWideWorkOnceAndKeepsTheRecor
     EXPECT_EQ(ConvertedSheets(Run()), std::vector<std::string>{});
 }
 
+// After one cue's edit exactly its cue sheet is digested again, the others
+// taken from their last digests; a sheet renamed is digested again too, and
+// the digests another program left are not taken.
+TEST_F(CueSheetBuildRecordTest, OnlyTheCueSheetsWhoseValuesChangedAreDigestedAgain)
+{
+    using KfMakeBinary::CueSheetBuildRecord;
+    ASSERT_GT(sheets_.size(), 2u);
+    std::uint64_t digests = CueSheetBuildRecord::SheetDigestsForTests();
+    ASSERT_EQ(ConvertedSheets(Run()).size(), sheets_.size());
+    EXPECT_EQ(CueSheetBuildRecord::SheetDigestsForTests() - digests, sheets_.size());
+    digests = CueSheetBuildRecord::SheetDigestsForTests();
+    EXPECT_EQ(ConvertedSheets(Run()), std::vector<std::string>{});
+    EXPECT_EQ(CueSheetBuildRecord::SheetDigestsForTests() - digests, 0u);
+
+    auto* cue = FindChildObject<KfOoCueSynthCue>(Sheet("BGM"), true, false);
+    ASSERT_NE(cue, nullptr);
+    const std::string priority = Get(cue, "CuePriority");
+    Set(cue, "CuePriority", std::to_string(std::stoi(priority) + 5));
+    digests = CueSheetBuildRecord::SheetDigestsForTests();
+    EXPECT_EQ(ConvertedSheets(Run()), std::vector<std::string>{"BGM"});
+    EXPECT_EQ(CueSheetBuildRecord::SheetDigestsForTests() - digests, 1u);
+    // Set back as it was (an undo), it is digested and converted again.
+    Set(cue, "CuePriority", priority);
+    digests = CueSheetBuildRecord::SheetDigestsForTests();
+    EXPECT_EQ(ConvertedSheets(Run()), std::vector<std::string>{"BGM"});
+    EXPECT_EQ(CueSheetBuildRecord::SheetDigestsForTests() - digests, 1u);
+
+    // Renamed, a sheet is digested again at its new place; what lies outside
+    // the sheets names it, so every sheet is converted.
+    Sheet("BGM")->SetName("BGM2");
+    digests = CueSheetBuildRecord::SheetDigestsForTests();
+    EXPECT_EQ(ConvertedSheets(Run()).size(), sheets_.size());
+    EXPECT_EQ(CueSheetBuildRecord::SheetDigestsForTests() - digests, 1u);
+
+    const std::string prints = Cache() + "/" + CueSheetBuildRecord::kFingerprintsFileName;
+    std::ifstream in(prints, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    in.close();
+    const std::size_t program = text.find("program\t");
+    ASSERT_NE(program, std::string::npos);
+    text.insert(program + 8, "other ");
+    std::ofstream(prints, std::ios::binary | std::ios::trunc) << text;
+    digests = CueSheetBuildRecord::SheetDigestsForTests();
+    EXPECT_EQ(ConvertedSheets(Run()), std::vector<std::string>{});
+    EXPECT_EQ(CueSheetBuildRecord::SheetDigestsForTests() - digests, sheets_.size());
+}
+
 // A build that fails keeps the record of what it did not touch and vouches
 // for nothing it did not write.
 TEST_F(CueSheetBuildRecordTest, AFailedBuildKeepsTheRecordOfTheOtherCueSheets)

@@ -31,6 +31,7 @@
 #include "project/KfSearchObjectUtility.h"
 #include "project/KfWorkUnitUtility.h"
 #include "project/core/KfCoreManager.h"
+#include "platform/file/ReplacingFile.h"
 #include "platform/signal/Interrupts.h"
 #include "script/KfScriptPluginHost.h"
 #include "script/commands/ApiProjectHold.h"
@@ -120,6 +121,9 @@ void CommandlineBuildManager::Run(const std::vector<std::string>& arguments)
         ok = ok && host && host->RunCommandLineScript(scriptPath_, scriptPluginType_, scriptArgument_);
     } else if (ok && !serveWithoutProject) {
         ok = guarded([&] {
+            // The files a clean removes and the outputs a build replaces
+            // are written into again instead of new ones.
+            const Platform::RecycledFiles recycled;
             return !interrupted() && ImportMaterialCsv() && !interrupted() && ImportCueSheetCsv() &&
                    !interrupted() && Clean() && !interrupted() && Build() && !interrupted() && SaveProject();
         });
@@ -320,9 +324,12 @@ KfApi::ProjectHold CommandlineBuildManager::HoldProjectForRequest(std::string& r
 
 void CommandlineBuildManager::RemoveTemporariesOfKilledBuilds()
 {
-    for (const std::string& path :
-         KfMakeBinary::RemoveEncodeTemporaries(KfMakeBinary::KfMakeKestoFile(manager_).GetCacheFolderPath()))
+    const std::string cache = KfMakeBinary::KfMakeKestoFile(manager_).GetCacheFolderPath();
+    for (const std::string& path : KfMakeBinary::RemoveEncodeTemporaries(cache))
         Log(2, "Removed the temporary file \"" + path + "\" of an earlier build.");
+    if (!cache.empty())
+        for (const std::string& path : Platform::RemoveRecycledFoldersOf(cache))
+            Log(2, "Removed the folder \"" + path + "\" that the clean of an earlier build left.");
 }
 
 bool CommandlineBuildManager::LoadProject()
@@ -427,7 +434,7 @@ bool CommandlineBuildManager::Clean()
     // build removes those it no longer names.
     const std::string kept = KfMakeBinary::CueSheetBuildRecord::KeptForCleanBuild(cache);
     std::stringstream log;
-    if (FileUtility::DeleteDirectory(cache, log)) {
+    if (Platform::MoveAsideForRecycling(cache) || FileUtility::DeleteDirectory(cache, log)) {
         if (std::string why; !KfMakeBinary::CueSheetBuildRecord::WriteKept(cache, kept, why))
             Log(3, KfMakeBinary::CueSheetBuildRecord::NotWrittenText(why));
         LogInfo("Clean End");

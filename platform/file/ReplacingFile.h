@@ -90,6 +90,9 @@ private:
     std::string temporary_;
     int descriptor_ = -1;
     bool nameless_ = false;
+    // Written into a file that RecycledFiles kept, cut to what was written
+    // at the commit.
+    bool recycled_ = false;
     long long written_ = 0;
     // What was written when the last early sync was asked for.
     long long syncAsked_ = 0;
@@ -153,6 +156,44 @@ bool RenameOver(const std::string& from, const std::string& to, int& error, std:
 // folder synced as above; no data is copied. False with `why` where the file
 // system keeps no links or the two lie on different ones.
 bool LinkOver(const std::string& from, const std::string& to, std::string& why);
+
+// While one lives (in any thread), a file that a rename put an output in
+// place of is not freed but kept under a hidden name beside it, and the
+// next file written through ReplacingFile, in any folder of the same file
+// system, is written into it instead of a new one: a file system that
+// searches for a free inode past every one freed in the last minutes (ext4
+// without a journal) makes each new file cost more the more files were
+// just replaced or removed. Only a regular file of one name, of at most a
+// megabyte, that the process owns and that carries no extended attribute
+// is taken, emptied and given the permissions a new file there gets; a
+// folder whose default ACL new files inherit takes new files only. The
+// files still kept when the last one ends are removed; what a killed run
+// kept is a temporary of the output it replaced, removed as such.
+class RecycledFiles {
+public:
+    RecycledFiles();
+    ~RecycledFiles();
+    RecycledFiles(const RecycledFiles&) = delete;
+    RecycledFiles& operator=(const RecycledFiles&) = delete;
+};
+
+// While a RecycledFiles lives: moves `folder`, which a clean is about to
+// remove, aside under a hidden name beside it, keeps its files for the
+// files written after it, and removes the rest when the last RecycledFiles
+// ends (or leaves it, as a temporary of the folder's name, when the process
+// is interrupted by then: RemoveRecycledFoldersOf removes it). False, and
+// nothing moved, without a RecycledFiles or when the move fails: the
+// caller then removes the folder itself.
+bool MoveAsideForRecycling(const std::string& folder);
+// Removes what MoveAsideForRecycling of another run, one that ended
+// before it removed it, left beside `folder`; only while this process holds
+// a FileLock over the folder that holds it. Returns the paths removed.
+std::vector<std::string> RemoveRecycledFoldersOf(const std::string& folder);
+
+// Removes the regular file at `path`, a second name that a replaced output
+// was kept under, or keeps it for the next file written while a
+// RecycledFiles lives. Anything but a regular file is left as it is.
+void DiscardReplacedFile(const std::string& path);
 
 // Gives the file at `path` the permissions a file the process creates
 // gets, 0666 without the bits of its umask: for a file that a maker of

@@ -2,6 +2,7 @@
 
 #include "platform/file/FileLock.h"
 #include "platform/file/TestFaultSlot.h"
+#include "platform/signal/Interrupts.h"
 
 #include <cerrno>
 #include <csignal>
@@ -16,14 +17,17 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <system_error>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace Qivx::Platform {
 
@@ -232,17 +236,261 @@ void SetRenameFaultForTests(const RenameFaultForTests& fault) { gRenameFault.Set
 
 void ClearRenameFaultForTests() { gRenameFault.Clear(); }
 
+namespace {
+
+// Read from the system rather than set and restored, which would race with
+// the files other threads create meanwhile.
+mode_t CurrentUmask()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("Umask:"))
+            return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8) & 0777);
+    return static_cast<mode_t>(022);
+}
+
+// The files RecycledFiles keeps, by name and file system.
+struct SpareFiles {
+    struct Spare {
+        std::string name;
+        dev_t device = 0;
+        // In a folder moved aside, which goes whole.
+        bool aside = false;
+    };
+    std::mutex lock;
+    int scopes = 0;
+    mode_t mask = 022;
+    std::vector<Spare> spares;
+    std::vector<std::string> folders;
+};
+
+SpareFiles& Spares()
+{
+    static SpareFiles* spares = new SpareFiles;
+    return *spares;
+}
+
+// Enough for the files of many steps; more are removed as before.
+constexpr std::size_t kMostSpares = std::size_t{1} << 16;
+// A larger file would make the writer wait while it is emptied.
+constexpr long long kLargestSpare = 1 << 20;
+
+// Before a rename over `path`: a second name, beside it, of the file there
+// when the pool may take it; empty otherwise.
+std::string SpareNameOf(const std::string& path)
+{
+    SpareFiles& pool = Spares();
+    {
+        std::lock_guard<std::mutex> guard(pool.lock);
+        if (pool.scopes == 0 || pool.spares.size() >= kMostSpares)
+            return {};
+    }
+    struct stat standing {};
+    if (::lstat(path.c_str(), &standing) != 0 || !S_ISREG(standing.st_mode) || standing.st_nlink != 1 ||
+        standing.st_size > kLargestSpare || standing.st_uid != ::geteuid())
+        return {};
+    std::string spare = TemporaryNameBeside(path);
+    return ::link(path.c_str(), spare.c_str()) == 0 ? spare : std::string();
+}
+
+// Takes the file at `spare` into the pool when it has no other name and the
+// pool has room; removes that name otherwise.
+void KeepSpare(const std::string& spare)
+{
+    SpareFiles& pool = Spares();
+    struct stat standing {};
+    if (::lstat(spare.c_str(), &standing) == 0 && S_ISREG(standing.st_mode) && standing.st_nlink == 1 &&
+        standing.st_size <= kLargestSpare) {
+        std::lock_guard<std::mutex> guard(pool.lock);
+        if (pool.scopes > 0 && pool.spares.size() < kMostSpares) {
+            pool.spares.push_back({spare, standing.st_dev});
+            return;
+        }
+    }
+    ::unlink(spare.c_str());
+}
+
+// After the rename SpareNameOf prepared: the old file goes to the pool, or
+// its second name goes when the rename failed.
+void AfterRename(const std::string& spare, bool renamed)
+{
+    if (spare.empty())
+        return;
+    if (renamed)
+        KeepSpare(spare);
+    else
+        ::unlink(spare.c_str());
+}
+
+// A file of the pool on the file system of `folder`, moved to `name` in it,
+// open for writing at its start, with the owner, group and permissions a
+// new file there gets; -1 when the pool has none that fits. What it held
+// is written over, not freed first (where the disk is told of every freed
+// block, freeing and taking them again costs as much as a new file), and
+// cut at the commit.
+int TakeSpare(const std::string& folder, const std::string& name)
+{
+    SpareFiles& pool = Spares();
+    mode_t mask = 022;
+    {
+        std::lock_guard<std::mutex> guard(pool.lock);
+        if (pool.scopes == 0 || pool.spares.empty())
+            return -1;
+        mask = pool.mask;
+    }
+    struct stat place {};
+    if (::stat(folder.c_str(), &place) != 0 || !S_ISDIR(place.st_mode))
+        return -1;
+    // New files there inherit an ACL that a kept file lacks.
+    if (::getxattr(folder.c_str(), "system.posix_acl_default", nullptr, 0) > 0)
+        return -1;
+    const gid_t group = (place.st_mode & S_ISGID) != 0 ? place.st_gid : ::getegid();
+    for (;;) {
+        SpareFiles::Spare spare;
+        {
+            std::lock_guard<std::mutex> guard(pool.lock);
+            const auto found = std::find_if(pool.spares.rbegin(), pool.spares.rend(),
+                                            [&](const SpareFiles::Spare& kept) { return kept.device == place.st_dev; });
+            if (found == pool.spares.rend())
+                return -1;
+            spare = std::move(*found);
+            pool.spares.erase(std::next(found).base());
+        }
+        const bool moved = ::rename(spare.name.c_str(), name.c_str()) == 0;
+        const int descriptor = moved ? ::open(name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC) : -1;
+        struct stat file {};
+        // Checked before it is emptied: a file that gained a name or an
+        // attribute meanwhile is not the pool's to empty.
+        if (descriptor >= 0 && ::fstat(descriptor, &file) == 0 && S_ISREG(file.st_mode) && file.st_nlink == 1 &&
+            file.st_uid == ::geteuid() && file.st_gid == group && ::flistxattr(descriptor, nullptr, 0) == 0 &&
+            ::fchmod(descriptor, 0666 & ~mask) == 0) {
+            const int flags = ::fcntl(descriptor, F_GETFL);
+            if (flags >= 0 && ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) == 0)
+                return descriptor;
+        }
+        if (descriptor >= 0)
+            ::close(descriptor);
+        ::unlink((moved ? name : spare.name).c_str());
+    }
+}
+
+} // namespace
+
+RecycledFiles::RecycledFiles()
+{
+    const mode_t mask = CurrentUmask();
+    SpareFiles& pool = Spares();
+    std::lock_guard<std::mutex> guard(pool.lock);
+    if (pool.scopes++ == 0)
+        pool.mask = mask;
+}
+
+RecycledFiles::~RecycledFiles()
+{
+    std::vector<SpareFiles::Spare> spares;
+    std::vector<std::string> folders;
+    {
+        SpareFiles& pool = Spares();
+        std::lock_guard<std::mutex> guard(pool.lock);
+        if (--pool.scopes > 0)
+            return;
+        spares.swap(pool.spares);
+        folders.swap(pool.folders);
+    }
+    for (const SpareFiles::Spare& spare : spares)
+        if (!spare.aside)
+            ::unlink(spare.name.c_str());
+    // An interrupted run ends at once; the next run removes what is left.
+    if (PendingInterrupt() != 0)
+        return;
+    for (const std::string& folder : folders) {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+}
+
+bool MoveAsideForRecycling(const std::string& folder)
+{
+    SpareFiles& pool = Spares();
+    {
+        std::lock_guard<std::mutex> guard(pool.lock);
+        if (pool.scopes == 0)
+            return false;
+    }
+    std::string path = folder;
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    const std::string aside = TemporaryNameBeside(path);
+    if (::rename(path.c_str(), aside.c_str()) != 0)
+        return false;
+    // A file of several names is kept through its last one.
+    std::vector<SpareFiles::Spare> found;
+    std::error_code error;
+    for (std::filesystem::recursive_directory_iterator entry(aside, error), end; !error && entry != end;
+         entry.increment(error)) {
+        struct stat standing {};
+        const std::string name = entry->path().string();
+        if (::lstat(name.c_str(), &standing) != 0 || !S_ISREG(standing.st_mode))
+            continue;
+        if (standing.st_nlink > 1)
+            ::unlink(name.c_str());
+        else if (standing.st_size <= kLargestSpare && standing.st_uid == ::geteuid())
+            found.push_back({name, standing.st_dev, true});
+    }
+    std::lock_guard<std::mutex> guard(pool.lock);
+    for (SpareFiles::Spare& spare : found)
+        if (pool.spares.size() < kMostSpares)
+            pool.spares.push_back(std::move(spare));
+    pool.folders.push_back(aside);
+    return true;
+}
+
+std::vector<std::string> RemoveRecycledFoldersOf(const std::string& folder)
+{
+    std::vector<std::string> removed;
+    std::string path = folder;
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    const std::string parent = FolderOf(path);
+    const std::string name = BaseNameOf(path);
+    if (name.empty() || !LockHeldOver(parent))
+        return removed;
+    std::error_code error;
+    std::vector<std::string> found;
+    for (std::filesystem::directory_iterator entry(parent, error), end; !error && entry != end;
+         entry.increment(error)) {
+        const std::string entryName = entry->path().filename().string();
+        const auto split = SplitTemporaryName(entryName);
+        // This process's own are in use.
+        if (split && split->first == name && split->second != ::getpid())
+            found.push_back(entry->path().string());
+    }
+    for (const std::string& aside : found) {
+        struct stat standing {};
+        std::error_code ignored;
+        // Never through a link.
+        if (::lstat(aside.c_str(), &standing) == 0 && S_ISDIR(standing.st_mode) &&
+            std::filesystem::remove_all(aside, ignored) != static_cast<std::uintmax_t>(-1) && !ignored)
+            removed.push_back(aside);
+    }
+    std::sort(removed.begin(), removed.end());
+    return removed;
+}
+
+void DiscardReplacedFile(const std::string& path)
+{
+    struct stat standing {};
+    if (::lstat(path.c_str(), &standing) != 0 || !S_ISREG(standing.st_mode))
+        return;
+    if (standing.st_uid == ::geteuid())
+        KeepSpare(path);
+    else
+        ::unlink(path.c_str());
+}
+
 bool GiveNewFilePermissions(const std::string& path, std::string& error)
 {
-    // Read from the system rather than set and restored, which would race
-    // with the files other threads create meanwhile.
-    const mode_t mask = [] {
-        std::ifstream status("/proc/self/status");
-        for (std::string line; std::getline(status, line);)
-            if (line.starts_with("Umask:"))
-                return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8) & 0777);
-        return static_cast<mode_t>(022);
-    }();
+    const mode_t mask = CurrentUmask();
     if (::chmod(path.c_str(), 0666 & ~mask) == 0)
         return true;
     error = "\"" + path + "\" cannot take its permissions: " + SystemErrorText(errno);
@@ -416,11 +664,14 @@ bool RenameOver(const std::string& from, const std::string& to, int& error, std:
         why = SystemErrorText(error);
         return false;
     }
+    const std::string spare = SpareNameOf(to);
     if (::rename(from.c_str(), to.c_str()) != 0) {
         error = errno;
         why = SystemErrorText(error);
+        AfterRename(spare, false);
         return false;
     }
+    AfterRename(spare, true);
     error = 0;
     if (SyncFolderOf(to, why))
         return true;
@@ -484,14 +735,21 @@ bool ReplacingFile::Open()
 bool ReplacingFile::Start()
 {
     const std::string folder = FolderOf(path_);
-    // A nameless file vanishes with the process however it ends; it gets a
-    // name only when it is complete.
-    descriptor_ = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-    if (descriptor_ >= 0 && ::access(DescriptorPath(descriptor_).c_str(), F_OK) != 0) {
+    if (std::string spare = TemporaryNameBeside(path_); (descriptor_ = TakeSpare(folder, spare)) >= 0) {
+        temporary_ = std::move(spare);
+        nameless_ = false;
+        recycled_ = true;
+    } else {
+        // A nameless file vanishes with the process however it ends; it gets a
+        // name only when it is complete.
+        descriptor_ = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        nameless_ = descriptor_ >= 0;
+    }
+    if (nameless_ && ::access(DescriptorPath(descriptor_).c_str(), F_OK) != 0) {
         ::close(descriptor_);
         descriptor_ = -1;
+        nameless_ = false;
     }
-    nameless_ = descriptor_ >= 0;
     while (descriptor_ < 0) {
         temporary_ = TemporaryNameBeside(path_);
         descriptor_ = ::open(temporary_.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
@@ -738,6 +996,11 @@ bool ReplacingFile::Commit()
         }
     }
     bool ok = Flush();
+    // A file taken from RecycledFiles still holds its old bytes past the new ones.
+    while (ok && recycled_ && ::ftruncate(descriptor_, written_) != 0) {
+        if (errno != EINTR)
+            ok = Fail(errno);
+    }
     if (const auto fault = gFault.For(path_); ok && fault && fault->error != 0 && fault->atSync)
         ok = Fail(fault->error);
     // The last sync need not wait for one still running: it covers all that
@@ -768,8 +1031,10 @@ bool ReplacingFile::Commit()
         ok && replacedSize_ >= kReleasedAsideBytes ? ::open(path_.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC) : -1;
     if (const auto fault = gRenameFault.For(path_); ok && fault && fault->error != 0)
         ok = Fail(fault->error);
+    const std::string spare = ok && replaced < 0 ? SpareNameOf(path_) : std::string();
     if (ok && ::rename(temporary_.c_str(), path_.c_str()) != 0)
         ok = Fail(errno);
+    AfterRename(spare, ok);
     if (replaced >= 0 && !(ok && Releaser().Post([replaced] { ::close(replaced); })))
         ::close(replaced);
     if (!ok) {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -118,6 +119,11 @@ private:
 class FolderSyncBatch {
 public:
     FolderSyncBatch();
+    // A batch on a thread that works for another one: it hands its folders
+    // to `joined` (what Current gave on that thread, which outlives this
+    // batch) when it finishes; with none, it does nothing and each rename
+    // syncs its folder at once.
+    explicit FolderSyncBatch(FolderSyncBatch* joined);
     // Finishes the batch when Finish was not called.
     ~FolderSyncBatch();
     FolderSyncBatch(const FolderSyncBatch&) = delete;
@@ -130,10 +136,19 @@ public:
     // to sync, for instance those of tasks on other threads, all at once.
     std::set<std::string> Release();
 
-private:
-    friend bool SyncFolderOf(const std::string& path, std::string& error);
+    // The batch open on the calling thread; null without one.
+    static FolderSyncBatch* Current();
+    // A folder to sync when the batch finishes, from any thread.
+    void Add(const std::string& folder);
 
+private:
+
+    // The thread's batch before this one, and the batch that takes this
+    // one's folders (the same, or a batch of another thread).
+    FolderSyncBatch* previous_;
     FolderSyncBatch* outer_;
+    // Batches of other threads may hand their folders in at any time.
+    std::mutex lock_;
     std::set<std::string> folders_;
     bool finished_ = false;
 };

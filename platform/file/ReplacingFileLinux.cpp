@@ -599,7 +599,23 @@ std::vector<std::string> RemoveStrayTemporaries(const std::string& folder, const
     return removed;
 }
 
-FolderSyncBatch::FolderSyncBatch() : outer_(gBatch) { gBatch = this; }
+FolderSyncBatch::FolderSyncBatch() : previous_(gBatch), outer_(gBatch) { gBatch = this; }
+
+FolderSyncBatch::FolderSyncBatch(FolderSyncBatch* joined) : previous_(gBatch), outer_(joined)
+{
+    if (joined != nullptr)
+        gBatch = this;
+    else
+        finished_ = true;
+}
+
+FolderSyncBatch* FolderSyncBatch::Current() { return gBatch; }
+
+void FolderSyncBatch::Add(const std::string& folder)
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    folders_.insert(folder);
+}
 
 FolderSyncBatch::~FolderSyncBatch()
 {
@@ -614,23 +630,30 @@ bool FolderSyncBatch::Finish(std::string& error)
     finished_ = true;
     // Batches end in the reverse order of their start on one thread.
     if (gBatch == this)
-        gBatch = outer_;
+        gBatch = previous_;
+    std::set<std::string> folders;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        folders.swap(folders_);
+    }
     if (outer_ != nullptr) {
-        outer_->folders_.insert(folders_.begin(), folders_.end());
+        std::lock_guard<std::mutex> guard(outer_->lock_);
+        outer_->folders_.insert(folders.begin(), folders.end());
         return true;
     }
-    const bool ok = SyncFoldersNow(folders_, error);
-    folders_.clear();
-    return ok;
+    return SyncFoldersNow(folders, error);
 }
 
 std::set<std::string> FolderSyncBatch::Release()
 {
-    std::set<std::string> folders = std::move(folders_);
-    folders_.clear();
+    std::set<std::string> folders;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        folders.swap(folders_);
+    }
     finished_ = true;
     if (gBatch == this)
-        gBatch = outer_;
+        gBatch = previous_;
     return folders;
 }
 
@@ -651,7 +674,7 @@ bool SyncFolderOf(const std::string& path, std::string& error)
 {
     const std::string folder = FolderOf(path);
     if (gBatch != nullptr) {
-        gBatch->folders_.insert(folder);
+        gBatch->Add(folder);
         return true;
     }
     return SyncFolderNow(folder, error);

@@ -121,11 +121,20 @@ void CommandlineBuildManager::Run(const std::vector<std::string>& arguments)
         ok = ok && host && host->RunCommandLineScript(scriptPath_, scriptPluginType_, scriptArgument_);
     } else if (ok && !serveWithoutProject) {
         ok = guarded([&] {
-            // The files a clean removes and the outputs a build replaces
-            // are written into again instead of new ones.
-            const Platform::RecycledFiles recycled;
-            return !interrupted() && ImportMaterialCsv() && !interrupted() && ImportCueSheetCsv() &&
-                   !interrupted() && Clean() && !interrupted() && Build() && !interrupted() && SaveProject();
+            if (interrupted() || !ImportMaterialCsv() || interrupted() || !ImportCueSheetCsv() || interrupted())
+                return false;
+            {
+                // The build writes its files into those the clean removes
+                // instead of new ones; what is left of them goes before the
+                // save, whose record describes the cache as the build left it.
+                Platform::RecycledFiles recycled;
+                const bool built = Clean() && !interrupted() && Build();
+                if (interruptedBy_ != 0 || Platform::PendingInterrupt() != 0)
+                    recycled.LeaveFolders();
+                if (!built)
+                    return false;
+            }
+            return !interrupted() && SaveProject();
         });
         // The steps ran for what was loaded; what was not still fails the run.
         ok = ReportUnloadedWorkUnits() && ok;

@@ -72,9 +72,6 @@ void CueSheetBuildWorker::BuildAll()
     // The encode cache's memo is written once, when the run ends however it
     // ends, instead of after every cue sheet.
     const KfMakeBinary::SourceDigestMemo::SaveBatch memoWrites;
-    // The files the steps replace are written into again by later steps
-    // instead of new ones.
-    const Platform::RecycledFiles recycled;
     KfMakeKestoFile maker(core_);
     maker.ReuseConfigurations();
     Run run;

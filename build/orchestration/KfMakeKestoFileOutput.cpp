@@ -447,7 +447,7 @@ bool OutputGroup::Commit(OutputFailure& failure)
     }
     for (const std::string& old : kept)
         if (!old.empty())
-            Platform::DiscardReplacedFile(old);
+            RemoveRegularFile(old);
     std::vector<Entry> placed;
     placed.swap(entries_);
     for (const Entry& entry : placed)

@@ -172,24 +172,29 @@ bool RenameOver(const std::string& from, const std::string& to, int& error, std:
 // system keeps no links or the two lie on different ones.
 bool LinkOver(const std::string& from, const std::string& to, std::string& why);
 
-// While one lives (in any thread), a file that a rename put an output in
-// place of is not freed but kept under a hidden name beside it, and the
-// next file written through ReplacingFile, in any folder of the same file
-// system, is written into it instead of a new one: a file system that
-// searches for a free inode past every one freed in the last minutes (ext4
-// without a journal) makes each new file cost more the more files were
-// just replaced or removed. Only a regular file of one name, of at most a
-// megabyte, that the process owns and that carries no extended attribute
-// is taken, emptied and given the permissions a new file there gets; a
-// folder whose default ACL new files inherit takes new files only. The
-// files still kept when the last one ends are removed; what a killed run
-// kept is a temporary of the output it replaced, removed as such.
+// While one lives (in any thread), the files of a folder that a clean
+// removes (MoveAsideForRecycling) are not freed at once but taken, one by
+// one, as the files that ReplacingFile writes in any folder of the same
+// file system, instead of new ones: a file system that searches for a free
+// inode past every one freed in the last minutes (ext4 without a journal)
+// makes each new file cost more the more files were just removed. Only a
+// regular file of one name, of at most a megabyte, that the process owns
+// and that carries no extended attribute is taken, written over and given
+// the permissions a new file there gets; a folder whose default ACL new
+// files inherit takes new files only. What is left of the folder is
+// removed when the last one ends.
 class RecycledFiles {
 public:
     RecycledFiles();
     ~RecycledFiles();
+    // An interrupted run ends at once: what is left of the folders stays
+    // for a later run to remove (RemoveRecycledFoldersOf).
+    void LeaveFolders() { leave_ = true; }
     RecycledFiles(const RecycledFiles&) = delete;
     RecycledFiles& operator=(const RecycledFiles&) = delete;
+
+private:
+    bool leave_ = false;
 };
 
 // While a RecycledFiles lives: moves `folder`, which a clean is about to
@@ -204,11 +209,6 @@ bool MoveAsideForRecycling(const std::string& folder);
 // before it removed it, left beside `folder`; only while this process holds
 // a FileLock over the folder that holds it. Returns the paths removed.
 std::vector<std::string> RemoveRecycledFoldersOf(const std::string& folder);
-
-// Removes the regular file at `path`, a second name that a replaced output
-// was kept under, or keeps it for the next file written while a
-// RecycledFiles lives. Anything but a regular file is left as it is.
-void DiscardReplacedFile(const std::string& path);
 
 // Gives the file at `path` the permissions a file the process creates
 // gets, 0666 without the bits of its umask: for a file that a maker of

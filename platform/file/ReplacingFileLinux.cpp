@@ -254,8 +254,6 @@ struct SpareFiles {
     struct Spare {
         std::string name;
         dev_t device = 0;
-        // In a folder moved aside, which goes whole.
-        bool aside = false;
     };
     std::mutex lock;
     int scopes = 0;
@@ -270,57 +268,10 @@ SpareFiles& Spares()
     return *spares;
 }
 
-// Enough for the files of many steps; more are removed as before.
+// More are removed with their folder.
 constexpr std::size_t kMostSpares = std::size_t{1} << 16;
 // A larger file would make the writer wait while it is emptied.
 constexpr long long kLargestSpare = 1 << 20;
-
-// Before a rename over `path`: a second name, beside it, of the file there
-// when the pool may take it; empty otherwise.
-std::string SpareNameOf(const std::string& path)
-{
-    SpareFiles& pool = Spares();
-    {
-        std::lock_guard<std::mutex> guard(pool.lock);
-        if (pool.scopes == 0 || pool.spares.size() >= kMostSpares)
-            return {};
-    }
-    struct stat standing {};
-    if (::lstat(path.c_str(), &standing) != 0 || !S_ISREG(standing.st_mode) || standing.st_nlink != 1 ||
-        standing.st_size > kLargestSpare || standing.st_uid != ::geteuid())
-        return {};
-    std::string spare = TemporaryNameBeside(path);
-    return ::link(path.c_str(), spare.c_str()) == 0 ? spare : std::string();
-}
-
-// Takes the file at `spare` into the pool when it has no other name and the
-// pool has room; removes that name otherwise.
-void KeepSpare(const std::string& spare)
-{
-    SpareFiles& pool = Spares();
-    struct stat standing {};
-    if (::lstat(spare.c_str(), &standing) == 0 && S_ISREG(standing.st_mode) && standing.st_nlink == 1 &&
-        standing.st_size <= kLargestSpare) {
-        std::lock_guard<std::mutex> guard(pool.lock);
-        if (pool.scopes > 0 && pool.spares.size() < kMostSpares) {
-            pool.spares.push_back({spare, standing.st_dev});
-            return;
-        }
-    }
-    ::unlink(spare.c_str());
-}
-
-// After the rename SpareNameOf prepared: the old file goes to the pool, or
-// its second name goes when the rename failed.
-void AfterRename(const std::string& spare, bool renamed)
-{
-    if (spare.empty())
-        return;
-    if (renamed)
-        KeepSpare(spare);
-    else
-        ::unlink(spare.c_str());
-}
 
 // A file of the pool on the file system of `folder`, moved to `name` in it,
 // open for writing at its start, with the owner, group and permissions a
@@ -387,21 +338,17 @@ RecycledFiles::RecycledFiles()
 
 RecycledFiles::~RecycledFiles()
 {
-    std::vector<SpareFiles::Spare> spares;
     std::vector<std::string> folders;
     {
         SpareFiles& pool = Spares();
         std::lock_guard<std::mutex> guard(pool.lock);
         if (--pool.scopes > 0)
             return;
-        spares.swap(pool.spares);
+        pool.spares.clear();
         folders.swap(pool.folders);
     }
-    for (const SpareFiles::Spare& spare : spares)
-        if (!spare.aside)
-            ::unlink(spare.name.c_str());
     // An interrupted run ends at once; the next run removes what is left.
-    if (PendingInterrupt() != 0)
+    if (leave_ || PendingInterrupt() != 0)
         return;
     for (const std::string& folder : folders) {
         std::error_code ignored;
@@ -435,7 +382,7 @@ bool MoveAsideForRecycling(const std::string& folder)
         if (standing.st_nlink > 1)
             ::unlink(name.c_str());
         else if (standing.st_size <= kLargestSpare && standing.st_uid == ::geteuid())
-            found.push_back({name, standing.st_dev, true});
+            found.push_back({name, standing.st_dev});
     }
     std::lock_guard<std::mutex> guard(pool.lock);
     for (SpareFiles::Spare& spare : found)
@@ -475,17 +422,6 @@ std::vector<std::string> RemoveRecycledFoldersOf(const std::string& folder)
     }
     std::sort(removed.begin(), removed.end());
     return removed;
-}
-
-void DiscardReplacedFile(const std::string& path)
-{
-    struct stat standing {};
-    if (::lstat(path.c_str(), &standing) != 0 || !S_ISREG(standing.st_mode))
-        return;
-    if (standing.st_uid == ::geteuid())
-        KeepSpare(path);
-    else
-        ::unlink(path.c_str());
 }
 
 bool GiveNewFilePermissions(const std::string& path, std::string& error)
@@ -687,14 +623,11 @@ bool RenameOver(const std::string& from, const std::string& to, int& error, std:
         why = SystemErrorText(error);
         return false;
     }
-    const std::string spare = SpareNameOf(to);
     if (::rename(from.c_str(), to.c_str()) != 0) {
         error = errno;
         why = SystemErrorText(error);
-        AfterRename(spare, false);
         return false;
     }
-    AfterRename(spare, true);
     error = 0;
     if (SyncFolderOf(to, why))
         return true;
@@ -1054,10 +987,8 @@ bool ReplacingFile::Commit()
         ok && replacedSize_ >= kReleasedAsideBytes ? ::open(path_.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC) : -1;
     if (const auto fault = gRenameFault.For(path_); ok && fault && fault->error != 0)
         ok = Fail(fault->error);
-    const std::string spare = ok && replaced < 0 ? SpareNameOf(path_) : std::string();
     if (ok && ::rename(temporary_.c_str(), path_.c_str()) != 0)
         ok = Fail(errno);
-    AfterRename(spare, ok);
     if (replaced >= 0 && !(ok && Releaser().Post([replaced] { ::close(replaced); })))
         ::close(replaced);
     if (!ok) {

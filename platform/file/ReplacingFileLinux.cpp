@@ -327,6 +327,35 @@ int TakeSpare(const std::string& folder, const std::string& name)
 
 } // namespace
 
+namespace {
+
+// Removes `path` and what is below it, never through a link; false once an
+// interrupt is held back, the rest left.
+bool RemoveUnlessInterrupted(const std::string& path)
+{
+    if (PendingInterrupt() != 0)
+        return false;
+    struct stat standing {};
+    if (::lstat(path.c_str(), &standing) != 0)
+        return true;
+    if (S_ISDIR(standing.st_mode)) {
+        std::vector<std::string> entries;
+        std::error_code error;
+        for (std::filesystem::directory_iterator entry(path, error), end; !error && entry != end;
+             entry.increment(error))
+            entries.push_back(entry->path().string());
+        for (const std::string& entry : entries)
+            if (!RemoveUnlessInterrupted(entry))
+                return false;
+        ::rmdir(path.c_str());
+        return true;
+    }
+    ::unlink(path.c_str());
+    return true;
+}
+
+} // namespace
+
 RecycledFiles::RecycledFiles()
 {
     const mode_t mask = CurrentUmask();
@@ -347,13 +376,11 @@ RecycledFiles::~RecycledFiles()
         pool.spares.clear();
         folders.swap(pool.folders);
     }
-    // An interrupted run ends at once; the next run removes what is left.
-    if (leave_ || PendingInterrupt() != 0)
-        return;
-    for (const std::string& folder : folders) {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    }
+    // An interrupted run ends at once, also one interrupted while the
+    // folders go; the next run removes what is left.
+    for (const std::string& folder : folders)
+        if (leave_ || !RemoveUnlessInterrupted(folder))
+            return;
 }
 
 bool MoveAsideForRecycling(const std::string& folder)

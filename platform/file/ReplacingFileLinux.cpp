@@ -270,7 +270,8 @@ SpareFiles& Spares()
 
 // More are removed with their folder.
 constexpr std::size_t kMostSpares = std::size_t{1} << 16;
-// A larger file would make the writer wait while it is emptied.
+// A larger file would make the commit wait while what it held past the
+// new bytes is freed.
 constexpr long long kLargestSpare = 1 << 20;
 
 // A file of the pool on the file system of `folder`, moved to `name` in it,
@@ -310,8 +311,8 @@ int TakeSpare(const std::string& folder, const std::string& name)
         const bool moved = ::rename(spare.name.c_str(), name.c_str()) == 0;
         const int descriptor = moved ? ::open(name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC) : -1;
         struct stat file {};
-        // Checked before it is emptied: a file that gained a name or an
-        // attribute meanwhile is not the pool's to empty.
+        // Checked before it is written over: a file that gained a name or an
+        // attribute meanwhile is not the pool's to write over.
         if (descriptor >= 0 && ::fstat(descriptor, &file) == 0 && S_ISREG(file.st_mode) && file.st_nlink == 1 &&
             file.st_uid == ::geteuid() && file.st_gid == group && ::flistxattr(descriptor, nullptr, 0) == 0 &&
             ::fchmod(descriptor, 0666 & ~mask) == 0) {
@@ -324,10 +325,6 @@ int TakeSpare(const std::string& folder, const std::string& name)
         ::unlink((moved ? name : spare.name).c_str());
     }
 }
-
-} // namespace
-
-namespace {
 
 // Removes `path` and what is below it, never through a link; false once an
 // interrupt is held back, the rest left.

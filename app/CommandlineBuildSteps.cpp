@@ -31,6 +31,7 @@
 #include "project/KfSearchObjectUtility.h"
 #include "project/KfWorkUnitUtility.h"
 #include "project/core/KfCoreManager.h"
+#include "platform/file/ReplacingFile.h"
 #include "platform/signal/Interrupts.h"
 #include "script/KfScriptPluginHost.h"
 #include "script/commands/ApiProjectHold.h"
@@ -120,8 +121,20 @@ void CommandlineBuildManager::Run(const std::vector<std::string>& arguments)
         ok = ok && host && host->RunCommandLineScript(scriptPath_, scriptPluginType_, scriptArgument_);
     } else if (ok && !serveWithoutProject) {
         ok = guarded([&] {
-            return !interrupted() && ImportMaterialCsv() && !interrupted() && ImportCueSheetCsv() &&
-                   !interrupted() && Clean() && !interrupted() && Build() && !interrupted() && SaveProject();
+            if (interrupted() || !ImportMaterialCsv() || interrupted() || !ImportCueSheetCsv() || interrupted())
+                return false;
+            {
+                // The build writes its files into those the clean removes
+                // instead of new ones; what is left of them goes before the
+                // save, whose record describes the cache as the build left it.
+                Platform::RecycledFiles recycled;
+                const bool built = Clean() && !interrupted() && Build();
+                if (interruptedBy_ != 0 || Platform::PendingInterrupt() != 0)
+                    recycled.LeaveFolders();
+                if (!built)
+                    return false;
+            }
+            return !interrupted() && SaveProject();
         });
         // The steps ran for what was loaded; what was not still fails the run.
         ok = ReportUnloadedWorkUnits() && ok;
@@ -320,9 +333,12 @@ KfApi::ProjectHold CommandlineBuildManager::HoldProjectForRequest(std::string& r
 
 void CommandlineBuildManager::RemoveTemporariesOfKilledBuilds()
 {
-    for (const std::string& path :
-         KfMakeBinary::RemoveEncodeTemporaries(KfMakeBinary::KfMakeKestoFile(manager_).GetCacheFolderPath()))
+    const std::string cache = KfMakeBinary::KfMakeKestoFile(manager_).GetCacheFolderPath();
+    for (const std::string& path : KfMakeBinary::RemoveEncodeTemporaries(cache))
         Log(2, "Removed the temporary file \"" + path + "\" of an earlier build.");
+    if (!cache.empty())
+        for (const std::string& path : Platform::RemoveRecycledFoldersOf(cache))
+            Log(2, "Removed the folder \"" + path + "\" that the clean of an earlier build left.");
 }
 
 bool CommandlineBuildManager::LoadProject()
@@ -427,7 +443,7 @@ bool CommandlineBuildManager::Clean()
     // build removes those it no longer names.
     const std::string kept = KfMakeBinary::CueSheetBuildRecord::KeptForCleanBuild(cache);
     std::stringstream log;
-    if (FileUtility::DeleteDirectory(cache, log)) {
+    if (Platform::MoveAsideForRecycling(cache) || FileUtility::DeleteDirectory(cache, log)) {
         if (std::string why; !KfMakeBinary::CueSheetBuildRecord::WriteKept(cache, kept, why))
             Log(3, KfMakeBinary::CueSheetBuildRecord::NotWrittenText(why));
         LogInfo("Clean End");

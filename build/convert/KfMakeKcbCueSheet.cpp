@@ -17,6 +17,7 @@
 #include "model/KfOoCueSynth.h"
 #include "model/KfOoMaterial.h"
 #include "model/KfOoWaveformRegion.h"
+#include "platform/thread/Processors.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfMakeBinary::KcbItem {
 
@@ -25,10 +26,15 @@ namespace BuildMessage = KfLocalize::KfLocalizeBuilds::BuildMessage;
 
 namespace {
 
-// Runs the work on a thread of its own when one can be had, else at once.
+// Runs the work on a thread of its own when one can be had, else when its
+// result is asked for; also where the process may use one processor only,
+// on which the thread would only take turns with this one, at the cost of
+// starting it for every sheet.
 template <class Work>
 auto StartTask(Work&& work) -> std::future<decltype(work())>
 {
+    if (Platform::UsableProcessorCount() < 2)
+        return std::async(std::launch::deferred, std::forward<Work>(work));
     try {
         return std::async(std::launch::async, std::forward<Work>(work));
     } catch (const std::system_error&) {

@@ -237,8 +237,16 @@ std::pair<bool, bool> ParallelEncode::Run()
     for (const EncodeJobEntry& job : mJobs) {
         PrimeCachedValues(job.Setting);
     }
-    std::thread producer([this] { Produce(); });
-    std::thread consumer([this] { Consume(); });
+    // The folders their encodes rename files into are synced with this thread's.
+    Platform::FolderSyncBatch* syncs = Platform::FolderSyncBatch::Current();
+    std::thread producer([this, syncs] {
+        const Platform::FolderSyncBatch joined(syncs);
+        Produce();
+    });
+    std::thread consumer([this, syncs] {
+        const Platform::FolderSyncBatch joined(syncs);
+        Consume();
+    });
     bool cancelled = false;
     while (!mConsumerFinished.IsSet()) {
         if (!cancelled && Poll()) {
@@ -251,9 +259,14 @@ std::pair<bool, bool> ParallelEncode::Run()
     consumer.join();
     // Synced here, once a folder, not with the build's other folders at its
     // end: what a build does after Ctrl+C or SIGTERM stays as small however
-    // many cue sheets it made.
+    // many cue sheets it made. A batch open here (a build's step, which
+    // syncs its own folders at its end) takes them, so that a folder the
+    // step renames more files into is synced once.
     std::string unsynced;
-    if (!Platform::SyncFoldersNow(mFolders, unsynced)) {
+    if (Platform::FolderSyncBatch* step = Platform::FolderSyncBatch::Current()) {
+        for (const std::string& folder : mFolders)
+            step->Add(folder);
+    } else if (!Platform::SyncFoldersNow(mFolders, unsynced)) {
         mConverter.AddMessage(LogType::Error, "The encoded files are not on the disk for good: " + unsynced);
         mResult = false;
     }

@@ -24,6 +24,7 @@
 #include "model/KfOoSoundProgram.h"
 #include "model/KfOoTrack.h"
 #include "model/KfOoWaveformRegion.h"
+#include "platform/file/ReplacingFile.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfMakeBinary {
 
@@ -395,7 +396,10 @@ std::pair<bool, EncodeJobList> KfMakeKwb::FetchCacheFileNameAndPath()
     std::vector<std::pair<std::size_t, EncodeJobEntry>> prepared;
     KfOoCueSheet* cueSheet = CueSheet;
 
+    // The folders its work renames files into are synced with this thread's.
+    Platform::FolderSyncBatch* syncs = Platform::FolderSyncBatch::Current();
     std::thread producer([&] {
+        const Platform::FolderSyncBatch joined(syncs);
         std::size_t n = 0;
         for (auto& [key, setting] : RegisteredSettings) {
             if (!queue.WaitForRoom([&] { return !stop; }) || stop) {
@@ -419,6 +423,7 @@ std::pair<bool, EncodeJobList> KfMakeKwb::FetchCacheFileNameAndPath()
         queue.Close();
     });
     std::thread consumer([&] {
+        const Platform::FolderSyncBatch joined(syncs);
         std::size_t count = 0;
         while (std::optional<Prepared> result = queue.TakeFinished([&] { return bool(stop); })) {
             ++count;

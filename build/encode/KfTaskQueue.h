@@ -10,6 +10,8 @@
 #include <optional>
 #include <utility>
 
+#include "platform/file/ReplacingFile.h"
+
 namespace Qivx::Zel2::QivKestoForge::KfMakeBinary {
 
 // The queue between the producer and the consumer of a parallel encode or
@@ -59,8 +61,11 @@ public:
     {
         std::lock_guard lock(mMutex);
         Entry& entry = mQueue.emplace_back();
+        // The folders the task renames files into are synced with the
+        // caller's.
+        Platform::FolderSyncBatch* syncs = Platform::FolderSyncBatch::Current();
         try {
-            entry.Future = std::async(std::launch::async, [this, &entry, work = std::move(work)]() mutable {
+            entry.Future = std::async(std::launch::async, [this, &entry, syncs, work = std::move(work)]() mutable {
             // Marks the task finished however it ends, before its result is
             // stored: a consumer that sees the mark waits only for that.
             struct Finish {
@@ -75,6 +80,8 @@ public:
                     Queue.mChanged.notify_all();
                 }
             } finish{*this, entry};
+            // Handed in before the task is marked finished.
+            const Platform::FolderSyncBatch joined(syncs);
             return work();
             });
         } catch (...) {

@@ -11,6 +11,7 @@
 #include "build/orchestration/KfBuildTexts.h"
 #include "framework/utilities/LocalizeTextAttribute.h"
 #include "framework/utilities/StringUtility.h"
+#include "platform/thread/Processors.h"
 #include "model/KfObjectTreeSearch.h"
 #include "model/KfOoToolConfig.h"
 #include "project/KfModelIncludes.h"
@@ -123,6 +124,7 @@ bool KfMakeKestoFile::CheckBuildable(std::vector<KfCore::KfOoCueSheet*> cueSheet
 
     std::vector<KfCore::KfOoWorkUnit*> relinked;
     std::vector<KfCore::KfOoCueSynthTrack*> tracks;
+    const std::launch searches = Platform::UsableProcessorCount() > 1 ? std::launch::async : std::launch::deferred;
     for (KfCore::KfOoCueSheet* cueSheet : cueSheets) {
         auto* workUnit = KfCore::FindParentObject<KfCore::KfOoWorkUnit>(cueSheet, false, false);
         if (workUnit == nullptr) {
@@ -138,7 +140,8 @@ bool KfMakeKestoFile::CheckBuildable(std::vector<KfCore::KfOoCueSheet*> cueSheet
                                                       {KfCore::Quoted(cueSheet->GetToolObjectPath())}));
             return false;
         }
-        if (std::find(relinked.begin(), relinked.end(), workUnit) == relinked.end()) {
+        const bool firstOfWorkUnit = std::find(relinked.begin(), relinked.end(), workUnit) == relinked.end();
+        if (firstOfWorkUnit) {
             if (!relink.ReLinkWorkUnit(workUnit)) {
                 AppendReLinkErrors(relink.GetErrorTexts());
                 return false;
@@ -151,32 +154,38 @@ bool KfMakeKestoFile::CheckBuildable(std::vector<KfCore::KfOoCueSheet*> cueSheet
             return true;
 
         // Each stream-bank folder makes a bank named after it: two of one
-        // name would write one file.
-        KfCore::KfOoMaterialInfoFile* materials = KfCore::KfSearchObjectUtility::GetMaterialInfoFileFor(workUnit, root);
-        std::map<std::string, KfCore::KfOoWaveformSubFolder*> streamBanks;
-        for (KfCore::KfOoWaveformSubFolder* folder : Exactly<KfCore::KfOoWaveformSubFolder>(materials)) {
-            if (!folder->GetStreamKwbRoot())
-                continue;
-            const std::string key = StreamBankKey(folder);
-            const auto [entry, added] = streamBanks.emplace(key, folder);
-            if (!added) {
-                ReportError(MenuText(MenuError::OverlappingStreamBankFolders, {entry->second->GetName(), key}));
-                return false;
+        // name would write one file. The materials are those of the work
+        // unit, checked once for all its sheets.
+        if (firstOfWorkUnit) {
+            KfCore::KfOoMaterialInfoFile* materials =
+                KfCore::KfSearchObjectUtility::GetMaterialInfoFileFor(workUnit, root);
+            std::map<std::string, KfCore::KfOoWaveformSubFolder*> streamBanks;
+            for (KfCore::KfOoWaveformSubFolder* folder : Exactly<KfCore::KfOoWaveformSubFolder>(materials)) {
+                if (!folder->GetStreamKwbRoot())
+                    continue;
+                const std::string key = StreamBankKey(folder);
+                const auto [entry, added] = streamBanks.emplace(key, folder);
+                if (!added) {
+                    ReportError(MenuText(MenuError::OverlappingStreamBankFolders, {entry->second->GetName(), key}));
+                    return false;
+                }
             }
+            if (SetProgress(0))
+                return true;
         }
-        if (SetProgress(0))
-            return true;
 
         // The searches only read the tree; each fills a result of its own.
-        auto limitedSubSynth = std::async(std::launch::async, [cueSheet]() -> KfCore::KfOoCueSynthSubSynth* {
+        // On one processor their threads would only take turns with this
+        // one, at the cost of starting them for every sheet.
+        auto limitedSubSynth = std::async(searches, [cueSheet]() -> KfCore::KfOoCueSynthSubSynth* {
             for (KfCore::KfOoCueSynthSubSynth* subSynth : Exactly<KfCore::KfOoCueSynthSubSynth>(cueSheet)) {
                 if (subSynth->GetPlaybackLimitEnableFlag())
                     return subSynth;
             }
             return nullptr;
         });
-        auto foundTracks = std::async(std::launch::async, [cueSheet] { return Exactly<KfCore::KfOoCueSynthTrack>(cueSheet); });
-        auto badDistances = std::async(std::launch::async, [cueSheet] {
+        auto foundTracks = std::async(searches, [cueSheet] { return Exactly<KfCore::KfOoCueSynthTrack>(cueSheet); });
+        auto badDistances = std::async(searches, [cueSheet] {
             std::vector<KfCore::KfOoCueSynthCue*> cues;
             for (KfCore::KfOoCueSynthCue* cue : Exactly<KfCore::KfOoCueSynthCue>(cueSheet)) {
                 // Also a value that does not compare (not a number).
@@ -188,7 +197,7 @@ bool KfMakeKestoFile::CheckBuildable(std::vector<KfCore::KfOoCueSheet*> cueSheet
         const std::vector<KfCore::KfOoCueSynthCue*> distances = badDistances.get();
         const std::vector<KfCore::KfOoCueSynthTrack*> sheetTracks = foundTracks.get();
         tracks.insert(tracks.end(), sheetTracks.begin(), sheetTracks.end());
-        auto destinationBlocks = std::async(std::launch::async, [cueSheet] {
+        auto destinationBlocks = std::async(searches, [cueSheet] {
             std::vector<KfCore::KfOoBlock*> blocks;
             for (KfCore::KfOoBlock* block : Exactly<KfCore::KfOoBlock>(cueSheet)) {
                 if (block->GetBlockTransitionDestinationType() ==

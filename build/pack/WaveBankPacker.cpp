@@ -201,7 +201,11 @@ bool PackerImpl::Start(const char* outputPath, const format::HeaderInfo* header,
     state_ = kPackerRunning;
     total_ = static_cast<std::uint32_t>(header->contents.size());
     done_ = 0;
-    task_ = std::async(std::launch::async, [this] { Write(); });
+    // The bank's folder is synced with the caller's folders.
+    task_ = std::async(std::launch::async, [this, syncs = Qivx::Platform::FolderSyncBatch::Current()] {
+        const Qivx::Platform::FolderSyncBatch joined(syncs);
+        Write();
+    });
     return true;
 }
 

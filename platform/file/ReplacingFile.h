@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -90,6 +91,9 @@ private:
     std::string temporary_;
     int descriptor_ = -1;
     bool nameless_ = false;
+    // Written into a file that RecycledFiles kept, cut to what was written
+    // at the commit.
+    bool recycled_ = false;
     long long written_ = 0;
     // What was written when the last early sync was asked for.
     long long syncAsked_ = 0;
@@ -115,6 +119,11 @@ private:
 class FolderSyncBatch {
 public:
     FolderSyncBatch();
+    // A batch on a thread that works for another one: it hands its folders
+    // to `joined` (what Current gave on that thread, which outlives this
+    // batch) when it finishes; with none, it does nothing and each rename
+    // syncs its folder at once.
+    explicit FolderSyncBatch(FolderSyncBatch* joined);
     // Finishes the batch when Finish was not called.
     ~FolderSyncBatch();
     FolderSyncBatch(const FolderSyncBatch&) = delete;
@@ -127,10 +136,19 @@ public:
     // to sync, for instance those of tasks on other threads, all at once.
     std::set<std::string> Release();
 
-private:
-    friend bool SyncFolderOf(const std::string& path, std::string& error);
+    // The batch open on the calling thread; null without one.
+    static FolderSyncBatch* Current();
+    // A folder to sync when the batch finishes, from any thread.
+    void Add(const std::string& folder);
 
+private:
+
+    // The thread's batch before this one, and the batch that takes this
+    // one's folders (the same, or a batch of another thread).
+    FolderSyncBatch* previous_;
     FolderSyncBatch* outer_;
+    // Batches of other threads may hand their folders in at any time.
+    std::mutex lock_;
     std::set<std::string> folders_;
     bool finished_ = false;
 };
@@ -153,6 +171,44 @@ bool RenameOver(const std::string& from, const std::string& to, int& error, std:
 // folder synced as above; no data is copied. False with `why` where the file
 // system keeps no links or the two lie on different ones.
 bool LinkOver(const std::string& from, const std::string& to, std::string& why);
+
+// While one lives (in any thread), the files of a folder that a clean
+// removes (MoveAsideForRecycling) are not freed at once but taken, one by
+// one, as the files that ReplacingFile writes in any folder of the same
+// file system, instead of new ones: a file system that searches for a free
+// inode past every one freed in the last minutes (ext4 without a journal)
+// makes each new file cost more the more files were just removed. Only a
+// regular file of one name, of at most a megabyte, that the process owns
+// and that carries no extended attribute is taken, written over and given
+// the permissions a new file there gets; a folder whose default ACL new
+// files inherit takes new files only. What is left of the folder is
+// removed when the last one ends.
+class RecycledFiles {
+public:
+    RecycledFiles();
+    ~RecycledFiles();
+    // An interrupted run ends at once: what is left of the folders stays
+    // for a later run to remove (RemoveRecycledFoldersOf).
+    void LeaveFolders() { leave_ = true; }
+    RecycledFiles(const RecycledFiles&) = delete;
+    RecycledFiles& operator=(const RecycledFiles&) = delete;
+
+private:
+    bool leave_ = false;
+};
+
+// While a RecycledFiles lives: moves `folder`, which a clean is about to
+// remove, aside under a hidden name beside it, keeps its files for the
+// files written after it, and removes the rest when the last RecycledFiles
+// ends (or leaves it, as a temporary of the folder's name, when the process
+// is interrupted by then: RemoveRecycledFoldersOf removes it). False, and
+// nothing moved, without a RecycledFiles or when the move fails: the
+// caller then removes the folder itself.
+bool MoveAsideForRecycling(const std::string& folder);
+// Removes what MoveAsideForRecycling of another run, one that ended
+// before it removed it, left beside `folder`; only while this process holds
+// a FileLock over the folder that holds it. Returns the paths removed.
+std::vector<std::string> RemoveRecycledFoldersOf(const std::string& folder);
 
 // Gives the file at `path` the permissions a file the process creates
 // gets, 0666 without the bits of its umask: for a file that a maker of

@@ -2,6 +2,7 @@
 
 #include "platform/file/FileLock.h"
 #include "platform/file/TestFaultSlot.h"
+#include "platform/signal/Interrupts.h"
 
 #include <cerrno>
 #include <csignal>
@@ -16,14 +17,17 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <system_error>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace Qivx::Platform {
 
@@ -232,17 +236,221 @@ void SetRenameFaultForTests(const RenameFaultForTests& fault) { gRenameFault.Set
 
 void ClearRenameFaultForTests() { gRenameFault.Clear(); }
 
+namespace {
+
+// Read from the system rather than set and restored, which would race with
+// the files other threads create meanwhile.
+mode_t CurrentUmask()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("Umask:"))
+            return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8) & 0777);
+    return static_cast<mode_t>(022);
+}
+
+// The files RecycledFiles keeps, by name and file system.
+struct SpareFiles {
+    struct Spare {
+        std::string name;
+        dev_t device = 0;
+    };
+    std::mutex lock;
+    int scopes = 0;
+    mode_t mask = 022;
+    std::vector<Spare> spares;
+    std::vector<std::string> folders;
+};
+
+SpareFiles& Spares()
+{
+    static SpareFiles* spares = new SpareFiles;
+    return *spares;
+}
+
+// More are removed with their folder.
+constexpr std::size_t kMostSpares = std::size_t{1} << 16;
+// A larger file would make the commit wait while what it held past the
+// new bytes is freed.
+constexpr long long kLargestSpare = 1 << 20;
+
+// A file of the pool on the file system of `folder`, moved to `name` in it,
+// open for writing at its start, with the owner, group and permissions a
+// new file there gets; -1 when the pool has none that fits. What it held
+// is written over, not freed first (where the disk is told of every freed
+// block, freeing and taking them again costs as much as a new file), and
+// cut at the commit.
+int TakeSpare(const std::string& folder, const std::string& name)
+{
+    SpareFiles& pool = Spares();
+    mode_t mask = 022;
+    {
+        std::lock_guard<std::mutex> guard(pool.lock);
+        if (pool.scopes == 0 || pool.spares.empty())
+            return -1;
+        mask = pool.mask;
+    }
+    struct stat place {};
+    if (::stat(folder.c_str(), &place) != 0 || !S_ISDIR(place.st_mode))
+        return -1;
+    // New files there inherit an ACL that a kept file lacks.
+    if (::getxattr(folder.c_str(), "system.posix_acl_default", nullptr, 0) > 0)
+        return -1;
+    const gid_t group = (place.st_mode & S_ISGID) != 0 ? place.st_gid : ::getegid();
+    for (;;) {
+        SpareFiles::Spare spare;
+        {
+            std::lock_guard<std::mutex> guard(pool.lock);
+            const auto found = std::find_if(pool.spares.rbegin(), pool.spares.rend(),
+                                            [&](const SpareFiles::Spare& kept) { return kept.device == place.st_dev; });
+            if (found == pool.spares.rend())
+                return -1;
+            spare = std::move(*found);
+            pool.spares.erase(std::next(found).base());
+        }
+        const bool moved = ::rename(spare.name.c_str(), name.c_str()) == 0;
+        const int descriptor = moved ? ::open(name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC) : -1;
+        struct stat file {};
+        // Checked before it is written over: a file that gained a name or an
+        // attribute meanwhile is not the pool's to write over.
+        if (descriptor >= 0 && ::fstat(descriptor, &file) == 0 && S_ISREG(file.st_mode) && file.st_nlink == 1 &&
+            file.st_uid == ::geteuid() && file.st_gid == group && ::flistxattr(descriptor, nullptr, 0) == 0 &&
+            ::fchmod(descriptor, 0666 & ~mask) == 0) {
+            const int flags = ::fcntl(descriptor, F_GETFL);
+            if (flags >= 0 && ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) == 0)
+                return descriptor;
+        }
+        if (descriptor >= 0)
+            ::close(descriptor);
+        ::unlink((moved ? name : spare.name).c_str());
+    }
+}
+
+// Removes `path` and what is below it, never through a link; false once an
+// interrupt is held back, the rest left.
+bool RemoveUnlessInterrupted(const std::string& path)
+{
+    if (PendingInterrupt() != 0)
+        return false;
+    struct stat standing {};
+    if (::lstat(path.c_str(), &standing) != 0)
+        return true;
+    if (S_ISDIR(standing.st_mode)) {
+        std::vector<std::string> entries;
+        std::error_code error;
+        for (std::filesystem::directory_iterator entry(path, error), end; !error && entry != end;
+             entry.increment(error))
+            entries.push_back(entry->path().string());
+        for (const std::string& entry : entries)
+            if (!RemoveUnlessInterrupted(entry))
+                return false;
+        ::rmdir(path.c_str());
+        return true;
+    }
+    ::unlink(path.c_str());
+    return true;
+}
+
+} // namespace
+
+RecycledFiles::RecycledFiles()
+{
+    const mode_t mask = CurrentUmask();
+    SpareFiles& pool = Spares();
+    std::lock_guard<std::mutex> guard(pool.lock);
+    if (pool.scopes++ == 0)
+        pool.mask = mask;
+}
+
+RecycledFiles::~RecycledFiles()
+{
+    std::vector<std::string> folders;
+    {
+        SpareFiles& pool = Spares();
+        std::lock_guard<std::mutex> guard(pool.lock);
+        if (--pool.scopes > 0)
+            return;
+        pool.spares.clear();
+        folders.swap(pool.folders);
+    }
+    // An interrupted run ends at once, also one interrupted while the
+    // folders go; the next run removes what is left.
+    for (const std::string& folder : folders)
+        if (leave_ || !RemoveUnlessInterrupted(folder))
+            return;
+}
+
+bool MoveAsideForRecycling(const std::string& folder)
+{
+    SpareFiles& pool = Spares();
+    {
+        std::lock_guard<std::mutex> guard(pool.lock);
+        if (pool.scopes == 0)
+            return false;
+    }
+    std::string path = folder;
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    const std::string aside = TemporaryNameBeside(path);
+    if (::rename(path.c_str(), aside.c_str()) != 0)
+        return false;
+    // A file of several names is kept through its last one.
+    std::vector<SpareFiles::Spare> found;
+    std::error_code error;
+    for (std::filesystem::recursive_directory_iterator entry(aside, error), end; !error && entry != end;
+         entry.increment(error)) {
+        struct stat standing {};
+        const std::string name = entry->path().string();
+        if (::lstat(name.c_str(), &standing) != 0 || !S_ISREG(standing.st_mode))
+            continue;
+        if (standing.st_nlink > 1)
+            ::unlink(name.c_str());
+        else if (standing.st_size <= kLargestSpare && standing.st_uid == ::geteuid())
+            found.push_back({name, standing.st_dev});
+    }
+    std::lock_guard<std::mutex> guard(pool.lock);
+    for (SpareFiles::Spare& spare : found)
+        if (pool.spares.size() < kMostSpares)
+            pool.spares.push_back(std::move(spare));
+    pool.folders.push_back(aside);
+    return true;
+}
+
+std::vector<std::string> RemoveRecycledFoldersOf(const std::string& folder)
+{
+    std::vector<std::string> removed;
+    std::string path = folder;
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    const std::string parent = FolderOf(path);
+    const std::string name = BaseNameOf(path);
+    if (name.empty() || !LockHeldOver(parent))
+        return removed;
+    std::error_code error;
+    std::vector<std::string> found;
+    for (std::filesystem::directory_iterator entry(parent, error), end; !error && entry != end;
+         entry.increment(error)) {
+        const std::string entryName = entry->path().filename().string();
+        const auto split = SplitTemporaryName(entryName);
+        // This process's own are in use.
+        if (split && split->first == name && split->second != ::getpid())
+            found.push_back(entry->path().string());
+    }
+    for (const std::string& aside : found) {
+        struct stat standing {};
+        std::error_code ignored;
+        // Never through a link.
+        if (::lstat(aside.c_str(), &standing) == 0 && S_ISDIR(standing.st_mode) &&
+            std::filesystem::remove_all(aside, ignored) != static_cast<std::uintmax_t>(-1) && !ignored)
+            removed.push_back(aside);
+    }
+    std::sort(removed.begin(), removed.end());
+    return removed;
+}
+
 bool GiveNewFilePermissions(const std::string& path, std::string& error)
 {
-    // Read from the system rather than set and restored, which would race
-    // with the files other threads create meanwhile.
-    const mode_t mask = [] {
-        std::ifstream status("/proc/self/status");
-        for (std::string line; std::getline(status, line);)
-            if (line.starts_with("Umask:"))
-                return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8) & 0777);
-        return static_cast<mode_t>(022);
-    }();
+    const mode_t mask = CurrentUmask();
     if (::chmod(path.c_str(), 0666 & ~mask) == 0)
         return true;
     error = "\"" + path + "\" cannot take its permissions: " + SystemErrorText(errno);
@@ -351,7 +559,23 @@ std::vector<std::string> RemoveStrayTemporaries(const std::string& folder, const
     return removed;
 }
 
-FolderSyncBatch::FolderSyncBatch() : outer_(gBatch) { gBatch = this; }
+FolderSyncBatch::FolderSyncBatch() : previous_(gBatch), outer_(gBatch) { gBatch = this; }
+
+FolderSyncBatch::FolderSyncBatch(FolderSyncBatch* joined) : previous_(gBatch), outer_(joined)
+{
+    if (joined != nullptr)
+        gBatch = this;
+    else
+        finished_ = true;
+}
+
+FolderSyncBatch* FolderSyncBatch::Current() { return gBatch; }
+
+void FolderSyncBatch::Add(const std::string& folder)
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    folders_.insert(folder);
+}
 
 FolderSyncBatch::~FolderSyncBatch()
 {
@@ -366,23 +590,30 @@ bool FolderSyncBatch::Finish(std::string& error)
     finished_ = true;
     // Batches end in the reverse order of their start on one thread.
     if (gBatch == this)
-        gBatch = outer_;
+        gBatch = previous_;
+    std::set<std::string> folders;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        folders.swap(folders_);
+    }
     if (outer_ != nullptr) {
-        outer_->folders_.insert(folders_.begin(), folders_.end());
+        std::lock_guard<std::mutex> guard(outer_->lock_);
+        outer_->folders_.insert(folders.begin(), folders.end());
         return true;
     }
-    const bool ok = SyncFoldersNow(folders_, error);
-    folders_.clear();
-    return ok;
+    return SyncFoldersNow(folders, error);
 }
 
 std::set<std::string> FolderSyncBatch::Release()
 {
-    std::set<std::string> folders = std::move(folders_);
-    folders_.clear();
+    std::set<std::string> folders;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        folders.swap(folders_);
+    }
     finished_ = true;
     if (gBatch == this)
-        gBatch = outer_;
+        gBatch = previous_;
     return folders;
 }
 
@@ -403,7 +634,7 @@ bool SyncFolderOf(const std::string& path, std::string& error)
 {
     const std::string folder = FolderOf(path);
     if (gBatch != nullptr) {
-        gBatch->folders_.insert(folder);
+        gBatch->Add(folder);
         return true;
     }
     return SyncFolderNow(folder, error);
@@ -484,14 +715,21 @@ bool ReplacingFile::Open()
 bool ReplacingFile::Start()
 {
     const std::string folder = FolderOf(path_);
-    // A nameless file vanishes with the process however it ends; it gets a
-    // name only when it is complete.
-    descriptor_ = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-    if (descriptor_ >= 0 && ::access(DescriptorPath(descriptor_).c_str(), F_OK) != 0) {
+    if (std::string spare = TemporaryNameBeside(path_); (descriptor_ = TakeSpare(folder, spare)) >= 0) {
+        temporary_ = std::move(spare);
+        nameless_ = false;
+        recycled_ = true;
+    } else {
+        // A nameless file vanishes with the process however it ends; it gets a
+        // name only when it is complete.
+        descriptor_ = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        nameless_ = descriptor_ >= 0;
+    }
+    if (nameless_ && ::access(DescriptorPath(descriptor_).c_str(), F_OK) != 0) {
         ::close(descriptor_);
         descriptor_ = -1;
+        nameless_ = false;
     }
-    nameless_ = descriptor_ >= 0;
     while (descriptor_ < 0) {
         temporary_ = TemporaryNameBeside(path_);
         descriptor_ = ::open(temporary_.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
@@ -738,6 +976,11 @@ bool ReplacingFile::Commit()
         }
     }
     bool ok = Flush();
+    // A file taken from RecycledFiles still holds its old bytes past the new ones.
+    while (ok && recycled_ && ::ftruncate(descriptor_, written_) != 0) {
+        if (errno != EINTR)
+            ok = Fail(errno);
+    }
     if (const auto fault = gFault.For(path_); ok && fault && fault->error != 0 && fault->atSync)
         ok = Fail(fault->error);
     // The last sync need not wait for one still running: it covers all that

@@ -553,4 +553,115 @@ TEST_F(ReplacingFileTest, ATemporaryNameIsHiddenBesideItsFile)
     EXPECT_NE(Qivx::Platform::TemporaryNameBeside(Target()), first);
 }
 
+// The files of a folder a clean removes are written into again: the new
+// files take their inodes, hold exactly the bytes written (a kept file
+// larger than them is cut), and get the permissions of a new file; a file
+// of several names is taken through its last one only. What is left goes
+// when the last RecycledFiles ends.
+TEST_F(ReplacingFileTest, FilesOfAFolderACleanRemovesAreWrittenIntoAgain)
+{
+    const fs::path cache = Folder() / "Cache";
+    fs::create_directories(cache / "PC");
+    std::ofstream(cache / "PC" / "a.kwb") << std::string(5000, 'x');
+    std::ofstream(cache / "b.txt") << "b";
+    fs::create_hard_link(cache / "b.txt", cache / "PC" / "b-link.txt");
+    fs::permissions(cache / "PC" / "a.kwb", fs::perms::owner_read | fs::perms::owner_write);
+    const auto inodeOf = [](const fs::path& path) {
+        struct stat standing {};
+        return ::stat(path.c_str(), &standing) == 0 ? standing.st_ino : ino_t{0};
+    };
+    const std::set<ino_t> kept{inodeOf(cache / "PC" / "a.kwb"), inodeOf(cache / "b.txt")};
+    std::ofstream(Folder() / "new.bin") << "new";
+    const fs::perms newFile = fs::status(Folder() / "new.bin").permissions();
+    fs::remove(Folder() / "new.bin");
+    EXPECT_FALSE(Qivx::Platform::MoveAsideForRecycling(cache.string())) << "nothing is kept without a RecycledFiles";
+    EXPECT_TRUE(fs::exists(cache / "PC" / "a.kwb"));
+
+    const fs::path out = Folder() / "out";
+    fs::create_directory(out);
+    std::set<ino_t> written;
+    {
+        Qivx::Platform::RecycledFiles recycled;
+        ASSERT_TRUE(Qivx::Platform::MoveAsideForRecycling(cache.string()));
+        EXPECT_FALSE(fs::exists(cache));
+        for (const char* name : {"one.bin", "two.bin", "three.bin"}) {
+            ReplacingFile file((out / name).string());
+            const std::string bytes = std::string("new ") + name;
+            ASSERT_TRUE(file.Open() && file.Write(bytes.data(), bytes.size()) && file.Commit()) << file.GetError();
+            EXPECT_EQ(ReadAll(out / name), bytes);
+            written.insert(inodeOf(out / name));
+            EXPECT_EQ(fs::hard_link_count(out / name), 1u);
+            EXPECT_EQ(fs::status(out / name).permissions(), newFile) << "a new file's permissions, not the kept one's";
+        }
+        EXPECT_EQ(Names(out), (std::vector<std::string>{"one.bin", "three.bin", "two.bin"}));
+        EXPECT_EQ(Names(Folder()).size(), 2u) << "the folder moved aside stays until the end";
+    }
+    for (const ino_t inode : kept)
+        EXPECT_EQ(written.count(inode), 1u) << "the kept file was written into";
+    EXPECT_EQ(Names(Folder()), std::vector<std::string>{"out"}) << "what was left is removed";
+}
+
+// An interrupted run leaves the folder moved aside; a later run holding the
+// lock removes what an ended one left, never what this process still uses.
+TEST_F(ReplacingFileTest, AFolderLeftAsideByAnEndedRunIsRemovedUnderALock)
+{
+    const fs::path cache = Folder() / "Cache";
+    fs::create_directories(cache);
+    std::ofstream(cache / "a.kwb") << "a";
+    {
+        Qivx::Platform::RecycledFiles recycled;
+        ASSERT_TRUE(Qivx::Platform::MoveAsideForRecycling(cache.string()));
+        recycled.LeaveFolders();
+    }
+    const std::vector<std::string> left = Names(Folder());
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_TRUE(left[0].starts_with(".Cache.qkf-part")) << left[0];
+    const std::string ended = ".Cache.qkf-part" + std::to_string(QivTest::EndedProcessId()) + "-1";
+    fs::create_directory(Folder() / ended);
+    std::ofstream(Folder() / ended / "b.kwb") << "b";
+
+    EXPECT_TRUE(Qivx::Platform::RemoveRecycledFoldersOf(cache.string()).empty()) << "not without the lock";
+    Qivx::Platform::FileLock lock;
+    long long holder = 0;
+    std::string error;
+    ASSERT_EQ(lock.Acquire((Folder() / "Game.lock").string(), 0, holder, error),
+              Qivx::Platform::FileLock::Result::Taken)
+        << error;
+    EXPECT_EQ(Qivx::Platform::RemoveRecycledFoldersOf(cache.string()),
+              std::vector<std::string>{(Folder() / ended).string()});
+    EXPECT_EQ(Names(Folder()), (std::vector<std::string>{left[0], "Game.lock"}))
+        << "this process's own folder is its own to remove";
+}
+
+// A batch of a thread that works for another hands its folders to that
+// one's batch, which syncs each once when it ends.
+TEST_F(FolderSyncTest, AJoinedBatchOfAnotherThreadIsSyncedWithTheOneItJoined)
+{
+    const std::string a = (Folder() / "a").string();
+    Qivx::Platform::FolderSyncBatch batch;
+    Qivx::Platform::FolderSyncBatch* joined = Qivx::Platform::FolderSyncBatch::Current();
+    ASSERT_EQ(joined, &batch);
+    bool saved = false;
+    std::thread worker([&] {
+        const Qivx::Platform::FolderSyncBatch own(joined);
+        saved = Save("a/one.xml", "1") && Save("a/two.xml", "2");
+    });
+    worker.join();
+    ASSERT_TRUE(saved);
+    ASSERT_TRUE(Save("a/three.xml", "3"));
+    EXPECT_TRUE(syncs.empty());
+    std::string error;
+    ASSERT_TRUE(batch.Finish(error)) << error;
+    EXPECT_EQ(syncs, std::vector<std::string>{a});
+
+    syncs.clear();
+    std::thread alone([&] {
+        const Qivx::Platform::FolderSyncBatch none(nullptr);
+        saved = Save("a/four.xml", "4");
+    });
+    alone.join();
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(syncs, std::vector<std::string>{a}) << "without a batch to join each rename syncs at once";
+}
+
 } // namespace

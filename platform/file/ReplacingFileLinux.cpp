@@ -403,15 +403,19 @@ bool MoveAsideForRecycling(const std::string& folder)
         const std::string name = entry->path().string();
         if (::lstat(name.c_str(), &standing) != 0 || !S_ISREG(standing.st_mode))
             continue;
-        if (standing.st_nlink > 1)
+        // What the pool cannot take goes now, so that a clean build needs
+        // no more room than it did: encoded streams are large.
+        if (standing.st_nlink > 1 || standing.st_size > kLargestSpare || standing.st_uid != ::geteuid())
             ::unlink(name.c_str());
-        else if (standing.st_size <= kLargestSpare && standing.st_uid == ::geteuid())
+        else
             found.push_back({name, standing.st_dev});
     }
     std::lock_guard<std::mutex> guard(pool.lock);
     for (SpareFiles::Spare& spare : found)
         if (pool.spares.size() < kMostSpares)
             pool.spares.push_back(std::move(spare));
+        else
+            ::unlink(spare.name.c_str());
     pool.folders.push_back(aside);
     return true;
 }

@@ -556,14 +556,15 @@ TEST_F(ReplacingFileTest, ATemporaryNameIsHiddenBesideItsFile)
 // The files of a folder a clean removes are written into again: the new
 // files take their inodes, hold exactly the bytes written (a kept file
 // larger than them is cut), and get the permissions of a new file; a file
-// of several names is taken through its last one only. What is left goes
-// when the last RecycledFiles ends.
+// of several names is taken through its last one only, one too large to
+// take goes at once. What is left goes when the last RecycledFiles ends.
 TEST_F(ReplacingFileTest, FilesOfAFolderACleanRemovesAreWrittenIntoAgain)
 {
     const fs::path cache = Folder() / "Cache";
     fs::create_directories(cache / "PC");
     std::ofstream(cache / "PC" / "a.kwb") << std::string(5000, 'x');
     std::ofstream(cache / "b.txt") << "b";
+    std::ofstream(cache / "PC" / "stream.kwb") << std::string((1 << 20) + 1, 's');
     fs::create_hard_link(cache / "b.txt", cache / "PC" / "b-link.txt");
     fs::permissions(cache / "PC" / "a.kwb", fs::perms::owner_read | fs::perms::owner_write);
     const auto inodeOf = [](const fs::path& path) {
@@ -584,6 +585,8 @@ TEST_F(ReplacingFileTest, FilesOfAFolderACleanRemovesAreWrittenIntoAgain)
         Qivx::Platform::RecycledFiles recycled;
         ASSERT_TRUE(Qivx::Platform::MoveAsideForRecycling(cache.string()));
         EXPECT_FALSE(fs::exists(cache));
+        for (const auto& entry : fs::recursive_directory_iterator(Folder()))
+            EXPECT_NE(entry.path().filename(), "stream.kwb") << "a file too large to take goes at once";
         for (const char* name : {"one.bin", "two.bin", "three.bin"}) {
             ReplacingFile file((out / name).string());
             const std::string bytes = std::string("new ") + name;

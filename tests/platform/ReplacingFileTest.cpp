@@ -45,6 +45,15 @@ protected:
     void TearDown() override { Qivx::Platform::ClearWriteFaultForTests(); }
 
     fs::path Folder() const { return fs::path(folder.path().toStdString()); }
+    // The lock a run holds over the folder, as a build's project lock.
+    void TakeProjectLock(Qivx::Platform::FileLock& lock) const
+    {
+        long long holder = 0;
+        std::string error;
+        ASSERT_EQ(lock.Acquire((Folder() / "Game.lock").string(), 0, holder, error),
+                  Qivx::Platform::FileLock::Result::Taken)
+            << error;
+    }
     std::string Target() const { return (Folder() / "unit.xml").string(); }
 
     QTemporaryDir folder;
@@ -527,11 +536,7 @@ TEST_F(ReplacingFileTest, OnlyTheProgramsOwnStrayTemporariesAreRemovedUnderALock
     EXPECT_EQ(Names(Folder()), before);
 
     Qivx::Platform::FileLock lock;
-    long long holder = 0;
-    std::string error;
-    ASSERT_EQ(lock.Acquire((Folder() / "Game.lock").string(), 0, holder, error),
-              Qivx::Platform::FileLock::Result::Taken)
-        << error;
+    ASSERT_NO_FATAL_FAILURE(TakeProjectLock(lock));
     EXPECT_EQ(Qivx::Platform::RemoveStrayTemporaries(Folder().string(), names),
               (std::vector<std::string>{(Folder() / stray).string(), (Folder() / strayOfTmp).string()}));
     std::vector<std::string> left = before;
@@ -625,11 +630,7 @@ TEST_F(ReplacingFileTest, AFolderLeftAsideByAnEndedRunIsRemovedUnderALock)
 
     EXPECT_TRUE(Qivx::Platform::RemoveRecycledFoldersOf(cache.string()).empty()) << "not without the lock";
     Qivx::Platform::FileLock lock;
-    long long holder = 0;
-    std::string error;
-    ASSERT_EQ(lock.Acquire((Folder() / "Game.lock").string(), 0, holder, error),
-              Qivx::Platform::FileLock::Result::Taken)
-        << error;
+    ASSERT_NO_FATAL_FAILURE(TakeProjectLock(lock));
     EXPECT_EQ(Qivx::Platform::RemoveRecycledFoldersOf(cache.string()),
               std::vector<std::string>{(Folder() / ended).string()});
     EXPECT_EQ(Names(Folder()), (std::vector<std::string>{left[0], "Game.lock"}))

@@ -22,6 +22,17 @@ def snapshot(top):
     return found
 
 
+def only_empty_folders(top, paths):
+    """Whether the paths are folders (not links) that hold nothing but one another."""
+    for path in paths:
+        full = os.path.join(top, path)
+        if not os.path.isdir(full) or os.path.islink(full):
+            return False
+        if any(os.path.join(path, name) not in paths for name in os.listdir(full)):
+            return False
+    return True
+
+
 def git(top, *arguments):
     return subprocess.run(["git", "-C", top] + list(arguments), capture_output=True, text=True, check=True).stdout
 
@@ -74,10 +85,7 @@ def main(repository, cmake):
                                      capture_output=True, text=True, timeout=120)
                 after = snapshot(top)
                 left = sorted(after - before, key=len, reverse=True)
-                if after == before or attempt == 2 or before - after or not all(
-                        os.path.isdir(os.path.join(top, p)) and not os.path.islink(os.path.join(top, p)) and
-                        all(q in left for q in (os.path.relpath(os.path.join(top, p, n), top)
-                                                for n in os.listdir(os.path.join(top, p)))) for p in left):
+                if after == before or attempt == 2 or before - after or not only_empty_folders(top, left):
                     break
                 for path in left:
                     os.rmdir(os.path.join(top, path))

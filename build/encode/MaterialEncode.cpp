@@ -131,6 +131,12 @@ bool CopyCacheTwin(const std::string& twin, const std::string& path, SourceDiges
 
 } // namespace
 
+bool TakeCacheTwin(const std::string& path, SourceDigestMemo& records)
+{
+    const std::string twin = records.IntactTwin(path);
+    return !twin.empty() && CopyCacheTwin(twin, path, records);
+}
+
 bool IsUsableCacheFile(const std::string& path, SourceDigestMemo* records, KfBuildMessageList& messages,
                        std::vector<std::string>* lines)
 {

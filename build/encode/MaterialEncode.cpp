@@ -260,9 +260,6 @@ bool EncodeLogStore::WriteToFile(const std::string& folder, const std::string& n
     // one at every moment.
     Platform::ReplacingFile file(path);
     file.KeepIdenticalFile();
-    // Read only by the next build: it reaches the disk with the step's other
-    // side files.
-    file.DeferCommit();
     if (file.Open() && file.Write(text.data(), text.size()) && file.Commit()) {
         return true;
     }

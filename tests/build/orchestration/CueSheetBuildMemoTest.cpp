@@ -103,9 +103,9 @@ TEST_F(CueSheetBuildMemoTest, AStoppedBuildWritesTheMemoOfWhatItMade)
     EXPECT_NE(memo.find("\nwritten\t"), std::string::npos) << memo;
 }
 
-// A bank's information file and the encode log reach the disk at their
-// step's end: one whose sync fails there fails the build, naming it, and
-// is not put in place; the next build writes it.
+// A bank's information file reaches the disk at its step's end: one whose
+// sync fails there fails the build, naming it, and is not put in place; the
+// next build writes it.
 TEST_F(CueSheetBuildMemoTest, ASideFileWhoseSyncFailsAtTheStepsEndFailsTheBuild)
 {
     const std::string cache = folder_.path().toStdString() + "/SampleGame/SampleGame_Cache/PC";
@@ -117,9 +117,8 @@ TEST_F(CueSheetBuildMemoTest, ASideFileWhoseSyncFailsAtTheStepsEndFailsTheBuild)
                     names.push_back(entry.path().filename().string());
         return names;
     };
-    for (const char* suffix : {"_kwbInfo.txt", "encodeLog.txt"}) {
-        SCOPED_TRACE(suffix);
-        std::filesystem::remove_all(folder_.path().toStdString() + "/SampleGame/SampleGame_Cache");
+    {
+        const std::string suffix = "_kwbInfo.txt";
         CueSheetBuildWorker worker(&context_.Core(), root_, QList<KfOoCueSheet*>(sheets_.begin(), sheets_.end()),
                                    {pc_}, {}, FindChildObject<KfOoUserSettings>(root_, false, false));
         int result = -1;
@@ -137,9 +136,7 @@ TEST_F(CueSheetBuildMemoTest, ASideFileWhoseSyncFailsAtTheStepsEndFailsTheBuild)
                    error.find(Qivx::Platform::SystemErrorText(EIO)) != std::string::npos;
         });
         EXPECT_TRUE(named) << ::testing::PrintToString(errors);
-        if (std::string(suffix) == "_kwbInfo.txt") {
-            EXPECT_EQ(infoFiles(), std::vector<std::string>{});
-        }
+        EXPECT_EQ(infoFiles(), std::vector<std::string>{});
     }
     Build(sheets_);
     EXPECT_FALSE(infoFiles().empty());

@@ -154,6 +154,11 @@ bool MakePrefetchData(KfMakeKwb& converter, const WaveformEncodeSetting& job)
                              : FileUtility::Exists(job.PrefetchPath)) {
         return true;
     }
+    // Named after what it is cut from and how, the prefetch file made for
+    // another cue sheet holds the same bytes.
+    if (records.IsAttached() && TakeCacheTwin(job.PrefetchPath, records)) {
+        return true;
+    }
     int made = Codecs::GetPrefetchFileMaker().MakePrefetchFile(
         StringUtility::ToLocal8Bit(job.OutputPath), StringUtility::ToLocal8Bit(job.PrefetchPath), job.PrefetchTime);
     if (made == 0) {

@@ -192,6 +192,9 @@ void ParallelEncode::Produce()
             mQueue.Launch(task);
     }
     mQueue.Close();
+    // A stopped stage leaves tasks running: they end before the producer's
+    // batch and this stage's members they write into.
+    mQueue.WaitForTasks();
     mProducerFinished = true;
 }
 

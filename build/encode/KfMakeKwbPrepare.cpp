@@ -421,6 +421,8 @@ std::pair<bool, EncodeJobList> KfMakeKwb::FetchCacheFileNameAndPath()
             ++n;
         }
         queue.Close();
+        // Tasks a stop left running end before this thread's batch.
+        queue.WaitForTasks();
     });
     std::thread consumer([&] {
         const Platform::FolderSyncBatch joined(syncs);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -120,6 +121,18 @@ public:
             mClosed = true;
         }
         mChanged.notify_all();
+    }
+
+    // Producer, after Close: until every task it started has finished
+    // (taken or not), so that what a task hands over as it ends (the
+    // folders of its batch, joined to the producer's) never outlives the
+    // one it hands them to.
+    void WaitForTasks()
+    {
+        std::unique_lock lock(mMutex);
+        mChanged.wait(lock, [this] {
+            return std::all_of(mQueue.begin(), mQueue.end(), [](const Entry& entry) { return entry.Finished; });
+        });
     }
 
     // Consumer: the result of the first finished task, waiting while none

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <limits>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "build/encode/EncoderCalls.h"
@@ -113,10 +114,12 @@ bool CopyCacheTwin(const std::string& twin, const std::string& path, SourceDiges
     Platform::ReplacingFile out(path);
     if (!out.Open())
         return false;
-    std::vector<char> block(std::size_t{1} << 20);
+    const auto blockSize =
+        static_cast<std::size_t>(std::min<std::uint64_t>(std::uint64_t{1} << 20, std::max<std::uint64_t>(in.Size(), 1)));
+    const auto block = std::make_unique_for_overwrite<char[]>(blockSize);
     for (std::uint64_t at = 0; at < in.Size();) {
-        const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), in.Size() - at));
-        if (!in.ReadAt(at, block.data(), count) || !out.Write(block.data(), count))
+        const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(blockSize, in.Size() - at));
+        if (!in.ReadAt(at, block.get(), count) || !out.Write(block.get(), count))
             return false;
         at += count;
     }
@@ -130,6 +133,12 @@ bool CopyCacheTwin(const std::string& twin, const std::string& path, SourceDiges
 }
 
 } // namespace
+
+bool TakeCacheTwin(const std::string& path, SourceDigestMemo& records)
+{
+    const std::string twin = records.IntactTwin(path);
+    return !twin.empty() && CopyCacheTwin(twin, path, records);
+}
 
 bool IsUsableCacheFile(const std::string& path, SourceDigestMemo* records, KfBuildMessageList& messages,
                        std::vector<std::string>* lines)

@@ -77,6 +77,11 @@ bool IsCachedFile(const std::string& path);
 // Without records, any whole file.
 bool IsUsableCacheFile(const std::string& path, SourceDigestMemo* records, KfBuildMessageList& messages,
                        std::vector<std::string>* lines = nullptr);
+// Puts at `path` the intact file of the same name that the cache's records
+// know in another of its folders (the same bytes, made for another cue
+// sheet), linked or else copied, and records it; false, leaving no file
+// there, when there is none or it could not.
+bool TakeCacheTwin(const std::string& path, SourceDigestMemo& records);
 
 // "ZEL", "XPA", ... for a codec number.
 std::string GetCodecDisplayName(int codecNumber);

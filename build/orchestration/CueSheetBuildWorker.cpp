@@ -224,6 +224,9 @@ void CueSheetBuildWorker::BuildAll()
         if (!kcfStep)
             timed([&] { record->BeginStep(step); });
         std::optional<Platform::FolderSyncBatch> stepSyncs(std::in_place);
+        // The step's side files are synced together at its end, before its
+        // folders.
+        Platform::DeferredCommits sideFiles;
         bool built =
             settings != nullptr
                 ? maker.BuildItem(cueSheet, target, language, settings->GetBuildRootAbsolutePath(),
@@ -232,6 +235,10 @@ void CueSheetBuildWorker::BuildAll()
                                   settings->GetCsHeaderOutputFlag(), settings->GetHeaderOutputFlag())
                 : maker.BuildItem(cueSheet, target, language, std::string(), false, false, kcfStep, false, false,
                                   false, false);
+        if (std::string unwritten; !sideFiles.Finish(unwritten)) {
+            notDurable(unwritten);
+            built = false;
+        }
         std::set<std::string> firstSeen;
         for (const std::string& folder : stepSyncs->Release())
             (foldersSeen.insert(folder).second ? firstSeen : foldersAtEnd).insert(folder);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -185,12 +186,16 @@ bool SameFileBytes(const std::string& pathA, const std::string& pathB)
     constexpr auto kAny = std::numeric_limits<std::uint64_t>::max();
     if (!a.Open(pathA, kAny) || !b.Open(pathB, kAny) || a.Size() != b.Size())
         return false;
-    std::vector<char> pieceA(std::size_t{1} << 20);
-    std::vector<char> pieceB(pieceA.size());
-    for (std::uint64_t at = 0; at < a.Size(); at += pieceA.size()) {
-        const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(pieceA.size(), a.Size() - at));
-        if (InterruptText() || !a.ReadAt(at, pieceA.data(), size) || !b.ReadAt(at, pieceB.data(), size) ||
-            std::memcmp(pieceA.data(), pieceB.data(), size) != 0)
+    // Pieces no larger than the files: a small bank is compared without
+    // clearing megabytes first.
+    const auto pieceSize =
+        static_cast<std::size_t>(std::min<std::uint64_t>(std::uint64_t{1} << 20, std::max<std::uint64_t>(a.Size(), 1)));
+    const auto pieceA = std::make_unique_for_overwrite<char[]>(pieceSize);
+    const auto pieceB = std::make_unique_for_overwrite<char[]>(pieceSize);
+    for (std::uint64_t at = 0; at < a.Size(); at += pieceSize) {
+        const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(pieceSize, a.Size() - at));
+        if (InterruptText() || !a.ReadAt(at, pieceA.get(), size) || !b.ReadAt(at, pieceB.get(), size) ||
+            std::memcmp(pieceA.get(), pieceB.get(), size) != 0)
             return false;
     }
     return true;
@@ -204,18 +209,20 @@ bool WriteCopy(Platform::ReplacingFile& file, const std::string& source, std::st
         why = "Can't read " + KfCore::Quoted(source);
         return false;
     }
-    std::vector<char> piece(std::size_t{1} << 20);
+    const auto pieceSize = static_cast<std::size_t>(
+        std::min<qint64>(qint64{1} << 20, std::max<qint64>(input.size() + 1, 1)));
+    const auto piece = std::make_unique_for_overwrite<char[]>(pieceSize);
     for (;;) {
         if (InterruptText())
             return false;
-        const qint64 read = input.read(piece.data(), static_cast<qint64>(piece.size()));
+        const qint64 read = input.read(piece.get(), static_cast<qint64>(pieceSize));
         if (read < 0) {
             why = "Can't read " + KfCore::Quoted(source) + ": " + input.errorString().toStdString();
             return false;
         }
         if (read == 0)
             return true;
-        if (!file.Write(piece.data(), static_cast<std::size_t>(read)))
+        if (!file.Write(piece.get(), static_cast<std::size_t>(read)))
             return false;
     }
 }

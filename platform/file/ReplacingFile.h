@@ -36,6 +36,12 @@ public:
     // written or synced: an unchanged output is not rewritten. The new file
     // is started only once a byte differs.
     void KeepIdenticalFile() { keepIdentical_ = true; }
+    // Before Commit, for a file that nothing reads before the step that
+    // writes it ends: while a DeferredCommits is open on the thread, the
+    // commit only sends the data on its way to the disk, and the batch's
+    // Finish syncs it and puts it in place with the step's other such files,
+    // which the disk then takes together.
+    void DeferCommit() { deferCommit_ = true; }
 
     // Starts the file in the folder of the path, which must exist.
     bool Open();
@@ -58,8 +64,12 @@ public:
     const std::string& GetError() const { return error_; }
 
 private:
+    friend class DeferredCommits;
+
     bool Fail(int error);
     bool Fail(const std::string& text);
+    // The second half of a commit, from the sync of the written file on.
+    bool FinishCommit();
     // Gives the nameless file a temporary name beside the path.
     bool Name();
     // Makes the file that is written beside the path.
@@ -103,11 +113,36 @@ private:
     std::unique_ptr<char[]> gathered_;
     std::size_t gatheredSize_ = 0;
     bool keepIdentical_ = false;
+    bool deferCommit_ = false;
     // The path's file while the output may turn out identical to it, -1
     // otherwise; `matched_` bytes of it equal those written so far.
     int old_ = -1;
     long long matched_ = 0;
     std::string error_;
+};
+
+// While one is open on a thread, the commits of that thread's files that
+// asked for it (DeferCommit) are finished by Finish, in the order they were
+// made: each file is synced before it takes its name, as any commit is.
+class DeferredCommits {
+public:
+    DeferredCommits();
+    // Finishes what Finish did not.
+    ~DeferredCommits();
+    DeferredCommits(const DeferredCommits&) = delete;
+    DeferredCommits& operator=(const DeferredCommits&) = delete;
+
+    // Syncs each file and puts it in place; false when one of them could
+    // not be, `error` then naming each that failed and why, its path left
+    // as it was.
+    bool Finish(std::string& error);
+
+private:
+    friend class ReplacingFile;
+
+    DeferredCommits* previous_;
+    std::vector<std::unique_ptr<ReplacingFile>> files_;
+    bool finished_ = false;
 };
 
 // A rename is durable only once the folder that holds the new name is

@@ -38,6 +38,7 @@ TestFaultSlot<FolderSyncFaultForTests> gFolderSyncFault;
 TestFaultSlot<RenameFaultForTests> gRenameFault;
 
 thread_local FolderSyncBatch* gBatch = nullptr;
+thread_local DeferredCommits* gDeferred = nullptr;
 
 // Hidden, and marked as this program's: no user names a file so by chance.
 constexpr const char* kTemporaryMark = ".qkf-part";
@@ -985,7 +986,35 @@ bool ReplacingFile::Commit()
         if (errno != EINTR)
             ok = Fail(errno);
     }
-    if (const auto fault = gFault.For(path_); ok && fault && fault->error != 0 && fault->atSync)
+    if (!ok) {
+        Cancel();
+        return false;
+    }
+    if (deferCommit_ && gDeferred != nullptr) {
+        // The disk starts on the data now and is waited for at the batch's
+        // end; a failure of this start shows in that sync.
+        (void)::sync_file_range(descriptor_, 0, 0, SYNC_FILE_RANGE_WRITE);
+        auto held = std::make_unique<ReplacingFile>(path_);
+        held->temporary_ = std::move(temporary_);
+        held->descriptor_ = descriptor_;
+        held->nameless_ = nameless_;
+        held->recycled_ = recycled_;
+        held->written_ = written_;
+        held->early_ = std::move(early_);
+        held->replacedSize_ = replacedSize_;
+        descriptor_ = -1;
+        temporary_.clear();
+        early_.reset();
+        gDeferred->files_.push_back(std::move(held));
+        return true;
+    }
+    return FinishCommit();
+}
+
+bool ReplacingFile::FinishCommit()
+{
+    bool ok = true;
+    if (const auto fault = gFault.For(path_); fault && fault->error != 0 && fault->atSync)
         ok = Fail(fault->error);
     // The last sync need not wait for one still running: it covers all that
     // was written, whatever that one covers.
@@ -1027,6 +1056,32 @@ bool ReplacingFile::Commit()
     // The new name lasts only once its folder is synced.
     std::string unsynced;
     return SyncFolderOf(path_, unsynced) || Fail(unsynced);
+}
+
+DeferredCommits::DeferredCommits() : previous_(gDeferred) { gDeferred = this; }
+
+DeferredCommits::~DeferredCommits()
+{
+    std::string ignored;
+    Finish(ignored);
+}
+
+bool DeferredCommits::Finish(std::string& error)
+{
+    if (finished_)
+        return true;
+    finished_ = true;
+    if (gDeferred == this)
+        gDeferred = previous_;
+    bool ok = true;
+    for (const std::unique_ptr<ReplacingFile>& file : files_) {
+        if (file->FinishCommit())
+            continue;
+        error += (ok ? "" : "; ") + ("\"" + file->path_ + "\" was not written: " + file->GetError());
+        ok = false;
+    }
+    files_.clear();
+    return ok;
 }
 
 void ReplacingFile::Cancel()

@@ -208,6 +208,56 @@ TEST_F(ReplacingFileTest, AFullDiskLeavesTheOldFileAndSaysWhy)
 
 // A large file is synced while it is still being written. A sync then that
 // fails fails the commit, though the last sync would not report it again.
+// Deferred commits take their names only at the batch's finish, each synced
+// first and in order; one whose sync fails leaves its old file and fails the
+// finish, naming it, while the others are put in place; without a batch, or
+// for a file that did not ask, the commit is whole at once.
+TEST_F(ReplacingFileTest, DeferredCommitsArePutInPlaceAtTheFinishAndAFailedSyncFailsIt)
+{
+    const std::string other = (Folder() / "other.txt").string();
+    const std::string now = (Folder() / "now.txt").string();
+    std::ofstream(Target()) << "old";
+    std::ofstream(other) << "old other";
+    const auto write = [](const std::string& path, const std::string& text, bool defer) {
+        ReplacingFile file(path);
+        if (defer)
+            file.DeferCommit();
+        return file.Open() && file.Write(text.data(), text.size()) && file.Commit();
+    };
+    {
+        Qivx::Platform::DeferredCommits batch;
+        ASSERT_TRUE(write(Target(), "first", true));
+        ASSERT_TRUE(write(Target(), "second", true));
+        ASSERT_TRUE(write(other, "new other", true));
+        ASSERT_TRUE(write(now, "at once", false));
+        EXPECT_EQ(ReadAll(Target()), "old");
+        EXPECT_EQ(ReadAll(other), "old other");
+        EXPECT_EQ(ReadAll(now), "at once");
+        std::string error;
+        ASSERT_TRUE(batch.Finish(error)) << error;
+        EXPECT_EQ(ReadAll(Target()), "second");
+        EXPECT_EQ(ReadAll(other), "new other");
+    }
+    {
+        Qivx::Platform::DeferredCommits batch;
+        Qivx::Platform::SetWriteFaultForTests({"unit.xml", EIO, 0, true});
+        ASSERT_TRUE(write(Target(), "lost", true));
+        ASSERT_TRUE(write(other, "kept", true));
+        std::string error;
+        EXPECT_FALSE(batch.Finish(error));
+        EXPECT_NE(error.find(Target()), std::string::npos) << error;
+        EXPECT_NE(error.find(Qivx::Platform::SystemErrorText(EIO)), std::string::npos) << error;
+        EXPECT_EQ(ReadAll(Target()), "second");
+        EXPECT_EQ(ReadAll(other), "kept");
+        // A second finish has nothing left to do.
+        EXPECT_TRUE(batch.Finish(error));
+    }
+    Qivx::Platform::ClearWriteFaultForTests();
+    ASSERT_TRUE(write(Target(), "no batch", true));
+    EXPECT_EQ(ReadAll(Target()), "no batch");
+    EXPECT_EQ(Names(Folder()), (std::vector<std::string>{"now.txt", "other.txt", "unit.xml"}));
+}
+
 TEST_F(ReplacingFileTest, ASyncThatFailsWhileTheFileIsWrittenFailsTheCommit)
 {
     std::ofstream(Target()) << "old";

@@ -8,6 +8,7 @@
 #include <QTemporaryFile>
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <future>
 #include <regex>
 
@@ -17,6 +18,7 @@
 #include "build/encode/KfEncodeCacheUtility.h"
 #include "build/encode/KfMakeKwb.h"
 #include "build/encode/MaterialEncoder.h"
+#include "build/encode/SourceDigestMemo.h"
 #include "framework/utilities/FileUtility.h"
 #include "model/KfOoMaterial.h"
 #include "model/KfOoProject.h"
@@ -519,6 +521,50 @@ TEST_F(MaterialEncode, PrefetchTakesTheHeaderAndWholeBlocks)
     ASSERT_EQ(converter.Messages.size(), 1u);
     EXPECT_EQ(converter.Messages[0].Level, LogType::Error);
     EXPECT_FALSE(QFile::exists(QString::fromStdString(job.PrefetchPath)));
+}
+
+// A prefetch file of one name that the cache recorded making for another
+// cue sheet is linked, not cut again; one changed since its record is no
+// twin, and the sheet's own is cut.
+TEST_F(MaterialEncode, PrefetchMadeForAnotherSheetIsLinkedWhileIntact)
+{
+    QivEncoders::Zel::ZelInput input;
+    input.SamplingRate = 32000;
+    input.Channels.assign(2, std::vector<float>(32000, 0.25f));
+    QivEncoders::Zel::ZelOutput zel = QivEncoders::Zel::EncodeZel(input, {});
+    const std::vector<unsigned char> bytes(zel.Bytes.begin(), zel.Bytes.end());
+    const SourceDigestMemo::SaveBatch batch;
+    KfMakeKwb converter(nullptr, nullptr, target.get(), nullptr);
+    converter.CacheRecords().Attach(cache + "/SourceDigests.txt");
+    const auto jobIn = [&](const std::string& sheet) {
+        QDir().mkpath(QString::fromStdString(cache + "/" + sheet));
+        WaveformEncodeSetting job;
+        job.Material = wave;
+        job.StreamingType = 3;
+        job.OutputPath = cache + "/" + sheet + "/a.zel";
+        job.PrefetchPath = cache + "/" + sheet + "/a.prefetch";
+        job.PrefetchTime = 10;
+        EXPECT_TRUE(FileUtility::WriteAllBytes(job.OutputPath, bytes));
+        return job;
+    };
+    const auto inode = [](const std::string& path) {
+        struct stat file {};
+        return ::stat(path.c_str(), &file) == 0 ? file.st_ino : 0;
+    };
+    const WaveformEncodeSetting first = jobIn("WU_A");
+    ASSERT_TRUE(MakePrefetchData(converter, first));
+    const WaveformEncodeSetting second = jobIn("WU_B");
+    ASSERT_TRUE(MakePrefetchData(converter, second));
+    EXPECT_NE(inode(first.PrefetchPath), 0u);
+    EXPECT_EQ(inode(second.PrefetchPath), inode(first.PrefetchPath));
+
+    std::filesystem::remove(second.PrefetchPath);
+    ASSERT_TRUE(FileUtility::WriteAllBytes(first.PrefetchPath, std::vector<unsigned char>(7, 1)));
+    const WaveformEncodeSetting third = jobIn("WU_C");
+    ASSERT_TRUE(MakePrefetchData(converter, third));
+    EXPECT_NE(inode(third.PrefetchPath), inode(first.PrefetchPath));
+    EXPECT_EQ(FileUtility::ReadAllBytes(third.PrefetchPath).size(), 48u + 10u * 36u);
+    EXPECT_TRUE(converter.Messages.empty());
 }
 
 // The cleaning after a killed build takes exactly the names that encodes

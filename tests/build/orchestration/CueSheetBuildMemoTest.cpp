@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -12,6 +15,7 @@
 #include "build/orchestration/CueSheetBuildWorker.h"
 #include "model/KfObjectTreeSearch.h"
 #include "platform/file/FileStamp.h"
+#include "platform/file/ReplacingFile.h"
 #include "project/KfModelIncludes.h"
 #include "tests/build/orchestration/SampleBuildTestSupport.h"
 
@@ -97,6 +101,45 @@ TEST_F(CueSheetBuildMemoTest, AStoppedBuildWritesTheMemoOfWhatItMade)
     std::ifstream file(folder_.path().toStdString() + "/SampleGame/SampleGame_Cache/SourceDigests.txt");
     const std::string memo{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     EXPECT_NE(memo.find("\nwritten\t"), std::string::npos) << memo;
+}
+
+// A bank's information file reaches the disk at its step's end: one whose
+// sync fails there fails the build, naming it, and is not put in place; the
+// next build writes it.
+TEST_F(CueSheetBuildMemoTest, ASideFileWhoseSyncFailsAtTheStepsEndFailsTheBuild)
+{
+    const std::string cache = folder_.path().toStdString() + "/SampleGame/SampleGame_Cache/PC";
+    const auto infoFiles = [&] {
+        std::vector<std::string> names;
+        if (std::filesystem::is_directory(cache))
+            for (const auto& entry : std::filesystem::directory_iterator(cache))
+                if (entry.path().filename().string().find("kwbInfo") != std::string::npos)
+                    names.push_back(entry.path().filename().string());
+        return names;
+    };
+    {
+        const std::string suffix = "_kwbInfo.txt";
+        CueSheetBuildWorker worker(&context_.Core(), root_, QList<KfOoCueSheet*>(sheets_.begin(), sheets_.end()),
+                                   {pc_}, {}, FindChildObject<KfOoUserSettings>(root_, false, false));
+        int result = -1;
+        std::vector<std::string> errors;
+        QObject::connect(&worker, &CueSheetBuildWorker::NotifyResult, [&result](int value) { result = value; });
+        QObject::connect(&worker, &CueSheetBuildWorker::NotifyError,
+                         [&errors](const QString& text) { errors.push_back(text.toStdString()); });
+        Qivx::Platform::SetWriteFaultForTests({suffix, EIO, 0, true});
+        worker.BuildAll();
+        Qivx::Platform::ClearWriteFaultForTests();
+        EXPECT_EQ(result, 2);
+        const bool named = std::any_of(errors.begin(), errors.end(), [&](const std::string& error) {
+            return error.rfind("The outputs are not on the disk for good: ", 0) == 0 &&
+                   error.find(suffix) != std::string::npos &&
+                   error.find(Qivx::Platform::SystemErrorText(EIO)) != std::string::npos;
+        });
+        EXPECT_TRUE(named) << ::testing::PrintToString(errors);
+        EXPECT_EQ(infoFiles(), std::vector<std::string>{});
+    }
+    Build(sheets_);
+    EXPECT_FALSE(infoFiles().empty());
 }
 
 } // namespace QivCueSheetBuildMemoTest

@@ -45,11 +45,27 @@ WindowHost::WindowHost()
     });
 }
 
+namespace {
+QString& RunSettings()
+{
+    static QString folder;
+    return folder;
+}
+} // namespace
+
+void UseRunSettings(const QString& folder)
+{
+    RunSettings() = folder;
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder);
+}
+
 WindowHost::~WindowHost()
 {
     delete window_.data();
     SetMessageAsker({});
     instance.Notify(1, {});
+    if (!RunSettings().isEmpty())
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, RunSettings());
 }
 
 View::ProfilerWindow& WindowHost::Window()

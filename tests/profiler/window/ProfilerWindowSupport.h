@@ -49,6 +49,11 @@ private:
     QPointer<Qivx::Zel2::Profiler::View::ProfilerWindow> window_;
 };
 
+// The settings folder of the whole run, set by the test program's main: a
+// host points the stores back at it as it ends, so that a later test's
+// settings never make the host's removed folder again.
+void UseRunSettings(const QString& folder);
+
 // Runs the event loop until `done` holds or `ms` have passed; returns done().
 bool WaitFor(const std::function<bool()>& done, int ms);
 inline void Settle(int ms) { WaitFor([] { return false; }, ms); }

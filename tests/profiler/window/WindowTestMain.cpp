@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QSettings>
 #include <QTemporaryDir>
 
+#include "tests/profiler/window/ProfilerWindowSupport.h"
 #include "tests/support/OwnHome.h"
 #include "tests/support/RegistryCleanup.h"
 
@@ -18,7 +18,7 @@ int main(int argc, char** argv)
     // The settings stores the tests write go to a folder of the run, never
     // to the settings of the user who runs them.
     QTemporaryDir settings;
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
+    QivProfilerTest::UseRunSettings(settings.path());
     QivTest::AddRegistryCleanup();
     return RUN_ALL_TESTS();
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -134,12 +135,15 @@ constexpr std::ptrdiff_t kMaxPlace = 1 << 16;
 struct ObjectFields {
     const ClassFields* fields = nullptr;
     std::vector<std::ptrdiff_t> places;
+    // Told by the class once: the walks ask it of every object they meet.
+    bool cueSheet = false;
 };
 
 ObjectFields MakeObjectFields(const Selka2Object* object)
 {
     ObjectFields layout;
     layout.fields = &FieldsOf(object);
+    layout.cueSheet = dynamic_cast<const KfCore::KfOoCueSheet*>(object) != nullptr;
     const char* start = reinterpret_cast<const char*>(object);
     for (const InputField& input : layout.fields->inputs) {
         std::ptrdiff_t place = kNoPlace;
@@ -191,13 +195,35 @@ std::string StampOf(const std::string& path)
     return Platform::ReadFileStamp(path, now) ? StampText(now) : std::string("-");
 }
 
+// Whether the text is the stamp's as StampText writes it ("-" for no file),
+// without making the text: a build checks every recorded file of each step.
+bool IsStampText(const Platform::FileStamp* stamp, std::string_view text)
+{
+    if (stamp == nullptr)
+        return text == "-";
+    std::array<char, 5 * 21> made{};
+    char* at = made.data();
+    char* const end = made.data() + made.size();
+    const auto add = [&](auto value) {
+        at = std::to_chars(at, end, value).ptr;
+        if (at < end)
+            *at++ = '\t';
+    };
+    add(stamp->Device);
+    add(stamp->Inode);
+    add(stamp->Size);
+    add(stamp->ModifiedNs);
+    add(stamp->ChangedNs);
+    return text == std::string_view(made.data(), static_cast<std::size_t>(at - made.data()) - 1);
+}
+
 std::string PathOf(Selka2Object* object) { return Selka::Selka2Converter::GetReferencePathText(object); }
 
 KfCore::KfOoCueSheet* SheetOf(Selka2Object* object)
 {
     for (; object != nullptr; object = object->GetParent())
-        if (auto* sheet = dynamic_cast<KfCore::KfOoCueSheet*>(object))
-            return sheet;
+        if (LayoutOf(object).cueSheet)
+            return dynamic_cast<KfCore::KfOoCueSheet*>(object);
     return nullptr;
 }
 
@@ -533,7 +559,7 @@ void AddTree(Sink* stream, Selka2Object* top, bool skipSheets, const Visit& visi
             continue;
         }
         cursor.back() = object->GetNextSibling();
-        if (skipSheets && dynamic_cast<KfCore::KfOoCueSheet*>(object) != nullptr)
+        if (skipSheets && LayoutOf(object).cueSheet)
             continue;
         take(object);
         cursor.push_back(object->GetFirstChild());
@@ -815,7 +841,7 @@ const CueSheetBuildRecord::SheetInputs& CueSheetBuildRecord::InputsOf(KfCore::Kf
                 inputs->reached.insert(sheet);
         }
     };
-    const std::string place = PathOf(cueSheet);
+    const std::string& place = PlaceOf(cueSheet);
     // A sheet whose values give the fingerprint they gave at its last
     // digest has that digest still.
     if (const auto known = prints_.find(place); known != prints_.end()) {
@@ -838,6 +864,15 @@ const CueSheetBuildRecord::SheetInputs& CueSheetBuildRecord::InputsOf(KfCore::Kf
     prints_[place] = {print.Hex(), inputs->digest};
     printsChanged_ = true;
     return *sheets_.emplace(cueSheet, std::move(inputs)).first->second;
+}
+
+const std::string& CueSheetBuildRecord::PlaceOf(Selka2Object* object)
+{
+    // A build renames and moves nothing: each object's place is taken once.
+    auto found = places_.find(object);
+    if (found == places_.end())
+        found = places_.emplace(object, PathOf(object)).first;
+    return found->second;
 }
 
 std::vector<KfCore::KfOoCueSheet*> CueSheetBuildRecord::Closure(KfCore::KfOoCueSheet* cueSheet)
@@ -863,13 +898,13 @@ CueSheetBuildRecord::Step CueSheetBuildRecord::MakeStep(KfCore::KfOoCueSheet* cu
     if (!usable_ || outside_.empty() || cueSheet == nullptr || target == nullptr)
         return step;
     try {
-        step.key = PathOf(target) + '\t' + PathOf(cueSheet) + '\t' + (language != nullptr ? PathOf(language) : "") +
+        step.key = PlaceOf(target) + '\t' + PlaceOf(cueSheet) + '\t' + (language != nullptr ? PlaceOf(language) : "") +
                    '\t' + (inGame ? "in-game" : "release");
         std::string text = outside_ + '\n' + step.key + '\n';
         // The cue sheet first, then those it reaches by their places.
         std::vector<KfCore::KfOoCueSheet*> sheets = Closure(cueSheet);
         std::sort(sheets.begin() + 1, sheets.end(),
-                  [](Selka2Object* a, Selka2Object* b) { return PathOf(a) < PathOf(b); });
+                  [this](Selka2Object* a, Selka2Object* b) { return PlaceOf(a) < PlaceOf(b); });
         for (KfCore::KfOoCueSheet* sheet : sheets)
             text += InputsOf(sheet).digest + '\n';
         step.digest = Digest(text);
@@ -889,7 +924,8 @@ std::vector<Selka2Object*> CueSheetBuildRecord::TouchedObjects(KfCore::KfOoCueSh
         outside.insert(inputs.outside.begin(), inputs.outside.end());
     }
     std::vector<Selka2Object*> sorted(outside.begin(), outside.end());
-    std::sort(sorted.begin(), sorted.end(), [](Selka2Object* a, Selka2Object* b) { return PathOf(a) < PathOf(b); });
+    std::sort(sorted.begin(), sorted.end(),
+              [this](Selka2Object* a, Selka2Object* b) { return PlaceOf(a) < PlaceOf(b); });
     objects.insert(objects.end(), sorted.begin(), sorted.end());
     return objects;
 }
@@ -910,8 +946,8 @@ std::map<std::string, Selka2Object*> CueSheetBuildRecord::RecordedPlaces(KfCore:
 {
     // The objects a step's record can name, by their places.
     std::map<std::string, Selka2Object*> places;
-    const auto add = [&places](Selka2Object* object) {
-        const auto [at, added] = places.emplace(PathOf(object), object);
+    const auto add = [this, &places](Selka2Object* object) {
+        const auto [at, added] = places.emplace(PlaceOf(object), object);
         // A place two objects share names neither.
         if (!added && at->second != object)
             at->second = nullptr;
@@ -982,9 +1018,12 @@ bool CueSheetBuildRecord::TakeIfCurrent(const Step& step)
     if (found == last_.end() || std::find(found->second.digests.begin(), found->second.digests.end(),
                                           step.digest) == found->second.digests.end())
         return false;
-    for (const auto& [path, stamp] : found->second.files)
-        if (StampOf(path) != stamp)
+    FolderStamps stamps;
+    for (const auto& [path, stamp] : found->second.files) {
+        Platform::FileStamp now;
+        if (!IsStampText(stamps.Read(path, now) ? &now : nullptr, stamp))
             return false;
+    }
     try {
         return Apply(found->second.fields, step.cueSheet);
     } catch (const std::exception&) {
@@ -1060,14 +1099,14 @@ void CueSheetBuildRecord::EndStep(const Step& step, bool built)
                 if (before != outsideBefore_.end() && !BuildSetKeys().count(fields[i]->GetKey()) &&
                     before->second[i] == value)
                     continue;
-                entry.fields += "field\t" + Escaped(PathOf(object)) + '\t' + fields[i]->GetKey() + '\t' +
+                entry.fields += "field\t" + Escaped(PlaceOf(object)) + '\t' + fields[i]->GetKey() + '\t' +
                                 Escaped(value) + '\n';
             }
         }
         for (const auto& [holder, before] : editsBefore_) {
             const std::string now = Selka::Selka2Converter::ToString(holder, *FieldsOf(holder).edited);
             if (now != before)
-                entry.fields += "edited\t" + Escaped(PathOf(holder)) + "\tIsEdited\t" + Escaped(now) + '\n';
+                entry.fields += "edited\t" + Escaped(PlaceOf(holder)) + "\tIsEdited\t" + Escaped(now) + '\n';
         }
     } catch (const std::exception&) {
         return;

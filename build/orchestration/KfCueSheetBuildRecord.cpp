@@ -844,24 +844,33 @@ const CueSheetBuildRecord::SheetInputs& CueSheetBuildRecord::InputsOf(KfCore::Kf
     const std::string& place = PlaceOf(cueSheet);
     // A sheet whose values give the fingerprint they gave at its last
     // digest has that digest still.
+    std::string printed;
     if (const auto known = prints_.find(place); known != prints_.end()) {
         Fingerprint print;
         print.AddSized(place);
         AddTree(&print, cueSheet, false, visit);
-        if (print.Hex() == known->second.first) {
+        printed = print.Hex();
+        if (printed == known->second.first) {
             inputs->digest = known->second.second;
             return *sheets_.emplace(cueSheet, std::move(inputs)).first->second;
         }
-        *inputs = SheetInputs();
     }
     gSheetDigests.fetch_add(1);
     DigestStream stream(&texts_->numbers);
-    Fingerprint print;
-    DigestAndFingerprint both(stream, print);
-    both.AddSized(place);
-    AddTree(&both, cueSheet, false, visit);
+    if (printed.empty()) {
+        Fingerprint print;
+        DigestAndFingerprint both(stream, print);
+        both.AddSized(place);
+        AddTree(&both, cueSheet, false, visit);
+        printed = print.Hex();
+    } else {
+        // The walk of the fingerprint found what the objects reach and gave
+        // the new fingerprint: this one only digests.
+        stream.AddSized(place);
+        AddTree(&stream, cueSheet, false, [](Selka2Object*, const ClassFields&) {});
+    }
     inputs->digest = stream.Hex();
-    prints_[place] = {print.Hex(), inputs->digest};
+    prints_[place] = {printed, inputs->digest};
     printsChanged_ = true;
     return *sheets_.emplace(cueSheet, std::move(inputs)).first->second;
 }

@@ -559,6 +559,10 @@ void AddTree(Sink* stream, Selka2Object* top, bool skipSheets, const Visit& visi
             continue;
         }
         cursor.back() = object->GetNextSibling();
+        // The walk waits on memory object after object: the next ones are
+        // fetched while this one is read.
+        __builtin_prefetch(cursor.back());
+        __builtin_prefetch(object->GetFirstChild());
         if (skipSheets && LayoutOf(object).cueSheet)
             continue;
         take(object);
@@ -676,28 +680,31 @@ CueSheetBuildRecord::CueSheetBuildRecord(Selka2Object* projectRoot, KfCore::KfOo
         return;
     std::map<std::string, Entry> entries;
     Entry* entry = nullptr;
-    std::size_t at = std::string(kSheetsHeader).size();
-    const std::size_t end = recorded.size() - 4;
+    // Read in place: a record of many sheets holds many lines.
+    const std::string_view text(recorded);
+    std::size_t at = std::string_view(kSheetsHeader).size();
+    const std::size_t end = text.size() - 4;
     while (at < end) {
-        const std::size_t eol = recorded.find('\n', at);
-        if (eol == std::string::npos || eol > end)
+        const std::size_t eol = text.find('\n', at);
+        if (eol == std::string_view::npos || eol > end)
             return;
-        const std::string line = recorded.substr(at, eol - at);
+        const std::string_view line = text.substr(at, eol - at);
+        const std::size_t start = at;
         at = eol + 1;
         const std::size_t tab = line.find('\t');
-        if (tab == std::string::npos)
+        if (tab == std::string_view::npos)
             return;
-        const std::string kind = line.substr(0, tab);
-        const std::string rest = line.substr(tab + 1);
+        const std::string_view kind = line.substr(0, tab);
+        const std::string_view rest = line.substr(tab + 1);
         if (kind == "step") {
             const std::size_t second = rest.find('\t');
             std::string key;
-            if (second == std::string::npos || !Unescaped(rest.substr(second + 1), key))
+            if (second == std::string_view::npos || !Unescaped(rest.substr(second + 1), key))
                 return;
             entry = &entries[key];
             for (std::size_t from = 0; from < second;) {
                 const std::size_t comma = std::min(rest.find(',', from), second);
-                entry->digests.push_back(rest.substr(from, comma - from));
+                entry->digests.emplace_back(rest.substr(from, comma - from));
                 from = comma + 1;
             }
         } else if (entry == nullptr) {
@@ -706,11 +713,11 @@ CueSheetBuildRecord::CueSheetBuildRecord(Selka2Object* projectRoot, KfCore::KfOo
             // The stamp's five numbers, or "-", then the path.
             const std::size_t split = rest.rfind('\t');
             std::string path;
-            if (split == std::string::npos || !Unescaped(rest.substr(split + 1), path))
+            if (split == std::string_view::npos || !Unescaped(rest.substr(split + 1), path))
                 return;
-            entry->files.emplace_back(path, rest.substr(0, split));
+            entry->files.emplace_back(std::move(path), rest.substr(0, split));
         } else if (kind == "field" || kind == "edited") {
-            entry->fields += line + '\n';
+            entry->fields.append(text.substr(start, at - start));
         } else {
             return;
         }
@@ -979,23 +986,26 @@ bool CueSheetBuildRecord::Apply(const std::string& fields, KfCore::KfOoCueSheet*
         std::string value;
     };
     std::vector<Change> changes;
+    const std::string_view text(fields);
+    std::string path;
     std::size_t at = 0;
-    while (at < fields.size()) {
-        const std::size_t eol = fields.find('\n', at);
-        const std::string line = fields.substr(at, eol - at);
+    while (at < text.size()) {
+        const std::size_t eol = std::min(text.find('\n', at), text.size());
+        const std::string_view line = text.substr(at, eol - at);
         at = eol + 1;
         // kind, object, key, value
-        std::vector<std::string> parts;
-        for (std::size_t from = 0;;) {
+        std::array<std::string_view, 4> parts;
+        std::size_t count = 0;
+        for (std::size_t from = 0;; ++count) {
             const std::size_t tab = line.find('\t', from);
-            parts.push_back(line.substr(from, tab - from));
-            if (tab == std::string::npos)
+            if (count < parts.size())
+                parts[count] = line.substr(from, tab - from);
+            if (tab == std::string_view::npos)
                 break;
             from = tab + 1;
         }
-        std::string path;
         std::string value;
-        if (parts.size() != 4 || !Unescaped(parts[1], path) || !Unescaped(parts[3], value))
+        if (count + 1 != parts.size() || !Unescaped(parts[1], path) || !Unescaped(parts[3], value))
             return false;
         const auto place = places.find(path);
         Selka2Object* object = place != places.end() ? place->second : nullptr;
@@ -1010,7 +1020,7 @@ bool CueSheetBuildRecord::Apply(const std::string& fields, KfCore::KfOoCueSheet*
                 field = candidate;
         if (field == nullptr)
             return false;
-        changes.push_back({object, field, value});
+        changes.push_back({object, field, std::move(value)});
     }
     for (const Change& change : changes)
         if (Selka::Selka2Converter::ToString(change.object, *change.field) != change.value &&

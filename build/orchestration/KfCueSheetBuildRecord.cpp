@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <system_error>
 #include <typeinfo>
@@ -41,7 +42,7 @@ using Selka::Selka2Object;
 namespace {
 
 constexpr const char* kSheetsHeader = "QivCueSheetBuilds 1\n";
-constexpr const char* kPrintsHeader = "QivCueSheetPrints 1\n";
+constexpr const char* kPrintsHeader = "QivCueSheetPrints 2\n";
 
 // The fields that a build sets on the tree: what it found in the material
 // sources, where it put their encoded data and the banks, the size of the
@@ -286,6 +287,7 @@ public:
     {
         buffer_.reserve(kFlushAt + 256);
     }
+    bool Taking() const { return true; }
 
     void Add(std::string_view bytes)
     {
@@ -349,6 +351,7 @@ private:
 // tell an equal digest; it only ever tells too many values apart.
 class Fingerprint {
 public:
+    bool Taking() const { return true; }
     // A value's bytes: one word for a short one, with its size on top.
     void Add(std::string_view bytes)
     {
@@ -443,7 +446,8 @@ private:
 // The digest and the fingerprint of the same values, in one walk.
 class DigestAndFingerprint {
 public:
-    DigestAndFingerprint(DigestStream& digest, Fingerprint& print) : digest_(digest), print_(print) {}
+    explicit DigestAndFingerprint(NumberTexts* numbers) : digest_(numbers) {}
+    bool Taking() const { return true; }
     void Add(std::string_view bytes) { digest_.Add(bytes), print_.Add(bytes); }
     void AddSized(std::string_view bytes) { digest_.AddSized(bytes), print_.AddSized(bytes); }
     void AddByte(char byte) { digest_.AddByte(byte), print_.AddByte(byte); }
@@ -458,11 +462,82 @@ public:
         digest_.AddSized(text);
         print_.AddSized(text);
     }
+    // The fingerprint, a tab, the digest.
+    std::string Hex() { return print_.Hex() + '\t' + digest_.Hex(); }
 
 private:
-    DigestStream& digest_;
-    Fingerprint& print_;
+    DigestStream digest_;
+    Fingerprint print_;
 };
+
+// Objects in a part of a sheet's walk. A sheet is digested part by part,
+// each part's digest kept with its fingerprint, so that an edit of a large
+// sheet digests again only the parts whose values changed.
+constexpr std::size_t kObjectsPerPart = 4096;
+
+// A sheet's walk cut into parts of kObjectsPerPart objects (counted by
+// Counted after each object), each into a sink of its own that `make` gives
+// by the part's index; a part without one is walked, not read.
+template <class Part> class PartedSink {
+public:
+    using Make = std::function<std::unique_ptr<Part>(std::size_t)>;
+    explicit PartedSink(Make make) : make_(std::move(make)), part_(make_(0)) {}
+    bool Taking() const { return part_ != nullptr; }
+    void Add(std::string_view bytes) { part_->Add(bytes); }
+    void AddSized(std::string_view bytes) { part_->AddSized(bytes); }
+    void AddByte(char byte)
+    {
+        // The brackets that close the objects come whether a part is read or not.
+        if (part_ != nullptr)
+            part_->AddByte(byte);
+    }
+    void Float(const Selka2Object* object, const Reflection::Field& field, std::uint64_t bits)
+    {
+        part_->Float(object, field, bits);
+    }
+    void Pointer(const Selka2Object* object, const Reflection::Field& field, std::uint64_t bits)
+    {
+        part_->Pointer(object, field, bits);
+    }
+    void Counted()
+    {
+        if (++objects_ % kObjectsPerPart == 0) {
+            hexes_.push_back(part_ != nullptr ? part_->Hex() : std::string());
+            part_ = make_(hexes_.size());
+        }
+    }
+    // Each part's text, empty for one not read.
+    std::vector<std::string> Finish()
+    {
+        hexes_.push_back(part_ != nullptr ? part_->Hex() : std::string());
+        return std::move(hexes_);
+    }
+
+private:
+    Make make_;
+    std::unique_ptr<Part> part_;
+    std::size_t objects_ = 0;
+    std::vector<std::string> hexes_;
+};
+
+std::string Joined(const std::vector<std::string>& texts)
+{
+    std::string joined;
+    for (const std::string& text : texts)
+        joined += (joined.empty() ? "" : ",") + text;
+    return joined;
+}
+
+std::vector<std::string> SplitAtCommas(const std::string& text)
+{
+    std::vector<std::string> parts;
+    for (std::size_t from = 0; from <= text.size();) {
+        const std::size_t comma = std::min(text.find(',', from), text.size());
+        parts.push_back(text.substr(from, comma - from));
+        from = comma + 1;
+    }
+    return parts;
+}
 
 const void* FieldValueOf(const Selka2Object* object, const Reflection::Field& field)
 {
@@ -541,7 +616,7 @@ void AddTree(Sink* stream, Selka2Object* top, bool skipSheets, const Visit& visi
 {
     const auto take = [&](Selka2Object* object) {
         const ObjectFields& layout = LayoutOf(object);
-        if (stream != nullptr) {
+        if (stream != nullptr && stream->Taking()) {
             AddObject(*stream, object, layout);
             stream->AddByte('{');
         }
@@ -849,35 +924,55 @@ const CueSheetBuildRecord::SheetInputs& CueSheetBuildRecord::InputsOf(KfCore::Kf
         }
     };
     const std::string& place = PlaceOf(cueSheet);
-    // A sheet whose values give the fingerprint they gave at its last
-    // digest has that digest still.
-    std::string printed;
+    // The sheet's digest is that of its place and of its parts' digests.
+    const auto sheetDigest = [&place](const std::vector<std::string>& digests) {
+        return Digest(place + '\n' + Joined(digests));
+    };
+    // The parts whose values give the fingerprints they gave at the sheet's
+    // last digest have their digests still.
+    std::vector<std::string> printed;
+    std::vector<std::string> digests;
     if (const auto known = prints_.find(place); known != prints_.end()) {
-        Fingerprint print;
-        print.AddSized(place);
-        AddTree(&print, cueSheet, false, visit);
-        printed = print.Hex();
-        if (printed == known->second.first) {
-            inputs->digest = known->second.second;
+        PartedSink<Fingerprint> prints([](std::size_t) { return std::make_unique<Fingerprint>(); });
+        AddTree(&prints, cueSheet, false, [&](Selka2Object* object, const ClassFields& fields) {
+            visit(object, fields);
+            prints.Counted();
+        });
+        printed = prints.Finish();
+        if (Joined(printed) == known->second.first) {
+            inputs->digest = sheetDigest(SplitAtCommas(known->second.second));
             return *sheets_.emplace(cueSheet, std::move(inputs)).first->second;
+        }
+        const std::vector<std::string> before = SplitAtCommas(known->second.first);
+        digests = SplitAtCommas(known->second.second);
+        digests.resize(printed.size());
+        // The walk of the fingerprints found what the objects reach: this
+        // one digests only the parts that changed.
+        PartedSink<DigestStream> again([&](std::size_t part) {
+            return part < before.size() && before[part] == printed[part] && !digests[part].empty()
+                       ? nullptr
+                       : std::make_unique<DigestStream>(&texts_->numbers);
+        });
+        AddTree(&again, cueSheet, false, [&again](Selka2Object*, const ClassFields&) { again.Counted(); });
+        const std::vector<std::string> changed = again.Finish();
+        for (std::size_t part = 0; part < changed.size() && part < digests.size(); ++part)
+            if (!changed[part].empty())
+                digests[part] = changed[part];
+    } else {
+        PartedSink<DigestAndFingerprint> both(
+            [this](std::size_t) { return std::make_unique<DigestAndFingerprint>(&texts_->numbers); });
+        AddTree(&both, cueSheet, false, [&](Selka2Object* object, const ClassFields& fields) {
+            visit(object, fields);
+            both.Counted();
+        });
+        for (const std::string& pair : both.Finish()) {
+            printed.push_back(pair.substr(0, pair.find('\t')));
+            digests.push_back(pair.substr(pair.find('\t') + 1));
         }
     }
     gSheetDigests.fetch_add(1);
-    DigestStream stream(&texts_->numbers);
-    if (printed.empty()) {
-        Fingerprint print;
-        DigestAndFingerprint both(stream, print);
-        both.AddSized(place);
-        AddTree(&both, cueSheet, false, visit);
-        printed = print.Hex();
-    } else {
-        // The walk of the fingerprint found what the objects reach and gave
-        // the new fingerprint: this one only digests.
-        stream.AddSized(place);
-        AddTree(&stream, cueSheet, false, [](Selka2Object*, const ClassFields&) {});
-    }
-    inputs->digest = stream.Hex();
-    prints_[place] = {printed, inputs->digest};
+    inputs->digest = sheetDigest(digests);
+    prints_[place] = {Joined(printed), Joined(digests)};
     printsChanged_ = true;
     return *sheets_.emplace(cueSheet, std::move(inputs)).first->second;
 }

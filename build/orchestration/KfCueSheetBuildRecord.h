@@ -73,9 +73,9 @@ public:
     bool Write(bool describedOnDisk, std::string& why);
 
     static constexpr const char* kFileName = "CueSheetBuilds.txt";
-    // Beside it: each cue sheet's last digest with a fingerprint of the
-    // values it was taken from, far cheaper to take, so that a build
-    // digests again only the sheets whose values changed.
+    // Beside it: the last digests of each cue sheet's parts, each with a
+    // fingerprint of the values it was taken from, far cheaper to take, so
+    // that a build digests again only the parts whose values changed.
     static constexpr const char* kFingerprintsFileName = "CueSheetPrints.txt";
 
     // For a clean build, read before the cache is deleted: the record with

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <unordered_set>
+#include <vector>
 
 #include "framework/objects/Selka2Tree.h"
 #include "model/KfObjectQueryUtility.h"
@@ -291,35 +293,45 @@ bool IsInLanguageFolder(const KfOoWaveformFolder* folder)
     return folder != nullptr && (folder->GetLanguageUseFlag() || HasFlaggedWaveformFolderAncestor(folder));
 }
 
-namespace {
-
-template <class Test>
-bool AnyBelow(const Selka::Selka2Object* object, const Test& test)
-{
-    for (const Selka::Selka2Object* child = object->GetFirstChild(); child; child = child->GetNextSibling()) {
-        if (test(child) || AnyBelow(child, test)) {
-            return true;
-        }
-    }
-    return false;
-}
-
-} // namespace
-
 bool NeedsLanguageBuild(const Selka::Selka2Object* object)
 {
-    if (object == nullptr) {
+    // One walk down that leaves out every omitted subtree, rather than each
+    // region and track asking all its ancestors: a build of many cue sheets
+    // asks this of each of them, changed or not.
+    if (object == nullptr || IsOmittedInHierarchy(object)) {
         return false;
     }
-    bool waveforms = AnyBelow(object, [](const Selka::Selka2Object* node) {
-        const auto* region = dynamic_cast<const KfOoCueSynthWaveform*>(node);
-        return region != nullptr && !IsOmittedInHierarchy(region) &&
-               HasFlaggedWaveformFolderAncestor(region->GetLinkWaveform());
-    });
-    return waveforms || AnyBelow(object, [](const Selka::Selka2Object* node) {
-               const auto* track = dynamic_cast<const KfOoCueSynthTrack*>(node);
-               return track != nullptr && !IsOmittedInHierarchy(track) && !track->GetLanguageName().empty();
-           });
+    // Waveforms found in no flagged folder: a sheet links a few, many times.
+    std::unordered_set<const KfOoWaveform*> plain;
+    std::vector<const Selka::Selka2Object*> cursor{object->GetFirstChild()};
+    while (!cursor.empty()) {
+        const Selka::Selka2Object* node = cursor.back();
+        if (node == nullptr) {
+            cursor.pop_back();
+            continue;
+        }
+        cursor.back() = node->GetNextSibling();
+        const auto* omitable = dynamic_cast<const IKfOoOmitable*>(node);
+        if (omitable != nullptr && omitable->GetOmit()) {
+            continue;
+        }
+        if (const auto* region = dynamic_cast<const KfOoCueSynthWaveform*>(node)) {
+            const KfOoWaveform* waveform = region->GetLinkWaveform();
+            if (!plain.count(waveform)) {
+                if (HasFlaggedWaveformFolderAncestor(waveform)) {
+                    return true;
+                }
+                plain.insert(waveform);
+            }
+        }
+        if (const auto* track = dynamic_cast<const KfOoCueSynthTrack*>(node)) {
+            if (!track->GetLanguageName().empty()) {
+                return true;
+            }
+        }
+        cursor.push_back(node->GetFirstChild());
+    }
+    return false;
 }
 
 bool ContainsLanguageData(const KfOoCueSheet* cueSheet) { return NeedsLanguageBuild(cueSheet); }

@@ -151,6 +151,9 @@ void CueSheetBuildWorker::BuildAll()
         KfCore::KfOoLanguageSetting* language = nullptr;
         KfMakeBinary::CueSheetBuildRecord::Step step;
         bool current = false;
+        // Whether the sheet holds language data: asked once a step, as it
+        // walks the whole sheet.
+        bool languageData = false;
         if (kcfStep) {
             target = targets_[i];
             run.stepText = tr("Building KCF");
@@ -166,13 +169,15 @@ void CueSheetBuildWorker::BuildAll()
                 FailMissing(run, false, target == nullptr);
                 continue;
             }
-            if (KfCore::ContainsLanguageData(cueSheet) == (language != nullptr)) {
-                timed([&] {
-                    step = record->MakeStep(cueSheet, target, language,
-                                            userSettings_ != nullptr && userSettings_->GetMakeInGameKcbFlag());
-                    current = record->TakeIfCurrent(step);
-                });
-            }
+            timed([&] {
+                step = record->MakeStep(cueSheet, target, language,
+                                        userSettings_ != nullptr && userSettings_->GetMakeInGameKcbFlag());
+                current = record->TakeIfCurrent(step);
+            });
+            // A current step was built, as only a step whose language suits
+            // the sheet's language data is, and nothing the answer reads
+            // changed since: the sheet is walked only when not current.
+            languageData = current ? language != nullptr : KfCore::ContainsLanguageData(cueSheet);
             // The sheet (and language) of the step, then what becomes of it.
             const QString what = language != nullptr
                                      ? tr("[%1] %2 (%3)").arg(NameOf(target), NameOf(cueSheet), NameOf(language))
@@ -197,7 +202,6 @@ void CueSheetBuildWorker::BuildAll()
             continue;
         }
         if (!kcfStep) {
-            const bool languageData = KfCore::ContainsLanguageData(cueSheet);
             if (languageData && language == nullptr) {
                 Announce(run, tr("This CueSheet contains language-data, but the language is not specified, the "
                                  "build is skipped. language = \"None\""));

@@ -25,8 +25,13 @@ std::string Escaped(const std::string& value)
     return text;
 }
 
-bool Unescaped(const std::string& text, std::string& value)
+bool Unescaped(std::string_view text, std::string& value)
 {
+    // Most values hold no escape.
+    if (text.find('\\') == std::string_view::npos) {
+        value.assign(text);
+        return true;
+    }
     value.clear();
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] != '\\') {

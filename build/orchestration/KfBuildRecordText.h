@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <typeinfo>
 #include <unordered_map>
 #include <utility>
@@ -24,7 +25,7 @@ namespace Qivx::Zel2::QivKestoForge::KfMakeBinary::BuildRecordText {
 // A value on one line of a record: backslash, tab and line breaks escaped.
 std::string Escaped(const std::string& value);
 // False when the text holds an escape that Escaped never writes.
-bool Unescaped(const std::string& text, std::string& value);
+bool Unescaped(std::string_view text, std::string& value);
 // Device, inode, size, modification and change times, tab-separated.
 std::string StampText(const Platform::FileStamp& stamp);
 // The record file's bytes; empty when it cannot be read or is too large to be one.

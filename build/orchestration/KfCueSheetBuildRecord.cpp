@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <system_error>
 #include <typeinfo>
@@ -40,7 +42,7 @@ using Selka::Selka2Object;
 namespace {
 
 constexpr const char* kSheetsHeader = "QivCueSheetBuilds 1\n";
-constexpr const char* kPrintsHeader = "QivCueSheetPrints 1\n";
+constexpr const char* kPrintsHeader = "QivCueSheetPrints 2\n";
 
 // The fields that a build sets on the tree: what it found in the material
 // sources, where it put their encoded data and the banks, the size of the
@@ -134,12 +136,15 @@ constexpr std::ptrdiff_t kMaxPlace = 1 << 16;
 struct ObjectFields {
     const ClassFields* fields = nullptr;
     std::vector<std::ptrdiff_t> places;
+    // Told by the class once: the walks ask it of every object they meet.
+    bool cueSheet = false;
 };
 
 ObjectFields MakeObjectFields(const Selka2Object* object)
 {
     ObjectFields layout;
     layout.fields = &FieldsOf(object);
+    layout.cueSheet = dynamic_cast<const KfCore::KfOoCueSheet*>(object) != nullptr;
     const char* start = reinterpret_cast<const char*>(object);
     for (const InputField& input : layout.fields->inputs) {
         std::ptrdiff_t place = kNoPlace;
@@ -191,13 +196,35 @@ std::string StampOf(const std::string& path)
     return Platform::ReadFileStamp(path, now) ? StampText(now) : std::string("-");
 }
 
+// Whether the text is the stamp's as StampText writes it ("-" for no file),
+// without making the text: a build checks every recorded file of each step.
+bool IsStampText(const Platform::FileStamp* stamp, std::string_view text)
+{
+    if (stamp == nullptr)
+        return text == "-";
+    std::array<char, 5 * 21> made{};
+    char* at = made.data();
+    char* const end = made.data() + made.size();
+    const auto add = [&](auto value) {
+        at = std::to_chars(at, end, value).ptr;
+        if (at < end)
+            *at++ = '\t';
+    };
+    add(stamp->Device);
+    add(stamp->Inode);
+    add(stamp->Size);
+    add(stamp->ModifiedNs);
+    add(stamp->ChangedNs);
+    return text == std::string_view(made.data(), static_cast<std::size_t>(at - made.data()) - 1);
+}
+
 std::string PathOf(Selka2Object* object) { return Selka::Selka2Converter::GetReferencePathText(object); }
 
 KfCore::KfOoCueSheet* SheetOf(Selka2Object* object)
 {
     for (; object != nullptr; object = object->GetParent())
-        if (auto* sheet = dynamic_cast<KfCore::KfOoCueSheet*>(object))
-            return sheet;
+        if (LayoutOf(object).cueSheet)
+            return dynamic_cast<KfCore::KfOoCueSheet*>(object);
     return nullptr;
 }
 
@@ -260,6 +287,7 @@ public:
     {
         buffer_.reserve(kFlushAt + 256);
     }
+    bool Taking() const { return true; }
 
     void Add(std::string_view bytes)
     {
@@ -323,6 +351,7 @@ private:
 // tell an equal digest; it only ever tells too many values apart.
 class Fingerprint {
 public:
+    bool Taking() const { return true; }
     // A value's bytes: one word for a short one, with its size on top.
     void Add(std::string_view bytes)
     {
@@ -417,7 +446,8 @@ private:
 // The digest and the fingerprint of the same values, in one walk.
 class DigestAndFingerprint {
 public:
-    DigestAndFingerprint(DigestStream& digest, Fingerprint& print) : digest_(digest), print_(print) {}
+    explicit DigestAndFingerprint(NumberTexts* numbers) : digest_(numbers) {}
+    bool Taking() const { return true; }
     void Add(std::string_view bytes) { digest_.Add(bytes), print_.Add(bytes); }
     void AddSized(std::string_view bytes) { digest_.AddSized(bytes), print_.AddSized(bytes); }
     void AddByte(char byte) { digest_.AddByte(byte), print_.AddByte(byte); }
@@ -432,11 +462,82 @@ public:
         digest_.AddSized(text);
         print_.AddSized(text);
     }
+    // The fingerprint, a tab, the digest.
+    std::string Hex() { return print_.Hex() + '\t' + digest_.Hex(); }
 
 private:
-    DigestStream& digest_;
-    Fingerprint& print_;
+    DigestStream digest_;
+    Fingerprint print_;
 };
+
+// Objects in a part of a sheet's walk. A sheet is digested part by part,
+// each part's digest kept with its fingerprint, so that an edit of a large
+// sheet digests again only the parts whose values changed.
+constexpr std::size_t kObjectsPerPart = 4096;
+
+// A sheet's walk cut into parts of kObjectsPerPart objects (counted by
+// Counted after each object), each into a sink of its own that `make` gives
+// by the part's index; a part without one is walked, not read.
+template <class Part> class PartedSink {
+public:
+    using Make = std::function<std::unique_ptr<Part>(std::size_t)>;
+    explicit PartedSink(Make make) : make_(std::move(make)), part_(make_(0)) {}
+    bool Taking() const { return part_ != nullptr; }
+    void Add(std::string_view bytes) { part_->Add(bytes); }
+    void AddSized(std::string_view bytes) { part_->AddSized(bytes); }
+    void AddByte(char byte)
+    {
+        // The brackets that close the objects come whether a part is read or not.
+        if (part_ != nullptr)
+            part_->AddByte(byte);
+    }
+    void Float(const Selka2Object* object, const Reflection::Field& field, std::uint64_t bits)
+    {
+        part_->Float(object, field, bits);
+    }
+    void Pointer(const Selka2Object* object, const Reflection::Field& field, std::uint64_t bits)
+    {
+        part_->Pointer(object, field, bits);
+    }
+    void Counted()
+    {
+        if (++objects_ % kObjectsPerPart == 0) {
+            hexes_.push_back(part_ != nullptr ? part_->Hex() : std::string());
+            part_ = make_(hexes_.size());
+        }
+    }
+    // Each part's text, empty for one not read.
+    std::vector<std::string> Finish()
+    {
+        hexes_.push_back(part_ != nullptr ? part_->Hex() : std::string());
+        return std::move(hexes_);
+    }
+
+private:
+    Make make_;
+    std::unique_ptr<Part> part_;
+    std::size_t objects_ = 0;
+    std::vector<std::string> hexes_;
+};
+
+std::string Joined(const std::vector<std::string>& texts)
+{
+    std::string joined;
+    for (const std::string& text : texts)
+        joined += (joined.empty() ? "" : ",") + text;
+    return joined;
+}
+
+std::vector<std::string> SplitAtCommas(const std::string& text)
+{
+    std::vector<std::string> parts;
+    for (std::size_t from = 0; from <= text.size();) {
+        const std::size_t comma = std::min(text.find(',', from), text.size());
+        parts.push_back(text.substr(from, comma - from));
+        from = comma + 1;
+    }
+    return parts;
+}
 
 const void* FieldValueOf(const Selka2Object* object, const Reflection::Field& field)
 {
@@ -515,7 +616,7 @@ void AddTree(Sink* stream, Selka2Object* top, bool skipSheets, const Visit& visi
 {
     const auto take = [&](Selka2Object* object) {
         const ObjectFields& layout = LayoutOf(object);
-        if (stream != nullptr) {
+        if (stream != nullptr && stream->Taking()) {
             AddObject(*stream, object, layout);
             stream->AddByte('{');
         }
@@ -533,7 +634,11 @@ void AddTree(Sink* stream, Selka2Object* top, bool skipSheets, const Visit& visi
             continue;
         }
         cursor.back() = object->GetNextSibling();
-        if (skipSheets && dynamic_cast<KfCore::KfOoCueSheet*>(object) != nullptr)
+        // The walk waits on memory object after object: the next ones are
+        // fetched while this one is read.
+        __builtin_prefetch(cursor.back());
+        __builtin_prefetch(object->GetFirstChild());
+        if (skipSheets && LayoutOf(object).cueSheet)
             continue;
         take(object);
         cursor.push_back(object->GetFirstChild());
@@ -650,28 +755,31 @@ CueSheetBuildRecord::CueSheetBuildRecord(Selka2Object* projectRoot, KfCore::KfOo
         return;
     std::map<std::string, Entry> entries;
     Entry* entry = nullptr;
-    std::size_t at = std::string(kSheetsHeader).size();
-    const std::size_t end = recorded.size() - 4;
+    // Read in place: a record of many sheets holds many lines.
+    const std::string_view text(recorded);
+    std::size_t at = std::string_view(kSheetsHeader).size();
+    const std::size_t end = text.size() - 4;
     while (at < end) {
-        const std::size_t eol = recorded.find('\n', at);
-        if (eol == std::string::npos || eol > end)
+        const std::size_t eol = text.find('\n', at);
+        if (eol == std::string_view::npos || eol > end)
             return;
-        const std::string line = recorded.substr(at, eol - at);
+        const std::string_view line = text.substr(at, eol - at);
+        const std::size_t start = at;
         at = eol + 1;
         const std::size_t tab = line.find('\t');
-        if (tab == std::string::npos)
+        if (tab == std::string_view::npos)
             return;
-        const std::string kind = line.substr(0, tab);
-        const std::string rest = line.substr(tab + 1);
+        const std::string_view kind = line.substr(0, tab);
+        const std::string_view rest = line.substr(tab + 1);
         if (kind == "step") {
             const std::size_t second = rest.find('\t');
             std::string key;
-            if (second == std::string::npos || !Unescaped(rest.substr(second + 1), key))
+            if (second == std::string_view::npos || !Unescaped(rest.substr(second + 1), key))
                 return;
             entry = &entries[key];
             for (std::size_t from = 0; from < second;) {
                 const std::size_t comma = std::min(rest.find(',', from), second);
-                entry->digests.push_back(rest.substr(from, comma - from));
+                entry->digests.emplace_back(rest.substr(from, comma - from));
                 from = comma + 1;
             }
         } else if (entry == nullptr) {
@@ -680,11 +788,11 @@ CueSheetBuildRecord::CueSheetBuildRecord(Selka2Object* projectRoot, KfCore::KfOo
             // The stamp's five numbers, or "-", then the path.
             const std::size_t split = rest.rfind('\t');
             std::string path;
-            if (split == std::string::npos || !Unescaped(rest.substr(split + 1), path))
+            if (split == std::string_view::npos || !Unescaped(rest.substr(split + 1), path))
                 return;
-            entry->files.emplace_back(path, rest.substr(0, split));
+            entry->files.emplace_back(std::move(path), rest.substr(0, split));
         } else if (kind == "field" || kind == "edited") {
-            entry->fields += line + '\n';
+            entry->fields.append(text.substr(start, at - start));
         } else {
             return;
         }
@@ -815,29 +923,67 @@ const CueSheetBuildRecord::SheetInputs& CueSheetBuildRecord::InputsOf(KfCore::Kf
                 inputs->reached.insert(sheet);
         }
     };
-    const std::string place = PathOf(cueSheet);
-    // A sheet whose values give the fingerprint they gave at its last
-    // digest has that digest still.
+    const std::string& place = PlaceOf(cueSheet);
+    // The sheet's digest is that of its place and of its parts' digests.
+    const auto sheetDigest = [&place](const std::vector<std::string>& digests) {
+        return Digest(place + '\n' + Joined(digests));
+    };
+    // The parts whose values give the fingerprints they gave at the sheet's
+    // last digest have their digests still.
+    std::vector<std::string> printed;
+    std::vector<std::string> digests;
     if (const auto known = prints_.find(place); known != prints_.end()) {
-        Fingerprint print;
-        print.AddSized(place);
-        AddTree(&print, cueSheet, false, visit);
-        if (print.Hex() == known->second.first) {
-            inputs->digest = known->second.second;
+        PartedSink<Fingerprint> prints([](std::size_t) { return std::make_unique<Fingerprint>(); });
+        AddTree(&prints, cueSheet, false, [&](Selka2Object* object, const ClassFields& fields) {
+            visit(object, fields);
+            prints.Counted();
+        });
+        printed = prints.Finish();
+        if (Joined(printed) == known->second.first) {
+            inputs->digest = sheetDigest(SplitAtCommas(known->second.second));
             return *sheets_.emplace(cueSheet, std::move(inputs)).first->second;
         }
-        *inputs = SheetInputs();
+        const std::vector<std::string> before = SplitAtCommas(known->second.first);
+        digests = SplitAtCommas(known->second.second);
+        digests.resize(printed.size());
+        // The walk of the fingerprints found what the objects reach: this
+        // one digests only the parts that changed.
+        PartedSink<DigestStream> again([&](std::size_t part) {
+            return part < before.size() && before[part] == printed[part] && !digests[part].empty()
+                       ? nullptr
+                       : std::make_unique<DigestStream>(&texts_->numbers);
+        });
+        AddTree(&again, cueSheet, false, [&again](Selka2Object*, const ClassFields&) { again.Counted(); });
+        const std::vector<std::string> changed = again.Finish();
+        for (std::size_t part = 0; part < changed.size() && part < digests.size(); ++part)
+            if (!changed[part].empty())
+                digests[part] = changed[part];
+    } else {
+        PartedSink<DigestAndFingerprint> both(
+            [this](std::size_t) { return std::make_unique<DigestAndFingerprint>(&texts_->numbers); });
+        AddTree(&both, cueSheet, false, [&](Selka2Object* object, const ClassFields& fields) {
+            visit(object, fields);
+            both.Counted();
+        });
+        for (const std::string& pair : both.Finish()) {
+            printed.push_back(pair.substr(0, pair.find('\t')));
+            digests.push_back(pair.substr(pair.find('\t') + 1));
+        }
     }
     gSheetDigests.fetch_add(1);
-    DigestStream stream(&texts_->numbers);
-    Fingerprint print;
-    DigestAndFingerprint both(stream, print);
-    both.AddSized(place);
-    AddTree(&both, cueSheet, false, visit);
-    inputs->digest = stream.Hex();
-    prints_[place] = {print.Hex(), inputs->digest};
+    inputs->digest = sheetDigest(digests);
+    prints_[place] = {Joined(printed), Joined(digests)};
     printsChanged_ = true;
     return *sheets_.emplace(cueSheet, std::move(inputs)).first->second;
+}
+
+const std::string& CueSheetBuildRecord::PlaceOf(Selka2Object* object)
+{
+    // A build renames and moves nothing: each object's place is taken once.
+    auto found = places_.find(object);
+    if (found == places_.end())
+        found = places_.emplace(object, PathOf(object)).first;
+    return found->second;
 }
 
 std::vector<KfCore::KfOoCueSheet*> CueSheetBuildRecord::Closure(KfCore::KfOoCueSheet* cueSheet)
@@ -863,13 +1009,13 @@ CueSheetBuildRecord::Step CueSheetBuildRecord::MakeStep(KfCore::KfOoCueSheet* cu
     if (!usable_ || outside_.empty() || cueSheet == nullptr || target == nullptr)
         return step;
     try {
-        step.key = PathOf(target) + '\t' + PathOf(cueSheet) + '\t' + (language != nullptr ? PathOf(language) : "") +
+        step.key = PlaceOf(target) + '\t' + PlaceOf(cueSheet) + '\t' + (language != nullptr ? PlaceOf(language) : "") +
                    '\t' + (inGame ? "in-game" : "release");
         std::string text = outside_ + '\n' + step.key + '\n';
         // The cue sheet first, then those it reaches by their places.
         std::vector<KfCore::KfOoCueSheet*> sheets = Closure(cueSheet);
         std::sort(sheets.begin() + 1, sheets.end(),
-                  [](Selka2Object* a, Selka2Object* b) { return PathOf(a) < PathOf(b); });
+                  [this](Selka2Object* a, Selka2Object* b) { return PlaceOf(a) < PlaceOf(b); });
         for (KfCore::KfOoCueSheet* sheet : sheets)
             text += InputsOf(sheet).digest + '\n';
         step.digest = Digest(text);
@@ -889,7 +1035,8 @@ std::vector<Selka2Object*> CueSheetBuildRecord::TouchedObjects(KfCore::KfOoCueSh
         outside.insert(inputs.outside.begin(), inputs.outside.end());
     }
     std::vector<Selka2Object*> sorted(outside.begin(), outside.end());
-    std::sort(sorted.begin(), sorted.end(), [](Selka2Object* a, Selka2Object* b) { return PathOf(a) < PathOf(b); });
+    std::sort(sorted.begin(), sorted.end(),
+              [this](Selka2Object* a, Selka2Object* b) { return PlaceOf(a) < PlaceOf(b); });
     objects.insert(objects.end(), sorted.begin(), sorted.end());
     return objects;
 }
@@ -910,8 +1057,8 @@ std::map<std::string, Selka2Object*> CueSheetBuildRecord::RecordedPlaces(KfCore:
 {
     // The objects a step's record can name, by their places.
     std::map<std::string, Selka2Object*> places;
-    const auto add = [&places](Selka2Object* object) {
-        const auto [at, added] = places.emplace(PathOf(object), object);
+    const auto add = [this, &places](Selka2Object* object) {
+        const auto [at, added] = places.emplace(PlaceOf(object), object);
         // A place two objects share names neither.
         if (!added && at->second != object)
             at->second = nullptr;
@@ -934,23 +1081,26 @@ bool CueSheetBuildRecord::Apply(const std::string& fields, KfCore::KfOoCueSheet*
         std::string value;
     };
     std::vector<Change> changes;
+    const std::string_view text(fields);
+    std::string path;
     std::size_t at = 0;
-    while (at < fields.size()) {
-        const std::size_t eol = fields.find('\n', at);
-        const std::string line = fields.substr(at, eol - at);
+    while (at < text.size()) {
+        const std::size_t eol = std::min(text.find('\n', at), text.size());
+        const std::string_view line = text.substr(at, eol - at);
         at = eol + 1;
         // kind, object, key, value
-        std::vector<std::string> parts;
-        for (std::size_t from = 0;;) {
+        std::array<std::string_view, 4> parts;
+        std::size_t count = 0;
+        for (std::size_t from = 0;; ++count) {
             const std::size_t tab = line.find('\t', from);
-            parts.push_back(line.substr(from, tab - from));
-            if (tab == std::string::npos)
+            if (count < parts.size())
+                parts[count] = line.substr(from, tab - from);
+            if (tab == std::string_view::npos)
                 break;
             from = tab + 1;
         }
-        std::string path;
         std::string value;
-        if (parts.size() != 4 || !Unescaped(parts[1], path) || !Unescaped(parts[3], value))
+        if (count + 1 != parts.size() || !Unescaped(parts[1], path) || !Unescaped(parts[3], value))
             return false;
         const auto place = places.find(path);
         Selka2Object* object = place != places.end() ? place->second : nullptr;
@@ -965,7 +1115,7 @@ bool CueSheetBuildRecord::Apply(const std::string& fields, KfCore::KfOoCueSheet*
                 field = candidate;
         if (field == nullptr)
             return false;
-        changes.push_back({object, field, value});
+        changes.push_back({object, field, std::move(value)});
     }
     for (const Change& change : changes)
         if (Selka::Selka2Converter::ToString(change.object, *change.field) != change.value &&
@@ -982,9 +1132,12 @@ bool CueSheetBuildRecord::TakeIfCurrent(const Step& step)
     if (found == last_.end() || std::find(found->second.digests.begin(), found->second.digests.end(),
                                           step.digest) == found->second.digests.end())
         return false;
-    for (const auto& [path, stamp] : found->second.files)
-        if (StampOf(path) != stamp)
+    FolderStamps stamps;
+    for (const auto& [path, stamp] : found->second.files) {
+        Platform::FileStamp now;
+        if (!IsStampText(stamps.Read(path, now) ? &now : nullptr, stamp))
             return false;
+    }
     try {
         return Apply(found->second.fields, step.cueSheet);
     } catch (const std::exception&) {
@@ -1060,14 +1213,14 @@ void CueSheetBuildRecord::EndStep(const Step& step, bool built)
                 if (before != outsideBefore_.end() && !BuildSetKeys().count(fields[i]->GetKey()) &&
                     before->second[i] == value)
                     continue;
-                entry.fields += "field\t" + Escaped(PathOf(object)) + '\t' + fields[i]->GetKey() + '\t' +
+                entry.fields += "field\t" + Escaped(PlaceOf(object)) + '\t' + fields[i]->GetKey() + '\t' +
                                 Escaped(value) + '\n';
             }
         }
         for (const auto& [holder, before] : editsBefore_) {
             const std::string now = Selka::Selka2Converter::ToString(holder, *FieldsOf(holder).edited);
             if (now != before)
-                entry.fields += "edited\t" + Escaped(PathOf(holder)) + "\tIsEdited\t" + Escaped(now) + '\n';
+                entry.fields += "edited\t" + Escaped(PlaceOf(holder)) + "\tIsEdited\t" + Escaped(now) + '\n';
         }
     } catch (const std::exception&) {
         return;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace Qivx::Selka {
@@ -72,9 +73,9 @@ public:
     bool Write(bool describedOnDisk, std::string& why);
 
     static constexpr const char* kFileName = "CueSheetBuilds.txt";
-    // Beside it: each cue sheet's last digest with a fingerprint of the
-    // values it was taken from, far cheaper to take, so that a build
-    // digests again only the sheets whose values changed.
+    // Beside it: the last digests of each cue sheet's parts, each with a
+    // fingerprint of the values it was taken from, far cheaper to take, so
+    // that a build digests again only the parts whose values changed.
     static constexpr const char* kFingerprintsFileName = "CueSheetPrints.txt";
 
     // For a clean build, read before the cache is deleted: the record with
@@ -132,6 +133,8 @@ private:
     const SheetInputs& InputsOf(KfCore::KfOoCueSheet* cueSheet);
     // The sheet and the sheets its references reach, directly or not.
     std::vector<KfCore::KfOoCueSheet*> Closure(KfCore::KfOoCueSheet* cueSheet);
+    // The object's place in the tree, as references name it.
+    const std::string& PlaceOf(Selka::Selka2Object* object);
     // The objects whose build-set fields a step of the sheet sets.
     std::vector<Selka::Selka2Object*> TouchedObjects(KfCore::KfOoCueSheet* cueSheet);
     std::vector<Selka::Selka2Object*> EditHolders(const std::vector<Selka::Selka2Object*>& objects);
@@ -154,6 +157,7 @@ private:
     // them, never a file the build did not make.
     std::vector<std::pair<std::string, std::string>> earlierBanks_;
     std::map<KfCore::KfOoCueSheet*, std::unique_ptr<SheetInputs>> sheets_;
+    std::unordered_map<Selka::Selka2Object*, std::string> places_;
     // By the sheet's place: the fingerprint and digest of its last digest.
     std::map<std::string, std::pair<std::string, std::string>> prints_;
     bool printsChanged_ = false;

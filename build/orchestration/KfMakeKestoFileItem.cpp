@@ -1,6 +1,9 @@
 #include "build/orchestration/KfMakeKestoFile.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <ctime>
 #include <set>
 #include <typeinfo>
 
@@ -20,6 +23,8 @@
 #include "model/KfOoProject.h"
 #include "model/KfOoTargetConfig.h"
 #include "model/KfOoWaveformRegion.h"
+#include "platform/file/FileStamp.h"
+#include "platform/time/LocalTime.h"
 #include "project/KfProjectTexts.h"
 #include "project/KfSearchObjectUtility.h"
 
@@ -32,12 +37,27 @@ using SprockQt::StringUtility;
 namespace {
 
 // An item's line: the size always in bytes, the time to the second; both
-// read from the file as it is now, also after a failure.
+// read from the file as it is now, also after a failure. A file is looked
+// at once: a build reports the KCB of every cue sheet, current or not.
 std::string MakeItemResultLine(bool ok, const std::string& languageName, const std::string& path)
 {
-    const auto size = static_cast<unsigned long long>(std::max(0LL, FileUtility::GetFileSize(path)));
+    unsigned long long size = 0;
+    std::string modified;
+    Platform::FileStamp stamp;
+    std::tm local{};
+    std::array<char, 32> text{};
+    const auto wholeSeconds = [](std::int64_t ns) { return ns / 1'000'000'000 - (ns % 1'000'000'000 < 0 ? 1 : 0); };
+    if (Platform::ReadFileStamp(path, stamp) && Platform::ToLocalTime(wholeSeconds(stamp.ModifiedNs), local) &&
+        std::strftime(text.data(), text.size(), "%Y/%m/%d %H:%M:%S", &local) != 0) {
+        size = static_cast<unsigned long long>(std::max<std::int64_t>(0, stamp.Size));
+        modified = text.data();
+    } else {
+        // Anything but a regular file, as the file's own queries tell it.
+        size = static_cast<unsigned long long>(std::max(0LL, FileUtility::GetFileSize(path)));
+        modified = FileUtility::GetLastModifiedText(path);
+    }
     return std::string(ok ? "OK" : "NG") + "\t" + languageName + "\t" + Quoted(path) + "\t" +
-           Quoted(StringUtility::ToSizeText(size, 1)) + "\t" + Quoted(FileUtility::GetLastModifiedText(path));
+           Quoted(StringUtility::ToSizeText(size, 1)) + "\t" + Quoted(modified);
 }
 
 } // namespace

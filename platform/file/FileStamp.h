@@ -20,6 +20,9 @@ struct FileStamp {
 
 // False when the path names no regular file the system can examine.
 bool ReadFileStamp(const std::string& path, FileStamp& stamp);
+// The same for the file of that name (or relative path) in the folder open
+// as `folder`: the folder's own path is not looked up again.
+bool ReadFileStampAt(int folder, const std::string& name, FileStamp& stamp);
 // The system clock in the same terms as the stamp's times.
 std::int64_t FileClockNowNs();
 

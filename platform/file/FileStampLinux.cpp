@@ -1,5 +1,6 @@
 #include "platform/file/FileStamp.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
 
@@ -16,8 +17,13 @@ std::int64_t Nanoseconds(const timespec& time)
 
 bool ReadFileStamp(const std::string& path, FileStamp& stamp)
 {
+    return ReadFileStampAt(AT_FDCWD, path, stamp);
+}
+
+bool ReadFileStampAt(int folder, const std::string& name, FileStamp& stamp)
+{
     struct stat status {};
-    if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+    if (::fstatat(folder, name.c_str(), &status, 0) != 0 || !S_ISREG(status.st_mode))
         return false;
     stamp.Device = static_cast<std::uint64_t>(status.st_dev);
     stamp.Inode = static_cast<std::uint64_t>(status.st_ino);

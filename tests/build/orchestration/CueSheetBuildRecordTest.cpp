@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -283,6 +284,52 @@ TEST_F(CueSheetBuildRecordTest, OnlyTheCueSheetsWhoseValuesChangedAreDigestedAga
     digests = CueSheetBuildRecord::SheetDigestsForTests();
     EXPECT_EQ(ConvertedSheets(Run()), std::vector<std::string>{});
     EXPECT_EQ(CueSheetBuildRecord::SheetDigestsForTests() - digests, sheets_.size());
+}
+
+// A large sheet is digested in parts and, after an edit, again only in the
+// parts that changed: the digest it then has is the one a digest of the
+// whole sheet gives, wherever the edit lies, and the sheet is converted
+// again once.
+TEST_F(CueSheetBuildRecordTest, AnEditAnywhereInALargeSheetGivesTheDigestOfTheWholeSheet)
+{
+    using KfMakeBinary::CueSheetBuildRecord;
+    KfOoCueSheet* bgm = Sheet("BGM");
+    auto* first = FindChildObject<KfOoCueSynthCue>(bgm, true, false);
+    ASSERT_NE(first, nullptr);
+    long long id = 0;
+    for (KfOoCueSynthCue* other : FindChildObjects<KfOoCueSynthCue>(root_, true, false))
+        id = std::max<long long>(id, other->GetCueID());
+    std::vector<KfOoCueSynthCue*> cues;
+    for (int i = 0; i < 3500; ++i) {
+        auto* copy = static_cast<KfOoCueSynthCue*>(Qivx::Selka::CloneTree(first, true));
+        copy->SetName(first->GetName() + "Copy" + std::to_string(i));
+        Set(copy, "CueID", std::to_string(++id));
+        Qivx::Selka::AppendChild(first->GetParent(), copy);
+        cues.push_back(copy);
+    }
+    ASSERT_GT(CollectChildrenOfType<KfOoBase>(bgm, true, true).size(), 20000u);
+    ASSERT_EQ(ConvertedSheets(Run()).size(), sheets_.size());
+    const std::string prints = Cache() + "/" + CueSheetBuildRecord::kFingerprintsFileName;
+    const auto wholeDigests = [&] {
+        fs::rename(prints, prints + ".away");
+        const std::map<std::string, std::string> whole = Digests();
+        fs::rename(prints + ".away", prints);
+        return whole;
+    };
+    std::map<std::string, std::string> last = Digests();
+    EXPECT_EQ(last, wholeDigests());
+    for (KfOoCueSynthCue* cue : {first, cues[cues.size() / 2], cues.back()}) {
+        Set(cue, "CuePriority", std::to_string(std::stoi(Get(cue, "CuePriority")) + 1));
+        const std::uint64_t digests = CueSheetBuildRecord::SheetDigestsForTests();
+        const std::map<std::string, std::string> now = Digests();
+        EXPECT_EQ(CueSheetBuildRecord::SheetDigestsForTests() - digests, 1u);
+        EXPECT_NE(now, last) << cue->GetName();
+        EXPECT_EQ(now, wholeDigests()) << cue->GetName();
+        last = now;
+    }
+    EXPECT_EQ(ConvertedSheets(Run()), std::vector<std::string>{"BGM"});
+    EXPECT_EQ(Digests(), wholeDigests());
+    EXPECT_EQ(ConvertedSheets(Run()), std::vector<std::string>{});
 }
 
 // A build that fails keeps the record of what it did not touch and vouches

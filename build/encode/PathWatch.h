@@ -1,12 +1,7 @@
 #pragma once
 
 #include <string>
-#include <utility>
 #include <vector>
-
-namespace Qivx::Platform {
-struct FileStamp;
-}
 
 namespace Qivx::Zel2::QivKestoForge::KfMakeBinary {
 
@@ -34,25 +29,6 @@ public:
 
 private:
     Channel channel_;
-};
-
-// The stamps of many files, each folder looked up once and its files
-// relative to it: the check of a step's files walks the path of each of its
-// few folders rather than of each file. For one check: a folder replaced
-// while it is open is still read as it was opened.
-class FolderStamps {
-public:
-    FolderStamps() = default;
-    ~FolderStamps();
-    FolderStamps(const FolderStamps&) = delete;
-    FolderStamps& operator=(const FolderStamps&) = delete;
-
-    // As Platform::ReadFileStamp: false when the path names no regular file.
-    bool Read(const std::string& path, Platform::FileStamp& stamp);
-
-private:
-    // Each folder's path and its handle, -1 where it could not be opened.
-    std::vector<std::pair<std::string, int>> folders_;
 };
 
 } // namespace Qivx::Zel2::QivKestoForge::KfMakeBinary

@@ -1132,7 +1132,7 @@ bool CueSheetBuildRecord::TakeIfCurrent(const Step& step)
     if (found == last_.end() || std::find(found->second.digests.begin(), found->second.digests.end(),
                                           step.digest) == found->second.digests.end())
         return false;
-    FolderStamps stamps;
+    Platform::FolderStamps stamps;
     for (const auto& [path, stamp] : found->second.files) {
         Platform::FileStamp now;
         if (!IsStampText(stamps.Read(path, now) ? &now : nullptr, stamp))

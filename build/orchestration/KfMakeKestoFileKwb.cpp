@@ -4,19 +4,12 @@
 #include <filesystem>
 #include <sstream>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <QByteArray>
-#include <QString>
-
 #include "build/encode/KfMakeKwb.h"
 #include "build/orchestration/KfBuildTexts.h"
 #include "build/orchestration/KfMakeKestoFileOutput.h"
 #include "build/pack/WaveBankPacker.h"
 #include "framework/utilities/FileUtility.h"
 #include "platform/file/ReadingFile.h"
-#include "platform/file/ReplacingFile.h"
 #include "platform/signal/Interrupts.h"
 #include "framework/utilities/StringUtility.h"
 #include "model/KfOoCueSheet.h"
@@ -86,24 +79,6 @@ void SortUnique(std::vector<std::string>& paths)
 std::string NameOrEmpty(const Selka::Selka2Object* object)
 {
     return object != nullptr ? object->GetName() : std::string();
-}
-
-// The bank's information file, in UTF-8. Read only by the next build's
-// check of the bank, it reaches the disk with the step's other side files.
-bool WriteKwbInfoFile(const std::string& path, const std::string& text, std::string& why)
-{
-    struct stat entry {};
-    if (::lstat(path.c_str(), &entry) == 0 && S_ISREG(entry.st_mode) && ::access(path.c_str(), W_OK) != 0) {
-        why = Platform::SystemErrorText(errno);
-        return false;
-    }
-    const QByteArray bytes = QString::fromStdString(text).toUtf8();
-    Platform::ReplacingFile file(path);
-    file.DeferCommit();
-    if (file.Open() && file.Write(bytes.constData(), static_cast<std::size_t>(bytes.size())) && file.Commit())
-        return true;
-    why = file.GetError();
-    return false;
 }
 
 } // namespace
@@ -332,7 +307,9 @@ bool KfMakeKestoFile::MakeKwbFile(std::vector<std::string> files, std::string ba
     records.RecordWritten(bankPath);
     records.Save();
     std::string why;
-    if (!WriteKwbInfoFile(infoPath, infoText.str(), why)) {
+    // Read only by the next build's check of the bank: it reaches the disk
+    // with the step's other side files.
+    if (!FileUtility::WriteTextFile(infoText.str(), infoPath, "UTF-8", false, &why, true)) {
         AddSubMessage(LogType::Error,
                       TranslateBuildText("Failed to write KWB information file.") + " \"" + infoPath + "\": " + why);
         return false;

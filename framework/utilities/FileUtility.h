@@ -135,9 +135,11 @@ public:
                               std::string* why = nullptr);
     // Throws std::system_error ("Can't Open File. ...") when the file cannot be opened.
     static std::string ReadTextFile(const std::string& path, const std::string& encoding);
-    // False when the file cannot be opened or written completely.
+    // False when the file cannot be opened or written completely. With
+    // `deferCommit`, a file nothing reads before the step that writes it
+    // ends (see Platform::ReplacingFile::DeferCommit).
     static bool WriteTextFile(const std::string& text, const std::string& path, const std::string& encoding,
-                              bool writeBom, std::string* why = nullptr);
+                              bool writeBom, std::string* why = nullptr, bool deferCommit = false);
 
     // --- program, user and shell -------------------------------------------------
 

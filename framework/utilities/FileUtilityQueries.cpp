@@ -39,7 +39,8 @@ std::string HexText(const QByteArray& digest) { return digest.toHex().toStdStrin
 // The file at the path is replaced whole once every byte reached the disk; a
 // link there is replaced, never written through. A file that may not be
 // written stays as it is, as it would when written in place.
-bool WriteWhole(const std::string& path, const char* data, std::size_t size, std::string* why)
+bool WriteWhole(const std::string& path, const char* data, std::size_t size, std::string* why,
+                bool deferCommit = false)
 {
     struct stat entry {};
     if (::lstat(path.c_str(), &entry) == 0 && S_ISREG(entry.st_mode) && ::access(path.c_str(), W_OK) != 0) {
@@ -48,6 +49,8 @@ bool WriteWhole(const std::string& path, const char* data, std::size_t size, std
         return false;
     }
     Platform::ReplacingFile file(path);
+    if (deferCommit)
+        file.DeferCommit();
     if (file.Open() && file.Write(data, size) && file.Commit())
         return true;
     if (why)
@@ -213,14 +216,14 @@ std::string FileUtility::ReadTextFile(const std::string& path, const std::string
 }
 
 bool FileUtility::WriteTextFile(const std::string& text, const std::string& path, const std::string& encoding,
-                                bool writeBom, std::string* why)
+                                bool writeBom, std::string* why, bool deferCommit)
 {
     // Shift_JIS goes through the one conversion that keeps the characters
     // the codec alone would lose.
     const QTextCodec* codec = QTextCodec::codecForName(encoding.c_str());
     if (codec != nullptr && codec->name() == "Shift_JIS") {
         const std::string bytes = StringUtility::ToShiftJis(text, false);
-        return WriteWhole(path, bytes.data(), bytes.size(), why);
+        return WriteWhole(path, bytes.data(), bytes.size(), why, deferCommit);
     }
     QByteArray bytes;
     {
@@ -236,7 +239,7 @@ bool FileUtility::WriteTextFile(const std::string& text, const std::string& path
             return false;
         }
     }
-    return WriteWhole(path, bytes.constData(), static_cast<std::size_t>(bytes.size()), why);
+    return WriteWhole(path, bytes.constData(), static_cast<std::size_t>(bytes.size()), why, deferCommit);
 }
 
 std::string FileUtility::GetApplicationBaseDirectory()

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace Qivx::Platform {
 
@@ -20,9 +22,25 @@ struct FileStamp {
 
 // False when the path names no regular file the system can examine.
 bool ReadFileStamp(const std::string& path, FileStamp& stamp);
-// The same for the file of that name (or relative path) in the folder open
-// as `folder`: the folder's own path is not looked up again.
-bool ReadFileStampAt(int folder, const std::string& name, FileStamp& stamp);
+
+// The stamps of many files, each folder looked up once and its files
+// relative to it: the check of a step's files walks the path of each of its
+// few folders rather than of each file. For one check: a folder replaced
+// while it is open is still read as it was opened.
+class FolderStamps {
+public:
+    FolderStamps() = default;
+    ~FolderStamps();
+    FolderStamps(const FolderStamps&) = delete;
+    FolderStamps& operator=(const FolderStamps&) = delete;
+
+    // As ReadFileStamp: false when the path names no regular file.
+    bool Read(const std::string& path, FileStamp& stamp);
+
+private:
+    // Each folder's path and its handle, -1 where it could not be opened.
+    std::vector<std::pair<std::string, int>> folders_;
+};
 // The system clock in the same terms as the stamp's times.
 std::int64_t FileClockNowNs();
 

@@ -269,8 +269,8 @@ std::string ReadAll(const std::vector<std::string>& paths)
 // seven (a float) or fifteen (a double) digits tell apart too: the save
 // writes the text that reads back as it, the next load gives it back. A
 // number of other bits is a change (-0 over 0 and back), and the numbers no
-// range holds (NaN, the infinities) are refused naming the value and the
-// range.
+// range holds (NaN, the infinities, one too large for a float) are refused
+// naming the value and the range, never kept as another number.
 TEST(ApiNumericFieldLimits, AFloatingNumberIsKeptBitForBitThroughASaveAndALoad)
 {
     QivTest::InitializeMetaOnce();
@@ -329,8 +329,9 @@ TEST(ApiNumericFieldLimits, AFloatingNumberIsKeptBitForBitThroughASaveAndALoad)
             paths.push_back(object->GetPath());
         }
         ASSERT_FALSE(cues.empty());
-        // (A NaN's sign is not shown.)
-        for (const auto& [text, shown] : {std::pair{"nan", "nan"}, {"-nan", "nan"}, {"inf", "inf"}, {"-inf", "-inf"}}) {
+        // (A NaN's sign is not shown; a float too large, as the double it is.)
+        for (const auto& [text, shown] : {std::pair{"nan", "nan"}, {"-nan", "nan"}, {"inf", "inf"}, {"-inf", "-inf"},
+                                          {"1e39", "999999999999999939709166371603178586112.00000"}}) {
             logs.clear();
             Selka2Object* cue = cues.front();
             const std::uint64_t before = FloatingBits(cue, "Volume");

@@ -146,6 +146,31 @@ QVariant ReadWholeInteger(const std::string& text, ValueType type)
     return value.toUInt();
 }
 
+// A floating number as written. One too large for the type stays a wider
+// number (a double for a float, an infinity beyond a double), for the range
+// check to refuse naming it, never stored as 0; one too small to be told from
+// 0 is the type's nearest value, a zero. A text that is no number reads as 0.
+QVariant ReadFloating(const std::string& text, bool single)
+{
+    try {
+        return single ? QVariant(Selka::StringToFloat(text)) : QVariant(Selka::StringToDouble(text));
+    } catch (const std::invalid_argument&) {
+        return single ? QVariant(0.0f) : QVariant(0.0);
+    } catch (const std::out_of_range&) {
+    }
+    double wide = 0;
+    try {
+        wide = Selka::StringToDouble(text);
+    } catch (const std::out_of_range&) {
+        // Beyond a double too: Qt's reader gives the infinity of an overflow
+        // and the 0 of an underflow.
+        wide = QString::fromStdString(text).trimmed().toDouble();
+    }
+    if (std::fabs(wide) > (single ? std::numeric_limits<float>::max() : std::numeric_limits<double>::max()))
+        return wide;
+    return single ? QVariant(static_cast<float>(wide)) : QVariant(wide);
+}
+
 // An editor's range wider than the 16-bit types lets through numbers they
 // cannot hold; the wider types' ranges are limited where they are read.
 void LimitToFieldType(FieldEditRange& range, ValueType type)
@@ -238,8 +263,8 @@ QVariant FieldValueUtility::TextToQVariant(const TypeInfo& valueType, const std:
     case ValueType::UInt:
     case ValueType::ULong:
     case ValueType::UInt64: return ReadWholeInteger(text, GetValueType(valueType));
-    case ValueType::Float: return ReadNumber(text, StringToFloat);
-    case ValueType::Double: return ReadNumber(text, StringToDouble);
+    case ValueType::Float: return ReadFloating(text, true);
+    case ValueType::Double: return ReadFloating(text, false);
     case ValueType::Enum: {
         int value = 0;
         // An unknown name is refused, not thrown at the caller.
@@ -295,6 +320,10 @@ Selka2Variant FieldValueUtility::QVariantToFieldValue(const ClassTypeInfo& class
         return ok ? Selka2Variant(static_cast<unsigned long long>(number)) : Selka2Variant();
     }
     case ValueType::Float: {
+        // A number no float holds would become an infinity.
+        if (const double wide = value.toDouble(&ok); ok && std::isfinite(wide) &&
+                                                     std::fabs(wide) > std::numeric_limits<float>::max())
+            return {};
         float number = value.toFloat(&ok);
         return ok ? Selka2Variant(number) : Selka2Variant();
     }

@@ -1,6 +1,7 @@
 #include "script/KfApiValues.h"
 
 #include <array>
+#include <cstring>
 
 #include <QDebug>
 
@@ -27,11 +28,25 @@ using Selka::Selka2Variant;
 
 namespace {
 
+// Whether the field already holds the value asked for. A floating value is
+// compared bit for bit: -0 over 0 is a change the save must keep, and the
+// very NaN the field holds is none.
+bool Holds(const Selka2Variant& oldValue, const Selka2Variant& newValue)
+{
+    const int kind = newValue.GetKind();
+    if (kind == oldValue.GetKind() &&
+        (kind == Selka2Variant::KindFloat || kind == Selka2Variant::KindDouble ||
+         kind == Selka2Variant::KindLongDouble))
+        return std::memcmp(oldValue.ValuePtr(), newValue.ValuePtr(),
+                           kind == Selka2Variant::KindFloat ? sizeof(float) : sizeof(double)) == 0;
+    return newValue == oldValue;
+}
+
 // Applies one change as its own undo step, under the empty group name.
 bool ApplyChange(Core::ComponentBase* sender, KfCore::KfCoreManager& manager, Selka2Object* target,
                  const std::string& key, const TypeInfo& type, Selka2Variant newValue, Selka2Variant oldValue)
 {
-    if (newValue == oldValue)
+    if (Holds(oldValue, newValue))
         return true;
     manager.BeginUpdate("");
     const bool set =

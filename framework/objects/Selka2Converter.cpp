@@ -501,6 +501,15 @@ bool IsDefaultValue(const Selka2Object* object, const ClassTypeInfo& classRecord
     case ValueType::ObjectPointer:
         return ReadPointerWord(field.GetTypedValue(object, type)) ==
                ReadPointerWord(field.GetTypedValue(prototype, type));
+    case ValueType::Float:
+        return IsSameNumber(*static_cast<const float*>(field.GetTypedValue(object, type)),
+                            *static_cast<const float*>(field.GetTypedValue(prototype, type)));
+    case ValueType::Double:
+        return IsSameNumber(*static_cast<const double*>(field.GetTypedValue(object, type)),
+                            *static_cast<const double*>(field.GetTypedValue(prototype, type)));
+    case ValueType::LongDouble:
+        return IsSameNumber(*static_cast<const long double*>(field.GetTypedValue(object, type)),
+                            *static_cast<const long double*>(field.GetTypedValue(prototype, type)));
     default:
         // Equal as variants: NaN equals nothing, named values within epsilon.
         return Selka2Variant(type, field.GetTypedValue(object, type)) ==

@@ -55,7 +55,8 @@ void AppendReferencePathText(Selka2Object* target, std::string& out);
 std::string FieldToString(const Selka2Object* object, const ClassTypeInfo& classRecord, const std::string& key);
 // True when the object's value equals the value in the class's prototype
 // object (which must exist: "unknown Default Value Objet " otherwise). A uuid
-// field never counts as default, a time field whenever it holds no time.
+// field never counts as default, a time field whenever it holds no time, a
+// floating field only with the very same number (-0 is not 0, NaN never).
 bool IsDefaultValue(const Selka2Object* object, const ClassTypeInfo& classRecord, const Reflection::Field& field);
 
 // Number texts with a fallback of 0 for a text without a number or with one

@@ -1,5 +1,7 @@
 #include "framework/objects/Selka2NumberText.h"
 
+#include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -9,6 +11,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string_view>
+#include <type_traits>
 
 namespace Qivx::Selka {
 
@@ -246,53 +249,72 @@ bool DoubleFifteenDigits(double value, std::string& text)
     return true;
 }
 
-// Whether the text reads back as a finite value of the type.
-bool ReadsBackFinite(const std::string& text, bool single)
-{
-    const char* const end = text.data() + text.size();
-    float narrow = 0;
-    double wide = 0;
-    const auto result = single ? std::from_chars(text.data(), end, narrow, std::chars_format::general)
-                               : std::from_chars(text.data(), end, wide, std::chars_format::general);
-    return result.ec == std::errc() && (single ? std::isfinite(narrow) : std::isfinite(wide));
-}
-
 // The stream's default notation is printf's "%g", which the character
 // conversion gives without the locale and without a stream. A precision of 0
-// counts as 1 in both. The precisions of files take quicker ways.
-void FloatingToText(double value, int precision, std::string& text, bool single)
+// counts as 1 in both. The precisions of files take quicker ways. True when
+// the text is known to read back as the value: a whole number, or the
+// shortest exact digits.
+bool FloatingToText(double value, int precision, std::string& text, bool single)
 {
     // A whole number of at most `precision` digits is its own text.
     const double limit = precision == 7 ? 1e7 : precision == 15 ? 1e15 : 0.0;
     if (std::fabs(value) < limit && value == std::trunc(value) && (value != 0.0 || !std::signbit(value))) {
         char digits[24];
         text.assign(digits, std::to_chars(digits, digits + sizeof digits, static_cast<long long>(value)).ptr);
-        return;
+        return true;
     }
-    if (single && precision == 7 &&
-        (FloatShortestSevenDigits(static_cast<float>(value), text) || FloatSevenDigits(value, text)))
-        return;
+    if (single && precision == 7) {
+        if (FloatShortestSevenDigits(static_cast<float>(value), text))
+            return true;
+        if (FloatSevenDigits(value, text))
+            return false;
+    }
     if (precision == 15 && DoubleFifteenDigits(value, text))
-        return;
+        return true;
     char digits[64];
-    auto result = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general,
-                                precision < 0 ? 6 : precision);
+    const auto result = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general,
+                                      precision < 0 ? 6 : precision);
     if (result.ec != std::errc()) {
         std::ostringstream out;
         out.imbue(std::locale::classic());
         out << std::setprecision(precision) << value;
         text = out.str();
-        return;
+        return false;
     }
     text.assign(digits, result.ptr);
-    if (std::fabs(value) >= (single ? 1e38 : 1e308) && std::isfinite(value) && !ReadsBackFinite(text, single)) {
-        // Rounded up past the largest finite value: the next load could not
-        // read it. The shortest exact text is the value itself.
-        result = single ? std::to_chars(digits, digits + sizeof digits, static_cast<float>(value),
-                                        std::chars_format::general)
-                        : std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general);
-        text.assign(digits, result.ptr);
-    }
+    return false;
+}
+
+// Whether the whole text reads back as the value, bit for bit; a NaN as any
+// NaN of the same sign, since no text carries a payload.
+template <class T, class Bits>
+bool ReadsBack(const std::string& text, T value)
+{
+    T back = 0;
+    const char* const end = text.data() + text.size();
+    const auto result = std::from_chars(text.data(), end, back, std::chars_format::general);
+    if (result.ec != std::errc() || result.ptr != end)
+        return false;
+    if (std::isnan(value))
+        return std::isnan(back) && std::signbit(back) == std::signbit(value);
+    return std::bit_cast<Bits>(back) == std::bit_cast<Bits>(value);
+}
+
+// A text of at most `precision` significant digits in the stream's notation
+// where it reads back as the value; otherwise the value's shortest exact
+// digits in the same notation, with as many digits as they need.
+template <class T, class Bits>
+void ValueText(T value, int precision, std::string& text)
+{
+    if (FloatingToText(value, precision, text, std::is_same_v<T, float>) || ReadsBack<T, Bits>(text, value))
+        return;
+    char digits[40];
+    std::size_t count = 0;
+    int exponent = 0;
+    if (!std::isfinite(value) || !ShortestDigits(std::fabs(value), sizeof digits, digits, count, exponent))
+        return;
+    FormatGeneral(std::signbit(value), std::string_view(digits, count), exponent,
+                  std::max(precision, static_cast<int>(count)), text);
 }
 
 } // namespace
@@ -305,52 +327,28 @@ std::string IntToStringPadded(int value, int width)
     return out.str();
 }
 
-// Seven digits do not tell every two neighbouring floats apart: in a few
-// ranges (all above 8.5e9) a value's text reads back as a neighbour whose
-// own text differs, so every save and load would change the file. Such a
-// value gets the nine digits that always read back to itself; every other
-// text stays as it is.
-static void StableFloatText(float value, int precision, std::string& text)
-{
-    FloatingToText(value, precision, text, true);
-    if (precision < 7 || precision >= 9 || !std::isfinite(value))
-        return;
-    float back = 0.0f;
-    try {
-        back = StringToFloat(text);
-    } catch (const std::exception&) {
-        return;
-    }
-    if (back == value)
-        return;
-    std::string again;
-    FloatingToText(back, precision, again, true);
-    if (again != text)
-        FloatingToText(value, 9, text, true);
-}
-
 std::string FloatToString(float value, int precision)
 {
     std::string text;
-    StableFloatText(value, precision, text);
+    ValueText<float, std::uint32_t>(value, precision, text);
     return text;
 }
 
 std::string DoubleToString(double value, int precision)
 {
     std::string text;
-    FloatingToText(value, precision, text, false);
+    ValueText<double, std::uint64_t>(value, precision, text);
     return text;
 }
 
 void FloatToText(float value, int precision, std::string& text)
 {
-    StableFloatText(value, precision, text);
+    ValueText<float, std::uint32_t>(value, precision, text);
 }
 
 void DoubleToText(double value, int precision, std::string& text)
 {
-    FloatingToText(value, precision, text, false);
+    ValueText<double, std::uint64_t>(value, precision, text);
 }
 
 int StringToInt(const std::string& text)

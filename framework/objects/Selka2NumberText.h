@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <string>
 
 // Number texts of project files and value displays. Writing and reading never
@@ -11,15 +12,24 @@ namespace Qivx::Selka {
 // the fill goes before a minus sign.
 std::string IntToStringPadded(int value, int width);
 // The default stream notation with at most `precision` significant digits:
-// 0.5 gives "0.5", 1e+20 stays in exponent form. A float text of seven or
-// eight digits that would read back as a value of another text has nine. A
-// value whose digits would round past the type's largest finite value has its
-// shortest exact text.
+// 0.5 gives "0.5", 1e+20 stays in exponent form. Where those digits would
+// read back as another value (0.100000008 at seven digits is "0.1"), the text
+// has the value's shortest exact digits instead, in the same notation, so
+// that every saved number loads bit for bit as it was.
 std::string FloatToString(float value, int precision);
 std::string DoubleToString(double value, int precision);
 // The same texts into `text`, which keeps its storage.
 void FloatToText(float value, int precision, std::string& text);
 void DoubleToText(double value, int precision, std::string& text);
+
+// Whether two floating values are the same number: equal and of one sign, so
+// that 0 and -0 differ (a file must give either back) and a NaN is the same
+// as nothing.
+template <class T>
+bool IsSameNumber(T value, T other)
+{
+    return value == other && std::signbit(value) == std::signbit(other);
+}
 
 // Readers with the rules of the standard std::sto* family: leading white space
 // and a sign are accepted and characters after the number are ignored. They

@@ -102,8 +102,9 @@ public:
     bool operator!=(const Selka2Variant& other) const { return !(*this == other); }
 
     // The value as text: True or False, decimal numbers, floats with 7 and
-    // doubles with 15 significant digits, lists joined by ",", the text forms
-    // of time, colour and uuid, and an object's path.
+    // doubles with 15 significant digits where those read back as the value
+    // (else its shortest exact text), lists joined by ",", the text forms of
+    // time, colour and uuid, and an object's path.
     std::string ToString() const;
 
     // Stores the variant into the field through its setter. False, with the

@@ -90,9 +90,9 @@ constexpr long long kMostEnumAttributes = 256;
 } // namespace
 
 // How a field left out at its default is compared with the prototype's
-// value: bit for bit for whole numbers, flags and references, as numbers for
-// floating values (0 equals -0, NaN nothing), as colours, as texts, or by the
-// general check where no copy of the default was made.
+// value: bit for bit for whole numbers, flags and references, as the same
+// number for floating values (-0 is not 0, NaN equals nothing), as colours,
+// as texts, or by the general check where no copy of the default was made.
 enum class DefaultCheck : unsigned char { Never, Bits1, Bits2, Bits4, Bits8, Float, Double, Color, Text, General };
 
 struct Selka2XmlSerializer::FieldEntry {
@@ -1118,8 +1118,8 @@ inline bool SameAsCopiedDefault(DefaultCheck check, const void* value, const Ent
     case DefaultCheck::Bits4:
         return ReadUnaligned<std::uint32_t>(value) == static_cast<std::uint32_t>(entry.defaultBits);
     case DefaultCheck::Bits8: return ReadUnaligned<std::uint64_t>(value) == entry.defaultBits;
-    case DefaultCheck::Float: return ReadUnaligned<float>(value) == entry.defaultFloat;
-    case DefaultCheck::Double: return ReadUnaligned<double>(value) == entry.defaultDouble;
+    case DefaultCheck::Float: return IsSameNumber(ReadUnaligned<float>(value), entry.defaultFloat);
+    case DefaultCheck::Double: return IsSameNumber(ReadUnaligned<double>(value), entry.defaultDouble);
     default: return false;
     }
 }
@@ -1181,10 +1181,9 @@ void Selka2XmlSerializer::FindFieldsToWrite(Context& context, Selka2Object* obje
         if (same == 0xFFFF)
             continue;
         for (const HotField* field = wordFields + pair.firstField; field != wordFields + pair.endField; ++field) {
-            // Whole numbers differ where their bytes do; 0 and -0 do not.
-            if ((~same & field->pairBytes) != 0 &&
-                ((field->check != DefaultCheck::Float && field->check != DefaultCheck::Double) ||
-                 !SameAsCopiedDefault(field->check, base + field->valueOffset, *field)))
+            // Numbers differ where their bytes do (no NaN default comes
+            // here), -0 and 0 included.
+            if ((~same & field->pairBytes) != 0)
                 mark(*field);
         }
     }
@@ -1234,10 +1233,12 @@ void Selka2XmlSerializer::FindFieldsToWrite(Context& context, Selka2Object* obje
                     checkRun(end, [&](const void* v) { return ReadUnaligned<std::uint64_t>(v) == hot->defaultBits; });
                     break;
                 case DefaultCheck::Float:
-                    checkRun(end, [&](const void* v) { return ReadUnaligned<float>(v) == hot->defaultFloat; });
+                    checkRun(end,
+                             [&](const void* v) { return IsSameNumber(ReadUnaligned<float>(v), hot->defaultFloat); });
                     break;
                 case DefaultCheck::Double:
-                    checkRun(end, [&](const void* v) { return ReadUnaligned<double>(v) == hot->defaultDouble; });
+                    checkRun(end,
+                             [&](const void* v) { return IsSameNumber(ReadUnaligned<double>(v), hot->defaultDouble); });
                     break;
                 case DefaultCheck::Color:
                     checkRun(end, [&](const void* v) {
@@ -1365,8 +1366,8 @@ std::size_t CheckedSize(DefaultCheck check)
 } // namespace
 
 // Equal bytes mean an equal value for whole numbers, flags, references and
-// floating values that are not NaN; a word that differs is checked field by
-// field, as 0 and -0 are equal values of different bytes. A field that
+// floating values that are not NaN, and only they do; a word that differs is
+// checked field by field. A field that
 // shares bytes with another stays on its own check. Plain fields are
 // aligned to their size, so none reaches into the next word.
 void Selka2XmlSerializer::MakeWords(TypeEntry& typeEntry, std::vector<HotField>& plain)
@@ -1611,9 +1612,12 @@ bool Selka2XmlSerializer::IsDefault(const Selka2Object* object, const void* valu
         return Equal<long long>(value, record.GetTypedValue(entry.prototype, type));
     case ValueType::UInt64:
         return Equal<unsigned long long>(value, record.GetTypedValue(entry.prototype, type));
-    case ValueType::Float: return Equal<float>(value, record.GetTypedValue(entry.prototype, type));
+    case ValueType::Float:
+        return IsSameNumber(ReadUnaligned<float>(value),
+                            ReadUnaligned<float>(record.GetTypedValue(entry.prototype, type)));
     case ValueType::Double:
-        return Equal<double>(value, record.GetTypedValue(entry.prototype, type));
+        return IsSameNumber(ReadUnaligned<double>(value),
+                            ReadUnaligned<double>(record.GetTypedValue(entry.prototype, type)));
     case ValueType::String:
         return *static_cast<const std::string*>(value) ==
                *static_cast<const std::string*>(record.GetTypedValue(entry.prototype, type));

@@ -84,6 +84,15 @@ void ExpectTextConversions()
          QVariant::fromValue(std::numeric_limits<qulonglong>::max())},
         {&TypeInfoOf<float>(), "1.5", 1.5f},
         {&TypeInfoOf<double>(), "0.25", 0.25},
+        // A number too large for the type stays wider for the range check to
+        // refuse; one too small to be told from 0 is the type's 0.
+        {&TypeInfoOf<float>(), "1e39", 1e39},
+        {&TypeInfoOf<float>(), "-1e39", -1e39},
+        {&TypeInfoOf<float>(), "1e-50", 0.0f},
+        {&TypeInfoOf<double>(), "1e400", std::numeric_limits<double>::infinity()},
+        {&TypeInfoOf<double>(), "-1e400", -std::numeric_limits<double>::infinity()},
+        {&TypeInfoOf<double>(), "1e-400", 0.0},
+        {&TypeInfoOf<float>(), "x", 0.0f},
         {&TypeInfoOf<std::string>(), "text", QString("text")},
     };
     for (const TextCase& c : cases) {
@@ -107,6 +116,9 @@ TEST(FieldValueUtilityTest, TextsConvertTheSameWithADecimalCommaLocale)
     Selka2Variant value = FieldValueUtility::QVariantToFieldValue(cue, "Pos3dDistanceMax", QString("12.5"));
     ASSERT_EQ(value.GetKind(), Selka2Variant::KindFloat);
     EXPECT_EQ(value.ToString(), "12.5");
+    // A number no float holds is no float value, never an infinity.
+    EXPECT_EQ(FieldValueUtility::QVariantToFieldValue(cue, "Pos3dDistanceMax", 1e39).GetKind(),
+              Selka2Variant::KindEmpty);
 }
 
 TEST(FieldValueUtilityTest, UnknownEnumNamesAndUnsupportedTypesGiveInvalidValues)

@@ -118,6 +118,38 @@ TEST_F(ProjectWriterTest, SavingAnUnchangedProjectTouchesNoFileButMakesABackup)
                           "WorkUnits/Voices/Voices.materialinfo"}));
 }
 
+// A project the program wrote, loaded and written again whole, keeps every
+// byte: the texts of its numbers read back as the numbers that give them.
+TEST_F(ProjectWriterTest, AProjectLoadedAndWrittenAgainWholeKeepsItsBytes)
+{
+    auto saveAll = [](KfCoreManager& core, Selka2Object* root) {
+        std::vector<Selka2Object*> all;
+        Qivx::Selka::CollectChildrenIf(root, all, [](Selka2Object*) { return true; }, true);
+        int files = 0;
+        for (Selka2Object* object : all)
+            if (auto* info = dynamic_cast<IKfOoFileInfo*>(object))
+                info->SetIsEdited(true), ++files;
+        EXPECT_GT(files, 5);
+        return KfProjectWriter(&core, {}, {}).SaveProject();
+    };
+    // The sample is written by hand: the first save adds what it leaves out.
+    ASSERT_TRUE(saveAll(Core(), project_.Root())) << project_.Context().Problems();
+    const auto written = SnapshotFiles(project_.Directory(), kBackupFolderName);
+
+    QivTest::ProjectTestContext again;
+    Selka2Object* root = KfProjectReader(&again.Core()).LoadProject(project_.ProjectPath());
+    ASSERT_NE(root, nullptr) << again.Problems();
+    ASSERT_TRUE(KfWorkUnitUtility(&again.Core(), {}, {})
+                    .IncludeAllWorkUnits(KfSearchObjectUtility::FindWorkUnitFolderChild(root)));
+    ASSERT_TRUE(saveAll(again.Core(), root)) << again.Problems();
+    const auto rewritten = SnapshotFiles(project_.Directory(), kBackupFolderName);
+    ASSERT_EQ(rewritten.size(), written.size());
+    for (const auto& [path, state] : rewritten) {
+        ASSERT_EQ(written.count(path), 1u) << path;
+        EXPECT_EQ(state.digest, written.at(path).digest) << path;
+    }
+}
+
 TEST_F(ProjectWriterTest, ChangingOneCueRewritesOnlyItsWorkUnit)
 {
     KfOoWorkUnit* music = project_.WorkUnit("Music");

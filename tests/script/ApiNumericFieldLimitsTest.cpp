@@ -1,4 +1,7 @@
+#include <bit>
+#include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <set>
@@ -102,20 +105,50 @@ std::string ValueText(Selka2Object* object, const std::string& key)
     return FieldValueUtility::GetFieldValue(object, classRecord, key).ToString();
 }
 
-// A copy of the sample project loaded with every work unit.
+// A copy of the sample project loaded with every work unit, into a manager
+// of its own whose log lines are kept.
 class SampleProject {
 public:
-    SampleProject(KfCoreManager& manager, const std::string& directory)
+    explicit SampleProject(const std::string& directory)
     {
+        manager.Initialize();
+        manager.SetLogSink([this](int, const std::string& text) { logs.push_back(text); });
         KfProjectReader reader(&manager);
         root = reader.LoadProject(directory + "/SampleGame.ksfgproject");
         if (root != nullptr)
             loaded = KfWorkUnitUtility(&manager, {}, {})
                          .IncludeAllWorkUnits(KfSearchObjectUtility::FindWorkUnitFolderChild(root));
     }
+    ~SampleProject()
+    {
+        manager.SetLogSink({});
+        manager.Shutdown();
+    }
+    KfCoreManager manager;
+    std::vector<std::string> logs;
     KfOoKestoForgeV2Root* root = nullptr;
     bool loaded = false;
 };
+
+::testing::AssertionResult CopySample(const std::string& directory)
+{
+    const char* fixtures = std::getenv("QIV_TEST_FIXTURES");
+    const std::string sample = std::string(fixtures ? fixtures : "tests/fixtures") + "/../../examples/SampleGame";
+    std::stringstream copyLog;
+    if (Qivx::SprockQt::FileUtility::CopyDirectory(sample, directory, copyLog))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << copyLog.str();
+}
+
+// Writes every file, whichever the edits marked.
+bool SaveEveryFile(KfCoreManager& manager, Selka2Object* root)
+{
+    ForEachObject(root, [](Selka2Object* object) {
+        if (auto* file = dynamic_cast<IKfOoFileInfo*>(object))
+            file->SetIsEdited(true);
+    });
+    return KfProjectWriter(&manager, {}, {}).SaveProject();
+}
 
 // One object of each class the sample holds, depth first.
 std::vector<Selka2Object*> OneOfEachClass(Selka2Object* root)
@@ -138,20 +171,15 @@ TEST(ApiNumericFieldLimits, ANumberIsRefusedOrKeptExactlyAndReadBackSoAfterASave
 {
     QivTest::InitializeMetaOnce();
     QTemporaryDir folder;
-    const char* fixtures = std::getenv("QIV_TEST_FIXTURES");
-    const std::string sample = std::string(fixtures ? fixtures : "tests/fixtures") + "/../../examples/SampleGame";
     const std::string directory = folder.path().toStdString() + "/SampleGame";
-    std::stringstream copyLog;
-    ASSERT_TRUE(Qivx::SprockQt::FileUtility::CopyDirectory(sample, directory, copyLog)) << copyLog.str();
+    ASSERT_TRUE(CopySample(directory));
 
     std::map<std::pair<std::string, std::string>, std::string> kept; // (path, field) -> text
     {
-        KfCoreManager manager;
-        manager.Initialize();
-        std::vector<std::string> logs;
-        manager.SetLogSink([&logs](int, const std::string& text) { logs.push_back(text); });
-        SampleProject project(manager, directory);
+        SampleProject project(directory);
         ASSERT_TRUE(project.loaded);
+        KfCoreManager& manager = project.manager;
+        std::vector<std::string>& logs = project.logs;
         std::size_t checked = 0;
         for (Selka2Object* object : OneOfEachClass(project.root)) {
             const ClassTypeInfo& classRecord = GetClassTypeInfo(object->GetTypeInfo());
@@ -198,26 +226,136 @@ TEST(ApiNumericFieldLimits, ANumberIsRefusedOrKeptExactlyAndReadBackSoAfterASave
                     kept[{object->GetPath(), field.key}] = ValueText(object, field.key);
         }
         EXPECT_GT(kept.size(), 20u);
-        // Every file is written, whichever the edits marked.
-        ForEachObject(project.root, [](Selka2Object* object) {
-            if (auto* file = dynamic_cast<IKfOoFileInfo*>(object))
-                file->SetIsEdited(true);
-        });
-        ASSERT_TRUE(KfProjectWriter(&manager, {}, {}).SaveProject());
-        manager.SetLogSink({});
-        manager.Shutdown();
+        ASSERT_TRUE(SaveEveryFile(manager, project.root));
     }
 
-    KfCoreManager manager;
-    manager.Initialize();
-    SampleProject project(manager, directory);
+    SampleProject project(directory);
     ASSERT_TRUE(project.loaded);
     for (const auto& [where, text] : kept) {
         Selka2Object* object = Qivx::Selka::FindObjectByPath(project.root, where.first);
         ASSERT_NE(object, nullptr) << where.first;
         EXPECT_EQ(ValueText(object, where.second), text) << where.first << " " << where.second;
     }
-    manager.Shutdown();
 }
 
 } // namespace
+
+namespace {
+
+// The bits of a float or double field as a double's, for either width.
+std::uint64_t FloatingBits(Selka2Object* object, const std::string& key)
+{
+    const ClassTypeInfo& classRecord = GetClassTypeInfo(object->GetTypeInfo());
+    const Qivx::Selka::Selka2Variant value = FieldValueUtility::GetFieldValue(object, classRecord, key);
+    double number = 0;
+    if (value.GetKind() == Qivx::Selka::Selka2Variant::KindFloat)
+        number = *static_cast<const float*>(value.ValuePtr());
+    else
+        number = *static_cast<const double*>(value.ValuePtr());
+    return std::bit_cast<std::uint64_t>(number);
+}
+
+std::string ReadAll(const std::vector<std::string>& paths)
+{
+    std::string text;
+    for (const std::string& path : paths)
+        text += Qivx::SprockQt::FileUtility::ReadTextFile(path, "UTF-8");
+    return text;
+}
+
+} // namespace
+
+// A floating number a script sets is kept bit for bit, at the edges of what
+// seven (a float) or fifteen (a double) digits tell apart too: the save
+// writes the text that reads back as it, the next load gives it back. A
+// number of other bits is a change (-0 over 0 and back), and the numbers no
+// range holds (NaN, the infinities, one too large for a float) are refused
+// naming the value and the range, never kept as another number.
+TEST(ApiNumericFieldLimits, AFloatingNumberIsKeptBitForBitThroughASaveAndALoad)
+{
+    QivTest::InitializeMetaOnce();
+    QTemporaryDir folder;
+    const std::string directory = folder.path().toStdString() + "/SampleGame";
+    ASSERT_TRUE(CopySample(directory));
+
+    const float nextAfterTenth = std::nextafter(0.1f, 1.0f); // 0.100000008
+    struct Case {
+        const char* key;
+        std::vector<const char*> texts; // set in turn
+        double value;                   // what the field then holds, as a double
+        const char* saved;              // its text in the file; null when left out at its default
+    } cases[] = {
+        {"Volume", {"0.100000008"}, nextAfterTenth, "0.10000001"},
+        {"Volume", {"0.99999994"}, 0.99999994f, "0.99999994"},
+        {"Volume", {"1.1754944e-38"}, std::numeric_limits<float>::min(), "1.1754944e-38"},
+        {"Volume", {"1e-45"}, std::numeric_limits<float>::denorm_min(), "1.401298e-45"},
+        {"Volume", {"-0"}, -0.0, "-0"},
+        {"Volume", {"0.1"}, 0.1f, "0.1"},
+        {"Volume", {"0.5", "1"}, 1.0, nullptr},
+        {"PanAngle", {"100.5"}, 100.5, "100.5"},
+        {"PanAngle", {"-0"}, -0.0, "-0"},
+        {"PanAngle", {"-0", "0"}, 0.0, nullptr},
+        {"PlaybackRatio", {"0.30000000000000004"}, 0.1 + 0.2, "0.30000000000000004"},
+        {"PlaybackRatio", {"1.0000000000000002"}, std::nextafter(1.0, 2.0), "1.0000000000000002"},
+        {"PlaybackRatio", {"-0"}, -0.0, "-0"},
+    };
+    std::vector<std::string> paths;
+    {
+        SampleProject project(directory);
+        ASSERT_TRUE(project.loaded);
+        KfCoreManager& manager = project.manager;
+        std::vector<std::string>& logs = project.logs;
+        // A track or a cue of its own for each case: the playback rate is a
+        // cue's (a double), the volume and pan angle any voice's (floats).
+        std::vector<Selka2Object*> cues;
+        std::vector<Selka2Object*> tracks;
+        ForEachObject(project.root, [&](Selka2Object* object) {
+            if (dynamic_cast<KfOoCueSynthCue*>(object))
+                cues.push_back(object);
+            if (dynamic_cast<KfOoCueSynthTrack*>(object))
+                tracks.push_back(object);
+        });
+        for (const Case& c : cases) {
+            std::vector<Selka2Object*>& from = std::string(c.key) == "PlaybackRatio" ? cues : tracks;
+            ASSERT_FALSE(from.empty()) << c.key;
+            Selka2Object* object = from.back();
+            from.pop_back();
+            for (const char* text : c.texts) {
+                ASSERT_TRUE(KfApi::SetValue(nullptr, manager, object, c.key, text))
+                    << object->GetPath() << " " << c.key << " = " << text << "\n"
+                    << ::testing::PrintToString(logs);
+            }
+            EXPECT_EQ(FloatingBits(object, c.key), std::bit_cast<std::uint64_t>(c.value)) << c.key << " " << c.saved;
+            paths.push_back(object->GetPath());
+        }
+        ASSERT_FALSE(cues.empty());
+        // (A NaN's sign is not shown; a float too large, as the double it is.)
+        for (const auto& [text, shown] : {std::pair{"nan", "nan"}, {"-nan", "nan"}, {"inf", "inf"}, {"-inf", "-inf"},
+                                          {"1e39", "999999999999999939709166371603178586112.00000"}}) {
+            logs.clear();
+            Selka2Object* cue = cues.front();
+            const std::uint64_t before = FloatingBits(cue, "Volume");
+            EXPECT_FALSE(KfApi::SetValue(nullptr, manager, cue, "Volume", text)) << text;
+            EXPECT_EQ(FloatingBits(cue, "Volume"), before) << text;
+            ASSERT_FALSE(logs.empty()) << text;
+            const std::string reason = "ERR#Value Range is over. \"" + cue->GetName() + "\" " + shown +
+                                       " \"Volume\" (0.00000-5.00000)";
+            EXPECT_EQ(logs.back(), reason);
+        }
+        ASSERT_TRUE(SaveEveryFile(manager, project.root));
+    }
+
+    const std::string units = ReadAll(Qivx::SprockQt::FileUtility::GetFiles(
+        directory + "/WorkUnits", [](const std::string& path) { return path.ends_with(".ksfgunit"); }, true));
+    SampleProject project(directory);
+    ASSERT_TRUE(project.loaded);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        Selka2Object* object = Qivx::Selka::FindObjectByPath(project.root, paths[i]);
+        ASSERT_NE(object, nullptr) << paths[i];
+        EXPECT_EQ(FloatingBits(object, c.key), std::bit_cast<std::uint64_t>(c.value)) << c.key << " " << c.saved;
+        if (c.saved) {
+            EXPECT_NE(units.find(std::string(" ") + c.key + "=\"" + c.saved + "\""), std::string::npos) << c.saved;
+        }
+    }
+}

@@ -12,8 +12,9 @@ namespace QivTest {
 
 // Writes `object` with its subtree as an XML object-tree file, reads the file
 // back and compares, object by object, the type, the name, the extra
-// attributes, the children and every saved field: by text, and a reference
-// as a placeholder named by the path it was written with. The tree read and
+// attributes, the children and every saved field: by text (a number's text
+// tells it from every other), and a reference as a placeholder named by the
+// path it was written with. The tree read and
 // its placeholders are freed. `written`, when given, receives the file.
 ::testing::AssertionResult XmlRoundTrip(Qivx::Selka::Selka2Object* object, std::string* written = nullptr);
 

@@ -113,7 +113,10 @@ TEST_F(Selka2ConverterTest, ScalarsFallBackToZeroAndCut)
         {"Int64", "-9223372036854775808", "-9223372036854775808"},
         {"UInt64", "18446744073709551615", "18446744073709551615"},
         {"Float", "1.5", "1.5"},
-        {"Float", "123456789", "1.234568e+08"},
+        // Seven digits where they read back, the shortest exact text where
+        // they would give another float (123456789 is held as 123456792).
+        {"Float", "123456800", "1.234568e+08"},
+        {"Float", "123456789", "1.2345679e+08"},
         {"Float", "x", "0"},
         {"Double", "0.1", "0.1"},
         {"Double", "1e+21", "1e+21"},
@@ -345,7 +348,7 @@ TEST_F(Selka2ConverterTest, DefaultValuesCompareWithThePrototype)
 TEST_F(Selka2ConverterTest, ListTextsAndNumberParsers)
 {
     EXPECT_EQ(Selka2Converter::JoinInts({1, -2, 3}), "1,-2,3");
-    EXPECT_EQ(Selka2Converter::JoinFloats({0.5f, 1.0f / 3.0f}), "0.5,0.3333333");
+    EXPECT_EQ(Selka2Converter::JoinFloats({0.5f, 1.0f / 3.0f}), "0.5,0.33333334");
     EXPECT_EQ(Selka2Converter::JoinFloats({}), "");
     EXPECT_EQ(Selka2Converter::JoinStrings({"a", "", "b"}), "a,,b");
     std::vector<float> floats = {9.0f};

@@ -17,8 +17,8 @@ TEST(Selka2FieldValueTest, KeyLosesLeadingCommasOnly)
 
 TEST(Selka2FieldValueTest, WritesQuotedKeyAndValue)
 {
-    EXPECT_EQ(Selka2FieldValue<float>("Level", 1.0f / 3.0f).ToString(), "\"Level\"=0.3333333");
-    EXPECT_EQ(Selka2FieldValue<double>("Pan", 1.0 / 3.0).ToString(), "\"Pan\"=0.333333333333333");
+    EXPECT_EQ(Selka2FieldValue<float>("Level", 1.0f / 3.0f).ToString(), "\"Level\"=0.33333334");
+    EXPECT_EQ(Selka2FieldValue<double>("Pan", 1.0 / 3.0).ToString(), "\"Pan\"=0.3333333333333333");
     EXPECT_EQ(Selka2FieldValue<unsigned short>("Bus", 65535).ToString(), "\"Bus\"=65535");
     std::vector<Selka2FieldValue<bool>> flags = {{"Gain", true}, {"Mute", false}};
     EXPECT_EQ(FieldValueListToString(flags), "\"Gain\"=True,\"Mute\"=False");

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <clocale>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <iomanip>
@@ -14,6 +18,8 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -28,46 +34,124 @@ TEST(Selka2NumberTextTest, WritesNumbers)
     EXPECT_EQ(IntToStringPadded(12345, 2), "12345");
 
     EXPECT_EQ(FloatToString(1.5f, 7), "1.5");
-    EXPECT_EQ(FloatToString(0.1f, 7), "0.1");
-    EXPECT_EQ(FloatToString(1.0f / 3.0f, 7), "0.3333333");
     EXPECT_EQ(FloatToString(1e-5f, 7), "1e-05");
-    EXPECT_EQ(FloatToString(123456789.0f, 7), "1.234568e+08");
-    EXPECT_EQ(DoubleToString(0.1, 15), "0.1");
-    EXPECT_EQ(DoubleToString(1.0 / 3.0, 15), "0.333333333333333");
     EXPECT_EQ(DoubleToString(1e21, 15), "1e+21");
     EXPECT_EQ(DoubleToString(1e20, 15), "1e+20");
     // Digits that would round past the largest finite value give way to the
-    // shortest exact text.
+    // shortest exact text, as any that read back as another value do.
     constexpr double kMax = std::numeric_limits<double>::max();
     EXPECT_EQ(DoubleToString(kMax, 15), "1.7976931348623157e+308");
     EXPECT_EQ(DoubleToString(-kMax, 15), "-1.7976931348623157e+308");
     EXPECT_EQ(DoubleToString(std::nextafter(kMax, 0.0), 15), "1.7976931348623155e+308");
-    EXPECT_EQ(DoubleToString(1.797693134862315e308, 15), "1.79769313486231e+308");
+    EXPECT_EQ(DoubleToString(1.797693134862315e308, 15), "1.797693134862315e+308");
     EXPECT_EQ(DoubleToString(kMax, 1), "1.7976931348623157e+308");
-    EXPECT_EQ(DoubleToString(kMax, 6), "1.79769e+308");
-    EXPECT_EQ(FloatToString(std::numeric_limits<float>::max(), 7), "3.402823e+38");
-    EXPECT_EQ(FloatToString(std::numeric_limits<float>::max(), 4), "3.4028235e+38");
+    EXPECT_EQ(DoubleToString(kMax, 6), "1.7976931348623157e+308");
     EXPECT_EQ(FloatToString(-std::numeric_limits<float>::max(), 4), "-3.4028235e+38");
 }
 
-// Files written before must come out byte for byte the same: the texts are
-// those of a classic-locale stream, over odd values and many bit patterns.
-TEST(Selka2NumberTextTest, FloatingTextsMatchTheStreamNotation)
+// Seven digits for a float and fifteen for a double wherever they read back
+// as the value itself; the shortest exact digits, in the same notation,
+// wherever they would give another value.
+TEST(Selka2NumberTextTest, NumbersAtTheDigitBoundariesReadBackBitForBit)
 {
-    // Every text but one that reads back past the largest finite value,
-    // which is tested above.
-    auto streamed = [](auto value, int precision) {
-        std::ostringstream out;
-        out.imbue(std::locale::classic());
-        out << std::setprecision(precision) << value;
-        std::string text = out.str();
-        decltype(value) back = 0;
-        if (std::isfinite(value) &&
-            std::from_chars(text.data(), text.data() + text.size(), back).ec == std::errc::result_out_of_range) {
-            char shortest[40];
-            text.assign(shortest, std::to_chars(shortest, shortest + sizeof shortest, value).ptr);
+    constexpr float kNanF = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kInfF = std::numeric_limits<float>::infinity();
+    const std::pair<float, const char*> singles[] = {
+        {0.1f, "0.1"},
+        {1.0f, "1"},
+        {100.5f, "100.5"},
+        {-0.0f, "-0"},
+        {0.0f, "0"},
+        {1e20f, "1e+20"},
+        {std::nextafter(0.1f, 1.0f), "0.10000001"}, // 0.100000008
+        {0.99999994f, "0.99999994"},                // written as 0.9999999 it loaded as 0.99999988
+        {1.0f / 3.0f, "0.33333334"},
+        {std::numeric_limits<float>::min(), "1.1754944e-38"},
+        {std::numeric_limits<float>::denorm_min(), "1.401298e-45"},
+        {3e-39f, "3.000001e-39"},
+        {std::numeric_limits<float>::max(), "3.4028235e+38"},
+        {16777218.0f, "16777218"},
+        {123456789.0f, "1.2345679e+08"},
+        {123456800.0f, "1.234568e+08"},
+        {kInfF, "inf"},
+        {-kInfF, "-inf"},
+        {kNanF, "nan"},
+        {-kNanF, "-nan"},
+    };
+    for (const auto& [value, text] : singles) {
+        EXPECT_EQ(FloatToString(value, 7), text);
+        const float back = StringToFloat(text);
+        if (std::isnan(value)) {
+            EXPECT_TRUE(std::isnan(back) && std::signbit(back) == std::signbit(value)) << text;
+        } else {
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(back), std::bit_cast<std::uint32_t>(value)) << text;
         }
-        return text;
+    }
+    const std::pair<double, const char*> doubles[] = {
+        {0.1, "0.1"},
+        {-0.0, "-0"},
+        {0.1 + 0.2, "0.30000000000000004"},
+        {1.0 / 3.0, "0.3333333333333333"},
+        {std::numeric_limits<double>::min(), "2.2250738585072014e-308"},
+        {std::numeric_limits<double>::denorm_min(), "4.94065645841247e-324"},
+        {123456.75, "123456.75"},
+        {9007199254740993.0, "9007199254740992"},
+    };
+    for (const auto& [value, text] : doubles) {
+        EXPECT_EQ(DoubleToString(value, 15), text);
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(StringToDouble(text)), std::bit_cast<std::uint64_t>(value)) << text;
+    }
+}
+
+// Files written before must come out byte for byte the same: wherever the
+// classic-locale stream's text reads back as the value, it is the text;
+// elsewhere the text reads back exactly with no more digits than needed.
+TEST(Selka2NumberTextTest, FloatingTextsMatchTheStreamNotationWhereItReadsBack)
+{
+    // The stream's default notation is printf's "%g" (the C library's
+    // locale is the classic one here).
+    ASSERT_STREQ(std::localeconv()->decimal_point, ".");
+    auto streamed = [](auto value, int precision) {
+        char text[64];
+        const int size = std::snprintf(text, sizeof text, "%.*g", precision, static_cast<double>(value));
+        return std::string(text, static_cast<std::size_t>(size));
+    };
+    auto readsBack = [](const std::string& text, auto value) {
+        decltype(value) back = 0;
+        const auto result = std::from_chars(text.data(), text.data() + text.size(), back);
+        if (result.ec != std::errc() || result.ptr != text.data() + text.size())
+            return false;
+        return std::isnan(value) ? std::isnan(back) : std::memcmp(&back, &value, sizeof value) == 0;
+    };
+    // The number of significant digits of a text in either notation.
+    auto digitsOf = [](std::string_view text) {
+        text = text.substr(0, text.find('e'));
+        const std::size_t first = text.find_first_of("123456789");
+        const std::size_t last = text.find_last_of("123456789");
+        if (first == std::string_view::npos)
+            return std::size_t{1};
+        const std::size_t point = text.find('.');
+        return last - first + 1 - (point != std::string_view::npos && point > first && point < last ? 1 : 0);
+    };
+    auto check = [&](auto value, int precision, const std::string& text) {
+        const std::string stream = streamed(value, precision);
+        if (readsBack(stream, value))
+            return text == stream ? ::testing::AssertionSuccess()
+                                  : ::testing::AssertionFailure() << text << " for the stream's " << stream;
+        char shortest[40];
+        const std::string_view exact(shortest, static_cast<std::size_t>(
+                                                   std::to_chars(shortest, shortest + sizeof shortest, value,
+                                                                 std::chars_format::scientific)
+                                                       .ptr -
+                                                   shortest));
+        const std::size_t needed = digitsOf(exact);
+        if (!readsBack(text, value) || digitsOf(text) != needed)
+            return ::testing::AssertionFailure() << text << " for " << exact;
+        // The stream's notation at as many digits, where that reads back.
+        const std::string wider = streamed(value, static_cast<int>(std::max(needed, std::size_t(precision))));
+        if (readsBack(wider, value) && wider != text)
+            return ::testing::AssertionFailure() << text << " for the stream's " << wider;
+        return ::testing::AssertionSuccess();
     };
     std::vector<double> values = {0.0, -0.0, 1e-300, 5e-324, -2.5e-310, 1e15, 1e16, 123456.75, 9.9999995,
                                   std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
@@ -98,42 +182,33 @@ TEST(Selka2NumberTextTest, FloatingTextsMatchTheStreamNotation)
         singles.push_back(single);
         singles.push_back(static_cast<float>(word % 100000000) / 1000.0f);
     }
-    // Seven digits, or nine where the seven would read back as another text.
-    auto streamedFloat = [&](float single, int precision) {
-        const std::string text = streamed(single, precision);
-        if (precision != 7 || !std::isfinite(single) || streamed(std::strtof(text.c_str(), nullptr), 7) == text)
-            return text;
-        return streamed(single, 9);
-    };
     for (float single : singles)
-        ASSERT_EQ(FloatToString(single, 7), streamedFloat(single, 7)) << single;
+        ASSERT_TRUE(check(single, 7, FloatToString(single, 7))) << single;
     for (double value : values) {
         const float single = static_cast<float>(value);
         for (int precision : {0, 1, 6, 7, 15, 17}) {
-            ASSERT_EQ(FloatToString(single, precision), streamedFloat(single, precision)) << value << " " << precision;
-            ASSERT_EQ(DoubleToString(value, precision), streamed(value, precision)) << value << " " << precision;
+            ASSERT_TRUE(check(single, std::max(precision, 1), FloatToString(single, precision)))
+                << value << " " << precision;
+            ASSERT_TRUE(check(value, std::max(precision, 1), DoubleToString(value, precision)))
+                << value << " " << precision;
         }
     }
 }
 
-// A float's text, read back and written again, gives the same text: in the
-// ranges where seven digits cannot tell neighbouring floats apart as well as
-// elsewhere; ordinary values keep their seven-digit texts.
-TEST(Selka2NumberTextTest, FloatTextsReadBackToThemselves)
+// Runs of neighbouring floats, where seven digits cannot tell them apart as
+// well as where they can: each text reads back as its own float.
+TEST(Selka2NumberTextTest, NeighbouringFloatsKeepTheirOwnTexts)
 {
-    EXPECT_EQ(FloatToString(0.1f, 7), "0.1");
-    EXPECT_EQ(FloatToString(1.0f / 3.0f, 7), "0.3333333");
-    EXPECT_EQ(FloatToString(0.70710677f, 7), "0.7071068");
-    int nineDigits = 0;
-    for (float start : {1e28f, 9.9e27f, 8.6e9f, 9.99e9f, 9.0e12f, 9.5e15f, 1e3f, 0.9f, 1.5e-7f}) {
+    int longer = 0;
+    for (float start : {1e28f, 9.9e27f, 8.6e9f, 9.99e9f, 9.0e12f, 9.5e15f, 1e3f, 0.9f, 1.5e-7f, 1.2e-38f}) {
         float value = start;
         for (int step = 0; step < 2000; ++step, value = std::nextafter(value, 2.0f * start)) {
             const std::string text = FloatToString(value, 7);
-            ASSERT_EQ(FloatToString(StringToFloat(text), 7), text) << value;
-            nineDigits += text.size() > 12;
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(StringToFloat(text)), std::bit_cast<std::uint32_t>(value)) << text;
+            longer += text.find('e') == std::string::npos ? text.size() > 9 : text.find('e') > 8;
         }
     }
-    EXPECT_GT(nineDigits, 0) << "the ranges above should need nine digits somewhere";
+    EXPECT_GT(longer, 0) << "the runs above should need more than seven digits somewhere";
 }
 
 // A decimal comma in the program's locale must not reach a file.

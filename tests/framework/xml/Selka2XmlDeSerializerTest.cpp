@@ -488,20 +488,26 @@ TEST_F(Selka2XmlDeSerializerTest, TheLimitsOfEveryNumberTypeSurviveASaveAndALoad
         negative->SetFloat(-std::numeric_limits<float>::denorm_min());
         negative->SetDouble(-std::nextafter(std::numeric_limits<double>::max(), 0.0));
         negative->SetLongDouble(-std::numeric_limits<double>::denorm_min());
+        FixtureObject* zero = add("NegativeZero");
+        zero->SetFloat(-0.0f);
+        zero->SetDouble(-0.0);
+        zero->SetLongDouble(-0.0L);
     }
-    // Every field reads back as the text it was written with, and nothing
-    // is reported.
+    // Every field reads back as the text it was written with, which is
+    // exact, and nothing is reported.
     std::string written;
     testing::internal::CaptureStderr();
     EXPECT_TRUE(QivTest::XmlRoundTrip(root.get(), &written));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    // The largest doubles' 15 digits would round past them: they get the
-    // digits that give them back exactly. Every other text keeps its digits.
+    // A limit whose 7 or 15 digits would read back as another number (the
+    // largest ones, the smallest normal ones) gets the digits that give it
+    // back exactly; the denormals' digits read back as they are.
     for (const char* text : {" Double=\"1.7976931348623157e+308\"", " Double=\"-1.7976931348623157e+308\"",
                              " Double=\"-1.7976931348623155e+308\"", " Double=\"1.7976931348623155e+308\"",
-                             " LongDouble=\"1.7976931348623157e+308\"", " Float=\"3.402823e+38\"",
-                             " Float=\"-3.402823e+38\"", " Double=\"2.2250738585072e-308\"",
-                             " Double=\"4.94065645841247e-324\"", " Float=\"-1.401298e-45\"",
+                             " LongDouble=\"1.7976931348623157e+308\"", " Float=\"3.4028235e+38\"",
+                             " Float=\"-3.4028235e+38\"", " Float=\"1.1754944e-38\"",
+                             " Double=\"2.2250738585072014e-308\"", " Double=\"4.94065645841247e-324\"",
+                             " Float=\"-1.401298e-45\"", " Float=\"-0\"", " Double=\"-0\"",
                              " Int64=\"-9223372036854775808\"", " UInt64=\"18446744073709551615\""}) {
         EXPECT_NE(written.find(text), std::string::npos) << text;
     }

@@ -238,8 +238,9 @@ TEST_F(Selka2XmlSerializerTest, EnumerationsAndColoursAreWrittenAsTheirValuesAre
 }
 
 // Values read from their place without the getter's call keep the rules of
-// the value comparison: 0 equals -0, NaN equals nothing, a field next to a
-// changed one stays left out, and a getter that computes is still called.
+// the value comparison: -0 is not its default 0 (the file must give it back),
+// NaN equals nothing, a field next to a changed one stays left out, and a
+// getter that computes is still called.
 TEST_F(Selka2XmlSerializerTest, FieldsReadFromTheirPlaceKeepTheDefaultRules)
 {
     using QivXmlTest::XmlPlainNote;
@@ -267,7 +268,7 @@ TEST_F(Selka2XmlSerializerTest, FieldsReadFromTheirPlaceKeepTheDefaultRules)
     };
     const Case cases[] = {
         {"defaults", [](XmlPlainNote&) {}, {}},
-        {"negative zero", [](XmlPlainNote& n) { n.SetZero(-0.0f); }, {}},
+        {"negative zero", [](XmlPlainNote& n) { n.SetZero(-0.0f); }, {"Zero"}},
         {"changed and back", [](XmlPlainNote& n) { n.SetGain(2.0f), n.SetGain(1.0f); }, {}},
         {"one of neighbours", [](XmlPlainNote& n) { n.SetSmall(8); }, {"Small"}},
         {"a flag", [](XmlPlainNote& n) { n.SetFlag(true); }, {"Flag"}},
@@ -291,6 +292,12 @@ TEST_F(Selka2XmlSerializerTest, FieldsReadFromTheirPlaceKeepTheDefaultRules)
         EXPECT_EQ(written, c.written) << c.what;
         EXPECT_TRUE(Has(WrittenAttributes(&note), "Undefined")) << c.what;
     }
+    // The general check says the same of -0.
+    XmlPlainNote zero;
+    const Qivx::ClassTypeInfo& record = Qivx::GetClassTypeInfo(zero.GetTypeInfo());
+    EXPECT_TRUE(Selka2Converter::IsDefaultValue(&zero, record, record.GetField("Zero")));
+    zero.SetZero(-0.0f);
+    EXPECT_FALSE(Selka2Converter::IsDefaultValue(&zero, record, record.GetField("Zero")));
 }
 
 TEST_F(Selka2XmlSerializerTest, ExtraAttributesTakeTheirSortedPlaceAndFieldsWin)

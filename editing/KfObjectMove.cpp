@@ -19,11 +19,13 @@
 #include "framework/utilities/LocalizeTextAttribute.h"
 #include "model/KfFieldChanges.h"
 #include "model/KfObjectQueryUtility.h"
+#include "model/KfOoEncodeJob.h"
 #include "project/KfMaterialMoves.h"
 #include "project/KfModelIncludes.h"
 #include "project/KfObjectUtility.h"
 #include "project/KfProjectFileSync.h"
 #include "project/KfProjectPaths.h"
+#include "project/KfProjectSave.h"
 #include "project/KfSearchObjectUtility.h"
 #include "project/KfWorkUnitUtility.h"
 #include "project/core/KfCoreManager.h"
@@ -201,22 +203,29 @@ std::string MaterialFileText(KfCoreManager* coreManager, KfOoMaterialInfoFile* i
 
 // What links the object, or a material below it, by a resolved reference:
 // a region's waveform or encode job, a key group's waveform, a cue's MIDI.
+// The cues that preview a material are made anew for it and never saved.
 Selka2Object* FindLinkInto(Selka2Object* root, Selka2Object* object)
 {
     auto into = [object](const Selka2Object* target) {
         return target && (target == object || Selka::IsDescendantOf(target, object)) &&
                !Selka::IsNameAbsolutePath(target);
     };
+    auto links = [&](Selka2Object* candidate) {
+        if (auto* region = dynamic_cast<KfOoCueSynthWaveform*>(candidate))
+            return into(region->GetLinkWaveform()) || into(region->GetEncodeJob());
+        if (auto* group = dynamic_cast<KfOoSoundProgramKeyGroup*>(candidate))
+            return into(group->GetRefWaveform());
+        if (auto* cue = dynamic_cast<KfOoCueSynthCue*>(candidate))
+            return into(cue->GetLinkMidi());
+        return false;
+    };
     return Selka::FindChildIf(
         root,
         Selka::NodePredicate([&](Selka2Object* candidate) {
-            if (auto* region = dynamic_cast<KfOoCueSynthWaveform*>(candidate))
-                return into(region->GetLinkWaveform()) || into(region->GetEncodeJob());
-            if (auto* group = dynamic_cast<KfOoSoundProgramKeyGroup*>(candidate))
-                return into(group->GetRefWaveform());
-            if (auto* cue = dynamic_cast<KfOoCueSynthCue*>(candidate))
-                return into(cue->GetLinkMidi());
-            return false;
+            if (!links(candidate))
+                return false;
+            auto* unit = FindAncestorOfType<KfOoWorkUnit>(candidate, true, false);
+            return !unit || unit->GetName() != kPreviewWorkUnitName;
         }),
         true);
 }

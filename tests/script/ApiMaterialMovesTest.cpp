@@ -65,9 +65,10 @@ public:
         root_ = KfProjectReader(&core_).LoadProject(projectFile);
         EXPECT_NE(root_, nullptr);
         core_.NotifyCommon(nullptr, KfCommonAfterProjectLoad);
-        if (root_)
+        if (root_) {
             EXPECT_TRUE(KfWorkUnitUtility(&core_, {}, {})
                             .IncludeAllWorkUnits(KfSearchObjectUtility::FindWorkUnitFolderChild(root_)));
+        }
         core_.NotifyCommon(nullptr, KfCommonWorkUnitsIncluded);
         dispatcher_ = std::make_unique<KfApi::KfApiDispatcher>(core_);
     }

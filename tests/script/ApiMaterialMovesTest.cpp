@@ -283,7 +283,8 @@ TEST_F(MaterialMovesTest, EveryLinkingWorkUnitFindsTheMovedMaterialAfterTheSave)
 // A work unit finds its materials in its own material file only: a move
 // into another one is refused while anything links the material, loaded or
 // not, naming both files and what links it, and nothing changes on disk.
-// Without a link, the material goes with its file.
+// Without a link, the material goes with its file. The other refusals of
+// materials say why too.
 TEST_F(MaterialMovesTest, AMaterialLinkedFromItsFileStaysThereAndAnUnlinkedOneMoves)
 {
     const std::string project = "the project's material file \"SampleGame.materialinfo\"";
@@ -313,6 +314,10 @@ TEST_F(MaterialMovesTest, AMaterialLinkedFromItsFileStaysThereAndAnUnlinkedOneMo
          MoveInto("WaveformSubFolder", "Steps", VoicesMaterials),
          "Failed to move the object. Failed to move \"Steps\" from " + project + " into " + voices +
              ": work unit \"Forest\", which is not included, links a material in it" + tail},
+        {"waveform renamed to a sibling's name in another case", {},
+         Rename("Waveform", "footstep_grass.wav", "Footstep_Stone.wav"),
+         "Failed to set a value. Already a file of the same name exists. \"" + directory_ +
+             "/Materials/SE/footstep_stone.wav\" (names on disk are compared without letter case)."},
         {"cue copied into a unit with its own materials", {},
          [](Session& s) {
              return s.Call("copy_object", {{"target", s.Find("Cue", "Title")},

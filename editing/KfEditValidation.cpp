@@ -12,6 +12,7 @@
 #include "framework/reflection/EnumTypeInfo.h"
 #include "framework/utilities/FileUtility.h"
 #include "framework/utilities/LocalizeTextAttribute.h"
+#include "framework/utilities/StringUtility.h"
 #include "model/KfOoEncodeJob.h"
 #include "project/KfModelIncludes.h"
 #include "project/KfProjectFileSync.h"
@@ -26,6 +27,7 @@ namespace Qivx::Zel2::QivKestoForge::KfCore {
 
 using Selka::Selka2Object;
 using Selka::Selka2Variant;
+using SprockQt::StringUtility;
 
 namespace {
 
@@ -183,15 +185,24 @@ bool IsNameKey(const std::string& key)
     return key == "SelkaName" || key == "DisplayName";
 }
 
-// A file or folder named `name` in `directory`, compared without case as the
-// file renames that follow are.
-bool DirectoryHolds(const QString& directory, const QString& name)
+// The file or folder named `name` in `directory`, compared without case as
+// the file renames that follow are; empty when there is none.
+QString EntryNamed(const QString& directory, const QString& name)
 {
     const QStringList entries = QDir(directory).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
     for (const QString& entry : entries)
         if (entry.compare(name, Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
+            return entry;
+    return {};
+}
+
+// The refusal of a name that an entry of the folder has in any letter case,
+// the object's own file or folder included: that entry says why.
+std::string SameNameOnDisk(const char* text, const QString& directory, const QString& entry)
+{
+    return std::string(text) + " " +
+           Quoted("", QDir(directory).filePath(entry).toStdString()) + " (" +
+           "names on disk are compared without letter case).";
 }
 
 QString SuffixOf(const QString& name)
@@ -420,8 +431,10 @@ bool CheckClassRules(Selka2Object* object, const std::string& key, const QVarian
     if (IsExactly<KfOoWaveform>(object) && IsNameKey(key)) {
         const QString source = QString::fromStdString(static_cast<KfOoWaveform*>(object)->GetSrcFileAbsolutePath());
         const QString name = value.toString().trimmed();
-        if (DirectoryHolds(QFileInfo(source).absolutePath(), name)) {
-            Utils::SendLog(coreManager, KfLogError, "Already a file of the same name exists.");
+        const QString directory = QFileInfo(source).absolutePath();
+        if (const QString entry = EntryNamed(directory, name); !entry.isEmpty()) {
+            Utils::SendLog(coreManager, KfLogError,
+                           SameNameOnDisk("Already a file of the same name exists.", directory, entry));
             return false;
         }
         if (SuffixOf(name) != SuffixOf(QFileInfo(source).fileName())) {
@@ -432,8 +445,10 @@ bool CheckClassRules(Selka2Object* object, const std::string& key, const QVarian
     }
     if (IsExactly<KfOoWaveformSubFolder>(object) && IsNameKey(key)) {
         const QString own = QString::fromStdString(KfProjectFileSyncManager::GetWaveformFolderDiskPath(object));
-        if (DirectoryHolds(QFileInfo(own).absolutePath(), value.toString().trimmed())) {
-            Utils::SendLog(coreManager, KfLogError, "Already a directory of the same name exists.");
+        const QString directory = QFileInfo(own).absolutePath();
+        if (const QString entry = EntryNamed(directory, value.toString().trimmed()); !entry.isEmpty()) {
+            Utils::SendLog(coreManager, KfLogError,
+                           SameNameOnDisk("Already a directory of the same name exists.", directory, entry));
             return false;
         }
         return true;
@@ -471,9 +486,10 @@ KfNameCallback MakeRenameCallback(Selka2Object* object, KfCoreManager* coreManag
 
 KfOoCueSynthCue* CueOfSheetNamed(Selka2Object* sheet, const std::string& name, const Selka2Object* except)
 {
-    const std::string upper = ToUpperCopy(name);
+    // Trimmed on both sides, as the name check compares names.
+    const std::string upper = ToUpperCopy(StringUtility::Trim(name));
     for (KfOoCueSynthCue* other : CollectChildrenOfType<KfOoCueSynthCue>(sheet, true, false))
-        if (other != except && ToUpperCopy(other->GetName()) == upper)
+        if (other != except && ToUpperCopy(StringUtility::Trim(other->GetName())) == upper)
             return other;
     return nullptr;
 }

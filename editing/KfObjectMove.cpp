@@ -15,12 +15,17 @@
 #include "editing/KfValueSetting.h"
 #include "editing/KfWaveformReLink.h"
 #include "framework/objects/Selka2Tree.h"
+#include "framework/utilities/FileUtility.h"
 #include "framework/utilities/LocalizeTextAttribute.h"
 #include "model/KfFieldChanges.h"
 #include "model/KfObjectQueryUtility.h"
+#include "model/KfOoEncodeJob.h"
+#include "project/KfMaterialMoves.h"
 #include "project/KfModelIncludes.h"
 #include "project/KfObjectUtility.h"
 #include "project/KfProjectFileSync.h"
+#include "project/KfProjectPaths.h"
+#include "project/KfProjectSave.h"
 #include "project/KfSearchObjectUtility.h"
 #include "project/KfWorkUnitUtility.h"
 #include "project/core/KfCoreManager.h"
@@ -29,6 +34,7 @@
 namespace Qivx::Zel2::QivKestoForge::KfCore {
 
 using Selka::Selka2Object;
+using SprockQt::FileUtility;
 
 namespace {
 
@@ -166,6 +172,128 @@ bool CheckOtherWorkUnitReferences(KfCoreManager* coreManager, Selka2Object* obje
     return true;
 }
 
+// A material file as the refusal names it: its file below the project
+// folder, and the work unit whose own it is.
+std::string MaterialFileText(KfCoreManager* coreManager, KfOoMaterialInfoFile* info)
+{
+    Selka2Object* root = coreManager->GetRootObject();
+    KfOoProjectV2* project = root ? KfSearchObjectUtility::GetProject(root) : nullptr;
+    const std::string projectFolder = project ? FileUtility::GetDirectoryPath(project->GetProjectFilePath()) : "";
+    auto relative = [&](const std::string& path) {
+        return !projectFolder.empty() && path.compare(0, projectFolder.size() + 1, projectFolder + "/") == 0
+                   ? path.substr(projectFolder.size() + 1)
+                   : path;
+    };
+    if (project && info == KfSearchObjectUtility::GetMaterialInfoFile(root))
+        return MoveText("the project's material file \"%1\"")
+            .arg(ToQString(relative(GetMaterialInfoFilePath(project->GetProjectFilePath()))))
+            .toStdString();
+    KfOoWorkUnit* owner = KfWorkUnitUtility::GetMaterialInfoAndWorkUnit(info).second;
+    if (owner && owner->GetUsedMaterialFlag()) {
+        std::string unitPath;
+        std::string materialInfoPath;
+        KfWorkUnitUtility::GetWorkUnitFilePaths(dynamic_cast<KfOoWorkUnitFolder*>(owner->GetParent()),
+                                                owner->GetName(), unitPath, materialInfoPath);
+        return MoveText("the material file \"%1\" of work unit \"%2\"")
+            .arg(ToQString(relative(materialInfoPath)), ToQString(owner->GetName()))
+            .toStdString();
+    }
+    return MoveText("the material file \"%1\"").arg(ToQString(info->GetName())).toStdString();
+}
+
+// What links the object, or a material below it, by a resolved reference:
+// a region's waveform or encode job, a key group's waveform, a cue's MIDI.
+// The cues that preview a material are made anew for it and never saved.
+Selka2Object* FindLinkInto(Selka2Object* root, Selka2Object* object)
+{
+    auto into = [object](const Selka2Object* target) {
+        return target && (target == object || Selka::IsDescendantOf(target, object)) &&
+               !Selka::IsNameAbsolutePath(target);
+    };
+    auto links = [&](Selka2Object* candidate) {
+        if (auto* region = dynamic_cast<KfOoCueSynthWaveform*>(candidate))
+            return into(region->GetLinkWaveform()) || into(region->GetEncodeJob());
+        if (auto* group = dynamic_cast<KfOoSoundProgramKeyGroup*>(candidate))
+            return into(group->GetRefWaveform());
+        if (auto* cue = dynamic_cast<KfOoCueSynthCue*>(candidate))
+            return into(cue->GetLinkMidi());
+        return false;
+    };
+    return Selka::FindChildIf(
+        root,
+        Selka::NodePredicate([&](Selka2Object* candidate) {
+            if (!links(candidate))
+                return false;
+            auto* unit = FindAncestorOfType<KfOoWorkUnit>(candidate, true, false);
+            return !unit || unit->GetName() != kPreviewWorkUnitName;
+        }),
+        true);
+}
+
+// The first work unit that is not loaded and whose file links the object or
+// a material below it, by the key it has now.
+KfOoWorkUnitFile* FindNotLoadedLinkInto(KfCoreManager* coreManager, Selka2Object* object)
+{
+    const std::string key = MaterialKeyOfPath(object->GetPath());
+    auto inside = [&key](const std::string& stored) {
+        const std::string::size_type at = stored.find(KfOoWaveformFolder::GetDefaultName());
+        return at != std::string::npos && stored.compare(at, key.size(), key) == 0 &&
+               (stored.size() == at + key.size() || stored[at + key.size()] == '/');
+    };
+    for (KfOoWorkUnitFile* entry : KfSearchObjectUtility::GetAllWorkUnitFiles(coreManager->GetRootObject())) {
+        std::string unitPath;
+        std::string materialInfoPath;
+        KfWorkUnitUtility::GetWorkUnitFilePaths(dynamic_cast<KfOoWorkUnitFolder*>(entry->GetParent()),
+                                                entry->GetName(), unitPath, materialInfoPath);
+        bool followed = false;
+        KfOoWorkUnit* unit = unitPath.empty() ? nullptr
+                                              : ReadFollowingMaterialMoves(coreManager, unitPath, followed);
+        if (!unit)
+            continue;
+        bool links = false;
+        ForEachStoredMaterialLink(unit,
+                                  [&](Selka2Object* placeholder) { links = links || inside(placeholder->GetName()); });
+        Selka::DeleteTree(unit);
+        if (links)
+            return entry;
+    }
+    return nullptr;
+}
+
+// A work unit finds its materials in its own material file only: a material
+// moved into another one would leave every link to it finding nothing. The
+// move is refused while anything links it or a material below it, loaded or
+// in the file of a work unit that is not.
+bool CheckLinksStayInMaterialFile(KfCoreManager* coreManager, Selka2Object* object, Selka2Object* newParent,
+                                  Core::ComponentBase* sender)
+{
+    auto* from = FindAncestorOfType<KfOoMaterialInfoFile>(object, false, true);
+    auto* into = FindAncestorOfType<KfOoMaterialInfoFile>(newParent, false, true);
+    if (!from || !into || from == into)
+        return true;
+    std::string linker;
+    if (Selka2Object* link = FindLinkInto(coreManager->GetRootObject(), object))
+        linker = "\"" + ToolPath(link) + "\"";
+    else if (from == KfSearchObjectUtility::GetMaterialInfoFile(coreManager->GetRootObject()))
+        if (KfOoWorkUnitFile* entry = FindNotLoadedLinkInto(coreManager, object))
+            linker = MoveText("work unit \"%1\", which is not included,")
+                         .arg(ToQString(entry->GetName()))
+                         .toStdString();
+    if (linker.empty())
+        return true;
+    const char* text = IsExactly<KfOoWaveform>(object)
+                           ? "Failed to move \"%1\" from %2 into %3: %4 links it, and a work unit finds its "
+                             "materials only in its own material file."
+                           : "Failed to move \"%1\" from %2 into %3: %4 links a material in it, and a work unit "
+                             "finds its materials only in its own material file.";
+    RefuseMove(coreManager, sender,
+               MoveText(text)
+                   .arg(ToQString(object->GetName()), ToQString(MaterialFileText(coreManager, from)),
+                        ToQString(MaterialFileText(coreManager, into)), ToQString(linker))
+                   .toStdString());
+    return false;
+}
+
 // Steps that refuse a move, in their order; nothing is changed here. A
 // block's move is decided by the block move itself and ends the checks.
 Verdict RunChecks(KfCoreManager* coreManager, Selka2Object* object, Selka2Object* newParent, Selka2Object*& before,
@@ -199,6 +327,8 @@ Verdict RunChecks(KfCoreManager* coreManager, Selka2Object* object, Selka2Object
                 RefuseMove(coreManager, sender, MoveText("Failed to move original file(s).").toStdString());
                 return Verdict::Refuse;
             }
+            if (!CheckLinksStayInMaterialFile(coreManager, object, newParent, sender))
+                return Verdict::Refuse;
         }
     } else if (IsExactly<KfOoBlock>(object)) {
         before = FirstBlockFrom(before);

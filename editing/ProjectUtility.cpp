@@ -216,6 +216,8 @@ bool ProjectUtility::CreateProject(const std::string& path, KfCoreManager* coreM
             plugins->ReleaseAllPluginInstances();
         coreManager->NotifyCommon(nullptr, kAfterDiscard);
     }
+    // What the materials of another project did is nothing to this one.
+    coreManager->GetMaterialMoves().Clear();
 
     coreManager->SuspendNotifyEvent();
     coreManager->SuspendUndo();

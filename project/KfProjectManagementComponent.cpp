@@ -7,6 +7,7 @@
 #include "framework/components/UpdateObjectData.h"
 #include "framework/objects/Selka2Tree.h"
 #include "framework/utilities/FileUtility.h"
+#include "project/KfMaterialMoves.h"
 #include "project/KfModelIncludes.h"
 #include "project/KfProjectFileSync.h"
 #include "project/KfProjectGenerator.h"
@@ -332,6 +333,8 @@ void KfProjectManageComponent::HandleMoveFiles(Object* object, Object* newParent
     if (waveformTarget && newParent != oldParent) {
         const bool waveform = dynamic_cast<KfOoWaveform*>(object) || dynamic_cast<KfOoMIDI*>(object);
         const bool subFolder = dynamic_cast<KfOoWaveformSubFolder*>(object) != nullptr;
+        if (waveform || subFolder)
+            RecordMaterialMove(object, MaterialKeyOfPath(oldParent->GetPath()) + "/" + object->GetName(), oldParent);
         if (waveform || subFolder) {
             if (sync.CanMoveWaveformFileAndSubFolders({object}, newParent, oldParent) &&
                 sync.MoveWaveformFileAndSubFolders({object}, newParent, oldParent)) {
@@ -420,6 +423,11 @@ bool KfProjectManageComponent::HandleUpdate(const Core::UpdateObjectData& change
     KfProjectFileSyncManager sync(core);
 
     if (dynamic_cast<KfOoWaveformFolder*>(object) || IsExactly<KfOoWaveform>(object)) {
+        // The root folder's name begins every key; it is never one to follow.
+        if (nameKey && newName != oldName && object->GetName() == newName && object->GetParent() &&
+            !IsExactly<KfOoMaterialInfoFile>(object->GetParent()))
+            RecordMaterialMove(object, MaterialKeyOfPath(object->GetParent()->GetPath()) + "/" + oldName,
+                               object->GetParent());
         if (nameKey && newName != oldName && sync.CanRenameWaveformAndSubFolders(object, newName))
             sync.RenameWaveformAndSubFolders(object, oldName, newName);
         if (nameKey && dynamic_cast<KfOoWaveformFolder*>(object))
@@ -516,6 +524,19 @@ bool KfProjectManageComponent::RelinkMaterialRoot(KfOoMaterialInfoFile* file)
     }
     file->SetIsEdited(true);
     return true;
+}
+
+void KfProjectManageComponent::RecordMaterialMove(Object* object, std::string from, Object* formerParent)
+{
+    KfCoreManager* core = Core();
+    Object* root = core ? core->GetRootObject() : nullptr;
+    KfOoMaterialInfoFile* shared = root ? KfSearchObjectUtility::GetMaterialInfoFile(root) : nullptr;
+    // Only within the project's material file: work units that are not
+    // loaded link no other, and a move out of it leaves no link behind (the
+    // move checks that none would).
+    if (!shared || !Selka::IsDescendantOf(object, shared) || !Selka::IsDescendantOf(formerParent, shared))
+        return;
+    core->GetMaterialMoves().Record(std::move(from), MaterialKeyOfPath(object->GetPath()));
 }
 
 void KfProjectManageComponent::MarkMaterialInfoOwnersEdited(Object* object)

@@ -111,6 +111,9 @@ private:
     // False when the handler must stop examining the event's later changes.
     bool HandleUpdate(const Core::UpdateObjectData& change);
     bool RelinkMaterialRoot(KfOoMaterialInfoFile* file);
+    // The object of the project's material file, its key once `from`, has
+    // moved from (or been renamed under) `formerParent`.
+    void RecordMaterialMove(Object* object, std::string from, Object* formerParent);
     void ClearBusNameOfDeletedGraph(Object* graph);
 
     std::unique_ptr<KfFileEditTracker> tracker_;

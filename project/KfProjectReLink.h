@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <future>
 #include <initializer_list>
@@ -293,6 +294,15 @@ public:
     // since: the work-unit relink does not set them again when its material
     // root comes out the same. Null (the default) for none; not owned.
     void SetMaterialPathsCurrent(const KfOoMaterialInfoFile* file) { materialPathsCurrent_ = file; }
+    // Whether the last ReLinkWorkUnit linked a material by the key it has
+    // after moves made since the unit's file was written: the file then
+    // names it by a key it no longer has.
+    bool FollowedMovedMaterials() const { return followedMoves_; }
+    // A stored material path or key as it reads after the moves recorded
+    // since the file of the work unit being relinked was written; unchanged
+    // outside ReLinkWorkUnit and for a unit not of the project's materials.
+    std::string FollowMovedMaterials(const std::string& stored);
+    bool FollowsMovedMaterials() const { return !followedFile_.empty(); }
 
     // References between work units (external synth links, action-track
     // and stop-action targets, and the blocks of start and next-destination
@@ -391,6 +401,11 @@ private:
     bool keysFromUnit_ = false;
     const std::vector<ReadObject>* readObjects_ = nullptr;
     const KfOoMaterialInfoFile* materialPathsCurrent_ = nullptr;
+    // The file of the work unit being relinked whose material links follow
+    // the recorded moves; empty when they do not.
+    std::string followedFile_;
+    // Set by the passes of several groups at once.
+    std::atomic<bool> followedMoves_{false};
     // The index the last ReLinkWorkUnit made (see there).
     std::unique_ptr<ReLink::SubtreeIndex> unitIndex_;
     // This object's own nesting of operations, guarded by the relink mutex.

@@ -110,7 +110,7 @@ KfProjectReader::~KfProjectReader() = default;
 
 void KfProjectReader::Log(int level, const std::string& text)
 {
-    if (core_)
+    if (core_ && !quiet_)
         core_->SendLogs(nullptr, level, text);
 }
 
@@ -174,6 +174,7 @@ void KfProjectReader::DropRoot(KfOoKestoForgeV2Root* root)
     else
         Selka::DeleteTree(root);
     core_->GetFileMarks().Clear();
+    core_->GetMaterialMoves().Clear();
 }
 
 KfOoKestoForgeV2Root* KfProjectReader::LoadProject(const std::string& path)
@@ -190,6 +191,7 @@ KfOoKestoForgeV2Root* KfProjectReader::LoadProject(const std::string& path)
         core_->GetEffectPluginManager()->ReleaseAllPluginInstances();
     }
     core_->GetFileMarks().Clear();
+    core_->GetMaterialMoves().Clear();
 
     core_->NotifyCommon(nullptr, KfCommonNewRoot);
     core_->NotifyRefleshRoot(nullptr);
@@ -678,6 +680,26 @@ void KfProjectReader::RenameWorkUnitFiles(const std::string& workUnitPath, const
     }
 }
 
+KfOoWorkUnit* KfProjectReader::LoadDetachedWorkUnitFile(const std::string& workUnitPath)
+{
+    auto* unit = LoadFile<KfOoWorkUnit*>(workUnitPath, RenamesOf(GetFieldAliasTablePan3d()));
+    if (!unit)
+        return nullptr;
+    // The file stays out of the tree: a save still must not write it from
+    // there, whatever the check finds.
+    const int mark = core_ ? core_->GetFileMarks().GetMark(workUnitPath) : 0;
+    const int check = CheckFileVersion(unit, workUnitPath);
+    if (core_ && mark && !core_->GetFileMarks().GetMark(workUnitPath))
+        core_->GetFileMarks().Mark(workUnitPath, mark);
+    if (check & (KfLoadFlagUnsupported | KfLoadFlagNewerFormat)) {
+        Selka::DeleteTree(unit);
+        return nullptr;
+    }
+    if (check & KfLoadFlagOlderFormat)
+        ConvertOlderWorkUnit(unit);
+    return unit;
+}
+
 KfOoWorkUnit* KfProjectReader::LoadWorkUnitFile(KfOoWorkUnitFolder* folder, const std::string& workUnitPath,
                                                 const std::string& materialInfoPath, const std::string& name,
                                                 KfOoWorkUnitFile* entry)
@@ -802,6 +824,9 @@ KfOoWorkUnit* KfProjectReader::LoadWorkUnitFile(KfOoWorkUnitFolder* folder, cons
     if (!changed && shapeAsRead && !madeObjects.empty())
         relink.SetReadObjects(&madeObjects);
     relink.ReLinkWorkUnit(unit);
+    // Links that followed materials moved since the file was written: the
+    // file names them where they were.
+    changed = relink.FollowedMovedMaterials() || changed;
     relink.SetReadPlaceholderKeys(nullptr);
     relink.SetReadObjects(nullptr);
     // Cue sheets without a wave-bank hash get one (no pass reads it), found

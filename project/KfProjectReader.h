@@ -57,6 +57,9 @@ public:
     // stays installed. Closes the project loaded before.
     KfOoKestoForgeV2Root* LoadProject(const std::string& path);
 
+    // A quiet reader reports nothing: what it reads is looked at, not loaded.
+    void SetQuiet(bool quiet) { quiet_ = quiet; }
+
     // Bits of KfLoadFlag collected over every file this reader checked.
     int GetLoadFlags() const { return loadFlags_; }
     // The folders among the work-unit folders that LoadProject left out
@@ -98,6 +101,12 @@ public:
                                    const std::string& materialInfoPath, const std::string& name,
                                    KfOoWorkUnitFile* entry);
 
+    // A work unit's file read as an include reads it, converted when it is
+    // of an older format, but left out of the tree and not linked: its
+    // references stay stored paths. Null when the file cannot be read or is
+    // of a format this tool does not write. The caller owns the result.
+    KfOoWorkUnit* LoadDetachedWorkUnitFile(const std::string& workUnitPath);
+
     // 0, or one of KfLoadFlag, for a loaded top object; ORed into the load
     // flags. `path` is the file it came from: a newer or unsupported file is
     // marked so that no save writes over it.
@@ -138,6 +147,7 @@ private:
     Selka::Selka2ProgressHandler progress_;
     FileCallback fileCallback_;
     int loadFlags_ = 0;
+    bool quiet_ = false;
     std::vector<ConversionReport> reports_;
     std::vector<std::string> skippedWorkUnitFolders_;
     // Material information files said missing, once each however many

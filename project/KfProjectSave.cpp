@@ -2,10 +2,12 @@
 
 #include "framework/objects/Selka2Tree.h"
 #include "framework/utilities/FileUtility.h"
+#include "project/KfMaterialMoves.h"
 #include "project/KfModelIncludes.h"
 #include "project/KfProjectPaths.h"
 #include "project/KfProjectTexts.h"
 #include "project/KfSearchObjectUtility.h"
+#include "project/KfWorkUnitUtility.h"
 #include "project/core/KfCoreManager.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfCore {
@@ -54,6 +56,43 @@ bool HasContentOrFile(Selka::Selka2Object* object, const std::string& path)
     return object->HasChildren() || FileUtility::Exists(path);
 }
 
+// The work units that are not loaded but whose files link materials of the
+// project that moved since they were written: read anew, their links where
+// the materials are now, to be written with the rest.
+void AddFollowingWorkUnitEntries(KfCoreManager* core, SaveList& list)
+{
+    KfMaterialMoves& moves = core->GetMaterialMoves();
+    moves.DropRewrites();
+    Selka::Selka2Object* root = core->GetRootObject();
+    if (moves.IsEmpty() || !root)
+        return;
+    for (KfOoWorkUnitFile* entry : KfSearchObjectUtility::GetAllWorkUnitFiles(root)) {
+        std::string path;
+        std::string materialInfoPath;
+        KfWorkUnitUtility::GetWorkUnitFilePaths(dynamic_cast<KfOoWorkUnitFolder*>(entry->GetParent()),
+                                                entry->GetName(), path, materialInfoPath);
+        if (path.empty() || !moves.IsBehind(path))
+            continue;
+        bool changed = false;
+        KfOoWorkUnit* unit = ReadFollowingMaterialMoves(core, path, changed);
+        // A file this save cannot write is left to its include, which says
+        // what is wrong with it.
+        if (!unit)
+            continue;
+        if (!changed) {
+            Selka::DeleteTree(unit);
+            moves.MarkCurrent(path);
+            continue;
+        }
+        moves.KeepRewrite(unit);
+        Log(core, KfLogInfo,
+            FillArguments(TranslateProjectText("[Writer] Work unit %1 is not included and links materials that were "
+                                               "moved or renamed: its file is saved with their new paths."),
+                          {Quoted(entry->GetName())}));
+        list.push_back({path, unit});
+    }
+}
+
 } // namespace
 
 SaveList CollectSaveEntries(KfCoreManager* core, bool& ok)
@@ -94,6 +133,7 @@ SaveList CollectSaveEntries(KfCoreManager* core, bool& ok)
     ok = AddBookmarksEntry(core, list);
     ok = AddDefaultValuePresetEntry(core, list);
     ok = AddIRReverbEntry(core, list);
+    AddFollowingWorkUnitEntries(core, list);
     return list;
 }
 

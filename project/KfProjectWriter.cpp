@@ -180,8 +180,10 @@ bool KfProjectWriter::SaveFile(const std::string& path, KfOoBase* object)
         return false;
     }
     // Written over, such a file would lose what this tool cannot read.
+    // A file read anew to follow moved materials is written from what was
+    // read of it, not from the tree that does not hold it.
     const std::string refusal = core_->GetFileMarks().GetSaveRefusal(path);
-    if (!refusal.empty()) {
+    if (!refusal.empty() && !core_->GetMaterialMoves().IsRewrite(object)) {
         Log(KfLogError, "[Writer] " + refusal);
         return false;
     }
@@ -236,6 +238,8 @@ bool KfProjectWriter::SaveFile(const std::string& path, KfOoBase* object)
         Log(KfLogError, "[Writer] Failed to SaveFile " + Quoted(error));
         return false;
     }
+    // What the file names now is where the materials are.
+    core_->GetMaterialMoves().MarkCurrent(path);
     core_->NotifyCommon(nullptr, KfCommonFileWritten, object);
     return true;
 }

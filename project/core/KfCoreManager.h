@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "framework/components/ComponentManager.h"
+#include "project/KfMaterialMoves.h"
 #include "project/KfProjectFileMarks.h"
 
 namespace Qivx::Selka {
@@ -153,6 +154,9 @@ public:
     // The open project's files that a save must leave alone.
     KfProjectFileMarks& GetFileMarks() { return fileMarks_; }
     const KfProjectFileMarks& GetFileMarks() const { return fileMarks_; }
+    // Where the project's materials went since the project was loaded.
+    KfMaterialMoves& GetMaterialMoves() { return materialMoves_; }
+    const KfMaterialMoves& GetMaterialMoves() const { return materialMoves_; }
 
 private:
     template <class Event, class Handler>
@@ -178,6 +182,7 @@ private:
     ApplicationLog applicationLog_;
     std::string applicationDataFolder_;
     KfProjectFileMarks fileMarks_;
+    KfMaterialMoves materialMoves_;
     std::vector<KfCoreComponent*> coreComponents_;
     std::uint64_t coreComponentsGeneration_ = ~std::uint64_t{0};
 };

@@ -116,14 +116,16 @@ bool ValidateName(const TypeInfo& type, const Selka2Object* parent, const std::s
         Report(callback, FillArguments(TranslateProjectText("The name entered is empty. \"%1\""), {newName}));
         return false;
     }
-    if (trimmed == currentName)
+    // Both sides are compared trimmed: a name kept with blanks around it is
+    // the same name without them.
+    if (trimmed == StringUtility::Trim(currentName))
         return true;
     // Work-unit files and folders are files and folders on disk, whose
     // names compare without case.
     const bool caseSensitive = !IsOneOf<KfOoWorkUnitFile, KfOoWorkUnitSubFolder>(type);
     for (const Selka2Object* child = parent ? parent->GetFirstChild() : nullptr; child;
          child = child->GetNextSibling()) {
-        if (Selka::StringEquals(child->GetName(), trimmed, caseSensitive)) {
+        if (Selka::StringEquals(StringUtility::Trim(child->GetName()), trimmed, caseSensitive)) {
             Report(callback,
                    FillArguments(TranslateProjectText("Cannot specify a name already being used. \"%1\""), {newName}));
             return false;

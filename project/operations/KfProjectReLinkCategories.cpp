@@ -145,7 +145,9 @@ bool KfProjectReLink::ReLinkEncodeJob(const std::vector<KfOoCueSynthWaveform*>& 
             result = false;
         if (held != Held::Placeholder)
             continue;
-        const std::string key = MaterialKeyOf(reference->GetName());
+        std::string key = MaterialKeyOf(reference->GetName());
+        if (FollowsMovedMaterials())
+            key = FollowMovedMaterials(key);
         if (auto it = jobs.find(key); it != jobs.end()) {
             StoreAndFree(reference, it->second, [region](KfOoEncodeJob* job) { region->SetEncodeJob(job); });
             continue;

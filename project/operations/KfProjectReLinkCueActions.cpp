@@ -64,7 +64,8 @@ bool KfProjectReLink::ReLinkLinkMidi()
         KfOoMIDI* reference = cue ? cue->GetLinkMidi() : nullptr;
         if (!IsPlaceholder(reference))
             continue;
-        auto* midi = ResolveFromRoot<KfOoMIDI>(*this, reference->GetName());
+        auto* midi = ResolveFromRoot<KfOoMIDI>(
+            *this, FollowsMovedMaterials() ? FollowMovedMaterials(reference->GetName()) : reference->GetName());
         if (!midi) {
             AddLog(KfLogError, TrQuoted("[ReLink] Not found MIDI ", StoredPathTail(reference)));
             result = false;

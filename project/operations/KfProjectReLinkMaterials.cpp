@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model/KfObjectTreeSearch.h"
+#include "project/KfMaterialMoves.h"
 #include "project/KfModelIncludes.h"
 #include "project/KfProjectReLink.h"
 #include "project/KfSearchObjectUtility.h"
@@ -34,6 +35,8 @@ bool ReLinkWaveformReference(KfProjectReLink& relink, const std::unordered_map<s
     const std::string& name = reference->GetName();
     const std::string::size_type at = name.find(KfOoWaveformFolder::GetDefaultName());
     key.assign(name, at == std::string::npos ? 0 : at);
+    if (at != std::string::npos && relink.FollowsMovedMaterials())
+        key = relink.FollowMovedMaterials(key);
     if (auto it = byKey.find(key); it != byKey.end() && it->second) {
         StoreAndFree(reference, it->second, store);
         return true;
@@ -55,11 +58,7 @@ ReLink::CollectWaveformsByMaterialPath(const std::vector<KfOoWaveform*>& wavefor
     return byKey;
 }
 
-std::string ReLink::MaterialKeyOf(const std::string& path)
-{
-    const std::string::size_type at = path.find(KfOoWaveformFolder::GetDefaultName());
-    return at == std::string::npos ? path : path.substr(at);
-}
+std::string ReLink::MaterialKeyOf(const std::string& path) { return MaterialKeyOfPath(path); }
 
 bool KfProjectReLink::ReLinkWaveformLink()
 {

@@ -23,6 +23,7 @@
 #include "project/KfModelIncludes.h"
 #include "project/KfProjectReLink.h"
 #include "project/KfSearchObjectUtility.h"
+#include "project/core/KfCoreManager.h"
 #include "project/operations/KfReLinkSupport.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfCore {
@@ -332,6 +333,17 @@ bool KfProjectReLink::ReLinkWorkUnit(KfOoWorkUnit* workUnit)
     result = ReLinkVoiceLimitLink(AsCueSynths(cueSynthWaveforms)) && result;
 
     KfOoMaterialInfoFile* materialInfo = KfSearchObjectUtility::GetMaterialInfoFileFor(workUnit, root);
+    // A unit of the project's materials whose file was written before some
+    // of them moved links them where they went.
+    followedMoves_ = false;
+    followedFile_.clear();
+    if (coreManager_ && materialInfo && materialInfo == KfSearchObjectUtility::GetMaterialInfoFile(root) &&
+        coreManager_->GetMaterialMoves().IsBehind(workUnit->GetWorkUnitAbsolutePath()))
+        followedFile_ = workUnit->GetWorkUnitAbsolutePath();
+    struct FollowEnds {
+        std::string& file;
+        ~FollowEnds() { file.clear(); }
+    } followEnds{followedFile_};
     if (!materialInfo) {
         AddLog(KfLogError, Tr("[ReLink] Not found MaterialInfo. Can not Search Refferd material."));
         AddLog(KfLogError, Tr("[ReLink] MaterialInfoFile  ") + workUnit->GetName());
@@ -369,6 +381,20 @@ bool KfProjectReLink::ReLinkWorkUnit(KfOoWorkUnit* workUnit)
     AppendGroupLog(settingsLog);
     AppendGroupLog(cueSheetLog);
     return result && materialResult && settingsResult && cueSheetResult;
+}
+
+std::string KfProjectReLink::FollowMovedMaterials(const std::string& stored)
+{
+    if (followedFile_.empty())
+        return stored;
+    const std::string::size_type at = stored.find(KfOoWaveformFolder::GetDefaultName());
+    if (at == std::string::npos)
+        return stored;
+    std::string followed =
+        stored.substr(0, at) + coreManager_->GetMaterialMoves().Follow(followedFile_, stored.substr(at));
+    if (followed != stored)
+        followedMoves_ = true;
+    return followed;
 }
 
 bool KfProjectReLink::ReLinkCueSheets(KfOoWorkUnit* workUnit, const std::vector<KfOoCueSheet*>& cueSheets)

@@ -88,11 +88,15 @@ bool ApiCopyObject::Execute(Core::ComponentBase* sender, KfCoreManager& manager)
         SetErrorMessage(KfApiMessage::SameNameExists());
         return false;
     }
+    LoggedErrors logged(manager);
     copy_ = dynamic_cast<KfOoBase*>(
         KfCore::Utils::CopyObject(&manager, target_, destination_, nullptr, sender, nullptr));
     if (copy_)
         return true;
-    SetErrorMessage(KfApiMessage::FailedToCopyObject());
+    std::string reason = logged.Text();
+    if (reason.empty())
+        reason = MaterialFileRefusal(target_, destination_, "copied");
+    SetErrorMessage(WithReason(KfApiMessage::FailedToCopyObject(), reason));
     return false;
 }
 

@@ -13,6 +13,7 @@
 #include "model/KfObjectTreeQuery.h"
 #include "project/KfModelIncludes.h"
 #include "project/core/KfCoreManager.h"
+#include "registry/KfAttributeLookups.h"
 #include "script/KfApiArguments.h"
 #include "script/KfApiJson.h"
 #include "script/KfApiJsonWriter.h"
@@ -97,7 +98,8 @@ std::string SiblingNameClash(const KfOoBase* target, const ApiFieldValue& field)
     const bool caseSensitive =
         type != TypeInfoOf<KfCore::KfOoWorkUnitFile>() && type != TypeInfoOf<KfCore::KfOoWorkUnitSubFolder>();
     for (const Selka2Object* child = parent->GetFirstChild(); child; child = child->GetNextSibling())
-        if (child != target && Selka::StringEquals(child->GetName(), name, caseSensitive))
+        if (child != target &&
+            Selka::StringEquals(QString::fromStdString(child->GetName()).trimmed().toStdString(), name, caseSensitive))
             return Fill("A sibling in the same folder already has the name \"%1\":", name) + " " +
                    KfApiMessage::GetTypeLabel(child->GetTypeInfo()) + " \"" +
                    const_cast<Selka2Object*>(child)->GetPath() + "\".";
@@ -109,6 +111,21 @@ std::string SiblingNameClash(const KfOoBase* target, const ApiFieldValue& field)
                 return Fill("A cue of the same cue sheet already has the name \"%1\":", name) + " " +
                        KfApiMessage::GetTypeLabel(other->GetTypeInfo()) + " \"" + other->GetPath() + "\".";
     return {};
+}
+
+bool IsNameKey(const std::string& key) { return key == "SelkaName" || key == "DisplayName"; }
+
+// Why a rename was refused: the sibling or cue that has the name, what the
+// rename's checks said, or that the stored name is no field a script sets.
+std::string RenameRefusal(const KfOoBase* target, const ApiFieldValue& field, const LoggedErrors& logged)
+{
+    if (!IsNameKey(field.key))
+        return {};
+    if (field.key == "SelkaName" && !KfAttributes::GetFieldDisplayAttribute(ClassOf(target), field.key))
+        return Fill("\"%1\" is no field that scripts set:", field.key) + " " +
+               Fill("the field \"%1\" renames the object.", "Name");
+    const std::string reason = SiblingNameClash(target, field);
+    return reason.empty() ? logged.Text() : reason;
 }
 
 } // namespace
@@ -231,12 +248,15 @@ bool ApiSetValue::ParseArguments(KfApiObjectTable& table, KfApiJsonObject argume
 bool ApiSetValue::Execute(Core::ComponentBase* sender, KfCore::KfCoreManager& manager)
 {
     for (const ApiFieldValue& field : fields_) {
+        LoggedErrors logged(manager);
         const bool set = field.isReference ? SetValueSelka(sender, manager, target_, field.key, field.object)
                                            : SetValue(sender, manager, target_, field.key, field.text);
         if (!set) {
-            SetErrorMessage(WithReason(namesFailedKey_ ? KfApiMessage::FailedToSetValue() + " " + field.key
-                                                       : KfApiMessage::FailedToSetValue(),
-                                       SiblingNameClash(target_, field)));
+            const std::string reason = RenameRefusal(target_, field, logged);
+            // The key and its reason read as one: "... DisplayName: why".
+            SetErrorMessage(namesFailedKey_ ? KfApiMessage::FailedToSetValue() + " " + field.key +
+                                                  (reason.empty() ? "" : ": " + reason)
+                                            : WithReason(KfApiMessage::FailedToSetValue(), reason));
             return false;
         }
     }

@@ -123,8 +123,16 @@ TEST_F(EditValidationTest, WaveformNamesKeepSuffixAndAvoidFilesOnDisk)
 
     EXPECT_FALSE(Check(waveform, "DisplayName", "b.WAV"));
     EXPECT_TRUE(Logged(kError, "Cannot change waveform suffix."));
-    EXPECT_FALSE(Check(waveform, "DisplayName", "taken.wav"));
-    EXPECT_TRUE(Logged(kError, "Already a file of the same name exists."));
+    // The entry that has the name in another case is named, the waveform's
+    // own file included.
+    QFile(dir.filePath("a.wav")).open(QIODevice::WriteOnly);
+    for (const char* taken : {"taken.wav", "A.wav"}) {
+        const QString entry = QString(taken) == "A.wav" ? "a.wav" : "taken.WAV";
+        EXPECT_FALSE(Check(waveform, "DisplayName", taken)) << taken;
+        EXPECT_TRUE(Logged(kError, "Already a file of the same name exists. \"" + dir.filePath(entry).toStdString() +
+                                       "\" (names on disk are compared without letter case)."))
+            << taken;
+    }
     EXPECT_TRUE(Check(waveform, "DisplayName", "b.wav"));
 }
 

@@ -219,11 +219,11 @@ TEST_F(ApiTreeQueryTest, ValuesSetAndReadBack)
     EXPECT_EQ(b->GetCueID(), 8u);
 
     EXPECT_EQ(Error("set_value", Args({{"target", cue}, {"field", "Name"}, {"value", std::string(129, 'x')}})),
-              "Failed to set a value.");
+              "Failed to set a value. Invalid input value. Over 128 characters.\"" + std::string(129, 'x') + "\"");
 }
 
 // A rename to a name a sibling already has, of any class, is refused
-// saying which sibling has it; other refusals of a name keep their reply.
+// saying which sibling has it; other refusals of a name say theirs.
 TEST_F(ApiTreeQueryTest, ARenameToASiblingsNameSaysWhichSiblingHasIt)
 {
     const std::string cue = Data("find_object", Args({{"type", "Cue"}, {"name", "B"}}));
@@ -241,7 +241,7 @@ TEST_F(ApiTreeQueryTest, ARenameToASiblingsNameSaysWhichSiblingHasIt)
     } cases[] = {
         {"set_value", "Folder", "Failed to set a value. " + clash},
         {"set_value", " Folder ", "Failed to set a value. " + clash},
-        {"set_values", "Folder", "Failed to set a value. DisplayName " + clash},
+        {"set_values", "Folder", "Failed to set a value. DisplayName: " + clash},
         // "A" is a cue of the same cue sheet, not a sibling: still its name.
         {"set_value", "A", "Failed to set a value. " + sheetClash("A")},
         {"set_value", "a", "Failed to set a value. " + sheetClash("a")},
@@ -259,6 +259,24 @@ TEST_F(ApiTreeQueryTest, ARenameToASiblingsNameSaysWhichSiblingHasIt)
     }
     // Names compare with case here: "folder" is no sibling's.
     EXPECT_EQ(Send("set_value", Args({{"target", cue}, {"field", "Name"}, {"value", "folder"}}))["status"], "success");
+
+    // The stored name is no field of scripts, free or not.
+    for (const char* name : {"Free", "A"})
+        EXPECT_EQ(Error("set_value", Args({{"target", cue}, {"field", "SelkaName"}, {"value", name}})),
+                  "Failed to set a value. \"SelkaName\" is no field that scripts set: the field \"Name\" renames the "
+                  "object.")
+            << name;
+
+    // A name kept with blanks around it is the name without them, on both
+    // sides of the comparison.
+    const std::string cueA = Data("find_object", Args({{"type", "Cue"}, {"name", "A"}}));
+    EXPECT_EQ(Send("set_value", Args({{"target", cueA}, {"field", "Name"}, {"value", " Zed "}}))["status"], "success");
+    EXPECT_EQ(a->GetName(), " Zed ");
+    for (const char* taken : {"zed", "Zed ", " ZED"})
+        EXPECT_EQ(Error("set_value", Args({{"target", cue}, {"field", "Name"}, {"value", taken}})),
+                  "Failed to set a value. " + sheetClash(QString(taken).trimmed().toStdString()))
+            << taken;
+    EXPECT_EQ(Send("set_value", Args({{"target", cueA}, {"field", "Name"}, {"value", "Zed"}}))["status"], "success");
 }
 
 TEST(ApiFieldNames, AliasesApplyOnlyWhereTheClassHasTheKey)

@@ -67,10 +67,13 @@ class ScriptApiAcceptanceTest(support.SampleServerCase):
         region = self.data("find_object", type="Waveform", name="hero_hello.wav")
         self.assertTrue(self.data("get_actual_value", target=region, field_name="StreamType"))
 
-        refusals = [("Name", "x" * 129), ("CueID", "2"), ("Volume", "9")]
+        refusals = [("CueID", "2"), ("Volume", "9")]
         for field, value in refusals:
             self.assertEqual(self.error("set_value", target=title, field=field, value=value),
                              "Failed to set a value.")
+        # A name refused says why.
+        self.assertEqual(self.error("set_value", target=title, field="Name", value="x" * 129),
+                         "Failed to set a value. Invalid input value. Over 128 characters.\"%s\"" % ("x" * 129))
         bgm = self.data("find_object", type="CueSheet", name="BGM")
         key = "987654321"
         for reply in (self.call("set_value", target=bgm, field="KeyCode", value=key),

@@ -94,15 +94,35 @@ class CopyMoveOverSocketTest(support.SampleServerCase):
         self.assertIn("/MaterialRootFolder/Music/footstep_stone.wav\"", text)
         self.assertNotIn("/MaterialRootFolder/SE/footstep_stone.wav", text)
 
-        build = subprocess.run(
+        build = self.build()
+        output = build.stdout.decode("utf-8", "replace")
+        self.assertEqual(build.returncode, 0, output)
+        self.assertNotIn("[ReLink]", output)
+
+    def test_a_level_sound_folder_stays_in_its_material_file_and_follows_a_rename_while_excluded(self):
+        voices = self.data("get_material_rootfolder", workunit=self.find("WorkUnit", "Voices"))
+        message = self.error("move_object", target=self.find("WaveformSubFolder", "SE"), destination_parent=voices)
+        self.assertIn("from the project's material file \"SampleGame.materialinfo\" into the material file "
+                      "\"WorkUnits/Voices/Voices.materialinfo\" of work unit \"Voices\"", message)
+        self.data("exclude_workunit", workunit=self.find("WorkUnit", "Forest"))
+        self.data("set_value", target=self.find("WaveformSubFolder", "SE"), field="Name", value="Steps")
+        self.data("save_project_all")
+        self.finish()
+        forest = os.path.join(self.project, "WorkUnits", "Levels", "Forest", "Forest.ksfgunit")
+        with open(forest, encoding="utf-8") as unit:
+            self.assertIn("/MaterialRootFolder/Steps/footstep_grass.wav\"", unit.read())
+        build = self.build()
+        output = build.stdout.decode("utf-8", "replace")
+        self.assertEqual(build.returncode, 0, output)
+        self.assertNotIn("[ReLink]", output)
+
+    def build(self):
+        return subprocess.run(
             [support.server.PROGRAM, os.path.join(self.project, "SampleGame.ksfgproject"), "-workunitall",
              "-target", "PC", "-kcbinfoxml", "-outdir", os.path.join(self.folder, "out")],
             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=support.server.TIMEOUT,
             env=dict(os.environ, HOME=self.folder, XDG_DATA_HOME=os.path.join(self.folder, "data"),
                      XDG_CONFIG_HOME=os.path.join(self.folder, "config"), QT_QPA_PLATFORM="offscreen"))
-        output = build.stdout.decode("utf-8", "replace")
-        self.assertEqual(build.returncode, 0, output)
-        self.assertNotIn("[ReLink]", output)
 
     def test_a_work_unit_or_its_folder_refused_says_why(self):
         music = self.find("WorkUnit", "Music")

@@ -53,6 +53,14 @@ std::vector<std::string> ChildNames(Selka2Object* parent)
     return names;
 }
 
+// The text with every `from` replaced by `to`.
+std::string Replaced(std::string text, const std::string& from, const std::string& to)
+{
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
 // Every object of the tree with its class, its identity and its file's
 // edited flag: what a failed import must leave as it was.
 std::string DescribeTree(Selka2Object* root)
@@ -809,6 +817,15 @@ protected:
     }
 
     bool FileIsEdited() { return KfSearchObjectUtility::GetMaterialInfoFile(root_)->GetIsEdited(); }
+
+    // Either kind of file, imported in replace mode into the material root
+    // folder or the Music cue-sheet folder.
+    bool ImportAs(bool material, const std::string& path)
+    {
+        KfCsvUtility csv(&context_.Core());
+        return material ? csv.ImportMaterialInfoCsv(Root(), path, false, nullptr)
+                        : csv.ImportCueSheetCsv(Target(), path, false, nullptr);
+    }
 };
 
 TEST_F(MaterialCsvImportTest, AppendsAFolderWrittenFromARootFolderAsASubFolder)
@@ -922,20 +939,15 @@ TEST_F(MaterialCsvImportTest, ColumnNameRowsImportWholeWithAWarningOrNothing)
         const std::string targetPath = material ? kMaterialRoot : kCueSheetFolder;
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(material ? "material: " : "cue sheet: ") + c.what);
-            std::string content = std::string(material ? kMaterialTag : kCueSheetTag) + "\n" + c.lines;
-            for (std::size_t at = content.find("@KIND"); at != std::string::npos; at = content.find("@KIND"))
-                content.replace(at, 5, material ? "WaveformSubFolder" : "CueSheet");
-            for (std::size_t at = content.find('@'); at != std::string::npos; at = content.find('@'))
-                content.replace(at, 1, targetPath);
+            const std::string content =
+                Replaced(Replaced(std::string(material ? kMaterialTag : kCueSheetTag) + "\n" + c.lines, "@KIND",
+                                  material ? "WaveformSubFolder" : "CueSheet"),
+                         "@", targetPath);
             const std::string path = WriteCsv("columns.csv", content);
             const std::string before = DescribeTree(root_);
             context_.ClearLines();
-            KfCsvUtility csv(&context_.Core());
-            const bool done = material ? csv.ImportMaterialInfoCsv(target, path, false, nullptr)
-                                       : csv.ImportCueSheetCsv(target, path, false, nullptr);
-            std::string said = c.said;
-            for (std::size_t at = said.find("<path>"); at != std::string::npos; at = said.find("<path>"))
-                said.replace(at, 6, path);
+            const bool done = ImportAs(material, path);
+            std::string said = Replaced(c.said, "<path>", path);
             const bool anything = !c.comment.empty();
             // A material file without a folder fails to connect, after what it said.
             if (material && !anything)
@@ -995,24 +1007,14 @@ TEST_F(MaterialCsvImportTest, FilesImportWholeOrNothingWhateverTheirLineEndsAndC
         const std::string targetPath = material ? kMaterialRoot : kCueSheetFolder;
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(material ? "material: " : "cue sheet: ") + c.what);
-            std::string content = c.content;
-            const auto replace = [&content](const std::string& from, const std::string& to) {
-                for (std::size_t at = content.find(from); at != std::string::npos; at = content.find(from, at))
-                    content.replace(at, from.size(), to);
-            };
-            replace("@TAG", material ? kMaterialTag : kCueSheetTag);
-            replace("@KIND", material ? "WaveformSubFolder" : "CueSheet");
-            replace("@CHILD", material ? "Waveform" : "CueSynthCue");
-            replace("@", targetPath);
+            std::string content = Replaced(c.content, "@TAG", material ? kMaterialTag : kCueSheetTag);
+            content = Replaced(content, "@KIND", material ? "WaveformSubFolder" : "CueSheet");
+            content = Replaced(Replaced(content, "@CHILD", material ? "Waveform" : "CueSynthCue"), "@", targetPath);
             const std::string path = WriteCsv("lines.csv", content);
             const std::string before = DescribeTree(root_);
             context_.ClearLines();
-            KfCsvUtility csv(&context_.Core());
-            const bool done = material ? csv.ImportMaterialInfoCsv(target, path, false, nullptr)
-                                       : csv.ImportCueSheetCsv(target, path, false, nullptr);
-            std::string said = c.said;
-            for (std::size_t at = said.find("<path>"); at != std::string::npos; at = said.find("<path>"))
-                said.replace(at, 6, path);
+            const bool done = ImportAs(material, path);
+            std::string said = Replaced(c.said, "<path>", path);
             const bool anything = !c.comment.empty();
             EXPECT_EQ(done, anything);
             if (said.rfind("line ", 0) == 0) {
@@ -1067,16 +1069,10 @@ TEST_F(MaterialCsvImportTest, RowsOutsideWhatTheFileImportsAreRefused)
         std::string content = std::string(c.material ? kMaterialTag : kCueSheetTag) + "\nType,Path,SelkaName,Comment\n";
         for (const std::string& row : c.rows)
             content += row + "\n";
-        for (std::size_t at = content.find('@'); at != std::string::npos; at = content.find('@', at + 1))
-            content.replace(at, 1, targetPath);
-        const std::string path = WriteCsv("outside.csv", content);
+        const std::string path = WriteCsv("outside.csv", Replaced(content, "@", targetPath));
         context_.ClearLines();
-        KfCsvUtility csv(&context_.Core());
-        EXPECT_FALSE(c.material ? csv.ImportMaterialInfoCsv(Root(), path, false, nullptr)
-                                : csv.ImportCueSheetCsv(Target(), path, true, nullptr));
-        std::string problem = c.problem;
-        for (std::size_t at = problem.find('@'); at != std::string::npos; at = problem.find('@', at + 1))
-            problem.replace(at, 1, targetPath);
+        EXPECT_FALSE(ImportAs(c.material, path));
+        const std::string problem = Replaced(c.problem, "@", targetPath);
         EXPECT_EQ(context_.LinesOfLevel(KfLogError).at(0), "\"" + path + "\", " + problem) << context_.Problems();
         EXPECT_EQ(DescribeTree(root_), before);
         EXPECT_TRUE(HistoryIsEmpty());

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -1076,7 +1075,9 @@ bool KfCsvUtility::CheckRowsInside(const std::vector<Selka2CsvRow>& rows, const 
         if (lastInside)
             continue;
         const Selka2CsvRow& row = rows[i];
-        const std::string type(row.type.substr(std::min(row.type.size(), std::strlen(kCsvTypePrefix))));
+        // A row without a type makes a plain object.
+        const std::string type = row.type.empty() ? std::string("object")
+                                                  : row.type.substr(std::min(row.type.size(), std::strlen(kCsvTypePrefix)));
         const std::string where = Quoted(csvPath) + ", line " + std::to_string(row.index + kCsvFirstDataLine);
         if (!kind.material) {
             Log(sender, KfLogError,

@@ -164,7 +164,7 @@ bool KfCsvUtility::ReadCueSheetCSV(Object* target, const std::string& csvPath, s
                            const std::vector<Selka2Object*>& rowObjects) {
         cueSheets = CollectCueSheets(root);
         const std::vector<Selka2Object*> tops(cueSheets.begin(), cueSheets.end());
-        return CheckRowsInside(rows, rowObjects, tops, kKind, csvPath, sender) &&
+        return CheckRowsInside(root, rows, rowObjects, tops, kKind, csvPath, sender) &&
                CheckCueNames(rowObjects, csvPath, sender);
     };
     Selka2Object* root = ReadObjects(target, csvPath, kKind, sender, check);

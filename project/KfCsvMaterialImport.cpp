@@ -44,7 +44,7 @@ bool KfCsvUtility::ReadMaterialInfoCsv(Object* target, const std::string& csvPat
         std::vector<Selka2Object*> tops;
         if (imported)
             tops.push_back(imported);
-        if (CheckRowsInside(rows, rowObjects, tops, kKind, csvPath, sender))
+        if (CheckRowsInside(root, rows, rowObjects, tops, kKind, csvPath, sender))
             return true;
         imported = nullptr;
         return false;

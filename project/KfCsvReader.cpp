@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -1052,27 +1053,29 @@ void KfCsvUtility::WarnOfDoubledQuotes(const std::vector<std::string_view>& cell
     }
 }
 
-bool KfCsvUtility::CheckRowsInside(const std::vector<Selka2CsvRow>& rows, const std::vector<Object*>& rowObjects,
-                                   const std::vector<Object*>& tops, const KfCsvFileKind& kind,
-                                   const std::string& csvPath, Sender* sender)
+bool KfCsvUtility::CheckRowsInside(Object* root, const std::vector<Selka2CsvRow>& rows,
+                                   const std::vector<Object*>& rowObjects, const std::vector<Object*>& tops,
+                                   const KfCsvFileKind& kind, const std::string& csvPath, Sender* sender)
 {
+    // The tree is walked past the tops, so that a file whose rows all lie
+    // in them costs a look at the root's children.
     const std::unordered_set<const Object*> inside(tops.begin(), tops.end());
-    // Rows mostly follow their siblings: the verdict of the last parent is
-    // kept.
-    const Object* lastParent = nullptr;
-    bool lastInside = false;
-    for (std::size_t i = 0; i < rowObjects.size() && i < rows.size(); ++i) {
-        const Object* object = rowObjects[i];
-        if (!object || inside.count(object))
+    std::unordered_set<const Object*> outside;
+    std::vector<const Object*> pending;
+    for (const Object* child = root->GetFirstChild(); child; child = child->GetNextSibling())
+        pending.push_back(child);
+    while (!pending.empty()) {
+        const Object* object = pending.back();
+        pending.pop_back();
+        if (inside.count(object))
             continue;
-        const Object* parent = object->GetParent();
-        if (parent != lastParent || !lastParent) {
-            lastParent = parent;
-            lastInside = false;
-            for (const Object* up = parent; up && !lastInside; up = up->GetParent())
-                lastInside = inside.count(up) != 0;
-        }
-        if (lastInside)
+        outside.insert(object);
+        for (const Object* child = object->GetFirstChild(); child; child = child->GetNextSibling())
+            pending.push_back(child);
+    }
+    for (std::size_t i = 0; !outside.empty() && i < rowObjects.size() && i < rows.size(); ++i) {
+        const Object* object = rowObjects[i];
+        if (!outside.count(object))
             continue;
         const Selka2CsvRow& row = rows[i];
         // A row without a type makes a plain object.
@@ -1115,10 +1118,21 @@ bool KfCsvUtility::CheckCueNames(const std::vector<Object*>& rowObjects, const s
     std::unordered_map<const KfOoCueSheet*, std::unordered_map<std::string, std::size_t>> named;
     const Object* lastParent = nullptr;
     const KfOoCueSheet* lastSheet = nullptr;
+    // Whether a class is a cue depends on the class alone; a file holds few.
+    std::vector<std::pair<const std::type_info*, bool>> cueClasses;
+    const auto isCue = [&cueClasses](const Object* object) {
+        const std::type_info* type = &typeid(*object);
+        for (const auto& [known, cue] : cueClasses)
+            if (known == type)
+                return cue;
+        const bool cue = dynamic_cast<const KfOoCueSynthCue*>(object) != nullptr;
+        cueClasses.emplace_back(type, cue);
+        return cue;
+    };
     for (std::size_t i = 0; i < rowObjects.size(); ++i) {
-        const auto* cue = dynamic_cast<const KfOoCueSynthCue*>(rowObjects[i]);
-        if (!cue)
+        if (!rowObjects[i] || !isCue(rowObjects[i]))
             continue;
+        const auto* cue = static_cast<const KfOoCueSynthCue*>(rowObjects[i]);
         if (cue->GetParent() != lastParent) {
             lastParent = cue->GetParent();
             lastSheet = nullptr;

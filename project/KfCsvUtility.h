@@ -112,9 +112,9 @@ private:
                         const ReadCheck& check);
     // False, reported, when a row's object lies in none of `tops`: it would
     // be dropped.
-    bool CheckRowsInside(const std::vector<Selka::Selka2CsvRow>& rows, const std::vector<Object*>& rowObjects,
-                         const std::vector<Object*>& tops, const KfCsvFileKind& kind, const std::string& csvPath,
-                         Sender* sender);
+    bool CheckRowsInside(Object* root, const std::vector<Selka::Selka2CsvRow>& rows,
+                         const std::vector<Object*>& rowObjects, const std::vector<Object*>& tops,
+                         const KfCsvFileKind& kind, const std::string& csvPath, Sender* sender);
     // False, reported, when two cues of one cue sheet of the file share a
     // name in any letter case. Keeps the rows' objects for CheckMergedCueNames.
     bool CheckCueNames(const std::vector<Object*>& rowObjects, const std::string& csvPath, Sender* sender);

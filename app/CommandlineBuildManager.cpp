@@ -376,10 +376,18 @@ bool CommandlineBuildManager::ParseArguments(const std::vector<std::string>& arg
         first.erase(0, 2);
     const std::string resolved = ResolvePath(first);
     projectPath_ = resolved;
-    if (SprockQt::FileUtility::Exists(projectPath_))
+    if (SprockQt::FileUtility::Exists(projectPath_)) {
         options.erase(options.begin());
-    else
+    } else {
         projectPath_.clear();
+        // Where the project goes stands a name that is no option and does
+        // not begin like one: a mistyped project path, said to be missing
+        // (below) rather than unknown as an option.
+        if (options.front().rfind('-', 0) != 0 && !FindOption(options.front())) {
+            options.erase(options.begin());
+            unknownOptionFound_ = true;
+        }
+    }
 
     const bool result = ParseOptions(options, unknownOptionFound_);
     if (unknownOptionFound_) {
@@ -398,15 +406,7 @@ bool CommandlineBuildManager::ParseOptions(const std::vector<std::string>& argum
         return true;
     bool result = true;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string key = NormalizedOptionName(arguments[i]);
-        const CommandlineOption* match = nullptr;
-        for (const CommandlineOption& option : options_) {
-            if (!key.empty() && std::find(option.names.begin(), option.names.end(), key) != option.names.end()) {
-                match = &option;
-                break;
-            }
-        }
-        if (match) {
+        if (const CommandlineOption* match = FindOption(arguments[i])) {
             result = match->handler(arguments, i) && result;
             continue;
         }
@@ -416,6 +416,17 @@ bool CommandlineBuildManager::ParseOptions(const std::vector<std::string>& argum
         unknownOptionFound = true;
     }
     return result;
+}
+
+const CommandlineOption* CommandlineBuildManager::FindOption(const std::string& argument) const
+{
+    const std::string key = NormalizedOptionName(argument);
+    if (key.empty())
+        return nullptr;
+    for (const CommandlineOption& option : options_)
+        if (std::find(option.names.begin(), option.names.end(), key) != option.names.end())
+            return &option;
+    return nullptr;
 }
 
 void CommandlineBuildManager::PrintBanner()

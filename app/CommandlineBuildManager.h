@@ -148,6 +148,9 @@ public:
 
 private:
     void InitializeSupportedArgments();
+    // The entry whose names hold the argument, as ParseOptions matches it;
+    // null for none.
+    const CommandlineOption* FindOption(const std::string& argument) const;
     // A path of the command line: quotes already removed; relative to the
     // start directory; "." and ".." resolved, "/" separators.
     std::string ResolvePath(const std::string& path) const;

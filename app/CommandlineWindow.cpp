@@ -127,11 +127,7 @@ int AnswerUsageOrUnknownOption(const std::vector<std::string>& arguments, const 
 {
     // A manager of its own, without components: the option table and the
     // parse need nothing else, and the lines are kept until it is known
-    // whether this run is answered here.
-    // Without arguments the run starts in full and prints the usage at its
-    // end, as a start of the program that does nothing else.
-    if (arguments.empty())
-        return -1;
+    // whether this run is answered here. No arguments ask for the usage.
     std::vector<std::pair<int, std::string>> lines;
     KfCore::KfCoreManager manager;
     manager.SetCommandLineMode(true);

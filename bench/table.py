@@ -380,7 +380,7 @@ ROWS = [
     Row('server', 'same, 1 client', r'server\.get_value\.1', unit=''),
     Row('server', 'same, 8 clients sending "ping", "get_tool_version" and "get_value" in turn', r'server\.mixed\.8',
         unit=''),
-    Row('startup', 'start-up and exit of `QivKestoForgeC` without arguments (its usage) started from a plain process, median of 41 runs',
+    Row('startup', 'start-up and exit of `QivKestoForgeC` given `-nobuild` and no project (its whole start-up) started from a plain process, median of 41 runs',
         r'startup\.median', unit='ms', expect=('<', 30.0)),
     Row('startup', 'same, against a trivial Qt Core program started in turn with it (medians)', r'startup\.ratio',
         expect=('<=', 3.0)),

@@ -1,22 +1,28 @@
+#include <map>
 #include <string>
 #include <typeinfo>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "framework/objects/Selka2Converter.h"
+#include "framework/objects/Selka2CsvDeSerializer.h"
 #include "framework/objects/Selka2Manager.h"
 #include "framework/objects/Selka2Object.h"
 #include "framework/objects/Selka2Tree.h"
 #include "framework/reflection/ObjectFactory.h"
 #include "model/KfObjectQueryUtility.h"
+#include "model/KfObjectTreeSearch.h"
 #include "model/KfOoLegacyNames.h"
 #include "project/KfCsvImportSupport.h"
 #include "project/KfCsvUtility.h"
 #include "project/KfModelIncludes.h"
+#include "project/KfProjectPaths.h"
 #include "project/KfProjectReLink.h"
 #include "project/KfProjectTexts.h"
 #include "project/KfSearchObjectUtility.h"
 #include "project/core/KfCoreManager.h"
+#include "project/operations/KfUniqueNames.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfCore {
 
@@ -93,6 +99,17 @@ std::vector<KfOoCueSheet*> CollectCueSheets(Selka2Object* root)
     return cueSheets;
 }
 
+// The cue sheet of the target that the imported one replaces or merges
+// into: a direct child of exactly that class and name.
+KfOoCueSheet* FindExistingCueSheet(Selka2Object* target, const KfOoCueSheet* imported)
+{
+    for (Selka2Object* child = target->GetFirstChild(); child; child = child->GetNextSibling()) {
+        if (child->GetTypeInfo() == TypeInfoOf<KfOoCueSheet>() && child->GetName() == imported->GetName())
+            return static_cast<KfOoCueSheet*>(child);
+    }
+    return nullptr;
+}
+
 // Settings of cue sheets written by older versions.
 void ApplyCueSheetFixups(KfOoCueSheet* cueSheet)
 {
@@ -112,6 +129,16 @@ bool KfCsvUtility::ImportCueSheetCsv(Object* target, const std::string& csvPath,
     std::vector<KfOoCueSheet*> imported;
     if (!ReadCueSheetCSV(target, csvPath, imported, sender))
         return false;
+    // Judged for every cue sheet before the first is connected, so that a
+    // refusal leaves the project as it was.
+    if (merge && !CheckMergedCueNames(target, imported, csvPath, sender)) {
+        for (KfOoCueSheet* cueSheet : imported)
+            Selka::DeleteTree(cueSheet);
+        readRowObjects_.clear();
+        drawnKwbHashes_.clear();
+        return false;
+    }
+    readRowObjects_.clear();
     bool result = true;
     for (std::size_t i = 0; i < imported.size(); ++i) {
         if (!result) {
@@ -129,12 +156,20 @@ bool KfCsvUtility::ReadCueSheetCSV(Object* target, const std::string& csvPath, s
 {
     static const KfCsvFileKind kKind{"KestoCueSheetCSV", "KestoCueSheetCSV,1.0.1.0", GetFieldAliasTablePan3d(), false};
     drawnKwbHashes_.clear();
+    readRowObjects_.clear();
     if (!target)
         return false;
-    Selka2Object* root = ReadObjects(target, csvPath, kKind, sender);
+    std::vector<KfOoCueSheet*> cueSheets;
+    const auto check = [&](Selka2Object* root, const std::vector<Selka::Selka2CsvRow>& rows,
+                           const std::vector<Selka2Object*>& rowObjects) {
+        cueSheets = CollectCueSheets(root);
+        const std::vector<Selka2Object*> tops(cueSheets.begin(), cueSheets.end());
+        return CheckRowsInside(root, rows, rowObjects, tops, kKind, csvPath, sender) &&
+               CheckCueNames(rowObjects, csvPath, sender);
+    };
+    Selka2Object* root = ReadObjects(target, csvPath, kKind, sender, check);
     if (!root)
         return false;
-    const std::vector<KfOoCueSheet*> cueSheets = CollectCueSheets(root);
     // Only a reference that the reader bound can name another part of its
     // tree: the others are stored paths or defaults of the classes.
     if (readLinkedWithin_) {
@@ -162,11 +197,7 @@ bool KfCsvUtility::ConnectImportedCueSheet(Object* target, const std::string& cs
         Log(sender, KfLogError, TranslateProjectText("Failed to Import Connect") + " " + Destination(csvPath, target));
         return false;
     }
-    KfOoCueSheet* existing = nullptr;
-    for (Selka2Object* child = target->GetFirstChild(); child && !existing; child = child->GetNextSibling()) {
-        if (child->GetTypeInfo() == TypeInfoOf<KfOoCueSheet>() && child->GetName() == imported->GetName())
-            existing = static_cast<KfOoCueSheet*>(child);
-    }
+    KfOoCueSheet* existing = FindExistingCueSheet(target, imported);
 
     if (!existing) {
         Selka::AppendChild(target, imported);
@@ -231,6 +262,49 @@ void KfCsvUtility::TakeOverUniqueId(KfOoCueSheet* existing, KfOoCueSheet* import
 {
     if (existing && imported)
         imported->SetOoUniqId(existing->GetOoUniqId());
+}
+
+bool KfCsvUtility::CheckMergedCueNames(Object* target, const std::vector<KfOoCueSheet*>& imported,
+                                       const std::string& csvPath, Sender* sender)
+{
+    for (KfOoCueSheet* cueSheet : imported) {
+        KfOoCueSheet* existing = FindExistingCueSheet(target, cueSheet);
+        if (!existing)
+            continue;
+        // What the merge replaces goes with everything below it.
+        std::vector<Object*> replaced;
+        MergeImportedTree(existing, cueSheet, replaced, {false, false});
+        const std::unordered_set<const Object*> goes(replaced.begin(), replaced.end());
+        std::map<std::string, KfOoCueSynthCue*> kept;
+        for (KfOoCueSynthCue* cue : FindChildObjects<KfOoCueSynthCue>(existing, true, true)) {
+            bool gone = false;
+            for (const Object* up = cue; up && up != existing && !gone; up = up->GetParent())
+                gone = goes.count(up) != 0;
+            if (!gone)
+                kept.emplace(ToUpperCopy(cue->GetName()), cue);
+        }
+        // The file's cues in the file's order, with their lines.
+        std::vector<std::pair<std::size_t, const Object*>> cues;
+        const std::vector<KfOoCueSynthCue*> inSheet = FindChildObjects<KfOoCueSynthCue>(cueSheet, true, true);
+        const std::unordered_set<const Object*> ofSheet(inSheet.begin(), inSheet.end());
+        for (std::size_t i = 0; i < readRowObjects_.size(); ++i)
+            if (ofSheet.count(readRowObjects_[i]))
+                cues.emplace_back(i + kCsvFirstDataLine, readRowObjects_[i]);
+        for (const auto& [line, cue] : cues) {
+            const auto clash = kept.find(ToUpperCopy(cue->GetName()));
+            if (clash == kept.end())
+                continue;
+            Log(sender, KfLogError,
+                FillArguments(TranslateProjectText("%1, line %2: the cue %3 takes the name of the cue %4, which the "
+                                                   "merge keeps: the cues of the cue sheet %5 need names that differ "
+                                                   "in any letter case. Nothing is imported."),
+                              {Quoted(csvPath), std::to_string(line), Quoted(PrintableText(cue->GetName())),
+                               Quoted(PrintableText(clash->second->GetPath())),
+                               Quoted(PrintableText(existing->GetName()))}));
+            return false;
+        }
+    }
+    return true;
 }
 
 bool KfCsvUtility::CanDeleteAll(const std::vector<Object*>& objects, Object* target, const std::string& csvPath,

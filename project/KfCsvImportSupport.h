@@ -21,6 +21,9 @@ struct KfCsvFileKind {
     bool material;
 };
 
+// The line of the first row; rows are numbered from it in messages.
+inline constexpr int kCsvFirstDataLine = 3;
+
 // Prefix of every type named in the "Type" column.
 inline constexpr const char* kCsvTypePrefix = "Qivx.QivKestoForge.KfCore.KfOo";
 

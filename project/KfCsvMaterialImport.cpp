@@ -1,6 +1,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/objects/Selka2CsvDeSerializer.h"
 #include "framework/objects/Selka2Object.h"
 #include "framework/objects/Selka2Tree.h"
 #include "model/KfOoLegacyNames.h"
@@ -35,11 +36,22 @@ bool KfCsvUtility::ReadMaterialInfoCsv(Object* target, const std::string& csvPat
     imported = nullptr;
     if (!target)
         return false;
-    Selka2Object* root = ReadObjects(target, csvPath, kKind, sender);
+    // The file's one folder: every row must lie in it.
+    const auto check = [&](Selka2Object* root, const std::vector<Selka::Selka2CsvRow>& rows,
+                           const std::vector<Selka2Object*>& rowObjects) {
+        imported = static_cast<KfOoWaveformSubFolder*>(
+            Selka::FindChildByType(root, TypeInfoOf<KfOoWaveformSubFolder>(), true, false));
+        std::vector<Selka2Object*> tops;
+        if (imported)
+            tops.push_back(imported);
+        if (CheckRowsInside(root, rows, rowObjects, tops, kKind, csvPath, sender))
+            return true;
+        imported = nullptr;
+        return false;
+    };
+    Selka2Object* root = ReadObjects(target, csvPath, kKind, sender, check);
     if (!root)
         return false;
-    imported = static_cast<KfOoWaveformSubFolder*>(
-        Selka::FindChildByType(root, TypeInfoOf<KfOoWaveformSubFolder>(), true, false));
     if (imported) {
         DetachReferencesFromReadTree(imported, root, target);
         Selka::Detach(imported);

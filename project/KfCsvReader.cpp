@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeinfo>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "framework/objects/Selka2FieldRenames.h"
 #include "framework/objects/Selka2Object.h"
 #include "framework/objects/Selka2Text.h"
+#include "framework/objects/Selka2Tree.h"
 #include "framework/objects/Selka2UniquePath.h"
 #include "framework/reflection/ClassTypeInfo.h"
 #include "framework/reflection/ObjectFactory.h"
@@ -32,6 +35,7 @@
 #include "project/KfProjectTexts.h"
 #include "project/core/KfCoreManager.h"
 #include "project/operations/KfObjectQueryUtility.h"
+#include "project/operations/KfUniqueNames.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfCore {
 
@@ -92,9 +96,16 @@ bool DecodesCleanlyAs(const QByteArray& content, const std::string& name)
     return state.invalidChars == 0 && state.remainingChars == 0 && !text.contains(QChar::ReplacementCharacter);
 }
 
+// A file whose lines end in a carriage return alone, as older programs save
+// them, holds no line feed.
+char LineBreakOf(const QByteArray& content)
+{
+    return !content.contains('\n') && content.contains('\r') ? '\r' : '\n';
+}
+
 bool FirstLineHolds(const QByteArray& content, const char* tag)
 {
-    const int end = content.indexOf('\n');
+    const int end = content.indexOf(LineBreakOf(content));
     return content.left(end < 0 ? content.size() : end).contains(tag);
 }
 
@@ -129,18 +140,18 @@ bool DecodesAsShiftJis(const QByteArray& content)
            !text.contains(QChar::ReplacementCharacter);
 }
 
-// The lines of the decoded text: a line ends at a line feed, and a carriage
-// return right before it is dropped. Text after the last line feed is the
-// last line; nothing after it is no line.
-std::vector<std::string_view> SplitLines(const char* text, std::size_t size)
+// The lines of the decoded text: a line ends at the file's line break (see
+// LineBreakOf), and a carriage return right before a line feed is dropped.
+// Text after the last break is the last line; nothing after it is no line.
+std::vector<std::string_view> SplitLines(const char* text, std::size_t size, char lineBreak)
 {
     std::vector<std::string_view> lines;
     std::size_t start = 0;
     while (start < size) {
-        const void* feed = std::memchr(text + start, '\n', size - start);
+        const void* feed = std::memchr(text + start, lineBreak, size - start);
         const std::size_t end = feed ? static_cast<std::size_t>(static_cast<const char*>(feed) - text) : size;
         std::size_t length = end - start;
-        if (length > 0 && text[start + length - 1] == '\r')
+        if (lineBreak == '\n' && length > 0 && text[start + length - 1] == '\r')
             --length;
         lines.emplace_back(text + start, length);
         start = end + 1;
@@ -208,31 +219,65 @@ bool CsvReaderPassesUnchanged(const QByteArray& content)
     return true;
 }
 
-// The number (from 1) of the first line that the code does not decode
-// without a fault, 0 when every line decodes. A fault would reach the
-// project as U+FFFD in place of the user's text.
-std::size_t FirstUndecodableLine(const QByteArray& content, const std::string& code, bool passesUnchanged)
+// Whether the code decodes the line without a fault; a fault would reach
+// the project as U+FFFD in place of the user's text.
+bool LineDecodes(const QByteArray& raw, const std::string& code)
 {
     const bool utf8 = code != "Shift_JIS";
-    if (utf8 && passesUnchanged)
-        return 0;
-    QTextCodec* codec = CodecNamed(code);
-    const QByteArray spelledReplacement("\xEF\xBF\xBD");
+    QTextCodec::ConverterState state;
+    const QString text = CodecNamed(code)->toUnicode(raw.constData(), static_cast<int>(raw.size()), &state);
+    // A replacement character that the file itself spells is text.
+    const qsizetype replaced =
+        text.count(QChar::ReplacementCharacter) - (utf8 ? raw.count(QByteArray("\xEF\xBF\xBD")) : 0);
+    return state.invalidChars == 0 && state.remainingChars == 0 && replaced == 0;
+}
+
+void SplitCsvCells(std::string_view line, std::vector<std::string_view>& cells,
+                   std::vector<KfCsvQuoteProblem>* problems);
+
+// A place in the file, line and column counted from 1; line 0 for none.
+struct TextPlace {
+    std::size_t line = 0;
+    std::size_t column = 0;
+};
+
+// The first place whose text `fails`: the line, and the cell that the
+// first failing part of the line, from its start to a cell's end and the
+// comma after it, ends with. Commas and quotes are ASCII, and no byte of a
+// multi-byte character in either code is one, so the cells are found in the
+// bytes.
+template <class Fails>
+TextPlace FirstPlaceThat(const QByteArray& content, Fails fails)
+{
+    const char lineBreak = LineBreakOf(content);
     std::size_t number = 1;
     for (qsizetype start = 0; start < content.size(); ++number) {
-        qsizetype end = content.indexOf('\n', start);
+        qsizetype end = content.indexOf(lineBreak, start);
         if (end < 0)
             end = content.size();
         const QByteArray raw = content.mid(start, end - start);
-        QTextCodec::ConverterState state;
-        const QString text = codec->toUnicode(raw.constData(), static_cast<int>(raw.size()), &state);
-        // A replacement character that the file itself spells is text.
-        const qsizetype replaced = text.count(QChar::ReplacementCharacter) - (utf8 ? raw.count(spelledReplacement) : 0);
-        if (state.invalidChars != 0 || state.remainingChars != 0 || replaced > 0)
-            return number;
+        if (fails(raw)) {
+            std::vector<std::string_view> cells;
+            SplitCsvCells(std::string_view(raw.constData(), static_cast<std::size_t>(raw.size())), cells, nullptr);
+            for (std::size_t i = 0; i + 1 < cells.size(); ++i) {
+                const std::size_t through = static_cast<std::size_t>(cells[i].data() - raw.constData()) +
+                                            cells[i].size() + 1;
+                if (fails(raw.left(static_cast<int>(through))))
+                    return {number, i + 1};
+            }
+            return {number, cells.size()};
+        }
         start = end + 1;
     }
-    return 0;
+    return {};
+}
+
+// The first place that the code does not decode.
+TextPlace FirstUndecodablePlace(const QByteArray& content, const std::string& code, bool passesUnchanged)
+{
+    if (code != "Shift_JIS" && passesUnchanged)
+        return {};
+    return FirstPlaceThat(content, [&code](const QByteArray& raw) { return !LineDecodes(raw, code); });
 }
 
 // The lines point into `content`, or into `decoded` when the text had to be
@@ -240,10 +285,11 @@ std::size_t FirstUndecodableLine(const QByteArray& content, const std::string& c
 std::vector<std::string_view> DecodedLines(const QByteArray& content, const std::string& code, bool passesUnchanged,
                                            QByteArray& decoded)
 {
+    const char lineBreak = LineBreakOf(content);
     if (code != "Shift_JIS" && passesUnchanged)
-        return SplitLines(content.constData(), static_cast<std::size_t>(content.size()));
+        return SplitLines(content.constData(), static_cast<std::size_t>(content.size()), lineBreak);
     decoded = CodecNamed(code)->toUnicode(content).toUtf8();
-    return SplitLines(decoded.constData(), static_cast<std::size_t>(decoded.size()));
+    return SplitLines(decoded.constData(), static_cast<std::size_t>(decoded.size()), lineBreak);
 }
 
 // The column names of line 2, split at every comma with empty parts kept:
@@ -267,7 +313,8 @@ std::size_t LineOfFirstNul(const QByteArray& content)
     const qsizetype at = content.indexOf('\0');
     if (at < 0)
         return 0;
-    return static_cast<std::size_t>(std::count(content.constData(), content.constData() + at, '\n')) + 1;
+    return static_cast<std::size_t>(std::count(content.constData(), content.constData() + at, LineBreakOf(content))) +
+           1;
 }
 
 bool OnlyWhiteSpace(const QByteArray& content)
@@ -351,6 +398,14 @@ void KfCsvUtility::Log(Sender* sender, int level, const std::string& text)
         core_->SendLogs(sender, level, text);
 }
 
+void KfCsvUtility::ReportNul(const std::string& csvPath, std::size_t line, Sender* sender)
+{
+    Log(sender, KfLogError,
+        FillArguments(TranslateProjectText("%1, line %2: the text holds a NUL byte, which no text file holds. Save the "
+                                           "file as UTF-8 or Shift_JIS. Nothing is imported."),
+                      {Quoted(csvPath), std::to_string(line)}));
+}
+
 std::string KfCsvUtility::Destination(const std::string& csvPath, Object* target) const
 {
     return Quoted(csvPath) + " to " + Quoted(target ? target->GetName() : std::string());
@@ -400,10 +455,36 @@ std::string KfCsvUtility::DetectCharacterCode(const QByteArray& content, const s
             TranslateProjectText("The file decodes cleanly as Shift_JIS: read character code as Shift_JIS"));
         return "Shift_JIS";
     }
-    Log(sender, KfLogError,
-        FillArguments(TranslateProjectText("The file %1 is in the character code %2, which the import cannot read. "
-                                           "Save it as UTF-8 or Shift_JIS."),
-                      {Quoted(path), Quoted(detected.empty() ? std::string("unknown") : detected)}));
+    // The line to look at: the first that neither code reads, else the
+    // first that each code fails on. A file that both codes read whole is in
+    // another code throughout, and no line is named.
+    const std::string code = Quoted(detected.empty() ? std::string("unknown") : detected);
+    const TextPlace neither = FirstPlaceThat(
+        content, [](const QByteArray& raw) { return !LineDecodes(raw, "UTF-8") && !LineDecodes(raw, "Shift_JIS"); });
+    const TextPlace notUtf8 = FirstUndecodablePlace(content, "UTF-8", false);
+    const TextPlace notShiftJis = FirstUndecodablePlace(content, "Shift_JIS", false);
+    if (const std::size_t nulLine = LineOfFirstNul(content)) {
+        ReportNul(path, nulLine, sender);
+    } else if (neither.line != 0) {
+        Log(sender, KfLogError,
+            FillArguments(TranslateProjectText("%1, line %2, column %3: the text is neither UTF-8 nor Shift_JIS (the "
+                                               "character code detected is %4, which the import cannot read). Save "
+                                               "the file as UTF-8 or Shift_JIS. Nothing is imported."),
+                          {Quoted(path), std::to_string(neither.line), std::to_string(neither.column), code}));
+    } else if (notUtf8.line != 0 && notShiftJis.line != 0) {
+        Log(sender, KfLogError,
+            FillArguments(TranslateProjectText("%1, line %2, column %3: the text is not UTF-8, and line %4, column "
+                                               "%5 is not Shift_JIS (the character code detected is %6, which the "
+                                               "import cannot read). Save the file as UTF-8 or Shift_JIS. Nothing is "
+                                               "imported."),
+                          {Quoted(path), std::to_string(notUtf8.line), std::to_string(notUtf8.column),
+                           std::to_string(notShiftJis.line), std::to_string(notShiftJis.column), code}));
+    } else {
+        Log(sender, KfLogError,
+            FillArguments(TranslateProjectText("The file %1 is in the character code %2, which the import cannot "
+                                               "read. Save it as UTF-8 or Shift_JIS."),
+                          {Quoted(path), code}));
+    }
     return std::string();
 }
 
@@ -709,6 +790,29 @@ bool KfCsvUtility::CheckColumnNames(std::string_view line, bool hasRows, const s
                           {where, missing}));
         return false;
     }
+    // Each row is placed by its one "Type", "Path" and "SelkaName" cell: with
+    // two columns of such a name, the one read could be the one not meant
+    // (a column renamed by mistake), and rows would land elsewhere or
+    // nowhere.
+    for (const char* key : {kTypeColumn, kPathColumn, kNameColumn}) {
+        std::string columns;
+        int count = 0;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (names[i] != key)
+                continue;
+            columns += (count == 0 ? "" : ", ") + std::to_string(i + 1);
+            ++count;
+        }
+        if (count > 1) {
+            const std::size_t last = columns.rfind(", ");
+            columns.replace(last, 2, " and ");
+            Log(sender, KfLogError,
+                FillArguments(TranslateProjectText("%1, line %2, columns %3: more than one column is named %4, "
+                                                   "which a row may have only once. Nothing is imported."),
+                              {Quoted(csvPath), std::to_string(kColumnNameLine), columns, Quoted(key)}));
+            return false;
+        }
+    }
     // A later column of a name takes the place of an earlier one.
     std::vector<std::string> sorted;
     for (const std::string& name : names)
@@ -799,7 +903,7 @@ void KfCsvUtility::WarnOfIgnoredColumns(Selka2CsvDeSerializer& reader, const KfC
 }
 
 Selka2Object* KfCsvUtility::ReadObjects(Object* target, const std::string& csvPath, const KfCsvFileKind& kind,
-                                        Sender* sender)
+                                        Sender* sender, const ReadCheck& check)
 {
     readLinkedWithin_ = false;
     Log(sender, KfLogInfo, TranslateProjectText("import") + " " + Destination(csvPath, target));
@@ -827,21 +931,19 @@ Selka2Object* KfCsvUtility::ReadObjects(Object* target, const std::string& csvPa
     // No text file holds a NUL; the detector would name a code for it
     // instead of the line.
     if (const std::size_t nulLine = LineOfFirstNul(content)) {
-        Log(sender, KfLogError,
-            FillArguments(TranslateProjectText("%1, line %2: the text holds a NUL byte, which no text file holds. "
-                                               "Save the file as UTF-8 or Shift_JIS. Nothing is imported."),
-                          {Quoted(csvPath), std::to_string(nulLine)}));
+        ReportNul(csvPath, nulLine, sender);
         return nullptr;
     }
     const std::string code = DetectCharacterCode(content, csvPath, sender);
     if (code.empty())
         return nullptr;
     const bool passesUnchanged = code != "Shift_JIS" && CsvReaderPassesUnchanged(content);
-    if (const std::size_t undecodable = FirstUndecodableLine(content, code, passesUnchanged)) {
+    if (const TextPlace undecodable = FirstUndecodablePlace(content, code, passesUnchanged); undecodable.line) {
         Log(sender, KfLogError,
-            FillArguments(TranslateProjectText("%1, line %2: the text is not valid %3. Save the file as UTF-8 or "
-                                               "Shift_JIS. Nothing is imported."),
-                          {Quoted(csvPath), std::to_string(undecodable), code == "Shift_JIS" ? code : "UTF-8"}));
+            FillArguments(TranslateProjectText("%1, line %2, column %3: the text is not valid %4. Save the file as "
+                                               "UTF-8 or Shift_JIS. Nothing is imported."),
+                          {Quoted(csvPath), std::to_string(undecodable.line), std::to_string(undecodable.column),
+                           code == "Shift_JIS" ? code : "UTF-8"}));
         return nullptr;
     }
     QByteArray decoded;
@@ -852,8 +954,7 @@ Selka2Object* KfCsvUtility::ReadObjects(Object* target, const std::string& csvPa
     reader.SetErrorHandler([this, sender](const Selka::Selka2ErrorType& kind, const std::string& message, bool&) {
         ReportCsvReadError(core_, sender, static_cast<int>(kind), message);
     });
-    constexpr int kFirstDataLine = 3;
-    reader.SetLineOffset(kFirstDataLine);
+    reader.SetLineOffset(kCsvFirstDataLine);
 
     const std::string firstLine = lines.empty() ? std::string() : std::string(lines[0]);
     if (firstLine.find(kind.versionTag) == std::string::npos) {
@@ -888,13 +989,14 @@ Selka2Object* KfCsvUtility::ReadObjects(Object* target, const std::string& csvPa
         // Filled in place: a refused row ends the read.
         Selka2CsvRow& row = rows.emplace_back();
         FillRowFromCells(row, cells, plan, static_cast<int>(rows.size() - 1));
-        const int line = row.index + kFirstDataLine;
+        const int line = row.index + kCsvFirstDataLine;
         // Imported, the cell would lose its quotes or take in its
         // neighbours: nothing is imported.
         if (!problems.empty()) {
             ReportQuoteProblems(problems, line, false, csvPath, sender);
             return nullptr;
         }
+        WarnOfDoubledQuotes(cells, line, csvPath, sender);
         if (row.type == kCsvTypePrefix) {
             Log(sender, KfLogError,
                 FillArguments(
@@ -922,9 +1024,137 @@ Selka2Object* KfCsvUtility::ReadObjects(Object* target, const std::string& csvPa
     WarnOfIgnoredColumns(reader, kind, csvPath, sender);
     Selka2Object* root = reader.DeSerialize(target->GetPath());
     readLinkedWithin_ = root && reader.GetReferencesResolved() > 0;
-    if (!root)
+    if (!root) {
         Log(sender, KfLogError, TranslateProjectText("Failed to Import Read") + " " + Destination(csvPath, target));
+        return nullptr;
+    }
+    if (check && !check(root, reader.GetRows(), reader.GetRowObjects())) {
+        Selka::DeleteTree(root);
+        return nullptr;
+    }
     return root;
+}
+
+// The spreadsheet's escape of a quote inside a quoted cell reads as two
+// quotes, which go with the others: the text imported is not the text the
+// spreadsheet showed, so it is said.
+void KfCsvUtility::WarnOfDoubledQuotes(const std::vector<std::string_view>& cells, int line,
+                                       const std::string& csvPath, Sender* sender)
+{
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        const std::string_view cell = cells[i];
+        if (cell.size() < 4 || cell.front() != '"' || cell.substr(1, cell.size() - 2).find("\"\"") == cell.npos)
+            continue;
+        Log(sender, KfLogWarning,
+            FillArguments(TranslateProjectText("%1, line %2, column %3: the cell %4 holds doubled quotes, and every "
+                                               "quote of a cell is removed: it is read as %5."),
+                          {Quoted(csvPath), std::to_string(line), std::to_string(i + 1),
+                           PrintableText(std::string(cell)), Quoted(PrintableText(WithoutQuotes(std::string(cell))))}));
+    }
+}
+
+bool KfCsvUtility::CheckRowsInside(Object* root, const std::vector<Selka2CsvRow>& rows,
+                                   const std::vector<Object*>& rowObjects, const std::vector<Object*>& tops,
+                                   const KfCsvFileKind& kind, const std::string& csvPath, Sender* sender)
+{
+    // The tree is walked past the tops, so that a file whose rows all lie
+    // in them costs a look at the root's children.
+    const std::unordered_set<const Object*> inside(tops.begin(), tops.end());
+    std::unordered_set<const Object*> outside;
+    std::vector<const Object*> pending;
+    for (const Object* child = root->GetFirstChild(); child; child = child->GetNextSibling())
+        pending.push_back(child);
+    while (!pending.empty()) {
+        const Object* object = pending.back();
+        pending.pop_back();
+        if (inside.count(object))
+            continue;
+        outside.insert(object);
+        for (const Object* child = object->GetFirstChild(); child; child = child->GetNextSibling())
+            pending.push_back(child);
+    }
+    for (std::size_t i = 0; !outside.empty() && i < rowObjects.size() && i < rows.size(); ++i) {
+        const Object* object = rowObjects[i];
+        if (!outside.count(object))
+            continue;
+        const Selka2CsvRow& row = rows[i];
+        // A row without a type makes a plain object.
+        const std::string type = row.type.empty() ? std::string("object")
+                                                  : row.type.substr(std::min(row.type.size(), std::strlen(kCsvTypePrefix)));
+        const std::string where = Quoted(csvPath) + ", line " + std::to_string(row.index + kCsvFirstDataLine);
+        if (!kind.material) {
+            Log(sender, KfLogError,
+                FillArguments(TranslateProjectText("%1: the %2 %3 under %4 is in no cue sheet of the file, and only "
+                                                   "cue sheets and what they hold are imported. Nothing is "
+                                                   "imported."),
+                              {where, type, Quoted(PrintableText(object->GetName())), Quoted(PrintableText(row.path))}));
+        } else if (tops.empty()) {
+            Log(sender, KfLogError,
+                FillArguments(TranslateProjectText("%1: the %2 %3 under %4 is in no material folder, and the file "
+                                                   "holds none: a file imports one material folder (\"WaveformFolder\" "
+                                                   "or \"WaveformSubFolder\") and what it holds. Nothing is "
+                                                   "imported."),
+                              {where, type, Quoted(PrintableText(object->GetName())), Quoted(PrintableText(row.path))}));
+        } else {
+            Log(sender, KfLogError,
+                FillArguments(TranslateProjectText("%1: the %2 %3 under %4 is not in the material folder %5 that the "
+                                                   "file imports, and a file imports one material folder and what "
+                                                   "it holds. Nothing is imported."),
+                              {where, type, Quoted(PrintableText(object->GetName())), Quoted(PrintableText(row.path)),
+                               Quoted(PrintableText(tops.front()->GetName()))}));
+        }
+        return false;
+    }
+    return true;
+}
+
+// Cue names are unique in a cue sheet in any letter case, as renaming and
+// moving a cue keep them: the build would refuse two of one name, and the
+// headers would give both one identifier.
+bool KfCsvUtility::CheckCueNames(const std::vector<Object*>& rowObjects, const std::string& csvPath, Sender* sender)
+{
+    readRowObjects_.assign(rowObjects.begin(), rowObjects.end());
+    // Per cue sheet, each upper-cased name with the row that gave it first.
+    std::unordered_map<const KfOoCueSheet*, std::unordered_map<std::string, std::size_t>> named;
+    const Object* lastParent = nullptr;
+    const KfOoCueSheet* lastSheet = nullptr;
+    // Whether a class is a cue depends on the class alone; a file holds few.
+    std::vector<std::pair<const std::type_info*, bool>> cueClasses;
+    const auto isCue = [&cueClasses](const Object* object) {
+        const std::type_info* type = &typeid(*object);
+        for (const auto& [known, cue] : cueClasses)
+            if (known == type)
+                return cue;
+        const bool cue = dynamic_cast<const KfOoCueSynthCue*>(object) != nullptr;
+        cueClasses.emplace_back(type, cue);
+        return cue;
+    };
+    for (std::size_t i = 0; i < rowObjects.size(); ++i) {
+        if (!rowObjects[i] || !isCue(rowObjects[i]))
+            continue;
+        const auto* cue = static_cast<const KfOoCueSynthCue*>(rowObjects[i]);
+        if (cue->GetParent() != lastParent) {
+            lastParent = cue->GetParent();
+            lastSheet = nullptr;
+            for (const Object* up = lastParent; up && !lastSheet; up = up->GetParent())
+                lastSheet = dynamic_cast<const KfOoCueSheet*>(up);
+        }
+        if (!lastSheet)
+            continue;
+        const auto [at, added] = named[lastSheet].emplace(ToUpperCopy(cue->GetName()), i);
+        if (added)
+            continue;
+        Log(sender, KfLogError,
+            FillArguments(TranslateProjectText("%1, line %2: the cue %3 takes the name of the cue %4 in line %5: the "
+                                               "cues of the cue sheet %6 need names that differ in any letter case. "
+                                               "Nothing is imported."),
+                          {Quoted(csvPath), std::to_string(i + kCsvFirstDataLine), Quoted(PrintableText(cue->GetName())),
+                           Quoted(PrintableText(rowObjects[at->second]->GetName())),
+                           std::to_string(at->second + kCsvFirstDataLine), Quoted(PrintableText(lastSheet->GetName()))}));
+        readRowObjects_.clear();
+        return false;
+    }
+    return true;
 }
 
 } // namespace Qivx::Zel2::QivKestoForge::KfCore

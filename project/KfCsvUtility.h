@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -100,9 +101,29 @@ public:
     static void CopyMaterialFolderSettings(Object* destination, const Object* source);
 
 private:
+    // Judges the tree read from the rows, each row's object given by its
+    // index, before anything of it is taken; false, with the refusal
+    // reported, refuses the file.
+    using ReadCheck = std::function<bool(Object* root, const std::vector<Selka::Selka2CsvRow>& rows,
+                                         const std::vector<Object*>& rowObjects)>;
     // The temporary root holding what the file describes; null after a
     // failure, which has been reported.
-    Object* ReadObjects(Object* target, const std::string& csvPath, const KfCsvFileKind& kind, Sender* sender);
+    Object* ReadObjects(Object* target, const std::string& csvPath, const KfCsvFileKind& kind, Sender* sender,
+                        const ReadCheck& check);
+    // False, reported, when a row's object lies in none of `tops`: it would
+    // be dropped.
+    bool CheckRowsInside(Object* root, const std::vector<Selka::Selka2CsvRow>& rows,
+                         const std::vector<Object*>& rowObjects, const std::vector<Object*>& tops,
+                         const KfCsvFileKind& kind, const std::string& csvPath, Sender* sender);
+    // False, reported, when two cues of one cue sheet of the file share a
+    // name in any letter case. Keeps the rows' objects for CheckMergedCueNames.
+    bool CheckCueNames(const std::vector<Object*>& rowObjects, const std::string& csvPath, Sender* sender);
+    // False, reported, when a merge would leave a cue of the file beside a
+    // kept cue of that name in any letter case.
+    bool CheckMergedCueNames(Object* target, const std::vector<KfOoCueSheet*>& imported, const std::string& csvPath,
+                             Sender* sender);
+    void WarnOfDoubledQuotes(const std::vector<std::string_view>& cells, int line, const std::string& csvPath,
+                             Sender* sender);
     // Empty, reported, for a code the import cannot read.
     std::string DetectCharacterCode(const QByteArray& content, const std::string& path, Sender* sender);
     bool CheckRow(const Selka::Selka2CsvRow& row, int line, Object* target, const std::string& csvPath, Sender* sender);
@@ -116,6 +137,7 @@ private:
     // False, with the refusal reported, when the objects cannot be deleted.
     bool CanDeleteAll(const std::vector<Object*>& objects, Object* target, const std::string& csvPath, Sender* sender);
     void Log(Sender* sender, int level, const std::string& text);
+    void ReportNul(const std::string& csvPath, std::size_t line, Sender* sender);
     std::string Destination(const std::string& csvPath, Object* target) const;
 
     KfCoreManager* core_;
@@ -129,6 +151,9 @@ private:
     // Whether the last ReadObjects bound a reference of the file to an
     // object the file itself made.
     bool readLinkedWithin_ = false;
+    // The object of each row of the cue sheets read, by the row's index,
+    // while they wait to be connected.
+    std::vector<const Object*> readRowObjects_;
     // Cue sheets read whose file gave no wave-bank hash, so that the read
     // drew one: a replacement keeps the hash of the cue sheet it replaces
     // instead, and importing the same file again builds the same banks.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bench/BenchResult.h"
+#include "bench/WorkingFolders.h"
 #include "build/encode/EncoderCalls.h"
 #include "build/encode/KfEncodeServices.h"
 #include "build/encode/KfMakeKwb.h"
@@ -160,6 +161,7 @@ double RunOutside(int runs, const std::string& program, const std::vector<std::s
 int MaterialMeasures(int runs)
 {
     QTemporaryDir dir(QDir::currentPath() + "/encode_bench_XXXXXX");
+    const QivBench::RemovedOnInterrupt removed(dir.path().toStdString());
     if (!dir.isValid()) {
         std::fprintf(stderr, "no temporary folder in %s\n", QDir::currentPath().toStdString().c_str());
         return 1;
@@ -281,6 +283,7 @@ int main(int argc, char** argv)
     const int materials = argc > 1 ? std::max(1, std::atoi(argv[1])) : int(4 * cores);
 
     QTemporaryDir dir(QDir::currentPath() + "/encode_bench_XXXXXX");
+    const QivBench::RemovedOnInterrupt removed(dir.path().toStdString());
     if (!dir.isValid()) {
         std::fprintf(stderr, "no temporary folder in %s\n", QDir::currentPath().toStdString().c_str());
         return 1;

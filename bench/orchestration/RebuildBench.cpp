@@ -15,6 +15,7 @@
 
 #include "bench/BenchResult.h"
 #include "bench/WaveHeader.h"
+#include "bench/WorkingFolders.h"
 #include "framework/utilities/HelpOption.h"
 
 // Generates a project from the sample with a work unit of its own that holds
@@ -140,6 +141,7 @@ int main(int argc, char** argv)
         return 1;
     }
     QTemporaryDir temporary(QDir::current().absoluteFilePath(QStringLiteral("rebuild_bench-XXXXXX")));
+    const QivBench::RemovedOnInterrupt removed(temporary.path().toStdString());
     const QString kept = argc > 3 ? QDir::current().absoluteFilePath(QString::fromLocal8Bit(argv[3])) : QString();
     if (!kept.isEmpty() && !QDir().mkpath(kept)) {
         std::fprintf(stderr, "cannot make %s\n", argv[3]);

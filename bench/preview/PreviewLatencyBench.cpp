@@ -32,6 +32,7 @@
 
 #include "app/KfScriptServerFrame.h"
 #include "bench/BenchResult.h"
+#include "bench/WorkingFolders.h"
 #include "tests/preview/e2e/PreviewE2eSupport.h"
 #include "tests/runtime/e2e/SampleProjectBuild.h"
 
@@ -405,6 +406,7 @@ int main(int argc, char** argv)
     ::setenv("QIV_TEST_FIXTURES", QIV_BENCH_FIXTURES, 0);
     ::setenv("QIV_AUDIO_OUT", "null", 1);
     const SampleProjectBuild& build = SampleProjectBuild::Get();
+    const QivBench::RemovedOnInterrupt removed(build.folder.string());
     if (!build.ok) {
         std::fprintf(stderr, "preview_latency_bench: the sample could not be built:\n%s\n", build.log.c_str());
         return 1;

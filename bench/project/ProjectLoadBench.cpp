@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "HeapCounter.h"
+#include "bench/WorkingFolders.h"
 #include "app/CommandlineBuildManager.h"
 #include "build/convert/KfMakeKcbStageSet.h"
 #include "framework/objects/Selka2Converter.h"
@@ -476,6 +477,7 @@ int main(int argc, char** argv)
         return 1;
     }
     QTemporaryDir folder(QDir::current().absoluteFilePath(QStringLiteral("project_load_bench-XXXXXX")));
+    const QivBench::RemovedOnInterrupt removed(folder.path().toStdString());
     const fs::path work = folder.path().toStdString();
     bool met = true;
     try {

@@ -68,6 +68,7 @@
 
 #include "bench/BenchResult.h"
 #include "bench/WaveHeader.h"
+#include "bench/WorkingFolders.h"
 #include "bench/server/ScriptClient.h"
 #include "framework/utilities/HelpOption.h"
 
@@ -974,6 +975,7 @@ int main(int argc, char** argv)
         return 1;
     }
     QTemporaryDir folder(QDir::current().absoluteFilePath(QStringLiteral("scale_bench-XXXXXX")));
+    const QivBench::RemovedOnInterrupt removed(folder.path().toStdString());
     const fs::path work = folder.path().toStdString();
     // The program's settings and logs stay in the folder.
     for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"})

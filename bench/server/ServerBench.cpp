@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "bench/server/ScriptClient.h"
+#include "bench/WorkingFolders.h"
 #include "framework/utilities/HelpOption.h"
 #include "platform/socket/TcpSocket.h"
 #include "platform/thread/Processors.h"
@@ -277,6 +278,7 @@ int main(int argc, char** argv)
         return 1;
     }
     QTemporaryDir folder;
+    const QivBench::RemovedOnInterrupt removed(folder.path().toStdString());
     if (!folder.isValid() || !CopyFolder(QStringLiteral(QIV_SAMPLE_PROJECT), folder.path() + "/SampleGame")) {
         std::fprintf(stderr, "cannot copy the sample project\n");
         return 1;

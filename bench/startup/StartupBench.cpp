@@ -1,5 +1,6 @@
-// How long `QivKestoForgeC` given no arguments takes from start to exit (the
-// whole start-up, then the usage: `-h` answers before the start-up), beside a trivial
+// How long `QivKestoForgeC` given `-nobuild` and no project takes from start
+// to exit (the whole start-up, then the missing project: no arguments and
+// `-h` answer before the start-up), beside a trivial
 // program of the same toolkit started the same way (the floor), both run
 // in turn so that the machine's load falls on both. Both are started from a
 // plain process, as a shell starts them: a spawn and a wait, with nothing of
@@ -57,8 +58,9 @@ bool WaitFor(pid_t child, int& status)
     return waited == child && !timedOut;
 }
 
-// Milliseconds from start to exit; negative when the run failed.
-double TimeRun(const std::string& program, const std::vector<std::string>& arguments)
+// Milliseconds from start to exit; negative when the run did not end with
+// `exitCode`.
+double TimeRun(const std::string& program, const std::vector<std::string>& arguments, int exitCode = 0)
 {
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& argument : arguments)
@@ -75,7 +77,7 @@ double TimeRun(const std::string& program, const std::vector<std::string>& argum
     if (spawned != 0)
         return -1.0;
     int status = 0;
-    if (!WaitFor(child, status) || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    if (!WaitFor(child, status) || !WIFEXITED(status) || WEXITSTATUS(status) != exitCode)
         return -1.0;
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
@@ -91,9 +93,13 @@ int Run(int runs)
 {
     const std::string program = QIV_PROGRAM_PATH;
     const std::string floor = QIV_FLOOR_PATH;
-    const std::vector<std::string> arguments;
+    // An option without a project passes the answers that come before the
+    // start-up (the usage, an unknown option, a missing project file): the
+    // whole start-up runs, and the run ends at the project it lacks.
+    const std::vector<std::string> arguments{"-nobuild"};
+    constexpr int kNoProject = 1;
     for (int i = 0; i < 3; ++i) {
-        if (TimeRun(program, arguments) < 0 || TimeRun(floor, {}) < 0) {
+        if (TimeRun(program, arguments, kNoProject) < 0 || TimeRun(floor, {}) < 0) {
             std::fprintf(stderr, "%s or %s failed\n", program.c_str(), floor.c_str());
             return 1;
         }
@@ -101,7 +107,7 @@ int Run(int runs)
     std::vector<double> programTimes;
     std::vector<double> floorTimes;
     for (int i = 0; i < runs; ++i) {
-        const double own = TimeRun(program, arguments);
+        const double own = TimeRun(program, arguments, kNoProject);
         const double trivial = TimeRun(floor, {});
         if (own < 0 || trivial < 0) {
             std::fprintf(stderr, "a run failed\n");

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "HeapCounter.h"
+#include "bench/WorkingFolders.h"
 #include "framework/objects/Selka2Converter.h"
 #include "framework/objects/Selka2Object.h"
 #include "framework/objects/Selka2Placeholders.h"
@@ -453,6 +454,7 @@ int main(int argc, char** argv)
         std::perror("mkdtemp");
         return 1;
     }
+    const QivBench::RemovedOnInterrupt removed(std::getenv("QIV_BENCH_KEEP") ? "" : folder);
     // A save uses every processor it may run on, and is held to the same
     // bound on one as on more.
     const unsigned cpus = Qivx::Platform::UsableProcessorCount();

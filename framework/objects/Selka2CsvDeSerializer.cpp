@@ -167,6 +167,7 @@ Selka2Object* Selka2CsvDeSerializer::DeSerialize(const std::string& targetPath)
 Selka2Object* Selka2CsvDeSerializer::Read(const std::string& targetPath, bool inFileOrder)
 {
     references_.clear();
+    rowObjects_.assign(rows_.size(), nullptr);
     // Entries of an earlier call would name objects that are gone.
     pathTable_.Clear();
     // Each row's text is its path, "/" and its name, which is mostly
@@ -190,6 +191,7 @@ Selka2Object* Selka2CsvDeSerializer::Read(const std::string& targetPath, bool in
     auto fail = [this] {
         pathTable_.Clear();
         references_.clear();
+        rowObjects_.clear();
         missedPaths_.clear();
         inFileOrder_ = false;
         return nullptr;
@@ -291,6 +293,8 @@ bool Selka2CsvDeSerializer::ReadCsvNode(Selka2CsvRow& row, Selka2Object* root)
         }
     }
     ++rowsRead_;
+    if (object && row.index >= 0 && static_cast<std::size_t>(row.index) < rowObjects_.size())
+        rowObjects_[static_cast<std::size_t>(row.index)] = object;
     if (object) {
         // As AppendChild, without walking to the last child of a parent
         // that a recent row filled.

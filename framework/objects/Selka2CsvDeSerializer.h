@@ -78,6 +78,9 @@ public:
     int GetRowsRead() const { return rowsRead_; }
     // References of the last DeSerialize bound to objects that it made.
     int GetReferencesResolved() const { return referencesResolved_; }
+    // The object each row of the last DeSerialize made, by the row's index;
+    // empty after a failure.
+    const std::vector<Selka2Object*>& GetRowObjects() const { return rowObjects_; }
     // What the error handler last answered.
     bool IsStopRequested() const { return stop_; }
 
@@ -160,6 +163,7 @@ private:
     Selka2Manager* manager_;
     // Reference fields set from a cell, with their objects, in row order.
     std::vector<std::pair<const Reflection::Field*, Selka2Object*>> references_;
+    std::vector<Selka2Object*> rowObjects_;
     std::vector<std::pair<std::string, ObjectCreator>> creators_;
     std::vector<std::pair<const Reflection::Field*, Selka2ReferenceClass>> referenceClasses_;
     Selka2FieldRenames aliases_;

@@ -148,13 +148,32 @@ TEST_F(CommandlineOptionsTest, IgnoreOutputGetsAHintOnlyAsTyped)
     EXPECT_FALSE(Logged(0, "did you mean '-defaultoutdir'?"));
 }
 
+// A mistyped project path is said to be missing, not an unknown option; a
+// first argument that looks like an option is still one.
 TEST_F(CommandlineOptionsTest, MissingProjectIsNamedWithItsResolvedPath)
 {
-    Parse({"nothing.ksfgproject", "-nobuild"}, false);
-    EXPECT_FALSE(parsed);
-    EXPECT_TRUE(Logged(4, "Unkown Option : \"nothing.ksfgproject\""));
-    EXPECT_TRUE(Logged(4, "Not found input project filePath \"" + start.path().toStdString() + "/nothing.ksfgproject\""));
-    EXPECT_FALSE(Printed("Usage :"));
+    const std::string folder = start.path().toStdString();
+    struct Case {
+        std::vector<std::string> arguments;
+        std::vector<std::string> logged;
+    };
+    const Case cases[] = {
+        {{"nothing.ksfgproject", "-nobuild"}, {"Not found input project filePath \"" + folder + "/nothing.ksfgproject\""}},
+        {{"/nonexistent/x.ksfgproject", "-workunitall"}, {"Not found input project filePath \"/nonexistent/x.ksfgproject\""}},
+        {{"nothing.ksfgproject", "-bogus"},
+         {"Unkown Option : \"-bogus\"", "Not found input project filePath \"" + folder + "/nothing.ksfgproject\""}},
+        {{"-bogus"}, {"Unkown Option : \"-bogus\"", "Not found input project filePath \"" + folder + "/-bogus\""}},
+    };
+    for (const Case& c : cases) {
+        Parse(c.arguments, false);
+        EXPECT_FALSE(parsed) << c.arguments[0];
+        std::vector<std::string> errors;
+        for (const auto& [level, text] : lines)
+            if (level == 4)
+                errors.push_back(text);
+        EXPECT_EQ(errors, c.logged);
+        EXPECT_FALSE(Printed("Usage :"));
+    }
 }
 
 TEST_F(CommandlineOptionsTest, CsvPairsDropQuotesAndNameTheirWorkUnitsOnce)

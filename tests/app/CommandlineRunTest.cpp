@@ -59,13 +59,15 @@ TEST_F(CommandlineRunTest, CommandLinesAndTheirOutcomes)
         QStringList arguments;
         int exitCode;
         std::vector<std::string> printed;
+        std::vector<std::string> notPrinted = {};
     };
     const Case cases[] = {
         {{}, 0, {"Usage : QivKestoForgeC input option", "ExitCode = EXIT_SUCCESS (0)"}},
         {{QStringLiteral("Nothing/Nothing.ksfgproject"), QStringLiteral("-nobuild")},
          1,
          {"Not found input project filePath \"" + work + "/Nothing/Nothing.ksfgproject\"",
-          "ExitCode = EXIT_FAILURE (1)"}},
+          "ExitCode = EXIT_FAILURE (1)"},
+         {"Option"}},
         {{kProject, QStringLiteral("-nobuild"), QStringLiteral("-bogus")},
          1,
          {"Unkown Option : \"-bogus\"", "Usage : QivKestoForgeC input option"}},
@@ -128,6 +130,10 @@ TEST_F(CommandlineRunTest, CommandLinesAndTheirOutcomes)
         EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments.join(' ').toStdString() << "\n" << printed;
         for (const std::string& part : c.printed)
             EXPECT_TRUE(QivTest::OutputContains(printed, part))
+                << c.arguments.join(' ').toStdString() << ": " << part << "\n"
+                << printed;
+        for (const std::string& part : c.notPrinted)
+            EXPECT_FALSE(QivTest::OutputContains(printed, part))
                 << c.arguments.join(' ').toStdString() << ": " << part << "\n"
                 << printed;
     }
@@ -247,6 +253,8 @@ TEST_F(CommandlineRunTest, ColumnNameRowsAreCheckedBeforeAnythingIsSaved)
         std::string to;
         bool imported;
         std::string said;
+        // Every line end of the file becomes this.
+        std::string lineEnd = "\n";
     };
     const Case cases[] = {
         {"Path", "Pa\x07th", false, "line 2, column 2: the column name \"Pa?th\" holds a control character."},
@@ -257,6 +265,13 @@ TEST_F(CommandlineRunTest, ColumnNameRowsAreCheckedBeforeAnythingIsSaved)
         {"Type", "type", false, "line 2: the column names have no \"Type\" column"},
         {"Comment", "Commentx", true, "line 2: no row's class has a field named \"Commentx\": the column is ignored."},
         {"BusSendEx1", "BusSendEx1,Comment", true, "line 2: more than one column is named \"Comment\""},
+        // A column renamed by mistake to one that places the rows.
+        {",Comment", ",Path", false,
+         "line 2, columns 2 and 4: more than one column is named \"Path\", which a row may have only once."},
+        {",Comment", ",SelkaName", false, "line 2, columns 3 and 4: more than one column is named \"SelkaName\""},
+        // As older programs save it, and as a spreadsheet does.
+        {"Comment", "Comment", true, "", "\r"},
+        {"Comment", "Comment", true, "", "\r\n"},
     };
     const fs::path unit = ProjectFolder() / "WorkUnits/Music/Music.ksfgunit";
     const std::string saved = QivTest::ReadTextFile(unit.string());
@@ -265,6 +280,8 @@ TEST_F(CommandlineRunTest, ColumnNameRowsAreCheckedBeforeAnythingIsSaved)
         row.replace(row.find(c.from), c.from.size(), c.to);
         std::string content = sample;
         content.replace(content.find(names), names.size(), row);
+        for (std::size_t at = content.find('\n'); at != std::string::npos; at = content.find('\n', at + c.lineEnd.size()))
+            content.replace(at, 1, c.lineEnd);
         std::ofstream(Work() / "Changed.csv", std::ios::binary) << content;
         const ProgramRun run = Run({kProject, QStringLiteral("-workunitall"), QStringLiteral("-nobuild"),
                                     QStringLiteral("-saveproject"), QStringLiteral("-importcuesheetcsv"),
@@ -276,6 +293,8 @@ TEST_F(CommandlineRunTest, ColumnNameRowsAreCheckedBeforeAnythingIsSaved)
             EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
             for (const char* name : {"Jingles", "Win", "Retry", "title_theme.wav", "WinLink", "StopAmbience"})
                 EXPECT_TRUE(QivTest::OutputContains(after, "SelkaName=\"" + std::string(name) + "\"")) << name;
+            // The last cell of a line keeps no part of its line end.
+            EXPECT_TRUE(QivTest::OutputContains(after, "BusSendEx1=\"0.4\""));
             std::ofstream(unit, std::ios::binary) << saved;
         } else {
             EXPECT_EQ(run.exitCode, 1) << run.out << run.err;

@@ -32,6 +32,11 @@ protected:
     QTemporaryDir home;
 };
 
+// An option without a project: the whole start-up runs, and the run ends
+// failing at the project it lacks. Given nothing, or -h, the program prints
+// its usage before the start-up.
+const QStringList kWholeStart = {QStringLiteral("-nobuild")};
+
 std::size_t Count(const std::string& text, const std::string& part)
 {
     std::size_t count = 0;
@@ -42,11 +47,12 @@ std::size_t Count(const std::string& text, const std::string& part)
 
 TEST_F(ProgramStartTest, StartsWritesItsBannerAndExitsCleanly)
 {
-    const ProgramRun run = Start({});
-    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const ProgramRun run = Start(kWholeStart);
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.err.find("Not found project path"), std::string::npos) << run.err;
     EXPECT_NE(run.log.find(": [CommandLine Mode]\nQIV Kesto Forge Ver.3.54.08\nbuilt on "), std::string::npos) << run.log;
     EXPECT_NE(run.log.find("\nKCF Ver.1.33.0\nKCB Ver.1.44.1\n"), std::string::npos) << run.log;
-    EXPECT_NE(run.log.find("\nArguments : " QIV_PROGRAM_PATH "\n"), std::string::npos) << run.log;
+    EXPECT_NE(run.log.find("\nArguments : " QIV_PROGRAM_PATH ",-nobuild\n"), std::string::npos) << run.log;
     EXPECT_NE(run.log.find(": Application: Release end\n"), std::string::npos) << run.log;
 
     // Settings and usage settings are written at exit.
@@ -58,8 +64,8 @@ TEST_F(ProgramStartTest, StartsWritesItsBannerAndExitsCleanly)
 
 TEST_F(ProgramStartTest, EachRunStartsItsOwnLog)
 {
-    Start({});
-    const ProgramRun second = Start({});
+    Start(kWholeStart);
+    const ProgramRun second = Start(kWholeStart);
     EXPECT_EQ(Count(second.log, "[CommandLine Mode]"), 1u) << second.log;
     // The second run finds the settings of the first.
     EXPECT_NE(second.log.find("Load ToolConfig...\nFinish.\n"), std::string::npos) << second.log;
@@ -69,7 +75,7 @@ TEST_F(ProgramStartTest, EachRunStartsItsOwnLog)
 // file as the last run wrote it, time stamps included.
 TEST_F(ProgramStartTest, ARunThatChangesNoSettingRewritesNoSettingsFile)
 {
-    Start({});
+    Start(kWholeStart);
     const std::vector<fs::path> files{SettingsFolder() / "QivKestoForge.setting",
                                       SettingsFolder() / "QivKestoForgePreview.setting",
                                       SettingsFolder() / "QivKestoForgeListPane.setting",
@@ -80,8 +86,7 @@ TEST_F(ProgramStartTest, ARunThatChangesNoSettingRewritesNoSettingsFile)
         ASSERT_TRUE(fs::is_regular_file(file)) << file;
         fs::last_write_time(file, old);
     }
-    const ProgramRun second = Start({});
-    EXPECT_EQ(second.exitCode, 0) << second.err;
+    const ProgramRun second = Start(kWholeStart);
     EXPECT_NE(second.log.find("Application Finalize: SaveApplicationSettings"), std::string::npos) << second.log;
     for (const fs::path& file : files)
         EXPECT_TRUE(fs::last_write_time(file) == old) << file;

@@ -53,6 +53,14 @@ std::vector<std::string> ChildNames(Selka2Object* parent)
     return names;
 }
 
+// The text with every `from` replaced by `to`.
+std::string Replaced(std::string text, const std::string& from, const std::string& to)
+{
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
 // Every object of the tree with its class, its identity and its file's
 // edited flag: what a failed import must leave as it was.
 std::string DescribeTree(Selka2Object* root)
@@ -560,7 +568,7 @@ TEST_F(CsvImportTest, CharacterCodesAreDetectedAndUnreadableOnesAreRefused)
         {"shift_jis", "\x82\xA0\x82\xA2\x82\xA4\n", "Shift_JIS", 0},
         {"half-width shift_jis", halfWidthKana + "\n", "Shift_JIS", 3},
         // Garbled names are never imported: a code that is neither is refused.
-        {"neither", "\xA4\xA2\xFE\xFE\xA4\xA4\n", "", 1},
+        {"neither", "ok\n\xA4\xA2\xFE\xFE\xA4\xA4\n", "", 1},
         {"euc-jp kanji", "\xB2\xBB\xB3\xDA,\xA4\xA2\n", "", 1},
     };
     KfCsvUtility csv(&context_.Core());
@@ -570,11 +578,17 @@ TEST_F(CsvImportTest, CharacterCodesAreDetectedAndUnreadableOnesAreRefused)
         std::string code;
         EXPECT_EQ(csv.ReadCharacterCode(code, path, nullptr), !std::string(c.code).empty()) << c.what;
         EXPECT_EQ(code, c.code) << c.what;
+        // A line neither code reads is named; a file in EUC-JP throughout
+        // has none.
         if (code.empty()) {
             EXPECT_EQ(context_.LinesOfLevel(KfLogError),
-                      std::vector<std::string>{"The file \"" + path +
-                                               "\" is in the character code \"euc-jp\", which the import cannot "
-                                               "read. Save it as UTF-8 or Shift_JIS."})
+                      std::vector<std::string>{
+                          std::string(c.what) == "neither"
+                              ? "\"" + path + "\", line 2, column 1: the text is neither UTF-8 nor Shift_JIS (the "
+                                               "character code detected is \"euc-jp\", which the import cannot "
+                                               "read). Save the file as UTF-8 or Shift_JIS. Nothing is imported."
+                              : "The file \"" + path + "\" is in the character code \"euc-jp\", which the import "
+                                                       "cannot read. Save it as UTF-8 or Shift_JIS."})
                 << c.what;
         }
         const std::vector<std::string> warnings = context_.LinesOfLevel(KfLogWarning);
@@ -681,7 +695,8 @@ TEST_F(CsvImportTest, TextThatDoesNotDecodeIsRefusedNamingTheLine)
         const std::vector<std::string> errors = context_.LinesOfLevel(KfLogError);
         ASSERT_EQ(errors.size(), 1u) << text << context_.Problems();
         if (!code.empty()) {
-            EXPECT_EQ(errors[0], "\"" + path + "\", line 4: the text is not valid " + (code == "Shift_JIS" ? code : "UTF-8") +
+            EXPECT_EQ(errors[0], "\"" + path + "\", line 4, column 4: the text is not valid " +
+                                     (code == "Shift_JIS" ? code : "UTF-8") +
                                      ". Save the file as UTF-8 or Shift_JIS. Nothing is imported.")
                 << text;
             refusedAsUtf8 += code != "Shift_JIS";
@@ -701,8 +716,8 @@ TEST_F(CsvImportTest, Latin1FilesAreRefused)
     const std::string before = DescribeTree(root_);
     EXPECT_FALSE(Import(path, false));
     EXPECT_EQ(context_.LinesOfLevel(KfLogError),
-              std::vector<std::string>{"\"" + path + "\", line 3: the text is not valid Shift_JIS. Save the file as "
-                                                     "UTF-8 or Shift_JIS. Nothing is imported."})
+              std::vector<std::string>{"\"" + path + "\", line 3, column 3: the text is not valid Shift_JIS. Save the "
+                                                     "file as UTF-8 or Shift_JIS. Nothing is imported."})
         << context_.Problems();
     EXPECT_EQ(DescribeTree(root_), before);
 }
@@ -802,6 +817,15 @@ protected:
     }
 
     bool FileIsEdited() { return KfSearchObjectUtility::GetMaterialInfoFile(root_)->GetIsEdited(); }
+
+    // Either kind of file, imported in replace mode into the material root
+    // folder or the Music cue-sheet folder.
+    bool ImportAs(bool material, const std::string& path)
+    {
+        KfCsvUtility csv(&context_.Core());
+        return material ? csv.ImportMaterialInfoCsv(Root(), path, false, nullptr)
+                        : csv.ImportCueSheetCsv(Target(), path, false, nullptr);
+    }
 };
 
 TEST_F(MaterialCsvImportTest, AppendsAFolderWrittenFromARootFolderAsASubFolder)
@@ -915,20 +939,15 @@ TEST_F(MaterialCsvImportTest, ColumnNameRowsImportWholeWithAWarningOrNothing)
         const std::string targetPath = material ? kMaterialRoot : kCueSheetFolder;
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(material ? "material: " : "cue sheet: ") + c.what);
-            std::string content = std::string(material ? kMaterialTag : kCueSheetTag) + "\n" + c.lines;
-            for (std::size_t at = content.find("@KIND"); at != std::string::npos; at = content.find("@KIND"))
-                content.replace(at, 5, material ? "WaveformSubFolder" : "CueSheet");
-            for (std::size_t at = content.find('@'); at != std::string::npos; at = content.find('@'))
-                content.replace(at, 1, targetPath);
+            const std::string content =
+                Replaced(Replaced(std::string(material ? kMaterialTag : kCueSheetTag) + "\n" + c.lines, "@KIND",
+                                  material ? "WaveformSubFolder" : "CueSheet"),
+                         "@", targetPath);
             const std::string path = WriteCsv("columns.csv", content);
             const std::string before = DescribeTree(root_);
             context_.ClearLines();
-            KfCsvUtility csv(&context_.Core());
-            const bool done = material ? csv.ImportMaterialInfoCsv(target, path, false, nullptr)
-                                       : csv.ImportCueSheetCsv(target, path, false, nullptr);
-            std::string said = c.said;
-            for (std::size_t at = said.find("<path>"); at != std::string::npos; at = said.find("<path>"))
-                said.replace(at, 6, path);
+            const bool done = ImportAs(material, path);
+            std::string said = Replaced(c.said, "<path>", path);
             const bool anything = !c.comment.empty();
             // A material file without a folder fails to connect, after what it said.
             if (material && !anything)
@@ -945,6 +964,165 @@ TEST_F(MaterialCsvImportTest, ColumnNameRowsImportWholeWithAWarningOrNothing)
             }
         }
     }
+}
+
+// Line ends, a byte order mark, doubled quotes, undecodable bytes and the
+// columns that place a row, in either kind of file: each file imports whole
+// with its values, or is refused naming its line (and column) with nothing
+// imported.
+TEST_F(MaterialCsvImportTest, FilesImportWholeOrNothingWhateverTheirLineEndsAndColumns)
+{
+    struct Case {
+        const char* what;
+        std::string content; // "@TAG" is the format line, "@" the target's path
+        std::string said;    // the warnings and errors; "<path>" is the file's
+        std::string comment = {}; // of "A" when imported; "B" lies in it
+    };
+    const std::string rows = "@KIND,@,A,kept\n@CHILD,@/A,B,\n";
+    const std::string refused = "4: \"<path>\", line 2, columns ";
+    const Case cases[] = {
+        {"CRLF", "@TAG\r\nType,Path,SelkaName,Comment\r\n@KIND,@,A,kept\r\n@CHILD,@/A,B,\r\n", "", "kept"},
+        {"CR alone", "@TAG\rType,Path,SelkaName,Comment\r@KIND,@,A,kept\r@CHILD,@/A,B,\r", "", "kept"},
+        {"CR alone, no last line end", "@TAG,,\rType,Path,SelkaName,Comment\r@KIND,@,A,kept\r@CHILD,@/A,B,", "",
+         "kept"},
+        {"a byte order mark", "\xEF\xBB\xBF@TAG\r\nType,Path,SelkaName,Comment\r\n" + rows, "", "kept"},
+        {"doubled quotes", "@TAG\nType,Path,SelkaName,Comment\n@KIND,@,A,\"say \"\"hi\"\" now\"\n@CHILD,@/A,B,\n",
+         "3: \"<path>\", line 3, column 4: the cell \"say \"\"hi\"\" now\" holds doubled quotes, and every quote of a "
+         "cell is removed: it is read as \"say hi now\".\n",
+         "say hi now"},
+        {"Path twice", "@TAG\nType,Path,SelkaName,Path\n@KIND,@,A,@\n@CHILD,@/A,B,@/A\n",
+         refused + "2 and 4: more than one column is named \"Path\", which a row may have only once. Nothing is "
+                   "imported.\n"},
+        {"SelkaName twice", "@TAG\nType,SelkaName,Path,Comment,SelkaName\n@KIND,A,@,,A\n",
+         refused + "2 and 5: more than one column is named \"SelkaName\", which a row may have only once. Nothing "
+                   "is imported.\n"},
+        {"Type three times", "@TAG\nType,Path,Type,SelkaName,Type\n@KIND,@,@KIND,A,@KIND\n",
+         refused + "1, 3 and 5: more than one column is named \"Type\", which a row may have only once. Nothing "
+                   "is imported.\n"},
+        {"0xFF in line 5", "@TAG\nType,Path,SelkaName,Comment\n" + rows + "@CHILD,@/A,C,bad\xFF\n",
+         "line 5, column 4: the text is neither UTF-8 nor Shift_JIS"},
+    };
+    for (const bool material : {false, true}) {
+        Selka2Object* target = material ? Root() : Target();
+        const std::string targetPath = material ? kMaterialRoot : kCueSheetFolder;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(material ? "material: " : "cue sheet: ") + c.what);
+            std::string content = Replaced(c.content, "@TAG", material ? kMaterialTag : kCueSheetTag);
+            content = Replaced(content, "@KIND", material ? "WaveformSubFolder" : "CueSheet");
+            content = Replaced(Replaced(content, "@CHILD", material ? "Waveform" : "CueSynthCue"), "@", targetPath);
+            const std::string path = WriteCsv("lines.csv", content);
+            const std::string before = DescribeTree(root_);
+            context_.ClearLines();
+            const bool done = ImportAs(material, path);
+            std::string said = Replaced(c.said, "<path>", path);
+            const bool anything = !c.comment.empty();
+            EXPECT_EQ(done, anything);
+            if (said.rfind("line ", 0) == 0) {
+                EXPECT_NE(context_.Problems().find(", " + said), std::string::npos) << context_.Problems();
+            } else {
+                if (material && !anything)
+                    said += "4: Failed to Import Connect \"" + path + "\" to \"MaterialRootFolder\"\n";
+                EXPECT_EQ(context_.Problems(), said);
+            }
+            if (anything) {
+                Selka2Object* a = Qivx::Selka::FindObjectByPath(target, "A");
+                ASSERT_NE(a, nullptr);
+                EXPECT_EQ(FileValue(a, "Comment"), c.comment);
+                EXPECT_EQ(ChildNames(a), std::vector<std::string>{"B"});
+            } else {
+                EXPECT_EQ(DescribeTree(root_), before);
+            }
+        }
+    }
+}
+
+// Rows that no imported cue sheet or material folder would hold are never
+// dropped in silence: the file is refused at the first of them.
+TEST_F(MaterialCsvImportTest, RowsOutsideWhatTheFileImportsAreRefused)
+{
+    struct Case {
+        bool material;
+        std::vector<std::string> rows; // "@" is the target's path
+        std::string problem;
+    };
+    const std::string cueSheetRule = "is in no cue sheet of the file, and only cue sheets and what they hold are "
+                                     "imported. Nothing is imported.";
+    const Case cases[] = {
+        {false, {"CueSynthCue,@/BGM,New,", "CueSynthTrack,@/BGM/New,Track,"},
+         "line 3: the CueSynthCue \"New\" under \"@/BGM\" " + cueSheetRule},
+        {false, {"CueSheet,@,A,", "CueSynthCue,@/A,Cue,", "CueSynthCue,@/Nowhere,Lost,"},
+         "line 5: the CueSynthCue \"Lost\" under \"@/Nowhere\" " + cueSheetRule},
+        {false, {"CueSheet,@,A,", "CueFolder,@,Outside,", "CueSheet,@/Outside,Inner,"},
+         "line 4: the CueFolder \"Outside\" under \"@\" " + cueSheetRule},
+        {true, {"Waveform,@,loose.wav,"},
+         "line 3: the Waveform \"loose.wav\" under \"@\" is in no material folder, and the file holds none: a file "
+         "imports one material folder (\"WaveformFolder\" or \"WaveformSubFolder\") and what it holds. Nothing is "
+         "imported."},
+        {true, {"WaveformSubFolder,@,A,", "Waveform,@/A,a.wav,", "WaveformSubFolder,@,B,", "Waveform,@/B,b.wav,"},
+         "line 5: the WaveformSubFolder \"B\" under \"@\" is not in the material folder \"A\" that the file "
+         "imports, and a file imports one material folder and what it holds. Nothing is imported."},
+    };
+    const std::string before = DescribeTree(root_);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.problem);
+        const std::string targetPath = c.material ? kMaterialRoot : kCueSheetFolder;
+        std::string content = std::string(c.material ? kMaterialTag : kCueSheetTag) + "\nType,Path,SelkaName,Comment\n";
+        for (const std::string& row : c.rows)
+            content += row + "\n";
+        const std::string path = WriteCsv("outside.csv", Replaced(content, "@", targetPath));
+        context_.ClearLines();
+        EXPECT_FALSE(ImportAs(c.material, path));
+        const std::string problem = Replaced(c.problem, "@", targetPath);
+        EXPECT_EQ(context_.LinesOfLevel(KfLogError).at(0), "\"" + path + "\", " + problem) << context_.Problems();
+        EXPECT_EQ(DescribeTree(root_), before);
+        EXPECT_TRUE(HistoryIsEmpty());
+    }
+}
+
+// Cue names differ in a cue sheet in any letter case, as renaming and moving
+// keep them: a file that would give one sheet two cues of a name is refused
+// naming both, in the file or in the sheet that a merge keeps.
+TEST_F(CsvImportTest, CueNamesStayUniqueInTheirCueSheetInAnyCase)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> rows;
+        bool merge;
+        std::string problem; // empty: imported
+    };
+    const char* rule = "need names that differ in any letter case. Nothing is imported.";
+    const Case cases[] = {
+        {"two of one name in a new sheet", {"CueSheet,@,N", "CueSynthCue,@/N,Jump", "CueSynthCue,@/N,Jump"}, false,
+         "line 5: the cue \"Jump\" takes the name of the cue \"Jump\" in line 4: the cues of the cue sheet \"N\" "},
+        {"case apart, in another folder",
+         {"CueSheet,@,N", "CueSynthCue,@/N,Title", "CueFolder,@/N,F", "CueSynthCue,@/N/F,title"}, false,
+         "line 6: the cue \"title\" takes the name of the cue \"Title\" in line 4: the cues of the cue sheet \"N\" "},
+        {"beside a cue the merge keeps", {"CueSheet,@,BGM", "CueFolder,@/BGM,Sub", "CueSynthCue,@/BGM/Sub,TITLE"},
+         true,
+         "line 5: the cue \"TITLE\" takes the name of the cue \"" + std::string(kCueSheetFolder) +
+             "/BGM/Title\", which the merge keeps: the cues of the cue sheet \"BGM\" "},
+        // The same place in either case replaces the cue; replacing the sheet
+        // keeps none of its cues.
+        {"in place of a cue the merge replaces", {"CueSheet,@,BGM", "CueSynthCue,@/BGM,TITLE"}, true, ""},
+        {"in a sheet that replaces the old one", {"CueSheet,@,BGM", "CueFolder,@/BGM,Sub", "CueSynthCue,@/BGM/Sub,Title"},
+         false, ""},
+        {"one name in two sheets", {"CueSheet,@,N", "CueSynthCue,@/N,Jump", "CueSheet,@,M", "CueSynthCue,@/M,jump"},
+         false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = WriteCueSheetCsv("Type,Path,SelkaName", c.rows);
+        const std::string before = DescribeTree(root_);
+        context_.ClearLines();
+        const bool imported = Import(path, c.merge);
+        EXPECT_EQ(imported, c.problem.empty()) << context_.Problems();
+        if (!c.problem.empty()) {
+            EXPECT_EQ(context_.Problems(), "4: \"" + path + "\", " + c.problem + rule + "\n");
+            EXPECT_EQ(DescribeTree(root_), before);
+        }
+    }
+    EXPECT_EQ(ChildNames(At("WorkUnits/Music/CueSheetFolder/BGM/Sub")), std::vector<std::string>{"Title"});
+    EXPECT_NE(At("WorkUnits/Music/CueSheetFolder/M/jump"), nullptr);
 }
 
 // The sample project's own CSV files, which its main job imports.
@@ -997,19 +1175,20 @@ namespace {
 
 TEST_F(CsvImportTest, ReferencesLeavingAnImportedCueSheetBecomePlaceholders)
 {
-    // A link to a cue sheet of the project, and a link to a row that is not
-    // imported (it stands under no cue sheet).
+    // A link to a cue sheet of the project, and a link to a cue of another
+    // cue sheet of the file.
     ASSERT_TRUE(Import(WriteCueSheetCsv("Type,Path,SelkaName,LinkCueSheet,LinkCueSynth",
-                                        {"CueSynthCue,@,Loose,,", "CueSheet,@,Links,,", "CueSynthCue,@/Links,Cue,,",
+                                        {"CueSheet,@,Other,,", "CueSynthCue,@/Other,Far,,", "CueSheet,@,Links,,",
+                                         "CueSynthCue,@/Links,Cue,,",
                                          "CueSynthExternalSynthLink,@/Links/Cue,Title,@/BGM,",
-                                         "CueSynthLink,@/Links/Cue,ToLoose,,@/Loose"}),
+                                         "CueSynthLink,@/Links/Cue,ToFar,,@/Other/Far"}),
                        false))
         << context_.Problems();
-    EXPECT_EQ(ChildNames(Target()), (std::vector<std::string>{"BGM", "Links"}));
-    auto* toLoose = dynamic_cast<KfOoCueSynthLink*>(At("WorkUnits/Music/CueSheetFolder/Links/Cue/ToLoose"));
-    ASSERT_NE(toLoose, nullptr);
-    ASSERT_NE(toLoose->GetLinkCueSynth(), nullptr);
-    EXPECT_EQ(toLoose->GetLinkCueSynth()->GetName(), std::string(kCueSheetFolder) + "/Loose");
+    EXPECT_EQ(ChildNames(Target()), (std::vector<std::string>{"BGM", "Other", "Links"}));
+    auto* toFar = dynamic_cast<KfOoCueSynthLink*>(At("WorkUnits/Music/CueSheetFolder/Links/Cue/ToFar"));
+    ASSERT_NE(toFar, nullptr);
+    ASSERT_NE(toFar->GetLinkCueSynth(), nullptr);
+    EXPECT_EQ(toFar->GetLinkCueSynth()->GetName(), std::string(kCueSheetFolder) + "/Other/Far");
     auto* external = dynamic_cast<KfOoCueSynthExternalSynthLink*>(At("WorkUnits/Music/CueSheetFolder/Links/Cue/Title"));
     ASSERT_NE(external, nullptr);
     Relink();

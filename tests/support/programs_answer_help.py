@@ -3,7 +3,9 @@
 Every program given "--help" or "-h" prints its usage on the standard output
 and exits 0; given an option it does not know, it says so on a line that
 names the option and exits 1 (the console profiler -1, as its other
-refusals). Each runs without a display, in an empty home
+refusals). The authoring program answers no arguments as "--help", and a
+project path that names no file with one line that says so (not as an
+unknown option). Each runs without a display, in an empty home
 and an empty working folder of its own, and makes no file in either. Empty
 arguments (programs not built) are skipped."""
 
@@ -20,6 +22,14 @@ CASES = [
     (["-h"], 0, "usage"),
     ([UNKNOWN], 1, "unknown"),
 ]
+# The first things typed into the authoring program.
+MISSING_PROJECT = "/nonexistent/x.ksfgproject"
+EXTRA_CASES = {
+    "QivKestoForgeC": [
+        ([], 0, "usage"),
+        ([MISSING_PROJECT, "-workunitall"], 1, "missing project"),
+    ],
+}
 # The console profiler ends every refusal of its command line with -1.
 REFUSAL_CODE = {"QivKestoProfilerConsole": 255}
 # "Unkown Option" is the command-line programs' own spelling.
@@ -56,7 +66,7 @@ def main(programs):
     failures = []
     for program in filter(None, programs):
         name = os.path.basename(program)
-        for arguments, code, holds in CASES:
+        for arguments, code, holds in CASES + EXTRA_CASES.get(name, []):
             what = "%s %s" % (name, " ".join(arguments))
             if code != 0:
                 code = REFUSAL_CODE.get(name, code)
@@ -70,6 +80,12 @@ def main(programs):
                 failures.append("%s: no usage on the standard output\n%s" % (what, out))
             if holds == "unknown" and not any(UNKNOWN_LINE.search(line) for line in (out + err).splitlines()):
                 failures.append("%s: no line names the unknown option\n%s%s" % (what, out, err))
+            if holds == "missing project":
+                said = [line for line in (out + err).splitlines() if "Not found input project filePath" in line]
+                unknown = re.search(r"un(k|kn)own option", out + err, re.I)
+                if len(said) != 1 or MISSING_PROJECT not in said[0] or unknown:
+                    failures.append("%s: not one line saying only that the project is not found\n%s%s"
+                                    % (what, out, err))
             if left:
                 failures.append("%s: made %s" % (what, ", ".join(left)))
     for failure in failures:

@@ -4,6 +4,7 @@
 // log root, runs of the tool itself in a fresh process (so that one run's
 // heap does not weigh on the next), the process's resident memory and the
 // fastest of several timed runs.
+#include "bench/WorkingFolders.h"
 #include "profiler/core/ProfilerImpl.h"
 #include "profiler/window/ProfilerWindow.h"
 
@@ -67,6 +68,7 @@ public:
 
 private:
     QTemporaryDir settings_;
+    QivBench::RemovedOnInterrupt settingsRemoved_{settings_.path().toStdString()};
     std::string root_;
     Qivx::Zel2::Profiler::ProfilerImpl_v1_2 instance_;
     Qivx::Zel2::Profiler::View::ProfilerWindow* window_ = nullptr;

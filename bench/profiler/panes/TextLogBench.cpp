@@ -13,6 +13,7 @@
 //   textlog_bench [records] [smaller] [jumps]   (1000000, 100000 and 200 by default)
 #include "bench/BenchResult.h"
 #include "bench/profiler/panes/PaneBench.h"
+#include "bench/WorkingFolders.h"
 #include "profiler/textlog/ProfilerTextLog.h"
 #include "profiler/textlog/ProfilerTextLogTable.h"
 #include "profiler/timeline/ProfilerTimeline.h"
@@ -303,6 +304,7 @@ int main(int argc, char** argv)
     const std::size_t small = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 100000;
     const int jumps = argc > 3 ? std::atoi(argv[3]) : 200;
     QTemporaryDir root(QDir::currentPath() + "/textlog_bench-XXXXXX");
+    const QivBench::RemovedOnInterrupt removed(root.path().toStdString());
     if (!root.isValid()) {
         std::fprintf(stderr, "textlog_bench: no temporary folder in %s\n", QDir::currentPath().toLocal8Bit().data());
         return 1;

@@ -14,6 +14,7 @@
 //   timeline_bench [minutes] [runs]     (10 and 20 by default)
 #include "bench/BenchResult.h"
 #include "bench/profiler/panes/PaneBench.h"
+#include "bench/WorkingFolders.h"
 #include "profiler/objects/CommandFactory.h"
 #include "profiler/timeline/ProfilerSequencerManager.h"
 #include "profiler/timeline/ProfilerTimeline.h"
@@ -217,6 +218,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir root(QDir::currentPath() + "/timeline_bench-XXXXXX");
+    const QivBench::RemovedOnInterrupt removed(root.path().toStdString());
     if (!root.isValid() || minutes == 0) {
         std::fprintf(stderr, "timeline_bench: no temporary folder in %s\n", QDir::currentPath().toLocal8Bit().data());
         return 1;

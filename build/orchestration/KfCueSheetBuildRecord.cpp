@@ -1185,8 +1185,11 @@ CueSheetBuildRecord::Step CueSheetBuildRecord::MakeStep(KfCore::KfOoCueSheet* cu
     if (!usable_ || outside_.empty() || cueSheet == nullptr || target == nullptr || outputs.empty())
         return step;
     try {
-        step.key = KeyOf(target, cueSheet, language, inGame ? "in-game" : "release", outputs);
+        const std::string kind = inGame ? "in-game" : "release";
+        step.key = KeyOf(target, cueSheet, language, kind, outputs);
         step.digest = DigestOf(step.key, cueSheet, target);
+        step.skipKey = KeyOf(target, cueSheet, language, kind, {}) + '\t';
+        step.skipDigest = DigestOf(step.skipKey, cueSheet, target);
     } catch (const std::exception&) {
         step.digest.clear();
     }
@@ -1313,11 +1316,17 @@ bool CueSheetBuildRecord::Apply(const std::string& fields, KfCore::KfOoCueSheet*
 
 bool CueSheetBuildRecord::TakeIfCurrent(const Step& step, Taken* taken)
 {
-    if (step.digest.empty())
-        return false;
-    const auto found = last_.find(step.key);
-    if (found == last_.end() || std::find(found->second.digests.begin(), found->second.digests.end(),
-                                          step.digest) == found->second.digests.end())
+    const auto recorded = [this](const std::string& key, const std::string& digest) {
+        const auto found = digest.empty() ? last_.end() : last_.find(key);
+        return found != last_.end() && std::find(found->second.digests.begin(), found->second.digests.end(),
+                                                 digest) != found->second.digests.end()
+                   ? found
+                   : last_.end();
+    };
+    auto found = recorded(step.key, step.digest);
+    if (found == last_.end())
+        found = recorded(step.skipKey, step.skipDigest);
+    if (found == last_.end() || (found->first == step.skipKey) != (found->second.skip != Skip::None))
         return false;
     Entry& entry = found->second;
     Platform::FolderStamps stamps;
@@ -1334,8 +1343,8 @@ bool CueSheetBuildRecord::TakeIfCurrent(const Step& step, Taken* taken)
     }
     // Taken, it is this project's step whoever wrote the record.
     entry.foreign = false;
-    taken_.insert(step.key);
-    ran_.insert(IdentityOf(step.key));
+    taken_.insert(found->first);
+    ran_.insert(IdentityOf(found->first));
     if (taken != nullptr) {
         taken->skip = entry.skip;
         taken->banks.clear();
@@ -1435,10 +1444,10 @@ void CueSheetBuildRecord::EndStep(const Step& step, bool built)
 
 void CueSheetBuildRecord::RecordSkip(const Step& step, Skip skip)
 {
-    if (step.digest.empty() || skip == Skip::None)
+    if (step.skipDigest.empty() || skip == Skip::None)
         return;
     Entry entry;
-    entry.digests.push_back(step.digest);
+    entry.digests.push_back(step.skipDigest);
     entry.cueSheet = step.cueSheet;
     entry.target = step.target;
     entry.skip = skip;
@@ -1448,7 +1457,7 @@ void CueSheetBuildRecord::RecordSkip(const Step& step, Skip skip)
         last_.erase(last);
     }
     ran_.insert(IdentityOf(step.key));
-    built_[step.key] = std::move(entry);
+    built_[step.skipKey] = std::move(entry);
 }
 
 bool CueSheetBuildRecord::IsDead(const std::string& key) const

@@ -69,6 +69,10 @@ public:
         // not recorded; empty for a configuration's step, which is recorded
         // but never current.
         std::string digest;
+        // Skipped for its language, a step writes nothing anywhere: it is
+        // known without its outputs.
+        std::string skipKey;
+        std::string skipDigest;
         KfCore::KfOoCueSheet* cueSheet = nullptr;
         KfCore::KfOoTargetConfigBase* target = nullptr;
         KfCore::KfOoLanguageSetting* language = nullptr;

@@ -531,4 +531,18 @@ TEST_F(CueSheetBuildRecordTest, NumbersAreInputsByTheirBits)
     check("DelayTimeMS", 0.1, std::nextafter(0.1, 1.0));
 }
 
+// What a target sets reaches the steps of that target alone.
+TEST_F(CueSheetBuildRecordTest, ASettingOfAnotherTargetIsNoInput)
+{
+    auto* other = FindChildObject<KfOoTargetConfigPublic>(root_, true, false);
+    ASSERT_NE(other, nullptr);
+    const std::map<std::string, std::string> before = Digests();
+    Set(other, "PrefetchTime", "321");
+    EXPECT_EQ(Digests(), before);
+    Set(pc_, "PrefetchTime", "321");
+    const std::map<std::string, std::string> after = Digests();
+    for (const auto& [step, digest] : after)
+        EXPECT_NE(digest, before.at(step)) << step;
+}
+
 } // namespace QivCueSheetBuildRecordTest

@@ -1489,9 +1489,10 @@ void CueSheetBuildRecord::RemoveOutputsNoStepNames(std::map<std::string, Entry>&
     for (const auto& [key, entry] : entries)
         for (const auto& [path, stamp] : entry.files)
             named.insert(path);
-    // Whether a file lies in the folder the build writes, however spelt.
+    // Whether a file lies in the folder the build writes, however spelt; the
+    // cache is no output, also where it lies in that folder.
     const auto written = [this](const std::string& path) {
-        return !outputRoot_.empty() && LiesInside(RealPathOf(path), outputRoot_);
+        return !outputRoot_.empty() && !LiesInside(path, cache_) && LiesInside(RealPathOf(path), outputRoot_);
     };
     // Each file only while it is what the step's build left: a file the
     // user put there or changed stays.
@@ -1501,10 +1502,17 @@ void CueSheetBuildRecord::RemoveOutputsNoStepNames(std::map<std::string, Entry>&
     const auto removable = [&](const Entry& entry, const std::string& path, const std::string& stamp) {
         return !entry.foreign && !named.count(path) && written(path) && asLeft(path, stamp);
     };
+    // The folders that held what went: those left empty go too (a language's
+    // old output folder), up to the folder the build writes.
+    std::set<std::string> emptied;
+    const auto remove = [&](const std::string& path) {
+        if (::unlink(path.c_str()) == 0)
+            emptied.insert(path.substr(0, path.rfind('/')));
+    };
     for (const auto& [key, entry] : retired)
         for (const auto& [path, stamp] : entry.files)
             if (removable(entry, path, stamp))
-                ::unlink(path.c_str());
+                remove(path);
     for (auto& [key, entry] : dead) {
         if (entry.foreign)
             continue;
@@ -1515,7 +1523,7 @@ void CueSheetBuildRecord::RemoveOutputsNoStepNames(std::map<std::string, Entry>&
         bool elsewhere = false;
         for (const auto& [path, stamp] : entry.files) {
             if (removable(entry, path, stamp)) {
-                ::unlink(path.c_str());
+                remove(path);
                 removed = true;
             } else if (!named.count(path) && !written(path) && !LiesInside(path, cache_) && asLeft(path, stamp)) {
                 elsewhere = true;
@@ -1527,6 +1535,11 @@ void CueSheetBuildRecord::RemoveOutputsNoStepNames(std::map<std::string, Entry>&
             entry.digests.clear();
         entries.emplace(key, std::move(entry));
     }
+    // Deepest first, so that a folder emptied by its sub-folder's going goes too.
+    for (auto folder = emptied.rbegin(); folder != emptied.rend(); ++folder)
+        for (std::string at = *folder;
+             !LiesInside(at, cache_) && LiesInside(RealPath(at), outputRoot_) && ::rmdir(at.c_str()) == 0;)
+            at = at.substr(0, at.rfind('/'));
 }
 
 bool CueSheetBuildRecord::Write(bool describedOnDisk, std::string& why)

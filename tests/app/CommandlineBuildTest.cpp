@@ -15,6 +15,7 @@
 #include <ostream>
 #include <random>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -1856,6 +1857,18 @@ TEST_F(CommandlineBuildTest, EachChangeOfWhatABuildWritesOrWhereEndsAsACleanBuil
             if (!expected.count(path) && !row.selection)
                 differing.push_back(path + " (left)");
         EXPECT_EQ(differing, std::vector<std::string>{});
+        // No folder is left that only what went filled.
+        const auto folders = [&targets](const std::string& below) {
+            std::set<std::string> found;
+            for (const QString& target : targets)
+                if (fs::is_directory(below + "/" + target.toStdString()))
+                    for (const auto& entry : fs::recursive_directory_iterator(below + "/" + target.toStdString()))
+                        if (entry.is_directory())
+                            found.insert(fs::relative(entry.path(), below).string());
+            return found;
+        };
+        if (!row.selection)
+            EXPECT_EQ(folders(row.out), folders(copyOut));
 
         // Each OK line names a file there with its size; every binary of the
         // folder is named, but the others' of a selection.

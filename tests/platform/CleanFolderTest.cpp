@@ -24,14 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> NamesIn(const fs::path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
+std::vector<std::string> NamesIn(const fs::path& folder) { return QivTest::SortedEntryNames(folder.string()); }
 
 bool EveryEntry(const std::string&, bool) { return true; }
 

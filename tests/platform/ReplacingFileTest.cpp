@@ -31,14 +31,7 @@ using Qivx::Platform::ReplacingFile;
 
 std::string ReadAll(const fs::path& path) { return QivTest::ReadFileBytes(path.string()); }
 
-std::vector<std::string> Names(const fs::path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
+std::vector<std::string> Names(const fs::path& folder) { return QivTest::SortedEntryNames(folder.string()); }
 
 class ReplacingFileTest : public ::testing::Test {
 protected:

@@ -1791,6 +1791,8 @@ TEST_F(CommandlineBuildTest, EachChangeOfWhatABuildWritesOrWhereEndsAsACleanBuil
              rename(voices, "Lines2", "BGM");
          },
          inO1, out1},
+        {"renamed, then built clean", [&] { rename(music, "Music2", "Music3"); }, inO1 + QStringList{"-clean"},
+         out1},
         // A cue's volume changed by the least step a float takes, at the
         // boundaries where seven digits tell two values alike.
         {"a cue's volume", [&] { setVolume("0.1"); }, inO1, out1, false, false, false, true},

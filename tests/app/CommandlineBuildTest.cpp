@@ -1843,8 +1843,9 @@ TEST_F(CommandlineBuildTest, EachChangeOfWhatABuildWritesOrWhereEndsAsACleanBuil
         const QivTest::ProgramRun reference = QivTest::FinishProgram(*clean, referenceHome);
         ASSERT_EQ(run.exitCode, 0) << Console(run);
         ASSERT_EQ(reference.exitCode, 0) << Console(reference);
-        if (row.current)
+        if (row.current) {
             EXPECT_EQ(ConvertedSteps(run.out), 0) << run.out;
+        }
 
         // The targets built: those of other targets stay as a selection leaves them.
         const QStringList targets = row.options.at(row.options.indexOf("-target") + 1).split(',');
@@ -1869,8 +1870,9 @@ TEST_F(CommandlineBuildTest, EachChangeOfWhatABuildWritesOrWhereEndsAsACleanBuil
                             found.insert(fs::relative(entry.path(), below).string());
             return found;
         };
-        if (!row.selection)
+        if (!row.selection) {
             EXPECT_EQ(folders(row.out), folders(copyOut));
+        }
 
         // Each OK line names a file there with its size; every binary of the
         // folder is named, but the others' of a selection.

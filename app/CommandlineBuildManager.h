@@ -95,6 +95,9 @@ public:
     // Removes what encodes of killed builds left in the cache; only for a
     // run that holds the project.
     void RemoveTemporariesOfKilledBuilds();
+    // Removes what cleans of ended runs left beside the cache folder; only
+    // for a run that holds the project.
+    void RemoveFoldersOfEndedCleans();
     bool LoadProject();
     bool PrepareWorkUnits();
     bool IncludeWorkUnits(const std::string& name);

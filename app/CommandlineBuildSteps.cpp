@@ -10,7 +10,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,6 +30,7 @@
 #include "project/KfSearchObjectUtility.h"
 #include "project/KfWorkUnitUtility.h"
 #include "project/core/KfCoreManager.h"
+#include "platform/file/CleanFolder.h"
 #include "platform/file/ReplacingFile.h"
 #include "platform/signal/Interrupts.h"
 #include "script/KfScriptPluginHost.h"
@@ -110,9 +110,12 @@ void CommandlineBuildManager::Run(const std::vector<std::string>& arguments)
             const bool ready =
                 LockProject() && !interrupted() && LoadProject() && !interrupted() && PrepareWorkUnits();
             // Any run that holds the project, a build or a clean too, may
-            // remove what killed saves left; the next save need not wait.
-            if (ready && projectLock_.IsHeld())
+            // remove what killed saves and cleans left; the next save need
+            // not wait.
+            if (ready && projectLock_.IsHeld()) {
                 KfProjectWriter(manager_, {}, {}).RemoveLeftoversOfEndedSaves();
+                RemoveFoldersOfEndedCleans();
+            }
             return ready;
         });
     if (scriptFileFound_) {
@@ -124,13 +127,13 @@ void CommandlineBuildManager::Run(const std::vector<std::string>& arguments)
             if (interrupted() || !ImportMaterialCsv() || interrupted() || !ImportCueSheetCsv() || interrupted())
                 return false;
             {
-                // The build writes its files into those the clean removes
-                // instead of new ones; what is left of them goes before the
-                // save, whose record describes the cache as the build left it.
-                Platform::RecycledFiles recycled;
+                // The files of the cache a clean removes go once the build
+                // made its new ones, before the save, whose record describes
+                // the cache as the build left it.
+                Platform::CleanedFolders cleaned;
                 const bool built = Clean() && !interrupted() && Build();
                 if (interruptedBy_ != 0 || Platform::PendingInterrupt() != 0)
-                    recycled.LeaveFolders();
+                    cleaned.LeaveFolders();
                 if (!built)
                     return false;
             }
@@ -327,6 +330,7 @@ KfApi::ProjectHold CommandlineBuildManager::HoldProjectForRequest(std::string& r
     requestLock_ = lock;
     requestLockPath_ = lockPath;
     RemoveTemporariesOfKilledBuilds();
+    RemoveFoldersOfEndedCleans();
     KfProjectWriter(manager_, {}, {}).RemoveLeftoversOfEndedSaves();
     return lock;
 }
@@ -336,9 +340,14 @@ void CommandlineBuildManager::RemoveTemporariesOfKilledBuilds()
     const std::string cache = KfMakeBinary::KfMakeKestoFile(manager_).GetCacheFolderPath();
     for (const std::string& path : KfMakeBinary::RemoveEncodeTemporaries(cache))
         Log(2, "Removed the temporary file \"" + path + "\" of an earlier build.");
+}
+
+void CommandlineBuildManager::RemoveFoldersOfEndedCleans()
+{
+    const std::string cache = KfMakeBinary::KfMakeKestoFile(manager_).GetCacheFolderPath();
     if (!cache.empty())
-        for (const std::string& path : Platform::RemoveRecycledFoldersOf(cache))
-            Log(2, "Removed the folder \"" + path + "\" that the clean of an earlier build left.");
+        for (const std::string& path : Platform::RemoveFoldersLeftByCleans(cache))
+            Log(2, "Removed the folder \"" + path + "\" that the clean of an earlier run left.");
 }
 
 bool CommandlineBuildManager::LoadProject()
@@ -439,17 +448,19 @@ bool CommandlineBuildManager::Clean()
     const std::string cache = KfMakeBinary::KfMakeKestoFile(manager_).GetCacheFolderPath();
     if (cache.empty() || !FileUtility::Exists(cache))
         return true;
-    // The stream banks earlier builds made stay known, so that the clean
-    // build removes those it no longer names.
+    // The outputs earlier builds made stay known, so that the clean build
+    // removes those no step names any more.
     const std::string kept = KfMakeBinary::CueSheetBuildRecord::KeptForCleanBuild(cache);
-    std::stringstream log;
-    if (Platform::MoveAsideForRecycling(cache) || FileUtility::DeleteDirectory(cache, log)) {
-        if (std::string why; !KfMakeBinary::CueSheetBuildRecord::WriteKept(cache, kept, why))
+    // A cache folder that is a link to a folder of the user's loses only
+    // what builds made in it.
+    std::string why;
+    if (Platform::EmptyForClean(cache, KfMakeBinary::KfMakeKestoFile(manager_).CacheEntriesOfBuilds(), why)) {
+        if (!KfMakeBinary::CueSheetBuildRecord::WriteKept(cache, kept, why))
             Log(3, KfMakeBinary::CueSheetBuildRecord::NotWrittenText(why));
         LogInfo("Clean End");
         return true;
     }
-    Log(4, log.str());
+    Log(4, "The cache folder could not be emptied: " + why);
     Log(4, "Clean Error");
     return false;
 }

@@ -129,7 +129,8 @@ void CueSheetBuildWorker::BuildAll()
         std::make_unique<KfMakeBinary::CueSheetBuildRecord>(projectRoot_ != nullptr ? projectRoot_
                                                             : core_ != nullptr      ? core_->GetRootObject()
                                                                                     : nullptr,
-                                                            userSettings_, maker.GetCacheFolderPath()); });
+                                                            userSettings_, maker.GetCacheFolderPath());
+        record->SetLanguages(std::vector<KfCore::KfOoLanguageSetting*>(languages_.begin(), languages_.end())); });
     // Each folder the steps rename outputs into is synced once, at the end,
     // where more than one step renames into it (the output folder); one that
     // only one step has renamed into so far (its cue sheet's cache folder)
@@ -150,13 +151,24 @@ void CueSheetBuildWorker::BuildAll()
         KfCore::KfOoTargetConfigBase* target = nullptr;
         KfCore::KfOoLanguageSetting* language = nullptr;
         KfMakeBinary::CueSheetBuildRecord::Step step;
+        KfMakeBinary::CueSheetBuildRecord::Taken taken;
         bool current = false;
         // Whether the sheet holds language data: asked once a step, as it
         // walks the whole sheet.
         bool languageData = false;
+        // The settings are read for every step: a step may change them.
+        KfCore::KfOoUserSettings* settings = userSettings_;
+        const std::string outputFolder = settings != nullptr ? settings->GetBuildRootAbsolutePath() : std::string();
+        const bool inGame = settings != nullptr && settings->GetMakeInGameKcbFlag();
+        const bool hierarchy = settings != nullptr && settings->GetCueSheetHierarchyOutputFlag();
         if (kcfStep) {
             target = targets_[i];
             run.stepText = tr("Building KCF");
+            if (target != nullptr)
+                timed([&] {
+                    step = record->MakeConfigurationStep(
+                        target, inGame, maker.StepOutputPaths(nullptr, target, nullptr, outputFolder, inGame, false));
+                });
         } else {
             // Targets outside, cue sheets in the middle, and per cue sheet the
             // languages in order followed by one pass without a language.
@@ -170,14 +182,19 @@ void CueSheetBuildWorker::BuildAll()
                 continue;
             }
             timed([&] {
-                step = record->MakeStep(cueSheet, target, language,
-                                        userSettings_ != nullptr && userSettings_->GetMakeInGameKcbFlag());
-                current = record->TakeIfCurrent(step);
+                step = record->MakeStep(
+                    cueSheet, target, language, inGame,
+                    maker.StepOutputPaths(cueSheet, target, language, outputFolder, inGame, hierarchy));
+                current = record->TakeIfCurrent(step, &taken);
             });
             // A current step was built, as only a step whose language suits
-            // the sheet's language data is, and nothing the answer reads
-            // changed since: the sheet is walked only when not current.
-            languageData = current ? language != nullptr : KfCore::ContainsLanguageData(cueSheet);
+            // the sheet's language data is, or was skipped for it, and
+            // nothing the answer reads changed since: the sheet is walked
+            // only when not current.
+            using Skip = KfMakeBinary::CueSheetBuildRecord::Skip;
+            languageData = !current                     ? KfCore::ContainsLanguageData(cueSheet)
+                           : taken.skip == Skip::None   ? language != nullptr
+                                                        : language == nullptr;
             // The sheet (and language) of the step, then what becomes of it.
             const QString what = language != nullptr
                                      ? tr("[%1] %2 (%3)").arg(NameOf(target), NameOf(cueSheet), NameOf(language))
@@ -202,31 +219,33 @@ void CueSheetBuildWorker::BuildAll()
             continue;
         }
         if (!kcfStep) {
+            using Skip = KfMakeBinary::CueSheetBuildRecord::Skip;
+            // Recorded, so that the next build need not walk the sheet again.
+            const auto skipped = [&](Skip why) {
+                if (!current)
+                    timed([&] { record->RecordSkip(step, why); });
+            };
             if (languageData && language == nullptr) {
                 Announce(run, tr("This CueSheet contains language-data, but the language is not specified, the "
                                  "build is skipped. language = \"None\""));
+                skipped(Skip::LanguageMissing);
                 continue;
             }
             if (!languageData && language != nullptr) {
                 Announce(run, tr("This CueSheet does not contain language-data. the build is skipped. language = "
                                  "\"%1\"")
                                   .arg(NameOf(language)));
+                skipped(Skip::NoLanguageData);
                 continue;
             }
         }
-        // The settings are read for every step: a step may change them.
-        KfCore::KfOoUserSettings* settings = userSettings_;
         if (current) {
-            if (!maker.ReportCurrentItem(cueSheet, target, language,
-                                         settings != nullptr ? settings->GetBuildRootAbsolutePath() : std::string(),
-                                         settings != nullptr && settings->GetMakeInGameKcbFlag(),
-                                         settings != nullptr && settings->GetCueSheetHierarchyOutputFlag()))
+            if (!maker.ReportCurrentItem(cueSheet, target, language, outputFolder, inGame, hierarchy, taken.banks))
                 ++run.kcbFailures;
             Collect(maker, run);
             continue;
         }
-        if (!kcfStep)
-            timed([&] { record->BeginStep(step); });
+        timed([&] { record->BeginStep(step); });
         std::optional<Platform::FolderSyncBatch> stepSyncs(std::in_place);
         // The step's side files are synced together at its end, before its
         // folders.
@@ -251,8 +270,7 @@ void CueSheetBuildWorker::BuildAll()
             notDurable(unsynced);
             built = false;
         }
-        if (!kcfStep)
-            timed([&] { record->EndStep(step, built); });
+        timed([&] { record->EndStep(step, built); });
         if (built) {
             emit NotifyProgressMainLog(tr("Complete"));
             emit NotifyProgressCount(run.progress);

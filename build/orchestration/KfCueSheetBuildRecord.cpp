@@ -41,8 +41,8 @@ using Selka::Selka2Object;
 
 namespace {
 
-constexpr const char* kSheetsHeader = "QivCueSheetBuilds 1\n";
-constexpr const char* kPrintsHeader = "QivCueSheetPrints 2\n";
+constexpr const char* kSheetsHeader = "QivCueSheetBuilds 2\n";
+constexpr const char* kPrintsHeader = "QivCueSheetPrints 3\n";
 
 // The fields that a build sets on the tree: what it found in the material
 // sources, where it put their encoded data and the banks, the size of the
@@ -138,6 +138,10 @@ struct ObjectFields {
     std::vector<std::ptrdiff_t> places;
     // Told by the class once: the walks ask it of every object they meet.
     bool cueSheet = false;
+    bool target = false;
+    bool language = false;
+    bool workUnit = false;
+    bool waveform = false;
 };
 
 ObjectFields MakeObjectFields(const Selka2Object* object)
@@ -145,6 +149,10 @@ ObjectFields MakeObjectFields(const Selka2Object* object)
     ObjectFields layout;
     layout.fields = &FieldsOf(object);
     layout.cueSheet = dynamic_cast<const KfCore::KfOoCueSheet*>(object) != nullptr;
+    layout.target = dynamic_cast<const KfCore::KfOoTargetConfigBase*>(object) != nullptr;
+    layout.language = dynamic_cast<const KfCore::KfOoLanguageSetting*>(object) != nullptr;
+    layout.workUnit = dynamic_cast<const KfCore::KfOoWorkUnit*>(object) != nullptr;
+    layout.waveform = dynamic_cast<const KfCore::KfOoWaveform*>(object) != nullptr;
     const char* start = reinterpret_cast<const char*>(object);
     for (const InputField& input : layout.fields->inputs) {
         std::ptrdiff_t place = kNoPlace;
@@ -230,11 +238,11 @@ KfCore::KfOoCueSheet* SheetOf(Selka2Object* object)
 
 } // namespace
 
-// Named, as the record keeps one for all its digests.
+// Named, as no other file's helper may meet it in a unity batch.
 namespace RecordDigestTexts {
 
-// The texts of the values a tree repeats (floating numbers, the places
-// references name), by the value's bits, in a small table while it lasts.
+// The texts of the values a tree repeats (the places references name), by
+// the value's bits, in a small table while it lasts.
 template <unsigned kSlotBits> class TextSlots {
 public:
     // The text of the field's value (its converter's) by the value's bits:
@@ -264,29 +272,23 @@ private:
     std::array<Slot, std::size_t{1} << kSlotBits> slots_;
 };
 
-// A tree's places are few; its numbers' values are many, so a digest that
-// goes through many sheets keeps their texts in one larger table.
+// A tree's places are few.
 using PlaceTexts = TextSlots<9>;
-using NumberTexts = TextSlots<12>;
 
 } // namespace RecordDigestTexts
 
 namespace {
 
-using RecordDigestTexts::NumberTexts;
 using RecordDigestTexts::PlaceTexts;
 
 // MD5 of what is added (as the encode cache names its files: it tells
 // inputs apart, no one forges them, and it takes a third of SHA-256's time
 // over a large cue sheet), fed a few KB at a time: a large cue sheet's
-// inputs are never held whole. Values a tree repeats (floating numbers, the
-// places references name) keep their texts in small tables while it lasts.
+// inputs are never held whole. The places references name keep their texts
+// in a small table while it lasts.
 class DigestStream {
 public:
-    explicit DigestStream(NumberTexts* numbers = nullptr) : hash_(QCryptographicHash::Md5), numbers_(numbers)
-    {
-        buffer_.reserve(kFlushAt + 256);
-    }
+    DigestStream() : hash_(QCryptographicHash::Md5) { buffer_.reserve(kFlushAt + 256); }
     bool Taking() const { return true; }
 
     void Add(std::string_view bytes)
@@ -308,14 +310,11 @@ public:
     {
         return texts_.TextOf(object, field, bits);
     }
-    void Float(const Selka2Object* object, const Reflection::Field& field, std::uint64_t bits)
+    // A number by its bits: values that one text would give alike (0.1 and
+    // the float after it) are two inputs.
+    void Float(const Selka2Object*, const Reflection::Field&, std::uint64_t bits)
     {
-        if (numbers_ == nullptr) {
-            own_ = std::make_unique<NumberTexts>();
-            numbers_ = own_.get();
-        }
-        // Two values of one text are one input, as saved and loaded.
-        AddSized(numbers_->TextOf(object, field, bits));
+        Add(std::string_view(reinterpret_cast<const char*>(&bits), sizeof bits));
     }
     void Pointer(const Selka2Object* object, const Reflection::Field& field, std::uint64_t bits)
     {
@@ -341,14 +340,11 @@ private:
     QCryptographicHash hash_;
     std::string buffer_;
     PlaceTexts texts_;
-    NumberTexts* numbers_ = nullptr;
-    std::unique_ptr<NumberTexts> own_;
 };
 
 // A fingerprint of what a digest of the same values is fed, much cheaper
-// than the digest: a number's bits rather than its text, and a fast mix
-// rather than MD5. Equal bits give equal texts, so two equal fingerprints
-// tell an equal digest; it only ever tells too many values apart.
+// than the digest: a fast mix rather than MD5. Two equal fingerprints tell
+// an equal digest; it only ever tells too many values apart.
 class Fingerprint {
 public:
     bool Taking() const { return true; }
@@ -446,7 +442,6 @@ private:
 // The digest and the fingerprint of the same values, in one walk.
 class DigestAndFingerprint {
 public:
-    explicit DigestAndFingerprint(NumberTexts* numbers) : digest_(numbers) {}
     bool Taking() const { return true; }
     void Add(std::string_view bytes) { digest_.Add(bytes), print_.Add(bytes); }
     void AddSized(std::string_view bytes) { digest_.AddSized(bytes), print_.AddSized(bytes); }
@@ -555,6 +550,32 @@ template <class T> std::uint64_t BitsOf(const void* value)
     return static_cast<std::uint64_t>(bits);
 }
 
+template <class Sink, class Number> void AddNumber(Sink& stream, const Selka2Object* object,
+                                                    const Reflection::Field& field, Number value)
+{
+    if constexpr (sizeof(Number) == sizeof(std::uint32_t))
+        stream.Float(object, field, BitsOf<std::uint32_t>(&value));
+    else
+        stream.Float(object, field, BitsOf<std::uint64_t>(&value));
+}
+
+// A list's numbers by their bits, a named value's key before its number.
+template <class Sink, class Item>
+void AddNumbers(Sink& stream, const Selka2Object* object, const Reflection::Field& field,
+                const std::vector<Item>& items)
+{
+    const auto count = static_cast<std::uint32_t>(items.size());
+    stream.Add(std::string_view(reinterpret_cast<const char*>(&count), sizeof count));
+    for (const Item& item : items) {
+        if constexpr (std::is_floating_point_v<Item>) {
+            AddNumber(stream, object, field, item);
+        } else {
+            stream.AddSized(item.key);
+            AddNumber(stream, object, field, item.value);
+        }
+    }
+}
+
 // One object's class and input fields, each as its value's bytes where they
 // tell the value as its text would, else as its text; its children follow
 // within brackets, so that the digest also tells the tree's shape.
@@ -595,6 +616,25 @@ template <class Sink> void AddObject(Sink& stream, const Selka2Object* object, c
         case ValueType::Double:
             stream.Float(object, field, BitsOf<std::uint64_t>(ValueOf(object, field)));
             break;
+        case ValueType::LongDouble: {
+            // Its double and what it holds past that: every bit of a long double.
+            const long double value = *static_cast<const long double*>(ValueOf(object, field));
+            const auto high = static_cast<double>(value);
+            AddNumber(stream, object, field, high);
+            AddNumber(stream, object, field, static_cast<double>(value - static_cast<long double>(high)));
+            break;
+        }
+        case ValueType::FloatList:
+            AddNumbers(stream, object, field, *static_cast<const std::vector<float>*>(ValueOf(object, field)));
+            break;
+        case ValueType::FloatPairs:
+            AddNumbers(stream, object, field,
+                       *static_cast<const std::vector<Selka::Selka2FieldValue<float>>*>(ValueOf(object, field)));
+            break;
+        case ValueType::DoublePairs:
+            AddNumbers(stream, object, field,
+                       *static_cast<const std::vector<Selka::Selka2FieldValue<double>>*>(ValueOf(object, field)));
+            break;
         case ValueType::ObjectPointer:
             stream.Pointer(object, field, BitsOf<std::uintptr_t>(ValueOf(object, field)));
             break;
@@ -609,10 +649,10 @@ template <class Sink> void AddObject(Sink& stream, const Selka2Object* object, c
 }
 
 // The subtree below `top` into the digest (when `stream` is given), leaving
-// out the cue sheets below it when `skipSheets` is set; `visit` sees each
+// out the subtrees below it of the objects `leave` takes; `visit` sees each
 // object taken, in the tree's order.
-template <class Sink, class Visit>
-void AddTree(Sink* stream, Selka2Object* top, bool skipSheets, const Visit& visit)
+template <class Sink, class Visit, class Leave>
+void AddTree(Sink* stream, Selka2Object* top, const Leave& leave, const Visit& visit)
 {
     const auto take = [&](Selka2Object* object) {
         const ObjectFields& layout = LayoutOf(object);
@@ -638,11 +678,16 @@ void AddTree(Sink* stream, Selka2Object* top, bool skipSheets, const Visit& visi
         // fetched while this one is read.
         __builtin_prefetch(cursor.back());
         __builtin_prefetch(object->GetFirstChild());
-        if (skipSheets && LayoutOf(object).cueSheet)
+        if (leave(object, LayoutOf(object)))
             continue;
         take(object);
         cursor.push_back(object->GetFirstChild());
     }
+}
+
+template <class Sink, class Visit> void AddTree(Sink* stream, Selka2Object* top, const Visit& visit)
+{
+    AddTree(stream, top, [](Selka2Object*, const ObjectFields&) { return false; }, visit);
 }
 
 std::string Digest(const std::string& text)
@@ -654,19 +699,46 @@ std::string Digest(const std::string& text)
 
 bool IsStreamBank(const std::string& path) { return path.ends_with(".kwb"); }
 
-// The banks that no step of the record names, where each is still the file
-// the step's last build recorded: a bank the user put there or changed stays.
-template <class Entries>
-void RemoveBanksNoLongerNamed(const Entries& entries, const std::vector<std::pair<std::string, std::string>>& banks)
+// A key's parts: target, cue sheet, language and kind, then the outputs.
+constexpr std::size_t kKeyParts = 4;
+constexpr const char* kConfigurationKind = "kcf";
+
+// The first parts of a key; false when it has fewer.
+bool SplitKey(std::string_view key, std::array<std::string_view, kKeyParts>& parts)
 {
-    std::set<std::string> named;
-    for (const auto& [key, entry] : entries)
-        for (const auto& [path, stamp] : entry.files)
-            named.insert(path);
-    for (const auto& [path, stamp] : banks)
-        if (!named.count(path) && stamp != "-" && StampOf(path) == stamp &&
-            Platform::KindOfPath(path) == Platform::FileKind::File)
-            ::unlink(path.c_str());
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < kKeyParts; ++i) {
+        const std::size_t tab = key.find('\t', from);
+        if (tab == std::string_view::npos)
+            return false;
+        parts[i] = key.substr(from, tab - from);
+        from = tab + 1;
+    }
+    return true;
+}
+
+// What a step stands for whatever it writes: its key's target, cue sheet and
+// language, and whether it makes a configuration; empty for a key of
+// another form.
+std::string IdentityOf(std::string_view key)
+{
+    std::array<std::string_view, kKeyParts> parts;
+    if (!SplitKey(key, parts))
+        return {};
+    const bool configuration = parts[3].starts_with(kConfigurationKind);
+    return std::string(parts[0]) + '\t' + std::string(parts[1]) + '\t' + std::string(parts[2]) + '\t' +
+           (configuration ? "configuration" : "sheet");
+}
+
+const char* SkipText(CueSheetBuildRecord::Skip skip)
+{
+    return skip == CueSheetBuildRecord::Skip::LanguageMissing ? "language-missing" : "no-language-data";
+}
+
+bool LiesInside(const std::string& path, const std::string& folder)
+{
+    return !folder.empty() && path.size() > folder.size() && path.starts_with(folder) &&
+           (folder.back() == '/' || path[folder.size()] == '/');
 }
 
 std::mutex gDeferredLock;
@@ -701,10 +773,6 @@ std::uint64_t CueSheetBuildRecord::FileReadsForTests() { return gRecordReads.loa
 
 std::uint64_t CueSheetBuildRecord::SheetDigestsForTests() { return gSheetDigests.load(); }
 
-struct CueSheetBuildRecord::Texts {
-    NumberTexts numbers;
-};
-
 struct CueSheetBuildRecord::SheetInputs {
     std::string digest;
     // The cue sheets its references reach.
@@ -716,7 +784,7 @@ struct CueSheetBuildRecord::SheetInputs {
 
 CueSheetBuildRecord::CueSheetBuildRecord(Selka2Object* projectRoot, KfCore::KfOoUserSettings* userSettings,
                                          const std::string& cacheFolder)
-    : root_(projectRoot), texts_(std::make_unique<Texts>())
+    : root_(projectRoot)
 {
     auto* project = FindChildOfType<KfCore::KfOoProjectV2>(projectRoot, false, false);
     const std::string cache = NormalPath(cacheFolder);
@@ -730,6 +798,8 @@ CueSheetBuildRecord::CueSheetBuildRecord(Selka2Object* projectRoot, KfCore::KfOo
     path_ = cache + "/" + kFileName;
     cache_ = cache;
     settings_ = userSettings;
+    project_ = RealPath(project->GetProjectFilePath());
+    outputRoot_ = RealPath(userSettings->GetBuildRootAbsolutePath());
     outside_ = OutsideDigest();
     usable_ = !outside_.empty();
     if (!usable_)
@@ -748,7 +818,8 @@ CueSheetBuildRecord::CueSheetBuildRecord(Selka2Object* projectRoot, KfCore::KfOo
             KeptRecords().erase(kept);
         }
     }
-    // The last record: a line per step, its files and fields below it.
+    // The last record: the project that wrote it, then a line per step,
+    // its files and fields below it.
     gRecordReads.fetch_add(1);
     const std::string recorded = ReadRecordFile(path_);
     if (!recorded.starts_with(kSheetsHeader) || !recorded.ends_with("end\n"))
@@ -759,6 +830,13 @@ CueSheetBuildRecord::CueSheetBuildRecord(Selka2Object* projectRoot, KfCore::KfOo
     const std::string_view text(recorded);
     std::size_t at = std::string_view(kSheetsHeader).size();
     const std::size_t end = text.size() - 4;
+    const std::size_t headEnd = text.find('\n', at);
+    std::string writer;
+    if (headEnd == std::string_view::npos || headEnd > end || !text.substr(at).starts_with("project\t") ||
+        !Unescaped(text.substr(at + 8, headEnd - at - 8), writer))
+        return;
+    const bool foreign = writer != project_;
+    at = headEnd + 1;
     while (at < end) {
         const std::size_t eol = text.find('\n', at);
         if (eol == std::string_view::npos || eol > end)
@@ -777,6 +855,8 @@ CueSheetBuildRecord::CueSheetBuildRecord(Selka2Object* projectRoot, KfCore::KfOo
             if (second == std::string_view::npos || !Unescaped(rest.substr(second + 1), key))
                 return;
             entry = &entries[key];
+            entry->foreign = foreign;
+            entry->configuration = IdentityOf(key).ends_with("configuration");
             for (std::size_t from = 0; from < second;) {
                 const std::size_t comma = std::min(rest.find(',', from), second);
                 entry->digests.emplace_back(rest.substr(from, comma - from));
@@ -793,6 +873,8 @@ CueSheetBuildRecord::CueSheetBuildRecord(Selka2Object* projectRoot, KfCore::KfOo
             entry->files.emplace_back(std::move(path), rest.substr(0, split));
         } else if (kind == "field" || kind == "edited") {
             entry->fields.append(text.substr(start, at - start));
+        } else if (kind == "skip") {
+            entry->skip = rest == SkipText(Skip::LanguageMissing) ? Skip::LanguageMissing : Skip::NoLanguageData;
         } else {
             return;
         }
@@ -852,18 +934,45 @@ std::string CueSheetBuildRecord::OutsideDigest()
     if (!ProgramText(program))
         return {};
     program_ = program;
-    DigestStream stream(&texts_->numbers);
+    DigestStream stream;
     stream.Add(std::string("version\t") + SprockQt::kToolVersionText + "\nprogram\t" + Escaped(program) +
                "\ncache\t" + Escaped(cache_) + '\n');
     std::vector<std::string> sources;
+    std::vector<KfCore::KfOoTargetConfigBase*> targets;
+    targetPlaces_.clear();
+    sheetPlaces_.clear();
+    languagePlaces_.clear();
+    workUnitPlaces_.clear();
     try {
-        AddTree(&stream, root_, true, [&sources](Selka2Object* object, const ClassFields&) {
-            if (const auto* waveform = dynamic_cast<const KfCore::KfOoWaveform*>(object))
-                if (!waveform->GetSrcFileAbsolutePath().empty())
-                    sources.push_back(NormalPath(waveform->GetSrcFileAbsolutePath()));
-        });
+        // The cue sheets and the targets are left out, each sheet digested on
+        // its own and each target into the steps of that target alone; what
+        // the project holds is noted on the way.
+        const auto leave = [&](Selka2Object* object, const ObjectFields& layout) {
+            if (layout.cueSheet) {
+                sheetPlaces_.insert(PlaceOf(object));
+                return true;
+            }
+            if (layout.target) {
+                targetPlaces_.insert(PlaceOf(object));
+                targets.push_back(static_cast<KfCore::KfOoTargetConfigBase*>(object));
+                return true;
+            }
+            if (layout.language)
+                languagePlaces_.insert(PlaceOf(object));
+            else if (layout.workUnit)
+                workUnitPlaces_.insert(PlaceOf(object));
+            else if (layout.waveform)
+                if (const auto& source = static_cast<KfCore::KfOoWaveform*>(object)->GetSrcFileAbsolutePath();
+                    !source.empty())
+                    sources.push_back(NormalPath(source));
+            return false;
+        };
+        AddTree(&stream, root_, leave, [](Selka2Object*, const ClassFields&) {});
         if (!Selka::IsDescendantOf(settings_, root_))
-            AddTree(&stream, settings_, true, [](Selka2Object*, const ClassFields&) {});
+            AddTree(&stream, settings_, leave, [](Selka2Object*, const ClassFields&) {});
+        targets_.clear();
+        for (KfCore::KfOoTargetConfigBase* target : targets)
+            TargetDigest(target);
     } catch (const std::exception&) {
         return {};
     }
@@ -874,6 +983,17 @@ std::string CueSheetBuildRecord::OutsideDigest()
         stream.Add("source\t" + digest + '\t' + Escaped(source) + '\n');
     }
     return stream.Hex();
+}
+
+const std::string& CueSheetBuildRecord::TargetDigest(KfCore::KfOoTargetConfigBase* target)
+{
+    auto found = targets_.find(target);
+    if (found == targets_.end()) {
+        DigestStream stream;
+        AddTree(&stream, target, [](Selka2Object*, const ClassFields&) {});
+        found = targets_.emplace(target, stream.Hex()).first;
+    }
+    return found->second;
 }
 
 void CueSheetBuildRecord::Seal()
@@ -891,12 +1011,19 @@ void CueSheetBuildRecord::Seal()
     // The sheets' own digests hold: a build sets no input inside them.
     outside_ = outside;
     for (auto& [key, entry] : built_) {
-        const Step step = MakeStep(entry.cueSheet, entry.target, entry.language, entry.inGame);
-        if (outside_.empty() || step.digest.empty()) {
-            entry.digests.clear();
-        } else if (std::find(entry.digests.begin(), entry.digests.end(), step.digest) == entry.digests.end()) {
-            entry.digests.push_back(step.digest);
+        if (entry.configuration)
+            continue;
+        std::string digest;
+        try {
+            if (!outside_.empty())
+                digest = DigestOf(key, entry.cueSheet, entry.target);
+        } catch (const std::exception&) {
+            digest.clear();
         }
+        if (digest.empty())
+            entry.digests.clear();
+        else if (std::find(entry.digests.begin(), entry.digests.end(), digest) == entry.digests.end())
+            entry.digests.push_back(digest);
     }
 }
 
@@ -934,7 +1061,7 @@ const CueSheetBuildRecord::SheetInputs& CueSheetBuildRecord::InputsOf(KfCore::Kf
     std::vector<std::string> digests;
     if (const auto known = prints_.find(place); known != prints_.end()) {
         PartedSink<Fingerprint> prints([](std::size_t) { return std::make_unique<Fingerprint>(); });
-        AddTree(&prints, cueSheet, false, [&](Selka2Object* object, const ClassFields& fields) {
+        AddTree(&prints, cueSheet, [&](Selka2Object* object, const ClassFields& fields) {
             visit(object, fields);
             prints.Counted();
         });
@@ -951,17 +1078,17 @@ const CueSheetBuildRecord::SheetInputs& CueSheetBuildRecord::InputsOf(KfCore::Kf
         PartedSink<DigestStream> again([&](std::size_t part) {
             return part < before.size() && before[part] == printed[part] && !digests[part].empty()
                        ? nullptr
-                       : std::make_unique<DigestStream>(&texts_->numbers);
+                       : std::make_unique<DigestStream>();
         });
-        AddTree(&again, cueSheet, false, [&again](Selka2Object*, const ClassFields&) { again.Counted(); });
+        AddTree(&again, cueSheet, [&again](Selka2Object*, const ClassFields&) { again.Counted(); });
         const std::vector<std::string> changed = again.Finish();
         for (std::size_t part = 0; part < changed.size() && part < digests.size(); ++part)
             if (!changed[part].empty())
                 digests[part] = changed[part];
     } else {
         PartedSink<DigestAndFingerprint> both(
-            [this](std::size_t) { return std::make_unique<DigestAndFingerprint>(&texts_->numbers); });
-        AddTree(&both, cueSheet, false, [&](Selka2Object* object, const ClassFields& fields) {
+            [](std::size_t) { return std::make_unique<DigestAndFingerprint>(); });
+        AddTree(&both, cueSheet, [&](Selka2Object* object, const ClassFields& fields) {
             visit(object, fields);
             both.Counted();
         });
@@ -997,30 +1124,93 @@ std::vector<KfCore::KfOoCueSheet*> CueSheetBuildRecord::Closure(KfCore::KfOoCueS
     return sheets;
 }
 
+void CueSheetBuildRecord::SetLanguages(const std::vector<KfCore::KfOoLanguageSetting*>& languages)
+{
+    languages_.clear();
+    for (KfCore::KfOoLanguageSetting* language : languages)
+        if (language != nullptr)
+            languages_ += Escaped(PlaceOf(language)) + '\t';
+}
+
+std::string CueSheetBuildRecord::RealPathOf(const std::string& path)
+{
+    const std::string normal = NormalPath(path);
+    const std::size_t slash = normal.rfind('/');
+    if (slash == std::string::npos || slash == 0)
+        return RealPath(normal);
+    // Many outputs share a folder: each folder is resolved once.
+    const std::string folder = normal.substr(0, slash);
+    auto found = realFolders_.find(folder);
+    if (found == realFolders_.end())
+        found = realFolders_.emplace(folder, RealPath(folder)).first;
+    return found->second + normal.substr(slash);
+}
+
+std::string CueSheetBuildRecord::KeyOf(KfCore::KfOoTargetConfigBase* target, KfCore::KfOoCueSheet* cueSheet,
+                                       KfCore::KfOoLanguageSetting* language, const std::string& kind,
+                                       const std::vector<std::string>& outputs)
+{
+    std::string key = PlaceOf(target) + '\t' + (cueSheet != nullptr ? PlaceOf(cueSheet) : "") + '\t' +
+                      (language != nullptr ? PlaceOf(language) : "") + '\t' + kind;
+    // Where the step writes is part of what it is: files elsewhere vouch for
+    // nothing here.
+    for (const std::string& output : outputs)
+        key += '\t' + RealPathOf(output);
+    return key;
+}
+
+std::string CueSheetBuildRecord::DigestOf(const std::string& key, KfCore::KfOoCueSheet* cueSheet,
+                                          KfCore::KfOoTargetConfigBase* target)
+{
+    std::string text = outside_ + '\n' + languages_ + '\n' + TargetDigest(target) + '\n' + key + '\n';
+    // The cue sheet first, then those it reaches by their places.
+    std::vector<KfCore::KfOoCueSheet*> sheets = Closure(cueSheet);
+    std::sort(sheets.begin() + 1, sheets.end(),
+              [this](Selka2Object* a, Selka2Object* b) { return PlaceOf(a) < PlaceOf(b); });
+    for (KfCore::KfOoCueSheet* sheet : sheets)
+        text += InputsOf(sheet).digest + '\n';
+    return Digest(text);
+}
+
 CueSheetBuildRecord::Step CueSheetBuildRecord::MakeStep(KfCore::KfOoCueSheet* cueSheet,
                                                         KfCore::KfOoTargetConfigBase* target,
-                                                        KfCore::KfOoLanguageSetting* language, bool inGame)
+                                                        KfCore::KfOoLanguageSetting* language, bool inGame,
+                                                        const std::vector<std::string>& outputs)
 {
     Step step;
     step.cueSheet = cueSheet;
     step.target = target;
     step.language = language;
     step.inGame = inGame;
-    if (!usable_ || outside_.empty() || cueSheet == nullptr || target == nullptr)
+    if (!usable_ || outside_.empty() || cueSheet == nullptr || target == nullptr || outputs.empty())
         return step;
     try {
-        step.key = PlaceOf(target) + '\t' + PlaceOf(cueSheet) + '\t' + (language != nullptr ? PlaceOf(language) : "") +
-                   '\t' + (inGame ? "in-game" : "release");
-        std::string text = outside_ + '\n' + step.key + '\n';
-        // The cue sheet first, then those it reaches by their places.
-        std::vector<KfCore::KfOoCueSheet*> sheets = Closure(cueSheet);
-        std::sort(sheets.begin() + 1, sheets.end(),
-                  [this](Selka2Object* a, Selka2Object* b) { return PlaceOf(a) < PlaceOf(b); });
-        for (KfCore::KfOoCueSheet* sheet : sheets)
-            text += InputsOf(sheet).digest + '\n';
-        step.digest = Digest(text);
+        const std::string kind = inGame ? "in-game" : "release";
+        step.key = KeyOf(target, cueSheet, language, kind, outputs);
+        step.digest = DigestOf(step.key, cueSheet, target);
+        step.skipKey = KeyOf(target, cueSheet, language, kind, {}) + '\t';
+        step.skipDigest = DigestOf(step.skipKey, cueSheet, target);
     } catch (const std::exception&) {
         step.digest.clear();
+    }
+    return step;
+}
+
+CueSheetBuildRecord::Step CueSheetBuildRecord::MakeConfigurationStep(KfCore::KfOoTargetConfigBase* target,
+                                                                     bool inGame,
+                                                                     const std::vector<std::string>& outputs)
+{
+    Step step;
+    step.target = target;
+    step.inGame = inGame;
+    step.configuration = true;
+    if (!usable_ || target == nullptr || outputs.empty())
+        return step;
+    try {
+        step.key = KeyOf(target, nullptr, nullptr, std::string(kConfigurationKind) + (inGame ? " in-game" : ""),
+                         outputs);
+    } catch (const std::exception&) {
+        step.key.clear();
     }
     return step;
 }
@@ -1118,31 +1308,51 @@ bool CueSheetBuildRecord::Apply(const std::string& fields, KfCore::KfOoCueSheet*
         changes.push_back({object, field, std::move(value)});
     }
     for (const Change& change : changes)
-        if (Selka::Selka2Converter::ToString(change.object, *change.field) != change.value &&
+        if (ValueText(change.object, *change.field) != change.value &&
             !Selka::Selka2Converter::Convert(change.object, *change.field, change.value))
             return false;
     return true;
 }
 
-bool CueSheetBuildRecord::TakeIfCurrent(const Step& step)
+bool CueSheetBuildRecord::TakeIfCurrent(const Step& step, Taken* taken)
 {
-    if (step.digest.empty())
+    const auto recorded = [this](const std::string& key, const std::string& digest) {
+        const auto found = digest.empty() ? last_.end() : last_.find(key);
+        return found != last_.end() && std::find(found->second.digests.begin(), found->second.digests.end(),
+                                                 digest) != found->second.digests.end()
+                   ? found
+                   : last_.end();
+    };
+    auto found = recorded(step.key, step.digest);
+    if (found == last_.end())
+        found = recorded(step.skipKey, step.skipDigest);
+    if (found == last_.end() || (found->first == step.skipKey) != (found->second.skip != Skip::None))
         return false;
-    const auto found = last_.find(step.key);
-    if (found == last_.end() || std::find(found->second.digests.begin(), found->second.digests.end(),
-                                          step.digest) == found->second.digests.end())
-        return false;
+    Entry& entry = found->second;
     Platform::FolderStamps stamps;
-    for (const auto& [path, stamp] : found->second.files) {
+    for (const auto& [path, stamp] : entry.files) {
         Platform::FileStamp now;
         if (!IsStampText(stamps.Read(path, now) ? &now : nullptr, stamp))
             return false;
     }
     try {
-        return Apply(found->second.fields, step.cueSheet);
+        if (!Apply(entry.fields, step.cueSheet))
+            return false;
     } catch (const std::exception&) {
         return false;
     }
+    // Taken, it is this project's step whoever wrote the record.
+    entry.foreign = false;
+    taken_.insert(found->first);
+    ran_.insert(IdentityOf(found->first));
+    if (taken != nullptr) {
+        taken->skip = entry.skip;
+        taken->banks.clear();
+        for (const auto& [path, stamp] : entry.files)
+            if (IsStreamBank(path) && !LiesInside(path, cache_))
+                taken->banks.push_back(path);
+    }
+    return true;
 }
 
 void CueSheetBuildRecord::BeginStep(const Step& step)
@@ -1152,10 +1362,12 @@ void CueSheetBuildRecord::BeginStep(const Step& step)
     touched_.clear();
     outputs_.reset();
     cacheFiles_.reset();
-    if (step.digest.empty())
+    if (step.key.empty() || (step.digest.empty() && !step.configuration))
         return;
     outputs_ = std::make_unique<PathWatch>(PathWatch::Channel::Outputs);
     cacheFiles_ = std::make_unique<PathWatch>(PathWatch::Channel::CacheFiles);
+    if (step.configuration)
+        return;
     touched_ = TouchedObjects(step.cueSheet);
     // What the step may change outside the cue sheets (what the analysis of
     // a source finds), to record what it did change.
@@ -1164,7 +1376,7 @@ void CueSheetBuildRecord::BeginStep(const Step& step)
             continue;
         std::vector<std::string> values;
         for (const Reflection::Field* field : FieldsOf(object).settable)
-            values.push_back(Selka::Selka2Converter::ToString(object, *field));
+            values.push_back(ValueText(object, *field));
         outsideBefore_.emplace(object, std::move(values));
     }
     for (Selka2Object* holder : EditHolders(touched_))
@@ -1181,26 +1393,16 @@ void CueSheetBuildRecord::EndStep(const Step& step, bool built)
     written.insert(written.end(), read.begin(), read.end());
     outputs_.reset();
     cacheFiles_.reset();
-    // Built again, the step's last record no longer holds. Its banks are
-    // those of a folder the step writes in now: a record copied with the
-    // project names the folders of the original, which stay as they are.
-    if (const auto last = last_.find(step.key); built && last != last_.end()) {
-        std::set<std::string> folders;
-        for (const std::string& path : written)
-            folders.insert(NormalPath(path).substr(0, NormalPath(path).rfind('/') + 1));
-        for (const auto& [path, stamp] : last->second.files)
-            if (IsStreamBank(path) && folders.count(path.substr(0, path.rfind('/') + 1)))
-                earlierBanks_.emplace_back(path, stamp);
-    }
-    last_.erase(step.key);
+    // A failed step left the outputs of its last good build as they were:
+    // its record still tells them.
     if (!built)
         return;
     Entry entry;
-    entry.digests.push_back(step.digest);
+    if (!step.digest.empty())
+        entry.digests.push_back(step.digest);
     entry.cueSheet = step.cueSheet;
     entry.target = step.target;
-    entry.language = step.language;
-    entry.inGame = step.inGame;
+    entry.configuration = step.configuration;
     try {
         for (Selka2Object* object : touched_) {
             const ClassFields& known = FieldsOf(object);
@@ -1208,7 +1410,7 @@ void CueSheetBuildRecord::EndStep(const Step& step, bool built)
             const std::vector<const Reflection::Field*>& fields =
                 before != outsideBefore_.end() ? known.settable : known.buildSet;
             for (std::size_t i = 0; i < fields.size(); ++i) {
-                const std::string value = Selka::Selka2Converter::ToString(object, *fields[i]);
+                const std::string value = ValueText(object, *fields[i]);
                 // The fields every build sets, and those this one changed.
                 if (before != outsideBefore_.end() && !BuildSetKeys().count(fields[i]->GetKey()) &&
                     before->second[i] == value)
@@ -1230,7 +1432,114 @@ void CueSheetBuildRecord::EndStep(const Step& step, bool built)
     for (std::string& path : written)
         if (!path.empty())
             entry.files.emplace_back(NormalPath(path), std::string());
+    // Built again, the step's last record no longer holds; what only it
+    // names goes when the record is written.
+    if (const auto last = last_.find(step.key); last != last_.end()) {
+        retired_.emplace_back(last->first, std::move(last->second));
+        last_.erase(last);
+    }
+    ran_.insert(IdentityOf(step.key));
     built_[step.key] = std::move(entry);
+}
+
+void CueSheetBuildRecord::RecordSkip(const Step& step, Skip skip)
+{
+    if (step.skipDigest.empty() || skip == Skip::None)
+        return;
+    Entry entry;
+    entry.digests.push_back(step.skipDigest);
+    entry.cueSheet = step.cueSheet;
+    entry.target = step.target;
+    entry.skip = skip;
+    // What it wrote when it was built goes with that build's record.
+    if (const auto last = last_.find(step.key); last != last_.end()) {
+        retired_.emplace_back(last->first, std::move(last->second));
+        last_.erase(last);
+    }
+    ran_.insert(IdentityOf(step.key));
+    built_[step.skipKey] = std::move(entry);
+}
+
+bool CueSheetBuildRecord::IsDead(const std::string& key) const
+{
+    std::array<std::string_view, kKeyParts> parts;
+    const std::string identity = IdentityOf(key);
+    if (identity.empty() || !SplitKey(key, parts))
+        return false;
+    // The step ran this time, writing elsewhere or otherwise.
+    if (ran_.count(identity))
+        return true;
+    if (!targetPlaces_.count(std::string(parts[0])))
+        return true;
+    if (!parts[2].empty() && !languagePlaces_.count(std::string(parts[2])))
+        return true;
+    if (parts[1].empty() || sheetPlaces_.count(std::string(parts[1])))
+        return false;
+    // A cue sheet of a work unit that was not loaded is still the project's.
+    const std::string sheet(parts[1]);
+    return std::any_of(workUnitPlaces_.begin(), workUnitPlaces_.end(),
+                       [&sheet](const std::string& unit) { return LiesInside(sheet, unit); });
+}
+
+void CueSheetBuildRecord::RemoveOutputsNoStepNames(std::map<std::string, Entry>& entries,
+                                                   std::set<std::string> named,
+                                                   std::vector<std::pair<std::string, Entry>> retired,
+                                                   std::vector<std::pair<std::string, Entry>> dead)
+{
+    for (const auto& [key, entry] : entries)
+        for (const auto& [path, stamp] : entry.files)
+            named.insert(path);
+    // Whether a file lies in the folder the build writes, however spelt; the
+    // cache is no output, also where it lies in that folder.
+    const auto written = [this](const std::string& path) {
+        return !outputRoot_.empty() && !LiesInside(path, cache_) && LiesInside(RealPathOf(path), outputRoot_);
+    };
+    // Each file only while it is what the step's build left: a file the
+    // user put there or changed stays.
+    const auto asLeft = [](const std::string& path, const std::string& stamp) {
+        return stamp != "-" && StampOf(path) == stamp && Platform::KindOfPath(path) == Platform::FileKind::File;
+    };
+    const auto removable = [&](const Entry& entry, const std::string& path, const std::string& stamp) {
+        return !entry.foreign && !named.count(path) && written(path) && asLeft(path, stamp);
+    };
+    // The folders that held what went: those left empty go too (a language's
+    // old output folder), up to the folder the build writes.
+    std::set<std::string> emptied;
+    const auto remove = [&](const std::string& path) {
+        if (::unlink(path.c_str()) == 0)
+            emptied.insert(path.substr(0, path.rfind('/')));
+    };
+    for (const auto& [key, entry] : retired)
+        for (const auto& [path, stamp] : entry.files)
+            if (removable(entry, path, stamp))
+                remove(path);
+    for (auto& [key, entry] : dead) {
+        if (entry.foreign)
+            continue;
+        // What lies in another output folder goes when a build writes there:
+        // the step stays recorded, and while nothing of it went it may be
+        // taken again there.
+        bool removed = false;
+        bool elsewhere = false;
+        for (const auto& [path, stamp] : entry.files) {
+            if (removable(entry, path, stamp)) {
+                remove(path);
+                removed = true;
+            } else if (!named.count(path) && !written(path) && !LiesInside(path, cache_) && asLeft(path, stamp)) {
+                elsewhere = true;
+            }
+        }
+        if (!elsewhere || entries.count(key))
+            continue;
+        if (removed)
+            entry.digests.clear();
+        entries.emplace(key, std::move(entry));
+    }
+    // Deepest first, so that a folder emptied by its sub-folder's going goes too.
+    for (auto folder = emptied.rbegin(); folder != emptied.rend(); ++folder)
+        for (std::string at = *folder;
+             !LiesInside(at, cache_) && LiesInside(RealPath(at), outputRoot_) && ::rmdir(at.c_str()) == 0;)
+            at = at.substr(0, at.rfind('/'));
 }
 
 bool CueSheetBuildRecord::Write(bool describedOnDisk, std::string& why)
@@ -1241,23 +1550,44 @@ bool CueSheetBuildRecord::Write(bool describedOnDisk, std::string& why)
     // The steps of earlier builds that this one did not build: their files
     // are checked when a build takes them.
     std::map<std::string, Entry> entries = std::move(last_);
+    std::vector<std::pair<std::string, Entry>> dead;
     if (describedOnDisk) {
+        for (auto it = entries.begin(); it != entries.end();) {
+            // A copied project's steps not taken are its original's.
+            if ((it->second.foreign || IsDead(it->first)) && !taken_.count(it->first)) {
+                dead.emplace_back(it->first, std::move(it->second));
+                it = entries.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        // What a step built now wrote is named, recorded or not.
+        std::set<std::string> unrecorded;
         for (auto& [key, entry] : built_) {
-            if (entry.digests.empty())
+            if (entry.digests.empty() && !entry.configuration) {
+                for (const auto& [path, stamp] : entry.files)
+                    unrecorded.insert(path);
                 continue;
+            }
             for (auto& [path, stamp] : entry.files)
                 stamp = StampOf(path);
             entries[key] = std::move(entry);
         }
+        RemoveOutputsNoStepNames(entries, std::move(unrecorded), std::move(retired_), std::move(dead));
+    } else {
+        // Not built on the disk as described, the steps built keep their
+        // last records, and nothing is removed.
+        for (auto& [key, entry] : retired_)
+            entries.emplace(key, std::move(entry));
     }
-    if (describedOnDisk)
-        RemoveBanksNoLongerNamed(entries, earlierBanks_);
-    std::string text = kSheetsHeader;
+    std::string text = std::string(kSheetsHeader) + "project\t" + Escaped(project_) + '\n';
     for (const auto& [key, entry] : entries) {
         std::string digests;
         for (const std::string& digest : entry.digests)
             digests += (digests.empty() ? "" : ",") + digest;
         text += "step\t" + digests + '\t' + Escaped(key) + '\n';
+        if (entry.skip != Skip::None)
+            text += std::string("skip\t") + SkipText(entry.skip) + '\n';
         for (const auto& [path, stamp] : entry.files)
             text += "file\t" + stamp + '\t' + Escaped(path) + '\n';
         text += entry.fields;
@@ -1279,7 +1609,6 @@ bool CueSheetBuildRecord::Write(bool describedOnDisk, std::string& why)
     for (auto& [key, entry] : entries) {
         entry.cueSheet = nullptr;
         entry.target = nullptr;
-        entry.language = nullptr;
     }
     Kept& kept = KeptRecords()[path_];
     kept.stamp = stamp;
@@ -1298,16 +1627,14 @@ std::string CueSheetBuildRecord::KeptForCleanBuild(const std::string& cacheFolde
     std::size_t at = std::string(kSheetsHeader).size();
     for (std::size_t eol; (eol = recorded.find('\n', at)) != std::string::npos; at = eol + 1) {
         const std::string line = recorded.substr(at, eol - at);
-        std::string path;
+        // No step is current any more; what each left stays known.
         if (line.starts_with("step\t") && line.find('\t', 5) != std::string::npos)
             kept += "step\t" + line.substr(line.find('\t', 5)) + '\n';
-        else if (line.starts_with("file\t") && Unescaped(line.substr(line.rfind('\t') + 1), path) &&
-                 IsStreamBank(path))
+        else if (line.starts_with("file\t") || line.starts_with("project\t"))
             kept += line + '\n';
     }
     return kept + "end\n";
 }
-
 bool CueSheetBuildRecord::WriteKept(const std::string& cacheFolder, const std::string& kept, std::string& why)
 {
     if (kept.empty() || NormalPath(cacheFolder).empty())
@@ -1320,6 +1647,28 @@ bool CueSheetBuildRecord::WriteKept(const std::string& cacheFolder, const std::s
         return true;
     why = "\"" + folder + "/" + kFileName + "\": " + file.GetError();
     return false;
+}
+
+std::set<std::string> CueSheetBuildRecord::CacheFoldersNamed(const std::string& cacheFolder)
+{
+    std::set<std::string> folders;
+    const std::string cache = NormalPath(cacheFolder);
+    if (cache.empty())
+        return folders;
+    const std::string recorded = ReadRecordFile(cache + "/" + kFileName);
+    if (!recorded.starts_with(kSheetsHeader))
+        return folders;
+    for (std::size_t at = 0, eol; (eol = recorded.find('\n', at)) != std::string::npos; at = eol + 1) {
+        const std::string_view line(recorded.data() + at, eol - at);
+        std::string path;
+        if (!line.starts_with("file\t") || !Unescaped(line.substr(line.rfind('\t') + 1), path) ||
+            !LiesInside(path, cache))
+            continue;
+        const std::string below = path.substr(cache.size() + 1);
+        if (below.find('/') != std::string::npos)
+            folders.insert(below.substr(0, below.find('/')));
+    }
+    return folders;
 }
 
 CueSheetBuildRecord::WriteAfterHeldFiles::WriteAfterHeldFiles()
@@ -1383,7 +1732,9 @@ std::map<std::string, std::string> CueSheetStepDigestsForTests(
         for (auto* sheet : cueSheets)
             for (auto* language : each)
                 for (const bool inGame : {false, true}) {
-                    const CueSheetBuildRecord::Step step = record.MakeStep(sheet, target, language, inGame);
+                    // Where it would write is no input: any path will do.
+                    const CueSheetBuildRecord::Step step =
+                        record.MakeStep(sheet, target, language, inGame, {cacheFolder + "/step.kcb"});
                     digests[step.key] = step.digest;
                 }
     return digests;

@@ -27,14 +27,24 @@ class PathWatch;
 // What each cue sheet's last good build read and wrote, kept in one file
 // beside the digest memo in the encode cache, so that a build converts only
 // the cue sheets whose inputs changed. A step (target, cue sheet, language,
-// in-game or not) is known by a digest of what it reads, taken from the
-// loaded tree rather than from files: the cue sheet's objects, the cue
-// sheets its references reach, everything outside every cue sheet (the
-// configuration, the materials, the targets, the options), the digests of
-// the material sources and the program. Fields that a build itself sets
-// are no input. With the digest the record keeps the stamps of every file
-// the step wrote or left in place and the values of the fields it set, which
-// a step that is skipped sets again.
+// in-game or not, and the real path of each output it writes) is known by a
+// digest of what it reads, taken from the loaded tree rather than from
+// files: the cue sheet's objects, the cue sheets its references reach,
+// everything outside every cue sheet and every target but the step's own
+// (the configuration, the materials, the options), the step's target, the
+// digests of the material sources and the program. Numbers are taken by
+// their bits. Fields that a build itself sets are no input. With the digest
+// the record keeps the stamps of every file the step wrote or left in place
+// and the values of the fields it set, which a step that is skipped sets
+// again. A step of a target's configuration is recorded by its files alone,
+// and so is a step skipped for its language by the answer alone.
+//
+// As ninja's log does, the record tells the outputs no step names any more:
+// a build removes from the folder it writes those that earlier builds of
+// the project made and that are still as those builds left them, of a
+// step built again, of a cue sheet, target or language gone and of a step
+// whose outputs moved (another folder level, name or kind); a step merely
+// not run this time keeps its outputs.
 class CueSheetBuildRecord {
 public:
     // Reads the last record and what lies outside every cue sheet. A project
@@ -45,31 +55,59 @@ public:
     CueSheetBuildRecord(const CueSheetBuildRecord&) = delete;
     CueSheetBuildRecord& operator=(const CueSheetBuildRecord&) = delete;
 
+    // The languages the run builds, in its order: a language's step reads
+    // what the steps of the languages before it set on the tree.
+    void SetLanguages(const std::vector<KfCore::KfOoLanguageSetting*>& languages);
+
+    // Why a step wrote nothing: the sheet holds language data and the step
+    // has no language, or the other way round.
+    enum class Skip { None, LanguageMissing, NoLanguageData };
+
     struct Step {
         std::string key;
         // Empty when the inputs could not be told: the step is built and
-        // not recorded.
+        // not recorded; empty for a configuration's step, which is recorded
+        // but never current.
         std::string digest;
+        // Skipped for its language, a step writes nothing anywhere: it is
+        // known without its outputs.
+        std::string skipKey;
+        std::string skipDigest;
         KfCore::KfOoCueSheet* cueSheet = nullptr;
         KfCore::KfOoTargetConfigBase* target = nullptr;
         KfCore::KfOoLanguageSetting* language = nullptr;
         bool inGame = false;
+        bool configuration = false;
     };
+    // `outputs` are the paths the step writes its KCB at (of each kind):
+    // its record holds their real paths.
     Step MakeStep(KfCore::KfOoCueSheet* cueSheet, KfCore::KfOoTargetConfigBase* target,
-                  KfCore::KfOoLanguageSetting* language, bool inGame);
+                  KfCore::KfOoLanguageSetting* language, bool inGame, const std::vector<std::string>& outputs);
+    // The step that writes the target's KCF at `outputs`.
+    Step MakeConfigurationStep(KfCore::KfOoTargetConfigBase* target, bool inGame,
+                               const std::vector<std::string>& outputs);
+
+    struct Taken {
+        Skip skip = Skip::None;
+        // The stream banks the step's last build left beside its KCBs.
+        std::vector<std::string> banks;
+    };
     // True when the last good build of the step read what it reads now and
     // every file it left is still as it left it; the fields that build set
-    // are then set again.
-    bool TakeIfCurrent(const Step& step);
+    // are then set again, and `taken` tells what it did.
+    bool TakeIfCurrent(const Step& step, Taken* taken = nullptr);
     // Around a step that is built: what it writes and marks is noted, and
-    // recorded when it succeeded.
+    // recorded when it succeeded; a failed step keeps its last record.
     void BeginStep(const Step& step);
     void EndStep(const Step& step, bool built);
+    // A step that wrote nothing for its language, as the next build takes it.
+    void RecordSkip(const Step& step, Skip skip);
 
     // Writes the record: the steps built well this time, and those of the
-    // last record whose files are still as they were. `describedOnDisk` is
-    // false when side files the steps made were held and not all written:
-    // this build's steps then vouch for nothing.
+    // last record whose files are still as they were, and removes the
+    // outputs no step names any more. `describedOnDisk` is false when side
+    // files the steps made were held and not all written: this build's steps
+    // then vouch for nothing, and nothing is removed.
     bool Write(bool describedOnDisk, std::string& why);
 
     static constexpr const char* kFileName = "CueSheetBuilds.txt";
@@ -79,11 +117,13 @@ public:
     static constexpr const char* kFingerprintsFileName = "CueSheetPrints.txt";
 
     // For a clean build, read before the cache is deleted: the record with
-    // no step current any more, only the stream banks each step left, so that
-    // the clean build still knows the banks earlier builds made that it no
-    // longer names. Empty when there is no record. WriteKept puts it back.
+    // no step current any more, only the files each step left, so that the
+    // clean build still knows the outputs earlier builds made that no step
+    // names any more. Empty when there is no record. WriteKept puts it back.
     static std::string KeptForCleanBuild(const std::string& cacheFolder);
     static bool WriteKept(const std::string& cacheFolder, const std::string& kept, std::string& why);
+    // The folders at the top of the cache that the record names files in.
+    static std::set<std::string> CacheFoldersNamed(const std::string& cacheFolder);
 
     // While one is open (around a build whose side files are held), the
     // records of the builds that end are kept and written once the held
@@ -108,24 +148,37 @@ public:
 
 private:
     struct SheetInputs;
-    struct Texts;
     struct Entry {
         // The digests of the step's inputs as the build found them and as it
-        // left them.
+        // left them; none for a configuration's step.
         std::vector<std::string> digests;
         // The step of this build, for its digest at the end.
         KfCore::KfOoCueSheet* cueSheet = nullptr;
         KfCore::KfOoTargetConfigBase* target = nullptr;
-        KfCore::KfOoLanguageSetting* language = nullptr;
-        bool inGame = false;
         // Path and stamp text ("-" for no file), as the record holds them.
         std::vector<std::pair<std::string, std::string>> files;
         std::string fields;
+        Skip skip = Skip::None;
+        bool configuration = false;
+        // Made by builds of another project (the record was copied with
+        // it): it may vouch for its files, never have one removed.
+        bool foreign = false;
     };
     struct Kept;
     static std::map<std::string, Kept>& KeptRecords();
-    // What lies outside every cue sheet; empty when it cannot be told.
+    // What lies outside every cue sheet and every target; empty when it
+    // cannot be told. Notes the places of the targets, cue sheets, languages
+    // and work units it meets, and the digest of each target.
     std::string OutsideDigest();
+    const std::string& TargetDigest(KfCore::KfOoTargetConfigBase* target);
+    std::string DigestOf(const std::string& key, KfCore::KfOoCueSheet* cueSheet, KfCore::KfOoTargetConfigBase* target);
+    std::string KeyOf(KfCore::KfOoTargetConfigBase* target, KfCore::KfOoCueSheet* cueSheet,
+                      KfCore::KfOoLanguageSetting* language, const std::string& kind,
+                      const std::vector<std::string>& outputs);
+    // Whether no step of the project is that of the key any more.
+    bool IsDead(const std::string& key) const;
+    // The real path of the file's folder and its name, the folder's taken once.
+    std::string RealPathOf(const std::string& path);
     void ReadFingerprints();
     void WriteFingerprints();
     // At the build's end: the digests of the steps built, as the tree is now.
@@ -140,22 +193,40 @@ private:
     std::vector<Selka::Selka2Object*> EditHolders(const std::vector<Selka::Selka2Object*>& objects);
     std::map<std::string, Selka::Selka2Object*> RecordedPlaces(KfCore::KfOoCueSheet* cueSheet);
     bool Apply(const std::string& fields, KfCore::KfOoCueSheet* cueSheet);
+    // Removes the files of the entries no step names any more from the
+    // folder this build writes: of the last records of steps built again
+    // and of the dead steps, which stay recorded for the files they left in
+    // other output folders. `entries` are those that stay, `named` the files
+    // this build wrote that no entry records.
+    void RemoveOutputsNoStepNames(std::map<std::string, Entry>& entries, std::set<std::string> named,
+                                  std::vector<std::pair<std::string, Entry>> retired,
+                                  std::vector<std::pair<std::string, Entry>> dead);
 
     Selka::Selka2Object* root_ = nullptr;
-    // The texts of the numbers the digests met, for every digest of the build.
-    std::unique_ptr<Texts> texts_;
     KfCore::KfOoUserSettings* settings_ = nullptr;
     std::string path_;
     std::string cache_;
+    std::string project_;
+    // The real path of the folder the build writes in.
+    std::string outputRoot_;
     std::string outside_;
+    std::string languages_;
+    std::map<KfCore::KfOoTargetConfigBase*, std::string> targets_;
+    // The places of what the project holds now, as the outside's walk met them.
+    std::set<std::string> targetPlaces_;
+    std::set<std::string> sheetPlaces_;
+    std::set<std::string> languagePlaces_;
+    std::set<std::string> workUnitPlaces_;
     bool usable_ = false;
     std::map<std::string, Entry> last_;
     std::map<std::string, Entry> built_;
-    // The stream banks, with their stamps, that the last builds of the steps
-    // built well this time left: those no step names any more are removed
-    // when the record is written, if they are still as those builds left
-    // them, never a file the build did not make.
-    std::vector<std::pair<std::string, std::string>> earlierBanks_;
+    // The last records of the steps built well this time.
+    std::vector<std::pair<std::string, Entry>> retired_;
+    // The steps taken as current, and what each step that ran stands for
+    // (its key without the outputs).
+    std::set<std::string> taken_;
+    std::set<std::string> ran_;
+    std::map<std::string, std::string> realFolders_;
     std::map<KfCore::KfOoCueSheet*, std::unique_ptr<SheetInputs>> sheets_;
     std::unordered_map<Selka::Selka2Object*, std::string> places_;
     // By the sheet's place: the fingerprint and digest of its last digest.

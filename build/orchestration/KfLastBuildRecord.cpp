@@ -103,7 +103,7 @@ LastBuildRecord::LastBuildRecord(KfCore::KfCoreManager* core, Selka::Selka2Objec
             plain = line("option", key + '=' + buildRoot_) && plain;
         else if (key != "OoUniqId" && key != "IsEdited" && key != "BuildRootPath")
                 plain =
-                line("option", key + '=' + Selka::Selka2Converter::FieldToString(userSettings, settingsClass, key)) &&
+                line("option", key + '=' + ValueText(userSettings, settingsClass.GetField(key))) &&
                 plain;
     for (const auto* target : targets)
         plain = target != nullptr && line("target", target->GetToolObjectPath()) && plain;
@@ -199,8 +199,7 @@ bool LastBuildRecord::Fields(std::string& text) const
     for (const KfCore::KfOoBase* object : BuildSetObjects(root_)) {
         text += "object\t" + std::to_string(index++) + '\t' + Escaped(object->GetToolObjectPath()) + '\n';
         for (const Reflection::Field* field : SettableValueFields(GetClassTypeInfo(object->GetTypeInfo())))
-            text += "field\t" + field->GetKey() + '\t' + Escaped(Selka::Selka2Converter::ToString(object, *field)) +
-                    '\n';
+            text += "field\t" + field->GetKey() + '\t' + Escaped(ValueText(object, *field)) + '\n';
     }
     return true;
 }
@@ -246,7 +245,7 @@ bool LastBuildRecord::Apply(const std::string& fields)
         if (!record->HasField(key) || !Unescaped(line.substr(second + 1), value))
             return false;
         const Reflection::Field& field = record->GetField(key);
-        if (Selka::Selka2Converter::ToString(object, field) != value)
+        if (ValueText(object, field) != value)
             changes.push_back({object, &field, value});
     }
     // Only what the build had set differs from the tree as loaded.

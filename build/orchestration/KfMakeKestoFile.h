@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <map>
 #include <utility>
@@ -144,6 +145,12 @@ public:
     // The project's cache folder; empty without a project.
     std::string GetCacheFolderPath() const;
     std::string GetCacheFolder() const { return GetCacheFolderPath(); }
+    // Whether an entry at the top of the cache folder (its name, and whether
+    // it is a folder) is one builds of the project make: a record, the
+    // preview cache, a target's or a cue sheet's folder, a folder the cue
+    // sheets' record names, a file not yet whole. A clean of a cache folder
+    // that is a link to a folder of the user's removes only those.
+    std::function<bool(const std::string& name, bool isFolder)> CacheEntriesOfBuilds() const;
     // The same file below the cache folder instead of the output root.
     std::string GetCachePathFor(std::string path);
     // The KCF's name with ".kcf": the project's KCF name (or its name) without
@@ -166,6 +173,13 @@ public:
                          std::string& kwbTempPath, std::string& kwbPath, KfCore::KfOoCueSheet* cueSheet,
                          KfCore::KfOoTargetConfigBase* target, KfCore::KfOoLanguageSetting* language, BuildKind kind,
                          bool hierarchy);
+    // The paths a build item below `outputFolder` writes its KCB at (its
+    // KCF at, without a cue sheet), of the release kind and, with `inGame`,
+    // of the in-game kind; nothing is made and nothing reported. Empty when
+    // they cannot be made.
+    std::vector<std::string> StepOutputPaths(KfCore::KfOoCueSheet* cueSheet, KfCore::KfOoTargetConfigBase* target,
+                                             KfCore::KfOoLanguageSetting* language, const std::string& outputFolder,
+                                             bool inGame, bool hierarchy);
     // A cue sheet's files below the output root of the target and kind.
     std::string GetKcbPath(KfCore::KfOoCueSheet* cueSheet, BuildKind kind, KfCore::KfOoLanguageSetting* language,
                            KfCore::KfOoTargetConfigBase* target, bool hierarchy, bool createFolders);
@@ -284,10 +298,11 @@ public:
                    KfCore::KfOoLanguageSetting* language, std::string outputFolder, bool inGame, bool copyToGameFolder,
                    bool kcfPhase, bool hierarchy, bool infoXml, bool csFile, bool cHeader);
     // An item of a cue sheet whose outputs are those its last build wrote:
-    // nothing is made, and it ends with the result lines that build gave.
+    // nothing is made, and it ends with the result lines that build gave,
+    // its stream banks' (`banks`) and its KCBs'; false when one is not there.
     bool ReportCurrentItem(KfCore::KfOoCueSheet* cueSheet, KfCore::KfOoTargetConfigBase* target,
                            KfCore::KfOoLanguageSetting* language, std::string outputFolder, bool inGame,
-                           bool hierarchy);
+                           bool hierarchy, const std::vector<std::string>& banks = {});
     // True when the cue sheet asks to skip its wave banks and every bank it
     // needs is on disk.
     bool CanSkipKwbBuild(KfCore::KfOoCueSheet* cueSheet, KfCore::KfOoTargetConfigBase* target,
@@ -326,11 +341,21 @@ public:
 
 private:
     class TargetAndKind;
+    class Quietly;
+
+    // MakeOutputPaths without making a folder.
+    bool OutputPathsOf(std::string rootFolder, std::string& kcfPath, std::string& kcbPath, std::string& kwbTempPath,
+                       std::string& kwbPath, KfCore::KfOoCueSheet* cueSheet, KfCore::KfOoTargetConfigBase* target,
+                       KfCore::KfOoLanguageSetting* language, BuildKind kind, bool hierarchy);
 
     // "OK" or "NG", the language, and the file's path, size in bytes and time.
     static std::string MakeBankResultLine(bool ok, const std::string& languageName, const std::string& path);
     // A result text that also joins the all-messages list.
     void AddResultLine(const std::string& line);
+    // The OK line of a bank made, now or, when it waits for its KCB, with it.
+    void AddBankResultLine(const std::string& languageName, const std::string& path);
+    // An output a build that succeeded did not leave on the disk.
+    void ReportMissingOutput(const std::string& path);
     // An item's lists emptied and its output folder in "/" form.
     void StartItemTexts(std::string& outputFolder);
     bool BuildItemVariant(KfCore::KfOoCueSheet* cueSheet, KfCore::KfOoTargetConfigBase* target,
@@ -371,6 +396,8 @@ private:
     std::unique_ptr<OutputGroup> mBanksOfKcb;
     // While MakeKcb writes the KCB that the banks above belong to.
     bool mWritingKcb = false;
+    // The language and path of each bank above, reported once the KCB is.
+    std::vector<std::pair<std::string, std::string>> mBankLinesOfKcb;
     std::shared_ptr<KfTomObjects::KfTomCueSheet> mLastCueSheet;
     KfCore::KfOoTargetConfigBase* mCurrentTarget = nullptr;
     BuildKind mCurrentBuildKind = TomToBinary::kBinaryNormal;

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <set>
 #include <typeinfo>
+#include <utility>
 
 #include "build/encode/KfEncodeCacheUtility.h"
 #include "build/encode/KfRegionQueries.h"
@@ -24,12 +25,14 @@
 #include "model/KfOoTargetConfig.h"
 #include "model/KfOoWaveformRegion.h"
 #include "platform/file/FileStamp.h"
+#include "platform/file/ReadingFile.h"
 #include "platform/time/LocalTime.h"
 #include "project/KfProjectTexts.h"
 #include "project/KfSearchObjectUtility.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfMakeBinary {
 
+using KfCore::FillArguments;
 using KfCore::Quoted;
 using SprockQt::FileUtility;
 using SprockQt::StringUtility;
@@ -38,8 +41,9 @@ namespace {
 
 // An item's line: the size always in bytes, the time to the second; both
 // read from the file as it is now, also after a failure. A file is looked
-// at once: a build reports the KCB of every cue sheet, current or not.
-std::string MakeItemResultLine(bool ok, const std::string& languageName, const std::string& path)
+// at once: a build reports the KCB of every cue sheet, current or not. OK
+// only for a regular file that is there: `ok` says what the line says.
+std::string MakeItemResultLine(bool& ok, const std::string& languageName, const std::string& path)
 {
     unsigned long long size = 0;
     std::string modified;
@@ -47,7 +51,9 @@ std::string MakeItemResultLine(bool ok, const std::string& languageName, const s
     std::tm local{};
     std::array<char, 32> text{};
     const auto wholeSeconds = [](std::int64_t ns) { return ns / 1'000'000'000 - (ns % 1'000'000'000 < 0 ? 1 : 0); };
-    if (Platform::ReadFileStamp(path, stamp) && Platform::ToLocalTime(wholeSeconds(stamp.ModifiedNs), local) &&
+    const bool there = Platform::ReadFileStamp(path, stamp);
+    ok = ok && there;
+    if (there && Platform::ToLocalTime(wholeSeconds(stamp.ModifiedNs), local) &&
         std::strftime(text.data(), text.size(), "%Y/%m/%d %H:%M:%S", &local) != 0) {
         size = static_cast<unsigned long long>(std::max<std::int64_t>(0, stamp.Size));
         modified = text.data();
@@ -149,11 +155,17 @@ void KfMakeKestoFile::StartItemTexts(std::string& outputFolder)
     std::replace(outputFolder.begin(), outputFolder.end(), '\\', '/');
 }
 
+void KfMakeKestoFile::ReportMissingOutput(const std::string& path)
+{
+    ReportError(FillArguments(TranslateBuildText("The output %1 is not on the disk after its build."), {Quoted(path)}));
+}
+
 bool KfMakeKestoFile::ReportCurrentItem(KfCore::KfOoCueSheet* cueSheet, KfCore::KfOoTargetConfigBase* target,
                                         KfCore::KfOoLanguageSetting* language, std::string outputFolder,
-                                        bool inGame, bool hierarchy)
+                                        bool inGame, bool hierarchy, const std::vector<std::string>& banks)
 {
     StartItemTexts(outputFolder);
+    bool result = true;
     const std::string languageName = language != nullptr ? language->GetName() : std::string();
     std::vector<BuildKind> kinds{TomToBinary::kBinaryNormal};
     if (inGame)
@@ -166,9 +178,20 @@ bool KfMakeKestoFile::ReportCurrentItem(KfCore::KfOoCueSheet* cueSheet, KfCore::
         if (!MakeOutputPaths(outputFolder, kcfPath, kcbPath, kwbTempPath, kwbPath, cueSheet, target, language, kind,
                              hierarchy))
             return false;
-        AddResultLine(MakeItemResultLine(true, languageName, kcbPath));
+        // As its build reported them: its stream banks, then the KCB.
+        const std::string folder = FileUtility::GetDirectoryPath(kcbPath);
+        for (const std::string& bank : banks) {
+            if (FileUtility::GetDirectoryPath(bank) != folder)
+                continue;
+            bool ok = Platform::KindOfPath(bank) == Platform::FileKind::File;
+            AddResultLine(MakeBankResultLine(ok, languageName, bank));
+            result = ok && result;
+        }
+        bool ok = true;
+        AddResultLine(MakeItemResultLine(ok, languageName, kcbPath));
+        result = ok && result;
     }
-    return true;
+    return result;
 }
 
 bool KfMakeKestoFile::BuildItemVariant(KfCore::KfOoCueSheet* cueSheet, KfCore::KfOoTargetConfigBase* target,
@@ -212,10 +235,15 @@ bool KfMakeKestoFile::BuildItemVariant(KfCore::KfOoCueSheet* cueSheet, KfCore::K
                      result;
         }
     }
-    if (kcfPhase)
+    if (kcfPhase) {
+        const bool built = result;
         AddResultLine(MakeItemResultLine(result, languageName, kcfPath));
+        if (built && !result)
+            ReportMissingOutput(kcfPath);
+    }
     if (cueSheet == nullptr) {
         mBanksOfKcb->Drop();
+        mBankLinesOfKcb.clear();
         return result;
     }
 
@@ -240,7 +268,19 @@ bool KfMakeKestoFile::BuildItemVariant(KfCore::KfOoCueSheet* cueSheet, KfCore::K
     }
     // Banks staged for a KCB that was never written stay where they were.
     mBanksOfKcb->Drop();
+    // The banks' lines once they took their places with the KCB.
+    for (const auto& [bankLanguage, bank] : std::exchange(mBankLinesOfKcb, {})) {
+        bool ok = result && Platform::KindOfPath(bank) == Platform::FileKind::File;
+        AddResultLine(MakeBankResultLine(ok, bankLanguage, bank));
+        if (result && !ok) {
+            ReportMissingOutput(bank);
+            result = false;
+        }
+    }
+    const bool built = result;
     AddResultLine(MakeItemResultLine(result, languageName, kcbPath));
+    if (built && !result)
+        ReportMissingOutput(kcbPath);
     return result;
 }
 

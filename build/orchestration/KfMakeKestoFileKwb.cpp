@@ -113,6 +113,16 @@ void KfMakeKestoFile::AddResultLine(const std::string& line)
     MainTexts.push_back(line);
 }
 
+void KfMakeKestoFile::AddBankResultLine(const std::string& languageName, const std::string& path)
+{
+    // A bank that waits to take its place with its KCB is reported with it,
+    // as the disk then holds it.
+    if (!mBanksOfKcb->SourceOf(path).empty())
+        mBankLinesOfKcb.emplace_back(languageName, path);
+    else
+        AddResultLine(MakeBankResultLine(Platform::KindOfPath(path) == Platform::FileKind::File, languageName, path));
+}
+
 bool KfMakeKestoFile::AssignKwbIndices(KfCore::KfOoCueSheet* cueSheet, std::vector<EncodeJobEntry>& jobs,
                                        std::string kwbTempPath, std::string kwbPath,
                                        std::vector<std::string>& internalList, std::vector<std::string>& streamList,
@@ -354,6 +364,7 @@ bool KfMakeKestoFile::MakeKwb(KfCore::KfOoCueSheet* cueSheet, BuildKind kind, Kf
     mCurrentBuildKind = kind;
     mCurrentTarget = target;
     mBanksOfKcb->Drop();
+    mBankLinesOfKcb.clear();
     AddSubMessage(LogType::Information, TranslateBuildText("Preprocessing to encode..."));
 
     std::vector<std::string> internalList;
@@ -415,7 +426,7 @@ bool KfMakeKestoFile::MakeKwb(KfCore::KfOoCueSheet* cueSheet, BuildKind kind, Kf
         std::string reason;
         if (MakeStreamKwbFile(streamList, kwbPath, kwbHash, reason)) {
             AddSubMessage(LogType::Information, TranslateBuildText("Completed make kwb for stream. ") + Quoted(kwbPath));
-            AddResultLine(MakeBankResultLine(true, languageName, kwbPath));
+            AddBankResultLine(languageName, kwbPath);
         } else {
             AddResultLine(reason);
             AddResultLine(MakeBankResultLine(false, languageName, kwbPath));
@@ -429,7 +440,7 @@ bool KfMakeKestoFile::MakeKwb(KfCore::KfOoCueSheet* cueSheet, BuildKind kind, Kf
             if (MakeStreamKwbFile(files, bankPath, kwbHash, reason)) {
                 AddSubMessage(LogType::Information,
                               TranslateBuildText("Completed make kwb for additional contents. ") + Quoted(bankPath));
-                AddResultLine(MakeBankResultLine(true, languageName, bankPath));
+                AddBankResultLine(languageName, bankPath);
                 std::vector<std::string>& paths = mKwbStreamFilePaths[cueSheet];
                 paths.push_back(bankPath);
                 SortUnique(paths);

@@ -1,11 +1,20 @@
 #include "build/orchestration/KfMakeKestoFile.h"
 
+#include <algorithm>
+#include <array>
 #include <deque>
+#include <memory>
+#include <optional>
+#include <set>
 
 #include <QDir>
 #include <QString>
 
+#include "build/encode/SourceDigestMemo.h"
+#include "build/encode/WaveformEncodeSetting.h"
 #include "build/orchestration/KfBuildTexts.h"
+#include "build/orchestration/KfCueSheetBuildRecord.h"
+#include "build/orchestration/KfLastBuildRecord.h"
 #include "framework/objects/Selka2Tree.h"
 #include "framework/utilities/FileUtility.h"
 #include "framework/utilities/StringUtility.h"
@@ -14,9 +23,12 @@
 #include "model/KfOoProject.h"
 #include "model/KfOoTargetConfig.h"
 #include "model/KfOoTrack.h"
+#include "model/KfObjectTreeSearch.h"
 #include "model/KfOoUserSettings.h"
+#include "platform/file/ReplacingFile.h"
 #include "project/KfProjectPaths.h"
 #include "project/KfProjectTexts.h"
+#include "project/core/KfCoreManager.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfMakeBinary {
 
@@ -198,6 +210,40 @@ std::string KfMakeKestoFile::GetCacheFolderPath() const
     return KfCore::GetCacheFolderPath(mProject->GetProjectFilePath());
 }
 
+std::function<bool(const std::string&, bool)> KfMakeKestoFile::CacheEntriesOfBuilds() const
+{
+    struct Names {
+        std::set<std::string> files;
+        std::set<std::string> folders;
+    };
+    // Gathered at the first question: a clean of a plain cache folder asks none.
+    auto names = std::make_shared<std::optional<Names>>();
+    // By value: the predicate may outlive this worker.
+    const auto gather = [cache = GetCacheFolderPath(), global = mGlobalFolder,
+                         root = mCoreManager != nullptr ? mCoreManager->GetRootObject() : nullptr] {
+        Names made;
+        made.files = {kSourceDigestFileName, LastBuildRecord::kFileName, CueSheetBuildRecord::kFileName,
+                      CueSheetBuildRecord::kFingerprintsFileName};
+        made.folders = CueSheetBuildRecord::CacheFoldersNamed(cache);
+        made.folders.insert("PreviewCache");
+        for (const auto* target : KfCore::FindChildObjects<KfCore::KfOoTargetConfigBase>(global, true))
+            made.folders.insert(target->GetName());
+        for (const auto* sheet : KfCore::FindChildObjects<KfCore::KfOoCueSheet>(root, true)) {
+            const std::string name = GetCacheSubFolderName(sheet);
+            made.folders.insert(name.substr(0, name.find('/')));
+        }
+        return made;
+    };
+    return [names, gather](const std::string& name, bool isFolder) {
+        // What an ended run left under a hidden name of the program's.
+        if (Platform::TemporaryNameMaker(name, "").has_value())
+            return true;
+        if (!names->has_value())
+            *names = gather();
+        return isFolder ? (*names)->folders.count(name) != 0 : (*names)->files.count(name) != 0;
+    };
+}
+
 std::string KfMakeKestoFile::GetCachePathFor(std::string path)
 {
     std::string root;
@@ -334,6 +380,78 @@ bool KfMakeKestoFile::MakeOutputPaths(std::string rootFolder, std::string& kcfPa
                                       KfCore::KfOoTargetConfigBase* target, KfCore::KfOoLanguageSetting* language,
                                       BuildKind kind, bool hierarchy)
 {
+    if (!OutputPathsOf(std::move(rootFolder), kcfPath, kcbPath, kwbTempPath, kwbPath, cueSheet, target, language, kind,
+                       hierarchy))
+        return false;
+    if (cueSheet != nullptr) {
+        FileUtility::CreateDirectories(FileUtility::GetDirectoryPath(kwbTempPath));
+        FileUtility::CreateDirectories(FileUtility::GetDirectoryPath(kcbPath));
+    }
+    return true;
+}
+
+// Reports and restores what the worker reported meanwhile: its lists keep
+// what they held, and no callback hears of it.
+class KfMakeKestoFile::Quietly {
+public:
+    explicit Quietly(KfMakeKestoFile& worker)
+        : mWorker(worker), mMain(std::move(worker.MainCallback)), mSub(std::move(worker.SubCallback)),
+          mSizes{worker.Messages.size(), worker.MainTexts.size(), worker.Errors.size(), worker.Warnings.size(),
+                 worker.DetailLines.size()}
+    {
+        worker.MainCallback = nullptr;
+        worker.SubCallback = nullptr;
+    }
+    ~Quietly()
+    {
+        mWorker.Messages.resize(mSizes[0]);
+        mWorker.MainTexts.resize(mSizes[1]);
+        mWorker.Errors.resize(mSizes[2]);
+        mWorker.Warnings.resize(mSizes[3]);
+        mWorker.DetailLines.resize(mSizes[4]);
+        mWorker.MainCallback = std::move(mMain);
+        mWorker.SubCallback = std::move(mSub);
+    }
+    Quietly(const Quietly&) = delete;
+    Quietly& operator=(const Quietly&) = delete;
+
+private:
+    KfMakeKestoFile& mWorker;
+    TextCallback mMain;
+    TextCallback mSub;
+    std::array<std::size_t, 5> mSizes;
+};
+
+std::vector<std::string> KfMakeKestoFile::StepOutputPaths(KfCore::KfOoCueSheet* cueSheet,
+                                                          KfCore::KfOoTargetConfigBase* target,
+                                                          KfCore::KfOoLanguageSetting* language,
+                                                          const std::string& outputFolder, bool inGame, bool hierarchy)
+{
+    const Quietly quietly(*this);
+    // As BuildItem takes the folder.
+    std::string root = outputFolder;
+    std::replace(root.begin(), root.end(), '\\', '/');
+    std::vector<std::string> paths;
+    for (const BuildKind kind : {TomToBinary::kBinaryNormal, TomToBinary::kBinaryInGameBuild}) {
+        if (kind == TomToBinary::kBinaryInGameBuild && !inGame)
+            break;
+        std::string kcfPath;
+        std::string kcbPath;
+        std::string kwbTempPath;
+        std::string kwbPath;
+        if (!OutputPathsOf(root, kcfPath, kcbPath, kwbTempPath, kwbPath, cueSheet, target, language, kind,
+                           hierarchy))
+            return {};
+        paths.push_back(cueSheet != nullptr ? kcbPath : kcfPath);
+    }
+    return paths;
+}
+
+bool KfMakeKestoFile::OutputPathsOf(std::string rootFolder, std::string& kcfPath, std::string& kcbPath,
+                                    std::string& kwbTempPath, std::string& kwbPath, KfCore::KfOoCueSheet* cueSheet,
+                                    KfCore::KfOoTargetConfigBase* target, KfCore::KfOoLanguageSetting* language,
+                                    BuildKind kind, bool hierarchy)
+{
     if (target == nullptr)
         return false;
     if (mProject == nullptr) {
@@ -385,8 +503,6 @@ bool KfMakeKestoFile::MakeOutputPaths(std::string rootFolder, std::string& kcfPa
     const std::string kwb = (streamInCache ? cache + "/" : root) + levels + "/" + name + ".kwb";
     if (!CheckBelow(kcb, base) || !CheckBelow(kwbTemp, cache) || !CheckBelow(kwb, streamInCache ? cache : base))
         return false;
-    FileUtility::CreateDirectories(FileUtility::GetDirectoryPath(kwbTemp));
-    FileUtility::CreateDirectories(FileUtility::GetDirectoryPath(kcb));
     kcfPath = kcf;
     kcbPath = kcb;
     kwbTempPath = kwbTemp;

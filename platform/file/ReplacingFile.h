@@ -101,9 +101,6 @@ private:
     std::string temporary_;
     int descriptor_ = -1;
     bool nameless_ = false;
-    // Written into a file that RecycledFiles kept, cut to what was written
-    // at the commit.
-    bool recycled_ = false;
     long long written_ = 0;
     // What was written when the last early sync was asked for.
     long long syncAsked_ = 0;
@@ -206,44 +203,6 @@ bool RenameOver(const std::string& from, const std::string& to, int& error, std:
 // folder synced as above; no data is copied. False with `why` where the file
 // system keeps no links or the two lie on different ones.
 bool LinkOver(const std::string& from, const std::string& to, std::string& why);
-
-// While one lives (in any thread), the files of a folder that a clean
-// removes (MoveAsideForRecycling) are not freed at once but taken, one by
-// one, as the files that ReplacingFile writes in any folder of the same
-// file system, instead of new ones: a file system that searches for a free
-// inode past every one freed in the last minutes (ext4 without a journal)
-// makes each new file cost more the more files were just removed. Only a
-// regular file of one name, of at most a megabyte, that the process owns
-// and that carries no extended attribute is taken, written over and given
-// the permissions a new file there gets; a folder whose default ACL new
-// files inherit takes new files only. What is left of the folder is
-// removed when the last one ends.
-class RecycledFiles {
-public:
-    RecycledFiles();
-    ~RecycledFiles();
-    // An interrupted run ends at once: what is left of the folders stays
-    // for a later run to remove (RemoveRecycledFoldersOf).
-    void LeaveFolders() { leave_ = true; }
-    RecycledFiles(const RecycledFiles&) = delete;
-    RecycledFiles& operator=(const RecycledFiles&) = delete;
-
-private:
-    bool leave_ = false;
-};
-
-// While a RecycledFiles lives: moves `folder`, which a clean is about to
-// remove, aside under a hidden name beside it, keeps its files for the
-// files written after it, and removes the rest when the last RecycledFiles
-// ends (or leaves it, as a temporary of the folder's name, when the process
-// is interrupted by then: RemoveRecycledFoldersOf removes it). False, and
-// nothing moved, without a RecycledFiles or when the move fails: the
-// caller then removes the folder itself.
-bool MoveAsideForRecycling(const std::string& folder);
-// Removes what MoveAsideForRecycling of another run, one that ended
-// before it removed it, left beside `folder`; only while this process holds
-// a FileLock over the folder that holds it. Returns the paths removed.
-std::vector<std::string> RemoveRecycledFoldersOf(const std::string& folder);
 
 // Gives the file at `path` the permissions a file the process creates
 // gets, 0666 without the bits of its umask: for a file that a maker of

@@ -250,208 +250,7 @@ mode_t CurrentUmask()
     return static_cast<mode_t>(022);
 }
 
-// The files RecycledFiles keeps, by name and file system.
-struct SpareFiles {
-    struct Spare {
-        std::string name;
-        dev_t device = 0;
-    };
-    std::mutex lock;
-    int scopes = 0;
-    mode_t mask = 022;
-    std::vector<Spare> spares;
-    std::vector<std::string> folders;
-};
-
-SpareFiles& Spares()
-{
-    static SpareFiles* spares = new SpareFiles;
-    return *spares;
-}
-
-// More are removed with their folder.
-constexpr std::size_t kMostSpares = std::size_t{1} << 16;
-// A larger file would make the commit wait while what it held past the
-// new bytes is freed.
-constexpr long long kLargestSpare = 1 << 20;
-
-// A file of the pool on the file system of `folder`, moved to `name` in it,
-// open for writing at its start, with the owner, group and permissions a
-// new file there gets; -1 when the pool has none that fits. What it held
-// is written over, not freed first (where the disk is told of every freed
-// block, freeing and taking them again costs as much as a new file), and
-// cut at the commit.
-int TakeSpare(const std::string& folder, const std::string& name)
-{
-    SpareFiles& pool = Spares();
-    mode_t mask = 022;
-    {
-        std::lock_guard<std::mutex> guard(pool.lock);
-        if (pool.scopes == 0 || pool.spares.empty())
-            return -1;
-        mask = pool.mask;
-    }
-    struct stat place {};
-    if (::stat(folder.c_str(), &place) != 0 || !S_ISDIR(place.st_mode))
-        return -1;
-    // New files there inherit an ACL that a kept file lacks.
-    if (::getxattr(folder.c_str(), "system.posix_acl_default", nullptr, 0) > 0)
-        return -1;
-    const gid_t group = (place.st_mode & S_ISGID) != 0 ? place.st_gid : ::getegid();
-    for (;;) {
-        SpareFiles::Spare spare;
-        {
-            std::lock_guard<std::mutex> guard(pool.lock);
-            const auto found = std::find_if(pool.spares.rbegin(), pool.spares.rend(),
-                                            [&](const SpareFiles::Spare& kept) { return kept.device == place.st_dev; });
-            if (found == pool.spares.rend())
-                return -1;
-            spare = std::move(*found);
-            pool.spares.erase(std::next(found).base());
-        }
-        const bool moved = ::rename(spare.name.c_str(), name.c_str()) == 0;
-        const int descriptor = moved ? ::open(name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC) : -1;
-        struct stat file {};
-        // Checked before it is written over: a file that gained a name or an
-        // attribute meanwhile is not the pool's to write over.
-        if (descriptor >= 0 && ::fstat(descriptor, &file) == 0 && S_ISREG(file.st_mode) && file.st_nlink == 1 &&
-            file.st_uid == ::geteuid() && file.st_gid == group && ::flistxattr(descriptor, nullptr, 0) == 0 &&
-            ::fchmod(descriptor, 0666 & ~mask) == 0) {
-            const int flags = ::fcntl(descriptor, F_GETFL);
-            if (flags >= 0 && ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) == 0)
-                return descriptor;
-        }
-        if (descriptor >= 0)
-            ::close(descriptor);
-        ::unlink((moved ? name : spare.name).c_str());
-    }
-}
-
-// Removes `path` and what is below it, never through a link; false once an
-// interrupt is held back, the rest left.
-bool RemoveUnlessInterrupted(const std::string& path)
-{
-    if (PendingInterrupt() != 0)
-        return false;
-    struct stat standing {};
-    if (::lstat(path.c_str(), &standing) != 0)
-        return true;
-    if (S_ISDIR(standing.st_mode)) {
-        std::vector<std::string> entries;
-        std::error_code error;
-        for (std::filesystem::directory_iterator entry(path, error), end; !error && entry != end;
-             entry.increment(error))
-            entries.push_back(entry->path().string());
-        for (const std::string& entry : entries)
-            if (!RemoveUnlessInterrupted(entry))
-                return false;
-        ::rmdir(path.c_str());
-        return true;
-    }
-    ::unlink(path.c_str());
-    return true;
-}
-
 } // namespace
-
-RecycledFiles::RecycledFiles()
-{
-    const mode_t mask = CurrentUmask();
-    SpareFiles& pool = Spares();
-    std::lock_guard<std::mutex> guard(pool.lock);
-    if (pool.scopes++ == 0)
-        pool.mask = mask;
-}
-
-RecycledFiles::~RecycledFiles()
-{
-    std::vector<std::string> folders;
-    {
-        SpareFiles& pool = Spares();
-        std::lock_guard<std::mutex> guard(pool.lock);
-        if (--pool.scopes > 0)
-            return;
-        pool.spares.clear();
-        folders.swap(pool.folders);
-    }
-    // An interrupted run ends at once, also one interrupted while the
-    // folders go; the next run removes what is left.
-    for (const std::string& folder : folders)
-        if (leave_ || !RemoveUnlessInterrupted(folder))
-            return;
-}
-
-bool MoveAsideForRecycling(const std::string& folder)
-{
-    SpareFiles& pool = Spares();
-    {
-        std::lock_guard<std::mutex> guard(pool.lock);
-        if (pool.scopes == 0)
-            return false;
-    }
-    std::string path = folder;
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    const std::string aside = TemporaryNameBeside(path);
-    if (::rename(path.c_str(), aside.c_str()) != 0)
-        return false;
-    // A file of several names is kept through its last one.
-    std::vector<SpareFiles::Spare> found;
-    std::error_code error;
-    for (std::filesystem::recursive_directory_iterator entry(aside, error), end; !error && entry != end;
-         entry.increment(error)) {
-        struct stat standing {};
-        const std::string name = entry->path().string();
-        if (::lstat(name.c_str(), &standing) != 0 || !S_ISREG(standing.st_mode))
-            continue;
-        // What the pool cannot take goes now, so that a clean build needs
-        // no more room than it did: encoded streams are large.
-        if (standing.st_nlink > 1 || standing.st_size > kLargestSpare || standing.st_uid != ::geteuid())
-            ::unlink(name.c_str());
-        else
-            found.push_back({name, standing.st_dev});
-    }
-    std::lock_guard<std::mutex> guard(pool.lock);
-    for (SpareFiles::Spare& spare : found)
-        if (pool.spares.size() < kMostSpares)
-            pool.spares.push_back(std::move(spare));
-        else
-            ::unlink(spare.name.c_str());
-    pool.folders.push_back(aside);
-    return true;
-}
-
-std::vector<std::string> RemoveRecycledFoldersOf(const std::string& folder)
-{
-    std::vector<std::string> removed;
-    std::string path = folder;
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    const std::string parent = FolderOf(path);
-    const std::string name = BaseNameOf(path);
-    if (name.empty() || !LockHeldOver(parent))
-        return removed;
-    std::error_code error;
-    std::vector<std::string> found;
-    for (std::filesystem::directory_iterator entry(parent, error), end; !error && entry != end;
-         entry.increment(error)) {
-        const std::string entryName = entry->path().filename().string();
-        const auto split = SplitTemporaryName(entryName);
-        // This process's own are in use.
-        if (split && split->first == name && split->second != ::getpid())
-            found.push_back(entry->path().string());
-    }
-    for (const std::string& aside : found) {
-        struct stat standing {};
-        std::error_code ignored;
-        // Never through a link.
-        if (::lstat(aside.c_str(), &standing) == 0 && S_ISDIR(standing.st_mode) &&
-            std::filesystem::remove_all(aside, ignored) != static_cast<std::uintmax_t>(-1) && !ignored)
-            removed.push_back(aside);
-    }
-    std::sort(removed.begin(), removed.end());
-    return removed;
-}
 
 bool GiveNewFilePermissions(const std::string& path, std::string& error)
 {
@@ -720,16 +519,11 @@ bool ReplacingFile::Open()
 bool ReplacingFile::Start()
 {
     const std::string folder = FolderOf(path_);
-    if (std::string spare = TemporaryNameBeside(path_); (descriptor_ = TakeSpare(folder, spare)) >= 0) {
-        temporary_ = std::move(spare);
-        nameless_ = false;
-        recycled_ = true;
-    } else {
-        // A nameless file vanishes with the process however it ends; it gets a
-        // name only when it is complete.
-        descriptor_ = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-        nameless_ = descriptor_ >= 0;
-    }
+    // A nameless file vanishes with the process however it ends; it gets a
+    // name only when it is complete. It is always a new file: one that
+    // another process may hold open or mapped is never written into.
+    descriptor_ = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    nameless_ = descriptor_ >= 0;
     if (nameless_ && ::access(DescriptorPath(descriptor_).c_str(), F_OK) != 0) {
         ::close(descriptor_);
         descriptor_ = -1;
@@ -980,13 +774,7 @@ bool ReplacingFile::Commit()
             return false;
         }
     }
-    bool ok = Flush();
-    // A file taken from RecycledFiles still holds its old bytes past the new ones.
-    while (ok && recycled_ && ::ftruncate(descriptor_, written_) != 0) {
-        if (errno != EINTR)
-            ok = Fail(errno);
-    }
-    if (!ok) {
+    if (!Flush()) {
         Cancel();
         return false;
     }
@@ -998,7 +786,6 @@ bool ReplacingFile::Commit()
         held->temporary_ = std::move(temporary_);
         held->descriptor_ = descriptor_;
         held->nameless_ = nameless_;
-        held->recycled_ = recycled_;
         held->written_ = written_;
         held->early_ = std::move(early_);
         held->replacedSize_ = replacedSize_;

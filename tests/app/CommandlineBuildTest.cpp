@@ -15,6 +15,7 @@
 #include <ostream>
 #include <random>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -25,7 +26,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -1610,6 +1613,370 @@ TEST_F(CommandlineBuildTest, TheSameOutputFolderSpeltAnotherWayConvertsNothing)
     run = Build({"-target", "PC", "-outdir", QString::fromStdString(link.string())});
     ASSERT_EQ(run.exitCode, 0) << Console(run);
     EXPECT_EQ(ConvertedSteps(run.out), 0) << run.out;
+}
+
+// Two languages, English and Japanese in folders of their own, of which
+// HeroLines speaks English only: its language steps write, the other
+// sheets' write nothing. HeroLines lies in a sub-folder of its cue-sheet
+// folder, which -hierarchy mirrors.
+void GiveTheSampleLanguagesAndAFolderLevel(const std::string& sample)
+{
+    const std::string globals = sample + "/SampleGame.ksfgglobal";
+    std::string text = QivTest::ReadTextFile(globals);
+    const std::string before = "      <Selka SelkaName=\"SpeakerSettings\"";
+    const std::size_t at = text.find(before);
+    ASSERT_NE(at, std::string::npos);
+    text.insert(at, "      <Selka SelkaName=\"LanguageSettings\" SelkaType=\"Qivx.QivKestoForge.KfCore.KfOoLanguageSettingFolder\">\n"
+                    "        <Selka SelkaName=\"English\" OutputFolderName=\"en\" SelkaType=\"Qivx.QivKestoForge.KfCore.KfOoLanguageSetting\"/>\n"
+                    "        <Selka SelkaName=\"Japanese\" OutputFolderName=\"ja\" SelkaType=\"Qivx.QivKestoForge.KfCore.KfOoLanguageSetting\"/>\n"
+                    "      </Selka>\n");
+    std::ofstream(globals, std::ios::binary | std::ios::trunc) << text;
+    const std::string voices = sample + "/WorkUnits/Voices/Voices.ksfgunit";
+    SetAttribute(voices, "Track", "LanguageName", "English");
+    text = QivTest::ReadTextFile(voices);
+    const std::size_t sheet = text.find("        <Selka SelkaName=\"HeroLines\"");
+    const std::string end = "\n        </Selka>\n";
+    ASSERT_NE(sheet, std::string::npos);
+    const std::size_t after = text.find(end, sheet) + end.size();
+    text.insert(after, "        </Selka>\n");
+    text.insert(sheet, "        <Selka SelkaName=\"Story\" SelkaType=\"Qivx.QivKestoForge.KfCore.KfOoCueSheetSubFolder\">\n");
+    std::ofstream(voices, std::ios::binary | std::ios::trunc) << text;
+}
+
+// The OK lines of a run, path by size; each NG line's path.
+struct ResultLines {
+    std::map<std::string, long long> ok;
+    std::vector<std::string> failed;
+};
+
+ResultLines ResultLinesOf(const std::string& console)
+{
+    ResultLines lines;
+    static const std::regex line(" : (OK|NG)\t[^\t]*\t\"([^\"]*)\"\t\"([0-9]+)[^\"]*\"");
+    for (auto it = std::sregex_iterator(console.begin(), console.end(), line); it != std::sregex_iterator(); ++it) {
+        if ((*it)[1] == "OK")
+            lines.ok[(*it)[2]] = std::stoll((*it)[3]);
+        else
+            lines.failed.push_back((*it)[2]);
+    }
+    return lines;
+}
+
+// The binaries and descriptions below the targets' folders of `out`, by
+// their paths from `out`, comparable between builds of two copies of the
+// project into two folders: the folders' paths, the headers' sizes and
+// times and the JSON files' build dates left out.
+std::map<std::string, std::string> TargetOutputs(const std::string& out, const std::string& project,
+                                                 const QStringList& targets)
+{
+    std::map<std::string, std::string> files;
+    static const std::regex buildDate("\"BuildDate\": \"[0-9]*\"");
+    for (const QString& name : targets) {
+        const std::string target = name.toStdString();
+        if (!fs::is_directory(out + "/" + target))
+            continue;
+        for (auto& [path, bytes] : FilesBelow(out + "/" + target)) {
+            std::string text = bytes;
+            for (const std::string& folder : {out, project})
+                for (std::size_t at = text.find(folder); at != std::string::npos; at = text.find(folder, at))
+                    text.replace(at, folder.size(), "<folder>");
+            text = Comparable(path, text);
+            if (path.ends_with(".json"))
+                text = std::regex_replace(text, buildDate, "\"BuildDate\": \"\"");
+            files[target + "/" + path] = std::move(text);
+        }
+    }
+    return files;
+}
+
+// Every option and setting that changes what a build writes or where,
+// changed in turn between two builds: what the second build writes equals,
+// name for name and byte for byte, what a clean build of a copy with the
+// same options writes into an empty folder, nothing of a cue sheet,
+// language or bank the project no longer has is left, and the result lines
+// name the files on disk with their sizes. A run that builds only some
+// steps (a selection) keeps the outputs of the others. Each reference
+// build runs beside the build it checks, in a copy of the project of its
+// own; the rows share the builds wherever the options and project allow.
+TEST_F(CommandlineBuildTest, EachChangeOfWhatABuildWritesOrWhereEndsAsACleanBuildOfTheSameOptions)
+{
+    GiveTheSampleLanguagesAndAFolderLevel(sample_);
+    const std::string w = folder_.path().toStdString();
+    const std::string settingsFile = sample_ + "/SampleGame_sample.user_settings";
+    const std::string globals = sample_ + "/SampleGame.ksfgglobal";
+    const std::string voices = sample_ + "/WorkUnits/Voices/Voices.ksfgunit";
+    const std::string music = sample_ + "/WorkUnits/Music/Music.ksfgunit";
+    const std::string forest = sample_ + "/WorkUnits/Levels/Forest/Forest.ksfgunit";
+    const std::string grass = sample_ + "/Materials/SE/footstep_grass.wav";
+    const QString o1 = QString::fromStdString(w + "/o1");
+    const QString o2 = QString::fromStdString(w + "/o2");
+    const QStringList pc{"-target", "PC"};
+    const QStringList described{"-header", "-csheader", "-json", "-kcbinfoxml"};
+    const auto setUserOutput = [&](const std::string& folder) {
+        SetAttribute(settingsFile, "UserSettings", "BuildRootPath", folder);
+    };
+    const auto streamEverySheet = [&](bool on) {
+        SetAttribute(globals, "PC", "StreamType", on ? "Stream" : "");
+    };
+    const auto setVolume = [&](const std::string& value) { SetAttribute(music, "Title", "Volume", value); };
+    // A cue sheet renamed in its work unit, with the references to its own objects.
+    const auto rename = [](const std::string& file, const std::string& from, const std::string& to) {
+        std::string text = QivTest::ReadTextFile(file);
+        const std::size_t at = text.find("SelkaName=\"" + from + "\"");
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size() + 12, "SelkaName=\"" + to + "\"");
+        const std::string place = "/CueSheetFolder/" + from + "/";
+        for (std::size_t found = text.find(place); found != std::string::npos; found = text.find(place, found))
+            text.replace(found, place.size(), "/CueSheetFolder/" + to + "/");
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+    };
+    struct Row {
+        const char* what;
+        std::function<void()> change;
+        QStringList options;
+        // The folder the build writes in: -outdir's, else where the run's
+        // settings put it.
+        std::string out;
+        // Only some steps run: the others' outputs stay beside.
+        bool selection = false;
+        // The run fails, and the next row mends what it broke.
+        bool fails = false;
+        // Nothing is converted: the steps are as the build into that folder
+        // with those options left them.
+        bool current = false;
+        // Only readies the next row: no reference is built.
+        bool setup = false;
+    };
+    const std::string hero = sample_ + "/WorkUnits/Voices/Materials/hero_hello.wav";
+    const QStringList inO1 = pc + QStringList{"-outdir", o1};
+    const std::string out1 = w + "/o1";
+    const std::vector<Row> rows{
+        {"a first build", [] {}, inO1, out1, false, false, false, true},
+        {"-outdir to a new folder", [] {}, pc + QStringList{"-outdir", o2}, w + "/o2"},
+        {"-outdir back to the first", [] {}, inO1, out1, false, false, true},
+        {"the user settings' output folder", [&] { setUserOutput(w + "/o3"); }, pc, w + "/o3"},
+        {"-defaultoutdir", [] {}, pc + QStringList{"-defaultoutdir"}, sample_},
+        {"-hierarchy", [] {}, inO1 + QStringList{"-hierarchy"}, out1},
+        {"-ingame", [] {}, inO1 + QStringList{"-ingame"}, out1},
+        {"-unity", [] {}, inO1 + QStringList{"-unity"}, out1},
+        {"every description", [] {}, inO1 + described, out1},
+        {"-withdatetime, -withfullpath", [] {},
+         inO1 + QStringList{"-header", "-json", "-withdatetime", "-withfullpath"}, out1},
+        {"no description", [] {}, inO1, out1},
+        {"-nokcf", [] {}, inO1 + QStringList{"-nokcf"}, out1, true},
+        {"-nokcb", [] {}, inO1 + QStringList{"-nokcb"}, out1, true},
+        {"-language", [] {}, inO1 + QStringList{"-language", "Japanese"}, out1, true},
+        {"a target more", [] {}, QStringList{"-target", "PC,Switch", "-outdir", o1}, out1},
+        {"a target less", [] {}, QStringList{"-target", "Switch", "-outdir", o1}, out1, true},
+        {"a language's output folder", [&] { SetAttribute(globals, "English", "OutputFolderName", "english"); },
+         inO1, out1},
+        {"every sheet streamed", [&] { streamEverySheet(true); }, inO1, out1},
+        {"a failed build", [&] { streamEverySheet(false), fs::rename(hero, hero + ".away"); }, inO1, out1, false,
+         true},
+        {"mended after the failed build", [&] { fs::rename(hero + ".away", hero); }, inO1, out1},
+        {"a cue sheet renamed", [&] { rename(voices, "HeroLines", "Lines2"); }, inO1, out1},
+        {"a cue sheet deleted",
+         [&] {
+             std::string text = QivTest::ReadTextFile(forest);
+             const std::size_t at = text.find("        <Selka SelkaName=\"ForestSE\"");
+             const std::string end = "\n        </Selka>\n";
+             ASSERT_NE(at, std::string::npos);
+             text.erase(at, text.find(end, at) + end.size() - at);
+             std::ofstream(forest, std::ios::binary | std::ios::trunc) << text;
+         },
+         inO1, out1},
+        {"renamed to another's old name",
+         [&] {
+             rename(music, "BGM", "Music2");
+             rename(voices, "Lines2", "BGM");
+         },
+         inO1, out1},
+        {"renamed, then built clean", [&] { rename(music, "Music2", "Music3"); }, inO1 + QStringList{"-clean"},
+         out1},
+        // A cue's volume changed by the least step a float takes, at the
+        // boundaries where seven digits tell two values alike.
+        {"a cue's volume", [&] { setVolume("0.1"); }, inO1, out1, false, false, false, true},
+        {"the float after 0.1", [&] { setVolume("0.100000008"); }, inO1, out1},
+        {"the float below one", [&] { setVolume("0.99999994"); }, inO1, out1, false, false, false, true},
+        {"the float before that", [&] { setVolume("0.9999999"); }, inO1, out1},
+        {"the smallest normal float", [&] { setVolume("1.17549435e-38"); }, inO1, out1, false, false, false, true},
+        {"the float after it", [&] { setVolume("1.17549449e-38"); }, inO1, out1},
+        {"zero", [&] { setVolume("0"); }, inO1, out1, false, false, false, true},
+        {"minus zero", [&] { setVolume("-0"); }, inO1, out1},
+    };
+    const std::string referenceHome = w + "/reference-home";
+    fs::create_directories(referenceHome);
+    const QivTest::ProgramEnvironment user{{"USER", "sample"}, {"LOGNAME", "sample"}};
+    int references = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        row.change();
+        if (row.setup || row.fails) {
+            const QivTest::ProgramRun run = Build(row.options, user);
+            ASSERT_EQ(run.exitCode, row.fails ? 1 : 0) << Console(run);
+            continue;
+        }
+        // The reference: a copy of the project as it is now, built clean
+        // into an empty folder with the same options, beside the build.
+        const fs::path copy = w + "/reference" + std::to_string(++references) + "/SampleGame";
+        fs::create_directories(copy);
+        for (const auto& entry : fs::directory_iterator(sample_)) {
+            const std::string name = entry.path().filename().string();
+            if (name != "SampleGame_Cache" && name != "PC" && name != "Switch")
+                fs::copy(entry.path(), copy / name, fs::copy_options::recursive);
+        }
+        const std::string copyOut = row.out == sample_ ? copy.string() : copy.parent_path().string() + "/out";
+        QStringList cleanOptions = row.options;
+        cleanOptions.replaceInStrings(QString::fromStdString(row.out), QString::fromStdString(copyOut));
+        if (row.options == pc)
+            SetAttribute((copy / "SampleGame_sample.user_settings").string(), "UserSettings", "BuildRootPath",
+                         copyOut);
+        // The reference's leaks are not what the row checks.
+        QivTest::ProgramEnvironment referenceEnvironment = user;
+        referenceEnvironment.emplace_back("ASAN_OPTIONS", "detect_leaks=0");
+        const std::unique_ptr<QProcess> clean = QivTest::StartProgram(
+            referenceHome, copy.string(),
+            QStringList{QString::fromStdString((copy / "SampleGame.ksfgproject").string()), "-workunitall", "-clean"} +
+                cleanOptions,
+            referenceEnvironment);
+        const QivTest::ProgramRun run = Build(row.options, user);
+        const QivTest::ProgramRun reference = QivTest::FinishProgram(*clean, referenceHome);
+        ASSERT_EQ(run.exitCode, 0) << Console(run);
+        ASSERT_EQ(reference.exitCode, 0) << Console(reference);
+        if (row.current) {
+            EXPECT_EQ(ConvertedSteps(run.out), 0) << run.out;
+        }
+
+        // The targets built: those of other targets stay as a selection leaves them.
+        const QStringList targets = row.options.at(row.options.indexOf("-target") + 1).split(',');
+        const std::map<std::string, std::string> built = TargetOutputs(row.out, sample_, targets);
+        const std::map<std::string, std::string> expected = TargetOutputs(copyOut, copy.string(), targets);
+        EXPECT_FALSE(expected.empty());
+        std::vector<std::string> differing;
+        for (const auto& [path, bytes] : expected)
+            if (!built.count(path) || built.at(path) != bytes)
+                differing.push_back(path);
+        for (const auto& [path, bytes] : built)
+            if (!expected.count(path) && !row.selection)
+                differing.push_back(path + " (left)");
+        EXPECT_EQ(differing, std::vector<std::string>{});
+        // No folder is left that only what went filled.
+        const auto folders = [&targets](const std::string& below) {
+            std::set<std::string> found;
+            for (const QString& target : targets)
+                if (fs::is_directory(below + "/" + target.toStdString()))
+                    for (const auto& entry : fs::recursive_directory_iterator(below + "/" + target.toStdString()))
+                        if (entry.is_directory())
+                            found.insert(fs::relative(entry.path(), below).string());
+            return found;
+        };
+        if (!row.selection) {
+            EXPECT_EQ(folders(row.out), folders(copyOut));
+        }
+
+        // Each OK line names a file there with its size; every binary of the
+        // folder is named, but the others' of a selection.
+        const ResultLines lines = ResultLinesOf(run.out);
+        EXPECT_EQ(lines.failed, std::vector<std::string>{});
+        for (const auto& [path, size] : lines.ok) {
+            std::error_code error;
+            EXPECT_EQ(static_cast<long long>(fs::file_size(path, error)), size) << path << " " << error.message();
+        }
+        std::vector<std::string> unnamed;
+        for (const auto& [path, bytes] : built) {
+            const std::string extension = fs::path(path).extension().string();
+            if ((extension == ".kcb" || extension == ".kcf" || extension == ".kwb") &&
+                path.find("/Assets/") == std::string::npos && !lines.ok.count(row.out + "/" + path) &&
+                !row.selection)
+                unnamed.push_back(path);
+        }
+        EXPECT_EQ(unnamed, std::vector<std::string>{});
+    }
+}
+
+// -clean with the cache folder as the user set it up: files of it that
+// another process (here this one) holds open and mapped keep their bytes;
+// a cache folder that is a link stays one, the user's file in the folder
+// it names stays; one that is a mount point is emptied in place and built
+// into. A run that holds the project, a save that builds nothing too,
+// removes what a killed clean left beside the cache.
+TEST_F(CommandlineBuildTest, ACleanLeavesHeldCacheFilesLinksAndMountsAsTheUserSetThemUp)
+{
+    const QStringList job{"-target", "PC", "-outdir", QString::fromStdString(out_)};
+    QivTest::ProgramRun run = Build(job);
+    ASSERT_EQ(run.exitCode, 0) << Console(run);
+    struct Held {
+        std::string path;
+        std::string bytes;
+        int descriptor = -1;
+        void* mapped = nullptr;
+    };
+    std::vector<Held> held;
+    for (const auto& [path, bytes] : FilesBelow(Cache())) {
+        Held file{Cache() + "/" + path, bytes};
+        file.descriptor = ::open(file.path.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(file.descriptor, 0) << file.path;
+        if (!bytes.empty()) {
+            file.mapped = ::mmap(nullptr, bytes.size(), PROT_READ, MAP_SHARED, file.descriptor, 0);
+            ASSERT_NE(file.mapped, MAP_FAILED) << file.path;
+        }
+        held.push_back(std::move(file));
+    }
+    ASSERT_GT(held.size(), 10u);
+    run = Build(job + QStringList{"-clean"});
+    ASSERT_EQ(run.exitCode, 0) << Console(run);
+    EXPECT_NE(ConvertedSteps(run.out), 0);
+    for (Held& file : held) {
+        std::string now(file.bytes.size(), '\0');
+        EXPECT_EQ(::pread(file.descriptor, now.data(), now.size(), 0), static_cast<ssize_t>(now.size())) << file.path;
+        EXPECT_EQ(now, file.bytes) << file.path;
+        if (file.mapped != nullptr) {
+            EXPECT_EQ(std::string(static_cast<const char*>(file.mapped), file.bytes.size()), file.bytes) << file.path;
+            ::munmap(file.mapped, file.bytes.size());
+        }
+        ::close(file.descriptor);
+    }
+
+    // A link to a folder elsewhere that holds a file of the user's.
+    const std::string elsewhere = folder_.path().toStdString() + "/elsewhere";
+    fs::rename(Cache(), elsewhere);
+    std::ofstream(elsewhere + "/notes.txt") << "the user's";
+    fs::create_directory_symlink(elsewhere, Cache());
+    run = Build(job + QStringList{"-clean"});
+    ASSERT_EQ(run.exitCode, 0) << Console(run);
+    EXPECT_TRUE(fs::is_symlink(Cache()));
+    EXPECT_EQ(QivTest::ReadTextFile(elsewhere + "/notes.txt"), "the user's");
+    EXPECT_TRUE(fs::exists(elsewhere + "/CueSheetBuilds.txt"));
+    fs::remove(Cache());
+    fs::rename(elsewhere, Cache());
+
+    // What a clean of a run that ended before its end left beside the cache.
+    const std::string left = sample_ + "/.SampleGame_Cache.qkf-part" + std::to_string(QivTest::EndedProcessId()) + "-1";
+    fs::create_directories(left + "/PC");
+    std::ofstream(left + "/PC/BGM.kwbTmp") << "left";
+    run = Build({"-nobuild", "-saveproject"});
+    ASSERT_EQ(run.exitCode, 0) << Console(run);
+    EXPECT_FALSE(fs::exists(left));
+
+    // A mount point, in a mount namespace of the run's own: both builds run
+    // in it, the second -clean.
+    const QString program = QString::fromUtf8(QIV_PROGRAM_PATH);
+    const QStringList build = QStringList{QString::fromStdString(project_), "-workunitall"} + job;
+    const QString script = "mount -t tmpfs tmpfs \"$1\" || exit 77; shift; \"$@\" || exit 1; \"$@\" -clean || exit 2; "
+                           "mountpoint -q \"$0\" || exit 3";
+    FullStackWalks walks;
+    fs::remove_all(Cache());
+    fs::create_directory(Cache());
+    const std::unique_ptr<QProcess> mounted = QivTest::StartProgramAt(
+        "unshare", QivTest::TestHome(), folder_.path().toStdString(),
+        QStringList{"-m", "sh", "-c", script, QString::fromStdString(Cache()), QString::fromStdString(Cache()),
+                    program} +
+            build);
+    run = QivTest::FinishProgram(*mounted, QivTest::TestHome());
+    if (run.exitCode == 77 || (run.exitCode != 0 && Console(run).find("unshare") != std::string::npos))
+        GTEST_SKIP() << "no mount namespace can be made here: " << Console(run);
+    EXPECT_EQ(run.exitCode, 0) << Console(run);
+    EXPECT_EQ(Console(run).find("Clean Error"), std::string::npos) << Console(run);
 }
 
 TEST(CommandlineProgramTest, LinksNoWidgetLibrary)

@@ -31,14 +31,7 @@ using Qivx::Platform::ReplacingFile;
 
 std::string ReadAll(const fs::path& path) { return QivTest::ReadFileBytes(path.string()); }
 
-std::vector<std::string> Names(const fs::path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
+std::vector<std::string> Names(const fs::path& folder) { return QivTest::SortedEntryNames(folder.string()); }
 
 class ReplacingFileTest : public ::testing::Test {
 protected:
@@ -606,85 +599,6 @@ TEST_F(ReplacingFileTest, ATemporaryNameIsHiddenBesideItsFile)
     EXPECT_TRUE(fs::path(first).filename().string().starts_with(".unit.xml.qkf-part" + std::to_string(::getpid()) + "-"))
         << first;
     EXPECT_NE(Qivx::Platform::TemporaryNameBeside(Target()), first);
-}
-
-// The files of a folder a clean removes are written into again: the new
-// files take their inodes, hold exactly the bytes written (a kept file
-// larger than them is cut), and get the permissions of a new file; a file
-// of several names is taken through its last one only, one too large to
-// take goes at once. What is left goes when the last RecycledFiles ends.
-TEST_F(ReplacingFileTest, FilesOfAFolderACleanRemovesAreWrittenIntoAgain)
-{
-    const fs::path cache = Folder() / "Cache";
-    fs::create_directories(cache / "PC");
-    std::ofstream(cache / "PC" / "a.kwb") << std::string(5000, 'x');
-    std::ofstream(cache / "b.txt") << "b";
-    std::ofstream(cache / "PC" / "stream.kwb") << std::string((1 << 20) + 1, 's');
-    fs::create_hard_link(cache / "b.txt", cache / "PC" / "b-link.txt");
-    fs::permissions(cache / "PC" / "a.kwb", fs::perms::owner_read | fs::perms::owner_write);
-    const auto inodeOf = [](const fs::path& path) {
-        struct stat standing {};
-        return ::stat(path.c_str(), &standing) == 0 ? standing.st_ino : ino_t{0};
-    };
-    const std::set<ino_t> kept{inodeOf(cache / "PC" / "a.kwb"), inodeOf(cache / "b.txt")};
-    std::ofstream(Folder() / "new.bin") << "new";
-    const fs::perms newFile = fs::status(Folder() / "new.bin").permissions();
-    fs::remove(Folder() / "new.bin");
-    EXPECT_FALSE(Qivx::Platform::MoveAsideForRecycling(cache.string())) << "nothing is kept without a RecycledFiles";
-    EXPECT_TRUE(fs::exists(cache / "PC" / "a.kwb"));
-
-    const fs::path out = Folder() / "out";
-    fs::create_directory(out);
-    std::set<ino_t> written;
-    {
-        Qivx::Platform::RecycledFiles recycled;
-        ASSERT_TRUE(Qivx::Platform::MoveAsideForRecycling(cache.string()));
-        EXPECT_FALSE(fs::exists(cache));
-        for (const auto& entry : fs::recursive_directory_iterator(Folder()))
-            EXPECT_NE(entry.path().filename(), "stream.kwb") << "a file too large to take goes at once";
-        for (const char* name : {"one.bin", "two.bin", "three.bin"}) {
-            ReplacingFile file((out / name).string());
-            const std::string bytes = std::string("new ") + name;
-            ASSERT_TRUE(file.Open() && file.Write(bytes.data(), bytes.size()) && file.Commit()) << file.GetError();
-            EXPECT_EQ(ReadAll(out / name), bytes);
-            written.insert(inodeOf(out / name));
-            EXPECT_EQ(fs::hard_link_count(out / name), 1u);
-            EXPECT_EQ(fs::status(out / name).permissions(), newFile) << "a new file's permissions, not the kept one's";
-        }
-        EXPECT_EQ(Names(out), (std::vector<std::string>{"one.bin", "three.bin", "two.bin"}));
-        EXPECT_EQ(Names(Folder()).size(), 2u) << "the folder moved aside stays until the end";
-    }
-    for (const ino_t inode : kept)
-        EXPECT_EQ(written.count(inode), 1u) << "the kept file was written into";
-    EXPECT_EQ(Names(Folder()), std::vector<std::string>{"out"}) << "what was left is removed";
-}
-
-// An interrupted run leaves the folder moved aside; a later run holding the
-// lock removes what an ended one left, never what this process still uses.
-TEST_F(ReplacingFileTest, AFolderLeftAsideByAnEndedRunIsRemovedUnderALock)
-{
-    const fs::path cache = Folder() / "Cache";
-    fs::create_directories(cache);
-    std::ofstream(cache / "a.kwb") << "a";
-    {
-        Qivx::Platform::RecycledFiles recycled;
-        ASSERT_TRUE(Qivx::Platform::MoveAsideForRecycling(cache.string()));
-        recycled.LeaveFolders();
-    }
-    const std::vector<std::string> left = Names(Folder());
-    ASSERT_EQ(left.size(), 1u);
-    EXPECT_TRUE(left[0].starts_with(".Cache.qkf-part")) << left[0];
-    const std::string ended = ".Cache.qkf-part" + std::to_string(QivTest::EndedProcessId()) + "-1";
-    fs::create_directory(Folder() / ended);
-    std::ofstream(Folder() / ended / "b.kwb") << "b";
-
-    EXPECT_TRUE(Qivx::Platform::RemoveRecycledFoldersOf(cache.string()).empty()) << "not without the lock";
-    Qivx::Platform::FileLock lock;
-    ASSERT_NO_FATAL_FAILURE(TakeProjectLock(lock));
-    EXPECT_EQ(Qivx::Platform::RemoveRecycledFoldersOf(cache.string()),
-              std::vector<std::string>{(Folder() / ended).string()});
-    EXPECT_EQ(Names(Folder()), (std::vector<std::string>{left[0], "Game.lock"}))
-        << "this process's own folder is its own to remove";
 }
 
 // A batch of a thread that works for another hands its folders to that

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace Qivx::Selka {
 class Selka2Object;
@@ -23,5 +24,7 @@ namespace QivTest {
 void DeletePlaceholders(Qivx::Selka::Selka2Object* root);
 
 std::string ReadFileBytes(const std::string& path);
+// The names of the entries of the folder, sorted.
+std::vector<std::string> SortedEntryNames(const std::string& folder);
 
 } // namespace QivTest

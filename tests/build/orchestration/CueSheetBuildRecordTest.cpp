@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -14,6 +17,7 @@
 #include <QThread>
 
 #include "build/orchestration/CueSheetBuildWorker.h"
+#include "build/orchestration/KfBuildRecordText.h"
 #include "build/orchestration/KfCueSheetBuildRecord.h"
 #include "build/orchestration/KfMakeKestoFile.h"
 #include "build/orchestration/RunCueSheetBuild.h"
@@ -480,6 +484,65 @@ TEST_F(CueSheetBuildRecordTest, ABuildChangesNoStepsInputs)
     const std::vector<std::string> lines = Build();
     EXPECT_EQ(Converted(lines), 0);
     EXPECT_EQ(Current(lines), static_cast<int>(sheets_.size()));
+}
+
+// Two numbers that seven digits write alike are two inputs: each changes
+// the digest of its cue sheet's steps, a float's and a double's, and the
+// text a record sets a field again with reads back as the same bits.
+TEST_F(CueSheetBuildRecordTest, NumbersAreInputsByTheirBits)
+{
+    auto* cue = FindChildObject<KfOoCueSynthCue>(Sheet("BGM"), true, false);
+    ASSERT_NE(cue, nullptr);
+    const Qivx::ClassTypeInfo& record = Qivx::GetClassTypeInfo(cue->GetTypeInfo());
+    const auto bits = [](auto value) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, &value, sizeof value);
+        return word;
+    };
+    const auto inputsOf = [this](const std::string& sheet) {
+        std::map<std::string, std::string> digests;
+        for (const auto& [key, digest] : Digests())
+            if (key.find("/" + sheet + "\t") != std::string::npos)
+                digests[key] = digest;
+        return digests;
+    };
+    const auto check = [&](const char* key, auto first, auto second) {
+        SCOPED_TRACE(std::string(key) + " " + std::to_string(first));
+        const Qivx::Reflection::Field& field = record.GetField(key);
+        using Number = decltype(first);
+        field.SetTypedValue(cue, &first, Qivx::TypeInfoOf<Number>());
+        const std::map<std::string, std::string> before = inputsOf("BGM");
+        const std::map<std::string, std::string> others = inputsOf("HeroLines");
+        field.SetTypedValue(cue, &second, Qivx::TypeInfoOf<Number>());
+        const std::map<std::string, std::string> after = inputsOf("BGM");
+        ASSERT_FALSE(before.empty());
+        for (const auto& [step, digest] : after)
+            EXPECT_NE(digest, before.at(step)) << step;
+        EXPECT_EQ(inputsOf("HeroLines"), others);
+        const std::string text = KfMakeBinary::BuildRecordText::ValueText(cue, field);
+        field.SetTypedValue(cue, &first, Qivx::TypeInfoOf<Number>());
+        ASSERT_TRUE(Qivx::Selka::Selka2Converter::Convert(cue, field, text)) << text;
+        EXPECT_EQ(bits(field.GetValue<Number>(cue)), bits(second)) << text;
+    };
+    check("Volume", 0.1f, std::nextafter(0.1f, 1.0f));
+    check("Volume", 0.99999994f, std::nextafter(0.99999994f, 0.0f));
+    check("Volume", std::numeric_limits<float>::min(), std::nextafter(std::numeric_limits<float>::min(), 1.0f));
+    check("Volume", 0.0f, -0.0f);
+    check("DelayTimeMS", 0.1, std::nextafter(0.1, 1.0));
+}
+
+// What a target sets reaches the steps of that target alone.
+TEST_F(CueSheetBuildRecordTest, ASettingOfAnotherTargetIsNoInput)
+{
+    auto* other = FindChildObject<KfOoTargetConfigPublic>(root_, true, false);
+    ASSERT_NE(other, nullptr);
+    const std::map<std::string, std::string> before = Digests();
+    Set(other, "PrefetchTime", "321");
+    EXPECT_EQ(Digests(), before);
+    Set(pc_, "PrefetchTime", "321");
+    const std::map<std::string, std::string> after = Digests();
+    for (const auto& [step, digest] : after)
+        EXPECT_NE(digest, before.at(step)) << step;
 }
 
 } // namespace QivCueSheetBuildRecordTest

@@ -1,8 +1,6 @@
 #include "build/orchestration/KfBuildRecordText.h"
 
 #include <algorithm>
-#include <array>
-#include <charconv>
 #include <filesystem>
 #include <system_error>
 
@@ -10,8 +8,6 @@
 
 #include "build/encode/SourceDigestMemo.h"
 #include "framework/objects/Selka2Converter.h"
-#include "framework/objects/Selka2FieldValue.h"
-#include "framework/objects/Selka2ValueType.h"
 #include "framework/reflection/ClassTypeInfo.h"
 #include "framework/reflection/Field.h"
 #include "platform/file/ReadingFile.h"
@@ -109,50 +105,10 @@ std::vector<std::pair<std::string, std::string>> FileDigests(const std::string& 
     return digests;
 }
 
-namespace {
-
-template <class T> std::string ShortestText(T value)
-{
-    std::array<char, 64> text{};
-    const auto end = std::to_chars(text.data(), text.data() + text.size(), value).ptr;
-    return std::string(text.data(), end);
-}
-
-template <class T> std::string NamedValuesText(const std::vector<Selka::Selka2FieldValue<T>>& values)
-{
-    std::string text;
-    for (const Selka::Selka2FieldValue<T>& item : values) {
-        // The key as the list writes it, then the value.
-        const std::string written = Selka::Selka2FieldValue<T>(item.key, T{}).ToString();
-        text += (text.empty() ? "" : ",") + written.substr(0, written.rfind('=') + 1) + ShortestText(item.value);
-    }
-    return text;
-}
-
-} // namespace
-
 std::string ValueText(const Selka::Selka2Object* object, const Reflection::Field& field)
 {
-    const TypeInfo& type = field.GetTypeInfo();
-    const auto value = [&]() { return field.GetTypedValue(object, type); };
-    switch (Selka::GetValueType(type)) {
-    case Selka::ValueType::Float: return ShortestText(*static_cast<const float*>(value()));
-    case Selka::ValueType::Double: return ShortestText(*static_cast<const double*>(value()));
-    // Read back as a double, as Convert reads it.
-    case Selka::ValueType::LongDouble:
-        return ShortestText(static_cast<double>(*static_cast<const long double*>(value())));
-    case Selka::ValueType::FloatList: {
-        std::string text;
-        for (const float item : *static_cast<const std::vector<float>*>(value()))
-            text += (text.empty() ? "" : ",") + ShortestText(item);
-        return text;
-    }
-    case Selka::ValueType::FloatPairs:
-        return NamedValuesText(*static_cast<const std::vector<Selka::Selka2FieldValue<float>>*>(value()));
-    case Selka::ValueType::DoublePairs:
-        return NamedValuesText(*static_cast<const std::vector<Selka::Selka2FieldValue<double>>*>(value()));
-    default: return Selka::Selka2Converter::ToString(object, field);
-    }
+    // The converter's text reads back bit for bit, numbers of every kind too.
+    return Selka::Selka2Converter::ToString(object, field);
 }
 
 std::vector<const Reflection::Field*> SettableValueFields(const ClassTypeInfo& record)

@@ -74,8 +74,8 @@ template <class T> std::vector<T*> ObjectsOfClass(Selka::Selka2Object* root)
 }
 
 // The field's value as Selka2Converter::Convert reads it back, a floating
-// number (alone, in a list or in named values) with the shortest text that
-// reads back as the same bits: a record sets again exactly what was set.
+// number (alone, in a list or in named values) in a text that reads back as
+// the same bits: a record sets again exactly what was set.
 std::string ValueText(const Selka::Selka2Object* object, const Reflection::Field& field);
 
 // The value fields that a record can set again: references are left out,

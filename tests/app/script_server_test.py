@@ -1035,9 +1035,13 @@ class ScriptServerTest(unittest.TestCase):
                 self.assertEqual(status_of(ask(other, "build_cuesheet", build)), "success")
                 if answers:
                     silent.answer((game_address, 2001))
+                    self.assertIn(b'"status":"success"', receive_reply(starter))
                 else:
+                    # The start is answered with the connection's failure.
                     silent.die()
-                self.assertIn(b'"status":"success"', receive_reply(starter))
+                    reply = receive_reply(starter)
+                    self.assertIn(b'"status":"error"', reply)
+                    self.assertIn(b"Failed to connect to the previewer process.", reply)
         self.assertTrue(run.wait_for_line("[Preview]Send KCB"), run.early)
         # Once the attempt has ended the project may be opened again.
         self.assertIn(b'"status":"success"', ask(other, "stop_all"))

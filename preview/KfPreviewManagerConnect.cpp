@@ -357,7 +357,11 @@ void KfPreviewManager::Disconnect()
 {
     WriteApplicationLog(coreManager_, "KfPreviewManager::Disconnect");
     SendMessage(2, "(KfPreviewManager::Disconnect)");
-    const bool closed = qivKestoPreview_Close(&client_, connectionId.load()) == 1;
+    bool closed = true;
+    if (deferPreviewerCalls_)
+        CallPreviewer([this, id = connectionId.load()] { qivKestoPreview_Close(&client_, id); });
+    else
+        closed = qivKestoPreview_Close(&client_, connectionId.load()) == 1;
     waveformPlayer.Attach(0, nullptr, nullptr);
     // The note-on players went with the connection.
     TakeNoteOnPlayers();
@@ -451,12 +455,12 @@ void KfPreviewManager::ResetPreviewer()
     KfOoTargetConfigBase* target = settings->GetCurrentPreviewTargetConfig();
     if (target != nullptr)
         UpdateCurrentCommunicationType(target);
-    // A previewer that is reset on the connect's attempt lets go of what it
-    // held there too: a silent one keeps each call waiting.
-    deferPreviewerCalls_ =
-        wasConnected && oldChoice == pImpl->useInternalPreviewer && pImpl->useInternalPreviewer != 1;
+    // A previewer that is reset or closed for the connect below lets go of
+    // what it held on that connect's attempt, beside the requests answered
+    // meanwhile: a silent one keeps each call waiting, and the internal
+    // one's end takes its time.
+    deferPreviewerCalls_ = wasConnected;
     ForgetPreviewerState();
-    deferPreviewerCalls_ = false;
     if (wasConnected) {
         WriteApplicationLog(coreManager_, "KfPreviewManager::ResetPreviewer UpdateCurrentCommunicationType");
         if (oldChoice != pImpl->useInternalPreviewer || pImpl->useInternalPreviewer == 1) {
@@ -470,6 +474,7 @@ void KfPreviewManager::ResetPreviewer()
         connected = false;
         WriteApplicationLog(coreManager_, "KfPreviewManager::ResetPreviewer UpdateCurrentCommunicationType end");
     }
+    deferPreviewerCalls_ = false;
     if (pImpl->useInternalPreviewer == 1) {
         if (!IsConnecting() && !connected.load() && target != nullptr) {
             UpdateCurrentCommunicationType(target);

@@ -330,6 +330,17 @@ class ScriptServerTest(unittest.TestCase):
     def tearDown(self):
         shutil.rmtree(self.folder, ignore_errors=True)
 
+    def control(self):
+        """The control: a server on a fresh copy of the sample, and its one
+        client, to which requests go one by one with nothing waiting."""
+        reference = tempfile.mkdtemp(prefix="qiv_script_server_reference_")
+        self.addCleanup(shutil.rmtree, reference, True)
+        shutil.copytree(SAMPLE, os.path.join(reference, "SampleGame"))
+        run, port = serve(reference, self.addCleanup)
+        alone = run.connect(port)
+        self.addCleanup(alone.close)
+        return reference, run, alone
+
     def clients(self, run, port):
         """Two clients of the server: one whose request waits, and another."""
         connections = [run.connect(port) for _ in range(2)]
@@ -679,12 +690,7 @@ class ScriptServerTest(unittest.TestCase):
         game.stdin.close()
         self.assertEqual(game.wait(timeout=TIMEOUT), 0)
 
-        reference = tempfile.mkdtemp(prefix="qiv_script_server_reference_")
-        self.addCleanup(shutil.rmtree, reference, True)
-        shutil.copytree(SAMPLE, os.path.join(reference, "SampleGame"))
-        run, port = serve(reference, self.addCleanup)
-        alone = run.connect(port)
-        self.addCleanup(alone.close)
+        reference, run, alone = self.control()
         for answers in (True, False):
             self.edit_the_sample(lambda function, arguments: ask(alone, function, arguments), "%d" % answers)
         code, output = run.finish(b"-serverexit\n")
@@ -699,18 +705,27 @@ class ScriptServerTest(unittest.TestCase):
     def end_server(self, run, port, way):
         """Ends the server one of the four ways and checks that it ended
         clean."""
-        if way == "serverreboot":
-            run.process.stdin.write(b"-serverreboot\n")
+        self.send_end(run, way)
+        self.check_ended(run, port, way)
+
+    @staticmethod
+    def send_end(run, way):
+        if way in ("serverreboot", "serverexit"):
+            run.process.stdin.write(("-%s\n" % way).encode())
             run.process.stdin.flush()
+        else:
+            run.process.send_signal(signal.SIGTERM if way == "SIGTERM" else signal.SIGINT)
+
+    def check_ended(self, run, port, way):
+        """After an end sent: a restarted server answers a new client, then
+        -serverexit ends it; every end is clean."""
+        if way == "serverreboot":
             self.assertTrue(run.wait_for_line("Done."), run.early)
             again = run.connect(port)
             self.addCleanup(again.close)
             self.assertEqual(receive_reply_of(again, request("ping")), PING_REPLY)
             code, output = run.finish(b"-serverexit\n")
-        elif way == "serverexit":
-            code, output = run.finish(b"-serverexit\n")
         else:
-            run.process.send_signal(signal.SIGTERM if way == "SIGTERM" else signal.SIGINT)
             code, output = run.finish()
         self.assertEqual(code, 0, output)
         self.assertIn("ExitCode = EXIT_SUCCESS (0)", output)
@@ -802,12 +817,7 @@ class ScriptServerTest(unittest.TestCase):
         self.assertEqual(game.wait(timeout=TIMEOUT), 0)
 
         # The control: the same requests one by one with nothing waiting.
-        reference = tempfile.mkdtemp(prefix="qiv_script_server_reference_")
-        self.addCleanup(shutil.rmtree, reference, True)
-        shutil.copytree(SAMPLE, os.path.join(reference, "SampleGame"))
-        run, port = serve(reference, self.addCleanup)
-        alone = run.connect(port)
-        self.addCleanup(alone.close)
+        reference, run, alone = self.control()
 
         def one_by_one(calls):
             return [masked(ask(alone, function, json.dumps(arguments))) for function, arguments in calls]
@@ -1310,11 +1320,7 @@ class ScriptServerTest(unittest.TestCase):
                             waiting.pop(leaver, None)
                         else:
                             ended_at = time.time()
-                            if event in ("serverreboot", "serverexit"):
-                                run.process.stdin.write(("-%s\n" % event).encode())
-                                run.process.stdin.flush()
-                            else:
-                                run.process.send_signal(signal.SIGTERM if event == "SIGTERM" else signal.SIGINT)
+                            self.send_end(run, event)
                             break
                     # The rest of each stream: the end's replies for what
                     # still waited, then its clean end.
@@ -1342,28 +1348,12 @@ class ScriptServerTest(unittest.TestCase):
                         self.assertEqual(status_of(ask(pinger, "stop_ingame_preview")), "success")
                         for connection in clients.values():
                             connection.close()
-            if way == "serverreboot":
-                self.assertTrue(run.wait_for_line("Done."), run.early)
-                again = run.connect(port)
-                self.addCleanup(again.close)
-                self.assertEqual(receive_reply_of(again, request("ping")), PING_REPLY)
-                code, output = run.finish(b"-serverexit\n")
-            else:
-                code, output = run.finish()
-            self.assertEqual(code, 0, output)
-            self.assertIn("ExitCode = EXIT_SUCCESS (0)", output)
-            self.assertNotIn("runtime error", output)
-            self.assertNotIn("AddressSanitizer", output)
+            self.check_ended(run, port, way)
         game.stdin.close()
         self.assertEqual(game.wait(timeout=TIMEOUT), 0)
 
         # The control: each request that ran, one by one with nothing waiting.
-        reference = tempfile.mkdtemp(prefix="qiv_script_server_reference_")
-        self.addCleanup(shutil.rmtree, reference, True)
-        shutil.copytree(SAMPLE, os.path.join(reference, "SampleGame"))
-        run, port = serve(reference, self.addCleanup)
-        alone = run.connect(port)
-        self.addCleanup(alone.close)
+        _, run, alone = self.control()
         identities = ids(alone)
         for seed, (replies, way) in sorted(answered.items()):
             calls = plan_of(seed, way, identities)[0]

@@ -87,8 +87,8 @@ public:
     // `stopWaiting` says so; false with the line that says why not.
     static bool TakeProjectLock(Platform::FileLock& lock, const std::string& projectPath, int waitMilliseconds,
                                 std::string& refusal, const std::function<bool()>& stopWaiting = {});
-    // The hold of the loaded project for one script request that builds or
-    // cleans: the run's own lock when it holds that project's, else the lock
+    // The hold of the loaded project for one script request that builds,
+    // cleans or saves: the run's own lock when it holds that project's, else the lock
     // taken for as long as the request (or a request inside it) runs. Empty
     // with no project file, and with the refusal when another run holds it.
     KfApi::ProjectHold HoldProjectForRequest(std::string& refusal);
@@ -226,10 +226,6 @@ private:
     // The lock a script request that builds or cleans holds, while it runs.
     std::weak_ptr<Platform::FileLock> requestLock_;
     std::string requestLockPath_;
-    // A request's wait for the project's lock that goes on beside the
-    // server's loop, until the request runs again.
-    struct ProjectLockWait;
-    std::shared_ptr<ProjectLockWait> lockWait_;
     int projectLockWaitMs_ = 5000;
     // Work units asked for that could not be loaded, by name, and work-unit
     // folders the load left out, by path.

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -61,16 +62,11 @@ void CommandlineBuildManager::Run(const std::vector<std::string>& arguments)
 {
     PrintBanner();
     bool ok = ParseArguments(arguments);
-    // A script file's run ends on Ctrl+C or SIGTERM at once, as it always
-    // did: the script may run for as long as it likes. The others take them
-    // themselves: the script server at its next turn, the steps at the next
-    // point between two of them (a build after the cue sheet it is at), where
-    // nothing is half written.
-    std::optional<Platform::InterruptDeferral> holdInterrupts;
-    if (scriptFileFound_ && !scriptServerMode_)
-        Platform::EndStartHold();
-    else
-        holdInterrupts.emplace();
+    // Ctrl+C and SIGTERM are taken by the run itself: the script server at
+    // its next turn, the steps at the next point between two of them (a
+    // build after the cue sheet it is at), where nothing is half written,
+    // and a script as its request ends, the script then interrupted.
+    const Platform::InterruptDeferral holdInterrupts;
     // The script server's run ends on a signal as on -serverexit, with
     // success; the other runs fail with the signal's line.
     const auto interrupted = [this, serverRun = scriptServerMode_] {
@@ -252,16 +248,21 @@ bool CommandlineBuildManager::LockProject()
     return true;
 }
 
-struct CommandlineBuildManager::ProjectLockWait {
+namespace {
+
+// A request's wait for the project's lock beside the server's loop.
+struct ProjectLockWait final : KfApi::ProjectHoldWait {
     std::shared_ptr<Platform::FileLock> lock;
     std::string lockPath;
     std::chrono::steady_clock::time_point deadline;
     bool done = false;
     bool taken = false;
 
-    // Once more without waiting: done when taken, refused, out of time or
-    // interrupted.
-    bool Look()
+    // Once more without waiting: done when taken, refused or out of time
+    // (the server's end, a signal's too, gives it up). Held by another
+    // request of this process, which ends before this one runs again, it is
+    // never out of time.
+    bool Finished() override
     {
         if (done)
             return true;
@@ -269,15 +270,21 @@ struct CommandlineBuildManager::ProjectLockWait {
         std::string error;
         const Platform::FileLock::Result result = lock->Acquire(lockPath, 0, holder, error);
         taken = result == Platform::FileLock::Result::Taken;
-        done = result != Platform::FileLock::Result::Held || std::chrono::steady_clock::now() >= deadline ||
-               Platform::PendingInterrupt() != 0;
+        const bool ours = result == Platform::FileLock::Result::Held && holder == QCoreApplication::applicationPid();
+        done = result != Platform::FileLock::Result::Held || (std::chrono::steady_clock::now() >= deadline && !ours);
         return done;
     }
+    void GiveUp() override { done = true; }
 };
+
+} // namespace
 
 KfApi::ProjectHold CommandlineBuildManager::HoldProjectForRequest(std::string& refusal)
 {
     auto* project = FindChildOfType<KfOoProjectV2>(manager_->GetRootObject(), false, false);
+    // The wait of a request that runs again is taken whatever it finds now.
+    const std::shared_ptr<ProjectLockWait> resumed =
+        std::dynamic_pointer_cast<ProjectLockWait>(KfApi::TakeResumedProjectHold());
     if (!project || project->GetProjectFilePath().empty())
         return {};
     const std::string projectPath = project->GetProjectFilePath();
@@ -296,12 +303,11 @@ KfApi::ProjectHold CommandlineBuildManager::HoldProjectForRequest(std::string& r
     int waitMilliseconds = projectLockWaitMs_;
     // A request that waited beside the loop runs again: it takes what its
     // wait ended with.
-    if (lockWait_ && lockWait_->done) {
-        const std::shared_ptr<ProjectLockWait> waited = std::move(lockWait_);
-        if (waited->taken && sameFile(waited->lockPath))
-            lock = waited->lock;
+    if (resumed) {
+        if (resumed->taken && sameFile(resumed->lockPath))
+            lock = resumed->lock;
         waitMilliseconds = 0;
-    } else if (waitMilliseconds > 0 && !lockWait_ && KfApi::GetProjectHoldWaiter()) {
+    } else if (waitMilliseconds > 0 && KfApi::GetProjectHoldWaiter()) {
         long long holder = 0;
         std::string error;
         const Platform::FileLock::Result result = lock->Acquire(lockPath, 0, holder, error);
@@ -312,10 +318,8 @@ KfApi::ProjectHold CommandlineBuildManager::HoldProjectForRequest(std::string& r
             wait->lock = lock;
             wait->lockPath = lockPath;
             wait->deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMilliseconds);
-            const KfApi::ProjectHoldWait handed{[wait] { return wait->Look(); }, [wait] { wait->done = true; }};
-            if (KfApi::GetProjectHoldWaiter()(handed)) {
+            if (KfApi::GetProjectHoldWaiter()(wait)) {
                 KfApi::SetRequestDeferred(true);
-                lockWait_ = std::move(wait);
                 refusal = "The request waits for the project's lock.";
                 return {};
             }
@@ -323,10 +327,15 @@ KfApi::ProjectHold CommandlineBuildManager::HoldProjectForRequest(std::string& r
             waitMilliseconds = 0;
         }
     }
-    // A signal ends the server within moments, also while a request waits.
+    // A signal ends the wait within moments: the run ends as it would at
+    // any other point.
     if (!lock->IsHeld() && !TakeProjectLock(*lock, projectPath, waitMilliseconds, refusal,
-                                            [] { return Platform::PendingInterrupt() != 0; }))
+                                            [] { return Platform::PendingInterrupt() != 0; })) {
+        if (const int signal = Platform::PendingInterrupt())
+            refusal = std::string("The wait for the project's lock was interrupted (") +
+                      Platform::InterruptName(signal) + ").";
         return {};
+    }
     requestLock_ = lock;
     requestLockPath_ = lockPath;
     RemoveTemporariesOfKilledBuilds();

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QMetaObject>
+#include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
 #include <QtGlobal>
@@ -19,6 +20,7 @@
 #include "app/KfApplicationLog.h"
 #include "app/KfLog.h"
 #include "app/KfScriptServer.h"
+#include "platform/signal/Interrupts.h"
 #include "project/core/KfCoreEventArgs.h"
 #include "project/core/KfCoreManager.h"
 #include "project/core/KfQuestionPrompt.h"
@@ -44,6 +46,20 @@ int ScriptExecThread::RequestCallback(void* user, const char* jsonRequest, int j
         return 0;
     int responseSize = 0;
     auto answer = [&] {
+        // Once Ctrl+C or SIGTERM came, the script is stopping: nothing more
+        // it asks is done.
+        if (const int signal = Platform::PendingInterrupt()) {
+            const std::string reply = KfScript::MakeServerEndReply(
+                jsonRequest ? jsonRequest : "",
+                std::string("The script was interrupted (") + Platform::InterruptName(signal) + ").");
+            if (jsonResponse && jsonResponseLength > 0) {
+                responseSize = static_cast<int>(
+                    std::min<std::size_t>(reply.size(), static_cast<std::size_t>(jsonResponseLength - 1)));
+                std::memcpy(jsonResponse, reply.data(), static_cast<std::size_t>(responseSize));
+                jsonResponse[responseSize] = '\0';
+            }
+            return;
+        }
         self->component_->notifyReceiveJsonApiBuffer(jsonRequest, jsonRequestLength, jsonResponse, jsonResponseLength,
                                                      responseSize, false);
     };
@@ -97,13 +113,10 @@ constexpr int kScriptEventServerActiveChanged = 13;
 constexpr int kScriptEventProgressText = 14;
 constexpr int kCommonScriptRequestBegin = 17;
 constexpr int kCommonScriptRequestEnd = 18;
-// How often a held request's preview connection attempt is looked at, and
-// how many looks make one report of the wait.
-constexpr int kHeldPollMs = 50;
+// How often the held requests' waits are looked at, and how many looks make
+// one report of a preview connection's wait.
+constexpr int kWaitPollMs = 50;
 constexpr int kPollsPerReport = 4;
-// How long a stop waits for a given-up attempt to end: one handshake pass
-// and the steps after it.
-constexpr auto kGiveUpWait = std::chrono::milliseconds(1500);
 
 // Copies a reply the component wrote itself into the caller's buffer, cut
 // to the buffer with its closing NUL; the length copied.
@@ -302,6 +315,24 @@ void KfScriptComponent::RunOnScriptThread(const std::string& path)
     const std::unique_ptr<QThread> thread(QThread::create([this, path] { host_->RunScript(path); }));
     QEventLoop loop;
     QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    // Ctrl+C and SIGTERM stop the script as they stop the command line's
+    // steps: the request it is at ends as it ends on a signal (a build after
+    // the binary it is at), what it asks after that is refused, and the
+    // script is interrupted, again each second while it runs on; the run
+    // then ends with the signal's line. The signal stays held for the run.
+    std::unique_ptr<QSocketNotifier> interrupts;
+    QTimer again;
+    again.setInterval(1000);
+    QObject::connect(&again, &QTimer::timeout, [this] { host_->InterruptScript(); });
+    if (const int descriptor = Platform::PendingInterruptDescriptor(); descriptor >= 0) {
+        interrupts = std::make_unique<QSocketNotifier>(descriptor, QSocketNotifier::Read);
+        QObject::connect(interrupts.get(), &QSocketNotifier::activated, [this, &interrupts, &again] {
+            // Readable until the run takes the signal.
+            interrupts->setEnabled(false);
+            host_->InterruptScript();
+            again.start();
+        });
+    }
     // The run is the delivery of an event, under the broadcast lock: a
     // request of the script that waits for a worker (a build's), which logs
     // through the lock, would wait for ever.
@@ -354,7 +385,7 @@ void KfScriptComponent::notifyReceiveJsonApiBuffer(const char* jsonRequest, int,
         responseSize = WriteInputReply(module, input, jsonResponse, jsonResponseLength);
         return;
     }
-    if (held_ && !held_->forLock) {
+    if (PreviewWait()) {
         switch (ClassifyBesidePreviewWait(function, arguments)) {
         case BesidePreviewWait::Refuse:
             responseSize = KfApi::WriteStatusReply(
@@ -387,18 +418,15 @@ void KfScriptComponent::notifyReceiveJsonApiBuffer(const char* jsonRequest, int,
 
 void KfScriptComponent::CancelPreviewWaits(const std::string& reason)
 {
-    if (!held_ || !held_->canceledBy.empty())
+    Waiting* waiting = PreviewWait();
+    if (!waiting || !waiting->canceledBy.empty())
         return;
-    // The lock's wait ends, and its request answers what it finds then.
-    if (held_->forLock) {
-        held_->wait.giveUp();
-        return;
-    }
-    held_->canceledBy = reason;
-    held_->wait.giveUp();
+    waiting->canceledBy = reason;
+    waiting->attempt.giveUp();
 }
 
-int KfScriptComponent::HandleServerRequest(const std::string& request, char* reply, int capacity)
+int KfScriptComponent::HandleServerRequest(std::uint64_t client, const std::string& request, char* reply,
+                                           int capacity)
 {
     KfCore::KfCoreManager* core = GetCoreManager();
     // Sent straight to the components: one application log line per
@@ -408,11 +436,12 @@ int KfScriptComponent::HandleServerRequest(const std::string& request, char* rep
         core->Notify(nullptr, &begin);
     }
     int responseSize = 0;
-    heldNow_ = false;
+    const std::uint64_t answeringBefore = std::exchange(answering_, client);
+    const bool heldBefore = std::exchange(heldNow_, false);
     KfPreview::ConnectWaiter before =
         KfPreview::SetConnectWaiter([this](const KfPreview::ConnectWait& wait) { return HoldForAttempt(wait); });
     KfApi::ProjectHoldWaiter beforeHold = KfApi::SetProjectHoldWaiter(
-        [this](const KfApi::ProjectHoldWait& wait) { return HoldForProjectLock(wait); });
+        [this](const std::shared_ptr<KfApi::ProjectHoldWait>& wait) { return HoldForProjectLock(wait); });
     notifyReceiveJsonApiBuffer(request.c_str(), static_cast<int>(request.size()) + 1, reply, capacity, responseSize,
                                true);
     KfApi::SetProjectHoldWaiter(std::move(beforeHold));
@@ -421,9 +450,12 @@ int KfScriptComponent::HandleServerRequest(const std::string& request, char* rep
         KfCore::KfCommonEventArgs end(kCommonScriptRequestEnd, nullptr);
         core->Notify(nullptr, &end);
     }
-    if (heldNow_) {
-        if (held_ && !held_->runAgain)
-            held_->reply.assign(reply, static_cast<std::size_t>(std::max(0, responseSize)));
+    const bool held = std::exchange(heldNow_, heldBefore);
+    answering_ = answeringBefore;
+    if (held) {
+        for (const std::unique_ptr<Waiting>& waiting : waits_)
+            if (waiting->client == client && !waiting->runAgain)
+                waiting->reply.assign(reply, static_cast<std::size_t>(std::max(0, responseSize)));
         return KfScriptServer::kReplyHeld;
     }
     if (!remoteRequestReported_) {
@@ -431,6 +463,22 @@ int KfScriptComponent::HandleServerRequest(const std::string& request, char* rep
         KfLog::SendUsageEvent("robot", "mode", "remote", false);
     }
     return responseSize;
+}
+
+KfScriptComponent::Waiting& KfScriptComponent::AddWait(bool runAgain)
+{
+    waits_.push_back(std::make_unique<Waiting>());
+    Waiting& waiting = *waits_.back();
+    waiting.client = answering_;
+    waiting.runAgain = runAgain;
+    heldNow_ = true;
+    if (!waitPoll_) {
+        waitPoll_ = std::make_unique<QTimer>();
+        waitPoll_->setInterval(kWaitPollMs);
+        QObject::connect(waitPoll_.get(), &QTimer::timeout, [this] { WatchWaits(); });
+    }
+    waitPoll_->start();
+    return waiting;
 }
 
 bool KfScriptComponent::HoldForAttempt(const KfPreview::ConnectWait& wait)
@@ -441,122 +489,140 @@ bool KfScriptComponent::HoldForAttempt(const KfPreview::ConnectWait& wait)
         wait.giveUp();
         return false;
     }
-    // One request is held at a time (one waiting for the project's lock):
-    // the manager waits by itself.
-    if (held_)
+    // The manager makes one attempt at a time; a request already held waits
+    // for the attempt by itself.
+    if (heldNow_ || answering_ == 0 || PreviewWait())
         return false;
-    held_ = std::make_unique<HeldAttempt>();
-    held_->wait = wait;
-    held_->runAgain = dispatching_ == "start_playback_cue" || dispatching_ == "start_ingame_preview";
-    heldNow_ = true;
-    StartHeldPoll();
+    AddWait(dispatching_ == "start_playback_cue" || dispatching_ == "start_ingame_preview").attempt = wait;
     return true;
 }
 
-bool KfScriptComponent::HoldForProjectLock(const KfApi::ProjectHoldWait& wait)
+bool KfScriptComponent::HoldForProjectLock(const std::shared_ptr<KfApi::ProjectHoldWait>& wait)
 {
-    if (held_ || heldNow_ || stopping_ || !IsServerListening())
+    if (heldNow_ || answering_ == 0 || stopping_ || !IsServerListening())
         return false;
-    held_ = std::make_unique<HeldAttempt>();
-    held_->wait = KfPreview::ConnectWait{wait.finished, [] {}, wait.giveUp,
-                                         [](const std::function<void()>& work) {
-                                             work();
-                                             return true;
-                                         },
-                                         [] {}};
-    held_->runAgain = true;
-    held_->forLock = true;
-    heldNow_ = true;
-    StartHeldPoll();
+    AddWait(true).lock = wait;
     return true;
 }
 
-void KfScriptComponent::StartHeldPoll()
+KfScriptComponent::Waiting* KfScriptComponent::PreviewWait() const
 {
-    if (!heldPoll_) {
-        heldPoll_ = std::make_unique<QTimer>();
-        heldPoll_->setInterval(kHeldPollMs);
-        QObject::connect(heldPoll_.get(), &QTimer::timeout, [this] { WatchHeldAttempt(); });
-    }
-    heldPoll_->start();
+    for (const std::unique_ptr<Waiting>& waiting : waits_)
+        if (!waiting->lock)
+            return waiting.get();
+    return nullptr;
 }
 
-void KfScriptComponent::WatchHeldAttempt()
+std::unique_ptr<KfScriptComponent::Waiting> KfScriptComponent::TakeWait(const Waiting* waiting)
 {
-    if (!held_) {
-        heldPoll_->stop();
-        return;
+    const auto found = std::find_if(waits_.begin(), waits_.end(),
+                                    [waiting](const std::unique_ptr<Waiting>& each) { return each.get() == waiting; });
+    if (found == waits_.end())
+        return nullptr;
+    std::unique_ptr<Waiting> taken = std::move(*found);
+    waits_.erase(found);
+    return taken;
+}
+
+void KfScriptComponent::WatchWaits()
+{
+    std::vector<Waiting*> order;
+    for (const std::unique_ptr<Waiting>& waiting : waits_)
+        order.push_back(waiting.get());
+    for (Waiting* waiting : order) {
+        // One run again may have answered others (a stop among them).
+        if (std::none_of(waits_.begin(), waits_.end(),
+                         [waiting](const std::unique_ptr<Waiting>& each) { return each.get() == waiting; }))
+            continue;
+        const bool ended = waiting->lock ? waiting->lock->Finished() : waiting->attempt.finished();
+        if (ended) {
+            FinishWait(waiting);
+            continue;
+        }
+        if (!waiting->lock && !waiting->answered && ++waiting->polls % kPollsPerReport == 0)
+            waiting->attempt.report();
     }
-    if (held_->wait.finished()) {
-        FinishHeldRequest();
-        return;
-    }
-    if (++held_->polls % kPollsPerReport == 0)
-        held_->wait.report();
     // What the gate kept waiting may go on now.
-    server_->ServeWaiting();
+    if (server_)
+        server_->ServeWaiting();
+    if (waits_.empty() && waitPoll_)
+        waitPoll_->stop();
 }
 
-bool KfScriptComponent::FinishHeldRequest()
+bool KfScriptComponent::FinishWait(Waiting* waiting)
 {
-    if (!held_)
-        return true;
-    if (!server_->HasHeldRequest()) {
-        const std::unique_ptr<HeldAttempt> ended = std::move(held_);
-        ended->wait.conclude();
-        heldPoll_->stop();
-        return true;
-    }
-    if (!held_->runAgain) {
-        // Not inside another request, which the connection's steps would
-        // run in.
-        if (server_->IsAnswering())
-            return false;
-        const std::unique_ptr<HeldAttempt> ended = std::move(held_);
-        ended->wait.conclude();
-        server_->AnswerHeldWith(ended->reply);
-        server_->ServeWaiting();
-        if (!held_)
-            heldPoll_->stop();
-        return true;
-    }
-    resuming_ = std::move(held_);
-    resumeNext_ = true;
-    const bool ran = server_->AnswerHeld();
-    resumeNext_ = false;
-    if (!ran) {
-        // Inside a request that runs an event loop of its own: next poll.
-        held_ = std::move(resuming_);
+    // Not inside another request, which the connection's steps would run
+    // in.
+    if (!server_ || server_->IsAnswering())
         return false;
+    if (waiting->answered) {
+        TakeWait(waiting)->attempt.conclude();
+        return true;
     }
+    if (waiting->lock) {
+        const auto run = [this, waiting] {
+            const std::unique_ptr<Waiting> taken = TakeWait(waiting);
+            const KfApi::ResumedProjectHold resumed(taken->lock);
+            server_->AnswerHeld(taken->client);
+        };
+        // While a preview attempt waits for its peer only: before and after,
+        // it reads the project, which the request may change.
+        if (Waiting* preview = PreviewWait())
+            return preview->attempt.besideAttempt(run);
+        run();
+        return true;
+    }
+    if (!waiting->runAgain) {
+        const std::unique_ptr<Waiting> taken = TakeWait(waiting);
+        taken->attempt.conclude();
+        server_->AnswerHeldWith(taken->client, taken->reply);
+        return true;
+    }
+    resuming_ = TakeWait(waiting);
+    resumeNext_ = true;
+    server_->AnswerHeld(resuming_->client);
+    resumeNext_ = false;
     // A run again that stopped short of the connection (its cue deleted
     // meanwhile) leaves the outcome to be taken here.
-    if (!held_)
-        resuming_->wait.conclude();
+    if (!PreviewWait())
+        resuming_->attempt.conclude();
     resuming_.reset();
-    if (!held_)
-        heldPoll_->stop();
     return true;
 }
 
-void KfScriptComponent::EndHeldRequest(const std::string& ending)
+void KfScriptComponent::EndWaits(const std::string& reason, const std::string& ending,
+                                 std::chrono::steady_clock::time_point deadline)
 {
-    if (!held_)
-        return;
-    const auto deadline = std::chrono::steady_clock::now() + kGiveUpWait;
-    while (!held_->wait.finished() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (held_->wait.finished() && FinishHeldRequest())
-        return;
-    // The attempt outlasts the stop: its client is answered all the same.
-    const std::unique_ptr<HeldAttempt> ended = std::move(held_);
-    if (ended->forLock) {
-        server_->AnswerHeldWith(MakeServerErrorReply(ending));
-        return;
+    CancelPreviewWaits(reason);
+    std::vector<Waiting*> order;
+    for (const std::unique_ptr<Waiting>& waiting : waits_)
+        order.push_back(waiting.get());
+    for (Waiting* waiting : order) {
+        if (waiting->answered)
+            continue;
+        const std::string request = server_->GetHeldRequest(waiting->client);
+        if (waiting->lock) {
+            const std::unique_ptr<Waiting> taken = TakeWait(waiting);
+            taken->lock->GiveUp();
+            server_->AnswerHeldWith(taken->client, MakeServerEndReply(request, ending));
+            continue;
+        }
+        // The given-up attempt ends within one pass of its handshake, and
+        // its request runs again as it would have, answered with why the
+        // attempt ended; one that outlasts the end's time is answered now
+        // and its outcome taken once it has ended.
+        while (!waiting->attempt.finished() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (waiting->attempt.finished() && FinishWait(waiting))
+            continue;
+        server_->AnswerHeldWith(waiting->client,
+                                waiting->runAgain ? MakeServerEndReply(request, "The preview connection was canceled: " +
+                                                                                    waiting->canceledBy + ".")
+                                                  : waiting->reply);
+        waiting->answered = true;
+        if (waiting->attempt.finished())
+            TakeWait(waiting)->attempt.conclude();
     }
-    server_->AnswerHeldWith(ended->runAgain
-                                ? MakeServerErrorReply("The preview connection was canceled: " + ended->canceledBy + ".")
-                                : ended->reply);
 }
 
 void KfScriptComponent::StartServer(const std::string& address, std::uint16_t port)
@@ -565,8 +631,8 @@ void KfScriptComponent::StartServer(const std::string& address, std::uint16_t po
     serverPort_ = port;
     if (!server_) {
         server_ = std::make_unique<KfScriptServer>(
-            [this](const std::string& request, char* reply, int capacity) {
-                return HandleServerRequest(request, reply, capacity);
+            [this](std::uint64_t client, const std::string& request, char* reply, int capacity) {
+                return HandleServerRequest(client, request, reply, capacity);
             },
             [this](const std::string& text) {
                 if (KfCore::KfCoreManager* core = GetCoreManager())
@@ -580,8 +646,8 @@ void KfScriptComponent::StartServer(const std::string& address, std::uint16_t po
                 return false;
             // Only while a held request's attempt waits for its peer: before
             // and after, it reads the project, which requests may change.
-            if (held_)
-                return held_->wait.besideAttempt(answer);
+            if (Waiting* preview = PreviewWait())
+                return preview->attempt.besideAttempt(answer);
             answer();
             return true;
         });
@@ -609,12 +675,20 @@ void KfScriptComponent::StartServer(const std::string& address, std::uint16_t po
 
 void KfScriptComponent::StopListening(bool restarting)
 {
+    // The clients' time to read their last replies counts from here.
+    const auto deadline = std::chrono::steady_clock::now() + KfScriptServer::kEndLinger;
     stopping_ = true;
-    CancelPreviewWaits(restarting ? "the script server is restarting" : "the script server is ending");
     if (server_) {
         const std::string ending = restarting ? "The script server is restarting." : "The script server is ending.";
-        EndHeldRequest(ending);
-        server_->Stop(ending);
+        EndWaits(restarting ? "the script server is restarting" : "the script server is ending", ending, deadline);
+        server_->Stop(ending, deadline);
+    }
+    // Stopped for good, the preview manager takes a given-up attempt's
+    // outcome itself.
+    if (!restarting) {
+        waits_.clear();
+        if (waitPoll_)
+            waitPoll_->stop();
     }
     stopping_ = false;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -138,60 +139,75 @@ public:
     KfScriptView::ScriptExecThread& GetScriptThread() { return scriptThread_; }
 
 private:
+    // A server request held while it waits for a preview connection attempt
+    // or for the project's lock.
+    struct Waiting {
+        std::uint64_t client = 0;
+        // One of the two waits.
+        KfPreview::ConnectWait attempt;
+        std::shared_ptr<KfApi::ProjectHoldWait> lock;
+        // Why the attempt was given up.
+        std::string canceledBy;
+        int polls = 0;
+        // A start, whose outcome is the connection's, runs again; any other
+        // request that began an attempt keeps the reply it made.
+        bool runAgain = false;
+        std::string reply;
+        // Answered already (the server ended): the attempt's outcome is
+        // taken once it has ended.
+        bool answered = false;
+    };
+
     KfCore::KfCoreManager* GetCoreManager() const;
-    int HandleServerRequest(const std::string& request, char* reply, int capacity);
+    int HandleServerRequest(std::uint64_t client, const std::string& request, char* reply, int capacity);
     // Takes over the wait of a preview connection attempt that a server
     // request began: the request is held while the server goes on, and runs
     // again once the attempt has ended. False once the server has stopped.
     bool HoldForAttempt(const KfPreview::ConnectWait& wait);
     // The same for a request's wait for the project's lock, which it takes
-    // when it runs again.
-    bool HoldForProjectLock(const KfApi::ProjectHoldWait& wait);
-    void StartHeldPoll();
-    // The poll of a held request's attempt.
-    void WatchHeldAttempt();
-    // Runs the held request again; false when it cannot run now.
-    bool FinishHeldRequest();
-    // Gives the attempt of the held request up, waits a little for it to
-    // end and answers the request.
-    void EndHeldRequest(const std::string& ending);
+    // when it runs again. Any number of requests wait for it at once.
+    bool HoldForProjectLock(const std::shared_ptr<KfApi::ProjectHoldWait>& wait);
+    Waiting& AddWait(bool runAgain);
+    // The held request waiting for a preview connection attempt, or null.
+    Waiting* PreviewWait() const;
+    std::unique_ptr<Waiting> TakeWait(const Waiting* waiting);
+    // The poll of the waits: each that has ended is run again (or answered)
+    // in the order they began, as far as what runs now lets it.
+    void WatchWaits();
+    // False when it cannot run now: inside a request that runs an event loop
+    // of its own, or a lock's wait while the preview attempt reads the
+    // project.
+    bool FinishWait(Waiting* waiting);
     // Gives up the preview connection attempt of the held request, which is
     // answered with the reason.
     void CancelPreviewWaits(const std::string& reason);
-    // Answers the held request and every whole request that waits, then
+    // Answers every held request with the server's end, giving their waits
+    // up; a preview attempt's end is waited for until the deadline.
+    void EndWaits(const std::string& reason, const std::string& ending,
+                  std::chrono::steady_clock::time_point deadline);
+    // Answers the held requests and every whole request that waits, then
     // closes the server's sockets.
     void StopListening(bool restarting);
     void RunScript(const std::string& path);
-    // Runs the script, on a thread of its own when called on the main thread.
+    // Runs the script, on a thread of its own when called on the main
+    // thread; a signal stops it as it stops a run of the command line.
     void RunOnScriptThread(const std::string& path);
 
-    // The preview connection attempt that a held request waits for, and why
-    // it was given up.
-    struct HeldAttempt {
-        KfPreview::ConnectWait wait;
-        std::string canceledBy;
-        int polls = 0;
-        // A start, whose outcome is the connection's, runs again; any
-        // other request keeps the reply it made.
-        bool runAgain = false;
-        // A wait for the project's lock: what runs beside it runs as always,
-        // and a stop does not end it.
-        bool forLock = false;
-        std::string reply;
-    };
-
     std::string name_ = "scriptConmponent";
-    std::unique_ptr<HeldAttempt> held_;
-    // The held request's attempt while the request runs again.
-    std::unique_ptr<HeldAttempt> resuming_;
-    // The next request handled is the held one run again.
+    // In the order they began to wait.
+    std::vector<std::unique_ptr<Waiting>> waits_;
+    // The held start while it runs again.
+    std::unique_ptr<Waiting> resuming_;
+    // The next request handled is the held start run again.
     bool resumeNext_ = false;
-    // The request being answered began an attempt that it waits for.
+    // The server request being answered, and whether it began a wait that
+    // took it over.
+    std::uint64_t answering_ = 0;
     bool heldNow_ = false;
     // The function of the request being dispatched.
     std::string dispatching_;
     bool stopping_ = false;
-    std::unique_ptr<QTimer> heldPoll_;
+    std::unique_ptr<QTimer> waitPoll_;
     KfScriptPluginHost* host_ = nullptr;
     KfScriptView::ScriptExecThread scriptThread_;
     KfScriptView::KfScriptDebugger debugger_;

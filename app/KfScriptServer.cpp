@@ -19,7 +19,7 @@ namespace {
 // A client that gets an error reply has this long to read it before its
 // connection is cut; closing at once with its unread bytes pending would
 // reset the connection and could lose the reply.
-constexpr int kLingerMs = 2000;
+constexpr auto kLinger = KfScriptServer::kEndLinger;
 // Bytes a connection may hold unparsed: one whole frame.
 constexpr std::size_t kMaxBuffered = kScriptServerHeaderSize + kScriptServerBufferSize;
 // Replies a client has not read yet; beyond this its next requests wait.
@@ -142,22 +142,31 @@ bool KfScriptServer::Start(const std::string& address, std::uint16_t port, std::
     return true;
 }
 
-void KfScriptServer::Stop(const std::string& reason)
+void KfScriptServer::Stop(const std::string& reason, std::chrono::steady_clock::time_point deadline)
 {
     endingReason_ = reason;
     if (listener_ != Platform::kNoSocket) {
+        // Clients the system holds for the listener are taken and ended with
+        // the others: closing the listener would reset them.
+        for (;;) {
+            char peer[Platform::kIPv4TextSize];
+            const Platform::SocketHandle socket = Platform::AcceptConnection(listener_, peer);
+            if (socket == Platform::kNoSocket)
+                break;
+            Accept(socket, true);
+        }
         Notifier* none = nullptr;
         Release(accepting_, none);
         Platform::CloseSocket(listener_);
         listener_ = Platform::kNoSocket;
         port_ = 0;
     }
-    // Every whole request that waits is told that the server ends. A
-    // connection whose request is being answered (one that waits for a
-    // preview connection) gets that reply first, and nothing more is read.
-    // Replies already begun leave whole: a client that reads them gets no
-    // frame cut short, as long as it reads within the linger time.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLingerMs);
+    // Every whole request that waits, those still in the sockets included,
+    // is told that the server ends. A connection whose request is being
+    // answered (one held for the project's lock or a preview connection)
+    // gets that reply first, and nothing more is read. Replies already begun
+    // leave whole: a client that reads them gets no frame cut short, as long
+    // as it reads before the deadline.
     std::vector<std::uint64_t> ids;
     std::vector<std::uint64_t> ended;
     ids.reserve(connections_.size());
@@ -170,8 +179,16 @@ void KfScriptServer::Stop(const std::string& reason)
             continue;
         Connection& connection = found->second;
         if (!connection.serving) {
+            if (!connection.inputEnded && ReadWaiting(id) == ReadStep::Failed)
+                continue;
             AnswerEnding(id, reason);
-            FlushBefore(id, deadline);
+            const auto left = connections_.find(id);
+            if (left == connections_.end())
+                continue;
+            if (!FlushBefore(left->second.socket, left->second.unsent, left->second.unsentBegin, deadline)) {
+                Remove(id);
+                continue;
+            }
             ended.push_back(id);
             continue;
         }
@@ -189,13 +206,24 @@ void KfScriptServer::Stop(const std::string& reason)
             Platform::ShutdownSocketSending(found->second.socket);
     }
     for (const std::uint64_t id : ended) {
-        DrainBefore(id, deadline);
+        const auto found = connections_.find(id);
+        if (found == connections_.end())
+            continue;
+        DrainBefore(found->second.socket, deadline);
         Remove(id);
     }
     ready_.clear();
-    // Connections still closing after an error reply are cut now.
-    while (!closing_.empty())
-        Close(closing_.begin()->first);
+    // Connections closing after an error reply get the same time.
+    while (!closing_.empty()) {
+        const std::uint64_t id = closing_.begin()->first;
+        Closing& closing = closing_.begin()->second;
+        if (FlushBefore(closing.socket, closing.unsent, closing.unsentBegin, deadline)) {
+            Platform::ShutdownSocketSending(closing.socket);
+            if (!closing.peerClosed)
+                DrainBefore(closing.socket, deadline);
+        }
+        Close(id);
+    }
 }
 
 bool KfScriptServer::IsListening() const { return listener_ != Platform::kNoSocket; }
@@ -224,11 +252,12 @@ void KfScriptServer::AcceptWaiting(std::uint64_t)
     }
 }
 
-void KfScriptServer::Accept(Platform::SocketHandle socket)
+std::uint64_t KfScriptServer::Accept(Platform::SocketHandle socket, bool ending)
 {
-    if (static_cast<int>(connections_.size()) >= connectionLimit_) {
+    // One that comes at the end is ended at once with the others.
+    if (!ending && static_cast<int>(connections_.size()) >= connectionLimit_) {
         Refuse(socket, {}, "The script server is serving as many clients as it can. Try again later.");
-        return;
+        return 0;
     }
     // A reply goes out as soon as it is written, not held back for more.
     Platform::SetSocketNoDelay(socket);
@@ -237,6 +266,7 @@ void KfScriptServer::Accept(Platform::SocketHandle socket)
     connection.socket = socket;
     connection.received.resize(kReadRoom);
     connection.readable = new Notifier(*this, socket, id, QSocketNotifier::Read, &KfScriptServer::Receive);
+    return id;
 }
 
 void KfScriptServer::Refuse(Platform::SocketHandle socket, std::string unsent, const std::string& message)
@@ -252,7 +282,7 @@ void KfScriptServer::Refuse(Platform::SocketHandle socket, std::string unsent, c
     // From here on the client's bytes are read and dropped until it closes
     // or its time is up.
     closing.readable = new Notifier(*this, socket, id, QSocketNotifier::Read, &KfScriptServer::Drain);
-    QTimer::singleShot(kLingerMs, context_.get(), [this, id] { Close(id); });
+    QTimer::singleShot(kLinger, context_.get(), [this, id] { Close(id); });
     FlushClosing(id);
     if (closing_.count(id) != 0)
         Drain(id);
@@ -364,32 +394,23 @@ void KfScriptServer::AnswerEnding(std::uint64_t id, const std::string& reason)
     connection.frame = ScriptServerFrameState();
 }
 
-void KfScriptServer::FlushBefore(std::uint64_t id, std::chrono::steady_clock::time_point deadline)
+bool KfScriptServer::FlushBefore(Platform::SocketHandle socket, const std::string& unsent, std::size_t& begin,
+                                 std::chrono::steady_clock::time_point deadline)
 {
     for (;;) {
-        const auto found = connections_.find(id);
-        if (found == connections_.end())
-            return;
-        Connection& connection = found->second;
-        if (!SendWaiting(connection.socket, connection.unsent, connection.unsentBegin)) {
-            Remove(id);
-            return;
-        }
-        if (connection.unsentBegin == connection.unsent.size())
-            return;
+        if (!SendWaiting(socket, unsent, begin))
+            return false;
+        if (begin == unsent.size())
+            return true;
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-        if (left <= 0 || Platform::WaitSocketWritable(connection.socket, static_cast<int>(left)) < 0)
-            return;
+        if (left <= 0 || Platform::WaitSocketWritable(socket, static_cast<int>(left)) < 0)
+            return true;
     }
 }
 
-void KfScriptServer::DrainBefore(std::uint64_t id, std::chrono::steady_clock::time_point deadline)
+void KfScriptServer::DrainBefore(Platform::SocketHandle socket, std::chrono::steady_clock::time_point deadline)
 {
-    const auto found = connections_.find(id);
-    if (found == connections_.end())
-        return;
-    const Platform::SocketHandle socket = found->second.socket;
     char dropped[16 * 1024];
     bool sending = false;
     for (;;) {
@@ -433,20 +454,14 @@ bool KfScriptServer::IsWriteBacklogged(const Connection& connection)
 
 bool KfScriptServer::HasRoom(const Connection& connection) { return connection.end - connection.begin < kMaxBuffered; }
 
-void KfScriptServer::Receive(std::uint64_t id)
+KfScriptServer::ReadStep KfScriptServer::ReadWaiting(std::uint64_t id)
 {
-    const auto found = connections_.find(id);
-    if (found == connections_.end())
-        return;
-    Connection& connection = found->second;
+    Connection& connection = connections_.at(id);
     if (connection.begin == connection.end)
         connection.begin = connection.end = 0;
     const std::size_t held = connection.end - connection.begin;
-    if (!HasRoom(connection)) {
-        // Reading goes on once a frame has been taken.
-        connection.readable->setEnabled(false);
-        return;
-    }
+    if (!HasRoom(connection))
+        return ReadStep::NothingNow;
     std::vector<char>& bytes = connection.received;
     const std::size_t wanted = std::min(kReadRoom, kMaxBuffered - held);
     if (bytes.size() - connection.end < wanted) {
@@ -461,23 +476,46 @@ void KfScriptServer::Receive(std::uint64_t id)
     const std::size_t room = std::min(bytes.size() - connection.end, kMaxBuffered - held);
     const long read = Platform::ReceiveWithoutWaiting(connection.socket, bytes.data() + connection.end, room);
     if (read == Platform::kSocketWouldWait)
-        return;
+        return ReadStep::NothingNow;
     if (read < 0) {
         Remove(id);
-        return;
+        return ReadStep::Failed;
     }
     // The end of the client's requests, not of its replies.
     if (read == 0) {
         connection.inputEnded = true;
         connection.readable->setEnabled(false);
+        return ReadStep::InputEnded;
+    }
+    connection.end += static_cast<std::size_t>(read);
+    return ReadStep::Read;
+}
+
+void KfScriptServer::Receive(std::uint64_t id)
+{
+    const auto found = connections_.find(id);
+    if (found == connections_.end())
+        return;
+    Connection& connection = found->second;
+    if (!HasRoom(connection)) {
+        // Reading goes on once a frame has been taken.
+        connection.readable->setEnabled(false);
+        return;
+    }
+    switch (ReadWaiting(id)) {
+    case ReadStep::Failed:
+    case ReadStep::NothingNow:
+        return;
+    case ReadStep::InputEnded:
         if (HasWork(connection))
             Schedule(id);
         FinishIfDone(id);
         return;
+    case ReadStep::Read:
+        if (HasWork(connection))
+            Schedule(id);
+        return;
     }
-    connection.end += static_cast<std::size_t>(read);
-    if (HasWork(connection))
-        Schedule(id);
 }
 
 bool KfScriptServer::Send(std::uint64_t id, const char* data, std::size_t length)
@@ -640,11 +678,10 @@ void KfScriptServer::Answer(std::uint64_t id, const std::string& request)
 {
     serving_ = true;
     const int length =
-        handler_ ? handler_(request, reply_.data() + kScriptServerHeaderSize, kScriptServerBufferSize) : 0;
+        handler_ ? handler_(id, request, reply_.data() + kScriptServerHeaderSize, kScriptServerBufferSize) : 0;
     serving_ = false;
     if (length == kReplyHeld) {
-        heldId_ = id;
-        heldRequest_ = request;
+        held_[id] = request;
         return;
     }
     Reply(id, reply_.data(), length);
@@ -669,35 +706,37 @@ void KfScriptServer::Reply(std::uint64_t id, char* frame, int length)
     FinishIfDone(id);
 }
 
-bool KfScriptServer::AnswerHeld()
+std::string KfScriptServer::GetHeldRequest(std::uint64_t client) const
 {
-    if (heldId_ == 0)
+    const auto found = held_.find(client);
+    return found != held_.end() ? found->second : std::string();
+}
+
+bool KfScriptServer::AnswerHeld(std::uint64_t client)
+{
+    const auto found = held_.find(client);
+    if (found == held_.end())
         return true;
     if (pumping_ || serving_)
         return false;
-    const std::uint64_t id = heldId_;
-    heldId_ = 0;
-    const std::string request = std::move(heldRequest_);
-    heldRequest_.clear();
+    const std::string request = std::move(found->second);
+    held_.erase(found);
     // Run again even when the client has gone: what the request began ends
     // with it.
-    Answer(id, request);
+    Answer(client, request);
     Pump();
     return true;
 }
 
-void KfScriptServer::AnswerHeldWith(const std::string& reply)
+void KfScriptServer::AnswerHeldWith(std::uint64_t client, const std::string& reply)
 {
-    if (heldId_ == 0)
+    if (held_.erase(client) == 0)
         return;
-    const std::uint64_t id = heldId_;
-    heldId_ = 0;
-    heldRequest_.clear();
     // Not the reply buffer: a request being answered may be writing it.
     const std::size_t length = std::min<std::size_t>(reply.size(), kScriptServerBufferSize);
     std::vector<char> frame(kScriptServerHeaderSize + length);
     std::memcpy(frame.data() + kScriptServerHeaderSize, reply.data(), length);
-    Reply(id, frame.data(), static_cast<int>(length));
+    Reply(client, frame.data(), static_cast<int>(length));
 }
 
 } // namespace Qivx::Zel2::QivKestoForge::KfScript

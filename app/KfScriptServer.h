@@ -30,14 +30,17 @@ namespace Qivx::Zel2::QivKestoForge::KfScript {
 // connection's buffer, and a reply leaves with its header in one write.
 //
 // Requests are answered one at a time from the event loop itself, never
-// inside another request: a request that must wait (for a preview
-// connection) is held, its client's next requests wait behind it, and the
-// others go on being served until it runs again.
+// inside another request. A request that must wait (for the project's lock,
+// for a preview connection) is held: its client's next requests wait behind
+// it, the other clients go on being served, and any number of clients may
+// have a request held at once, until each is run again or answered.
 class KfScriptServer {
 public:
-    // Answers one request body: writes the reply into the buffer and returns
-    // its length, or kReplyHeld to answer it later (see AnswerHeld).
-    using RequestHandler = std::function<int(const std::string& request, char* reply, int capacity)>;
+    // Answers one request body of a client: writes the reply into the buffer
+    // and returns its length, or kReplyHeld to answer it later (see
+    // AnswerHeld).
+    using RequestHandler =
+        std::function<int(std::uint64_t client, const std::string& request, char* reply, int capacity)>;
     // Error texts for the log.
     using ErrorLog = std::function<void(const std::string& text)>;
 
@@ -51,10 +54,15 @@ public:
     bool Start(const std::string& address, std::uint16_t port, std::string& error);
     static constexpr int kReplyHeld = -1;
 
-    // Closes the listening socket and every connection; each whole request
-    // that waits is answered with `reason`. A held request keeps its
-    // connection for its reply.
-    void Stop(const std::string& reason = "The script server is ending.");
+    // How long the end gives clients to read their last replies.
+    static constexpr std::chrono::milliseconds kEndLinger{2000};
+    // Closes the listening socket and every connection, those the system
+    // holds for the listener included; each whole request that waits is
+    // answered with `reason`, and the clients read what was sent them until
+    // `deadline` at the latest. A held request keeps its connection for its
+    // reply.
+    void Stop(const std::string& reason = "The script server is ending.",
+              std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() + kEndLinger);
     bool IsListening() const;
     // The port listened on (the one chosen for port 0).
     std::uint16_t GetPort() const;
@@ -67,15 +75,19 @@ public:
     // Answers what waits in the queue, as far as the gate lets it.
     void ServeWaiting() { Pump(); }
 
-    bool HasHeldRequest() const { return heldId_ != 0; }
+    bool HasHeldRequest() const { return !held_.empty(); }
+    bool IsHeld(std::uint64_t client) const { return held_.count(client) != 0; }
+    // The held request's body; empty when the client has none.
+    std::string GetHeldRequest(std::uint64_t client) const;
     // A request is being answered now.
     bool IsAnswering() const { return pumping_ || serving_; }
-    // Runs the held request through the handler again and sends its reply
-    // (unless it is held again); false, changing nothing, while a request is
-    // being answered (one that runs an event loop of its own).
-    bool AnswerHeld();
-    // Sends this reply for the held request instead of running it again.
-    void AnswerHeldWith(const std::string& reply);
+    // Runs the client's held request through the handler again and sends
+    // its reply (unless it is held again); false, changing nothing, while a
+    // request is being answered (one that runs an event loop of its own).
+    bool AnswerHeld(std::uint64_t client);
+    // Sends this reply for the client's held request instead of running it
+    // again.
+    void AnswerHeldWith(std::uint64_t client, const std::string& reply);
 
     // Clients beyond the limit get an error reply and are closed at once.
     void SetConnectionLimit(int limit) { connectionLimit_ = limit < 1 ? 1 : limit; }
@@ -119,7 +131,12 @@ private:
     };
 
     void AcceptWaiting(std::uint64_t);
-    void Accept(Platform::SocketHandle socket);
+    // The connection's id, or 0 when it was refused.
+    std::uint64_t Accept(Platform::SocketHandle socket, bool ending = false);
+    // Reads what the client sent into the connection's buffer, as far as it
+    // holds one frame; false when the connection failed and is gone.
+    enum class ReadStep { Read, NothingNow, InputEnded, Failed };
+    ReadStep ReadWaiting(std::uint64_t id);
     // Sends the replies still waiting and the error reply, then closes the
     // connection once the client has had the time to read them.
     void Refuse(Platform::SocketHandle socket, std::string unsent, const std::string& message);
@@ -142,11 +159,13 @@ private:
     // Answers each whole request the connection holds with the server's end
     // and drops the rest.
     void AnswerEnding(std::uint64_t id, const std::string& reason);
-    // Sends what waits for the client until the deadline, waiting for room.
-    void FlushBefore(std::uint64_t id, std::chrono::steady_clock::time_point deadline);
+    // Sends what waits for the client until the deadline, waiting for room;
+    // false when the connection failed.
+    static bool FlushBefore(Platform::SocketHandle socket, const std::string& unsent, std::size_t& begin,
+                            std::chrono::steady_clock::time_point deadline);
     // Reads and drops what the client still sends until it closes or the
     // deadline passes.
-    void DrainBefore(std::uint64_t id, std::chrono::steady_clock::time_point deadline);
+    static void DrainBefore(Platform::SocketHandle socket, std::chrono::steady_clock::time_point deadline);
     void Remove(std::uint64_t id);
     // Closes a connection whose input ended once every reply has left.
     void FinishIfDone(std::uint64_t id);
@@ -178,9 +197,9 @@ private:
     // A turn of the queue is posted to the event loop.
     bool turnPosted_ = false;
     Gate gate_;
-    // The held request, of connection heldId_ (0: none).
-    std::uint64_t heldId_ = 0;
-    std::string heldRequest_;
+    // The held requests by client; a client that went away keeps its
+    // request here until it is run again or answered.
+    std::map<std::uint64_t, std::string> held_;
     // What Stop answered: the held connection's next requests get it too.
     std::string endingReason_;
 };

@@ -170,18 +170,22 @@ def parse_startup(text):
 
 def parse_server(text):
     """server_bench: "get_value, 1 client : N replies/s", "get_value, 8
-    clients: N replies/s", "... in turn, 8 clients: N replies/s" and
-    "get_value against the floor: 1 client R, 8 clients R (goal >= 0.8)"."""
+    clients: N replies/s", "... in turn, 8 clients: N replies/s",
+    "get_value against the floor: 1 client R, 8 clients R (goal >= 0.8)" and
+    the result lines of the waits (server.waits.*)."""
     one = search(r'^get_value, 1 client\s*:\s*([\d.]+) replies/s', text, '1 client')
     eight = search(r'^get_value, 8 clients:\s*([\d.]+) replies/s', text, '8 clients')
     mixed = search(r'in turn, 8 clients:\s*([\d.]+) replies/s', text, 'the mixed requests')
     floor = search(r'^get_value against the floor: 1 client ([\d.]+), 8 clients ([\d.]+) \(goal >= ([\d.]+)\)', text,
                    'the share of the floor')
     missed = 'MISSED' in text[floor.end():].split('\n', 1)[0]
-    return {'server.floor.8': record(floor.group(2), '>=', floor.group(3), not missed),
-            'server.get_value.1': record(one.group(1)),
-            'server.get_value.8': record(eight.group(1)),
-            'server.mixed.8': record(mixed.group(1))}
+    figures = {'server.floor.8': record(floor.group(2), '>=', floor.group(3), not missed),
+               'server.get_value.1': record(one.group(1)),
+               'server.get_value.8': record(eight.group(1)),
+               'server.mixed.8': record(mixed.group(1))}
+    # Another client's longest ping while requests wait: its result lines.
+    figures.update({key: figure for key, figure in result_lines(text).items() if key.startswith('server.waits.')})
+    return figures
 
 
 def render_tables(text):
@@ -380,6 +384,10 @@ ROWS = [
     Row('server', 'same, 1 client', r'server\.get_value\.1', unit=''),
     Row('server', 'same, 8 clients sending "ping", "get_tool_version" and "get_value" in turn', r'server\.mixed\.8',
         unit=''),
+    Row('server', 'script server: the longest another client\'s ping waits while requests wait (three builds waiting '
+        'for the project\'s lock, a start waiting for a silent previewer, an edit resetting a previewer gone silent, '
+        'the internal previewer\'s start), the one nearest its bound', r'server\.waits\..*', unit='ms',
+        expect=('<=', 100.0)),
     Row('startup', 'start-up and exit of `QivKestoForgeC` given `-nobuild` and no project (its whole start-up) started from a plain process, median of 41 runs',
         r'startup\.median', unit='ms', expect=('<', 30.0)),
     Row('startup', 'same, against a trivial Qt Core program started in turn with it (medians)', r'startup\.ratio',

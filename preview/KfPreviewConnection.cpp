@@ -12,6 +12,7 @@
 #include "preview/KfPreviewInGameRequests.h"
 #include "preview/KfPreviewManager.h"
 #include "preview/KfPreviewManagerImpl.h"
+#include "preview/client/QivKestoPreviewInterface.h"
 #include "preview/client/QivKestoPreviewOperations.h"
 #include "project/KfModelIncludes.h"
 #include "project/KfObjectUtility.h"
@@ -204,7 +205,9 @@ bool KfPreviewConnection::ConnectPc()
     const std::int32_t mode = ConnectionMode();
     if (useInternalPreviewer == 1) {
         // The runtime of this program: no address, no check; it plays on
-        // the device the environment names.
+        // the device the environment names, which opens beside the
+        // requests answered meanwhile.
+        const QivKestoPreviewBesideWork beside(client);
         if (!manager->PrepareInternalAudioOutput())
             return false;
         manager->SetConnectionId(qivKestoPreview_Open(client, "", ClientMode(mode), 1));

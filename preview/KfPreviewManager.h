@@ -208,6 +208,8 @@ public:
     // or, when the installed waiter takes the wait over, false at once with
     // the attempt parked (see IsAttemptParked).
     bool Connect(bool internalPreviewer);
+    // The line of the last connect that failed, once; empty when none did.
+    std::string TakeConnectFailure() { return std::exchange(connectFailure_, {}); }
     bool ConnectByName(const std::string& kindName, const std::string& address);
     bool EnsureConnected();
     // An attempt runs beside the main thread, or has ended and waits for the
@@ -608,8 +610,19 @@ private:
     void EndParkedAttempt();
     std::shared_ptr<ConnectAttempt> parkedAttempt_;
     // A connection that the next connect's attempt resets first, on the
-    // attempt's thread (a reset's handshake may wait as long as an open's).
+    // attempt's thread (a reset's handshake may wait as long as an open's),
+    // beside the requests answered meanwhile, after the calls that let go of
+    // what the previewer held (each waits as long for a silent previewer).
     std::int32_t resetFirst_ = 0;
+    std::string connectFailure_;
+    std::vector<std::function<void()>> callsBeforeReset_;
+    bool deferPreviewerCalls_ = false;
+    // Runs a call to the previewer now, or keeps it for the reset's attempt
+    // while its calls are deferred.
+    void CallPreviewer(std::function<void()> call);
+    // The reset and the calls before it; on any thread.
+    static void ResetAfter(QivKestoPreviewInterface* client, std::atomic<std::int32_t>& connectionId,
+                           std::int32_t reset, const std::vector<std::function<void()>>& before);
     void ResetWithoutConnect();
     // On the main thread: delivers the reports that other threads queued
     // for it, so that they keep their order with what this thread says.

@@ -173,7 +173,9 @@ void KfPreviewManager::DetachKwbFiles(const KcbRef& record)
 {
     const std::vector<std::string> files = record->GetStreamKwbFiles();
     for (const std::string& path : files)
-        qivKestoPreview_DetachWaveBank(&client_, connectionId.load(), record->runtimeId, BankName(path).c_str());
+        CallPreviewer([this, id = connectionId.load(), item = record->runtimeId, bank = BankName(path)] {
+            qivKestoPreview_DetachWaveBank(&client_, id, item, bank.c_str());
+        });
     streamFileCount = std::max(0, streamFileCount - static_cast<std::int32_t>(files.size()));
 }
 
@@ -181,17 +183,18 @@ void KfPreviewManager::StopPlayersBeforeUnloading(const KfPreviewKcbInfo* record
 {
     if (!connected.load())
         return;
-    const std::vector<Impl::PlayerRef> players = pImpl->AllPlayers();
-    bool stopped = false;
-    for (const Impl::PlayerRef& player : players) {
-        if (player == nullptr || player->playerId <= 0 || (record != nullptr && !player->HasKcbInfo(record)))
-            continue;
-        qivKestoPreview_StopPlayerWithoutReleaseTime(&client_, connectionId.load(), player->playerId);
-        stopped = true;
-    }
-    // A start still pending on the server holds the bank it will play.
-    if (stopped)
+    std::vector<std::int32_t> stopped;
+    for (const Impl::PlayerRef& player : pImpl->AllPlayers())
+        if (player != nullptr && player->playerId > 0 && (record == nullptr || player->HasKcbInfo(record)))
+            stopped.push_back(player->playerId);
+    if (stopped.empty())
+        return;
+    CallPreviewer([this, id = connectionId.load(), stopped] {
+        for (const std::int32_t player : stopped)
+            qivKestoPreview_StopPlayerWithoutReleaseTime(&client_, id, player);
+        // A start still pending on the server holds the bank it will play.
         WaitFor(std::chrono::milliseconds(50));
+    });
 }
 
 void KfPreviewManager::UnloadKcb(std::shared_ptr<KfPreviewKcbInfo> record)
@@ -270,7 +273,9 @@ void KfPreviewManager::UnloadAllKcbs(bool dropKcf)
         if (!kcb->loaded && !kcb->stillRegistered)
             continue;
         DetachKwbFiles(kcb);
-        qivKestoPreview_ReleaseCueSheetByPacket(&client_, connectionId.load(), kcb->runtimeId);
+        CallPreviewer([this, id = connectionId.load(), item = kcb->runtimeId] {
+            qivKestoPreview_ReleaseCueSheetByPacket(&client_, id, item);
+        });
         kcb->loaded = false;
         kcb->stillRegistered = false;
     }
@@ -293,7 +298,7 @@ void KfPreviewManager::UnregisterKcf(bool dropKcf)
     if (kcf == nullptr)
         return;
     SendMessage(2, "DEBUG# Unregister Preview KCF");
-    qivKestoPreview_UnregisterConfiguration(&client_, connectionId.load());
+    CallPreviewer([this, id = connectionId.load()] { qivKestoPreview_UnregisterConfiguration(&client_, id); });
     kcf->loaded = false;
     kcf->runtimeId = -1;
     if (dropKcf) {

@@ -231,11 +231,30 @@ void KfPreviewManager::EndParkedAttempt()
     connecting = false;
 }
 
+void KfPreviewManager::CallPreviewer(std::function<void()> call)
+{
+    if (deferPreviewerCalls_)
+        callsBeforeReset_.push_back(std::move(call));
+    else
+        call();
+}
+
+void KfPreviewManager::ResetAfter(QivKestoPreviewInterface* client, std::atomic<std::int32_t>& connectionId,
+                                  std::int32_t reset, const std::vector<std::function<void()>>& before)
+{
+    if (reset == 0 && before.empty())
+        return;
+    const QivKestoPreviewBesideWork beside(client);
+    for (const std::function<void()>& call : before)
+        call();
+    if (reset != 0)
+        connectionId = qivKestoPreview_Reset(client, reset);
+}
+
 void KfPreviewManager::ResetWithoutConnect()
 {
     // No connect took the reset over (no target): it is done here.
-    if (const std::int32_t reset = std::exchange(resetFirst_, 0); reset != 0)
-        connectionId = qivKestoPreview_Reset(&client_, reset);
+    ResetAfter(&client_, connectionId, std::exchange(resetFirst_, 0), std::exchange(callsBeforeReset_, {}));
 }
 
 bool KfPreviewManager::Connect(bool internalPreviewer)
@@ -243,11 +262,12 @@ bool KfPreviewManager::Connect(bool internalPreviewer)
     connecting = true;
     const std::int32_t flag = internalPreviewer ? 1 : 0;
     const std::int32_t reset = std::exchange(resetFirst_, 0);
-    const AttemptOutcome outcome = RunConnectAttempt([this, flag, reset](KfPreviewConnection& c) {
-        if (reset != 0)
-            connectionId = qivKestoPreview_Reset(&client_, reset);
-        return c.ConnectToTarget(flag);
-    });
+    std::vector<std::function<void()>> before = std::exchange(callsBeforeReset_, {});
+    const AttemptOutcome outcome =
+        RunConnectAttempt([this, flag, reset, before = std::move(before)](KfPreviewConnection& c) {
+            ResetAfter(&client_, connectionId, reset, before);
+            return c.ConnectToTarget(flag);
+        });
     // Still connecting: the request that began it runs again once it ended.
     if (outcome == AttemptOutcome::Parked)
         return false;
@@ -273,7 +293,8 @@ bool KfPreviewManager::Connect(bool internalPreviewer)
         waveformPlayer.Attach(connectionId.load(), &client_, pImpl->waveformPlayer);
         return true;
     }
-    SendMessage(4, PreviewText("Failed to connect to the previewer process."));
+    connectFailure_ = PreviewText("Failed to connect to the previewer process.");
+    SendMessage(4, connectFailure_);
     if (!succeeded)
         connected = false;
     connecting = false;
@@ -336,7 +357,11 @@ void KfPreviewManager::Disconnect()
 {
     WriteApplicationLog(coreManager_, "KfPreviewManager::Disconnect");
     SendMessage(2, "(KfPreviewManager::Disconnect)");
-    const bool closed = qivKestoPreview_Close(&client_, connectionId.load()) == 1;
+    bool closed = true;
+    if (deferPreviewerCalls_)
+        CallPreviewer([this, id = connectionId.load()] { qivKestoPreview_Close(&client_, id); });
+    else
+        closed = qivKestoPreview_Close(&client_, connectionId.load()) == 1;
     waveformPlayer.Attach(0, nullptr, nullptr);
     // The note-on players went with the connection.
     TakeNoteOnPlayers();
@@ -425,12 +450,17 @@ void KfPreviewManager::ResetPreviewer()
     }
     if (settings->GetCurrentConnectionMode() != ConnectionMode::connectionMode_Preview)
         return;
-    ForgetPreviewerState();
     const std::int32_t oldChoice = pImpl->useInternalPreviewer;
     const bool wasConnected = connected.load();
     KfOoTargetConfigBase* target = settings->GetCurrentPreviewTargetConfig();
     if (target != nullptr)
         UpdateCurrentCommunicationType(target);
+    // A previewer that is reset or closed for the connect below lets go of
+    // what it held on that connect's attempt, beside the requests answered
+    // meanwhile: a silent one keeps each call waiting, and the internal
+    // one's end takes its time.
+    deferPreviewerCalls_ = wasConnected;
+    ForgetPreviewerState();
     if (wasConnected) {
         WriteApplicationLog(coreManager_, "KfPreviewManager::ResetPreviewer UpdateCurrentCommunicationType");
         if (oldChoice != pImpl->useInternalPreviewer || pImpl->useInternalPreviewer == 1) {
@@ -444,6 +474,7 @@ void KfPreviewManager::ResetPreviewer()
         connected = false;
         WriteApplicationLog(coreManager_, "KfPreviewManager::ResetPreviewer UpdateCurrentCommunicationType end");
     }
+    deferPreviewerCalls_ = false;
     if (pImpl->useInternalPreviewer == 1) {
         if (!IsConnecting() && !connected.load() && target != nullptr) {
             UpdateCurrentCommunicationType(target);
@@ -476,6 +507,8 @@ void KfPreviewManager::ForgetPreviewerState()
     WriteApplicationLog(coreManager_, "KfPreviewManager::ResetPreviewer pImpl->ClearAllPlayerInfo");
     pImpl->ClearPlayers();
     pImpl->bankCueSheets.clear();
+    // With its players gone nothing plays: no stop is sent after it.
+    playersIdle = true;
 }
 
 void KfPreviewManager::DropLostConnection()

@@ -15,6 +15,7 @@
 #include "preview/KfPreviewFinders.h"
 #include "preview/KfPreviewManager.h"
 #include "preview/KfPreviewManagerImpl.h"
+#include "preview/client/QivKestoPreviewInterface.h"
 #include "preview/client/QivKestoPreviewOperations.h"
 #include "project/KfModelIncludes.h"
 #include "project/core/EffectPluginManager.h"
@@ -138,22 +139,37 @@ bool KfPreviewConnection::InitializePcRuntime()
     }
     QivKestoPreviewInterface* client = manager->GetClient();
     const std::int32_t id = manager->GetConnectionId();
+    // What the start needs of the project is read first: the start itself
+    // goes on beside the requests that are answered meanwhile.
     const KfOoProjectV2* project = FindProject(manager->GetRootObject(), false);
     const SpatializerType binauralizer = project != nullptr ? project->GetSoftwareBinauralizerType() : SpatializerType::None;
-    qivKestoPreview_RegisterSoundxR(client, id, binauralizer == SpatializerType::Sound_xR ? 1 : 0);
     KfPreviewRuntimeConfig config;
     MakeRuntimeConfig(previewTarget, speakers, counts, config);
     if (EffectPluginManager* plugins = coreManager != nullptr ? coreManager->GetEffectPluginManager() : nullptr) {
         plugins->SetChannelCount(config.output_channels, config.output_channels);
         plugins->SetAudioFormat(config.output_channels, config.output_sampling_rate);
     }
-    qivKestoPreview_SetAudioOutputSwitch(client, id, speakers != nullptr && speakers->GetEnableSpatialAudio() ? 1 : 0);
-    manager->FileSystem_Initialize(CountStreamingVoices(800, manager->GetRootObject()));
-    manager->KestoEx_Initialize(config);
+    const std::int32_t loaders = CountStreamingVoices(800, manager->GetRootObject());
     // The entries are addresses of this program: only the runtime linked
     // into it may be given them.
     const std::vector<const void*> plugins =
         manager->previewPluginList ? manager->previewPluginList() : std::vector<const void*>{};
+    const bool spatialAudio = speakers != nullptr && speakers->GetEnableSpatialAudio();
+    const auto mapping = speakers != nullptr ? speakers->GetSpeakerMapping() : KfOoSpeakerSetting::SpeakerMapping{};
+    const bool surround = speakers != nullptr && (mapping == KfOoSpeakerSetting::SpeakerMapping::FiveDotOne ||
+                                                  mapping == KfOoSpeakerSetting::SpeakerMapping::SevenDotOne);
+    float angles[8] = {};
+    if (surround)
+        FillAngles(speakers->GetSpeakerAngles(), angles);
+    const bool centerInSurround = speakers != nullptr && speakers->GetIncludeCenterInSurroundPan();
+    const bool binaural =
+        speakers != nullptr && speakers->GetEnableBinauralizer() && project != nullptr && binauralizer != SpatializerType::None;
+
+    const QivKestoPreviewBesideWork beside(client);
+    qivKestoPreview_RegisterSoundxR(client, id, binauralizer == SpatializerType::Sound_xR ? 1 : 0);
+    qivKestoPreview_SetAudioOutputSwitch(client, id, spatialAudio ? 1 : 0);
+    manager->FileSystem_Initialize(loaders);
+    manager->KestoEx_Initialize(config);
     if (useInternalPreviewer == 1) {
         for (const void* entry : plugins)
             qivKestoPreview_SetDspObject(client, id, entry);
@@ -161,16 +177,9 @@ bool KfPreviewConnection::InitializePcRuntime()
         Log(2, "DEBUG#The preview's plug-in entries are not sent: their addresses are valid only in this program.");
     }
     if (speakers != nullptr) {
-        const auto mapping = speakers->GetSpeakerMapping();
-        if (mapping == KfOoSpeakerSetting::SpeakerMapping::FiveDotOne ||
-            mapping == KfOoSpeakerSetting::SpeakerMapping::SevenDotOne) {
-            float angles[8];
-            FillAngles(speakers->GetSpeakerAngles(), angles);
+        if (surround)
             qivKestoPreview_SetSpeakerAngles(client, id, static_cast<std::int32_t>(mapping), angles);
-        }
-        qivKestoPreview_ChangeDefaultPanSpeakerType(client, id, speakers->GetIncludeCenterInSurroundPan() ? 11 : 10);
-        const bool binaural =
-            speakers->GetEnableBinauralizer() && project != nullptr && binauralizer != SpatializerType::None;
+        qivKestoPreview_ChangeDefaultPanSpeakerType(client, id, centerInSurround ? 11 : 10);
         qivKestoPreview_EnableBinauralizer(client, id, binaural ? 1 : 0);
     }
     manager->KestoExAllocateZelVoicePool(200);
@@ -282,14 +291,17 @@ void KfPreviewManager::KestoExPlayer_Destroy()
         return;
     std::vector<Impl::PlayerRef> players = pImpl->AllPlayers();
     players.insert(players.end(), noteOnPlayers.begin(), noteOnPlayers.end());
-    const std::int32_t id = connectionId.load();
-    for (const Impl::PlayerRef& player : players) {
-        if (player == nullptr || player->playerId == -1)
-            continue;
-        if (qivKestoPreview_GetPlayerStatus(&client_, id, player->playerId) == 2)
-            qivKestoPreview_StopPlayer(&client_, id, player->playerId);
-        qivKestoPreview_DestroyPlayer(&client_, id, player->playerId);
-    }
+    std::vector<std::int32_t> ids;
+    for (const Impl::PlayerRef& player : players)
+        if (player != nullptr && player->playerId != -1)
+            ids.push_back(player->playerId);
+    CallPreviewer([this, id = connectionId.load(), ids] {
+        for (const std::int32_t player : ids) {
+            if (qivKestoPreview_GetPlayerStatus(&client_, id, player) == 2)
+                qivKestoPreview_StopPlayer(&client_, id, player);
+            qivKestoPreview_DestroyPlayer(&client_, id, player);
+        }
+    });
     if (pImpl->waveformPlayer != nullptr)
         pImpl->waveformPlayer->playerId = -1;
     pImpl->sessionPlayers.clear();

@@ -522,7 +522,12 @@ void KfPreviewUpdateCore::PreviewMessage(KfPreviewComponent* component, Core::Co
         else
             m.TogglePlay(object);
         break;
-    case 8: m.Play(object, player); break;
+    case 8:
+        // A start whose connection failed is answered with that failure.
+        m.TakeConnectFailure();
+        m.Play(object, player);
+        event->text = m.TakeConnectFailure();
+        break;
     case 9:
         m.StopAll();
         m.Play(object, player);

@@ -57,6 +57,13 @@ protected:
     ~IKfApiImplEngine() = default;
 };
 
-// The library's only entry point, exported with C linkage.
+// The library's entry point, exported with C linkage.
 using GetKfApiImplEngineProcFunction = IKfApiImplEngine* (*)();
 constexpr const char* kGetKfApiImplEngineProcName = "GetKfApiImplEngineProc";
+
+// A library may also export this, with C linkage: called on any thread other
+// than the script's while a script runs, it makes the script stop as soon as
+// it can (Ctrl+C or SIGTERM reached the program); a library without it lets
+// the script run to its end.
+using InterruptKfApiScriptFunction = void (*)();
+constexpr const char* kInterruptKfApiScriptName = "InterruptKfApiScript";

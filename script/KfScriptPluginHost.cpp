@@ -232,6 +232,8 @@ bool KfScriptPluginHost::LoadPlugin(const std::string& path)
             plugin_ = std::make_unique<KfScriptPlugin>();
             plugin_->library = std::move(library);
             plugin_->engine = engine;
+            plugin_->interrupt =
+                reinterpret_cast<InterruptKfApiScriptFunction>(plugin_->library->resolve(kInterruptKfApiScriptName));
             CopyText(plugin_->text1, sizeof plugin_->text1, engine->GetText1());
             CopyText(plugin_->text2, sizeof plugin_->text2, engine->GetText2());
             if (!engine->IsInitialized())
@@ -261,6 +263,14 @@ void KfScriptPluginHost::RunScript(const std::string& path)
     const QByteArray localPath = QString::fromStdString(path).toLocal8Bit();
     plugin_->engine->RunScript(localPath.constData(), path.c_str(), debugger_);
     currentScriptPath_.clear();
+}
+
+bool KfScriptPluginHost::InterruptScript() const
+{
+    if (!plugin_ || !plugin_->interrupt)
+        return false;
+    plugin_->interrupt();
+    return true;
 }
 
 bool KfScriptPluginHost::RunCommandLineScript(const std::string& path, int pluginType, const std::string& argument)

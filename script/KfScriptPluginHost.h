@@ -38,6 +38,8 @@ struct KfScriptPlugin {
     char text1[16] = {};
     char text2[32] = {};
     IKfApiImplEngine* engine = nullptr;
+    // Null when the library has none.
+    InterruptKfApiScriptFunction interrupt = nullptr;
 };
 
 // The script plug-in host: keeps the script configuration and the script
@@ -87,6 +89,9 @@ public:
     // Runs one script through the loaded plug-in on this thread, loading the
     // selected plug-in first when none is.
     void RunScript(const std::string& path);
+    // Asks the running script to stop as soon as it can; false when the
+    // plug-in cannot stop a script. Any thread.
+    bool InterruptScript() const;
     // The command line's script run: announces the script (the script
     // component runs it) and reports whether every request succeeded. A
     // plug-in type of 0 keeps the configured one.

@@ -47,10 +47,11 @@ public:
 
     bool IsConnected() const { return socket_ != Platform::kNoSocket; }
     // The reply's body; false when the connection failed first.
-    bool Ask(const std::string& frame, std::string& body)
+    bool Ask(const std::string& frame, std::string& body) { return Send(frame) && Receive(body); }
+    // The two halves, for a request whose reply comes later.
+    bool Send(const std::string& frame) { return Platform::SendAllToSocket(socket_, frame.data(), frame.size()); }
+    bool Receive(std::string& body)
     {
-        if (!Platform::SendAllToSocket(socket_, frame.data(), frame.size()))
-            return false;
         received_.clear();
         std::size_t size = 0;
         while (!HasWholeFrame(received_, size)) {

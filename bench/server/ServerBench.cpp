@@ -1,11 +1,14 @@
 // Requests per second that QivKestoForgeC answers in script-server mode on
 // the sample project, each client waiting for every reply: one client and
 // eight sending "get_value" of a cue sheet's name, then eight sending
-// "ping", "get_tool_version" and that "get_value" in turn. The program runs
-// on the server processors, the clients on the client processors; by
-// default the first processor the benchmark may use serves and the others
-// are the clients'. Exits with 2 when eight clients get fewer than 0.8 of
-// the "get_value" replies a second that the floor gives them.
+// "ping", "get_tool_version" and that "get_value" in turn. Then how long
+// another client's ping waits at most while requests wait: for the
+// project's lock, for a silent previewer, and while the internal previewer
+// starts (see ServerWaits.h). The program runs on the server processors,
+// the clients on the client processors; by default the first processor the
+// benchmark may use serves and the others are the clients'. Exits with 2
+// when eight clients get fewer than 0.8 of the "get_value" replies a second
+// that the floor gives them, or a ping waits longer than 0.1 s.
 //
 // The floor is what the machine allows at that moment: the same clients
 // against a plain server of one thread on the same processors, which
@@ -17,7 +20,6 @@
 //   server_bench [seconds] [server processors] [client processors]
 //   (lists such as "12" or "13,14" or "13-14")
 #include <QCoreApplication>
-#include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -36,6 +38,8 @@
 
 #include "bench/server/ScriptClient.h"
 #include "bench/WorkingFolders.h"
+#include "bench/server/ServedProgram.h"
+#include "bench/server/ServerWaits.h"
 #include "framework/utilities/HelpOption.h"
 #include "platform/socket/TcpSocket.h"
 #include "platform/thread/Processors.h"
@@ -55,17 +59,6 @@ using QivBench::HasWholeFrame;
 constexpr double kFloorShareGoal = 0.8;
 // A reply that takes longer than this means the server is stuck.
 constexpr auto kReplyLimit = std::chrono::seconds(30);
-
-bool CopyFolder(const QString& from, const QString& to)
-{
-    QDir().mkpath(to);
-    for (const QFileInfo& entry : QDir(from).entryInfoList(QDir::NoDotAndDotDot | QDir::AllEntries)) {
-        const QString target = to + "/" + entry.fileName();
-        if (entry.isDir() ? !CopyFolder(entry.filePath(), target) : !QFile::copy(entry.filePath(), target))
-            return false;
-    }
-    return true;
-}
 
 // One request on a connection of its own; the reply's body, or "" when none came.
 std::string Ask(std::uint16_t port, const std::string& body)
@@ -279,53 +272,16 @@ int main(int argc, char** argv)
     }
     QTemporaryDir folder;
     const QivBench::RemovedOnInterrupt removed(folder.path().toStdString());
-    if (!folder.isValid() || !CopyFolder(QStringLiteral(QIV_SAMPLE_PROJECT), folder.path() + "/SampleGame")) {
-        std::fprintf(stderr, "cannot copy the sample project\n");
+    if (!folder.isValid()) {
+        std::fprintf(stderr, "cannot make a temporary folder\n");
         return 1;
     }
-    std::uint16_t port = 0;
-    {
-        const Platform::SocketHandle probe = Platform::OpenTcpSocket();
-        if (probe != Platform::kNoSocket && Platform::BindSocket(probe, "127.0.0.1", 0))
-            port = Platform::GetSocketPort(probe);
-        if (probe != Platform::kNoSocket)
-            Platform::CloseSocket(probe);
-    }
-    if (port == 0) {
-        std::fprintf(stderr, "no free port on 127.0.0.1\n");
-        return 1;
-    }
-
     QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("HOME"), folder.path() + "/home");
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), folder.path() + "/home/data");
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), folder.path() + "/home/config");
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    program.setProcessEnvironment(environment);
-    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    program.setStandardOutputFile(QProcess::nullDevice());
-    // The program keeps the processors of the thread that starts it.
-    if (!Qivx::Platform::BindToProcessors(serverCpus)) {
-        std::fprintf(stderr, "cannot run on processors %s\n", Describe(serverCpus).c_str());
-        return 1;
-    }
-    program.start(QStringLiteral(QIV_PROGRAM_PATH),
-                  {folder.path() + "/SampleGame/SampleGame.ksfgproject", "-workunitall", "-nobuild", "-runrobotserver",
-                   "127.0.0.1", QString::number(port)});
-    if (!Qivx::Platform::BindToProcessors(clientCpus)) {
-        std::fprintf(stderr, "cannot run on processors %s\n", Describe(clientCpus).c_str());
-        return 1;
-    }
-    // Ready once it takes a connection.
-    bool up = false;
-    for (int i = 0; i < 600 && !up; ++i) {
-        up = Client(port).IsConnected();
-        if (!up)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    if (!up) {
-        std::fprintf(stderr, "the program did not start listening on port %u\n", port);
+    std::uint16_t port = 0;
+    std::string failure;
+    if (!QivBench::StartServedSample(program, folder.path() + "/throughput", {}, serverCpus, clientCpus, port,
+                                     failure)) {
+        std::fprintf(stderr, "%s\n", failure.c_str());
         return 1;
     }
 
@@ -375,11 +331,18 @@ int main(int argc, char** argv)
     std::printf("goal: 8 clients get at least %.2f of the floor's get_value replies a second: %.2f, %s\n",
                 kFloorShareGoal, share, met ? "met" : "missed");
 
-    program.write("-serverexit\n");
-    program.closeWriteChannel();
-    if (!program.waitForFinished(30000) || program.exitCode() != 0) {
+    if (!QivBench::StopServedSample(program)) {
         std::fprintf(stderr, "the program did not end after -serverexit\n");
         return 1;
     }
-    return met ? 0 : 2;
+
+    // Another client's longest wait while requests wait.
+    const QivBench::WaitHolds holds =
+        QivBench::MeasureWaitHolds(folder.path(), seconds >= 5.0 ? 3 : 1, serverCpus, clientCpus);
+    if (!holds.failure.empty()) {
+        std::fprintf(stderr, "%s\n", holds.failure.c_str());
+        return 1;
+    }
+    const bool heldLittle = QivBench::ReportWaitHolds(holds);
+    return met && heldLittle ? 0 : 2;
 }

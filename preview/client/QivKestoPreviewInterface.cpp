@@ -195,26 +195,18 @@ std::int32_t ConnectSlot(QivKestoPreviewInterface* iface, QivKestoPreviewSlot* s
     }
     connector->RequestVersion();
     {
-        std::lock_guard<std::recursive_mutex> waiting(iface->handshakeLock);
-        ++iface->handshakesWaiting;
-    }
-    for (int pass = 0; pass < kHandshakePasses && !connector->IsCompatible() && !iface->openGivenUp.load(); ++pass) {
-        bool alive;
-        {
-            SlotGuard guard(slot);
-            alive = connector->ReceiveAndDispatch();
+        const QivKestoPreviewBesideWork beside(iface);
+        for (int pass = 0; pass < kHandshakePasses && !connector->IsCompatible() && !iface->openGivenUp.load();
+             ++pass) {
+            bool alive;
+            {
+                SlotGuard guard(slot);
+                alive = connector->ReceiveAndDispatch();
+            }
+            if (connector->IsCompatible() || !alive)
+                break;
+            std::this_thread::sleep_for(kHandshakePause);
         }
-        if (connector->IsCompatible() || !alive)
-            break;
-        std::this_thread::sleep_for(kHandshakePause);
-    }
-    {
-        // Waits for what runs beside the handshake, and lets nothing more
-        // begin meanwhile.
-        ++iface->handshakesLeaving;
-        std::lock_guard<std::recursive_mutex> waiting(iface->handshakeLock);
-        --iface->handshakesWaiting;
-        --iface->handshakesLeaving;
     }
     if (!connector->IsCompatible() && iface->openGivenUp.load()) {
         SlotGuard guard(slot);
@@ -403,6 +395,25 @@ void qivKestoPreview_SetOpenGivenUp(QivKestoPreviewInterface* iface, bool givenU
 {
     if (iface != nullptr)
         iface->openGivenUp = givenUp;
+}
+
+QivKestoPreviewBesideWork::QivKestoPreviewBesideWork(QivKestoPreviewInterface* iface) : iface_(iface)
+{
+    if (iface_ == nullptr)
+        return;
+    std::lock_guard<std::recursive_mutex> waiting(iface_->handshakeLock);
+    ++iface_->handshakesWaiting;
+}
+
+QivKestoPreviewBesideWork::~QivKestoPreviewBesideWork()
+{
+    if (iface_ == nullptr)
+        return;
+    // Waits for what runs beside, and lets nothing more begin meanwhile.
+    ++iface_->handshakesLeaving;
+    std::lock_guard<std::recursive_mutex> waiting(iface_->handshakeLock);
+    --iface_->handshakesWaiting;
+    --iface_->handshakesLeaving;
 }
 
 bool qivKestoPreview_RunBesideHandshake(QivKestoPreviewInterface* iface, const std::function<void()>& work)

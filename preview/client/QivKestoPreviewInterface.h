@@ -95,10 +95,25 @@ std::int32_t qivKestoPreview_Close(QivKestoPreviewInterface* iface, std::int32_t
 // instead of waiting on for the target's answer; cleared, opens wait again.
 void qivKestoPreview_SetOpenGivenUp(QivKestoPreviewInterface* iface, bool givenUp);
 // Runs `work` now if an open (on another thread) only waits for its target's
-// answer, and keeps that open from going on to its next steps until `work`
-// has returned; false, without running it, otherwise (also once the answer
-// came and the open waits to go on).
+// answer, or does other steps that read nothing of the project (see
+// QivKestoPreviewBesideWork), and keeps that open from going on to its next
+// steps until `work` has returned; false, without running it, otherwise
+// (also once those steps ended and the open waits to go on).
 bool qivKestoPreview_RunBesideHandshake(QivKestoPreviewInterface* iface, const std::function<void()>& work);
+// While it lives, the open on this thread only waits for its target or
+// talks to it, reading nothing of the project: work handed to
+// qivKestoPreview_RunBesideHandshake runs meanwhile on another thread. Its
+// end waits for that work, and lets nothing more begin until then.
+class QivKestoPreviewBesideWork {
+public:
+    explicit QivKestoPreviewBesideWork(QivKestoPreviewInterface* iface);
+    ~QivKestoPreviewBesideWork();
+    QivKestoPreviewBesideWork(const QivKestoPreviewBesideWork&) = delete;
+    QivKestoPreviewBesideWork& operator=(const QivKestoPreviewBesideWork&) = delete;
+
+private:
+    QivKestoPreviewInterface* iface_;
+};
 std::int32_t qivKestoPreview_IsConnected(QivKestoPreviewInterface* iface, std::int32_t id);
 // With id -2 right after an open gave -2: the version that target announced.
 std::int32_t qivKestoPreview_GetTargetVersion(QivKestoPreviewInterface* iface, std::int32_t id);

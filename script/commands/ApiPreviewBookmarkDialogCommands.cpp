@@ -73,7 +73,13 @@ bool ApiCueCommand::ParseArguments(KfApiObjectTable& table, KfApiJsonObject argu
 
 bool ApiStartPlaybackCue::Execute(Core::ComponentBase* sender, KfCore::KfCoreManager& manager)
 {
-    manager.NotifyPreviewWithData(sender, kPlayCue, cue_);
+    KfCore::KfPreviewEventArgs event(kPlayCue, cue_);
+    manager.Notify(sender, &event);
+    // The preview answers a start whose connection failed with its line.
+    if (!event.text.empty()) {
+        SetErrorMessage(event.text);
+        return false;
+    }
     return true;
 }
 

@@ -23,6 +23,8 @@
 #include "script/KfApiTypes.h"
 #include "script/KfApiValueTexts.h"
 #include "script/commands/ApiCreateCommands.h"
+#include "script/commands/ApiProjectHold.h"
+#include "script/commands/ApiRefusalReasons.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfApi {
 
@@ -377,6 +379,14 @@ bool ApiSaveProjectAll::ParseArguments(KfApiObjectTable&, KfApiJsonObject) { ret
 
 bool ApiSaveProjectAll::Execute(Core::ComponentBase* sender, KfCoreManager& manager)
 {
+    // Held while the files are written: no other run saves over them or
+    // reads them half written meanwhile.
+    ProjectHold hold;
+    std::string refusal;
+    if (!HoldProject(manager, hold, refusal)) {
+        SetErrorMessage(WithReason(KfApiMessage::FailedToSave(TypeInfoOf<KfOoProjectV2>()), refusal));
+        return false;
+    }
     if (ProjectUtility::SaveProject(&manager, sender, nullptr))
         return true;
     SetErrorMessage(KfApiMessage::FailedToSave(TypeInfoOf<KfOoProjectV2>()));
@@ -400,6 +410,12 @@ bool ApiWorkUnitCommand::ParseArguments(KfApiObjectTable& table, KfApiJsonObject
 
 bool ApiSaveWorkUnit::Execute(Core::ComponentBase* sender, KfCoreManager& manager)
 {
+    ProjectHold hold;
+    std::string refusal;
+    if (!HoldProject(manager, hold, refusal)) {
+        SetErrorMessage(WithReason(KfApiMessage::FailedToSave(TypeInfoOf<KfOoWorkUnit>()), refusal));
+        return false;
+    }
     if (ProjectUtility::SaveWorkUnit(workUnit_, &manager, sender, nullptr))
         return true;
     SetErrorMessage(KfApiMessage::FailedToSave(TypeInfoOf<KfOoWorkUnit>()));

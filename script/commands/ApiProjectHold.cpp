@@ -9,6 +9,7 @@ namespace {
 // Requests are answered on the main thread only.
 ProjectHolder gHolder;
 ProjectHoldWaiter gWaiter;
+std::shared_ptr<ProjectHoldWait> gResumed;
 bool gDeferred = false;
 
 } // namespace
@@ -26,6 +27,15 @@ ProjectHoldWaiter SetProjectHoldWaiter(ProjectHoldWaiter waiter)
 }
 
 const ProjectHoldWaiter& GetProjectHoldWaiter() { return gWaiter; }
+
+ResumedProjectHold::ResumedProjectHold(std::shared_ptr<ProjectHoldWait> wait) : before_(std::move(gResumed))
+{
+    gResumed = std::move(wait);
+}
+
+ResumedProjectHold::~ResumedProjectHold() { gResumed = std::move(before_); }
+
+std::shared_ptr<ProjectHoldWait> TakeResumedProjectHold() { return std::exchange(gResumed, nullptr); }
 
 void SetRequestDeferred(bool deferred) { gDeferred = deferred; }
 

@@ -672,6 +672,59 @@ TEST_F(CommandlineBuildTest, ASignalDuringAnAacEncodeEndsTheBuildAtOnce)
     EXPECT_FALSE(fs::exists(project_ + ".lock"));
 }
 
+// Ctrl+C or SIGTERM while a script's build is in the AAC library's call: the
+// build ends at once and is answered as the script server answers it, the
+// script is interrupted, and the run ends as a build's run ends: with the
+// signal's line, its exit line and code 1, and no lock left behind.
+TEST_F(CommandlineBuildTest, ASignalDuringAScriptsBuildEndsTheRunAsABuildEnds)
+{
+    ASSERT_TRUE(StoneInAac());
+    const std::string program = ProgramWithAacLibrary(QIV_FAKE_AAC_LIBRARY);
+    // The copy finds the script plug-in and its modules beside it.
+    const fs::path built = fs::path(QIV_PROGRAM_PATH).parent_path();
+    const fs::path bin = fs::path(program).parent_path();
+    fs::create_symlink(built / "plugins/Robot", bin / "plugins/Robot");
+    fs::create_symlink(built / "robot", bin / "robot");
+    const fs::path script = fs::path(folder_.path().toStdString()) / "build_all.py";
+    std::ofstream(script) << "import qivkfscript as kf\n"
+                             "pc = kf.call('find_object', type='TargetConfigPc', name='PC')\n"
+                             "for sheet in kf.call('find_objects', type='CueSheet'):\n"
+                             "    kf.request('build_cuesheet', {'cuesheet': sheet, 'target': pc})\n"
+                             "kf.call('log', message='every sheet built')\n";
+    for (const int signal : {SIGINT, SIGTERM}) {
+        const std::string name = signal == SIGINT ? "SIGINT" : "SIGTERM";
+        SCOPED_TRACE(name);
+        const fs::path hold = fs::path(folder_.path().toStdString()) / ("hold-" + name);
+        fs::create_directories(hold);
+        const std::unique_ptr<QProcess> run = QivTest::StartProgramAt(
+            program, QivTest::TestHome(), folder_.path().toStdString(),
+            {QString::fromStdString(project_), "-workunitall", "-script", QString::fromStdString(script.string()),
+             "-scriptplugintype", "python3.11"},
+            {{QivFakePlugins::kAacHoldVariable, QString::fromStdString(hold.string())}});
+        ASSERT_TRUE(run->waitForStarted());
+        const auto patience = std::chrono::steady_clock::now() + QivTest::kPatience;
+        while (!fs::exists(hold / "started") && run->state() == QProcess::Running &&
+               std::chrono::steady_clock::now() < patience)
+            run->waitForFinished(20);
+        ASSERT_TRUE(fs::exists(hold / "started")) << run->readAllStandardOutput().toStdString();
+        ASSERT_EQ(::kill(static_cast<pid_t>(run->processId()), signal), 0);
+        if (!run->waitForFinished(static_cast<int>(std::chrono::milliseconds(QivTest::kPatience).count()))) {
+            std::ofstream(hold / "release") << "";
+            run->waitForFinished();
+            ADD_FAILURE() << "the run did not end while the library's call ran";
+        }
+        ASSERT_EQ(run->exitStatus(), QProcess::NormalExit) << "the program died of the signal";
+        const std::string printed =
+            run->readAllStandardOutput().toStdString() + run->readAllStandardError().toStdString();
+        EXPECT_EQ(run->exitCode(), 1) << printed;
+        for (const std::string& line : {"Failed to build: the build was interrupted (" + name + ").",
+                                        "Interrupted (" + name + ")", std::string("ExitCode = EXIT_FAILURE (1)")})
+            EXPECT_NE(printed.find(line), std::string::npos) << line << "\n" << printed;
+        EXPECT_EQ(printed.find("every sheet built"), std::string::npos) << printed;
+        EXPECT_FALSE(fs::exists(project_ + ".lock"));
+    }
+}
+
 // A folder where a KCB should go is the user's: the build fails, naming the
 // path, and the folder keeps what it holds.
 TEST_F(CommandlineBuildTest, AFolderAtAnOutputPathFailsTheBuildAndStaysWhole)

@@ -10,8 +10,16 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include "platform/library/SharedLibraryName.h"
 #include "tests/app/AppTestEnvironment.h"
+#include "tests/support/Patience.h"
 
 namespace {
 
@@ -212,6 +220,94 @@ TEST_F(CommandlineScriptRunTest, LipSyncFilesAndDialogsFailAtOnceWithoutAWindow)
     EXPECT_TRUE(HasText(printed, "LipSync Function is not available.")) << printed;
     EXPECT_TRUE(HasText(printed, "lips=error dialog=error:The view module is not available from the console tool."))
         << printed;
+}
+
+// Ctrl+C or SIGTERM ends a script's run as it ends a build's: while the
+// script's build waits for the project's lock that another process holds,
+// the wait ends at once and says so; while the script only runs Python,
+// the script is interrupted. Either way the run ends with the signal's line,
+// its exit line and code 1, and leaves no lock of its own.
+TEST_F(CommandlineScriptRunTest, ASignalEndsTheRunAsItEndsABuild)
+{
+    struct Case {
+        const char* what;
+        std::string script;
+        // Printed once the script is where the signal comes.
+        const char* ready;
+        // The answer of the request the script was at, with %s for the
+        // signal's name; none for Python alone.
+        const char* answer;
+    };
+    const Case cases[] = {
+        {"python", "import qivkfscript as kf\nkf.call('log', message='looping')\nwhile True:\n    pass\n", "looping",
+         nullptr},
+        {"lock wait",
+         "import qivkfscript as kf\n"
+         "pc = kf.call('find_object', type='TargetConfigPc', name='PC')\n"
+         "sheet = kf.call('find_object', type='CueSheet', name='BGM')\n"
+         "kf.call('log', message='building')\n"
+         "kf.request('build_cuesheet', {'cuesheet': sheet, 'target': pc})\n"
+         "kf.call('log', message='went on')\n",
+         "building", "The wait for the project's lock was interrupted (%s)."},
+    };
+    const std::string lockPath = (Work() / "SampleGame/SampleGame.ksfgproject.lock").string();
+    for (const Case& c : cases) {
+        for (const int signal : {SIGINT, SIGTERM}) {
+            const std::string name = signal == SIGINT ? "SIGINT" : "SIGTERM";
+            SCOPED_TRACE(std::string(c.what) + " " + name);
+            std::ofstream(Work() / "t.py") << c.script;
+            // Another process holds the project: the program's tries to
+            // take the lock open its file, which the watch sees.
+            int lock = -1;
+            int watch = -1;
+            if (c.answer) {
+                lock = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+                ASSERT_GE(lock, 0);
+                ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+                const std::string holder = std::to_string(::getpid()) + "\n";
+                ASSERT_EQ(::write(lock, holder.data(), holder.size()), static_cast<ssize_t>(holder.size()));
+                watch = ::inotify_init1(IN_CLOEXEC);
+                ASSERT_GE(::inotify_add_watch(watch, lockPath.c_str(), IN_OPEN), 0);
+            }
+            const std::string home = (Work() / "home").string();
+            const std::unique_ptr<QProcess> process = QivTest::StartProgram(
+                home, Work().string(),
+                {QStringLiteral("SampleGame/SampleGame.ksfgproject"), QStringLiteral("-workunitall"),
+                 QStringLiteral("-script"), QStringLiteral("t.py"), QStringLiteral("-scriptplugintype"),
+                 QStringLiteral("python3.11")});
+            while (!HasText(process->peek(1 << 20).toStdString(), c.ready) &&
+                   process->waitForReadyRead(static_cast<int>(std::chrono::milliseconds(QivTest::kPatience).count()))) {
+            }
+            ASSERT_TRUE(HasText(process->peek(1 << 20).toStdString(), c.ready)) << process->peek(1 << 20).toStdString();
+            if (watch >= 0) {
+                pollfd opened{watch, POLLIN, 0};
+                ASSERT_EQ(::poll(&opened, 1, static_cast<int>(std::chrono::milliseconds(QivTest::kPatience).count())), 1)
+                    << "the build never tried to take the lock";
+            }
+            ASSERT_EQ(::kill(static_cast<pid_t>(process->processId()), signal), 0);
+            const QivTest::ProgramRun run = QivTest::FinishProgram(*process, home);
+            const std::string printed = run.out + run.err;
+            EXPECT_EQ(run.exitCode, 1) << printed;
+            std::vector<std::string> lines = {"Interrupted (" + name + ")", "ExitCode = EXIT_FAILURE (1)"};
+            if (c.answer) {
+                std::string answer = c.answer;
+                answer.replace(answer.find("%s"), 2, name);
+                lines.push_back(answer);
+            }
+            for (const std::string& line : lines)
+                EXPECT_TRUE(HasText(printed, line)) << line << "\n" << printed;
+            EXPECT_FALSE(HasText(printed, "went on")) << printed;
+            EXPECT_FALSE(HasText(printed, "Traceback")) << printed;
+            if (lock >= 0) {
+                // The lock is the other process's still, untouched.
+                EXPECT_EQ(QivTest::ReadTextFile(lockPath), std::to_string(::getpid()) + "\n");
+                ::close(watch);
+                ::unlink(lockPath.c_str());
+                ::close(lock);
+            }
+            EXPECT_FALSE(std::filesystem::exists(lockPath));
+        }
+    }
 }
 
 TEST_F(CommandlineScriptRunTest, MissingPluginIsReportedPerFolder)

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -470,7 +471,7 @@ protected:
     {
         return Frame(R"({"request":{"module":")" + module + R"(","function":")" + function + R"("}})");
     }
-    int Handle(const std::string& request, char* reply, int capacity)
+    int Handle(std::uint64_t client, const std::string& request, char* reply, int capacity)
     {
         ++depth;
         maxDepth = std::max(maxDepth, depth);
@@ -479,8 +480,11 @@ protected:
         if (request.find("spin") != std::string::npos)
             SpinUntil(spinDone);
         --depth;
-        if (request.find("hold") != std::string::npos && holding)
+        if (request.find("hold") != std::string::npos && holding) {
+            heldClients.push_back(client);
+            heldOf[log.back()] = client;
             return KfScriptServer::kReplyHeld;
+        }
         const std::string text = "reply " + log.back();
         std::copy(text.begin(), text.end(), reply);
         return std::min(capacity, static_cast<int>(text.size()));
@@ -498,11 +502,14 @@ protected:
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
 
-    KfScriptServer server{[this](const std::string& request, char* reply, int capacity) {
-                              return Handle(request, reply, capacity);
+    KfScriptServer server{[this](std::uint64_t client, const std::string& request, char* reply, int capacity) {
+                              return Handle(client, request, reply, capacity);
                           },
                           nullptr};
     std::vector<std::string> log;
+    std::vector<std::uint64_t> heldClients;
+    // The client of each held request, by its module.
+    std::map<std::string, std::uint64_t> heldOf;
     int depth = 0;
     int maxDepth = 0;
     bool holding = true;
@@ -551,10 +558,45 @@ TEST_F(HeldRequestTest, AHeldRequestsClientWaitsWhileOthersAreServed)
 
     // Run again, the request is answered, then the one behind it.
     holding = false;
-    ASSERT_TRUE(server.AnswerHeld());
+    ASSERT_TRUE(server.AnswerHeld(heldClients.back()));
     EXPECT_EQ(held.Reply(), "reply h");
     EXPECT_EQ(held.Reply(), "reply h2");
     EXPECT_EQ(log, (std::vector<std::string>{"h", "o", "o2", "h", "h2"}));
+}
+
+// Several clients' requests held at once, each answered when its own wait
+// ends, in any order: every client's next request waits behind its own held
+// one only, and a client without one is served throughout.
+TEST_F(HeldRequestTest, ManyRequestsAreHeldAtOnceEachInItsClientsOrder)
+{
+    Client first(server.GetPort());
+    Client second(server.GetPort());
+    Client third(server.GetPort());
+    Client other(server.GetPort());
+    first.Send(Request("a", "hold") + Request("a2", "ping"));
+    second.Send(Request("b", "hold") + Request("b2", "ping"));
+    third.Send(Request("c", "hold"));
+    Wait([this] { return heldClients.size() == 3; });
+    other.Send(Request("o", "ping"));
+    EXPECT_EQ(other.Reply(), "reply o");
+    EXPECT_FALSE(Saw("a2") || Saw("b2"));
+
+    // The second's wait ends first: only its client goes on.
+    holding = false;
+    ASSERT_TRUE(server.AnswerHeld(heldOf["b"]));
+    EXPECT_EQ(second.Reply(), "reply b");
+    EXPECT_EQ(second.Reply(), "reply b2");
+    EXPECT_FALSE(Saw("a2"));
+    EXPECT_TRUE(server.IsHeld(heldOf["a"]) && server.IsHeld(heldOf["c"]));
+    // Another wait, answered without running again.
+    server.AnswerHeldWith(heldOf["c"], "given up");
+    EXPECT_EQ(third.Reply(), "given up");
+    other.Send(Request("o2", "ping"));
+    EXPECT_EQ(other.Reply(), "reply o2");
+    ASSERT_TRUE(server.AnswerHeld(heldOf["a"]));
+    EXPECT_EQ(first.Reply(), "reply a");
+    EXPECT_EQ(first.Reply(), "reply a2");
+    EXPECT_FALSE(server.HasHeldRequest());
 }
 
 TEST_F(HeldRequestTest, AStopAnswersWhatWaitsBehindAHeldRequestAfterItsReply)
@@ -564,7 +606,7 @@ TEST_F(HeldRequestTest, AStopAnswersWhatWaitsBehindAHeldRequestAfterItsReply)
     // Both frames came in one read.
     Wait([this] { return Saw("h"); });
     server.Stop("The script server is restarting.");
-    server.AnswerHeldWith("canceled");
+    server.AnswerHeldWith(heldClients.back(), "canceled");
     EXPECT_EQ(held.Reply(), "canceled");
     // The request's own module and function, with the server's end.
     EXPECT_EQ(held.Reply(), R"({"response":{"module":"h2","function":"ping","version":"1.0.0","status":"error",)"

@@ -33,6 +33,12 @@ PARSE_ERROR = (b'{"response":{"module":"err","function":"err","version":"1.0.0",
                b'"message":"Failed to parse request."}}')
 
 
+def end_reply(module, function, message):
+    """A request answered by the server's end: its module and function."""
+    return (b'{"response":{"module":"%s","function":"%s","version":"1.0.0","status":"error","message":"%s"}}'
+            % (module.encode(), function.encode(), message))
+
+
 def frame(body, length=None):
     return b"QivPkx\x01\x00size" + struct.pack("<I", len(body) if length is None else length) + body
 
@@ -323,6 +329,17 @@ class ScriptServerTest(unittest.TestCase):
 
     def tearDown(self):
         shutil.rmtree(self.folder, ignore_errors=True)
+
+    def control(self):
+        """The control: a server on a fresh copy of the sample, and its one
+        client, to which requests go one by one with nothing waiting."""
+        reference = tempfile.mkdtemp(prefix="qiv_script_server_reference_")
+        self.addCleanup(shutil.rmtree, reference, True)
+        shutil.copytree(SAMPLE, os.path.join(reference, "SampleGame"))
+        run, port = serve(reference, self.addCleanup)
+        alone = run.connect(port)
+        self.addCleanup(alone.close)
+        return reference, run, alone
 
     def clients(self, run, port):
         """Two clients of the server: one whose request waits, and another."""
@@ -673,12 +690,7 @@ class ScriptServerTest(unittest.TestCase):
         game.stdin.close()
         self.assertEqual(game.wait(timeout=TIMEOUT), 0)
 
-        reference = tempfile.mkdtemp(prefix="qiv_script_server_reference_")
-        self.addCleanup(shutil.rmtree, reference, True)
-        shutil.copytree(SAMPLE, os.path.join(reference, "SampleGame"))
-        run, port = serve(reference, self.addCleanup)
-        alone = run.connect(port)
-        self.addCleanup(alone.close)
+        reference, run, alone = self.control()
         for answers in (True, False):
             self.edit_the_sample(lambda function, arguments: ask(alone, function, arguments), "%d" % answers)
         code, output = run.finish(b"-serverexit\n")
@@ -693,18 +705,27 @@ class ScriptServerTest(unittest.TestCase):
     def end_server(self, run, port, way):
         """Ends the server one of the four ways and checks that it ended
         clean."""
-        if way == "serverreboot":
-            run.process.stdin.write(b"-serverreboot\n")
+        self.send_end(run, way)
+        self.check_ended(run, port, way)
+
+    @staticmethod
+    def send_end(run, way):
+        if way in ("serverreboot", "serverexit"):
+            run.process.stdin.write(("-%s\n" % way).encode())
             run.process.stdin.flush()
+        else:
+            run.process.send_signal(signal.SIGTERM if way == "SIGTERM" else signal.SIGINT)
+
+    def check_ended(self, run, port, way):
+        """After an end sent: a restarted server answers a new client, then
+        -serverexit ends it; every end is clean."""
+        if way == "serverreboot":
             self.assertTrue(run.wait_for_line("Done."), run.early)
             again = run.connect(port)
             self.addCleanup(again.close)
             self.assertEqual(receive_reply_of(again, request("ping")), PING_REPLY)
             code, output = run.finish(b"-serverexit\n")
-        elif way == "serverexit":
-            code, output = run.finish(b"-serverexit\n")
         else:
-            run.process.send_signal(signal.SIGTERM if way == "SIGTERM" else signal.SIGINT)
             code, output = run.finish()
         self.assertEqual(code, 0, output)
         self.assertIn("ExitCode = EXIT_SUCCESS (0)", output)
@@ -796,12 +817,7 @@ class ScriptServerTest(unittest.TestCase):
         self.assertEqual(game.wait(timeout=TIMEOUT), 0)
 
         # The control: the same requests one by one with nothing waiting.
-        reference = tempfile.mkdtemp(prefix="qiv_script_server_reference_")
-        self.addCleanup(shutil.rmtree, reference, True)
-        shutil.copytree(SAMPLE, os.path.join(reference, "SampleGame"))
-        run, port = serve(reference, self.addCleanup)
-        alone = run.connect(port)
-        self.addCleanup(alone.close)
+        reference, run, alone = self.control()
 
         def one_by_one(calls):
             return [masked(ask(alone, function, json.dumps(arguments))) for function, arguments in calls]
@@ -1029,9 +1045,13 @@ class ScriptServerTest(unittest.TestCase):
                 self.assertEqual(status_of(ask(other, "build_cuesheet", build)), "success")
                 if answers:
                     silent.answer((game_address, 2001))
+                    self.assertIn(b'"status":"success"', receive_reply(starter))
                 else:
+                    # The start is answered with the connection's failure.
                     silent.die()
-                self.assertIn(b'"status":"success"', receive_reply(starter))
+                    reply = receive_reply(starter)
+                    self.assertIn(b'"status":"error"', reply)
+                    self.assertIn(b"Failed to connect to the previewer process.", reply)
         self.assertTrue(run.wait_for_line("[Preview]Send KCB"), run.early)
         # Once the attempt has ended the project may be opened again.
         self.assertIn(b'"status":"success"', ask(other, "stop_all"))
@@ -1109,7 +1129,6 @@ class ScriptServerTest(unittest.TestCase):
             # lock.
             for _ in range(20):
                 self.assertEqual(receive_reply_of(other, request("ping")), PING_REPLY)
-            self.assertIn(b'"status":"success"', ask(other, "save_project_all"))
             builder.setblocking(False)
             with self.assertRaises(BlockingIOError, msg="the build was answered before the lock was free"):
                 builder.recv(1)
@@ -1135,6 +1154,224 @@ class ScriptServerTest(unittest.TestCase):
         self.assertIn("ExitCode = EXIT_SUCCESS (0)", output)
         self.assertNotIn("The request waits for the project's lock.", output)
         self.assertNotIn("AddressSanitizer", output)
+
+    def test_saves_wait_for_the_lock_and_refuse_naming_its_holder(self):
+        project = os.path.join(self.folder, "SampleGame", "SampleGame.ksfgproject")
+        run, port = serve(self.folder, self.addCleanup)
+        saver, unit_saver = self.clients(run, port)
+        other = run.connect(port)
+        self.addCleanup(other.close)
+        title = json.loads(ask(other, "find_object", '{"type":"Cue","name":"TitleLoop"}'))["response"]["data"]
+        unit = json.loads(ask(other, "get_parent", json.dumps({"target": title, "type": "WorkUnit"})))["response"]["data"]
+        self.assertEqual(status_of(ask(other, "set_value", json.dumps(
+            {"target": title, "field": "Comment", "value": "not saved while another run holds the project"}))),
+            "success")
+        before = project_dump(self.folder)
+        lock_path = project + ".lock"
+        in_use = ('The project "%s" is in use by another run (process %d, lock "%s"). Try again when that run has '
+                  'ended.' % (project, os.getpid(), lock_path))
+        with open(lock_path, "w") as lock:
+            fcntl.flock(lock, fcntl.LOCK_EX)
+            lock.write("%d\n" % os.getpid())
+            lock.flush()
+            saver.sendall(frame(request("save_project_all", module="m", arguments=',"arguments":{}')))
+            unit_saver.sendall(frame(request("save_workunit", module="m",
+                                             arguments=',"arguments":{"workunit":"%s"}' % unit)))
+            # Both wait beside the loop: the other client is served, neither
+            # save is answered while the lock is held.
+            for _ in range(5):
+                self.assertEqual(receive_reply_of(other, request("ping")), PING_REPLY)
+                for waiting in (saver, unit_saver):
+                    waiting.setblocking(False)
+                    with self.assertRaises(BlockingIOError, msg="a save answered while another run held the lock"):
+                        waiting.recv(1)
+                    waiting.setblocking(True)
+                    waiting.settimeout(TIMEOUT)
+            for client, label in ((saver, "Project"), (unit_saver, "WorkUnit")):
+                reply = json.loads(receive_reply(client))["response"]
+                self.assertEqual((reply["status"], reply["message"]), ("error", "Failed to save %s. %s" % (label, in_use)))
+            self.assertEqual(project_dump(self.folder), before)
+            os.remove(lock_path)
+        self.assertEqual(status_of(ask(saver, "save_project_all")), "success")
+        self.assertNotEqual(project_dump(self.folder), before)
+        self.assertFalse(os.path.exists(lock_path))
+        code, output = run.finish(b"-serverexit\n")
+        self.assertEqual(code, 0, output)
+
+    def test_many_waits_at_once_with_stops_departures_and_ends(self):
+        """Seeded plans of four requests waiting at once, each of a client of
+        its own: an in-game start on a silent game, and a build, a work
+        unit's save and a clean waiting for the project's lock (the clean's
+        client connects while the others wait), with requests queued behind
+        them, while a fifth client's pings are answered. The lock's release,
+        the game's answer or end or a stop, a departure and the server's end
+        come at seeded moments. Every reply is in order, one per request, and
+        equal to the one its request gets with nothing waiting, or to the
+        end's; each client reads to a clean end of its stream."""
+        silent_address, game_address = own_address(93), own_address(94)
+        silent = SilentGame(self, silent_address)
+        game = start_game(self, game_address, "--ingame")
+        project = os.path.join(self.folder, "SampleGame", "SampleGame.ksfgproject")
+        in_use = b'is in use by another run (process %d' % os.getpid()
+        answered = {}
+
+        def ids(client):
+            found = [json.loads(ask(client, "find_object", json.dumps({"type": kind, "name": name})))["response"]["data"]
+                     for kind, name in (("Cue", "TitleLoop"), ("CueSheet", "BGM"), ("TargetConfigPc", "PC"))]
+            unit = json.loads(ask(client, "get_parent", json.dumps({"target": found[1], "type": "WorkUnit"})))
+            return found + [unit["response"]["data"]]
+
+        def plan_of(seed, way, identities):
+            """(calls by client, events, the client that leaves, pings before each event)"""
+            title, bgm, pc, unit = identities
+            rng = random.Random(seed)
+            calls = {
+                "starter": [("start_ingame_preview", {"target_config_type": "pc", "ip_address": silent_address}),
+                            ("get_value", {"target": title, "field": "Volume"}), ("ping", {})],
+                "builder": [("build_cuesheet", {"cuesheet": bgm, "target": pc}), ("save_project_all", {}),
+                            ("get_value", {"target": bgm, "field": "Name"})],
+                "saver": [("save_workunit", {"workunit": unit}), ("ping", {})],
+                "late": [("clean_all", {})],
+            }
+            outcome = rng.choice(("answers", "dies", "stop"))
+            events = ["release", outcome]
+            leaver = rng.choice((None, "builder", "saver"))
+            if leaver:
+                events.append("leave")
+            rng.shuffle(events)
+            # The end comes while a wait still holds.
+            if way is not None:
+                events.insert(rng.randrange(max(events.index("release"), events.index(outcome)) + 1), way)
+            return calls, events, leaver, [rng.randrange(1, 4) for _ in events]
+
+        def start_outcome(events):
+            """What the start is answered, by the first event that ends its wait."""
+            first = next(event for event in events if event not in ("release", "leave"))
+            return {"answers": b'"status":"success"', "dies": b'"status":"error"',
+                    "stop": b"The preview connection was canceled: a stop was requested.",
+                    "serverreboot": b"The preview connection was canceled: the script server is restarting."}.get(
+                        first, b"The preview connection was canceled: the script server is ending.")
+
+        def no_reply_yet(client, who):
+            client.setblocking(False)
+            try:
+                with self.assertRaises(BlockingIOError, msg="%s was answered while it waited" % who):
+                    client.recv(1)
+            finally:
+                client.setblocking(True)
+                client.settimeout(TIMEOUT)
+
+        for index, way in enumerate(ENDS):
+            run, port = serve(self.folder, self.addCleanup)
+            pinger = run.connect(port)
+            self.addCleanup(pinger.close)
+            identities = ids(pinger)
+            for seed in (2 * index, 2 * index + 1):
+                # The second plan of each server ends it.
+                ends_here = way if seed % 2 else None
+                calls, events, leaver, pings = plan_of(seed, ends_here, identities)
+                with self.subTest(seed=seed, events=events, leaver=leaver):
+                    lock = open(project + ".lock", "w")
+                    self.addCleanup(lock.close)
+                    fcntl.flock(lock, fcntl.LOCK_EX)
+                    lock.write("%d\n" % os.getpid())
+                    lock.flush()
+                    clients = {}
+                    for who in ("starter", "builder", "saver", "late"):
+                        if who == "late":
+                            # Connected while the others wait.
+                            self.assertEqual(receive_reply_of(pinger, request("ping")), PING_REPLY)
+                        clients[who] = run.connect(port)
+                        self.addCleanup(clients[who].close)
+                        clients[who].sendall(requests_frames("m", calls[who]))
+                        if who == "starter":
+                            silent.accept()
+                    replies = {who: [] for who in clients}
+                    # What each client still waits for.
+                    waiting = {"starter": "game", "builder": "lock", "saver": "lock", "late": "lock"}
+                    left = set()
+
+                    def read_rest(who):
+                        replies[who] += [receive_reply(clients[who]) for _ in calls[who][len(replies[who]):]]
+                        waiting.pop(who, None)
+
+                    ended_at = None
+                    for event, count in zip(events, pings):
+                        for _ in range(count):
+                            self.assertEqual(receive_reply_of(pinger, request("ping")), PING_REPLY)
+                            for who in waiting:
+                                no_reply_yet(clients[who], who)
+                        if event == "release":
+                            fcntl.flock(lock, fcntl.LOCK_UN)
+                            for who in [each for each, kind in waiting.items() if kind == "lock"]:
+                                read_rest(who)
+                        elif event in ("answers", "dies"):
+                            if event == "answers":
+                                silent.answer((game_address, 2003))
+                            else:
+                                silent.die()
+                            read_rest("starter")
+                        elif event == "stop":
+                            self.assertIn(b'"status":"success"', ask(pinger, "stop_all"))
+                            read_rest("starter")
+                        elif event == "leave":
+                            clients[leaver].close()
+                            left.add(leaver)
+                            waiting.pop(leaver, None)
+                        else:
+                            ended_at = time.time()
+                            self.send_end(run, event)
+                            break
+                    # The rest of each stream: the end's replies for what
+                    # still waited, then its clean end.
+                    for who, connection in clients.items():
+                        if who in left:
+                            continue
+                        if ended_at is None:
+                            read_rest(who)
+                            continue
+                        while len(replies[who]) < len(calls[who]):
+                            reply = receive_reply_or_end(connection)
+                            self.assertIsNotNone(reply, "%s's stream ended before its replies" % who)
+                            replies[who].append(reply)
+                        self.assertEqual(connection.recv(1), b"", "%s got more than one reply a request" % who)
+                    if ended_at is not None:
+                        self.assertEqual(pinger.recv(1), b"")
+                        self.assertLess(time.time() - ended_at, 2.0, "the end took longer than 2 s")
+                    if replies["starter"]:
+                        self.assertIn(start_outcome(events), replies["starter"][0])
+                    answered[seed] = (replies, ends_here)
+                    fcntl.flock(lock, fcntl.LOCK_UN)
+                    if ended_at is None:
+                        silent.die()
+                        # A game that answered stays connected until this stop.
+                        self.assertEqual(status_of(ask(pinger, "stop_ingame_preview")), "success")
+                        for connection in clients.values():
+                            connection.close()
+            self.check_ended(run, port, way)
+        game.stdin.close()
+        self.assertEqual(game.wait(timeout=TIMEOUT), 0)
+
+        # The control: each request that ran, one by one with nothing waiting.
+        _, run, alone = self.control()
+        identities = ids(alone)
+        for seed, (replies, way) in sorted(answered.items()):
+            calls = plan_of(seed, way, identities)[0]
+            ending = (b"The script server is restarting." if way == "serverreboot" else
+                      b"The script server is ending.")
+            for who, got in replies.items():
+                for (function, arguments), reply in zip(calls[who][1:] if who == "starter" else calls[who],
+                                                        got[1:] if who == "starter" else got):
+                    with self.subTest(seed=seed, client=who, function=function):
+                        if way is not None and reply == end_reply("m", function, ending):
+                            continue
+                        # A wait that outlasted the lock's five seconds.
+                        if function in ("build_cuesheet", "save_project_all", "save_workunit", "clean_all") \
+                                and in_use in reply:
+                            continue
+                        self.assertEqual(masked(reply), masked(ask(alone, function, json.dumps(arguments))))
+        code, output = run.finish(b"-serverexit\n")
+        self.assertEqual(code, 0, output)
 
     def test_refuses_what_it_cannot_listen_on(self):
         taken = socket.socket()

@@ -6,6 +6,7 @@
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -103,6 +104,8 @@ public:
 
     // qivkfapi.request; called with the interpreter's lock held.
     PyObject* Request(const char* text);
+    // Raises KeyboardInterrupt in the running script, on another thread.
+    void Interrupt();
 
 private:
     bool AddModule();
@@ -120,6 +123,12 @@ private:
     std::string moduleFolder_;
     bool initialized_ = false;
     PyThreadState* mainThread_ = nullptr;
+    // The interpreter's id of the thread running a script, 0 while none
+    // does; written with the interpreter's lock held.
+    unsigned long scriptThread_ = 0;
+    // The running script was told to stop: its KeyboardInterrupt is no
+    // failure of its own.
+    std::atomic<bool> interrupted_{false};
 };
 
 PythonEngine gEngine;
@@ -255,8 +264,25 @@ PyObject* PythonEngine::Request(const char* text)
     return PyUnicode_DecodeUTF8(reply.get(), length, "replace");
 }
 
+void PythonEngine::Interrupt()
+{
+    if (!initialized_)
+        return;
+    const PyGILState_STATE state = PyGILState_Ensure();
+    if (scriptThread_ != 0) {
+        interrupted_ = true;
+        PyThreadState_SetAsyncExc(scriptThread_, PyExc_KeyboardInterrupt);
+    }
+    PyGILState_Release(state);
+}
+
 std::string PythonEngine::TakeScriptError()
 {
+    // The program says that it was interrupted.
+    if (interrupted_.load() && PyErr_ExceptionMatches(PyExc_KeyboardInterrupt)) {
+        PyErr_Clear();
+        return {};
+    }
     if (!PyErr_ExceptionMatches(PyExc_SystemExit)) {
         PyObject* type = nullptr;
         PyObject* value = nullptr;
@@ -325,6 +351,8 @@ void PythonEngine::RunScript(const char* localPath, const char* utf8Path, IScrip
     }
     const PyGILState_STATE state = PyGILState_Ensure();
     std::string failure;
+    scriptThread_ = PyThread_get_thread_ident();
+    interrupted_ = false;
 
     // As "python script.py" would: argv holds the path, the script's folder
     // comes first on the import path, and the script is a fresh "__main__".
@@ -369,9 +397,15 @@ void PythonEngine::RunScript(const char* localPath, const char* utf8Path, IScrip
     RemoveFromPath(folder);
     if (!failure.empty())
         ReportFailure(failure);
+    scriptThread_ = 0;
+    // One that came after the script's last line is dropped with it.
+    if (interrupted_.load())
+        PyThreadState_SetAsyncExc(PyThread_get_thread_ident(), nullptr);
     PyGILState_Release(state);
 }
 
 } // namespace
 
 extern "C" QIV_PLUGIN_EXPORT IKfApiImplEngine* GetKfApiImplEngineProc() { return &gEngine; }
+
+extern "C" QIV_PLUGIN_EXPORT void InterruptKfApiScript() { gEngine.Interrupt(); }

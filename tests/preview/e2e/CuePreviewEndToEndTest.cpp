@@ -218,8 +218,8 @@ TEST_F(CuePreviewEndToEnd, AnUnknownCueOrAnUnusableOutputEndsTheRunWithALineNami
         EXPECT_EQ(tool.Finish(), 1) << tool.Output();
         const std::string output = tool.Output();
         EXPECT_TRUE(Has(output, said)) << output;
-        EXPECT_TRUE(Has(output, "Failed to connect to the previewer process.")) << output;
-        EXPECT_TRUE(Has(output, std::string("The cue at ") + kLoopCue + " did not start")) << output;
+        // The start is answered with that failure.
+        EXPECT_TRUE(Has(output, "[start_playback_cue] Failed to connect to the previewer process.")) << output;
     }
 }
 

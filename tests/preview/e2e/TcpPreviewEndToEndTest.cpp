@@ -64,7 +64,9 @@ for game in range(2):
     open('playing' + str(game), 'w').close()
     wait_file('gone' + str(game))
     wait_for('4', 'game ' + str(game) + ' gone')
-    kf.call('start_playback_cue', cue=cue)
+    started = kf.request('start_playback_cue', {'cue': cue})
+    if started.get('message') != 'Failed to connect to the previewer process.':
+        raise SystemExit('a play without a game answers ' + str(started))
     if status() != '-1':
         raise SystemExit('a play without a game answers ' + str(status()))
     open('noticed' + str(game), 'w').close()
@@ -147,11 +149,14 @@ TEST_F(PreviewOverTcpEndToEnd, EveryStartPlaysAndAGameThatDiesIsNoticedAndReache
         ASSERT_EQ(game->WaitForLine("listening on"), "listening on " + address + ":2001") << game->Errors();
         tool.MakeFile("back" + n);
     }
-    ASSERT_EQ(tool.Finish(), 0) << tool.Output();
+    // The plays without a game failed: so does the run.
+    ASSERT_EQ(tool.Finish(), 1) << tool.Output();
 
     const std::string output = tool.Output();
     // Each loss once, naming the target; the play without a game fails with
     // the connection's own words, and no line names a menu.
+    EXPECT_EQ(Occurrences(output, "[start_playback_cue] Failed to connect to the previewer process."), 2u) << output;
+    EXPECT_EQ(Occurrences(output, "ExitCode = EXIT_FAILURE (1)"), 1u) << output;
     const std::string lost = "[Preview]The connection to the preview target [PC] (" + address + ") was lost";
     EXPECT_EQ(Occurrences(output, lost), 2u) << output;
     EXPECT_EQ(Occurrences(output, "[Preview]Connection process failed."), 2u) << output;

@@ -1003,8 +1003,19 @@ std::int32_t ExpectStreamedWaves(QivKestoExKcbHn kcb, QivKestoKwbHn bank, const 
             continue;
         ids[count++] = wave.streamKwbId;
         std::uint8_t head[48] = {};
-        const std::int64_t read = qivKestoKwbFile_ReadWaveHead(qivKestoKwbFile_GetBinder(bank), path,
-                                                               wave.streamKwbId, head, sizeof head);
+        // A wave the bank lists and whose head cannot be read is no wave the
+        // cue sheet streams either; one it does not list is said below.
+        const std::int64_t read = qivKestoKwbFile_ReadWaveHead(bank, wave.streamKwbId, head, sizeof head);
+        if (read == -1) {
+            char message[512];
+            qivStr_Format(message, sizeof message,
+                          "E2027010102:The KWB file '%s' is damaged: its wave %d, which the cuesheet(%s) streams from "
+                          "the stream bank '%s', cannot be read.",
+                          path, static_cast<int>(wave.streamKwbId), qivKestoExKcb_GetName(kcb), name);
+            qivErr_Notify(QIV_ERR_LEVEL_ERROR, message);
+            qivKesto_Free(ids);
+            return 0;
+        }
         if (read >= 0 && !HeadAgrees(head, read, wave)) {
             char message[512];
             qivStr_Format(message, sizeof message,
@@ -1131,7 +1142,9 @@ std::int32_t qivKestoExKcb_AttachKwbFile(QivKestoExKcbHn kcb, void* binder, cons
     QivKestoKwbHn bank = qivKestoKwb_CreateOnFile(static_cast<QivFsBinderHn>(binder), path, work, workSize);
     if (bank == nullptr)
         return 0;
-    if (ExpectBuiltToc(kcb, bank, path, name) == 0) {
+    // A bank cut short, or whose table places a wave past its end, is
+    // refused here, before any player streams part of a wave from it.
+    if (qivKestoKwbFile_CheckContents(bank) == 0 || ExpectBuiltToc(kcb, bank, path, name) == 0) {
         qivKestoKwb_Release(bank);
         return 0;
     }

@@ -200,6 +200,7 @@ int qivFsBinder_Destroy(QivFsBinderHn binder)
 
 struct QivFsFileObj {
     Qivx::Platform::ReadingFile file;
+    std::string path;
     std::atomic<std::int32_t> holders{1};
 };
 
@@ -214,6 +215,7 @@ QivFsFileHn qivFsFile_Open(QivFsBinderHn binder, const char* path)
         delete opened;
         return nullptr;
     }
+    opened->path = path;
     return opened;
 }
 
@@ -583,6 +585,13 @@ int qivFsLoader_GetLoadedSize(QivFsLoaderHn loader, std::int64_t* loaded)
         return -2;
     *loaded = loader->loaded;
     return 0;
+}
+
+const char* qivFsLoader_GetPath(QivFsLoaderHn loader)
+{
+    if (loader == nullptr)
+        return "";
+    return loader->file != nullptr ? loader->file->path.c_str() : loader->path.c_str();
 }
 
 int qivFsLoader_GetFileSize(QivFsLoaderHn loader, std::int64_t* size)

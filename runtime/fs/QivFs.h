@@ -126,6 +126,9 @@ int qivFsLoader_GetStatus(QivFsLoaderHn loader, int* status);
 void qivFsLoader_WaitForLoad(QivFsLoaderHn loader);
 int qivFsLoader_GetLoadedSize(QivFsLoaderHn loader, std::int64_t* loaded);
 int qivFsLoader_GetFileSize(QivFsLoaderHn loader, std::int64_t* size);
+// The path of the file the loader reads (its open file's, when it was given
+// one), for messages; "" when none is registered.
+const char* qivFsLoader_GetPath(QivFsLoaderHn loader);
 
 // Standard-I/O handles.
 struct QivFsStdioObj;

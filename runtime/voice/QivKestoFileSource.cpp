@@ -474,6 +474,11 @@ std::int32_t qivKestoFileSource_OnError(QivKestoFileSource* source)
     if (EndIfOutsideFile(source))
         return -1;
     ReturnCurrent(source);
+    // A file that was read at first and fails now (cut short or changed in
+    // place underneath the stream) is said, naming it: the stream ends.
+    if ((source->flags & QIVKESTO_FILESOURCE_FLAG_ERROR) == 0)
+        qivErr_Notify1(QIV_ERR_LEVEL_ERROR, "E2009052672:The stream file '%s' cannot be read.",
+                       reinterpret_cast<std::intptr_t>(qivFsLoader_GetPath(source->loader)));
     if ((source->flags & QIVKESTO_FILESOURCE_FLAG_LAST) != 0) {
         source->state = QIVKESTO_FILESOURCE_STATE_ERROR;
         return -1;

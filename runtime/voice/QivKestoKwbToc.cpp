@@ -147,7 +147,10 @@ std::int32_t qivKestoKwbToc_FindContentOutside(const void* data, std::int64_t si
     Toc toc;
     if (!ReadToc(data, size, toc))
         return 0;
-    for (std::int64_t index = 0; index < toc.count; ++index) {
+    // Only the first 65535 contents can be reached (positions are 16-bit);
+    // a table whose entries have no width counts without bound.
+    const std::int64_t reached = std::min<std::int64_t>(toc.count, 0xFFFF);
+    for (std::int64_t index = 0; index < reached; ++index) {
         if (ContentAt(toc, bankSize, index, nullptr) == 0) {
             if (id != nullptr)
                 *id = static_cast<std::int32_t>(toc.Id(index));

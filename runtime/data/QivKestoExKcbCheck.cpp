@@ -46,17 +46,8 @@ enum : std::int32_t {
     kStreamKwb = QIVKESTOEX_KCB_TABLE_STREAM_KWB,
 };
 
-// A cell that holds a row of another table (0xFFFF for none), read from the
-// format version given on.
-struct IndexRule {
-    std::int32_t table;
-    const char* column;
-    std::int32_t target;
-    std::uint32_t since = 0;
-};
-
 // The build writes an action track's events under "CommandIndex".
-const IndexRule kIndexRules[] = {
+const QivKestoExIndexRule kIndexRules[] = {
     {kCueName, "CueIndex", kCue},
     {kWaveform, "ExtensionData", kExtension, QIVKESTOEX_KCB_VERSION_1_24},
     {kTaven, "AutoModulationIndex", kAutoModulation},
@@ -85,15 +76,7 @@ const IndexRule kIndexRules[] = {
     {kMidiTrack, "ParameterPallet", kTrackPallet},
 };
 
-// A run of rows of another table: first row and count.
-struct RangeRule {
-    std::int32_t table;
-    const char* start;
-    const char* count;
-    std::int32_t target;
-};
-
-const RangeRule kRangeRules[] = {
+const QivKestoExRangeRule kRangeRules[] = {
     {kSynth, "GlobalTavenStartIndex", "GlobalTavenNumRefs", kGlobalTaven},
     {kSequence, "GlobalTavenStartIndex", "GlobalTavenNumRefs", kGlobalTaven},
     {kBlockSequence, "GlobalTavenStartIndex", "GlobalTavenNumRefs", kGlobalTaven},
@@ -113,16 +96,7 @@ const RangeRule kRangeRules[] = {
     {kParameterAction, "ResetCondStart", "ResetCondLength", kCondition},
 };
 
-// A data cell of 16-bit rows of another table, as many as the count column
-// says (the cell whole without one).
-struct ListRule {
-    std::int32_t table;
-    const char* column;
-    std::int32_t target;
-    const char* count = nullptr;
-};
-
-const ListRule kListRules[] = {
+const QivKestoExListRule kListRules[] = {
     {kSequence, "TrackIndex", kTrack, "NumTracks"},
     {kBlockSequence, "TrackIndex", kTrack, "NumTracks"},
     {kBlock, "TrackIndex", kTrack, "NumTracks"},
@@ -133,7 +107,7 @@ const ListRule kListRules[] = {
 
 // Lists of the cue sheet's own TAVENs (the configuration's are reached by
 // the global TAVEN references).
-const ListRule kTavenLists[] = {
+const QivKestoExListRule kTavenLists[] = {
     {kSynth, "LocalTavens", kTaven},         {kSequence, "LocalTavens", kTaven},
     {kBlockSequence, "LocalTavens", kTaven}, {kTrack, "LocalTavens", kTaven},
     {kActionTrack, "LocalTavens", kTaven},   {kMidiTrack, "LocalTavens", kTaven},
@@ -176,21 +150,14 @@ public:
                               names_.names[t], rows_.Rows(t));
                 return text_;
             }
-        for (const IndexRule& rule : kIndexRules)
-            if (version_ >= rule.since)
-                if (const char* fault = rows_.Index(rule.table, rule.column, rule.target))
-                    return fault;
-        for (const RangeRule& rule : kRangeRules)
-            if (const char* fault = rows_.Range(rule.table, rule.start, rule.count, rule.target))
-                return fault;
-        for (const ListRule& rule : kListRules)
-            if (const char* fault =
-                    rows_.List(rule.table, rule.column, rule.target, "names a row its table does not have", rule.count))
-                return fault;
-        for (const ListRule& rule : kTavenLists)
-            if (const char* fault =
-                    rows_.List(rule.table, rule.column, rule.target, "names a TAVEN the cue sheet does not have"))
-                return fault;
+        if (const char* fault = rows_.Each(kIndexRules, version_))
+            return fault;
+        if (const char* fault = rows_.Each(kRangeRules))
+            return fault;
+        if (const char* fault = rows_.Each(kListRules, "names a row its table does not have"))
+            return fault;
+        if (const char* fault = rows_.Each(kTavenLists, "names a TAVEN the cue sheet does not have"))
+            return fault;
         if (const char* fault = CheckCueItems())
             return fault;
         if (const char* fault = CheckSynthItems())

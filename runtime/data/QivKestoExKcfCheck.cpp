@@ -51,14 +51,7 @@ const char* const kTableColumns[QIVKESTOEX_KCF_TABLE_COUNT] = {
     "BehaviorAtKcfRegistration",
 };
 
-// A cell that holds a row of another table (0xFFFF for none).
-struct IndexRule {
-    std::int32_t table;
-    const char* column;
-    std::int32_t target;
-};
-
-const IndexRule kIndexRules[] = {
+const QivKestoExIndexRule kIndexRules[] = {
     {QIVKESTOEX_KCF_TABLE_CATEGORY_NAME, "Index", QIVKESTOEX_KCF_TABLE_CATEGORY},
     {QIVKESTOEX_KCF_TABLE_GAME_VARIABLE_NAME, "Index", QIVKESTOEX_KCF_TABLE_GAME_VARIABLE},
     {QIVKESTOEX_KCF_TABLE_GLOBAL_TAVEN_NAME, "Index", QIVKESTOEX_KCF_TABLE_GLOBAL_TAVEN},
@@ -73,15 +66,7 @@ const IndexRule kIndexRules[] = {
     {QIVKESTOEX_KCF_TABLE_BUS_FOR_GRAPH_TYPE, "Id", QIVKESTOEX_KCF_TABLE_BUS_NAME},
 };
 
-// A run of rows of another table: first row and count.
-struct RangeRule {
-    std::int32_t table;
-    const char* start;
-    const char* count;
-    std::int32_t target;
-};
-
-const RangeRule kRangeRules[] = {
+const QivKestoExRangeRule kRangeRules[] = {
     {QIVKESTOEX_KCF_TABLE_DSP_SETTING, "StartIndex", "NumBuses", QIVKESTOEX_KCF_TABLE_BUS},
     {QIVKESTOEX_KCF_TABLE_DSP_SETTING, "StartExtendBusIndex", "NumExtendBuses", QIVKESTOEX_KCF_TABLE_BUS},
     {QIVKESTOEX_KCF_TABLE_DSP_SETTING, "SnapshotStartIndex", "NumSnapshots",
@@ -94,14 +79,7 @@ const RangeRule kRangeRules[] = {
     {QIVKESTOEX_KCF_TABLE_SELECTOR, "LabelStartIndex", "NumLabels", QIVKESTOEX_KCF_TABLE_STRING_VALUE},
 };
 
-// A data cell of 16-bit rows of another table.
-struct ListRule {
-    std::int32_t table;
-    const char* column;
-    std::int32_t target;
-};
-
-const ListRule kListRules[] = {
+const QivKestoExListRule kListRules[] = {
     {QIVKESTOEX_KCF_TABLE_GLOBAL_TAVEN, "GraphIndexes", QIVKESTOEX_KCF_TABLE_GRAPH},
     {QIVKESTOEX_KCF_TABLE_TAVEN, "GraphIndexes", QIVKESTOEX_KCF_TABLE_GRAPH},
     {QIVKESTOEX_KCF_TABLE_MIXER_TAVEN, "GraphIndexes", QIVKESTOEX_KCF_TABLE_MIXER_TAVEN_GRAPH},
@@ -127,16 +105,12 @@ public:
         for (std::int32_t t = 0; t < QIVKESTOEX_KCF_TABLE_COUNT; ++t)
             if (const char* fault = CheckCells(t))
                 return fault;
-        for (const IndexRule& rule : kIndexRules)
-            if (const char* fault = rows_.Index(rule.table, rule.column, rule.target))
-                return fault;
-        for (const RangeRule& rule : kRangeRules)
-            if (const char* fault = rows_.Range(rule.table, rule.start, rule.count, rule.target))
-                return fault;
-        for (const ListRule& rule : kListRules)
-            if (const char* fault =
-                    rows_.List(rule.table, rule.column, rule.target, "names a graph its table does not have"))
-                return fault;
+        if (const char* fault = rows_.Each(kIndexRules, reader_->formatVersion))
+            return fault;
+        if (const char* fault = rows_.Each(kRangeRules))
+            return fault;
+        if (const char* fault = rows_.Each(kListRules, "names a graph its table does not have"))
+            return fault;
         if (const char* fault = CheckCategoryTavens())
             return fault;
         if (const char* fault = CheckSelectorLabels())

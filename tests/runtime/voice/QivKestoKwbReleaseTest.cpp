@@ -122,6 +122,18 @@ Bytes ReadKcbFixture(const std::string& name)
     return Bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// The ForestSE cue sheet read as of a format whose one stream bank is named
+// after the cue sheet; `data` holds its bytes while it is loaded.
+QivKestoExKcbHn LoadSheetOfOneBank(Bytes& data)
+{
+    data = ReadKcbFixture("ForestSE-1.30.kcb");
+    QivKestoExKcbHn kcb = qivKestoExKcb_LoadKcbData(data.data(), std::int64_t(data.size()), nullptr, nullptr,
+                                                    nullptr, 0);
+    if (kcb != nullptr)
+        kcb->formatVersion = 0x01250000;
+    return kcb;
+}
+
 // The server thread steps the player; the test thread only watches, for at
 // most a minute.
 int AwaitPlaying(QivKestoPlayerHn player)
@@ -136,11 +148,9 @@ int AwaitPlaying(QivKestoPlayerHn player)
 TEST_F(QivKestoKwbReleaseTest, AnAttachedBankStreamsUntilTheCueSheetIsReleasedWhenIdle)
 {
     qivKestoExKcb_InitializeRegistry();
-    Bytes data = ReadKcbFixture("ForestSE-1.30.kcb");
-    QivKestoExKcbHn kcb = qivKestoExKcb_LoadKcbData(data.data(), std::int64_t(data.size()), nullptr, nullptr,
-                                                    nullptr, 0);
+    Bytes data;
+    QivKestoExKcbHn kcb = LoadSheetOfOneBank(data);
     ASSERT_NE(kcb, nullptr);
-    kcb->formatVersion = 0x01250000; // one stream bank, named after the cue sheet
 
     ErrorCapture errors;
     // A file that is missing or no bank is refused at the attach, whether
@@ -196,11 +206,9 @@ TEST_F(QivKestoKwbReleaseTest, AnAttachedBankStreamsUntilTheCueSheetIsReleasedWh
 TEST_F(QivKestoKwbReleaseTest, ABankCutShortOrPlacingAWavePastItsEndIsRefusedAtTheAttach)
 {
     qivKestoExKcb_InitializeRegistry();
-    Bytes data = ReadKcbFixture("ForestSE-1.30.kcb");
-    QivKestoExKcbHn kcb = qivKestoExKcb_LoadKcbData(data.data(), std::int64_t(data.size()), nullptr, nullptr,
-                                                    nullptr, 0);
+    Bytes data;
+    QivKestoExKcbHn kcb = LoadSheetOfOneBank(data);
     ASSERT_NE(kcb, nullptr);
-    kcb->formatVersion = 0x01250000; // one stream bank, named after the cue sheet
     const std::vector<QivTest::DamagedCopy> damaged = QivTest::DamagedStreamBanks(bank);
     ASSERT_EQ(damaged.size(), 5u); // two waves cut, three offsets moved
     for (const QivTest::DamagedCopy& copy : damaged) {
@@ -227,11 +235,9 @@ TEST_F(QivKestoKwbReleaseTest, ABankCutShortOrPlacingAWavePastItsEndIsRefusedAtT
 TEST_F(QivKestoKwbReleaseTest, ReleaseWhenIdleRunsTheServerItselfWithoutAServerThread)
 {
     qivKestoExKcb_InitializeRegistry();
-    Bytes data = ReadKcbFixture("ForestSE-1.30.kcb");
-    QivKestoExKcbHn kcb = qivKestoExKcb_LoadKcbData(data.data(), std::int64_t(data.size()), nullptr, nullptr,
-                                                    nullptr, 0);
+    Bytes data;
+    QivKestoExKcbHn kcb = LoadSheetOfOneBank(data);
     ASSERT_NE(kcb, nullptr);
-    kcb->formatVersion = 0x01250000;
     ASSERT_EQ(qivKestoExKcb_AttachKwbFile(kcb, nullptr, path.c_str(), "ForestSE", nullptr, 0), 1);
     // The table is read in the background; the wait for it needs no server.
     ASSERT_EQ(qivKestoExKcb_AwaitStreamBanks(kcb, "ForestSE"), 1);
@@ -277,11 +283,9 @@ TEST(QivKestoKwbReleaseConcurrencyTest, ADetachUnderTheApiLockLetsTheServerThrea
     config.thread_model = QIVKESTOEX_THREAD_MODEL_MULTI;
     config.server_frequency = 240.0F;
     ASSERT_TRUE(harness.StartLibrary(config));
-    Bytes data = ReadKcbFixture("ForestSE-1.30.kcb");
-    QivKestoExKcbHn kcb = qivKestoExKcb_LoadKcbData(data.data(), std::int64_t(data.size()), nullptr, nullptr,
-                                                    nullptr, 0);
+    Bytes data;
+    QivKestoExKcbHn kcb = LoadSheetOfOneBank(data);
     ASSERT_NE(kcb, nullptr);
-    kcb->formatVersion = 0x01250000; // one stream bank, named after the cue sheet
     const std::string path = WriteTempFile("detach.kwb", MakeKwb({2}, {MakeWav16(2, 44100, Ramp(2, 200000, 6))}));
     ASSERT_EQ(qivKestoExKcb_AttachKwbFile(kcb, nullptr, path.c_str(), "ForestSE", nullptr, 0), 1);
     QivKestoKwbHn bank = qivKestoExKcb_GetStreamBank(kcb, 0);

@@ -460,11 +460,6 @@ const char* ColumnFault(QivUtfHn header, QivUtfHn const* tables, char* text, std
     return nullptr;
 }
 
-// What is wrong with the table of stream-bank header copies (the header's
-// "StreamKwbAfs2Header" cell, when it is not empty): it is no table or does
-// not open, a column is missing or retyped, or a copy lies out of its table. Each would
-// leave a bank check without the copy it compares with, so that another
-// cue sheet's bank would be streamed as this one's. Null when nothing is.
 // The first streamed waveform whose wave the copy of its stream bank's
 // header does not list: no bank that passes the attach's check holds it, so
 // its cues would play silent. A bank whose copy is empty is checked when it
@@ -511,6 +506,12 @@ const char* MemoryWaveFault(QivUtfHn waveforms, const QivKestoExKcbBytes& bank, 
     return nullptr;
 }
 
+// What is wrong with the table of stream-bank header copies (the header's
+// "StreamKwbAfs2Header" cell, when it is not empty): it is no table or does
+// not open, a column is missing or retyped, or a copy lies out of its table.
+// Each would leave a bank check without the copy it compares with, so that
+// another cue sheet's bank would be streamed as this one's. Then a streamed
+// waveform whose wave its bank's copy does not list. Null when nothing is.
 const char* BankCopyFault(const QivKestoExKcbBytes& copies, std::uint32_t version, QivUtfHn waveforms,
                           QivUtfHn banks, char* text, std::size_t room)
 {

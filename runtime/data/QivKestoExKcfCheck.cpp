@@ -199,8 +199,8 @@ private:
         QivUtfHn table = Table(QIVKESTOEX_KCF_TABLE_REGISTRATION_OPTION);
         const std::int32_t rows = qivUtf_GetNumRows(table);
         for (std::int32_t r = 0; r < rows; ++r) {
-            for (const char* column :
-                 {"MaxVirtualVoices", "MaxParameterBlocks", "MaxSequences", "MaxTracks", "MaxTrackItems", "MaxFaders"}) {
+            for (const char* column : {"MaxVirtualVoices", "MaxParameterBlocks", "MaxSequences", "MaxTracks",
+                                       "MaxTrackItems", "MaxFaders"}) {
                 std::int64_t count = 0;
                 qivUtf_GetInteger(table, r, qivUtf_FindColumn(table, column), &count);
                 if (count < 0 || count > QIVKESTOEX_KCF_MAX_REGISTRATION_COUNT) {

@@ -233,7 +233,8 @@ bool RetypeColumn(Bytes& binary, const std::string& cell, const std::string& col
         return false;
     for (const RawTable::Column& described : table->columns) {
         if (described.name == column) {
-            binary.at(described.description) = static_cast<std::uint8_t>((binary.at(described.description) & 0xF0) | type);
+            std::uint8_t& flags = binary.at(described.description);
+            flags = static_cast<std::uint8_t>((flags & 0xF0) | type);
             return true;
         }
     }

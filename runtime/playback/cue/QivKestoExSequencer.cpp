@@ -336,8 +336,8 @@ QivKestoExSequencerConfig qivKestoExSequencer_ConfigOf(const QivKestoExConfig* c
     const QivKestoExConfig c = config != nullptr ? *config : QivKestoExConfig{};
     return QivKestoExSequencerConfig{qivAlign_AddCounts(c.max_virtual_voices, c.max_sequences),
                                      qivAlign_AddCounts(c.max_virtual_voices, c.max_tracks),
-                                     qivAlign_AddCounts(c.max_virtual_voices, c.max_track_items), c.categories_per_playback,
-                                     c.max_tavens, c.max_bus_sends};
+                                     qivAlign_AddCounts(c.max_virtual_voices, c.max_track_items),
+                                     c.categories_per_playback, c.max_tavens, c.max_bus_sends};
 }
 
 std::int64_t qivKestoExSequencer_CalculateWorkSize(const QivKestoExSequencerConfig* config)

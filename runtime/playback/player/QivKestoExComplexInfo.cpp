@@ -223,8 +223,8 @@ std::int32_t qivKestoElementInfo_GetNumFreeInfos() { return g_elements.free; }
 
 std::int32_t qivKestoComplexInfo_CalculateWorkSize(std::int32_t count)
 {
-    const std::int64_t size =
-        std::int64_t{sizeof(KestoComplexInfo)} * ((count > 0 ? std::int64_t{count} : 0) + 1) + std::int64_t{kQivCacheLine};
+    const std::int64_t records = (count > 0 ? std::int64_t{count} : 0) + 1;
+    const std::int64_t size = std::int64_t{sizeof(KestoComplexInfo)} * records + std::int64_t{kQivCacheLine};
     return size > INT32_MAX ? -1 : static_cast<std::int32_t>(size);
 }
 

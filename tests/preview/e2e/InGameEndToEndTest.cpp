@@ -206,8 +206,9 @@ kf.call('stop_ingame_preview')
             const std::vector<QivTest::DamagedCopy> cut = QivTest::DamagedStreamBanks(bank);
             ASSERT_FALSE(cut.empty());
             fs::create_directories(other.parent_path());
+            const std::vector<std::uint8_t>& bytes = cut.front().bytes;
             std::ofstream(other, std::ios::binary)
-                .write(reinterpret_cast<const char*>(cut.front().bytes.data()), std::streamsize(cut.front().bytes.size()));
+                .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
             arguments.insert(arguments.end(), {"--banks", other.parent_path().string()});
         }
         GameProcess game(arguments, "wav:" + wav.string());

@@ -17,6 +17,7 @@
 #include "runtime/voice/QivKestoKwb.h"
 #include "runtime/voice/QivKestoKwbToc.h"
 #include "tests/runtime/BankHeaderCopies.h"
+#include "tests/runtime/DamagedTables.h"
 #include "tests/runtime/ErrorCapture.h"
 #include "tests/runtime/UtfTestTables.h"
 #include "tests/runtime/voice/VoiceTestSupport.h"
@@ -709,6 +710,28 @@ TEST_F(QivKestoExKcbTest, ACellThatHoldsNoTableIsADamagedTableUnlessItIsTheBanks
     QivKestoExKcbHn kcb = Load(intact);
     EXPECT_NE(kcb, nullptr) << ::testing::PrintToString(errors.Messages());
     qivKestoExKcb_Release(kcb);
+}
+
+// Data whose header does not open (a column before the name retyped to
+// another width, the file cut short) are still refused by the sheet's name.
+TEST_F(QivKestoExKcbTest, AHeaderThatDoesNotOpenStillNamesItsCueSheet)
+{
+    Bytes retyped = ReadFixture("HeroLines-newest.kcb");
+    ASSERT_TRUE(QivTest::RetypeColumn(retyped, "", "Size", QIVUTF_TYPE_U8));
+    Bytes cut = ReadFixture("HeroLines-newest.kcb");
+    cut.resize(cut.size() / 2);
+    const std::pair<Bytes*, const char*> cases[] = {
+        {&retyped, "its table \"Header\" has column \"Size\" of type U8, not U32"},
+        {&cut, "its table \"Header\" is cut short"},
+    };
+    for (const auto& [bytes, said] : cases) {
+        SCOPED_TRACE(said);
+        ErrorCapture errors;
+        EXPECT_EQ(Load(*bytes), nullptr);
+        ASSERT_EQ(errors.Messages().size(), 1u);
+        EXPECT_EQ(errors.Messages()[0],
+                  std::string("E2022030203:The cuesheet(HeroLines) cannot be loaded: ") + said + ".");
+    }
 }
 
 TEST_F(QivKestoExKcbTest, LoadingNeedsTheInitialisedLibraryAndSoundData)

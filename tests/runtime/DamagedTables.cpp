@@ -261,10 +261,13 @@ std::vector<DamagedCopy> DamagedStreamBanks(const Bytes& kwb)
             copies.push_back({"cut in the middle of wave " + std::to_string(k), cut, {}});
         }
     }
+    // The first wave's start at the file's end puts it after the second's;
+    // every other offset moves past the end.
     for (std::size_t k = 0; k <= count; ++k) {
         Bytes past = kwb;
-        PutLittle(past, offsetAt(k), kwb.size() + 1, offsetWidth);
-        copies.push_back({"offset " + std::to_string(k) + " past its end", std::move(past), {}});
+        PutLittle(past, offsetAt(k), k == 0 ? kwb.size() : kwb.size() + 1, offsetWidth);
+        copies.push_back({"offset " + std::to_string(k) + (k == 0 ? " at its end" : " past its end"),
+                          std::move(past), {}});
     }
     return copies;
 }

@@ -36,9 +36,9 @@ std::vector<DamagedCopy> IndexesPastTheirTables(const std::vector<std::uint8_t>&
 bool RetypeColumn(std::vector<std::uint8_t>& binary, const std::string& cell, const std::string& column,
                   std::uint8_t type);
 
-// A stream bank cut in the middle of each of its waves, and with each of
-// its offsets moved past its end; each names nothing (the bank is named by
-// its file).
+// A stream bank cut in the middle of each of its waves, with its first
+// offset at its end, and with each other offset past it; each names nothing
+// (the bank is named by its file).
 std::vector<DamagedCopy> DamagedStreamBanks(const std::vector<std::uint8_t>& kwb);
 
 } // namespace QivTest

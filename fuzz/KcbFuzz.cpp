@@ -1,15 +1,40 @@
 // Cue-sheet binaries of any bytes: loaded, then every reader run over every
 // row of its table and one past it, the finds by each cue's id and name, and
-// a current index written back.
+// a current index written back. Its seeds are the fixtures' cue sheets and
+// each of them damaged as the readers' tests damage them: a nested table's
+// magic or cell, and each index and count past its table.
 #include "fuzz/FuzzSupport.h"
 #include "runtime/data/QivKestoExKcb.h"
+#include "tests/runtime/DamagedTables.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
+
+namespace {
+
+void WriteSeeds(const std::string& folder)
+{
+    const std::string fixtures = QivFuzz::SourceFolder() + "/tests/fixtures/kcb/";
+    for (const std::string& file : QivFuzz::ListFiles(fixtures)) {
+        const std::string read = QivFuzz::ReadBytes(fixtures + file);
+        const std::vector<std::uint8_t> kcb(read.begin(), read.end());
+        QivFuzz::WriteSeed(folder, read);
+        for (const auto& damage : {QivTest::DamagedNestedTables, QivTest::IndexesPastTheirTables})
+            for (const QivTest::DamagedCopy& copy : damage(kcb))
+                QivFuzz::WriteSeed(folder, std::string(copy.bytes.begin(), copy.bytes.end()));
+    }
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     QivFuzz::Initialize(argc, argv);
+    if (const std::string folder = QivFuzz::SeedFolder(); !folder.empty()) {
+        WriteSeeds(folder);
+        std::exit(0);
+    }
     qivKestoExKcb_InitializeRegistry();
     return 0;
 }

@@ -68,20 +68,22 @@ seed() {
     wave_stream)
       find tests/fixtures examples/SampleGame -type f \( -iname '*.wav' -o -iname '*.aif*' \) -size -256k \
         -exec cp {} "$folder"/ \; ;;
-    utf_table | kcb)
+    utf_table)
       cp tests/fixtures/kcb/*.kcb "$folder"/ ;;
     kcf)
       cp tests/fixtures/kcf/*.kcf "$folder"/ ;;
     kwb_toc)
-      # Banks cut from the memory banks the fixtures carry, and a bare header.
+      # Banks cut from the memory banks the fixtures carry and a bare header,
+      # beside what the program makes of those banks.
       for kcb in tests/fixtures/kcb/BGM-*.kcb; do
         at=$(grep -obUa AFS2 "$kcb" | head -n 1 | cut -d: -f1)
         dd if="$kcb" of="$folder/$(basename "$kcb" .kcb).kwb" bs=1 skip="$at" count=256 status=none
       done
-      printf 'AFS2\x02\x04\x02\x00\x01\x00\x00\x00\x20\x00\x00\x00\x05\x00\x20\x00\x00\x00\x40\x00\x00\x00' >"$folder/one" ;;
+      printf 'AFS2\x02\x04\x02\x00\x01\x00\x00\x00\x20\x00\x00\x00\x05\x00\x20\x00\x00\x00\x40\x00\x00\x00' >"$folder/one"
+      QIV_FUZZ_SEEDS="$PWD/$folder" "$bin/fuzz_$target" >/dev/null 2>&1 ;;
     morna)
       printf 'QIVMORNA\x02\x00\x00\x00\x00\x9c\x38%0256d' 0 >"$folder/two-literals" ;;
-    converter | project | script_request | codec | command_stream | cue_player | profiler_record | profiler_log)
+    kcb | converter | project | script_request | codec | command_stream | cue_player | profiler_record | profiler_log)
       QIV_FUZZ_SEEDS="$PWD/$folder" "$bin/fuzz_$target" >/dev/null 2>&1 ;;
   esac
   # Inputs of faults found before, kept in the repository.

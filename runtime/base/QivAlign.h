@@ -27,6 +27,15 @@ constexpr T qivAlign_Up8(T value)
     return (value + 7) & ~T(7);
 }
 
+// Two counts of records that one pool holds together, added: the largest
+// 32-bit count (more than any work area holds, so its work size is refused)
+// where the sum would not fit, never a wrapped one.
+constexpr std::int32_t qivAlign_AddCounts(std::int32_t first, std::int32_t second)
+{
+    const std::int64_t sum = std::int64_t{first} + second;
+    return sum > INT32_MAX ? INT32_MAX : sum < INT32_MIN ? INT32_MIN : static_cast<std::int32_t>(sum);
+}
+
 // The size of a line of the processor's data cache. Records that every
 // server frame reads start on one and keep what it reads in as few lines as
 // they can.

@@ -1,5 +1,6 @@
 #include "runtime/data/QivKestoExKcb.h"
 
+#include "runtime/data/QivKestoExKcbCheck.h"
 #include "runtime/data/QivKestoExTableColumns.h"
 #include "runtime/data/QivKestoExUtfRow.h"
 
@@ -146,11 +147,11 @@ Plan MakePlan(const void* data, std::int64_t size)
     for (std::int32_t t = 0; t < QIVKESTOEX_KCB_TABLE_COUNT; ++t) {
         std::uint32_t length = 0;
         const std::uint8_t* bytes = qivUtf_GetData(header, 0, qivUtf_FindColumn(header, kTableColumns[t]), &length);
-        if (!IsTable(bytes, length))
-            continue;
-        const std::int32_t work = qivUtf_CalculateWorkSize(bytes, length);
+        // A cell that holds no table is looked at when the data are opened:
+        // empty, it is a table the sheet lacks; else the sheet is damaged.
+        const std::int32_t work = IsTable(bytes, length) ? qivUtf_CalculateWorkSize(bytes, length) : -1;
         if (work < 0)
-            return plan;
+            continue;
         plan.tableWork[t] = AlignUp(work);
         plan.total += plan.tableWork[t];
     }
@@ -164,6 +165,23 @@ Plan MakePlan(const void* data, std::int64_t size)
     plan.total += 8; // aligning the start
     plan.valid = plan.total <= 0x7FFFFFFF;
     return plan;
+}
+
+// Whether a non-empty cell of the table's header column may hold something
+// other than a table: the build writes 16 zero bytes for the stream banks
+// of a sheet that has none, and before format 1.26 nothing reads that cell
+// as a table. Any other cell that does not open as a table is damaged: taken
+// for a table the sheet lacks, it would play the sheet's cues silent.
+bool HoldsNoTable(std::int32_t table, const std::uint8_t* bytes, std::uint32_t size, std::uint32_t version)
+{
+    if (table != QIVKESTOEX_KCB_TABLE_STREAM_KWB)
+        return false;
+    if (version < QIVKESTOEX_KCB_VERSION_1_26)
+        return true;
+    for (std::uint32_t i = 0; i < size; ++i)
+        if (bytes[i] != 0)
+            return false;
+    return true;
 }
 
 // Cells of one row, read by column name.
@@ -442,16 +460,68 @@ const char* ColumnFault(QivUtfHn header, QivUtfHn const* tables, char* text, std
     return nullptr;
 }
 
-// What is wrong with the table of stream-bank header copies (the header's
-// "StreamKwbAfs2Header" cell, when it holds a table): it does not open, a
-// column is missing or retyped, or a copy lies out of its table. Each would
-// leave a bank check without the copy it compares with, so that another
-// cue sheet's bank would be streamed as this one's. Null when nothing is.
-const char* BankCopyFault(const QivKestoExKcbBytes& copies, std::uint32_t version, char* text, std::size_t room)
+// The first streamed waveform whose wave the copy of its stream bank's
+// header does not list: no bank that passes the attach's check holds it, so
+// its cues would play silent. A bank whose copy is empty is checked when it
+// is attached.
+const char* StreamedWaveFault(QivUtfHn copies, QivUtfHn waveforms, QivUtfHn banks, char* text, std::size_t room)
 {
-    if (!IsTable(copies.data, copies.size))
-        return nullptr;
+    const std::int32_t header = qivUtf_FindColumn(copies, "Header");
+    const std::int32_t rows = qivUtf_GetNumRows(waveforms);
+    for (std::int32_t r = 0; r < rows; ++r) {
+        const QivKestoExUtfRow wave{waveforms, r};
+        const std::uint8_t streaming = wave.U8("Streaming");
+        if (streaming != 1 && streaming != 2)
+            continue;
+        std::uint32_t length = 0;
+        const std::uint8_t* copy = qivUtf_GetData(copies, wave.U16("StreamKwbPortNo"), header, &length);
+        if (copy == nullptr || qivKestoKwbToc_IsValid(copy, length) == 0 ||
+            qivKestoKwbToc_FindIndex(copy, length, wave.U16("StreamKwbId")) >= 0)
+            continue;
+        const char* bank = qivUtf_GetString(banks, wave.U16("StreamKwbPortNo"), qivUtf_FindColumn(banks, "Name"));
+        qivStr_Format(text, room, "row %d of \"%s\": \"StreamKwbId\" names a wave the stream bank '%s' does not list",
+                      r, kTableColumns[QIVKESTOEX_KCB_TABLE_WAVEFORM], bank != nullptr ? bank : "");
+        return text;
+    }
+    return nullptr;
+}
+
+// The first memory waveform whose wave the memory bank (the header's
+// "KwbFile" cell) does not hold; 0xFFFF names none. A sheet built without
+// its bank's file has no bank to compare with.
+const char* MemoryWaveFault(QivUtfHn waveforms, const QivKestoExKcbBytes& bank, char* text, std::size_t room)
+{
+    const std::int32_t rows = bank.data != nullptr ? qivUtf_GetNumRows(waveforms) : 0;
+    for (std::int32_t r = 0; r < rows; ++r) {
+        const QivKestoExUtfRow wave{waveforms, r};
+        const std::uint8_t streaming = wave.U8("Streaming");
+        const std::uint16_t id = wave.U16("MemoryKwbId");
+        if ((streaming != 0 && streaming != 2) || id == kNone16 ||
+            qivKestoKwbToc_FindIndex(bank.data, bank.size, id) >= 0)
+            continue;
+        qivStr_Format(text, room, "row %d of \"%s\": \"MemoryKwbId\" names a wave its memory bank does not hold", r,
+                      kTableColumns[QIVKESTOEX_KCB_TABLE_WAVEFORM]);
+        return text;
+    }
+    return nullptr;
+}
+
+// What is wrong with the table of stream-bank header copies (the header's
+// "StreamKwbAfs2Header" cell, when it is not empty): it is no table or does
+// not open, a column is missing or retyped, or a copy lies out of its table.
+// Each would leave a bank check without the copy it compares with, so that
+// another cue sheet's bank would be streamed as this one's. Then a streamed
+// waveform whose wave its bank's copy does not list. Null when nothing is.
+const char* BankCopyFault(const QivKestoExKcbBytes& copies, std::uint32_t version, QivUtfHn waveforms,
+                          QivUtfHn banks, char* text, std::size_t room)
+{
     const QivKestoExTableColumns& columns = qivKestoExKcb_StreamKwbHeaderColumns();
+    if (copies.data == nullptr)
+        return nullptr;
+    if (qivUtf_CalculateWorkSize(copies.data, copies.size) < 0) {
+        qivStr_Format(text, room, "its table \"%s\" is damaged", columns.name);
+        return text;
+    }
     const std::int32_t workSize = qivUtf_CalculateWorkSize(copies.data, copies.size);
     void* work = workSize > 0 ? qivKesto_Allocate(static_cast<std::uint64_t>(workSize)) : nullptr;
     // Without memory the bank's attach checks the copy again, and refuses.
@@ -465,8 +535,9 @@ const char* BankCopyFault(const QivKestoExKcbBytes& copies, std::uint32_t versio
             qivStr_Format(text, room, "its table \"%s\" is damaged", columns.name);
             fault = text;
         }
-    } else if ((fault = qivKestoEx_CheckColumns(columns, table, version, columns.name, text, room)) == nullptr) {
-        fault = qivKestoEx_CheckCellsInReach(table, columns.name, text, room);
+    } else if ((fault = qivKestoEx_CheckColumns(columns, table, version, columns.name, text, room)) == nullptr &&
+               (fault = qivKestoEx_CheckCellsInReach(table, columns.name, text, room)) == nullptr) {
+        fault = StreamedWaveFault(table, waveforms, banks, text, room);
     }
     qivKesto_SafeFree(work);
     return fault;
@@ -498,18 +569,25 @@ QivKestoExKcbObj* OpenKcb(void* data, std::int64_t size, const Plan& plan, void*
         return fail("its header table is damaged");
     const Row header{{own->header, 0}};
     own->name = header.Text("Name");
+    const std::uint32_t version = header.U32("Version", 0);
     for (std::int32_t t = 0; t < QIVKESTOEX_KCB_TABLE_COUNT; ++t) {
-        if (plan.tableWork[t] == 0)
-            continue;
         std::uint32_t length = 0;
         const std::uint8_t* bytes = qivUtf_GetData(own->header, 0, qivUtf_FindColumn(own->header, kTableColumns[t]),
                                                    &length);
+        if (plan.tableWork[t] == 0) {
+            // A cell out of reach is said by the column check below.
+            if (bytes != nullptr && !HoldsNoTable(t, bytes, length, version)) {
+                char what[128];
+                qivStr_Format(what, sizeof what, "its table \"%s\" is damaged", kTableColumns[t]);
+                return fail(what);
+            }
+            continue;
+        }
         std::uint8_t* writable = own->data + (bytes - own->data);
         QivUtfHn table = qivUtf_OpenWritable(writable, length, at, static_cast<std::int32_t>(plan.tableWork[t]));
         at += plan.tableWork[t];
         if (table == nullptr || qivUtf_IsComplete(table) == 0) {
             char what[192];
-            const std::uint32_t version = header.U32("Version", 0);
             if (qivKestoEx_CheckUnopenedColumns(qivKestoExKcb_TableColumns(t), writable, length, &version,
                                                 kTableColumns[t], what, sizeof what) == nullptr)
                 qivStr_Format(what, sizeof what, "its table \"%s\" is damaged", kTableColumns[t]);
@@ -520,7 +598,10 @@ QivKestoExKcbObj* OpenKcb(void* data, std::int64_t size, const Plan& plan, void*
     char fault[192];
     if (ColumnFault(own->header, own->tables, fault, sizeof fault) != nullptr)
         return fail(fault);
-    if (BankCopyFault(header.Bytes("StreamKwbAfs2Header"), header.U32("Version", 0), fault, sizeof fault) != nullptr)
+    if (BankCopyFault(header.Bytes("StreamKwbAfs2Header"), version, own->tables[QIVKESTOEX_KCB_TABLE_WAVEFORM],
+                      own->tables[QIVKESTOEX_KCB_TABLE_STREAM_KWB], fault, sizeof fault) != nullptr)
+        return fail(fault);
+    if (qivKestoExKcb_CheckRows(own->tables, version, fault, sizeof fault) != nullptr)
         return fail(fault);
     if (plan.cueLimitWork > 0) {
         own->cueLimits = qivKestoCueLimitWork_Create(plan.cueLimitGroups, plan.cueLimitNodes, at, plan.cueLimitWork);
@@ -547,6 +628,8 @@ QivKestoExKcbObj* OpenKcb(void* data, std::int64_t size, const Plan& plan, void*
         if (own->memoryBank == nullptr)
             return fail("its memory wave bank is damaged");
     }
+    if (MemoryWaveFault(own->tables[QIVKESTOEX_KCB_TABLE_WAVEFORM], bank, fault, sizeof fault) != nullptr)
+        return fail(fault);
     return kcb;
 }
 
@@ -555,15 +638,43 @@ QivKestoExKcbObj* OpenKcb(void* data, std::int64_t size, const Plan& plan, void*
 namespace {
 std::atomic<void (*)(const char*)> g_loadedHook{nullptr};
 
+// The header opened in a scratch work area, or null.
+QivUtfHn OpenScratchHeader(const void* data, std::int64_t size, unsigned char (&scratch)[kMaxHeaderWork])
+{
+    const std::int32_t work = qivUtf_CalculateWorkSize(data, size);
+    return work >= 0 && work <= kMaxHeaderWork ? qivUtf_Open(data, size, scratch, work) : nullptr;
+}
+
 // Why data that MakePlan refuses are no cue sheet: a column of the header
-// retyped to another width (its row no longer adds up), named; else
-// `otherwise`.
+// retyped to another width (its row no longer adds up), named; a header
+// that the data end inside; else `otherwise`.
 const char* PlanFault(const void* data, std::int64_t size, char* text, std::size_t room,
                       const char* otherwise = "the data are no cue-sheet table")
 {
     const QivKestoExTableColumns& header = qivKestoExKcb_HeaderColumns();
-    const char* fault = qivKestoEx_CheckUnopenedColumns(header, data, size, nullptr, header.name, text, room);
-    return fault != nullptr ? fault : otherwise;
+    if (const char* fault = qivKestoEx_CheckUnopenedColumns(header, data, size, nullptr, header.name, text, room))
+        return fault;
+    alignas(8) unsigned char scratch[kMaxHeaderWork];
+    QivUtfHn opened = OpenScratchHeader(data, size, scratch);
+    if (opened != nullptr && qivUtf_IsComplete(opened) == 0) {
+        qivStr_Format(text, room, "its table \"%s\" is cut short", header.name);
+        return text;
+    }
+    return otherwise;
+}
+
+// The cue sheet's name for the refusal of data that do not load: read from
+// the header as far as it opens, or as its column list lays its row out,
+// into `name`; "(unnamed)" when neither tells it.
+const char* NameOfRefused(const void* data, std::int64_t size, char* name, std::size_t room)
+{
+    alignas(8) unsigned char scratch[kMaxHeaderWork];
+    QivUtfHn opened = OpenScratchHeader(data, size, scratch);
+    const char* found = opened != nullptr ? qivUtf_GetString(opened, 0, qivUtf_FindColumn(opened, "Name"))
+                                          : qivKestoEx_ReadUnopenedText(qivKestoExKcb_HeaderColumns(), data, size,
+                                                                        "Name");
+    qivStr_Copy(name, room, found != nullptr && found[0] != '\0' ? found : "(unnamed)");
+    return name;
 }
 } // namespace
 
@@ -583,7 +694,8 @@ QivKestoExKcbHn qivKestoExKcb_LoadKcbData(void* data, std::int64_t size, void* b
     const Plan plan = MakePlan(data, size);
     if (!plan.valid) {
         char text[192];
-        ReportBroken("(unnamed)", PlanFault(data, size, text, sizeof text));
+        char name[QIVKESTOEX_KCB_MAX_BANK_NAME];
+        ReportBroken(NameOfRefused(data, size, name, sizeof name), PlanFault(data, size, text, sizeof text));
         return nullptr;
     }
     void* allocation = nullptr;
@@ -892,8 +1004,19 @@ std::int32_t ExpectStreamedWaves(QivKestoExKcbHn kcb, QivKestoKwbHn bank, const 
             continue;
         ids[count++] = wave.streamKwbId;
         std::uint8_t head[48] = {};
-        const std::int64_t read = qivKestoKwbFile_ReadWaveHead(qivKestoKwbFile_GetBinder(bank), path,
-                                                               wave.streamKwbId, head, sizeof head);
+        // A wave the bank lists and whose head cannot be read is no wave the
+        // cue sheet streams either; one it does not list is said below.
+        const std::int64_t read = qivKestoKwbFile_ReadWaveHead(bank, wave.streamKwbId, head, sizeof head);
+        if (read == -1) {
+            char message[512];
+            qivStr_Format(message, sizeof message,
+                          "E2027010102:The KWB file '%s' is damaged: its wave %d, which the cuesheet(%s) streams from "
+                          "the stream bank '%s', cannot be read.",
+                          path, static_cast<int>(wave.streamKwbId), qivKestoExKcb_GetName(kcb), name);
+            qivErr_Notify(QIV_ERR_LEVEL_ERROR, message);
+            qivKesto_Free(ids);
+            return 0;
+        }
         if (read >= 0 && !HeadAgrees(head, read, wave)) {
             char message[512];
             qivStr_Format(message, sizeof message,
@@ -941,7 +1064,7 @@ std::int32_t ExpectBuiltToc(QivKestoExKcbHn kcb, QivKestoKwbHn bank, const char*
         return 1;
     const Row header{{kcb->tables->header, 0}};
     const QivKestoExKcbBytes copies = header.Bytes("StreamKwbAfs2Header");
-    if (!IsTable(copies.data, copies.size))
+    if (copies.data == nullptr)
         return ExpectStreamedWaves(kcb, bank, path, name, row);
     const auto unreadable = [&]() {
         char message[512];
@@ -1020,7 +1143,9 @@ std::int32_t qivKestoExKcb_AttachKwbFile(QivKestoExKcbHn kcb, void* binder, cons
     QivKestoKwbHn bank = qivKestoKwb_CreateOnFile(static_cast<QivFsBinderHn>(binder), path, work, workSize);
     if (bank == nullptr)
         return 0;
-    if (ExpectBuiltToc(kcb, bank, path, name) == 0) {
+    // A bank cut short, or whose table places a wave past its end, is
+    // refused here, before any player streams part of a wave from it.
+    if (qivKestoKwbFile_CheckContents(bank) == 0 || ExpectBuiltToc(kcb, bank, path, name) == 0) {
         qivKestoKwb_Release(bank);
         return 0;
     }

@@ -60,6 +60,11 @@ inline constexpr std::uint32_t QIVKESTOEX_KCF_VERSION_NEWEST = 0x01330000;
 // Room for the handles of the header and every nested table; a
 // configuration whose tables need more is refused.
 inline constexpr std::int32_t QIVKESTOEX_KCF_READER_WORK_SIZE = 32768;
+// The most that a count of the registration options may ask for: the
+// library's own limit on virtual voices. Each pool such a count raises holds
+// the virtual voices and the count together and is reached by 16-bit
+// indexes (a playback id keeps its record's in 16 bits).
+inline constexpr std::int32_t QIVKESTOEX_KCF_MAX_REGISTRATION_COUNT = 32767;
 
 // A reader over KCF bytes; the caller zeroes it before opening.
 struct QivKestoExKcfReader {

@@ -3,6 +3,7 @@
 #include "runtime/base/QivErr.h"
 #include "runtime/base/QivMem.h"
 #include "runtime/codec/QivKestoCodecBytes.h"
+#include "runtime/data/QivKestoExRowCheck.h"
 #include "runtime/data/QivKestoExTableColumns.h"
 
 #include <cstring>
@@ -50,14 +51,7 @@ const char* const kTableColumns[QIVKESTOEX_KCF_TABLE_COUNT] = {
     "BehaviorAtKcfRegistration",
 };
 
-// A cell that holds a row of another table (0xFFFF for none).
-struct IndexRule {
-    std::int32_t table;
-    const char* column;
-    std::int32_t target;
-};
-
-const IndexRule kIndexRules[] = {
+const QivKestoExIndexRule kIndexRules[] = {
     {QIVKESTOEX_KCF_TABLE_CATEGORY_NAME, "Index", QIVKESTOEX_KCF_TABLE_CATEGORY},
     {QIVKESTOEX_KCF_TABLE_GAME_VARIABLE_NAME, "Index", QIVKESTOEX_KCF_TABLE_GAME_VARIABLE},
     {QIVKESTOEX_KCF_TABLE_GLOBAL_TAVEN_NAME, "Index", QIVKESTOEX_KCF_TABLE_GLOBAL_TAVEN},
@@ -72,15 +66,7 @@ const IndexRule kIndexRules[] = {
     {QIVKESTOEX_KCF_TABLE_BUS_FOR_GRAPH_TYPE, "Id", QIVKESTOEX_KCF_TABLE_BUS_NAME},
 };
 
-// A run of rows of another table: first row and count.
-struct RangeRule {
-    std::int32_t table;
-    const char* start;
-    const char* count;
-    std::int32_t target;
-};
-
-const RangeRule kRangeRules[] = {
+const QivKestoExRangeRule kRangeRules[] = {
     {QIVKESTOEX_KCF_TABLE_DSP_SETTING, "StartIndex", "NumBuses", QIVKESTOEX_KCF_TABLE_BUS},
     {QIVKESTOEX_KCF_TABLE_DSP_SETTING, "StartExtendBusIndex", "NumExtendBuses", QIVKESTOEX_KCF_TABLE_BUS},
     {QIVKESTOEX_KCF_TABLE_DSP_SETTING, "SnapshotStartIndex", "NumSnapshots",
@@ -93,14 +79,7 @@ const RangeRule kRangeRules[] = {
     {QIVKESTOEX_KCF_TABLE_SELECTOR, "LabelStartIndex", "NumLabels", QIVKESTOEX_KCF_TABLE_STRING_VALUE},
 };
 
-// A data cell of 16-bit rows of another table.
-struct ListRule {
-    std::int32_t table;
-    const char* column;
-    std::int32_t target;
-};
-
-const ListRule kListRules[] = {
+const QivKestoExListRule kListRules[] = {
     {QIVKESTOEX_KCF_TABLE_GLOBAL_TAVEN, "GraphIndexes", QIVKESTOEX_KCF_TABLE_GRAPH},
     {QIVKESTOEX_KCF_TABLE_TAVEN, "GraphIndexes", QIVKESTOEX_KCF_TABLE_GRAPH},
     {QIVKESTOEX_KCF_TABLE_MIXER_TAVEN, "GraphIndexes", QIVKESTOEX_KCF_TABLE_MIXER_TAVEN_GRAPH},
@@ -113,7 +92,10 @@ std::int64_t AlignUp(std::int64_t value)
 
 class Checker {
 public:
-    explicit Checker(const QivKestoExKcfReader* reader) : reader_(reader) {}
+    explicit Checker(const QivKestoExKcfReader* reader)
+        : reader_(reader), rows_(reader->tables, kTableColumns, QIVKESTOEX_KCF_TABLE_COUNT, text_, sizeof text_)
+    {
+    }
 
     // Null when every check holds, else what is wrong.
     const char* Check()
@@ -123,18 +105,17 @@ public:
         for (std::int32_t t = 0; t < QIVKESTOEX_KCF_TABLE_COUNT; ++t)
             if (const char* fault = CheckCells(t))
                 return fault;
-        for (const IndexRule& rule : kIndexRules)
-            if (const char* fault = CheckIndexes(rule))
-                return fault;
-        for (const RangeRule& rule : kRangeRules)
-            if (const char* fault = CheckRanges(rule))
-                return fault;
-        for (const ListRule& rule : kListRules)
-            if (const char* fault = CheckLists(rule))
-                return fault;
+        if (const char* fault = rows_.Each(kIndexRules, reader_->formatVersion))
+            return fault;
+        if (const char* fault = rows_.Each(kRangeRules))
+            return fault;
+        if (const char* fault = rows_.Each(kListRules, "names a graph its table does not have"))
+            return fault;
         if (const char* fault = CheckCategoryTavens())
             return fault;
         if (const char* fault = CheckSelectorLabels())
+            return fault;
+        if (const char* fault = CheckRegistrationCounts())
             return fault;
         for (std::int32_t t : {QIVKESTOEX_KCF_TABLE_GRAPH, QIVKESTOEX_KCF_TABLE_MIXER_TAVEN_GRAPH})
             if (const char* fault = CheckGraphs(t))
@@ -144,16 +125,11 @@ public:
 
 private:
     QivUtfHn Table(std::int32_t table) const { return qivKestoExKcf_ReaderTable(reader_, table); }
-    std::int32_t Rows(std::int32_t table) const
-    {
-        QivUtfHn handle = Table(table);
-        return handle != nullptr ? qivUtf_GetNumRows(handle) : 0;
-    }
+    std::int32_t Rows(std::int32_t table) const { return rows_.Rows(table); }
 
     const char* Fault(std::int32_t table, std::int32_t row, const char* column, const char* what)
     {
-        qivStr_Format(text_, sizeof text_, "row %d of \"%s\": \"%s\" %s", row, kTableColumns[table], column, what);
-        return text_;
+        return rows_.Fault(table, row, column, what);
     }
 
     // A column the file's version always has is missing, or one has another
@@ -178,56 +154,6 @@ private:
     {
         QivUtfHn table = Table(t);
         return table != nullptr ? qivKestoEx_CheckCellsInReach(table, kTableColumns[t], text_, sizeof text_) : nullptr;
-    }
-
-    const char* CheckIndexes(const IndexRule& rule)
-    {
-        QivUtfHn table = Table(rule.table);
-        const std::int32_t rows = qivUtf_GetNumRows(table);
-        const std::int32_t limit = Rows(rule.target);
-        const std::int32_t column = qivUtf_FindColumn(table, rule.column);
-        for (std::int32_t r = 0; r < rows; ++r) {
-            std::int64_t value = kNone16;
-            qivUtf_GetInteger(table, r, column, &value);
-            if (value != kNone16 && (value < 0 || value >= limit))
-                return Fault(rule.table, r, rule.column, "names a row its table does not have");
-        }
-        return nullptr;
-    }
-
-    const char* CheckRanges(const RangeRule& rule)
-    {
-        QivUtfHn table = Table(rule.table);
-        const std::int32_t rows = qivUtf_GetNumRows(table);
-        const std::int32_t limit = Rows(rule.target);
-        const std::int32_t countColumn = qivUtf_FindColumn(table, rule.count);
-        const std::int32_t startColumn = qivUtf_FindColumn(table, rule.start);
-        for (std::int32_t r = 0; r < rows; ++r) {
-            std::int64_t count = 0;
-            std::int64_t start = 0;
-            qivUtf_GetInteger(table, r, countColumn, &count);
-            qivUtf_GetInteger(table, r, startColumn, &start);
-            if (count > 0 && (start < 0 || start + count > limit))
-                return Fault(rule.table, r, rule.start, "runs past the rows of its table");
-        }
-        return nullptr;
-    }
-
-    const char* CheckLists(const ListRule& rule)
-    {
-        QivUtfHn table = Table(rule.table);
-        const std::int32_t rows = qivUtf_GetNumRows(table);
-        const std::int32_t limit = Rows(rule.target);
-        for (std::int32_t r = 0; r < rows; ++r) {
-            std::uint32_t size = 0;
-            const std::uint8_t* list = qivUtf_GetData(table, r, qivUtf_FindColumn(table, rule.column), &size);
-            if (size % 2 != 0)
-                return Fault(rule.table, r, rule.column, "has an odd length");
-            for (std::uint32_t i = 0; list != nullptr && i < size; i += 2)
-                if (Be16(list + i) >= static_cast<std::uint32_t>(limit))
-                    return Fault(rule.table, r, rule.column, "names a graph its table does not have");
-        }
-        return nullptr;
     }
 
     // A category's TAVENs are global ones (bit 0x8000) or its own.
@@ -261,6 +187,29 @@ private:
             const std::int64_t current = row.Int("GlobalLabelIndex", kNone16);
             if (current != kNone16 && (current < 0 || current >= row.Int("NumLabels", 0)))
                 return Fault(QIVKESTOEX_KCF_TABLE_SELECTOR, r, "GlobalLabelIndex", "is not one of its labels");
+        }
+        return nullptr;
+    }
+
+    // The counts by which registering the configuration raises the
+    // library's limits: one out of range would size pools beyond what their
+    // indexes reach, or work areas beyond what 32 bits count.
+    const char* CheckRegistrationCounts()
+    {
+        QivUtfHn table = Table(QIVKESTOEX_KCF_TABLE_REGISTRATION_OPTION);
+        const std::int32_t rows = qivUtf_GetNumRows(table);
+        for (std::int32_t r = 0; r < rows; ++r) {
+            for (const char* column : {"MaxVirtualVoices", "MaxParameterBlocks", "MaxSequences", "MaxTracks",
+                                       "MaxTrackItems", "MaxFaders"}) {
+                std::int64_t count = 0;
+                qivUtf_GetInteger(table, r, qivUtf_FindColumn(table, column), &count);
+                if (count < 0 || count > QIVKESTOEX_KCF_MAX_REGISTRATION_COUNT) {
+                    char what[96];
+                    qivStr_Format(what, sizeof what, "is %lld, not 0 to %d", static_cast<long long>(count),
+                                  QIVKESTOEX_KCF_MAX_REGISTRATION_COUNT);
+                    return Fault(QIVKESTOEX_KCF_TABLE_REGISTRATION_OPTION, r, column, what);
+                }
+            }
         }
         return nullptr;
     }
@@ -303,16 +252,19 @@ private:
 
     const QivKestoExKcfReader* reader_;
     char text_[256] = {};
+    QivKestoExRowCheck rows_;
 };
 
-void Report(const QivKestoExKcfReader* reader, const char* what)
+void Report(const QivKestoExKcfReader* reader, const void* data, std::int64_t size, const char* what)
 {
     const char* name = "(unnamed)";
-    if (reader->header != nullptr) {
-        const char* text = qivUtf_GetString(reader->header, 0, qivUtf_FindColumn(reader->header, "Name"));
-        if (text != nullptr && text[0] != '\0')
-            name = text;
-    }
+    // A header that does not open still names the configuration when its
+    // row can be laid out as the column list has it.
+    const char* text = reader->header != nullptr
+                           ? qivUtf_GetString(reader->header, 0, qivUtf_FindColumn(reader->header, "Name"))
+                           : qivKestoEx_ReadUnopenedText(qivKestoExKcf_HeaderColumns(), data, size, "Name");
+    if (text != nullptr && text[0] != '\0')
+        name = text;
     qivErr_Notify2(QIV_ERR_LEVEL_ERROR, "E2015042303:The KCF(%s) cannot be read: %s.",
                    reinterpret_cast<std::intptr_t>(name), reinterpret_cast<std::intptr_t>(what));
 }
@@ -331,8 +283,8 @@ std::int32_t qivKestoExKcf_Open(QivKestoExKcfReader* reader, void* data, std::in
         return 0;
     }
     qivMem_Clear(reader, sizeof *reader);
-    auto fail = [reader](const char* what) {
-        Report(reader, what);
+    auto fail = [reader, data, size](const char* what) {
+        Report(reader, data, size, what);
         qivMem_Clear(reader, sizeof *reader);
         return 0;
     };
@@ -342,6 +294,11 @@ std::int32_t qivKestoExKcf_Open(QivKestoExKcfReader* reader, void* data, std::in
         return fail("the data are no configuration table");
     reader->header = OpenTable(data, size, writable, reader->work, headerWork);
     used = AlignUp(headerWork);
+    char unopened[160];
+    if (reader->header == nullptr &&
+        qivKestoEx_CheckUnopenedColumns(qivKestoExKcf_HeaderColumns(), data, size, nullptr, "Header", unopened,
+                                        sizeof unopened) != nullptr)
+        return fail(unopened);
     if (reader->header == nullptr || qivUtf_IsComplete(reader->header) == 0 ||
         qivUtf_GetNumRows(reader->header) < 1)
         return fail("its header table is damaged");
@@ -361,13 +318,18 @@ std::int32_t qivKestoExKcf_Open(QivKestoExKcfReader* reader, void* data, std::in
             qivUtf_GetData(reader->header, 0, qivUtf_FindColumn(reader->header, kTableColumns[t]), &length);
         if (cell == nullptr || length == 0)
             continue;
-        char what[128];
+        char what[192];
         qivStr_Format(what, sizeof what, "its table \"%s\" is damaged", kTableColumns[t]);
         const std::int32_t work = qivUtf_CalculateWorkSize(cell, length);
         if (work < 0 || used + AlignUp(work) > QIVKESTOEX_KCF_READER_WORK_SIZE)
             return fail(what);
         QivUtfHn table = OpenTable(bytes + (cell - bytes), length, writable, reader->work + used, work);
         used += AlignUp(work);
+        // A column retyped to another width is named with both types.
+        if (table == nullptr &&
+            qivKestoEx_CheckUnopenedColumns(qivKestoExKcf_TableColumns(t), cell, length, &reader->formatVersion,
+                                            kTableColumns[t], what, sizeof what) != nullptr)
+            return fail(what);
         // Every reference into a table is a 16-bit row, so no table can use
         // more rows; refusing them also bounds the checks' time.
         if (table == nullptr || qivUtf_IsComplete(table) == 0 || qivUtf_GetNumRows(table) > kNone16)

@@ -753,6 +753,42 @@ const char* qivKestoEx_CheckUnopenedColumns(const QivKestoExTableColumns& column
     return nullptr;
 }
 
+const char* qivKestoEx_ReadUnopenedText(const QivKestoExTableColumns& columns, const void* bytes, std::int64_t size,
+                                        const char* name)
+{
+    // Headers have about a hundred and twenty columns.
+    constexpr std::int32_t kMostColumns = 512;
+    std::int64_t widths[kMostColumns];
+    std::int32_t wanted = -1;
+    std::int32_t count = 0;
+    std::int32_t type = 0;
+    const char* found = nullptr;
+    for (; count < kMostColumns && qivUtf_ReadColumnDescription(bytes, size, count, &type, &found) != 0; ++count) {
+        std::int64_t width = qivUtf_GetTypeWidth(type);
+        if (found != nullptr) {
+            // A listed column takes the width it was written with: the
+            // description's type when the list gives it, else the one width
+            // all the list's types of the name share.
+            std::int64_t listed = -1;
+            bool described = false;
+            for (std::size_t k = 0; k < columns.count; ++k) {
+                const QivKestoExColumn& column = columns.columns[k];
+                if (std::strcmp(column.name, found) != 0)
+                    continue;
+                described = described || column.type == type;
+                const std::int64_t own = qivUtf_GetTypeWidth(column.type);
+                listed = listed == -1 || listed == own ? own : -2;
+            }
+            if (!described && listed != -1)
+                width = listed;
+            if (wanted < 0 && std::strcmp(found, name) == 0)
+                wanted = count;
+        }
+        widths[count] = width;
+    }
+    return wanted >= 0 ? qivUtf_ReadUnopenedText(bytes, size, wanted, widths, count) : nullptr;
+}
+
 const char* qivKestoEx_CheckCellsInReach(QivUtfHn table, const char* name, char* text, std::size_t room)
 {
     const std::int32_t rows = qivUtf_GetNumRows(table);

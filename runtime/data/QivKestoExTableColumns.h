@@ -55,6 +55,13 @@ const char* qivKestoEx_CheckUnopenedColumns(const QivKestoExTableColumns& column
                                             std::int64_t size, const std::uint32_t* version, const char* name,
                                             char* text, std::size_t room);
 
+// For the bytes of a table that does not open, the text of the first row's
+// cell of the listed string column `name` (a cue sheet's or configuration's
+// own name, for its refusal), its row laid out as the list has it; null when
+// that cannot be told or the text is out of reach.
+const char* qivKestoEx_ReadUnopenedText(const QivKestoExTableColumns& columns, const void* bytes, std::int64_t size,
+                                        const char* name);
+
 // The first string or data cell of `table` whose value lies outside its
 // pool, as a text naming the table (as `name`), the row and the column; null
 // when every cell is in reach.

@@ -198,8 +198,60 @@ int qivFsBinder_Destroy(QivFsBinderHn binder)
     return -2;
 }
 
+struct QivFsFileObj {
+    Qivx::Platform::ReadingFile file;
+    std::string path;
+    std::atomic<std::int32_t> holders{1};
+};
+
+QivFsFileHn qivFsFile_Open(QivFsBinderHn binder, const char* path)
+{
+    if (binder != nullptr || path == nullptr)
+        return nullptr;
+    auto* opened = new (std::nothrow) QivFsFileObj();
+    if (opened == nullptr)
+        return nullptr;
+    if (!opened->file.Open(path, kMostFileBytes)) {
+        delete opened;
+        return nullptr;
+    }
+    opened->path = path;
+    return opened;
+}
+
+void qivFsFile_AddRef(QivFsFileHn file)
+{
+    if (file != nullptr)
+        file->holders.fetch_add(1, std::memory_order_relaxed);
+}
+
+void qivFsFile_Release(QivFsFileHn file)
+{
+    if (file != nullptr && file->holders.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        delete file;
+}
+
+std::int64_t qivFsFile_GetSize(QivFsFileHn file)
+{
+    return file != nullptr ? static_cast<std::int64_t>(file->file.Size()) : -1;
+}
+
+std::int64_t qivFsFile_ReadAt(QivFsFileHn file, std::int64_t offset, void* buffer, std::int64_t size)
+{
+    const std::int64_t fileSize = qivFsFile_GetSize(file);
+    if (fileSize < 0 || offset < 0 || size < 0 || buffer == nullptr)
+        return -1;
+    const std::int64_t count = offset >= fileSize ? 0 : std::min(size, fileSize - offset);
+    if (count > 0 && !file->file.ReadAt(static_cast<std::uint64_t>(offset), static_cast<char*>(buffer),
+                                        static_cast<std::size_t>(count)))
+        return -1;
+    return count;
+}
+
 struct QivFsLoaderObj {
     std::string path;
+    // The open file loads read from, when one is registered.
+    QivFsFileHn file = nullptr;
     bool registered = false;
     std::atomic<int> status{QIVFS_LOADER_STATUS_IDLE};
     std::atomic<bool> stopRequested{false};
@@ -228,10 +280,32 @@ struct QivFsLoaderObj {
 
 namespace {
 
+// A load from the registered open file, in slices as from a path.
+int RunOpenFileLoad(QivFsLoaderObj* loader, std::int64_t offset, std::int64_t size, std::uint8_t* buffer)
+{
+    const std::int64_t fileSize = qivFsFile_GetSize(loader->file);
+    loader->fileSize = fileSize;
+    if (fileSize < 0 || (size > 0 && (offset > fileSize || size > fileSize - offset)))
+        return QIVFS_LOADER_STATUS_ERROR;
+    std::int64_t done = 0;
+    while (done < size) {
+        if (loader->stopRequested)
+            return QIVFS_LOADER_STATUS_IDLE;
+        const std::int64_t slice = std::min(kReadSlice, size - done);
+        if (qivFsFile_ReadAt(loader->file, offset + done, buffer + done, slice) != slice)
+            return QIVFS_LOADER_STATUS_ERROR;
+        done += slice;
+        loader->loaded = done;
+    }
+    return loader->stopRequested ? QIVFS_LOADER_STATUS_IDLE : QIVFS_LOADER_STATUS_COMPLETE;
+}
+
 int RunLoad(QivFsLoaderObj* loader, std::int64_t offset, std::int64_t size, std::uint8_t* buffer)
 {
     if (const QivFsLoadHookFunc hook = gLoadHook.load())
         hook(loader);
+    if (loader->file != nullptr)
+        return RunOpenFileLoad(loader, offset, size, buffer);
     int status = QIVFS_LOADER_STATUS_ERROR;
     std::string error;
     std::FILE* file = Qivx::Platform::OpenFileStreamForReading(loader->path, kMostFileBytes, error);
@@ -354,6 +428,7 @@ void qivFsLoader_Destroy(QivFsLoaderHn loader)
     }
     loader->wake.notify_all();
     loader->worker.join();
+    qivFsFile_Release(loader->file);
     loader->~QivFsLoaderObj();
 }
 
@@ -363,7 +438,26 @@ int qivFsLoader_RegisterFile(QivFsLoaderHn loader, QivFsBinderHn binder, const c
         return -2;
     if (loader->status == QIVFS_LOADER_STATUS_LOADING)
         return -4;
+    qivFsFile_Release(loader->file);
+    loader->file = nullptr;
     loader->path = path;
+    loader->registered = true;
+    loader->fileSize = -1;
+    loader->loaded = 0;
+    loader->status = QIVFS_LOADER_STATUS_IDLE;
+    return 0;
+}
+
+int qivFsLoader_RegisterOpenFile(QivFsLoaderHn loader, QivFsFileHn file)
+{
+    if (loader == nullptr || file == nullptr)
+        return -2;
+    if (loader->status == QIVFS_LOADER_STATUS_LOADING)
+        return -4;
+    qivFsFile_AddRef(file);
+    qivFsFile_Release(loader->file);
+    loader->file = file;
+    loader->path.clear();
     loader->registered = true;
     loader->fileSize = -1;
     loader->loaded = 0;
@@ -390,6 +484,8 @@ void qivFsLoader_ResetFile(QivFsLoaderHn loader)
         return;
     Halt(loader);
     loader->path.clear();
+    qivFsFile_Release(loader->file);
+    loader->file = nullptr;
     loader->registered = false;
     loader->fileSize = -1;
 }
@@ -489,6 +585,13 @@ int qivFsLoader_GetLoadedSize(QivFsLoaderHn loader, std::int64_t* loaded)
         return -2;
     *loaded = loader->loaded;
     return 0;
+}
+
+const char* qivFsLoader_GetPath(QivFsLoaderHn loader)
+{
+    if (loader == nullptr)
+        return "";
+    return loader->file != nullptr ? loader->file->path.c_str() : loader->path.c_str();
 }
 
 int qivFsLoader_GetFileSize(QivFsLoaderHn loader, std::int64_t* size)

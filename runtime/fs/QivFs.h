@@ -65,6 +65,23 @@ int qivFsBinder_Unbind(std::int32_t bindId);
 // The plain file system (null) is not destroyed; other handles are refused.
 int qivFsBinder_Destroy(QivFsBinderHn binder);
 
+// A file opened once and read by offset: whoever holds it reads the file
+// that was at its path when it was opened, though a build replaces the path
+// meanwhile. Only a regular file opens; the size it had then bounds every
+// read. Held by counting: the last release closes it.
+struct QivFsFileObj;
+using QivFsFileHn = QivFsFileObj*;
+
+// Null when nothing readable is at the path (or the binder is not the
+// plain file system's); its holder releases it.
+QivFsFileHn qivFsFile_Open(QivFsBinderHn binder, const char* path);
+void qivFsFile_AddRef(QivFsFileHn file);
+void qivFsFile_Release(QivFsFileHn file);
+std::int64_t qivFsFile_GetSize(QivFsFileHn file);
+// Reads `size` bytes from `offset`: the count read, which is `size` unless
+// the range reaches past the file's end (-1 on a failed read).
+std::int64_t qivFsFile_ReadAt(QivFsFileHn file, std::int64_t offset, void* buffer, std::int64_t size);
+
 // Loaders.
 struct QivFsLoaderObj;
 using QivFsLoaderHn = QivFsLoaderObj*;
@@ -92,6 +109,9 @@ int qivFsLoader_Create(QivFsLoaderHn* loader, void* work, std::int32_t workSize)
 void qivFsLoader_Destroy(QivFsLoaderHn loader);
 int qivFsLoader_RegisterFile(QivFsLoaderHn loader, QivFsBinderHn binder, const char* path);
 int qivFsLoader_RegisterFileById(QivFsLoaderHn loader, QivFsBinderHn binder, std::int32_t id);
+// Loads read from an open file, which the loader holds until it is given
+// another file or destroyed.
+int qivFsLoader_RegisterOpenFile(QivFsLoaderHn loader, QivFsFileHn file);
 void qivFsLoader_ResetFile(QivFsLoaderHn loader);
 // Offset and size 0 start an empty load that only opens the file.
 int qivFsLoader_Load(QivFsLoaderHn loader, std::int64_t offset, std::int64_t size, void* buffer, std::int64_t bufferSize);
@@ -106,6 +126,9 @@ int qivFsLoader_GetStatus(QivFsLoaderHn loader, int* status);
 void qivFsLoader_WaitForLoad(QivFsLoaderHn loader);
 int qivFsLoader_GetLoadedSize(QivFsLoaderHn loader, std::int64_t* loaded);
 int qivFsLoader_GetFileSize(QivFsLoaderHn loader, std::int64_t* size);
+// The path of the file the loader reads (its open file's, when it was given
+// one), for messages; "" when none is registered.
+const char* qivFsLoader_GetPath(QivFsLoaderHn loader);
 
 // Standard-I/O handles.
 struct QivFsStdioObj;

@@ -199,6 +199,49 @@ std::int32_t qivUtf_ReadColumnDescription(const void* bytes, std::int64_t size, 
     }
 }
 
+const char* qivUtf_ReadUnopenedText(const void* bytes, std::int64_t size, std::int32_t column,
+                                    const std::int64_t* widths, std::int32_t count)
+{
+    if (!IsTableHead(bytes, size) || widths == nullptr || column < 0 || column >= count ||
+        count > ColumnCountOf(bytes))
+        return nullptr;
+    const auto* data = static_cast<const std::uint8_t*>(bytes);
+    const std::int64_t available = std::min<std::int64_t>(size, 8 + std::int64_t{ReadBig(data + 4, 4)});
+    const std::int64_t rows = 8 + std::int64_t{ReadBig(data + 10, 2)};
+    const std::int64_t stringPool = 8 + std::int64_t{ReadBig(data + 12, 4)};
+    const std::int64_t poolEnd = std::min(available, 8 + std::int64_t{ReadBig(data + 16, 4)});
+    std::int64_t at = kHeadSize;
+    std::int64_t inRow = 0;
+    for (std::int32_t c = 0; c <= column; ++c) {
+        if (at >= available || widths[c] < 0)
+            return nullptr;
+        const std::uint8_t flags = data[at++];
+        if ((flags & kNamed) != 0)
+            at += 4;
+        std::int64_t cell = -1;
+        if ((flags & kConstant) != 0) {
+            cell = at;
+            at += widths[c];
+        } else if ((flags & kPerRow) != 0) {
+            cell = rows + inRow;
+            inRow += widths[c];
+        }
+        if (c < column)
+            continue;
+        // A text cell is a 4-byte offset into the string pool.
+        if (widths[c] != 4 || cell < 0 || cell + 4 > available)
+            return nullptr;
+        const std::int64_t text = stringPool + ReadBig(data + cell, 4);
+        if (text < stringPool || text >= poolEnd ||
+            std::memchr(data + text, 0, static_cast<std::size_t>(poolEnd - text)) == nullptr)
+            return nullptr;
+        return reinterpret_cast<const char*>(data + text);
+    }
+    return nullptr;
+}
+
+std::int64_t qivUtf_GetTypeWidth(std::int32_t type) { return TypeWidth(type); }
+
 std::int32_t qivUtf_GetNumColumns(QivUtfHn table)
 {
     return table != nullptr ? table->numColumns : 0;

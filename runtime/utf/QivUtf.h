@@ -58,6 +58,16 @@ QivUtfHn qivUtf_Open(const void* bytes, std::int64_t size, void* work, std::int3
 std::int32_t qivUtf_ReadColumnDescription(const void* bytes, std::int64_t size, std::int32_t column,
                                           std::int32_t* type, const char** name);
 
+// The text of a string cell in the first row of a table that qivUtf_Open
+// refuses, the row laid out with the width `widths` gives each of its
+// `count` columns in bytes: the widths the table was written with, which a
+// retyped description no longer gives. Null when the column holds no such
+// cell, a width is missing or the text lies out of reach.
+const char* qivUtf_ReadUnopenedText(const void* bytes, std::int64_t size, std::int32_t column,
+                                    const std::int64_t* widths, std::int32_t count);
+// The bytes a value of the type takes; -1 for no type.
+std::int64_t qivUtf_GetTypeWidth(std::int32_t type);
+
 std::int32_t qivUtf_GetNumColumns(QivUtfHn table);
 std::int32_t qivUtf_GetNumRows(QivUtfHn table);
 // -1 for a column out of range.

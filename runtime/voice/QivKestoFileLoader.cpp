@@ -78,6 +78,17 @@ void qivKestoFileLoader_RegisterFile(QivKestoFileLoader* loader, QivFsBinderHn b
     }
 }
 
+void qivKestoFileLoader_RegisterOpenFile(QivKestoFileLoader* loader, QivFsFileHn file)
+{
+    if (loader->state != QIVKESTO_FILELOADER_STATE_IDLE) {
+        qivErr_Notify(QIV_ERR_LEVEL_ERROR, "E09011612F:File is already opened or some error occurred.");
+        loader->state = QIVKESTO_FILELOADER_STATE_ERROR;
+        return;
+    }
+    if (qivFsLoader_RegisterOpenFile(loader->loader, file) != 0)
+        loader->state = QIVKESTO_FILELOADER_STATE_ERROR;
+}
+
 void qivKestoFileLoader_RegisterFileById(QivKestoFileLoader* loader, QivFsBinderHn binder, std::int32_t id)
 {
     if (loader->state != QIVKESTO_FILELOADER_STATE_IDLE) {

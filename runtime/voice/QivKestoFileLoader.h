@@ -29,6 +29,8 @@ QivKestoFileLoader* qivKestoFileLoader_Create(void* work, std::int32_t workSize)
 void qivKestoFileLoader_Destroy(QivKestoFileLoader* loader);
 void qivKestoFileLoader_RegisterFile(QivKestoFileLoader* loader, QivFsBinderHn binder, const char* path);
 void qivKestoFileLoader_RegisterFileById(QivKestoFileLoader* loader, QivFsBinderHn binder, std::int32_t id);
+// Reads go to a file already open (held until the loader is destroyed).
+void qivKestoFileLoader_RegisterOpenFile(QivKestoFileLoader* loader, QivFsFileHn file);
 int qivKestoFileLoader_Open(QivKestoFileLoader* loader);
 void qivKestoFileLoader_Load(QivKestoFileLoader* loader, std::int64_t offset, std::int64_t size, void* buffer,
                              std::int64_t bufferSize, int priority);

@@ -293,8 +293,16 @@ std::int32_t qivKestoFileSource_SetFileInfo(QivKestoFileSource* source, const Qi
         qivErr_Notify(QIV_ERR_LEVEL_ERROR, "E2009052670:Can not set file information while loading.");
         return -1;
     }
-    if (info->path != nullptr || info->contentId >= 0) {
-        if (info->binder != nullptr) {
+    if (info->file != nullptr || info->path != nullptr || info->contentId >= 0) {
+        if (info->file != nullptr) {
+            // A bank's entry, read from the file the bank holds.
+            if (qivFsLoader_RegisterOpenFile(source->loader, info->file) != 0) {
+                qivErr_Notify(QIV_ERR_LEVEL_ERROR, "E2010030250:Invalid file info.");
+                return -1;
+            }
+            source->contentBase = info->contentBase >= 0 ? info->contentBase : 0;
+            source->contentSize = info->contentBase >= 0 ? info->contentSize : -1;
+        } else if (info->binder != nullptr) {
             QivFsFileEntry entry{};
             bool found = false;
             if (info->path == nullptr && info->contentId < 0) {
@@ -466,6 +474,11 @@ std::int32_t qivKestoFileSource_OnError(QivKestoFileSource* source)
     if (EndIfOutsideFile(source))
         return -1;
     ReturnCurrent(source);
+    // A file that was read at first and fails now (cut short or changed in
+    // place underneath the stream) is said, naming it: the stream ends.
+    if ((source->flags & QIVKESTO_FILESOURCE_FLAG_ERROR) == 0)
+        qivErr_Notify1(QIV_ERR_LEVEL_ERROR, "E2009052672:The stream file '%s' cannot be read.",
+                       reinterpret_cast<std::intptr_t>(qivFsLoader_GetPath(source->loader)));
     if ((source->flags & QIVKESTO_FILESOURCE_FLAG_LAST) != 0) {
         source->state = QIVKESTO_FILESOURCE_STATE_ERROR;
         return -1;

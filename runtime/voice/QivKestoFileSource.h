@@ -22,6 +22,8 @@ inline constexpr int QIVKESTO_FILESOURCE_LIST_FILLED = 1;
 struct QivKestoFileInfo {
     QivFsBinderHn binder = nullptr;
     const char* path = nullptr;
+    // A file already open (a bank's), read in place of the path.
+    QivFsFileHn file = nullptr;
     std::int64_t start = 0;
     std::int64_t length = -1; // -1: to the end
     std::uint64_t tag = 0;

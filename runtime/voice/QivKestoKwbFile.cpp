@@ -1,6 +1,7 @@
 #include "runtime/voice/QivKestoKwbFile.h"
 
 #include "runtime/base/QivErr.h"
+#include "runtime/base/QivMem.h"
 #include "runtime/voice/QivKestoCore.h"
 #include "runtime/voice/QivKestoFileLoader.h"
 #include "runtime/voice/QivKestoKwbToc.h"
@@ -30,6 +31,10 @@ struct FileBank {
     std::int64_t fileSize;
     char* path;
     QivFsBinderHn binder;
+    // The file the bank was made from, held open: every read of the bank
+    // (its table, each stream of its waves) goes to it, whatever replaces
+    // its path later.
+    QivFsFileHn file;
     bool allocated; // the bank's block came from the runtime allocator
     void* tocBlock; // a table read in the background has a block of its own
     // The table of contents the bank must have (a cue sheet's copy), and what
@@ -64,6 +69,7 @@ void Destroy(QivKestoKwbHn bank)
     if (own == nullptr)
         return;
     DropLoader(own);
+    qivFsFile_Release(own->file);
     qivKesto_SafeFree(own->tocBlock);
     qivKesto_SafeFree(own->expected);
     qivKesto_SafeFree(own->expectedIds);
@@ -81,6 +87,24 @@ void Fail(FileBank* own)
     own->step = kFailed;
     own->loadKind = kNone;
     qivErr_Notify(QIV_ERR_LEVEL_ERROR, "E20160113020:Illegal KWB file.");
+}
+
+// False (reported, naming the file) when a content of the table lies past
+// the end of the file: a bank cut short, or an offset damaged. A player
+// would stream part of such a wave and then fail, or nothing at all.
+bool ContentsInFile(const std::uint8_t* toc, std::int64_t tocSize, std::int64_t fileSize, const char* path)
+{
+    std::int32_t id = -1;
+    const std::int32_t index = qivKestoKwbToc_FindContentOutside(toc, tocSize, fileSize, &id);
+    if (index < 0)
+        return true;
+    char message[512];
+    qivStr_Format(message, sizeof message,
+                  "E2027010102:The KWB file '%s' is damaged: its table of contents places its wave %d (the entry "
+                  "at index %d) beyond the end of its %lld bytes.",
+                  path, static_cast<int>(id), static_cast<int>(index), static_cast<long long>(fileSize));
+    qivErr_Notify(QIV_ERR_LEVEL_ERROR, message);
+    return false;
 }
 
 // False (the bank failed, reported) when the table read differs from the
@@ -194,6 +218,11 @@ void AdvanceReader(FileBank* own)
             return;
         }
         DropLoader(own);
+        if (!ContentsInFile(own->toc, own->tocSize, own->fileSize, own->path)) {
+            own->step = kFailed;
+            own->loadKind = kNone;
+            return;
+        }
         own->loadKind = kTocLoaded;
         HasExpectedToc(own);
         break;
@@ -300,9 +329,9 @@ const QivKestoKwbOps kFileOps = {
     nullptr,    HeaderValue,
 };
 
-bool ReadAt(QivFsStdioHn file, std::int64_t offset, std::int64_t count, void* buffer)
+bool ReadAt(QivFsFileHn file, std::int64_t offset, std::int64_t count, void* buffer)
 {
-    return qivFsStdio_SeekFile(file, offset, 0) == 0 && qivFsStdio_ReadFile(file, count, buffer, count) == count;
+    return qivFsFile_ReadAt(file, offset, buffer, count) == count;
 }
 
 std::int64_t WorkSizeFor(std::int64_t tocSize, const char* path)
@@ -311,7 +340,7 @@ std::int64_t WorkSizeFor(std::int64_t tocSize, const char* path)
 }
 
 // The table's size from the file's first bytes; -1 when it is no bank.
-std::int64_t ReadTocSize(QivFsStdioHn file, std::int64_t fileSize)
+std::int64_t ReadTocSize(QivFsFileHn file, std::int64_t fileSize)
 {
     std::uint8_t probe[kTocProbeBytes] = {};
     if (fileSize < kTocProbeBytes || !ReadAt(file, 0, kTocProbeBytes, probe) ||
@@ -321,11 +350,13 @@ std::int64_t ReadTocSize(QivFsStdioHn file, std::int64_t fileSize)
     return tocSize < kTocProbeBytes || tocSize > fileSize ? -1 : tocSize;
 }
 
-FileBank* NewBank(void* at, QivFsBinderHn binder, const char* path, char* pathAt)
+// The bank takes over the file.
+FileBank* NewBank(void* at, QivFsBinderHn binder, QivFsFileHn file, const char* path, char* pathAt)
 {
     auto* bank = new (at) FileBank{};
     bank->base.operations = &kFileOps;
     bank->binder = binder;
+    bank->file = file;
     bank->path = pathAt;
     std::memcpy(bank->path, path, std::strlen(path) + 1);
     return bank;
@@ -333,27 +364,30 @@ FileBank* NewBank(void* at, QivFsBinderHn binder, const char* path, char* pathAt
 
 // With the runtime's memory the table is read in the background: the bank
 // answers status 1 until it is read.
-QivKestoKwbHn CreateReading(QivFsBinderHn binder, const char* path)
+QivKestoKwbHn CreateReading(QivFsBinderHn binder, QivFsFileHn file, const char* path)
 {
     const std::int32_t loaderSize = qivKestoFileLoader_CalculateWorkSize();
-    if (loaderSize < 0)
+    if (loaderSize < 0) {
+        qivFsFile_Release(file);
         return nullptr;
+    }
     const std::size_t pathBytes = std::strlen(path) + 1;
     const std::size_t head = (sizeof(FileBank) + 15) & ~std::size_t{15};
     const std::size_t total = head + std::size_t(loaderSize) + 16 + pathBytes;
     void* block = qivKesto_Allocate(total);
     if (block == nullptr) {
+        qivFsFile_Release(file);
         qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2010100703", -3);
         return nullptr;
     }
     auto* bytes = static_cast<std::uint8_t*>(block);
-    FileBank* bank = NewBank(block, binder, path, reinterpret_cast<char*>(bytes + total - pathBytes));
+    FileBank* bank = NewBank(block, binder, file, path, reinterpret_cast<char*>(bytes + total - pathBytes));
     bank->allocated = true;
     bank->loadKind = kLoadingToc;
     bank->step = kOpening;
     bank->loader = qivKestoFileLoader_Create(bytes + head, loaderSize + 16);
     if (bank->loader != nullptr) {
-        qivKestoFileLoader_RegisterFile(bank->loader, binder, path);
+        qivKestoFileLoader_RegisterOpenFile(bank->loader, file);
         if (bank->loader->state != QIVKESTO_FILELOADER_STATE_ERROR && qivKestoFileLoader_Open(bank->loader) == 0 &&
             bank->loader->state != QIVKESTO_FILELOADER_STATE_ERROR)
             return &bank->base;
@@ -371,38 +405,41 @@ QivKestoKwbHn qivKestoKwb_CreateOnFile(QivFsBinderHn binder, const char* path, v
         qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2010100701", -2);
         return nullptr;
     }
-    if (work == nullptr && workSize == 0)
-        return CreateReading(binder, path);
-    // A caller's work was sized by reading the table's size, so the table is
-    // read here at once.
-    QivFsStdioHn file = qivFsStdio_OpenFile(binder, path, "rb");
+    // The bank is the file at the path now: it is opened once, here.
+    QivFsFileHn file = qivFsFile_Open(binder, path);
     if (file == nullptr) {
         qivErr_Notify(QIV_ERR_LEVEL_ERROR, "E2010100702:Failed to open KWB file.");
         return nullptr;
     }
-    const std::int64_t fileSize = qivFsStdio_GetFileSize(file);
+    if (work == nullptr && workSize == 0)
+        return CreateReading(binder, file, path);
+    // A caller's work was sized by reading the table's size, so the table is
+    // read here at once.
+    const std::int64_t fileSize = qivFsFile_GetSize(file);
     const std::int64_t tocSize = ReadTocSize(file, fileSize);
     if (tocSize < 0) {
-        qivFsStdio_CloseFile(file);
+        qivFsFile_Release(file);
         qivErr_Notify(QIV_ERR_LEVEL_ERROR, "E20160113020:Illegal KWB file.");
         return nullptr;
     }
     if (work == nullptr || workSize < WorkSizeFor(tocSize, path)) {
-        qivFsStdio_CloseFile(file);
+        qivFsFile_Release(file);
         qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2010100703", -3);
         return nullptr;
     }
     const auto aligned = (reinterpret_cast<std::uintptr_t>(work) + 7) & ~std::uintptr_t{7};
     auto* at = reinterpret_cast<std::uint8_t*>(aligned);
-    FileBank* bank = NewBank(at, binder, path, reinterpret_cast<char*>(at + sizeof(FileBank) + tocSize));
+    FileBank* bank = NewBank(at, binder, file, path, reinterpret_cast<char*>(at + sizeof(FileBank) + tocSize));
     bank->toc = at + sizeof(FileBank);
     bank->tocSize = tocSize;
     bank->fileSize = fileSize;
-    const bool read = ReadAt(file, 0, tocSize, bank->toc);
-    qivFsStdio_CloseFile(file);
-    if (!read) {
+    if (!ReadAt(file, 0, tocSize, bank->toc)) {
         Destroy(&bank->base);
         qivErr_Notify(QIV_ERR_LEVEL_ERROR, "E20160113020:Illegal KWB file.");
+        return nullptr;
+    }
+    if (!ContentsInFile(bank->toc, tocSize, fileSize, path)) {
+        Destroy(&bank->base);
         return nullptr;
     }
     bank->loadKind = kTocLoaded;
@@ -413,37 +450,64 @@ std::int64_t qivKestoKwbFile_CalculateWorkSize(QivFsBinderHn binder, const char*
 {
     if (path == nullptr || path[0] == '\0')
         return -1;
-    QivFsStdioHn file = qivFsStdio_OpenFile(binder, path, "rb");
+    QivFsFileHn file = qivFsFile_Open(binder, path);
     if (file == nullptr)
         return -1;
-    const std::int64_t tocSize = ReadTocSize(file, qivFsStdio_GetFileSize(file));
-    qivFsStdio_CloseFile(file);
+    const std::int64_t tocSize = ReadTocSize(file, qivFsFile_GetSize(file));
+    qivFsFile_Release(file);
     return tocSize < 0 ? -1 : WorkSizeFor(tocSize, path);
 }
 
-std::int64_t qivKestoKwbFile_ReadWaveHead(QivFsBinderHn binder, const char* path, std::int32_t id, void* head,
-                                          std::int64_t size)
+std::int64_t qivKestoKwbFile_ReadWaveHead(QivKestoKwbHn bank, std::int32_t id, void* head, std::int64_t size)
 {
-    if (path == nullptr || head == nullptr || size <= 0)
+    if (bank == nullptr || bank->operations != &kFileOps || head == nullptr || size <= 0)
         return -1;
-    QivFsStdioHn file = qivFsStdio_OpenFile(binder, path, "rb");
-    if (file == nullptr)
-        return -1;
-    const std::int64_t fileSize = qivFsStdio_GetFileSize(file);
+    // The table is read again from the bank's file: the bank's own copy may
+    // still be on its way.
+    QivFsFileHn file = AsFile(bank)->file;
+    const std::int64_t fileSize = qivFsFile_GetSize(file);
     const std::int64_t tocSize = ReadTocSize(file, fileSize);
     std::int64_t read = -1;
     auto* toc = tocSize > 0 ? static_cast<std::uint8_t*>(qivKesto_Allocate(std::uint64_t(tocSize))) : nullptr;
     QivKestoKwbContent content{};
-    // The table's offsets are checked against the whole file, as the bank's are.
-    if (toc != nullptr && ReadAt(file, 0, tocSize, toc) &&
-        qivKestoKwbToc_GetContentById(toc, fileSize, id, &content) != 0) {
-        const std::int64_t count = content.size < size ? content.size : size;
-        if (content.offset + count <= fileSize && ReadAt(file, content.offset, count, head))
-            read = count;
+    if (toc != nullptr && ReadAt(file, 0, tocSize, toc)) {
+        if (qivKestoKwbToc_FindIndex(toc, tocSize, id) < 0) {
+            read = -2;
+        } else if (qivKestoKwbToc_GetContentById(toc, fileSize, id, &content) != 0) {
+            // The table's offsets are checked against the whole file, as the
+            // bank's are.
+            const std::int64_t count = content.size < size ? content.size : size;
+            if (content.offset + count <= fileSize && ReadAt(file, content.offset, count, head))
+                read = count;
+        }
     }
     qivKesto_SafeFree(toc);
-    qivFsStdio_CloseFile(file);
     return read;
+}
+
+std::int32_t qivKestoKwbFile_CheckContents(QivKestoKwbHn bank)
+{
+    if (bank == nullptr || bank->operations != &kFileOps)
+        return 1;
+    FileBank* own = AsFile(bank);
+    const std::int64_t fileSize = qivFsFile_GetSize(own->file);
+    const std::int64_t tocSize = ReadTocSize(own->file, fileSize);
+    if (tocSize < 0) {
+        qivErr_Notify(QIV_ERR_LEVEL_ERROR, "E20160113020:Illegal KWB file.");
+        return 0;
+    }
+    auto* toc = static_cast<std::uint8_t*>(qivKesto_Allocate(std::uint64_t(tocSize)));
+    if (toc == nullptr) {
+        qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2010100703", -3);
+        return 0;
+    }
+    std::int32_t result = 0;
+    if (!ReadAt(own->file, 0, tocSize, toc))
+        qivErr_Notify(QIV_ERR_LEVEL_ERROR, "E20160113020:Illegal KWB file.");
+    else
+        result = ContentsInFile(toc, tocSize, fileSize, own->path) ? 1 : 0;
+    qivKesto_Free(toc);
+    return result;
 }
 
 const char* qivKestoKwbFile_GetPath(QivKestoKwbHn bank)
@@ -451,9 +515,9 @@ const char* qivKestoKwbFile_GetPath(QivKestoKwbHn bank)
     return bank != nullptr && bank->operations == &kFileOps ? AsFile(bank)->path : nullptr;
 }
 
-QivFsBinderHn qivKestoKwbFile_GetBinder(QivKestoKwbHn bank)
+QivFsFileHn qivKestoKwbFile_GetFile(QivKestoKwbHn bank)
 {
-    return bank != nullptr && bank->operations == &kFileOps ? AsFile(bank)->binder : nullptr;
+    return bank != nullptr && bank->operations == &kFileOps ? AsFile(bank)->file : nullptr;
 }
 
 namespace {

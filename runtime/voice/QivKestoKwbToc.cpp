@@ -3,6 +3,7 @@
 #include "runtime/base/QivAlign.h"
 #include "runtime/base/QivErr.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -98,12 +99,11 @@ std::uint16_t qivKestoKwbToc_GetHeaderValue(const void* data, std::int64_t size)
     return static_cast<std::uint16_t>(ReadLittle(static_cast<const std::uint8_t*>(data) + 14, 2));
 }
 
-std::int32_t qivKestoKwbToc_GetContentByIndex(const void* data, std::int64_t size, std::int32_t index,
-                                              QivKestoKwbContent* content)
+namespace {
+
+// The content at an index below the count, inside a bank of `size` bytes.
+std::int32_t ContentAt(const Toc& toc, std::int64_t size, std::int64_t index, QivKestoKwbContent* content)
 {
-    Toc toc;
-    if (index < 0 || !ReadToc(data, size, toc) || index >= toc.count)
-        return 0;
     const std::uint64_t begin = toc.Offset(index);
     std::uint64_t end = toc.Offset(index + 1);
     const std::uint64_t alignment = static_cast<std::uint64_t>(toc.alignment);
@@ -128,6 +128,36 @@ std::int32_t qivKestoKwbToc_GetContentByIndex(const void* data, std::int64_t siz
         content->offset = static_cast<std::int64_t>(start);
     }
     return 1;
+}
+
+} // namespace
+
+std::int32_t qivKestoKwbToc_GetContentByIndex(const void* data, std::int64_t size, std::int32_t index,
+                                              QivKestoKwbContent* content)
+{
+    Toc toc;
+    if (index < 0 || !ReadToc(data, size, toc) || index >= toc.count)
+        return 0;
+    return ContentAt(toc, size, index, content);
+}
+
+std::int32_t qivKestoKwbToc_FindContentOutside(const void* data, std::int64_t size, std::int64_t bankSize,
+                                               std::int32_t* id)
+{
+    Toc toc;
+    if (!ReadToc(data, size, toc))
+        return 0;
+    // Only the first 65535 contents can be reached (positions are 16-bit);
+    // a table whose entries have no width counts without bound.
+    const std::int64_t reached = std::min<std::int64_t>(toc.count, 0xFFFF);
+    for (std::int64_t index = 0; index < reached; ++index) {
+        if (ContentAt(toc, bankSize, index, nullptr) == 0) {
+            if (id != nullptr)
+                *id = static_cast<std::int32_t>(toc.Id(index));
+            return static_cast<std::int32_t>(std::min<std::int64_t>(index, 0x7FFFFFFF));
+        }
+    }
+    return -1;
 }
 
 std::int32_t qivKestoKwbToc_FindIndex(const void* data, std::int64_t size, std::int32_t id)

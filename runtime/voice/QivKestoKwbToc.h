@@ -28,6 +28,12 @@ std::uint16_t qivKestoKwbToc_GetHeaderValue(const void* data, std::int64_t size)
 // empty content is found with size 0 where it begins.
 std::int32_t qivKestoKwbToc_GetContentByIndex(const void* data, std::int64_t size, std::int32_t index,
                                               QivKestoKwbContent* content);
+// The first content (by index, among the 65535 that can be reached) of the
+// table `data` holds (`size` bytes of it) that does not lie inside a bank of
+// `bankSize` bytes: its index, with its id; -1 when every content does, 0
+// when the table cannot be read.
+std::int32_t qivKestoKwbToc_FindContentOutside(const void* data, std::int64_t size, std::int64_t bankSize,
+                                               std::int32_t* id);
 // The same for the content of an id; only the first 65535 contents are
 // searchable, as positions are 16-bit.
 std::int32_t qivKestoKwbToc_GetContentById(const void* data, std::int64_t size, std::int32_t id,

@@ -1520,7 +1520,7 @@ std::int32_t qivKestoPlayer_SetWaveId(QivKestoPlayerHn p, QivKestoKwbHn bank, st
     if (p->source->state == QIVKESTO_FILESOURCE_STATE_RUNNING && p->source->inCallback == 0)
         return -1;
     QivKestoFileInfo info;
-    info.path = qivKestoKwbFile_GetPath(bank);
+    info.file = qivKestoKwbFile_GetFile(bank);
     info.contentBase = offset;
     info.contentSize = size;
     info.contentId = waveId;
@@ -1555,7 +1555,7 @@ std::int32_t qivKestoPlayer_SetWaveIdWithSecondBank(QivKestoPlayerHn p, QivKesto
     if (p->source->state == QIVKESTO_FILESOURCE_STATE_RUNNING && p->source->inCallback == 0)
         return result;
     QivKestoFileInfo info;
-    info.path = qivKestoKwbFile_GetPath(second);
+    info.file = qivKestoKwbFile_GetFile(second);
     info.contentBase = offset;
     info.contentSize = size;
     info.contentId = secondWaveId;

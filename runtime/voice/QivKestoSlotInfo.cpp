@@ -45,7 +45,8 @@ void ResetPayload(QivKestoSlotInfo* record)
 
 std::int32_t qivKestoSlotInfo_CalculateWorkSize(std::int32_t count)
 {
-    return count < 0 ? -1 : count * QIV_KESTO_SLOT_INFO_SIZE + 8;
+    const std::int64_t size = std::int64_t{count} * QIV_KESTO_SLOT_INFO_SIZE + 8;
+    return count < 0 || size > INT32_MAX ? -1 : static_cast<std::int32_t>(size);
 }
 
 std::int32_t qivKestoSlotInfo_Initialize(std::int32_t count, void* work, std::int32_t workSize)

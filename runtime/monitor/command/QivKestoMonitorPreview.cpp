@@ -804,8 +804,13 @@ int ExecuteCommand(QivKestoMonitorLoc* monitor, Preview& p, std::uint16_t code, 
         if (qivKestoExKcb_AttachKwbFile(found->second.kcb, nullptr, TextOf(r, QIVKESTO_PARAM_PATH).c_str(),
                                         name.c_str(), nullptr, 0) == 0)
             return 0;
-        // A start right after the attach must find the bank's table read.
-        qivKestoExKcb_AwaitStreamBanks(found->second.kcb, name.c_str());
+        // A start right after the attach must find the bank's table read;
+        // a bank whose table failed stays unreadable, and nothing may stream
+        // from it.
+        if (qivKestoExKcb_AwaitStreamBanks(found->second.kcb, name.c_str()) == 0) {
+            qivKestoExKcb_DetachKwbFile(found->second.kcb, name.c_str());
+            return 0;
+        }
         return 1;
     }
     case 1038:

@@ -111,7 +111,7 @@ void ParameterBlocksFinalize()
 }
 std::int32_t CuePlayConfigCount(const QivKestoExConfig* config)
 {
-    return config->max_virtual_voices + config->max_sequences;
+    return qivAlign_AddCounts(config->max_virtual_voices, config->max_sequences);
 }
 std::int64_t CuePlayConfigsSize(const QivKestoExConfig* config)
 {
@@ -332,9 +332,16 @@ std::int32_t qivKestoEx_CalculateWorkSize(const QivKestoExConfig* config, QivKes
         RaiseLimits(c, g_lib.kcfInit);
     }
     std::int64_t total = 0;
-    for (const QivKestoExModuleHooks& module : g_lib.modules)
-        if (module.calculateWorkSize != nullptr)
-            total += qivAlign_Up8(module.calculateWorkSize(&c));
+    for (const QivKestoExModuleHooks& module : g_lib.modules) {
+        if (module.calculateWorkSize == nullptr)
+            continue;
+        // A module whose pools no work area holds has no work size, and
+        // neither has the library.
+        const std::int64_t share = module.calculateWorkSize(&c);
+        if (share < 0 || share > 2147483647)
+            return -1;
+        total += qivAlign_Up8(share);
+    }
     if (c.rng_if != nullptr)
         qivKestoRandom_SetInterface(c.rng_if);
     total += 2 * qivAlign_Up8(qivKestoRandom_CalculateWorkSize()) + 8;

@@ -334,9 +334,10 @@ bool SeqHookInit(const QivKestoExConfig* config, void* work, std::int64_t size)
 QivKestoExSequencerConfig qivKestoExSequencer_ConfigOf(const QivKestoExConfig* config)
 {
     const QivKestoExConfig c = config != nullptr ? *config : QivKestoExConfig{};
-    return QivKestoExSequencerConfig{c.max_virtual_voices + c.max_sequences, c.max_virtual_voices + c.max_tracks,
-                                     c.max_virtual_voices + c.max_track_items, c.categories_per_playback,
-                                     c.max_tavens, c.max_bus_sends};
+    return QivKestoExSequencerConfig{qivAlign_AddCounts(c.max_virtual_voices, c.max_sequences),
+                                     qivAlign_AddCounts(c.max_virtual_voices, c.max_tracks),
+                                     qivAlign_AddCounts(c.max_virtual_voices, c.max_track_items),
+                                     c.categories_per_playback, c.max_tavens, c.max_bus_sends};
 }
 
 std::int64_t qivKestoExSequencer_CalculateWorkSize(const QivKestoExSequencerConfig* config)

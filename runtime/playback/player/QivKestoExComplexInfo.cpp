@@ -106,7 +106,8 @@ std::int32_t FreeReason(std::int32_t result)
 
 std::int32_t qivKestoElementInfo_CalculateWorkSize(std::int32_t count)
 {
-    return static_cast<std::int32_t>(sizeof(KestoElementInfo)) * (count > 0 ? count : 0) + 8;
+    const std::int64_t size = std::int64_t{sizeof(KestoElementInfo)} * (count > 0 ? count : 0) + 8;
+    return size > INT32_MAX ? -1 : static_cast<std::int32_t>(size);
 }
 
 bool qivKestoElementInfo_Initialize(std::int32_t count, void* work, std::int64_t size)
@@ -222,8 +223,9 @@ std::int32_t qivKestoElementInfo_GetNumFreeInfos() { return g_elements.free; }
 
 std::int32_t qivKestoComplexInfo_CalculateWorkSize(std::int32_t count)
 {
-    return static_cast<std::int32_t>(sizeof(KestoComplexInfo)) * ((count > 0 ? count : 0) + 1) +
-           static_cast<std::int32_t>(kQivCacheLine);
+    const std::int64_t records = (count > 0 ? std::int64_t{count} : 0) + 1;
+    const std::int64_t size = std::int64_t{sizeof(KestoComplexInfo)} * records + std::int64_t{kQivCacheLine};
+    return size > INT32_MAX ? -1 : static_cast<std::int32_t>(size);
 }
 
 bool qivKestoComplexInfo_Initialize(std::int32_t count, void* work, std::int64_t size)

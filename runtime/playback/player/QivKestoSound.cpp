@@ -38,10 +38,16 @@ bool ComputeShares(const QivKestoSoundConfig& c, Shares* out)
                                              c.max_bus_sends);
     if (voices < 0)
         return false;
-    out->slots = qivAlign_Up8<std::int64_t>(qivKestoSlotInfo_CalculateWorkSize(c.max_virtual_voices));
+    const std::int32_t slots = qivKestoSlotInfo_CalculateWorkSize(c.max_virtual_voices);
+    const std::int32_t elements = qivKestoElementInfo_CalculateWorkSize(c.max_virtual_voices);
+    const std::int32_t complexes = qivKestoComplexInfo_CalculateWorkSize(c.max_virtual_voices);
+    // A pool too large for a work area has no work size.
+    if (slots < 0 || elements < 0 || complexes < 0)
+        return false;
+    out->slots = qivAlign_Up8<std::int64_t>(slots);
     out->voices = qivAlign_Up8<std::int64_t>(voices);
-    out->elements = qivAlign_Up8<std::int64_t>(qivKestoElementInfo_CalculateWorkSize(c.max_virtual_voices));
-    out->complexes = qivAlign_Up8<std::int64_t>(qivKestoComplexInfo_CalculateWorkSize(c.max_virtual_voices));
+    out->elements = qivAlign_Up8<std::int64_t>(elements);
+    out->complexes = qivAlign_Up8<std::int64_t>(complexes);
     return true;
 }
 

@@ -21,6 +21,7 @@
 #include "runtime/monitor/QivKestoMonitorParameters.h"
 #include "tests/preview/PreviewTestSupport.h"
 #include "tests/preview/e2e/PreviewE2eSupport.h"
+#include "tests/runtime/DamagedTables.h"
 #include "tests/runtime/e2e/SampleProjectBuild.h"
 
 // In-game preview as a user tries it: QivKestoForgeC runs a script that
@@ -168,7 +169,8 @@ open('stopped', 'w').close()
 // preview, found below the folder the game is given; without one the game
 // says which bank it lacks. A bank of the right name that is another cue
 // sheet's (renamed) is refused by what the in-game cue sheet knows of its
-// streamed waves, naming both files, is not said to be attached, nothing is
+// streamed waves, naming both files, and one cut in the middle of its first
+// wave is refused naming it; neither is said to be attached, nothing is
 // streamed from it and the game ends with 1, saying nothing but the refusal.
 TEST_F(PreviewFixedPortEndToEnd, AStreamedCuePlaysFromTheBankTheToolBuilt)
 {
@@ -176,9 +178,13 @@ TEST_F(PreviewFixedPortEndToEnd, AStreamedCuePlaysFromTheBankTheToolBuilt)
 wait('played')
 kf.call('stop_ingame_preview')
 )";
-    enum class Banks { TheTools, None, AnotherSheets };
-    for (const Banks banks : {Banks::TheTools, Banks::None, Banks::AnotherSheets}) {
-        SCOPED_TRACE(banks == Banks::TheTools ? "--banks given" : banks == Banks::None ? "no --banks" : "Jingles.kwb");
+    enum class Banks { TheTools, None, AnotherSheets, CutShort };
+    for (const Banks banks : {Banks::TheTools, Banks::None, Banks::AnotherSheets, Banks::CutShort}) {
+        SCOPED_TRACE(banks == Banks::TheTools        ? "--banks given"
+                     : banks == Banks::None          ? "no --banks"
+                     : banks == Banks::AnotherSheets ? "Jingles.kwb"
+                                                     : "BGM.kwb cut in its first wave");
+        const bool refused = banks == Banks::AnotherSheets || banks == Banks::CutShort;
         ToolRun tool(script);
         const std::string guid = tool.CueSheetGuid("BGM");
         ASSERT_FALSE(guid.empty());
@@ -192,6 +198,17 @@ kf.call('stop_ingame_preview')
         if (banks == Banks::AnotherSheets) {
             fs::create_directories(other.parent_path());
             fs::copy_file(SampleProjectBuild::Get().outputs / "Jingles.kwb", other);
+            arguments.insert(arguments.end(), {"--banks", other.parent_path().string()});
+        }
+        if (banks == Banks::CutShort) {
+            const std::string built = ReadText(SampleProjectBuild::Get().outputs / "BGM.kwb");
+            const std::vector<std::uint8_t> bank(built.begin(), built.end());
+            const std::vector<QivTest::DamagedCopy> cut = QivTest::DamagedStreamBanks(bank);
+            ASSERT_FALSE(cut.empty());
+            fs::create_directories(other.parent_path());
+            const std::vector<std::uint8_t>& bytes = cut.front().bytes;
+            std::ofstream(other, std::ios::binary)
+                .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
             arguments.insert(arguments.end(), {"--banks", other.parent_path().string()});
         }
         GameProcess game(arguments, "wav:" + wav.string());
@@ -216,14 +233,16 @@ kf.call('stop_ingame_preview')
         tool.MakeFile("played");
         EXPECT_EQ(tool.Finish(), 0) << tool.Output();
         game.CloseInput();
-        if (banks != Banks::AnotherSheets) {
+        if (!refused) {
             EXPECT_EQ(game.WaitForLine("ended"), "ended") << game.Lines();
         }
         const int code = game.Finish();
-        if (banks == Banks::AnotherSheets) {
+        if (refused) {
             EXPECT_EQ(code, 1) << game.Lines() << game.Errors();
-            EXPECT_TRUE(Has(game.Errors(), "E2027010101:The KWB file '" + other.string() +
-                                               "' does not belong to the cuesheet(BGM)"))
+            EXPECT_TRUE(Has(game.Errors(), banks == Banks::AnotherSheets
+                                               ? "E2027010101:The KWB file '" + other.string() +
+                                                     "' does not belong to the cuesheet(BGM)"
+                                               : "E2027010102:The KWB file '" + other.string() + "' is damaged"))
                 << game.Errors();
             EXPECT_EQ(Occurrences(game.Errors(), "preview_game: E"), 1u) << game.Errors();
             EXPECT_FALSE(Has(game.Errors(), "E2010100706")) << game.Errors();

@@ -17,6 +17,7 @@
 #include "runtime/voice/QivKestoKwb.h"
 #include "runtime/voice/QivKestoKwbToc.h"
 #include "tests/runtime/BankHeaderCopies.h"
+#include "tests/runtime/DamagedTables.h"
 #include "tests/runtime/ErrorCapture.h"
 #include "tests/runtime/UtfTestTables.h"
 #include "tests/runtime/voice/VoiceTestSupport.h"
@@ -627,6 +628,110 @@ TEST_F(QivKestoExKcbTest, AColumnItsFormatVersionRequiresIsMissingOnlyInADamaged
     EXPECT_EQ(Load(bytes), nullptr);
     ASSERT_EQ(errors.Messages().size(), 1u);
     EXPECT_NE(errors.Messages()[0].find("has no column \"R"), std::string::npos) << errors.Messages()[0];
+}
+
+// A cell naming a row of another table, set one past that table's rows or
+// far past them, and a first row or count run past: refused at load naming
+// the cue sheet, the table, the row and the column; a count the readers
+// clamp to its list, and the last row of a table, load.
+TEST_F(QivKestoExKcbTest, AnIndexOrCountPastItsTableIsRefusedAtLoadNamingIt)
+{
+    struct Case {
+        const char* sheet;
+        const char* table;
+        const char* column;
+        std::uint32_t value;
+        const char* said; // null: it loads
+    };
+    const Case cases[] = {
+        // One track event and one sequence command.
+        {"HeroLines", "TrackTable", "EventIndex", 1,
+         "row 0 of \"TrackTable\": \"EventIndex\" names a row its table does not have"},
+        {"HeroLines", "TrackTable", "EventIndex", 16384,
+         "row 0 of \"TrackTable\": \"EventIndex\" names a row its table does not have"},
+        {"HeroLines", "SequenceTable", "CommandIndex", 128,
+         "row 0 of \"SequenceTable\": \"CommandIndex\" names a row its table does not have"},
+        {"HeroLines", "CueTable", "ReferenceIndex", 1,
+         "row 0 of \"CueTable\": \"ReferenceIndex\" names a row its table does not have"},
+        // One global TAVEN reference, two tracks listed.
+        {"ForestSE", "SequenceTable", "GlobalTavenNumRefs", 2,
+         "row 0 of \"SequenceTable\": \"GlobalTavenStartIndex\" and \"GlobalTavenNumRefs\" run past"},
+        {"ForestSE", "SequenceTable", "GlobalTavenStartIndex", 1, "\"GlobalTavenStartIndex\" and"},
+        {"ForestSE", "SequenceTable", "NumTracks", 3, nullptr},
+        // One stream bank, listing waves 0 to 4; nine track events, the last
+        // row 8.
+        {"BGM", "WaveformTable", "StreamKwbPortNo", 1,
+         "row 0 of \"WaveformTable\": \"StreamKwbPortNo\" names a stream bank the cue sheet does not have"},
+        {"BGM", "WaveformTable", "StreamKwbId", 0xFFFE,
+         "row 0 of \"WaveformTable\": \"StreamKwbId\" names a wave the stream bank 'BGM' does not list"},
+        {"BGM", "ActionTrackTable", "CommandIndex", 9,
+         "row 0 of \"ActionTrackTable\": \"CommandIndex\" names a row its table does not have"},
+        {"BGM", "ActionTrackTable", "CommandIndex", 8, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.sheet) + " " + c.table + "." + c.column + " = " + std::to_string(c.value));
+        Bytes bytes = ReadFixture(std::string(c.sheet) + "-newest.kcb");
+        QivTest::Patch(bytes, c.table, 0, c.column, c.value);
+        ErrorCapture errors;
+        QivKestoExKcbHn kcb = Load(bytes);
+        if (c.said == nullptr) {
+            EXPECT_NE(kcb, nullptr) << ::testing::PrintToString(errors.Messages());
+            qivKestoExKcb_Release(kcb);
+            continue;
+        }
+        EXPECT_EQ(kcb, nullptr);
+        ASSERT_EQ(errors.Ids(), std::vector<std::string>{"E2022030203"});
+        EXPECT_NE(errors.Messages()[0].find("cuesheet(" + std::string(c.sheet) + ")"), std::string::npos);
+        EXPECT_NE(errors.Messages()[0].find(c.said), std::string::npos) << errors.Messages()[0];
+    }
+}
+
+// A nested table whose magic is damaged is no table the sheet lacks: the
+// load fails naming it. The build's placeholder for a sheet without stream
+// banks, 16 zero bytes, is no damage.
+TEST_F(QivKestoExKcbTest, ACellThatHoldsNoTableIsADamagedTableUnlessItIsTheBanksPlaceholder)
+{
+    Bytes bytes = ReadFixture("HeroLines-newest.kcb");
+    const std::string magic = "@UTF";
+    const auto nested = std::search(bytes.begin() + 4, bytes.end(), magic.begin(), magic.end());
+    ASSERT_NE(nested, bytes.end());
+    nested[3] ^= 1;
+    ErrorCapture errors;
+    EXPECT_EQ(Load(bytes), nullptr);
+    ASSERT_EQ(errors.Messages().size(), 1u);
+    EXPECT_NE(errors.Messages()[0].find("The cuesheet(HeroLines) cannot be loaded: its table \""), std::string::npos)
+        << errors.Messages()[0];
+    EXPECT_NE(errors.Messages()[0].find("\" is damaged"), std::string::npos) << errors.Messages()[0];
+
+    Bytes intact = ReadFixture("HeroLines-newest.kcb");
+    QivTest::Table header = QivTest::ReadTable(intact.data(), intact.size());
+    ASSERT_EQ(header["StreamKwbHash"].texts.at(0), std::string(16, '\0'));
+    errors.Clear();
+    QivKestoExKcbHn kcb = Load(intact);
+    EXPECT_NE(kcb, nullptr) << ::testing::PrintToString(errors.Messages());
+    qivKestoExKcb_Release(kcb);
+}
+
+// Data whose header does not open (a column before the name retyped to
+// another width, the file cut short) are still refused by the sheet's name.
+TEST_F(QivKestoExKcbTest, AHeaderThatDoesNotOpenStillNamesItsCueSheet)
+{
+    Bytes retyped = ReadFixture("HeroLines-newest.kcb");
+    ASSERT_TRUE(QivTest::RetypeColumn(retyped, "", "Size", QIVUTF_TYPE_U8));
+    Bytes cut = ReadFixture("HeroLines-newest.kcb");
+    cut.resize(cut.size() / 2);
+    const std::pair<Bytes*, const char*> cases[] = {
+        {&retyped, "its table \"Header\" has column \"Size\" of type U8, not U32"},
+        {&cut, "its table \"Header\" is cut short"},
+    };
+    for (const auto& [bytes, said] : cases) {
+        SCOPED_TRACE(said);
+        ErrorCapture errors;
+        EXPECT_EQ(Load(*bytes), nullptr);
+        ASSERT_EQ(errors.Messages().size(), 1u);
+        EXPECT_EQ(errors.Messages()[0],
+                  std::string("E2022030203:The cuesheet(HeroLines) cannot be loaded: ") + said + ".");
+    }
 }
 
 TEST_F(QivKestoExKcbTest, LoadingNeedsTheInitialisedLibraryAndSoundData)

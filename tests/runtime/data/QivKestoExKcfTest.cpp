@@ -15,6 +15,7 @@
 #include "runtime/data/QivKestoExKcf.h"
 #include "runtime/data/QivKestoKcf.h"
 #include "runtime/voice/QivKestoCore.h"
+#include "tests/runtime/DamagedTables.h"
 #include "tests/runtime/ErrorCapture.h"
 #include "tests/runtime/UtfTestTables.h"
 #include "tests/runtime/SampleKcf.h"
@@ -333,6 +334,79 @@ TEST_F(QivKestoExKcfTest, AConfigurationWhoseTablesFailTheChecksIsRefusedWhole)
         QivKestoExKcfSummary summary{};
         EXPECT_EQ(qivKestoExKcf_GetSummary(reader.get(), &summary), 0);
         qivKestoExKcf_ResetRegistration();
+    }
+}
+
+// The counts by which a configuration raises the library's limits, at the
+// largest the library takes and past it: refused when opened, naming the
+// file, the table and the column; the largest is read as it stands.
+TEST_F(QivKestoExKcfTest, ARegistrationCountOutOfRangeIsRefusedNamingItsColumn)
+{
+    const char* const columns[] = {"MaxVirtualVoices", "MaxParameterBlocks", "MaxSequences",
+                                   "MaxTracks",        "MaxTrackItems",      "MaxFaders"};
+    for (const char* column : columns) {
+        for (const std::uint32_t value : {0x20000000u, 0x7FFFFFFFu, 0xFFFFFFFFu, 32768u, 32767u}) {
+            SCOPED_TRACE(std::string(column) + " " + std::to_string(static_cast<std::int32_t>(value)));
+            Bytes bytes = QivTest::ReadSampleKcf("SampleGame-1.33.kcf");
+            Patch(bytes, "RegistrationOption", 0, column, value);
+            ErrorCapture errors;
+            auto reader = std::make_unique<QivKestoExKcfReader>();
+            const std::int32_t opened =
+                qivKestoExKcf_OpenReader(reader.get(), bytes.data(), static_cast<std::int64_t>(bytes.size()));
+            QivKestoExKcfInitRecord record{};
+            if (value == 32767u) {
+                EXPECT_EQ(opened, 1) << ::testing::PrintToString(errors.Messages());
+                ASSERT_EQ(qivKestoExKcf_ReadConfiguration(bytes.data(), static_cast<std::int64_t>(bytes.size()),
+                                                          &record),
+                          1);
+                const std::int32_t read = std::string(column) == "MaxVirtualVoices" ? record.maxVirtualVoices
+                                          : std::string(column) == "MaxSequences"   ? record.maxSequences
+                                          : std::string(column) == "MaxTracks"      ? record.maxTracks
+                                          : std::string(column) == "MaxTrackItems"  ? record.maxTrackItems
+                                          : std::string(column) == "MaxFaders"      ? record.maxFaders
+                                                                                    : record.maxParameterBlocks;
+                EXPECT_EQ(read, 32767);
+                continue;
+            }
+            EXPECT_EQ(opened, 0);
+            ASSERT_EQ(errors.Messages().size(), 1u);
+            EXPECT_NE(errors.Messages()[0].find("E2015042303:The KCF(SampleGame) cannot be read: row 0 of "
+                                                "\"RegistrationOption\": \"" + std::string(column) + "\" is " +
+                                                std::to_string(static_cast<std::int32_t>(value)) + ", not 0 to 32767"),
+                      std::string::npos)
+                << errors.Messages()[0];
+            EXPECT_EQ(qivKestoExKcf_ReadConfiguration(bytes.data(), static_cast<std::int64_t>(bytes.size()), &record),
+                      0);
+        }
+    }
+}
+
+// A column of the header or of a nested table retyped to another width (its
+// rows no longer add up): refused naming the table, the column and both
+// types, and the configuration by its name, as a cue sheet's is.
+TEST_F(QivKestoExKcfTest, AColumnRetypedToAnotherWidthIsNamedWithBothTypes)
+{
+    struct Case {
+        const char* table; // null: the header
+        const char* column;
+        const char* said;
+    };
+    const Case cases[] = {
+        // Before its name in the row: the name is still found.
+        {nullptr, "Size", "its table \"Header\" has column \"Size\" of type U8, not U32"},
+        {"BusTable", "Volume", "its table \"BusTable\" has column \"Volume\" of type U8, not FLOAT"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.column);
+        Bytes bytes = QivTest::ReadSampleKcf("SampleGame-1.33.kcf");
+        ASSERT_TRUE(QivTest::RetypeColumn(bytes, c.table != nullptr ? c.table : "", c.column, QIVUTF_TYPE_U8));
+        ErrorCapture errors;
+        auto reader = std::make_unique<QivKestoExKcfReader>();
+        EXPECT_EQ(qivKestoExKcf_OpenReader(reader.get(), bytes.data(), static_cast<std::int64_t>(bytes.size())), 0);
+        ASSERT_EQ(errors.Messages().size(), 1u);
+        EXPECT_NE(errors.Messages()[0].find(std::string("The KCF(SampleGame) cannot be read: ") + c.said),
+                  std::string::npos)
+            << errors.Messages()[0];
     }
 }
 

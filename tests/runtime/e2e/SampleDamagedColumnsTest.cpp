@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <utility>
@@ -18,6 +19,7 @@
 #include "runtime/data/QivKestoExTableColumns.h"
 #include "runtime/playback/player/QivKestoExPlayer.h"
 #include "runtime/playback/player/QivKestoExPlayerStart.h"
+#include "tests/runtime/DamagedTables.h"
 #include "tests/runtime/ErrorCapture.h"
 #include "tests/runtime/e2e/SampleProjectBuild.h"
 #include "tests/runtime/e2e/SampleSession.h"
@@ -219,9 +221,17 @@ protected:
             }
         }
         std::sort(sheets_.begin(), sheets_.end());
-        SampleSession session(build);
-        if (session.Started())
-            whole_ = RenderEveryCue(session, sheets_);
+        {
+            SampleSession session(build);
+            if (session.Started())
+                whole_ = RenderEveryCue(session, sheets_);
+        }
+        wholeBySheet_.clear();
+        for (const std::string& sheet : sheets_) {
+            SampleSession alone(build);
+            if (alone.Started())
+                wholeBySheet_[sheet] = RenderEveryCue(alone, {sheet});
+        }
     }
 
     void SetUp() override
@@ -234,10 +244,14 @@ protected:
 
     // Each damaged copy that `damage` makes of each binary: the runtime
     // refuses it in a way that `named` accepts, or every cue plays as from
-    // the undamaged files. Answers how many copies there were.
+    // the undamaged files (every cue of a damaged cue sheet, which a damage
+    // of its tables alone can change; every cue of all of them for the
+    // configuration). Answers how many copies there were, and in `played`
+    // how many played.
     std::size_t ExpectRefusedOrWhole(
         const std::function<std::vector<std::pair<std::string, Bytes>>(const std::string&, const Bytes&)>& damage,
-        const std::function<bool(const std::vector<std::string>&, const std::string&)>& named)
+        const std::function<bool(const std::vector<std::string>&, const std::string&)>& named,
+        std::size_t* played = nullptr)
     {
         const SampleProjectBuild& build = SampleProjectBuild::Get();
         std::vector<std::pair<std::string, std::pair<std::string, Bytes>>> loaded;
@@ -259,11 +273,16 @@ protected:
                 }
             }
         }
+        if (played != nullptr)
+            *played = loaded.size();
         for (const auto& [file, copy] : loaded) {
             SCOPED_TRACE(file + " " + copy.first);
             SampleSession session(build, 8, nullptr, {{file, copy.second}});
             EXPECT_TRUE(session.Started()) << ::testing::PrintToString(session.ErrorIds());
-            if (session.Started()) {
+            const std::string sheet = std::filesystem::path(file).stem().string();
+            if (session.Started() && wholeBySheet_.count(sheet) != 0) {
+                EXPECT_TRUE(RenderEveryCue(session, {sheet}) == wholeBySheet_.at(sheet));
+            } else if (session.Started()) {
                 EXPECT_TRUE(RenderEveryCue(session, sheets_) == whole_);
             }
         }
@@ -273,11 +292,13 @@ protected:
     static std::vector<std::string> files_;
     static std::vector<std::string> sheets_;
     static std::vector<float> whole_;
+    static std::map<std::string, std::vector<float>> wholeBySheet_;
 };
 
 std::vector<std::string> SampleDamagedColumns::files_;
 std::vector<std::string> SampleDamagedColumns::sheets_;
 std::vector<float> SampleDamagedColumns::whole_;
+std::map<std::string, std::vector<float>> SampleDamagedColumns::wholeBySheet_;
 
 // Every column of the sample's built cue sheets and configuration renamed in
 // turn: the runtime refuses the file naming the column, or the file plays as
@@ -357,6 +378,70 @@ TEST_F(SampleDamagedColumns, EachStringAndDataCellOutOfItsTableIsRefused)
                 Says(messages, "\"" + column + "\" is data out of reach");
         });
     EXPECT_GT(cells, 50u);
+}
+
+// The copies as the harness takes them, each refusal it accepts being one
+// that names every one of the copy's names after `prefix`, and the sheet or
+// configuration by its name.
+std::vector<std::pair<std::string, Bytes>> Named(const std::string& file, std::vector<QivTest::DamagedCopy> copies,
+                                                 const std::string& prefix,
+                                                 std::map<std::string, std::vector<std::string>>& said)
+{
+    const std::string stem = std::filesystem::path(file).stem().string();
+    const std::string owner = std::filesystem::path(file).extension() == ".kcf" ? "KCF(" + stem + ")"
+                                                                                : "cuesheet(" + stem + ")";
+    std::vector<std::pair<std::string, Bytes>> named;
+    for (QivTest::DamagedCopy& copy : copies) {
+        const std::string what = file + ": " + copy.what;
+        said[what] = {owner};
+        for (const std::string& name : copy.named)
+            said[what].push_back(prefix + name);
+        named.push_back({what, std::move(copy.bytes)});
+    }
+    return named;
+}
+
+// Each table nested in a header cell of the cue sheets and the configuration
+// whose magic is damaged, or whose cell points 4 bytes on: refused naming
+// the file and the table, by its header column or its own name, never taken
+// for a table the file lacks; or, for a copy no reader reads as a table
+// (the configuration's work areas), every cue plays as before.
+TEST_F(SampleDamagedColumns, EachNestedTableWithADamagedMagicOrAMovedCellIsRefusedNamingIt)
+{
+    std::map<std::string, std::vector<std::string>> said;
+    const std::size_t copies = ExpectRefusedOrWhole(
+        [&](const std::string& file, const Bytes& bytes) {
+            return Named(file, QivTest::DamagedNestedTables(bytes), "its table ", said);
+        },
+        [&](const std::vector<std::string>& messages, const std::string& what) {
+            const std::vector<std::string>& names = said.at(what);
+            return Says(messages, names[0]) &&
+                   std::any_of(names.begin() + 1, names.end(), [&](const std::string& n) { return Says(messages, n); });
+        });
+    EXPECT_GT(copies, 100u);
+}
+
+// Each 16-bit cell of the first row of each table of the cue sheets set past
+// any table (an index, a first row, a count), and the first row each list
+// of rows names likewise: refused naming the file, the table and the
+// column, or (a value no cue reads as a row) every cue plays as before.
+TEST_F(SampleDamagedColumns, EachIndexAndCountPastItsTableIsRefusedNamingItOrPlaysAsTheWholeFile)
+{
+    std::map<std::string, std::vector<std::string>> said;
+    std::size_t played = 0;
+    const std::size_t copies = ExpectRefusedOrWhole(
+        [&](const std::string& file, const Bytes& bytes) {
+            if (std::filesystem::path(file).extension() != ".kcb")
+                return std::vector<std::pair<std::string, Bytes>>{};
+            return Named(file, QivTest::IndexesPastTheirTables(bytes), "", said);
+        },
+        [&](const std::vector<std::string>& messages, const std::string& what) {
+            const std::vector<std::string>& names = said.at(what);
+            return std::all_of(names.begin(), names.end(), [&](const std::string& n) { return Says(messages, n); });
+        },
+        &played);
+    EXPECT_GT(copies, 100u);
+    EXPECT_LT(played, copies);
 }
 
 // The Version cell set to each version the runtime knows and one past the

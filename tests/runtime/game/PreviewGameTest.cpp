@@ -423,8 +423,9 @@ TEST_F(PreviewGameTest, PlayTakesTheChosenMixerAndSnapshotOrRefusesANameTheKcfLa
     }
 }
 
-// A stream bank the cue sheet names that is missing or no bank ends --play
-// at once, naming the file, rather than playing silent cues.
+// A stream bank the cue sheet names that is missing, no bank or cut short
+// ends --play at once, naming the file, rather than playing silent cues or
+// part of a wave.
 TEST_F(PreviewGameTest, PlayRefusesAStreamBankItCannotRead)
 {
     ASSERT_TRUE(Sample().ok) << Sample().log;
@@ -436,6 +437,8 @@ TEST_F(PreviewGameTest, PlayRefusesAStreamBankItCannotRead)
     const Case cases[] = {
         {"a deleted bank", [](const fs::path& bank) { fs::remove(bank); }},
         {"a file that is no bank", [](const fs::path& bank) { std::ofstream(bank, std::ios::trunc) << "no bank"; }},
+        {"a bank cut to half", [](const fs::path& bank) { fs::resize_file(bank, fs::file_size(bank) / 2); }},
+        {"a bank cut to 1,024 bytes", [](const fs::path& bank) { fs::resize_file(bank, 1024); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -480,33 +483,28 @@ TEST_F(PreviewGameTest, PlayRefusesACueSheetWhoseCopyOfItsBanksHeaderIsDamaged)
     }
 }
 
-// A bank that is read at first and fails while a cue streams from it fails
-// the run as a game's would; a cue sheet file that holds another cue sheet
-// is said.
+// A bank that is read at first and then cut short in place while a cue
+// streams from it fails the run as a game's would; a cue sheet file that
+// holds another cue sheet is said.
 TEST_F(PreviewGameTest, PlayCountsTheRuntimesErrorsAndSaysACueSheetOfAnotherName)
 {
     ASSERT_TRUE(Sample().ok) << Sample().log;
     namespace fs = std::filesystem;
     struct Case {
         const char* what;
-        std::function<void(const fs::path&)> damage;
+        std::function<void(const fs::path&)> damage; // before the game starts
+        std::function<void(const fs::path&)> whilePlaying;
         const char* error; // null: the run ends clean
         const char* said;
     };
-    const auto cut = [](std::uintmax_t size) {
-        return [size](const fs::path& copy) {
-            const fs::path bank = copy / "BGM.kwb";
-            fs::resize_file(bank, size != 0 ? size : fs::file_size(bank) / 2);
-        };
-    };
     const Case cases[] = {
-        {"BGM.kwb cut to half", cut(0), "E2010012701", "the runtime reported"},
-        {"BGM.kwb cut to 1,024 bytes", cut(1024), "E2010012701", "the runtime reported"},
+        {"BGM.kwb cut to 1,024 bytes in place while its cues stream", [](const fs::path&) {},
+         [](const fs::path& copy) { fs::resize_file(copy / "BGM.kwb", 1024); }, "E", "the runtime reported"},
         {"Jingles.kcb holding BGM",
          [](const fs::path& copy) {
              fs::copy_file(copy / "BGM.kcb", copy / "Jingles.kcb", fs::copy_options::overwrite_existing);
          },
-         nullptr, "the cue sheet Jingles holds the cue sheet BGM"},
+         [](const fs::path&) {}, nullptr, "the cue sheet Jingles holds the cue sheet BGM"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -518,8 +516,9 @@ TEST_F(PreviewGameTest, PlayCountsTheRuntimesErrorsAndSaysACueSheetOfAnotherName
         GameProcess game({"--port", "0", "--play", copy.string()}, "null");
         ASSERT_TRUE(game.Started());
         EXPECT_EQ(game.WaitForLine("playing "), "playing " + copy.string()) << game.Errors();
+        c.whilePlaying(copy);
         if (c.error != nullptr)
-            ASSERT_TRUE(game.WaitForErrorText(c.error)) << game.Errors();
+            ASSERT_TRUE(game.WaitForErrorText(std::string("preview_game: ") + c.error)) << game.Errors();
         else
             ASSERT_TRUE(game.WaitForErrorText(c.said)) << game.Errors();
         game.CloseInput();
@@ -529,6 +528,58 @@ TEST_F(PreviewGameTest, PlayCountsTheRuntimesErrorsAndSaysACueSheetOfAnotherName
         EXPECT_EQ(game.Finish(), c.error != nullptr ? 1 : 0) << game.Lines() << game.Errors();
         EXPECT_TRUE(Has(game.Errors(), c.said)) << game.Errors();
     }
+}
+
+// The bank with every wave's bytes zeroed: what a rebuild that wrote other
+// waves under the same table of contents leaves in its place, which no
+// stream of the first bank's waves can decode.
+std::vector<std::uint8_t> WithZeroedWaves(std::vector<std::uint8_t> kwb)
+{
+    const auto little = [&](std::size_t at, int width) {
+        std::uint64_t value = 0;
+        for (int i = width - 1; i >= 0; --i)
+            value = value << 8 | kwb.at(at + std::size_t(i));
+        return static_cast<std::size_t>(value);
+    };
+    const int width = kwb.at(5);
+    const std::size_t offsets = 16 + little(8, 4) * kwb.at(6);
+    std::fill(kwb.begin() + std::ptrdiff_t(little(offsets, width)), kwb.end(), std::uint8_t{0});
+    return kwb;
+}
+
+// A build that puts a new bank in place (by rename, as it writes its
+// outputs) while the game streams the bank it attached: the cues that start
+// afterwards still stream the waves of the file the game attached, so the
+// game plays on without an error and ends with 0. --play starts the sample's
+// twelve cues one after another every 0.7 s, the first of them streamed.
+TEST_F(PreviewGameTest, PlayStreamsOnFromTheBankItAttachedWhenABuildReplacesIt)
+{
+    ASSERT_TRUE(Sample().ok) << Sample().log;
+    namespace fs = std::filesystem;
+    QTemporaryDir folder;
+    const fs::path copy = fs::path(folder.path().toStdString()) / "PC";
+    fs::copy(Sample().outputs, copy, fs::copy_options::recursive);
+    const fs::path bank = copy / "BGM.kwb";
+    const std::string built = QivTest::ReadFileBytes(bank.string());
+    const std::vector<std::uint8_t> rebuilt = WithZeroedWaves(std::vector<std::uint8_t>(built.begin(), built.end()));
+    const std::string wav = folder.filePath("play.wav").toStdString();
+    GameProcess game({"--port", "0", "--play", copy.string()}, "wav:" + wav);
+    ASSERT_TRUE(game.Started());
+    ASSERT_NE(game.WaitForLine("playing "), "") << game.Errors();
+    GrowingRender render(wav);
+    ASSERT_TRUE(WaitUntil([&] { return Sounds(render); }, kPatience)) << game.Errors();
+    const fs::path next = copy / "BGM.kwb.new";
+    std::ofstream(next, std::ios::binary)
+        .write(reinterpret_cast<const char*>(rebuilt.data()), std::streamsize(rebuilt.size()));
+    fs::rename(next, bank);
+    // Nine seconds on, the streamed cue has started again.
+    const std::size_t renamed = render.Frames();
+    ASSERT_TRUE(WaitUntil([&] { return render.Read(), render.Frames() >= renamed + 540; }, kPatience))
+        << game.Errors();
+    game.CloseInput();
+    EXPECT_EQ(game.WaitForLine("ended"), "ended") << game.Errors();
+    EXPECT_EQ(game.Finish(), 0) << game.Errors();
+    EXPECT_EQ(PrintedErrorIds(game.Errors()), std::vector<std::string>{}) << game.Errors();
 }
 
 // A built KCF or KCB that is damaged, or is no file at all, ends --play with

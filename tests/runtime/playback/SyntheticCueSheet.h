@@ -109,6 +109,14 @@ inline std::vector<std::pair<const char*, std::vector<std::uint8_t>>> OneTrackSe
             {"TrackEventTable", WriteTable("TrackEvent", {DataColumn("Command", {events})}, 1)}};
 }
 
+// A table of `rows` rows whose cells all hold what the readers take for a
+// missing column: the rows a test's references name when only their being
+// there matters (a cue sheet naming rows its tables lack is refused).
+inline std::vector<std::uint8_t> PlaceholderRows(const char* table, std::uint32_t rows)
+{
+    return WriteTable(table, {}, rows);
+}
+
 class SyntheticCueSheet {
 public:
     // A cue sheet named `name` whose header holds the given tables and
@@ -155,7 +163,8 @@ public:
                                               rows)},
                       {"CueNameTable", WriteTable("CueName", {TextColumn("CueName", names),
                                                               IntColumn("CueIndex", QIVUTF_TYPE_U16, indexes)},
-                                                  rows)}});
+                                                  rows)},
+                      {"WaveformTable", PlaceholderRows("Waveform", rows)}});
     }
 
 private:

@@ -5,6 +5,7 @@
 #include "runtime/voice/QivKestoCore.h"
 #include "runtime/voice/QivKestoKwbFile.h"
 #include "runtime/voice/QivKestoKwbRelease.h"
+#include "tests/runtime/DamagedTables.h"
 #include "tests/runtime/ErrorCapture.h"
 #include "tests/runtime/OfflineHarness.h"
 #include "tests/runtime/voice/VoiceTestSupport.h"
@@ -121,6 +122,18 @@ Bytes ReadKcbFixture(const std::string& name)
     return Bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// The ForestSE cue sheet read as of a format whose one stream bank is named
+// after the cue sheet; `data` holds its bytes while it is loaded.
+QivKestoExKcbHn LoadSheetOfOneBank(Bytes& data)
+{
+    data = ReadKcbFixture("ForestSE-1.30.kcb");
+    QivKestoExKcbHn kcb = qivKestoExKcb_LoadKcbData(data.data(), std::int64_t(data.size()), nullptr, nullptr,
+                                                    nullptr, 0);
+    if (kcb != nullptr)
+        kcb->formatVersion = 0x01250000;
+    return kcb;
+}
+
 // The server thread steps the player; the test thread only watches, for at
 // most a minute.
 int AwaitPlaying(QivKestoPlayerHn player)
@@ -135,31 +148,26 @@ int AwaitPlaying(QivKestoPlayerHn player)
 TEST_F(QivKestoKwbReleaseTest, AnAttachedBankStreamsUntilTheCueSheetIsReleasedWhenIdle)
 {
     qivKestoExKcb_InitializeRegistry();
-    Bytes data = ReadKcbFixture("ForestSE-1.30.kcb");
-    QivKestoExKcbHn kcb = qivKestoExKcb_LoadKcbData(data.data(), std::int64_t(data.size()), nullptr, nullptr,
-                                                    nullptr, 0);
+    Bytes data;
+    QivKestoExKcbHn kcb = LoadSheetOfOneBank(data);
     ASSERT_NE(kcb, nullptr);
-    kcb->formatVersion = 0x01250000; // one stream bank, named after the cue sheet
 
     ErrorCapture errors;
-    // Banks in runtime memory read their table in the background: a file
-    // that is missing or no bank ends in status 3 and offers no contents.
+    // A file that is missing or no bank is refused at the attach, whether
+    // the bank's table is then read in the background or in a caller's work
+    // area (sized from the table) at once.
     const Bytes notABank(64, 0);
     const std::string bad = WriteTempFile("notabank.kwb", notABank);
     for (const std::string& file : {std::string("missing.kwb"), bad}) {
         SCOPED_TRACE(file);
-        ASSERT_EQ(qivKestoExKcb_AttachKwbFile(kcb, nullptr, file.c_str(), "ForestSE", nullptr, 0), 1);
-        EXPECT_EQ(qivKestoExKcb_AwaitStreamBanks(kcb, nullptr), 0);
-        EXPECT_EQ(qivKestoKwb_GetStatus(qivKestoExKcb_GetStreamBank(kcb, 0)), 3);
-        EXPECT_EQ(qivKestoKwb_GetNumContents(qivKestoExKcb_GetStreamBank(kcb, 0)), 0);
-        ASSERT_EQ(qivKestoExKcb_DetachKwbFile(kcb, "ForestSE"), 1);
+        EXPECT_EQ(qivKestoExKcb_AttachKwbFile(kcb, nullptr, file.c_str(), "ForestSE", nullptr, 0), 0);
+        EXPECT_EQ(qivKestoExKcb_GetStreamBank(kcb, 0), nullptr);
     }
-    // A caller's work area is sized from the table and read at once.
     std::vector<std::uint8_t> area(64);
     EXPECT_EQ(qivKestoExKcb_AttachKwbFile(kcb, nullptr, path.c_str(), "ForestSE", area.data(), 64), 0);
     EXPECT_EQ(qivKestoExKcb_AttachKwbFile(kcb, nullptr, bad.c_str(), "ForestSE", area.data(), 64), 0);
-    EXPECT_EQ(errors.Ids(), (std::vector<std::string>{"E20160113020", "E2010100706", "E20160113020",
-                                                      "E2010100706", "E2010100703", "E20160113020"}));
+    EXPECT_EQ(errors.Ids(),
+              (std::vector<std::string>{"E2010100702", "E20160113020", "E2010100703", "E20160113020"}));
     EXPECT_EQ(qivKestoExKcb_IsStreamBankAttached(kcb, 0), 0);
 
     const std::int64_t size = qivKestoKwbFile_CalculateWorkSize(nullptr, path.c_str());
@@ -191,14 +199,45 @@ TEST_F(QivKestoKwbReleaseTest, AnAttachedBankStreamsUntilTheCueSheetIsReleasedWh
     EXPECT_TRUE(errors.Ids().empty());
 }
 
+// A bank cut in the middle of a wave, or whose table places a wave past its
+// end, is refused at the attach naming its file, whether its table is then
+// read in the background or in a caller's work area at once: nothing
+// streams part of a wave from it.
+TEST_F(QivKestoKwbReleaseTest, ABankCutShortOrPlacingAWavePastItsEndIsRefusedAtTheAttach)
+{
+    qivKestoExKcb_InitializeRegistry();
+    Bytes data;
+    QivKestoExKcbHn kcb = LoadSheetOfOneBank(data);
+    ASSERT_NE(kcb, nullptr);
+    const std::vector<QivTest::DamagedCopy> damaged = QivTest::DamagedStreamBanks(bank);
+    ASSERT_EQ(damaged.size(), 5u); // two waves cut, three offsets moved
+    for (const QivTest::DamagedCopy& copy : damaged) {
+        SCOPED_TRACE(copy.what);
+        const std::string file = WriteTempFile("damaged.kwb", copy.bytes);
+        for (const bool callersWork : {false, true}) {
+            ErrorCapture errors;
+            std::vector<std::uint8_t> area(callersWork ? std::size_t(qivKestoKwbFile_CalculateWorkSize(nullptr,
+                                                                                                        file.c_str()))
+                                                       : 0);
+            EXPECT_EQ(qivKestoExKcb_AttachKwbFile(kcb, nullptr, file.c_str(), "ForestSE",
+                                                  callersWork ? area.data() : nullptr, std::int32_t(area.size())),
+                      0);
+            EXPECT_EQ(qivKestoExKcb_GetStreamBank(kcb, 0), nullptr);
+            ASSERT_EQ(errors.Messages().size(), 1u) << ::testing::PrintToString(errors.Messages());
+            EXPECT_EQ(errors.Messages()[0].rfind("E2027010102:The KWB file '" + file + "' is damaged: ", 0), 0u)
+                << errors.Messages()[0];
+        }
+    }
+    qivKestoExKcb_Release(kcb);
+    qivKestoExKcb_FinalizeRegistry();
+}
+
 TEST_F(QivKestoKwbReleaseTest, ReleaseWhenIdleRunsTheServerItselfWithoutAServerThread)
 {
     qivKestoExKcb_InitializeRegistry();
-    Bytes data = ReadKcbFixture("ForestSE-1.30.kcb");
-    QivKestoExKcbHn kcb = qivKestoExKcb_LoadKcbData(data.data(), std::int64_t(data.size()), nullptr, nullptr,
-                                                    nullptr, 0);
+    Bytes data;
+    QivKestoExKcbHn kcb = LoadSheetOfOneBank(data);
     ASSERT_NE(kcb, nullptr);
-    kcb->formatVersion = 0x01250000;
     ASSERT_EQ(qivKestoExKcb_AttachKwbFile(kcb, nullptr, path.c_str(), "ForestSE", nullptr, 0), 1);
     // The table is read in the background; the wait for it needs no server.
     ASSERT_EQ(qivKestoExKcb_AwaitStreamBanks(kcb, "ForestSE"), 1);
@@ -244,11 +283,9 @@ TEST(QivKestoKwbReleaseConcurrencyTest, ADetachUnderTheApiLockLetsTheServerThrea
     config.thread_model = QIVKESTOEX_THREAD_MODEL_MULTI;
     config.server_frequency = 240.0F;
     ASSERT_TRUE(harness.StartLibrary(config));
-    Bytes data = ReadKcbFixture("ForestSE-1.30.kcb");
-    QivKestoExKcbHn kcb = qivKestoExKcb_LoadKcbData(data.data(), std::int64_t(data.size()), nullptr, nullptr,
-                                                    nullptr, 0);
+    Bytes data;
+    QivKestoExKcbHn kcb = LoadSheetOfOneBank(data);
     ASSERT_NE(kcb, nullptr);
-    kcb->formatVersion = 0x01250000; // one stream bank, named after the cue sheet
     const std::string path = WriteTempFile("detach.kwb", MakeKwb({2}, {MakeWav16(2, 44100, Ramp(2, 200000, 6))}));
     ASSERT_EQ(qivKestoExKcb_AttachKwbFile(kcb, nullptr, path.c_str(), "ForestSE", nullptr, 0), 1);
     QivKestoKwbHn bank = qivKestoExKcb_GetStreamBank(kcb, 0);

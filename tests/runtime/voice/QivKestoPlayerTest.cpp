@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <cstring>
 #include <thread>
 
@@ -464,6 +465,28 @@ TEST_F(QivKestoPlayerTest, AStreamedFirstBankIsSkippedForAnInMemorySecondAndASto
     EXPECT_EQ(p.Voice()->samples[0], Decoded(QIVKESTO_CODEC_TYPE_WAVE, wav)[0]);
     qivKestoKwb_Destroy(streamed);
     qivKestoKwb_Destroy(memory);
+}
+
+// A bank is the file that was at its path when the bank was made: another
+// bank renamed over that path while a wave streams (as a build puts a new
+// bank in place) leaves the stream as it was, to its end.
+TEST_F(QivKestoPlayerTest, AStreamGoesOnFromItsBanksFileWhenAnotherBankReplacesItsPath)
+{
+    ErrorCapture capture;
+    const Bytes wav = MakeWav16(2, 44100, Ramp(2, 200000, 5));
+    const std::string path = WriteTempFile("replaced.kwb", MakeKwb({1}, {wav}));
+    const std::string next = WriteTempFile("replacing.kwb", MakeKwb({1}, {MakeWav16(2, 44100, Ramp(2, 200000, 6))}));
+    QivKestoKwbHn streamed = OpenStreamedBank(path);
+    ASSERT_NE(streamed, nullptr);
+    TestPlayer p(QIVKESTO_CODEC_TYPE_WAVE, true);
+    ASSERT_EQ(qivKestoPlayer_SetWaveId(p.player, streamed, 1), 0);
+    qivKestoPlayer_Start(p.player);
+    ASSERT_TRUE(CoreSession::StepUntil([&] { return !p.Voice()->samples.empty(); }));
+    std::filesystem::rename(next, path);
+    ASSERT_TRUE(p.PlayToEnd());
+    EXPECT_EQ(p.Voice()->samples[0], Decoded(QIVKESTO_CODEC_TYPE_WAVE, wav)[0]);
+    EXPECT_TRUE(capture.Ids().empty()) << ::testing::PrintToString(capture.Ids());
+    qivKestoKwb_Destroy(streamed);
 }
 
 TEST_F(QivKestoPlayerTest, AMemoryHeadGoesOnIntoItsStreamedRestWithoutAGap)

@@ -251,6 +251,7 @@ std::vector<std::uint8_t> CatTestPriorityCueSheet()
                                               IntColumn("NumBlocks", QIVUTF_TYPE_U16, {0}),
                                               QivTest::DataColumn("BlockIndex", {""})},
                             1));
+    add("WaveformTable", QivTest::PlaceholderRows("Waveform", 1));
     add("SynthCommandTable", commands("SynthCommand", std::string{0, 72, 1, 6}));
     add("SeqCommandTable", QivTest::WriteTable("SeqCommand",
                                                {QivTest::DataColumn("Command", {std::string{0, 72, 1, 7},

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -28,6 +29,7 @@
 #include "runtime/voice/QivKestoExVoicePool.h"
 #include "runtime/voice/QivKestoInstrument.h"
 #include "runtime/voice/QivKestoVoicePool.h"
+#include "tests/runtime/ErrorCapture.h"
 #include "tests/runtime/LogCapture.h"
 #include "tests/runtime/OfflineHarness.h"
 #include "tests/runtime/SampleKcf.h"
@@ -676,19 +678,38 @@ TEST_F(QivKestoExActionTrackTest, AnUnknownActionTargetEndsTheActionTrackSetUp)
     EXPECT_EQ(qivKestoExSequencer_GetNumFreeActionTargetItems(), free) << "freed tracks give their targets back";
 }
 
-TEST_F(QivKestoExActionTrackTest, AnActionTrackListPastItsTableChangesNothing)
+// An action-track run or a TAVEN list past its table would have its cue
+// play without its actions or curves: the sheet is refused at load.
+TEST_F(QivKestoExActionTrackTest, AnActionTrackRunOrTavenListPastItsTableIsRefusedAtLoad)
 {
-    ActionTestSheet sheet;
-    sheet.actions.push_back(ActionTestOf(CommandBytes().Add(7113, {0, 2})));
-    sheet.actionCount = 3;
-    Load(sheet);
-    QivKestoExPlaybackInfo* target = Play(kActionTestTarget);
-    QivKestoExPlaybackInfo* actor = Play(kActionTestActor);
-    EXPECT_EQ(Tracks(actor), nullptr);
-    const QivKestoExPlaybackId id = qivKestoExPlaybackId_FromInfo(actor);
-    Render(2);
-    qivKestoExPlayback_Stop(id);
-    EXPECT_EQ(target->block_setting, -1) << "neither while playing nor as a stop action";
+    ActionTestSheet run;
+    run.actions.push_back(ActionTestOf(CommandBytes().Add(7113, {0, 2})));
+    run.actionCount = 3;
+    ActionTestSheet curves;
+    curves.tavens.resize(2);
+    ActionTestMidiTrack missing;
+    missing.tavens = {42};
+    ActionTestHold(missing.events);
+    curves.midis = {missing};
+    const std::pair<const ActionTestSheet*, const char*> cases[] = {
+        {&run, "row 1 of \"SequenceTable\": \"ActionTrackStartIndex\" and \"NumActionTracks\" run past the rows of "
+               "its table"},
+        {&curves, "row 0 of \"MIDITrackTable\": \"LocalTavens\" names a TAVEN the cue sheet does not have"},
+    };
+    for (const auto& [sheet, text] : cases) {
+        const std::string said = text;
+        SCOPED_TRACE(said);
+        std::vector<std::uint8_t> bytes = sheet->Write();
+        ErrorCapture errors;
+        EXPECT_EQ(qivKestoExKcb_LoadKcbData(bytes.data(), static_cast<std::int64_t>(bytes.size()), nullptr, nullptr,
+                                            nullptr, 0),
+                  nullptr);
+        EXPECT_EQ(errors.Count("E2022030203"), 1);
+        const std::vector<std::string> messages = errors.Messages();
+        EXPECT_TRUE(std::any_of(messages.begin(), messages.end(),
+                                [&](const std::string& m) { return m.find(said) != std::string::npos; }))
+            << ::testing::PrintToString(messages);
+    }
 }
 
 TEST_F(QivKestoExActionTrackTest, MidiBroadcastsReachTheTracksOfTheirChannel)
@@ -998,17 +1019,13 @@ TEST_F(QivKestoExActionTrackTest, TavensAttachUpToThePerSoundLimit)
     for (std::uint16_t t = 0; t < 9; ++t)
         nine.tavens.push_back(t);
     ActionTestHold(nine.events);
-    ActionTestMidiTrack missing;
-    missing.tavens = {42};
-    ActionTestHold(missing.events);
-    sheet.midis = {nine, missing};
+    sheet.midis = {nine};
     Load(sheet);
     QivKestoExPlaybackInfo* actor = Play(kActionTestActor);
     QivKestoExSeqTrackItem* track = Tracks(actor);
     ASSERT_NE(track, nullptr);
     EXPECT_EQ(Count("W2012112701"), 1) << "the ninth TAVEN is one too many";
     EXPECT_EQ(qivKestoSoundParameter_GetAttachedTavenCount(track->parameters), 8);
-    EXPECT_EQ(Count("W2020030202"), 1);
     EXPECT_EQ(track->time_taven, 0);
     const auto* root = static_cast<const QivKestoExSequenceInfo*>(actor->sequence);
     KestoSoundParameter* sequence = root->items_head->parameters;
@@ -1075,7 +1092,7 @@ TEST_F(QivKestoExActionTrackTest, BlocksTakeTheirRowsTavensUpToTheLimit)
     sheet.tavens.resize(10);
     sheet.tavens[0].controlType = 1;
     sheet.tavens[1] = ActionTestTaven{0, 7, 0, 1, 0.25F};
-    std::vector<std::uint16_t> list{42};
+    std::vector<std::uint16_t> list;
     for (std::uint16_t t = 0; t < 9; ++t)
         list.push_back(t);
     for (std::uint16_t t : list)
@@ -1087,7 +1104,6 @@ TEST_F(QivKestoExActionTrackTest, BlocksTakeTheirRowsTavensUpToTheLimit)
     ASSERT_NE(root, nullptr);
     const QivKestoExSequenceItem* block = root->items_head->current_block;
     ASSERT_NE(block, nullptr);
-    EXPECT_EQ(Count("W2020030201"), 1);
     EXPECT_EQ(Count("W2012122701"), 1) << "the ninth TAVEN is one too many";
     EXPECT_EQ(qivKestoSoundParameter_GetAttachedTavenCount(block->parameters), 8);
     EXPECT_EQ(block->time_taven, 0);

@@ -115,6 +115,32 @@ TEST(QivKestoExTest, CallerWorkAreaMustHoldTheWorkSize)
     EXPECT_EQ(harness.BlocksHeld(), 0);
 }
 
+// Counts of pool records no work area can hold: the work size is refused
+// (-1), never computed past 32 bits, whatever other count the configuration
+// gives.
+TEST(QivKestoExTest, CountsTooLargeForAWorkAreaGiveNoWorkSize)
+{
+    const std::pair<const char*, std::int32_t QivKestoExConfig::*> fields[] = {
+        {"max_parameter_blocks", &QivKestoExConfig::max_parameter_blocks},
+        {"max_sequences", &QivKestoExConfig::max_sequences},
+        {"max_tracks", &QivKestoExConfig::max_tracks},
+        {"max_track_items", &QivKestoExConfig::max_track_items},
+        {"max_faders", &QivKestoExConfig::max_faders},
+    };
+    for (const std::int32_t voices : {16, 32767}) {
+        for (const std::int32_t count : {0x20000000, 0x7FFFFFFF}) {
+            for (const auto& [name, field] : fields) {
+                OfflineHarness harness;
+                QivKestoExConfig config = OfflineHarness::Config();
+                config.max_virtual_voices = voices;
+                config.*field = count;
+                QivKestoExConfig working;
+                EXPECT_EQ(qivKestoEx_CalculateWorkSize(&config, &working), -1) << name << " " << count;
+            }
+        }
+    }
+}
+
 struct FrameCounts {
     int core = 0;
     int full = 0;

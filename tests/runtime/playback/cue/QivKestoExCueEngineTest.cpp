@@ -41,7 +41,7 @@ constexpr std::uint64_t kEncodeWave = 20;
 constexpr int kFrames = 9600;
 
 // Cues: "wave" (id 100, a waveform in the memory bank), types 0, 4 and 10,
-// "streamed" (a waveform of a stream bank that is never attached).
+// "streamed" (a waveform of the stream bank "Stream", never attached).
 std::vector<std::uint8_t> WaveCueSheet(const std::vector<std::vector<std::int16_t>>& input)
 {
     const std::vector<std::uint64_t> ids = {100, 101, 102, 103, 104};
@@ -72,6 +72,7 @@ std::vector<std::uint8_t> WaveCueSheet(const std::vector<std::vector<std::int16_
                                                  IntColumn("StreamKwbId", QIVUTF_TYPE_U16, {0, 0})},
                                      2));
     add("KwbFile", kwb);
+    add("StreamKwbHash", WriteTable("StreamKwb", {TextColumn("Name", {"Stream"})}, 1));
     return WriteCueSheetHeader(header);
 }
 

@@ -68,8 +68,11 @@ std::unique_ptr<SyntheticCueSheet> SynthSheet(std::uint8_t type, std::vector<std
                                             IntColumn("ControlWorkArea1", QIVUTF_TYPE_U16, {0xFFFF}),
                                             DataColumn("TrackValues", {Be16List(weights)})},
                                            1);
+    // The waveforms the synth names, whose rows only need to be there.
+    const std::uint16_t waveforms = children.empty() ? 0 : *std::max_element(children.begin(), children.end()) + 1;
     return std::make_unique<SyntheticCueSheet>(
-        "Select", std::vector<std::pair<const char*, std::vector<std::uint8_t>>>{{"SynthTable", synth}});
+        "Select", std::vector<std::pair<const char*, std::vector<std::uint8_t>>>{
+                      {"SynthTable", synth}, {"WaveformTable", QivTest::PlaceholderRows("Waveform", waveforms)}});
 }
 
 // `tracks` may hold more entries than `numTracks` (the shuffle order).
@@ -86,8 +89,10 @@ std::unique_ptr<SyntheticCueSheet> SequenceSheet(std::uint8_t type, std::uint16_
                                                DataColumn("TrackValues", {Be16List(weights)}),
                                                DataColumn("NumPlaybackTrackNoHistories", {Be16List(recent)})},
                                               1);
+    const std::uint16_t rows = tracks.empty() ? 0 : *std::max_element(tracks.begin(), tracks.end()) + 1;
     return std::make_unique<SyntheticCueSheet>(
-        "Select", std::vector<std::pair<const char*, std::vector<std::uint8_t>>>{{"SequenceTable", sequence}});
+        "Select", std::vector<std::pair<const char*, std::vector<std::uint8_t>>>{
+                      {"SequenceTable", sequence}, {"TrackTable", QivTest::PlaceholderRows("Track", rows)}});
 }
 
 struct Chosen {

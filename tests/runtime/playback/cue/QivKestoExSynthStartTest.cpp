@@ -38,8 +38,7 @@ std::string SynthStartBe16(const std::vector<std::uint16_t>& values)
 }
 
 // Cue 0: a sequential synth of waveforms 0, 1, 2. Cue 1: a sequence of one
-// track that starts waveform 2 after 480 ticks and then waveform 1 with a
-// track index that its table does not hold beside it.
+// track that starts waveform 2 after 480 ticks and then waveform 1.
 const std::string kSynthStartWaitEvents = std::string("\x07\xD6\x04\x00\x00\x01\xE0", 7) +
                                           std::string("\x07\xD0\x04\x00\x01\x00\x02", 7) +
                                           std::string("\x00\x00\x00", 3);
@@ -68,8 +67,8 @@ std::vector<std::uint8_t> SynthStartSheet(const std::string& events = kSynthStar
                                            IntColumn("ParameterPallet", QIVUTF_TYPE_U16, {0xFFFF})},
                                1));
     add("SequenceTable", WriteTable("Sequence", {IntColumn("Type", QIVUTF_TYPE_U8, {QIVKESTO_SELECT_POLYPHONIC}),
-                                                 IntColumn("NumTracks", QIVUTF_TYPE_U16, {2}),
-                                                 DataColumn("TrackIndex", {SynthStartBe16({0, 7})}),
+                                                 IntColumn("NumTracks", QIVUTF_TYPE_U16, {1}),
+                                                 DataColumn("TrackIndex", {SynthStartBe16({0})}),
                                                  IntColumn("CommandIndex", QIVUTF_TYPE_U16, {0xFFFF}),
                                                  IntColumn("ParameterPallet", QIVUTF_TYPE_U16, {0xFFFF})},
                                      1));
@@ -209,9 +208,8 @@ TEST_F(QivKestoExSynthStartPlatformTest, SequenceTrackRunsItsCommandsInTheSequen
     auto* root = static_cast<QivKestoExSequenceInfo*>(info->sequence);
     ASSERT_NE(root, nullptr);
     ASSERT_EQ(root->item_count, 1);
-    // The second track index has no row: that track starts nothing.
     EXPECT_EQ(root->items_head->track_count, 1);
-    EXPECT_EQ(errors.Count("W2012082701"), 1);
+    EXPECT_EQ(errors.Count("W2012082701"), 0);
     Render(10);
     EXPECT_TRUE(g_synthStartWaves.empty()) << "the wait has not passed yet";
     Render(60);

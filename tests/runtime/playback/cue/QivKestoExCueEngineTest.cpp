@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "runtime/data/QivKestoExKcb.h"
 #include "runtime/playback/core/QivKestoEx.h"
 #include "runtime/playback/cue/QivKestoExCueEngine.h"
@@ -401,7 +403,8 @@ TEST(QivKestoExCueRenderTest, AWaveformCueRendersAsItsWaveformFromTheStartFrame)
         request.kcb = WaveCueSheet(input);
         request.cue = cue;
         request.server_frames = 40;
-        request.wav_path = ::testing::TempDir() + "cue_render.wav";
+        // Named for this process, as other runs of the tests may render beside it.
+        request.wav_path = ::testing::TempDir() + "cue_render-" + std::to_string(::getpid()) + ".wav";
         const QivTest::CueRenderResult result = QivTest::RenderCue(harness, request);
         ASSERT_TRUE(result.started) << ::testing::PrintToString(result.errors);
         const auto out = static_cast<std::size_t>(result.channels);

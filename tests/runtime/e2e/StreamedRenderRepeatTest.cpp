@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/thread/Processors.h"
 #include "runtime/fs/QivFs.h"
 #include "runtime/playback/player/QivKestoExPlayer.h"
 #include "runtime/playback/player/QivKestoExPlayerStart.h"
@@ -20,13 +21,15 @@ using QivTest::SampleSession;
 
 // Threads that keep every other core busy while they live, so that a
 // stream read on the file layer's own thread is late whenever a render lets
-// it be. The flag is read once in a while only: under a thread sanitizer
-// each read is costly.
+// it be. The cores are those the test may run on, not the machine's: bound
+// to two of many, a spinner per core of the machine would starve the render
+// and every test beside it. The flag is read once in a while only: under a
+// thread sanitizer each read is costly.
 class BusyCores {
 public:
     BusyCores()
     {
-        const unsigned count = std::max(1U, std::thread::hardware_concurrency() - 1);
+        const unsigned count = std::max(1U, Qivx::Platform::UsableProcessorCount() - 1);
         for (unsigned i = 0; i < count; ++i)
             threads_.emplace_back([this] {
                 unsigned spin = 0;

@@ -146,6 +146,29 @@ def status_of(reply):
     return reply.split(b'"status":"')[1].split(b'"')[0].decode()
 
 
+def hold_lock(path):
+    """The project's lock file, opened and held as another run holds it: its
+    process's id written in it. Closing it gives the lock up."""
+    lock = open(path, "w")
+    fcntl.flock(lock, fcntl.LOCK_EX)
+    lock.write("%d\n" % os.getpid())
+    lock.flush()
+    return lock
+
+
+def in_use(project):
+    """What a request answers while hold_lock holds the project's lock."""
+    return ('The project "%s" is in use by another run (process %d, lock "%s.lock"). Try again when that run has '
+            'ended.' % (project, os.getpid(), project))
+
+
+def build_of_bgm(client):
+    """build_cuesheet's arguments for the sample's BGM on PC."""
+    return '{"cuesheet":"%s","target":"%s"}' % tuple(
+        json.loads(ask(client, "find_object", arguments))["response"]["data"]
+        for arguments in ('{"type":"CueSheet","name":"BGM"}', '{"type":"TargetConfigPc","name":"PC"}'))
+
+
 UUID = re.compile(rb"[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}")
 
 
@@ -341,6 +364,16 @@ class ScriptServerTest(unittest.TestCase):
         self.addCleanup(alone.close)
         return reference, run, alone
 
+    def assert_unanswered(self, client, message):
+        """Nothing has come on the client yet; it waits again afterwards."""
+        client.setblocking(False)
+        try:
+            with self.assertRaises(BlockingIOError, msg=message):
+                client.recv(1)
+        finally:
+            client.setblocking(True)
+            client.settimeout(TIMEOUT)
+
     def clients(self, run, port):
         """Two clients of the server: one whose request waits, and another."""
         connections = [run.connect(port) for _ in range(2)]
@@ -532,15 +565,11 @@ class ScriptServerTest(unittest.TestCase):
         with self.assertRaises(BlockingIOError, msg="the tool gave up on the game before the ping's reply"):
             while held.recv(65536):
                 pass
-        starter.setblocking(False)
-        with self.assertRaises(BlockingIOError, msg="the start was answered before the game did"):
-            starter.recv(1)
+        self.assert_unanswered(starter, "the start was answered before the game did")
 
         # The program ends on SIGTERM without waiting for the game, and the
         # start is answered first.
         run.process.terminate()
-        starter.setblocking(True)
-        starter.settimeout(TIMEOUT)
         reply = receive_reply(starter)
         self.assertIn(b'"status":"error"', reply)
         self.assertIn(b"The preview connection was canceled: the script server is ending.", reply)
@@ -993,12 +1022,8 @@ class ScriptServerTest(unittest.TestCase):
         with self.assertRaises(BlockingIOError, msg="the reset gave up on the game before the pings' replies"):
             while silent.held.recv(65536):
                 pass
-        editor.setblocking(False)
-        with self.assertRaises(BlockingIOError, msg="the edit was answered before the reset had ended"):
-            editor.recv(1)
+        self.assert_unanswered(editor, "the edit was answered before the reset had ended")
         silent.die()
-        editor.setblocking(True)
-        editor.settimeout(TIMEOUT)
         self.assertEqual(status_of(receive_reply(editor)), "success")
         self.assertEqual(json.loads(ask(other, "get_value", json.dumps(
             {"target": pool, "field": "NumVoices"})))["response"].get("data"), "2")
@@ -1025,9 +1050,7 @@ class ScriptServerTest(unittest.TestCase):
         starter, other = self.clients(run, port)
 
         cue = ask(other, "find_object", '{"type":"Cue","name":"TitleLoop"}').split(b'"data":"')[1].split(b'"')[0]
-        build = '{"cuesheet":"%s","target":"%s"}' % tuple(
-            json.loads(ask(other, "find_object", arguments))["response"]["data"]
-            for arguments in ('{"type":"CueSheet","name":"BGM"}', '{"type":"TargetConfigPc","name":"PC"}'))
+        build = build_of_bgm(other)
         project = os.path.join(self.folder, "SampleGame", "SampleGame.ksfgproject")
         replacing = [("open_project", '{"file_path":"%s"}' % project),
                      ("create_project", '{"project_root_folder":"%s","project_name":"Other"}' % self.folder)]
@@ -1083,21 +1106,14 @@ class ScriptServerTest(unittest.TestCase):
         run, port = serve(self.folder, self.addCleanup)
         client = run.connect(port)
         self.addCleanup(client.close)
-        build = '{"cuesheet":"%s","target":"%s"}' % tuple(
-            json.loads(ask(client, "find_object", arguments))["response"]["data"]
-            for arguments in ('{"type":"CueSheet","name":"BGM"}', '{"type":"TargetConfigPc","name":"PC"}'))
+        build = build_of_bgm(client)
 
         # Another process holds the project: the build and the clean wait
         # for it, then answer the command line's line and touch nothing.
         lock_path = project + ".lock"
-        in_use = ('The project "%s" is in use by another run (process %d, lock "%s"). Try again when that run has '
-                  'ended.' % (project, os.getpid(), lock_path))
-        with open(lock_path, "w") as lock:
-            fcntl.flock(lock, fcntl.LOCK_EX)
-            lock.write("%d\n" % os.getpid())
-            lock.flush()
-            for function, arguments, message in (("build_cuesheet", build, "Failed to build. " + in_use),
-                                                 ("clean_all", "{}", in_use)):
+        with hold_lock(lock_path):
+            for function, arguments, message in (("build_cuesheet", build, "Failed to build. " + in_use(project)),
+                                                 ("clean_all", "{}", in_use(project))):
                 with self.subTest(function=function):
                     reply = json.loads(ask(client, function, arguments))["response"]
                     self.assertEqual((reply["status"], reply["message"]), ("error", message))
@@ -1117,23 +1133,14 @@ class ScriptServerTest(unittest.TestCase):
         project = os.path.join(self.folder, "SampleGame", "SampleGame.ksfgproject")
         run, port = serve(self.folder, self.addCleanup)
         builder, other = self.clients(run, port)
-        build = '{"cuesheet":"%s","target":"%s"}' % tuple(
-            json.loads(ask(other, "find_object", arguments))["response"]["data"]
-            for arguments in ('{"type":"CueSheet","name":"BGM"}', '{"type":"TargetConfigPc","name":"PC"}'))
-        with open(project + ".lock", "w") as lock:
-            fcntl.flock(lock, fcntl.LOCK_EX)
-            lock.write("%d\n" % os.getpid())
-            lock.flush()
+        build = build_of_bgm(other)
+        with hold_lock(project + ".lock") as lock:
             builder.sendall(frame(request("build_cuesheet", module="m", arguments=',"arguments":' + build)))
             # Served while the build waits; the build's reply waits for the
             # lock.
             for _ in range(20):
                 self.assertEqual(receive_reply_of(other, request("ping")), PING_REPLY)
-            builder.setblocking(False)
-            with self.assertRaises(BlockingIOError, msg="the build was answered before the lock was free"):
-                builder.recv(1)
-            builder.setblocking(True)
-            builder.settimeout(TIMEOUT)
+            self.assert_unanswered(builder, "the build was answered before the lock was free")
             # Given up as a run that holds it ends: the build takes it.
             fcntl.flock(lock, fcntl.LOCK_UN)
             self.assertEqual(status_of(receive_reply(builder)), "success")
@@ -1141,10 +1148,7 @@ class ScriptServerTest(unittest.TestCase):
         self.assertEqual(receive_reply_of(other, request("ping")), PING_REPLY)
 
         # The end of the server answers a build that waits for the lock.
-        with open(project + ".lock", "w") as lock:
-            fcntl.flock(lock, fcntl.LOCK_EX)
-            lock.write("%d\n" % os.getpid())
-            lock.flush()
+        with hold_lock(project + ".lock"):
             builder.sendall(frame(request("build_cuesheet", module="m", arguments=',"arguments":' + build)))
             self.assertEqual(receive_reply_of(other, request("ping")), PING_REPLY)
             run.process.send_signal(signal.SIGTERM)
@@ -1168,12 +1172,7 @@ class ScriptServerTest(unittest.TestCase):
             "success")
         before = project_dump(self.folder)
         lock_path = project + ".lock"
-        in_use = ('The project "%s" is in use by another run (process %d, lock "%s"). Try again when that run has '
-                  'ended.' % (project, os.getpid(), lock_path))
-        with open(lock_path, "w") as lock:
-            fcntl.flock(lock, fcntl.LOCK_EX)
-            lock.write("%d\n" % os.getpid())
-            lock.flush()
+        with hold_lock(lock_path):
             saver.sendall(frame(request("save_project_all", module="m", arguments=',"arguments":{}')))
             unit_saver.sendall(frame(request("save_workunit", module="m",
                                              arguments=',"arguments":{"workunit":"%s"}' % unit)))
@@ -1182,14 +1181,10 @@ class ScriptServerTest(unittest.TestCase):
             for _ in range(5):
                 self.assertEqual(receive_reply_of(other, request("ping")), PING_REPLY)
                 for waiting in (saver, unit_saver):
-                    waiting.setblocking(False)
-                    with self.assertRaises(BlockingIOError, msg="a save answered while another run held the lock"):
-                        waiting.recv(1)
-                    waiting.setblocking(True)
-                    waiting.settimeout(TIMEOUT)
+                    self.assert_unanswered(waiting, "a save answered while another run held the lock")
             for client, label in ((saver, "Project"), (unit_saver, "WorkUnit")):
                 reply = json.loads(receive_reply(client))["response"]
-                self.assertEqual((reply["status"], reply["message"]), ("error", "Failed to save %s. %s" % (label, in_use)))
+                self.assertEqual((reply["status"], reply["message"]), ("error", "Failed to save %s. %s" % (label, in_use(project))))
             self.assertEqual(project_dump(self.folder), before)
             os.remove(lock_path)
         self.assertEqual(status_of(ask(saver, "save_project_all")), "success")
@@ -1252,15 +1247,6 @@ class ScriptServerTest(unittest.TestCase):
                     "serverreboot": b"The preview connection was canceled: the script server is restarting."}.get(
                         first, b"The preview connection was canceled: the script server is ending.")
 
-        def no_reply_yet(client, who):
-            client.setblocking(False)
-            try:
-                with self.assertRaises(BlockingIOError, msg="%s was answered while it waited" % who):
-                    client.recv(1)
-            finally:
-                client.setblocking(True)
-                client.settimeout(TIMEOUT)
-
         for index, way in enumerate(ENDS):
             run, port = serve(self.folder, self.addCleanup)
             pinger = run.connect(port)
@@ -1271,11 +1257,8 @@ class ScriptServerTest(unittest.TestCase):
                 ends_here = way if seed % 2 else None
                 calls, events, leaver, pings = plan_of(seed, ends_here, identities)
                 with self.subTest(seed=seed, events=events, leaver=leaver):
-                    lock = open(project + ".lock", "w")
+                    lock = hold_lock(project + ".lock")
                     self.addCleanup(lock.close)
-                    fcntl.flock(lock, fcntl.LOCK_EX)
-                    lock.write("%d\n" % os.getpid())
-                    lock.flush()
                     clients = {}
                     for who in ("starter", "builder", "saver", "late"):
                         if who == "late":
@@ -1300,7 +1283,7 @@ class ScriptServerTest(unittest.TestCase):
                         for _ in range(count):
                             self.assertEqual(receive_reply_of(pinger, request("ping")), PING_REPLY)
                             for who in waiting:
-                                no_reply_yet(clients[who], who)
+                                self.assert_unanswered(clients[who], "%s was answered while it waited" % who)
                         if event == "release":
                             fcntl.flock(lock, fcntl.LOCK_UN)
                             for who in [each for each, kind in waiting.items() if kind == "lock"]:

@@ -93,6 +93,10 @@ TEST_F(FileLockTest, AHolderInAnotherPidNamespaceIsNamedByTheIdSeenHere)
 {
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
+    // Told through it, the child ends the run it started: only a process's
+    // own parent signals it.
+    int done[2];
+    ASSERT_EQ(::pipe(done), 0);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -114,13 +118,24 @@ TEST_F(FileLockTest, AHolderInAnotherPidNamespaceIsNamedByTheIdSeenHere)
         }
         long long seen = static_cast<long long>(inner);
         (void)!::write(ready[1], &seen, sizeof seen);
+        char go = 0;
+        (void)!::read(done[0], &go, 1);
+        // Killing the namespace's first process ends every process in it.
+        if (inner > 0)
+            ::kill(inner, SIGKILL);
         ::waitpid(inner, nullptr, 0);
         ::_exit(0);
     }
     long long first = 0;
     ASSERT_EQ(::read(ready[0], &first, sizeof first), static_cast<ssize_t>(sizeof first));
-    if (first == 0) {
+    const auto endChild = [&] {
+        (void)!::write(done[1], "x", 1);
         ::waitpid(child, nullptr, 0);
+        for (const int end : {ready[0], ready[1], done[0], done[1]})
+            ::close(end);
+    };
+    if (first == 0) {
+        endChild();
         GTEST_SKIP() << "no PID namespace can be made here";
     }
     long long second = 0;
@@ -134,11 +149,7 @@ TEST_F(FileLockTest, AHolderInAnotherPidNamespaceIsNamedByTheIdSeenHere)
     std::string error;
     EXPECT_EQ(waiting.Acquire(LockPath(), 0, holder, error), Result::Held);
     EXPECT_EQ(holder, here);
-    // Killing the namespace's first process ends every process in it.
-    ::kill(static_cast<pid_t>(here), SIGKILL);
-    ::waitpid(child, nullptr, 0);
-    ::close(ready[0]);
-    ::close(ready[1]);
+    endChild();
 }
 
 // A link or a pipe at the lock's name is never opened for writing: the

@@ -163,6 +163,14 @@ TEST_F(ProcessRunner, AChildGetsNoDescriptorOfTheProgram)
     EXPECT_EQ(result.StandardOutput.find("kept-open"), std::string::npos) << result.StandardOutput;
 }
 
+// Whether the process is a child of this one, which only then may signal
+// it: the id a script told could name any process once that one is gone.
+bool IsOwnChild(pid_t process)
+{
+    siginfo_t info{};
+    return ::waitid(P_PID, static_cast<id_t>(process), &info, WEXITED | WNOHANG | WNOWAIT) == 0;
+}
+
 // A program killed while a child it started runs (an encoder during a
 // build) takes the child with it, rather than leaving it to write on.
 TEST_F(ProcessRunner, AChildEndsWithTheProgramThatStartedIt)
@@ -195,7 +203,8 @@ TEST_F(ProcessRunner, AChildEndsWithTheProgramThatStartedIt)
     ::kill(program, SIGKILL);
     ::waitpid(program, nullptr, 0);
     if (exited < 0) {
-        ::kill(child, SIGKILL);
+        if (IsOwnChild(child))
+            ::kill(child, SIGKILL);
         ::waitpid(child, nullptr, 0);
         ::prctl(PR_SET_CHILD_SUBREAPER, 0);
         GTEST_SKIP() << "no process descriptors to wait on";
@@ -203,7 +212,7 @@ TEST_F(ProcessRunner, AChildEndsWithTheProgramThatStartedIt)
     pollfd ended{exited, POLLIN, 0};
     const bool gone = ::poll(&ended, 1, patience) == 1;
     ::close(exited);
-    if (!gone)
+    if (!gone && IsOwnChild(child))
         ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);

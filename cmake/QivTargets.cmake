@@ -11,24 +11,44 @@ function(qiv_add_library name)
 endfunction()
 
 # One GoogleTest program per library, from the files of tests/<folder>/.
+#
+# SHARDS n registers the program as n tests, app_tests_1of3 and so on, each
+# running every n-th of its tests (GoogleTest's sharding): a program whose
+# tests mostly run one at a time then takes as many cores as its shards
+# while the others finish, instead of ending the run alone on one.
 function(qiv_add_test_program name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SHARDS" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} qiv_test_support GTest::gtest GTest::gmock)
-  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1
-           WORKING_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}")
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT
+  set(environment
     "QIV_TEST_FIXTURES=${CMAKE_SOURCE_DIR}/tests/fixtures;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;QT_QPA_PLATFORM=offscreen")
-  qiv_set_test_cost(${name})
+  if(NOT ARG_SHARDS OR ARG_SHARDS LESS 2)
+    add_test(NAME ${name} COMMAND ${name} --gtest_brief=1
+             WORKING_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}")
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}")
+    qiv_set_test_cost(${name} ${name})
+    return()
+  endif()
+  math(EXPR last "${ARG_SHARDS} - 1")
+  foreach(index RANGE ${last})
+    math(EXPR number "${index} + 1")
+    set(test ${name}_${number}of${ARG_SHARDS})
+    add_test(NAME ${test} COMMAND ${name} --gtest_brief=1
+             WORKING_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}")
+    set_tests_properties(${test} PROPERTIES ENVIRONMENT
+      "${environment};GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${index}")
+    qiv_set_test_cost(${test} ${name})
+  endforeach()
 endfunction()
 
-# Gives a test its entry of QIV_TEST_COSTS (tests/CMakeLists.txt) as its
-# CTest cost, so that CTest starts the long ones first.
-function(qiv_set_test_cost name)
+# Gives the test the entry of QIV_TEST_COSTS (tests/CMakeLists.txt) that
+# its program has as its CTest cost, so that CTest starts the long ones
+# first.
+function(qiv_set_test_cost test program)
   foreach(entry IN LISTS QIV_TEST_COSTS)
-    if(entry MATCHES "^${name}=([0-9]+)$")
-      set_tests_properties(${name} PROPERTIES COST ${CMAKE_MATCH_1})
+    if(entry MATCHES "^${program}=([0-9]+)$")
+      set_tests_properties(${test} PROPERTIES COST ${CMAKE_MATCH_1})
     endif()
   endforeach()
 endfunction()

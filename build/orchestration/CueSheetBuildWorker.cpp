@@ -1,6 +1,5 @@
 #include "build/orchestration/CueSheetBuildWorker.h"
 
-#include <QElapsedTimer>
 #include <QThread>
 
 #include <memory>
@@ -114,13 +113,10 @@ void CueSheetBuildWorker::BuildAll()
     emit NotifyProgressMainLog(tr("Complete"));
     emit NotifyProgressCount(0.0);
     // What the record costs the build (its digests, checks and writing),
-    // said at the end.
-    qint64 recordNs = 0;
-    const auto timed = [&recordNs](const auto& work) {
-        QElapsedTimer timer;
-        timer.start();
+    // said with the whole project's record's at the run's end.
+    const auto timed = [](const auto& work) {
+        const KfMakeBinary::RecordTimer timer;
         work();
-        recordNs += timer.nsecsElapsed();
     };
     // A cue sheet none of whose inputs changed since its last good build is
     // not converted again.
@@ -279,7 +275,6 @@ void CueSheetBuildWorker::BuildAll()
         if (!finished)
             emit NotifyWarning(FromUtf8(KfMakeBinary::CueSheetBuildRecord::NotWrittenText(why)));
     }
-    emit NotifyProgressMainLog(tr("Cue-sheet build record Time : %1").arg(BuildManager::ElapsedText(recordNs / 1000000)));
     emit NotifyProgressMainLog(tr("Complete"));
     emit NotifyProgressCount(1.0);
 

@@ -137,9 +137,11 @@ TEST_F(CueSheetBuildMemoTest, ASideFileWhoseSyncFailsAtTheStepsEndFailsTheBuild)
         });
         EXPECT_TRUE(named) << ::testing::PrintToString(errors);
         EXPECT_EQ(infoFiles(), std::vector<std::string>{});
-        if (std::filesystem::is_directory(cache))
-            for (const auto& entry : std::filesystem::directory_iterator(cache))
+        if (std::filesystem::is_directory(cache)) {
+            for (const auto& entry : std::filesystem::directory_iterator(cache)) {
                 EXPECT_NE(entry.path().extension(), ".kwbTmp") << entry.path();
+            }
+        }
     }
     Build(sheets_);
     EXPECT_FALSE(infoFiles().empty());

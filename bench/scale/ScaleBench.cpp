@@ -29,7 +29,9 @@
 // takes more than 10 % of a first build or one cue's edit more than its
 // sheet's share of the full build and 3 % of it (at every size of the one
 // sheet, at the largest of the many), when a -clean build of 400 sheets of
-// 20 cues takes more than twice one of a sheet of 8,000, when the main job's peak or
+// 20 cues takes more than twice one of a sheet of 8,000 on a disk or 1.5
+// times on a memory file system (with every description option and with
+// none), when the main job's peak or
 // the build's after one cue's edit is more than twice the load's at any
 // size, when a -clean build of the largest many sheets ends more than half
 // a second after a SIGTERM or SIGINT (sent early, halfway and late in the
@@ -40,11 +42,14 @@
 //   scale_bench [cues...]   sizes (1000 8000 65534 unless given, smallest first)
 //   scale_bench --sheets 50,400,3000   the many sheets' sizes (0: none)
 //   scale_bench --no-hour   without the hour-long material
+//   scale_bench --folder /dev/shm   works in a folder made there (the current one unless given)
 #include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <linux/magic.h>
 #include <sys/resource.h>
+#include <sys/statfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -64,6 +69,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "bench/BenchResult.h"
@@ -102,8 +108,10 @@ constexpr double kRecordShareGoal = 0.10;
 // One cue's edit: its sheet's share of the full build and this share of the
 // full build on top.
 constexpr double kEditExtraShareGoal = 0.03;
-// 400 sheets of 20 cues against one sheet of 8,000, both -clean.
+// 400 sheets of 20 cues against one sheet of 8,000, both -clean, on a disk
+// and on a memory file system.
 constexpr double kManySheetsGoal = 2.0;
+constexpr double kManySheetsInMemoryGoal = 1.5;
 // From SIGTERM or SIGINT to the end of a build of the largest many sheets.
 constexpr double kSignalSecondsGoal = 0.5;
 // Where in that build the signal comes (the share of its steps done) and
@@ -547,6 +555,13 @@ bool MeasureSteps(const std::string& program, const fs::path& folder, const std:
     const Run edit = RunProgram(program, mainJob, log);
     if (!edit.ok)
         return Fail("The build after one cue's edit", edit);
+    // The same -clean build without a description file, the binaries alone:
+    // after the edit's build, which it would make build every sheet again.
+    const std::vector<std::string> plainJob{project, "-workunitall", "-target", "PC", "-outdir",
+                                            (folder / "build").string(), "-clean"};
+    const Run plain = RunProgram(program, plainJob, log);
+    if (!plain.ok)
+        return Fail("The plain clean build", plain);
 
     // The main job in one run on a copy of its own, then the same build.
     const fs::path mainFolder = folder / "main";
@@ -565,6 +580,7 @@ bool MeasureSteps(const std::string& program, const fs::path& folder, const std:
         return Fail("The build after the main job", after);
     const std::string shape = std::string(server ? "cues." : "sheets.") + std::to_string(server ? cues : cues / kCuesPerSheet);
     gExtra[shape + ".clean"] = BuildTime(clean.log);
+    gExtra[shape + ".clean_plain"] = BuildTime(plain.log);
     gExtra[shape + ".edit"] = BuildTime(edit.log);
     gExtra[shape + ".record"] = RecordTime(build.log);
     gExtra[shape + ".main"] = BuildTime(whole.log);
@@ -896,20 +912,38 @@ bool CheckExtra(const std::string& shape, int size, int sheets, double build, bo
 }
 
 // 400 cue sheets of 20 cues against one cue sheet of 8,000, both built
-// -clean, when both were measured.
-bool CheckManySheets()
+// -clean, with every description option and without any, when both were
+// measured: within 2x on a disk, within 1.5x on a memory file system.
+bool CheckManySheets(bool inMemory)
 {
-    const auto one = gExtra.find("cues.8000.clean");
-    const auto many = gExtra.find("sheets.400.clean");
-    if (one == gExtra.end() || many == gExtra.end())
-        return true;
-    const double ratio = one->second > 0.0 ? many->second / one->second : 1e9;
-    const bool met = ratio <= kManySheetsGoal;
-    std::printf("-clean build of 400 cue sheets of 20 cues: %.2f s against one cue sheet of 8,000's %.2f s, %.2fx "
-                "(goal <= %.0fx)%s\n",
-                many->second, one->second, ratio, kManySheetsGoal, met ? "" : "  MISSED");
-    QivBench::PrintResult("scale.sheets.400_against_8000", "x", ratio, {"<=", kManySheetsGoal}, met);
+    const double goal = inMemory ? kManySheetsInMemoryGoal : kManySheetsGoal;
+    bool met = true;
+    for (const auto& [suffix, what, key] :
+         {std::tuple<const char*, const char*, const char*>{".clean", "every description option", ""},
+          {".clean_plain", "no description option", ".plain"}}) {
+        const auto one = gExtra.find(std::string("cues.8000") + suffix);
+        const auto many = gExtra.find(std::string("sheets.400") + suffix);
+        if (one == gExtra.end() || many == gExtra.end())
+            continue;
+        const double ratio = one->second > 0.0 ? many->second / one->second : 1e9;
+        const bool within = ratio <= goal;
+        std::printf("-clean build of 400 cue sheets of 20 cues (%s, %s): %.2f s against one cue sheet of 8,000's "
+                    "%.2f s, %.2fx (goal <= %.1fx)%s\n",
+                    what, inMemory ? "memory file system" : "disk", many->second, one->second, ratio, goal,
+                    within ? "" : "  MISSED");
+        QivBench::PrintResult((std::string("scale.sheets.400_against_8000") + key).c_str(), "x", ratio,
+                              {"<=", goal}, within);
+        met = met && within;
+    }
     return met;
+}
+
+// Whether the folder lies on a file system kept in memory.
+bool InMemory(const fs::path& folder)
+{
+    struct statfs status {};
+    return ::statfs(folder.c_str(), &status) == 0 &&
+           (status.f_type == TMPFS_MAGIC || status.f_type == RAMFS_MAGIC);
 }
 
 // The many cue sheets at every size, with their goals.
@@ -951,17 +985,20 @@ int main(int argc, char** argv)
 {
     if (const int answer = Qivx::SprockQt::AnswerHelpOrUnknownOption(
             argc, argv,
-            "usage: scale_bench [cues (1 to 65534)...] [--sheets n,n,...] [--no-hour]\n",
-            {{"--sheets", true}, {"--no-hour"}});
+            "usage: scale_bench [cues (1 to 65534)...] [--sheets n,n,...] [--no-hour] [--folder path]\n",
+            {{"--sheets", true}, {"--no-hour"}, {"--folder", true}});
         answer >= 0)
         return answer;
     QCoreApplication application(argc, argv);
     std::vector<int> sizes;
     std::vector<int> sheetSizes{50, 400, 3000};
     bool hour = true;
+    QString workBeside = QDir::currentPath();
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--no-hour") == 0)
             hour = false;
+        else if (std::strcmp(argv[i], "--folder") == 0 && i + 1 < argc)
+            workBeside = QString::fromLocal8Bit(argv[++i]);
         else if (std::strcmp(argv[i], "--sheets") == 0 && i + 1 < argc)
             sheetSizes = SizeList(argv[++i]);
         else
@@ -971,10 +1008,14 @@ int main(int argc, char** argv)
         sizes = {1000, 8000, 65534};
     if (std::any_of(sizes.begin(), sizes.end(), [](int cues) { return cues < 1 || cues > 65534; })
         || std::any_of(sheetSizes.begin(), sheetSizes.end(), [](int sheets) { return sheets < 1 || sheets > 10000; })) {
-        std::fprintf(stderr, "usage: scale_bench [cues (1 to 65534)...] [--sheets n,n,...] [--no-hour]\n");
+        std::fprintf(stderr, "usage: scale_bench [cues (1 to 65534)...] [--sheets n,n,...] [--no-hour] [--folder path]\n");
         return 1;
     }
-    QTemporaryDir folder(QDir::current().absoluteFilePath(QStringLiteral("scale_bench-XXXXXX")));
+    QTemporaryDir folder(QDir(workBeside).absoluteFilePath(QStringLiteral("scale_bench-XXXXXX")));
+    if (!folder.isValid()) {
+        std::fprintf(stderr, "scale_bench: no work folder can be made in %s\n", workBeside.toLocal8Bit().constData());
+        return 1;
+    }
     const QivBench::RemovedOnInterrupt removed(folder.path().toStdString());
     const fs::path work = folder.path().toStdString();
     // The program's settings and logs stay in the folder.
@@ -1018,7 +1059,7 @@ int main(int argc, char** argv)
     for (const auto& [cues, steps] : measured)
         met = CheckExtra("cues", cues, 1, steps.at("build").seconds, cues >= 8000) && met;
     met = MeasureAllSheets(program, work, sheetSizes, sample.peakBytes) && met;
-    met = CheckManySheets() && met;
+    met = CheckManySheets(InMemory(work)) && met;
     if (hour) {
         bool hourMet = false;
         if (!MeasureHour(work, hourMet))

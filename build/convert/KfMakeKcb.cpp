@@ -93,6 +93,7 @@ std::shared_ptr<KfTomObjects::KfTomCueSheet> KfMakeKcb::MakeTomCueSheet(
     }
     Start(tomConfig, project);
     mProperties.GetProperties()->PreviewBuild = PreviewBuild;
+    mProperties.GetProperties()->KnownBankDigest = KnownBankDigest;
 
     std::shared_ptr<KfTomObjects::KfTomCueSheet> tomCueSheet = ConfigItem::NewTomCueSheetRoot();
     if (project->GetEmbedKcfInfoInKcb()) {

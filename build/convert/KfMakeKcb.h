@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "build/convert/KfMakeKcbItemBase.h"
@@ -43,6 +45,8 @@ public:
     // Set by the caller before either conversion.
     MakeKcbPropertys& GetProperties() { return mProperties; }
     bool PreviewBuild = false;
+    // The digest of a stream bank that the caller knows (empty where not).
+    std::function<std::string(const std::string& path)> KnownBankDigest;
     KfCore::KfOoTargetConfigBase* TargetConfig = nullptr;
     ConfigItem::TextCallback OnError;
     ConfigItem::TextCallback OnWarning;

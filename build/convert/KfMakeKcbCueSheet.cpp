@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <string>
 #include <system_error>
@@ -13,6 +14,7 @@
 #include "build/encode/KfEncodeCacheUtility.h"
 #include "build/tom/KfTomCueSheet.h"
 #include "build/tom/KfTomPlayables.h"
+#include "framework/utilities/KeptThreads.h"
 #include "model/KfOoCueSheet.h"
 #include "model/KfOoCueSynth.h"
 #include "model/KfOoMaterial.h"
@@ -26,20 +28,16 @@ namespace BuildMessage = KfLocalize::KfLocalizeBuilds::BuildMessage;
 
 namespace {
 
-// Runs the work on a thread of its own when one can be had, else when its
-// result is asked for; also where the process may use one processor only,
-// on which the thread would only take turns with this one, at the cost of
-// starting it for every sheet.
+// Runs the work on a kept thread when one can be had, else when its result
+// is asked for; also where the process may use one processor only, on which
+// the thread would only take turns with this one.
 template <class Work>
-auto StartTask(Work&& work) -> std::future<decltype(work())>
+auto StartTask(Work&& work) -> KeptTask<decltype(work())>
 {
+    std::function<decltype(work())()> task(std::forward<Work>(work));
     if (Platform::UsableProcessorCount() < 2)
-        return std::async(std::launch::deferred, std::forward<Work>(work));
-    try {
-        return std::async(std::launch::async, std::forward<Work>(work));
-    } catch (const std::system_error&) {
-        return std::async(std::launch::deferred, std::forward<Work>(work));
-    }
+        return KeptTask<decltype(work())>::Deferred(std::move(task));
+    return KeptTask<decltype(work())>(std::move(task));
 }
 
 // The 16 digest bytes from their hexadecimal text; empty for a bad text.
@@ -97,7 +95,11 @@ KfTomStreamKwb::List KfMakeKcbTomCueSheet::PrepareStreamKwbs(const KfCore::KfOoC
         // far larger than memory should hold at once. A build that is being
         // ended stops reading (an hour's bank takes a second) and writes no
         // binary.
-        ByteVector digest = DigestBytes(KfEncodeCacheUtility::GetSourceFileMd5Hash(path));
+        const auto& known = GetProperties()->KnownBankDigest;
+        std::string hex = known ? known(path) : std::string();
+        if (hex.empty())
+            hex = KfEncodeCacheUtility::GetSourceFileMd5Hash(path);
+        ByteVector digest = DigestBytes(hex);
         if (digest.empty() && KfEncodeCacheUtility::IsBuildInterrupted()) {
             continue;
         }

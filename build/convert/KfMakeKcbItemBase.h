@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -64,6 +66,9 @@ public:
         // Whether the last synth conversion made a new object.
         bool SynthCreated = true;
         bool PreviewBuild = false;
+        // The MD5 digest (hexadecimal) of a stream bank the build already
+        // knows, empty where it does not: the bank is then read.
+        std::function<std::string(const std::string& path)> KnownBankDigest;
         // Non-zero when external cue links are identified by name.
         std::int32_t IdentifyLinksByName = 0;
         // Cues made during the conversion, appended after the converted ones.

@@ -1,5 +1,7 @@
 #include "build/encode/KfAudioFileUtility.h"
 
+#include "framework/utilities/KeptThreads.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -360,8 +362,8 @@ void RunParallel(AnalysisContext& context, const ProgressCallback& progress)
     }
     const auto total = static_cast<std::uint32_t>(context.waveforms.size());
     KfMakeBinary::KfStageEnd consumerFinished;
-    std::thread producer([&] { RunAnalysisProducer(context); });
-    std::thread consumer([&] {
+    KeptTask<void> producer = StartKept([&] { RunAnalysisProducer(context); });
+    KeptTask<void> consumer = StartKept([&] {
         RunAnalysisConsumer(context);
         consumerFinished.Set();
     });
@@ -376,8 +378,8 @@ void RunParallel(AnalysisContext& context, const ProgressCallback& progress)
         }
         consumerFinished.WaitFor(std::chrono::microseconds(32000));
     }
-    producer.join();
-    consumer.join();
+    producer.get();
+    consumer.get();
 }
 
 void RunSerial(AnalysisContext& context, const ProgressCallback& progress)

@@ -8,6 +8,7 @@
 #include "build/encode/KfEncodeCacheUtility.h"
 #include "build/encode/KfRegionQueries.h"
 #include "build/encode/PrefetchFileMaker.h"
+#include "framework/utilities/KeptThreads.h"
 #include "framework/utilities/FileUtility.h"
 #include "framework/utilities/StringUtility.h"
 #include "model/KfLanguageMaterialResolver.h"
@@ -69,17 +70,22 @@ std::vector<KfOoWaveform*>::iterator KfMakeKwb::RemoveUnchangedWaveforms(std::ve
     // threads, then the kept entries move down in order.
     std::vector<char> unchanged(waveforms.size(), 0);
     std::size_t workers = Platform::UsableProcessorCount();
-    if (waveforms.size() < 2 || workers < 2) {
+    // Where the memo knows every file, no test reads one: threads would
+    // cost more than the tests.
+    const bool known = digests != nullptr && std::all_of(waveforms.begin(), waveforms.end(), [digests](const KfOoWaveform* waveform) {
+        return digests->Holds(waveform->GetSrcFileAbsolutePath());
+    });
+    if (waveforms.size() < 2 || workers < 2 || known) {
         for (std::size_t i = 0; i < waveforms.size(); ++i) {
             unchanged[i] = IsUnchanged(waveforms[i], digests);
         }
     } else {
         workers = std::min(workers, waveforms.size());
         std::size_t chunk = (waveforms.size() + workers - 1) / workers;
-        std::vector<std::future<void>> tasks;
+        std::vector<KeptTask<void>> tasks;
         for (std::size_t begin = 0; begin < waveforms.size(); begin += chunk) {
             std::size_t end = std::min(begin + chunk, waveforms.size());
-            tasks.push_back(std::async(std::launch::async, [&, begin, end] {
+            tasks.push_back(RunKept([&, begin, end] {
                 for (std::size_t i = begin; i < end; ++i) {
                     unchanged[i] = IsUnchanged(waveforms[i], digests);
                 }

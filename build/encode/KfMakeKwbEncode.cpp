@@ -12,6 +12,7 @@
 #include "build/encode/KfEncodeResults.h"
 #include "build/encode/KfEncodeServices.h"
 #include "build/encode/KfMakeKwb.h"
+#include "framework/utilities/KeptThreads.h"
 #include "build/encode/KfTaskQueue.h"
 #include "framework/utilities/FileUtility.h"
 #include "model/KfOoMaterial.h"
@@ -242,11 +243,11 @@ std::pair<bool, bool> ParallelEncode::Run()
     }
     // The folders their encodes rename files into are synced with this thread's.
     Platform::FolderSyncBatch* syncs = Platform::FolderSyncBatch::Current();
-    std::thread producer([this, syncs] {
+    KeptTask<void> producer = StartKept([this, syncs] {
         const Platform::FolderSyncBatch joined(syncs);
         Produce();
     });
-    std::thread consumer([this, syncs] {
+    KeptTask<void> consumer = StartKept([this, syncs] {
         const Platform::FolderSyncBatch joined(syncs);
         Consume();
     });
@@ -258,8 +259,8 @@ std::pair<bool, bool> ParallelEncode::Run()
         }
         mConsumerFinished.WaitFor(std::chrono::microseconds(32000));
     }
-    producer.join();
-    consumer.join();
+    producer.get();
+    consumer.get();
     // Synced here, once a folder, not with the build's other folders at its
     // end: what a build does after Ctrl+C or SIGTERM stays as small however
     // many cue sheets it made. A batch open here (a build's step, which

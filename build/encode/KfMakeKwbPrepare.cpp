@@ -9,6 +9,7 @@
 #include "build/encode/KfEncodeCacheUtility.h"
 #include "build/encode/KfEncodeServices.h"
 #include "build/encode/KfMakeKwb.h"
+#include "framework/utilities/KeptThreads.h"
 #include "build/encode/KfTaskQueue.h"
 #include "build/messages/KfBuildMessageList.h"
 #include "framework/components/ComponentManager.h"
@@ -398,7 +399,7 @@ std::pair<bool, EncodeJobList> KfMakeKwb::FetchCacheFileNameAndPath()
 
     // The folders its work renames files into are synced with this thread's.
     Platform::FolderSyncBatch* syncs = Platform::FolderSyncBatch::Current();
-    std::thread producer([&] {
+    KeptTask<void> producer = StartKept([&] {
         const Platform::FolderSyncBatch joined(syncs);
         std::size_t n = 0;
         for (auto& [key, setting] : RegisteredSettings) {
@@ -424,7 +425,7 @@ std::pair<bool, EncodeJobList> KfMakeKwb::FetchCacheFileNameAndPath()
         // Tasks a stop left running end before this thread's batch.
         queue.WaitForTasks();
     });
-    std::thread consumer([&] {
+    KeptTask<void> consumer = StartKept([&] {
         const Platform::FolderSyncBatch joined(syncs);
         std::size_t count = 0;
         while (std::optional<Prepared> result = queue.TakeFinished([&] { return bool(stop); })) {
@@ -447,8 +448,8 @@ std::pair<bool, EncodeJobList> KfMakeKwb::FetchCacheFileNameAndPath()
         }
         consumerFinished.WaitFor(std::chrono::microseconds(32000));
     }
-    producer.join();
-    consumer.join();
+    producer.get();
+    consumer.get();
     // A source read that an interrupt cut short named its setting wrongly.
     cancelled = cancelled || KfEncodeCacheUtility::IsBuildInterrupted();
     // The next build of an unchanged project reads none of the sources that

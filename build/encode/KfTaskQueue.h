@@ -7,10 +7,13 @@
 #include <exception>
 #include <future>
 #include <list>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <utility>
 
+#include "framework/utilities/KeptThreads.h"
 #include "platform/file/ReplacingFile.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfMakeBinary {
@@ -66,7 +69,7 @@ public:
         // caller's.
         Platform::FolderSyncBatch* syncs = Platform::FolderSyncBatch::Current();
         try {
-            entry.Future = std::async(std::launch::async, [this, &entry, syncs, work = std::move(work)]() mutable {
+            auto task = std::make_shared<std::packaged_task<Result()>>([this, &entry, syncs, work = std::move(work)]() mutable {
             // Marks the task finished however it ends, before its result is
             // stored: a consumer that sees the mark waits only for that.
             struct Finish {
@@ -85,6 +88,11 @@ public:
             const Platform::FolderSyncBatch joined(syncs);
             return work();
             });
+            entry.Future = task->get_future();
+            // On a kept thread: a task of a few milliseconds would otherwise
+            // spend a good part of them starting its thread.
+            if (!KeptThreads::Run([task] { (*task)(); }))
+                throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
         } catch (...) {
             // No thread could be started: the place is given back.
             mQueue.pop_back();

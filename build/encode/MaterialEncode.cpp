@@ -99,15 +99,21 @@ namespace {
 // copied in blocks; false, leaving no file there, when it could not.
 bool CopyCacheTwin(const std::string& twin, const std::string& path, SourceDigestMemo& records)
 {
-    QDir().mkpath(QFileInfo(QString::fromStdString(path)).absolutePath());
     // A second name costs neither a copy nor a new file; a cache file is
     // only ever replaced, never written in place, so the names stay alike.
-    if (std::string why; Platform::LinkOver(twin, path, why)) {
+    // The folder is made when the first name in it finds none.
+    const auto link = [&] {
+        std::string why;
+        return Platform::LinkOver(twin, path, why);
+    };
+    const QString folder = QFileInfo(QString::fromStdString(path)).absolutePath();
+    if (link() || (!QFileInfo(folder).isDir() && QDir().mkpath(folder) && link())) {
         if (records.RecordCopy(path, twin))
             return true;
         RemoveFile(path);
         return false;
     }
+    QDir().mkpath(folder);
     Platform::ReadingFile in;
     if (!in.Open(twin, std::numeric_limits<std::uint64_t>::max()))
         return false;
@@ -260,6 +266,12 @@ bool EncodeLogStore::WriteToFile(const std::string& folder, const std::string& n
     // one at every moment.
     Platform::ReplacingFile file(path);
     file.KeepIdenticalFile();
+    // Read by no one during the build: it reaches the disk with its step's
+    // banks. A pipe or a device in its place fails it on its own, as the log
+    // is no output the build needs.
+    const Platform::FileKind standing = Platform::KindOfPath(path);
+    if (standing == Platform::FileKind::Nothing || standing == Platform::FileKind::File)
+        file.DeferCommit();
     if (file.Open() && file.Write(text.data(), text.size()) && file.Commit()) {
         return true;
     }

@@ -437,15 +437,36 @@ bool SourceDigestMemo::RecordWritten(const std::string& path)
     Platform::FileStamp after;
     if (!IsDigest(digest) || !StatFile(path, after) || after != before)
         return false;
+    return TakeWritten(path, before, digest);
+}
+
+bool SourceDigestMemo::RecordWritten(const std::string& path, const std::string& digest)
+{
+    NoteCacheFile(path);
+    Platform::FileStamp now;
+    return IsDigest(digest) && StatFile(path, now) && TakeWritten(path, now, digest);
+}
+
+bool SourceDigestMemo::TakeWritten(const std::string& path, const Platform::FileStamp& stamp, const std::string& digest)
+{
     std::lock_guard lock(mStore->Mutex);
     const std::string key = mStore->WrittenKey(path);
     WrittenFile& written = mStore->Written[key];
-    const WrittenFile now{before, digest, OpenGeneration()};
+    const WrittenFile now{stamp, digest, OpenGeneration()};
     if (!(written == now))
         mStore->Changed = true;
     written = now;
     mStore->IndexTwin(key);
     return true;
+}
+
+std::string SourceDigestMemo::WrittenDigest(const std::string& path)
+{
+    if (CheckWritten(path) != CacheFile::Intact)
+        return {};
+    std::lock_guard lock(mStore->Mutex);
+    const WrittenFile* written = mStore->FindWritten(path);
+    return written != nullptr ? written->Digest : std::string();
 }
 
 std::string SourceDigestMemo::IntactTwin(const std::string& path)
@@ -478,12 +499,19 @@ bool SourceDigestMemo::RecordCopy(const std::string& path, const std::string& tw
     NoteCacheFile(path);
     Platform::FileStamp twinNow;
     Platform::FileStamp copy;
-    if (!StatFile(twin, twinNow) || !StatFile(path, copy))
+    if (!StatFile(path, copy))
         return false;
     std::lock_guard lock(mStore->Mutex);
     WrittenFile* source = mStore->FindWritten(twin);
     if (source == nullptr)
         return false;
+    // A second name of the recorded file is that file: the twin need not
+    // be looked at again.
+    const bool named = copy.Device == source->Taken.Device && copy.Inode == source->Taken.Inode;
+    if (!named && !StatFile(twin, twinNow))
+        return false;
+    if (named)
+        twinNow = copy;
     const bool linked = copy.Device == twinNow.Device && copy.Inode == twinNow.Inode;
     if (linked) {
         // A new name changes only the file's status time: the bytes are

@@ -57,6 +57,11 @@ public:
     enum class CacheFile { Unrecorded, Intact, Damaged };
     // Records the file as it is now; false when it could not be read whole.
     bool RecordWritten(const std::string& path);
+    // Records the file, just written with bytes of that digest, as it is now.
+    bool RecordWritten(const std::string& path, const std::string& digest);
+    // The digest of the bytes the cache wrote at `path` while it still holds
+    // them (as CheckWritten tells); empty otherwise.
+    std::string WrittenDigest(const std::string& path);
     // Unrecorded also when no regular file is there. Reads the file only
     // when its stamp is no longer the one recorded.
     CacheFile CheckWritten(const std::string& path);
@@ -106,6 +111,8 @@ public:
     struct Store;
 
 private:
+    bool TakeWritten(const std::string& path, const Platform::FileStamp& stamp, const std::string& digest);
+
     std::shared_ptr<Store> mStore;
 };
 

@@ -1,5 +1,7 @@
 #include "build/encode/WaveformEncodeSetting.h"
 
+#include "framework/utilities/KeptThreads.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -270,10 +272,10 @@ bool UpdateWaveformEncodeSetting(WaveformEncodeSetting& s, const KfOoProjectV2* 
     s.SamplingRate = Util::GetEffectiveSamplingRate(m, t);
     s.PlaybackLength = s.Region != nullptr ? Region::GetRegionPlaybackLength(s.Region, true) : m.GetLengthMsec();
 
-    std::future<std::pair<std::string, std::string>> sourceTask;
+    KeptTask<std::pair<std::string, std::string>> sourceTask;
     // A memo answers at once for a file the change test has read.
     if (asynchronous && digests == nullptr) {
-        sourceTask = std::async(std::launch::async, SourcePair, m.GetSrcFileAbsolutePath());
+        sourceTask = RunKept([source = m.GetSrcFileAbsolutePath()] { return SourcePair(source); });
     }
 
     std::string publicText = s.LiteEncoderFlag ? "_Public" : "";

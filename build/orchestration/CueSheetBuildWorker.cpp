@@ -1,6 +1,5 @@
 #include "build/orchestration/CueSheetBuildWorker.h"
 
-#include <QElapsedTimer>
 #include <QThread>
 
 #include <memory>
@@ -114,13 +113,10 @@ void CueSheetBuildWorker::BuildAll()
     emit NotifyProgressMainLog(tr("Complete"));
     emit NotifyProgressCount(0.0);
     // What the record costs the build (its digests, checks and writing),
-    // said at the end.
-    qint64 recordNs = 0;
-    const auto timed = [&recordNs](const auto& work) {
-        QElapsedTimer timer;
-        timer.start();
+    // said with the whole project's record's at the run's end.
+    const auto timed = [](const auto& work) {
+        const KfMakeBinary::RecordTimer timer;
         work();
-        recordNs += timer.nsecsElapsed();
     };
     // A cue sheet none of whose inputs changed since its last good build is
     // not converted again.
@@ -131,14 +127,10 @@ void CueSheetBuildWorker::BuildAll()
                                                                                     : nullptr,
                                                             userSettings_, maker.GetCacheFolderPath());
         record->SetLanguages(std::vector<KfCore::KfOoLanguageSetting*>(languages_.begin(), languages_.end())); });
-    // Each folder the steps rename outputs into is synced once, at the end,
-    // where more than one step renames into it (the output folder); one that
-    // only one step has renamed into so far (its cue sheet's cache folder)
-    // at that step's end, so that the end does not grow with the sheets
-    // built.
+    // Each folder the steps put files into is synced once, at the end, all
+    // of those of one file system by one flush of it, however many cue
+    // sheets the build made.
     Platform::FolderSyncBatch durable;
-    std::set<std::string> foldersSeen;
-    std::set<std::string> foldersAtEnd;
     const auto notDurable = [this, &run](const std::string& unsynced) {
         const std::string text = "The outputs are not on the disk for good: " + unsynced;
         emit NotifyError(FromUtf8(text));
@@ -246,9 +238,8 @@ void CueSheetBuildWorker::BuildAll()
             continue;
         }
         timed([&] { record->BeginStep(step); });
-        std::optional<Platform::FolderSyncBatch> stepSyncs(std::in_place);
-        // The step's side files are synced together at its end, before its
-        // folders.
+        // The step's side files reach the disk together at its end, in one
+        // flush.
         Platform::DeferredCommits sideFiles;
         bool built =
             settings != nullptr
@@ -260,14 +251,6 @@ void CueSheetBuildWorker::BuildAll()
                                   false, false);
         if (std::string unwritten; !sideFiles.Finish(unwritten)) {
             notDurable(unwritten);
-            built = false;
-        }
-        std::set<std::string> firstSeen;
-        for (const std::string& folder : stepSyncs->Release())
-            (foldersSeen.insert(folder).second ? firstSeen : foldersAtEnd).insert(folder);
-        stepSyncs.reset();
-        if (std::string unsynced; !Platform::SyncFoldersNow(firstSeen, unsynced)) {
-            notDurable(unsynced);
             built = false;
         }
         timed([&] { record->EndStep(step, built); });
@@ -282,7 +265,7 @@ void CueSheetBuildWorker::BuildAll()
         Collect(maker, run);
     }
     std::string unsynced;
-    if (!durable.Finish(unsynced) || !Platform::SyncFoldersNow(foldersAtEnd, unsynced)) {
+    if (!durable.Finish(unsynced)) {
         notDurable(unsynced);
         ++run.kcbFailures;
     } else {
@@ -292,7 +275,6 @@ void CueSheetBuildWorker::BuildAll()
         if (!finished)
             emit NotifyWarning(FromUtf8(KfMakeBinary::CueSheetBuildRecord::NotWrittenText(why)));
     }
-    emit NotifyProgressMainLog(tr("Cue-sheet build record Time : %1").arg(BuildManager::ElapsedText(recordNs / 1000000)));
     emit NotifyProgressMainLog(tr("Complete"));
     emit NotifyProgressCount(1.0);
 

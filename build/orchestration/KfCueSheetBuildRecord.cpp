@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <charconv>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -35,6 +36,24 @@
 #include "project/KfModelIncludes.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfMakeBinary {
+
+namespace {
+
+std::atomic<std::int64_t> gRecordNs{0};
+
+std::int64_t SteadyNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
+RecordTimer::RecordTimer() : startNs_(SteadyNs()) {}
+
+RecordTimer::~RecordTimer() { gRecordNs.fetch_add(SteadyNs() - startNs_); }
+
+std::int64_t RecordTimer::TakeNs() { return gRecordNs.exchange(0); }
 
 using namespace BuildRecordText;
 using Selka::Selka2Object;

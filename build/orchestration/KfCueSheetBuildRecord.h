@@ -22,6 +22,23 @@ class KfOoUserSettings;
 
 namespace Qivx::Zel2::QivKestoForge::KfMakeBinary {
 
+// What the build records cost a run (the cue sheets' record and the whole
+// project's: their digests, checks and writing), summed over every span
+// timed so, on any thread.
+class RecordTimer {
+public:
+    RecordTimer();
+    ~RecordTimer();
+    RecordTimer(const RecordTimer&) = delete;
+    RecordTimer& operator=(const RecordTimer&) = delete;
+
+    // The time summed since the last take, in nanoseconds.
+    static std::int64_t TakeNs();
+
+private:
+    std::int64_t startNs_;
+};
+
 class PathWatch;
 
 // What each cue sheet's last good build read and wrote, kept in one file

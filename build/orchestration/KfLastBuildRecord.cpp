@@ -52,6 +52,12 @@ bool FilesBelow(const std::string& folder, std::vector<std::string>& files)
     fs::recursive_directory_iterator it(folder, error), end;
     for (; !error && it != end; it.increment(error)) {
         std::error_code kind;
+        // What the program keeps aside under a temporary name of its own (a
+        // cleaned cache while its build runs) is no input of a build.
+        if (it->is_directory(kind) && Platform::TemporaryNameMaker(it->path().filename().string(), "")) {
+            it.disable_recursion_pending();
+            continue;
+        }
         if (it->is_regular_file(kind))
             files.push_back(it->path().generic_string());
     }

@@ -11,8 +11,14 @@
 #include <vector>
 
 #include "build/messages/KfBuildMessageList.h"
+#include "platform/file/FileStamp.h"
 #include "build/tables/MakeBinaryTableBase.h"
 #include "framework/reflection/QivUuid.h"
+
+namespace Qivx::Platform {
+class DeferredCommits;
+class ReplacingFile;
+} // namespace Qivx::Platform
 
 namespace Qivx::Selka {
 class Selka2Object;
@@ -41,6 +47,7 @@ namespace Qivx::Zel2::QivKestoForge::KfMakeBinary {
 
 struct EncodeJobEntry;
 class OutputGroup;
+class SourceDigestMemo;
 
 // What a build item makes: 0 release build, 1 preview, 2 in-game build, 3
 // in-game preview. Previews write below the project's cache folder; the
@@ -263,6 +270,16 @@ public:
     // Packs the bank in the cache and copies it to its path when it differs.
     bool MakeStreamKwbFile(std::vector<std::string> files, std::string bankPath, std::uint16_t kwbHash,
                            std::string& reason);
+    // MakeKwbFile within the banks' group, the bytes also into `copy` (when
+    // given); `packed` tells whether the bank was packed or left as it was.
+    bool PackBank(std::vector<std::string> files, std::string bankPath, std::uint16_t kwbHash,
+                  Platform::ReplacingFile* copy, bool& packed);
+    // Puts the banks packed in the group in place and records them; false,
+    // with an error, when they could not be.
+    bool FinishBanks(Platform::DeferredCommits& banks);
+    bool MakeKwbBanks(KfCore::KfOoCueSheet* cueSheet, BuildKind kind, KfCore::KfOoTargetConfigBase* target,
+                      KfCore::KfOoLanguageSetting* language, std::string kwbTempPath, std::string kwbPath,
+                      std::uint16_t kwbHash);
     // One line per file: its index, "," and its path.
     static std::stringstream MakeKwbInfoText(const std::vector<std::string>& files);
     static std::vector<std::string> GetPackErrorMessages(std::uint32_t code, std::string bankPath);
@@ -398,6 +415,16 @@ private:
     bool mWritingKcb = false;
     // The language and path of each bank above, reported once the KCB is.
     std::vector<std::pair<std::string, std::string>> mBankLinesOfKcb;
+    // While MakeKwb packs: its banks wait for the group's flush, and each
+    // packed bank's path and digest for the record made once it is in place.
+    bool mBankGroupOpen = false;
+    std::vector<std::pair<std::string, std::string>> mPackedBanks;
+    std::string mLastPackedDigest;
+    // Stream banks at their output paths that held their bank's bytes
+    // already: the stamp each had then and the digest of those bytes.
+    std::map<std::string, std::pair<Platform::FileStamp, std::string>> mKeptBankDigests;
+    // The digest of a stream bank the build knows, empty where it does not.
+    std::string KnownBankDigest(const std::string& path, SourceDigestMemo& records);
     std::shared_ptr<KfTomObjects::KfTomCueSheet> mLastCueSheet;
     KfCore::KfOoTargetConfigBase* mCurrentTarget = nullptr;
     BuildKind mCurrentBuildKind = TomToBinary::kBinaryNormal;

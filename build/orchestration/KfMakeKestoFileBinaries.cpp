@@ -2,6 +2,8 @@
 
 #include "build/convert/KfMakeKcb.h"
 #include "build/convert/KfMakeKcf.h"
+#include "build/encode/SourceDigestMemo.h"
+#include "build/encode/WaveformEncodeSetting.h"
 #include "build/orchestration/KfBuildTexts.h"
 #include "build/orchestration/KfMakeKestoFileOutput.h"
 #include "build/tables/KcbHeaderTable.h"
@@ -141,6 +143,13 @@ bool KfMakeKestoFile::MakeKcb(KfCore::KfOoCueSheet* cueSheet, const std::string&
         AddSubMessage(LogType::Debug, std::string("KCB build type: ") + (preview ? "Preview" : "Release"));
         converter.PreviewBuild = preview;
         converter.TargetConfig = target;
+        // A stream bank the build packed was digested as it was written.
+        SourceDigestMemo records;
+        if (mProject != nullptr && !mProject->GetProjectFilePath().empty())
+            records.Attach(KfMakeBinary::GetCacheFolder(*mProject) + "/" + kSourceDigestFileName);
+        converter.KnownBankDigest = [this, &records](const std::string& path) {
+            return KnownBankDigest(path, records);
+        };
         // A stream bank that waits to take its place with this KCB is read
         // where it was packed, which holds the same bytes.
         const std::string streamBank = cueSheet->GetKwbStreamFilePath();

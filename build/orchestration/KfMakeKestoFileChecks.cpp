@@ -1,5 +1,10 @@
 #include "build/orchestration/KfMakeKestoFile.h"
 
+#include <functional>
+#include <type_traits>
+
+#include "framework/utilities/KeptThreads.h"
+
 #include <algorithm>
 #include <future>
 #include <map>
@@ -31,6 +36,16 @@ namespace BuildMessage = KfLocalize::KfLocalizeBuilds::BuildMessage;
 namespace MenuError = KfLocalize::KfLocalizeMenu::MenuError;
 
 namespace {
+
+// A search on a kept thread, or, on one processor, where its result is
+// asked for.
+template <class Work> auto Search(bool parallel, Work&& work)
+{
+    using Result = std::invoke_result_t<std::decay_t<Work>>;
+    std::function<Result()> task(std::forward<Work>(work));
+    return parallel ? KeptTask<Result>(std::move(task)) : KeptTask<Result>::Deferred(std::move(task));
+}
+
 
 std::string BuildText(KfLocalize::KfLocalizeBuilds::GenerateMessages id, std::vector<std::string> arguments)
 {
@@ -124,7 +139,7 @@ bool KfMakeKestoFile::CheckBuildable(std::vector<KfCore::KfOoCueSheet*> cueSheet
 
     std::vector<KfCore::KfOoWorkUnit*> relinked;
     std::vector<KfCore::KfOoCueSynthTrack*> tracks;
-    const std::launch searches = Platform::UsableProcessorCount() > 1 ? std::launch::async : std::launch::deferred;
+    const bool parallel = Platform::UsableProcessorCount() > 1;
     for (KfCore::KfOoCueSheet* cueSheet : cueSheets) {
         auto* workUnit = KfCore::FindParentObject<KfCore::KfOoWorkUnit>(cueSheet, false, false);
         if (workUnit == nullptr) {
@@ -177,15 +192,15 @@ bool KfMakeKestoFile::CheckBuildable(std::vector<KfCore::KfOoCueSheet*> cueSheet
         // The searches only read the tree; each fills a result of its own.
         // On one processor their threads would only take turns with this
         // one, at the cost of starting them for every sheet.
-        auto limitedSubSynth = std::async(searches, [cueSheet]() -> KfCore::KfOoCueSynthSubSynth* {
+        auto limitedSubSynth = Search(parallel, [cueSheet]() -> KfCore::KfOoCueSynthSubSynth* {
             for (KfCore::KfOoCueSynthSubSynth* subSynth : Exactly<KfCore::KfOoCueSynthSubSynth>(cueSheet)) {
                 if (subSynth->GetPlaybackLimitEnableFlag())
                     return subSynth;
             }
             return nullptr;
         });
-        auto foundTracks = std::async(searches, [cueSheet] { return Exactly<KfCore::KfOoCueSynthTrack>(cueSheet); });
-        auto badDistances = std::async(searches, [cueSheet] {
+        auto foundTracks = Search(parallel, [cueSheet] { return Exactly<KfCore::KfOoCueSynthTrack>(cueSheet); });
+        auto badDistances = Search(parallel, [cueSheet] {
             std::vector<KfCore::KfOoCueSynthCue*> cues;
             for (KfCore::KfOoCueSynthCue* cue : Exactly<KfCore::KfOoCueSynthCue>(cueSheet)) {
                 // Also a value that does not compare (not a number).
@@ -197,7 +212,7 @@ bool KfMakeKestoFile::CheckBuildable(std::vector<KfCore::KfOoCueSheet*> cueSheet
         const std::vector<KfCore::KfOoCueSynthCue*> distances = badDistances.get();
         const std::vector<KfCore::KfOoCueSynthTrack*> sheetTracks = foundTracks.get();
         tracks.insert(tracks.end(), sheetTracks.begin(), sheetTracks.end());
-        auto destinationBlocks = std::async(searches, [cueSheet] {
+        auto destinationBlocks = Search(parallel, [cueSheet] {
             std::vector<KfCore::KfOoBlock*> blocks;
             for (KfCore::KfOoBlock* block : Exactly<KfCore::KfOoBlock>(cueSheet)) {
                 if (block->GetBlockTransitionDestinationType() ==
@@ -206,8 +221,8 @@ bool KfMakeKestoFile::CheckBuildable(std::vector<KfCore::KfOoCueSheet*> cueSheet
             }
             return blocks;
         });
-        // The futures of std::async wait for their tasks when they are
-        // destroyed, so an early return leaves no task behind.
+        // A search's result waits for its task when it is destroyed, so an
+        // early return leaves no task behind.
         if (distances.size() == 1) {
             ReportError(MenuText(MenuError::DistanceAttenuationInvalid, {distances[0]->GetName(), distances[0]->GetPath()}));
             return false;

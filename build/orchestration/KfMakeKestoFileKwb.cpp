@@ -2,14 +2,19 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <sstream>
+
+#include <QCryptographicHash>
 
 #include "build/encode/KfMakeKwb.h"
 #include "build/orchestration/KfBuildTexts.h"
 #include "build/orchestration/KfMakeKestoFileOutput.h"
 #include "build/pack/WaveBankPacker.h"
 #include "framework/utilities/FileUtility.h"
+#include "platform/file/FileStamp.h"
 #include "platform/file/ReadingFile.h"
+#include "platform/file/ReplacingFile.h"
 #include "platform/signal/Interrupts.h"
 #include "framework/utilities/StringUtility.h"
 #include "model/KfOoCueSheet.h"
@@ -255,6 +260,19 @@ std::vector<std::string> KfMakeKestoFile::GetPackErrorMessages(std::uint32_t cod
 
 bool KfMakeKestoFile::MakeKwbFile(std::vector<std::string> files, std::string bankPath, std::uint16_t kwbHash)
 {
+    // Alone, the bank and its information file are a group of their own.
+    std::optional<Platform::DeferredCommits> own;
+    if (!mBankGroupOpen)
+        own.emplace();
+    bool packed = false;
+    const bool made = PackBank(std::move(files), std::move(bankPath), kwbHash, nullptr, packed);
+    return own ? FinishBanks(*own) && made : made;
+}
+
+bool KfMakeKestoFile::PackBank(std::vector<std::string> files, std::string bankPath, std::uint16_t kwbHash,
+                               Platform::ReplacingFile* copy, bool& packed)
+{
+    packed = false;
     std::replace(bankPath.begin(), bankPath.end(), '\\', '/');
     FileUtility::CreateDirectories(FileUtility::GetDirectoryPath(bankPath));
     std::stringstream infoText;
@@ -300,8 +318,22 @@ bool KfMakeKestoFile::MakeKwbFile(std::vector<std::string> files, std::string ba
         return true;
     }
     AddSubMessage(LogType::Information, "Make Kwb... (" + FileUtility::GetFileName(bankPath) + ")");
+    // The digest of the bank is taken from the bytes as they are written,
+    // not read back; the bank reaches the disk with the step's other banks.
+    QCryptographicHash digest(QCryptographicHash::Md5);
+    qiv::pack::PackOutputs outputs;
+    outputs.deferCommit = true;
+    if (copy != nullptr)
+        outputs.copies.push_back(copy);
+    outputs.onBytes = [&digest](const char* data, std::size_t size) {
+        for (std::size_t at = 0; at < size;) {
+            const std::size_t piece = std::min<std::size_t>(size - at, std::size_t{1} << 30);
+            digest.addData(data + at, static_cast<int>(piece));
+            at += piece;
+        }
+    };
     const std::int32_t code =
-        qiv::pack::PackKwbFile(files, bankPath, kKwbAlignment, kKwbIdSize, kKwbOffsetSize, kwbHash);
+        qiv::pack::PackKwbFile(files, bankPath, kKwbAlignment, kKwbIdSize, kKwbOffsetSize, kwbHash, outputs);
     if (code != qiv::pack::kPackOk) {
         const std::vector<std::string> texts = GetPackErrorMessages(static_cast<std::uint32_t>(code), bankPath);
         if (SetProgress(ProgressValue)) {
@@ -314,11 +346,12 @@ bool KfMakeKestoFile::MakeKwbFile(std::vector<std::string> files, std::string ba
         }
         return false;
     }
-    records.RecordWritten(bankPath);
-    records.Save();
+    packed = true;
+    mLastPackedDigest = digest.result().toHex().toStdString();
+    mPackedBanks.emplace_back(bankPath, mLastPackedDigest);
     std::string why;
     // Read only by the next build's check of the bank: it reaches the disk
-    // with the step's other side files.
+    // with the step's banks.
     if (!FileUtility::WriteTextFile(infoText.str(), infoPath, "UTF-8", false, &why, true)) {
         AddSubMessage(LogType::Error,
                       TranslateBuildText("Failed to write KWB information file.") + " \"" + infoPath + "\": " + why);
@@ -327,24 +360,57 @@ bool KfMakeKestoFile::MakeKwbFile(std::vector<std::string> files, std::string ba
     return true;
 }
 
+bool KfMakeKestoFile::FinishBanks(Platform::DeferredCommits& banks)
+{
+    std::string why;
+    const bool placed = banks.Finish(why);
+    // Each file said as its own write would have said it.
+    for (const auto& failed : banks.Failures()) {
+        const std::string& path = failed.first;
+        const std::string& reason = failed.second;
+        const bool bank = std::any_of(mPackedBanks.begin(), mPackedBanks.end(),
+                                      [&path](const auto& packed) { return packed.first == path; });
+        if (bank) {
+            AddSubMessage(LogType::Error, TranslateBuildText("Failed to create KWB file."));
+            AddSubMessage(LogType::Error, TranslateBuildText("Can not write out the KWB file. : ") + path);
+            AddSubMessage(LogType::Error, "cannot write " + path + ": " + reason);
+        } else {
+            AddSubMessage(LogType::Error,
+                          TranslateBuildText("Failed to write KWB information file.") + " \"" + path + "\": " + reason);
+        }
+    }
+    // Recorded once in place, as the next build finds them.
+    SourceDigestMemo records;
+    if (placed && !mPackedBanks.empty() && mProject != nullptr && !mProject->GetProjectFilePath().empty()) {
+        records.Attach(KfMakeBinary::GetCacheFolder(*mProject) + "/" + kSourceDigestFileName);
+        for (const auto& [path, digest] : mPackedBanks)
+            records.RecordWritten(path, digest);
+        records.Save();
+    }
+    mPackedBanks.clear();
+    return placed;
+}
+
 bool KfMakeKestoFile::MakeStreamKwbFile(std::vector<std::string> files, std::string bankPath, std::uint16_t kwbHash,
                                         std::string& reason)
 {
     const std::string workPath = GetStreamKwbWorkPath(bankPath);
-    if (workPath.empty() || !MakeKwbFile(std::move(files), workPath, kwbHash)) {
+    const auto failed = [&] {
         AddSubMessage(LogType::Error,
                       TranslateBuildText("Failed to create Stream KWB file.") + " \"" + bankPath + "\"");
         return false;
-    }
+    };
+    if (workPath.empty())
+        return failed();
     // A preview bank already lies in the cache and is packed where it is.
     if (mSkipKwbBuild || workPath == bankPath)
-        return true;
+        return MakeKwbFile(std::move(files), workPath, kwbHash) || failed();
     // The bank is put in place with the KCB that plays from it, once both
-    // are whole.
-    bool changed = false;
+    // are whole; a bank packed now is written to its path as it is packed
+    // (a path that holds the same bytes is left as it is), one packed
+    // earlier is copied when it differs.
     OutputFailure failure;
-    FileUtility::CreateDirectories(FileUtility::GetDirectoryPath(bankPath));
-    if (!mBanksOfKcb->AddCopy(bankPath, workPath, changed, failure)) {
+    const auto copyFailed = [&] {
         reason += failure.refused ? failure.why : "Can't write " + Quoted(failure.path) + ": " + failure.why;
         // An interrupted copy leaves the packed bank whole: the next build
         // copies it without packing it again.
@@ -353,13 +419,84 @@ bool KfMakeKestoFile::MakeStreamKwbFile(std::vector<std::string> files, std::str
         AddSubMessage(LogType::Error,
                       TranslateBuildText("Failed to write KWB information file.") + " \"" + bankPath + "\"");
         return false;
+    };
+    FileUtility::CreateDirectories(FileUtility::GetDirectoryPath(bankPath));
+    std::unique_ptr<Platform::ReplacingFile> copy = mBanksOfKcb->Begin(bankPath, failure);
+    if (copy == nullptr)
+        return copyFailed();
+    std::optional<Platform::DeferredCommits> own;
+    if (!mBankGroupOpen)
+        own.emplace();
+    bool packed = false;
+    bool made = PackBank(std::move(files), workPath, kwbHash, copy.get(), packed);
+    if (own)
+        made = FinishBanks(*own) && made;
+    if (!made) {
+        copy->Cancel();
+        mBanksOfKcb->Took(bankPath, workPath, *copy, packed, failure);
+        return failed();
+    }
+    bool changed = false;
+    // The output that already held the bank's bytes is read by the KCB
+    // where it is: its digest is the bank's while it stays as it is now.
+    const auto noteKept = [&](const std::string& digest) {
+        Platform::FileStamp stamp;
+        if (!changed && !digest.empty() && Platform::ReadFileStamp(bankPath, stamp))
+            mKeptBankDigests[bankPath] = {stamp, digest};
+    };
+    if (packed) {
+        if (!copy->Failed())
+            copy->Commit();
+        if (!mBanksOfKcb->Took(bankPath, workPath, *copy, changed, failure))
+            return copyFailed();
+        noteKept(mLastPackedDigest);
+        return true;
+    }
+    copy->Cancel();
+    mBanksOfKcb->Took(bankPath, workPath, *copy, changed, failure);
+    if (!mBanksOfKcb->AddCopy(bankPath, workPath, changed, failure))
+        return copyFailed();
+    if (!changed && mProject != nullptr && !mProject->GetProjectFilePath().empty()) {
+        SourceDigestMemo records;
+        records.Attach(KfMakeBinary::GetCacheFolder(*mProject) + "/" + kSourceDigestFileName);
+        noteKept(records.WrittenDigest(workPath));
     }
     return true;
+}
+
+std::string KfMakeKestoFile::KnownBankDigest(const std::string& path, SourceDigestMemo& records)
+{
+    const auto kept = mKeptBankDigests.find(path);
+    Platform::FileStamp now;
+    if (kept != mKeptBankDigests.end() && Platform::ReadFileStamp(path, now) && now == kept->second.first)
+        return kept->second.second;
+    return records.IsAttached() ? records.WrittenDigest(path) : std::string();
 }
 
 bool KfMakeKestoFile::MakeKwb(KfCore::KfOoCueSheet* cueSheet, BuildKind kind, KfCore::KfOoTargetConfigBase* target,
                               KfCore::KfOoLanguageSetting* language, std::string kwbTempPath, std::string kwbPath,
                               std::uint16_t kwbHash)
+{
+    // The banks, their information files and the encode log reach the disk
+    // together, in one flush, before the KCB reads the banks.
+    Platform::DeferredCommits banks;
+    mBankGroupOpen = true;
+    bool made = false;
+    try {
+        made = MakeKwbBanks(cueSheet, kind, target, language, std::move(kwbTempPath), std::move(kwbPath), kwbHash);
+    } catch (...) {
+        mBankGroupOpen = false;
+        mPackedBanks.clear();
+        banks.Drop();
+        throw;
+    }
+    mBankGroupOpen = false;
+    return FinishBanks(banks) && made;
+}
+
+bool KfMakeKestoFile::MakeKwbBanks(KfCore::KfOoCueSheet* cueSheet, BuildKind kind,
+                                   KfCore::KfOoTargetConfigBase* target, KfCore::KfOoLanguageSetting* language,
+                                   std::string kwbTempPath, std::string kwbPath, std::uint16_t kwbHash)
 {
     mCurrentBuildKind = kind;
     mCurrentTarget = target;

@@ -11,8 +11,6 @@
 #include <optional>
 #include <set>
 
-#include <unistd.h>
-
 #include <QFile>
 #include <QFileInfo>
 
@@ -60,25 +58,35 @@ std::optional<std::string> TemporaryOf(const std::string& name)
     return name.substr(1, mark - 1);
 }
 
-// By folder, the outputs of which the folder holds hidden temporaries, each
-// with the names those temporaries were made for (the output's own and the
-// temporaries of it that were written through one of their own).
-std::mutex gScansLock;
-std::map<std::string, std::map<std::string, std::set<std::string>>> gScans;
+// By folder, what an ended run may have left there, as the folder's one look
+// through this run found it: the outputs of which it holds hidden
+// temporaries, each with the names those temporaries were made for (the
+// output's own and the temporaries of it that were written through one of
+// their own) and the names that end in "_tmp" or "_bak". Taken under a lock
+// over the folder, which no other run writes into meanwhile.
+struct FolderScan {
+    std::map<std::string, std::set<std::string>> temporaries;
+    std::set<std::string> leftovers;
+};
 
-std::map<std::string, std::set<std::string>> ScanFolder(const std::string& folder)
+std::mutex gScansLock;
+std::map<std::string, FolderScan> gScans;
+
+FolderScan ScanFolder(const std::string& folder)
 {
-    std::map<std::string, std::set<std::string>> found;
+    FolderScan found;
     std::error_code error;
     for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
         std::string name = entry->path().filename().string();
+        if (name.ends_with("_tmp") || name.ends_with("_bak"))
+            found.leftovers.insert(name);
         std::vector<std::string> chain;
         while (const std::optional<std::string> of = TemporaryOf(name)) {
             chain.push_back(*of);
             name = *of;
         }
         if (!chain.empty())
-            found[name].insert(chain.begin(), chain.end());
+            found.temporaries[name].insert(chain.begin(), chain.end());
     }
     return found;
 }
@@ -257,16 +265,22 @@ bool FileHoldsBytes(const std::string& path, const char* data, std::size_t size)
 bool PrepareOutput(const std::string& path, OutputFailure& failure)
 {
     RemoveStraysOf(path);
-    if (FileUtility::IsReadOnly(path)) {
+    // One look at the path: its owner's write bit decides, as the file's
+    // read-only mark does, also for a user whom the system would let write.
+    const Platform::PathStatus status = Platform::StatusOfPath(path);
+    if (status.kind == Platform::FileKind::Nothing || status.kind == Platform::FileKind::LinkToNothing)
+        return true;
+    if (!status.ownerWritable) {
         failure = {path, AccessDeniedText(path), true};
         return false;
     }
-    ClearSpecialEntry(path);
+    if (!status.link && status.kind != Platform::FileKind::File && status.kind != Platform::FileKind::Folder)
+        ClearSpecialEntry(path);
     return true;
 }
 
 bool ReplaceOutput(const std::string& path, const char* data, std::size_t size, bool& written,
-                   OutputFailure& failure)
+                   OutputFailure& failure, bool withGroup)
 {
     written = false;
     if (!PrepareOutput(path, failure))
@@ -274,22 +288,28 @@ bool ReplaceOutput(const std::string& path, const char* data, std::size_t size, 
     if (FileHoldsBytes(path, data, size))
         return true;
     Platform::ReplacingFile file(path);
+    const bool grouped = withGroup && Platform::DeferredCommits::Current() != nullptr;
+    if (grouped)
+        file.DeferCommit();
     std::string why;
     if (!WriteStreamed(file, [&](Platform::ReplacingFile& out) { return WritePieces(out, data, size); }, why)) {
         failure = {path, why, false};
         return false;
     }
     written = true;
-    Placed(path);
+    if (!grouped)
+        Placed(path);
     return true;
 }
 
 bool StageBeside(const std::string& path, const char* data, std::size_t size, std::string& staged,
-                 OutputFailure& failure)
+                 OutputFailure& failure, bool withGroup)
 {
     staged = Platform::TemporaryNameBeside(path);
     const StagingFault fault(path, staged);
     Platform::ReplacingFile file(staged);
+    if (withGroup)
+        file.DeferCommit();
     std::string why;
     if (WriteStreamed(file, [&](Platform::ReplacingFile& out) { return WritePieces(out, data, size); }, why))
         return true;
@@ -313,7 +333,18 @@ bool PlaceStaged(const std::string& path, const std::string& staged, OutputFailu
     return false;
 }
 
-OutputGroup::~OutputGroup() { Drop(); }
+
+OutputGroup::OutputGroup()
+    : files_(std::make_unique<Platform::DeferredCommits>(Platform::DeferredCommits::Detached{},
+                                                         Platform::DeferredCommits::Placing::AllOrNone))
+{
+}
+
+OutputGroup::~OutputGroup()
+{
+    Drop();
+    writing_.reset();
+}
 
 bool OutputGroup::CanTake(const std::string& path, OutputFailure& failure)
 {
@@ -331,21 +362,6 @@ bool OutputGroup::CanTake(const std::string& path, OutputFailure& failure)
     return true;
 }
 
-bool OutputGroup::Stage(const std::string& path, const std::string& staged, const std::string& source,
-                        OutputFailure& failure)
-{
-    // What the user set on the replaced file (mode, owner, group, ACL), as a
-    // file written in its place keeps it.
-    std::string error;
-    if (!Platform::KeepPermissionsOf(path, staged, error)) {
-        failure = {path, error, false};
-        RemoveRegularFile(staged);
-        return false;
-    }
-    entries_.push_back({path, staged, source});
-    return true;
-}
-
 bool OutputGroup::Add(const std::string& path, const char* data, std::size_t size, bool& changed,
                       OutputFailure& failure)
 {
@@ -355,16 +371,19 @@ bool OutputGroup::Add(const std::string& path, const char* data, std::size_t siz
         return false;
     if (FileHoldsBytes(path, data, size))
         return true;
-    const std::string staged = Platform::TemporaryNameBeside(path);
-    const StagingFault fault(path, staged);
-    Platform::ReplacingFile file(staged);
+    const StagingFault fault(path, path);
+    // Written once, nameless beside the path, and given its name with the
+    // group's others; it takes what the user set on the file it replaces.
+    Platform::ReplacingFile file(path);
+    file.DeferCommitTo(*files_);
     std::string why;
     if (!WriteStreamed(file, [&](Platform::ReplacingFile& out) { return WritePieces(out, data, size); }, why)) {
         failure = {path, why, false};
         return false;
     }
-    changed = Stage(path, staged, {}, failure);
-    return changed;
+    entries_.push_back({path, {}});
+    changed = true;
+    return true;
 }
 
 bool OutputGroup::AddCopy(const std::string& path, const std::string& source, bool& changed, OutputFailure& failure)
@@ -375,9 +394,9 @@ bool OutputGroup::AddCopy(const std::string& path, const std::string& source, bo
         return false;
     if (SameFileBytes(source, path))
         return true;
-    const std::string staged = Platform::TemporaryNameBeside(path);
-    const StagingFault fault(path, staged);
-    Platform::ReplacingFile file(staged);
+    const StagingFault fault(path, path);
+    Platform::ReplacingFile file(path);
+    file.DeferCommitTo(*files_);
     std::string why;
     std::string readFailure;
     if (!WriteStreamed(file, [&](Platform::ReplacingFile& out) { return WriteCopy(out, source, readFailure); },
@@ -385,20 +404,49 @@ bool OutputGroup::AddCopy(const std::string& path, const std::string& source, bo
         failure = {path, readFailure.empty() ? why : readFailure, false};
         return false;
     }
-    changed = Stage(path, staged, source, failure);
-    return changed;
+    entries_.push_back({path, source});
+    changed = true;
+    return true;
+}
+
+std::unique_ptr<Platform::ReplacingFile> OutputGroup::Begin(const std::string& path, OutputFailure& failure)
+{
+    Forget(path);
+    if (!CanTake(path, failure))
+        return nullptr;
+    writing_ = std::make_shared<StagingFault>(path, path);
+    auto file = std::make_unique<Platform::ReplacingFile>(path);
+    file->KeepIdenticalFile();
+    file->DeferCommitTo(*files_);
+    if (!file->Open()) {
+        failure = {path, file->GetError(), false};
+        writing_.reset();
+        return nullptr;
+    }
+    return file;
+}
+
+bool OutputGroup::Took(const std::string& path, const std::string& source, Platform::ReplacingFile& file,
+                       bool& changed, OutputFailure& failure)
+{
+    changed = false;
+    writing_.reset();
+    if (file.Failed()) {
+        failure = {path, file.GetError(), false};
+        file.Cancel();
+        return false;
+    }
+    if (file.Kept())
+        return true;
+    entries_.push_back({path, source});
+    changed = true;
+    return true;
 }
 
 void OutputGroup::Forget(const std::string& path)
 {
-    for (auto entry = entries_.begin(); entry != entries_.end();) {
-        if (entry->path != path) {
-            ++entry;
-            continue;
-        }
-        RemoveRegularFile(entry->staged);
-        entry = entries_.erase(entry);
-    }
+    files_->Drop(path);
+    std::erase_if(entries_, [&path](const Entry& entry) { return entry.path == path; });
 }
 
 std::string OutputGroup::SourceOf(const std::string& path) const
@@ -411,61 +459,28 @@ std::string OutputGroup::SourceOf(const std::string& path) const
 
 bool OutputGroup::Commit(OutputFailure& failure)
 {
-    Platform::InterruptDeferral deferral;
     // Each file replaced stays under a hidden name of its own until every
     // output is in place: a rename that fails later (an immutable KCB, an
     // I/O error) puts the earlier ones back, so that the KCB and its banks
-    // stay a pair. A link costs no copy; where none can be made, the file is
-    // replaced without a way back, as a single output is.
-    std::vector<std::string> kept(entries_.size());
-    const auto putBack = [&](std::size_t placed) {
-        for (std::size_t j = placed; j-- > 0;) {
-            int ignored = 0;
-            std::string why;
-            if (!kept[j].empty())
-                Platform::RenameOver(kept[j], entries_[j].path, ignored, why);
-            else
-                RemoveRegularFile(entries_[j].path);
-            kept[j].clear();
-        }
-    };
-    for (std::size_t i = 0; i < entries_.size(); ++i) {
-        if (Platform::KindOfPath(entries_[i].path) == Platform::FileKind::File) {
-            kept[i] = Platform::TemporaryNameBeside(entries_[i].path);
-            if (::link(entries_[i].path.c_str(), kept[i].c_str()) != 0)
-                kept[i].clear();
-        }
-        int error = 0;
-        std::string why;
-        if (!Platform::RenameOver(entries_[i].staged, entries_[i].path, error, why)) {
-            failure = {entries_[i].path, why, false};
-            // A sync that failed after the rename put the file in place:
-            // it goes back too.
-            const bool renamed =
-                error == EIO && Platform::KindOfPath(entries_[i].staged) == Platform::FileKind::Nothing;
-            if (!renamed && !kept[i].empty()) {
-                RemoveRegularFile(kept[i]);
-                kept[i].clear();
-            }
-            putBack(renamed ? i + 1 : i);
-            Drop();
-            return false;
-        }
+    // stay a pair.
+    std::string why;
+    const bool placed = files_->Finish(why);
+    std::vector<Entry> entries;
+    entries.swap(entries_);
+    if (!placed) {
+        const auto& failures = files_->Failures();
+        failure = failures.empty() ? OutputFailure{entries.empty() ? std::string() : entries.front().path, why, false}
+                                   : OutputFailure{failures.front().first, failures.front().second, false};
+        return false;
     }
-    for (const std::string& old : kept)
-        if (!old.empty())
-            RemoveRegularFile(old);
-    std::vector<Entry> placed;
-    placed.swap(entries_);
-    for (const Entry& entry : placed)
+    for (const Entry& entry : entries)
         Placed(entry.path);
     return true;
 }
 
 void OutputGroup::Drop()
 {
-    for (const Entry& entry : entries_)
-        RemoveRegularFile(entry.staged);
+    files_->Drop();
     entries_.clear();
 }
 
@@ -474,25 +489,36 @@ void RemoveStraysOf(const std::string& path)
     PathWatch::Note(PathWatch::Channel::Outputs, path);
     const std::string folder = FileUtility::GetDirectoryPath(path);
     const std::string name = FileUtility::GetFileName(path);
-    // What the replace through a backup of earlier runs left.
-    RemoveRegularFile(path + "_tmp");
-    RemoveRegularFile(path + "_bak");
-    if (folder.empty() || !Platform::LockHeldOver(folder))
+    if (folder.empty())
         return;
     std::set<std::string> names;
+    std::vector<std::string> leftovers;
     {
         std::lock_guard<std::mutex> guard(gScansLock);
         auto scan = gScans.find(folder);
-        if (scan == gScans.end())
+        if (scan == gScans.end()) {
+            // A look kept for the run holds only under a lock over the
+            // folder: without one, another run may leave files there meanwhile.
+            if (!Platform::LockHeldOver(folder)) {
+                RemoveRegularFile(path + "_tmp");
+                RemoveRegularFile(path + "_bak");
+                return;
+            }
             scan = gScans.emplace(folder, ScanFolder(folder)).first;
+        }
         for (const std::string& output : {name, name + "_tmp", name + "_bak"}) {
-            const auto found = scan->second.find(output);
-            if (found == scan->second.end())
+            // What the replace through a backup of earlier runs left.
+            if (output != name && scan->second.leftovers.erase(output) != 0)
+                leftovers.push_back(folder + "/" + output);
+            const auto found = scan->second.temporaries.find(output);
+            if (found == scan->second.temporaries.end())
                 continue;
             names.insert(found->second.begin(), found->second.end());
-            scan->second.erase(found);
+            scan->second.temporaries.erase(found);
         }
     }
+    for (const std::string& leftover : leftovers)
+        RemoveRegularFile(leftover);
     if (!names.empty())
         Platform::RemoveStrayTemporaries(folder, names);
 }

@@ -2,12 +2,15 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/file/FileLock.h"
 
 namespace Qivx::Platform {
+class DeferredCommits;
+class ReplacingFile;
 struct WriteFaultForTests;
 }
 
@@ -36,14 +39,18 @@ bool FileHoldsBytes(const std::string& path, const char* data, std::size_t size)
 bool PrepareOutput(const std::string& path, OutputFailure& failure);
 // Puts the bytes at `path` (whose folder must exist). `written` tells
 // whether the file was created or changed. A file there without its owner's
-// write permission is refused, whatever it holds.
+// write permission is refused, whatever it holds. With `withGroup`, a file
+// that nothing reads before the group open on the thread is finished takes
+// its place with that group (Platform::ReplacingFile::DeferCommit).
 bool ReplaceOutput(const std::string& path, const char* data, std::size_t size, bool& written,
-                   OutputFailure& failure);
+                   OutputFailure& failure, bool withGroup = false);
 
 // Writes the bytes whole to a hidden temporary beside `path` (its folder
 // must exist), synced, and names it in `staged`; `path` is not touched.
+// With `withGroup`, the temporary takes its name with the group open on
+// the thread.
 bool StageBeside(const std::string& path, const char* data, std::size_t size, std::string& staged,
-                 OutputFailure& failure);
+                 OutputFailure& failure, bool withGroup = false);
 // Puts the file at `staged`, written beside `path`, in its place by one
 // rename, as ReplaceOutput would put its bytes there (the replaced file's
 // permissions kept). On failure `staged` is removed and `path` left as it was.
@@ -51,11 +58,12 @@ bool PlaceStaged(const std::string& path, const std::string& staged, OutputFailu
 
 // Outputs that belong together (a KCB and its stream banks): each is written
 // whole beside its path first, and all take their places only once every one
-// of them is whole; a failure, of a rename too, leaves every path as it
-// was. An output that already holds its bytes takes no part.
+// of them is whole, after one flush of the disk for all of them; a failure,
+// of a rename too, leaves every path as it was. An output that already holds
+// its bytes takes no part.
 class OutputGroup {
 public:
-    OutputGroup() = default;
+    OutputGroup();
     // Drops what was not put in place.
     ~OutputGroup();
     OutputGroup(const OutputGroup&) = delete;
@@ -65,6 +73,15 @@ public:
     bool Add(const std::string& path, const char* data, std::size_t size, bool& changed, OutputFailure& failure);
     // The same with the bytes of the file at `source`.
     bool AddCopy(const std::string& path, const std::string& source, bool& changed, OutputFailure& failure);
+    // The output at `path`, opened for the caller to write the bytes that the
+    // file at `source` is given at the same time, and to commit; a path that
+    // already holds them is left as it is. Null, `failure` saying why, where
+    // the path cannot take an output.
+    std::unique_ptr<Platform::ReplacingFile> Begin(const std::string& path, OutputFailure& failure);
+    // After the caller committed what Begin gave: the output joins the group
+    // unless its path held the bytes already (`changed` tells).
+    bool Took(const std::string& path, const std::string& source, Platform::ReplacingFile& file, bool& changed,
+              OutputFailure& failure);
     bool Empty() const { return entries_.empty(); }
     // The file whose copy waits to take the place of `path`; empty when
     // none does.
@@ -80,15 +97,15 @@ private:
     void Forget(const std::string& path);
     // Refuses what cannot take the output, before anything is written.
     static bool CanTake(const std::string& path, OutputFailure& failure);
-    bool Stage(const std::string& path, const std::string& staged, const std::string& source,
-               OutputFailure& failure);
 
     struct Entry {
         std::string path;
-        std::string staged;
         std::string source;
     };
     std::vector<Entry> entries_;
+    std::unique_ptr<Platform::DeferredCommits> files_;
+    // The staging fault of the output that Begin gave, for tests.
+    std::shared_ptr<void> writing_;
 };
 
 // Removes what a run that ended while writing left of the output at `path`:

@@ -28,11 +28,26 @@ bool RunCueSheetBuild(KfCore::KfCoreManager* core, Selka::Selka2Object* projectR
     const KfMakeBinary::OutputFolderLock outputsHeld(
         userSettings != nullptr ? userSettings->GetBuildRootAbsolutePath() : std::string());
     std::optional<KfMakeBinary::LastBuildRecord> record;
+    // The records' cost, all of it: what the build's steps spent on the cue
+    // sheets' record, the whole project's record's digest and the writes.
+    KfMakeBinary::RecordTimer::TakeNs();
+    const auto sayRecordTime = [core] {
+        if (core != nullptr)
+            core->SendLogs(nullptr, 0,
+                           "Cue-sheet build record Time : " +
+                               KfView::BuildManager::ElapsedText(KfMakeBinary::RecordTimer::TakeNs() / 1000000)
+                                   .toStdString());
+    };
     if (loadedAsIs && !showDialogs) {
         QElapsedTimer timer;
         timer.start();
-        record.emplace(core, projectRoot, cueSheets, targets, languages, userSettings);
-        if (record->TakeIfCurrent()) {
+        bool current = false;
+        {
+            const KfMakeBinary::RecordTimer recordTimer;
+            record.emplace(core, projectRoot, cueSheets, targets, languages, userSettings);
+            current = record->TakeIfCurrent();
+        }
+        if (current) {
             if (core != nullptr) {
                 core->SendLogs(nullptr, 0, "Nothing changed since the last build; its outputs are current.");
                 core->SendLogs(nullptr, 0,
@@ -54,12 +69,14 @@ bool RunCueSheetBuild(KfCore::KfCoreManager* core, Selka::Selka2Object* projectR
     // The cue sheets' record names the side files as the disk holds them.
     KfMakeBinary::CueSheetBuildRecord::WriteAfterHeldFiles sheetRecords;
     const auto writeSheetRecords = [&](bool heldWritten) {
+        const KfMakeBinary::RecordTimer recordTimer;
         std::string why;
         if (!sheetRecords.Write(heldWritten, why) && core != nullptr)
             core->SendLogs(nullptr, 3, KfMakeBinary::CueSheetBuildRecord::NotWrittenText(why));
     };
     if (!(showDialogs && windowed ? windowed(manager) : manager.Build())) {
         writeSheetRecords(false);
+        sayRecordTime();
         return false;
     }
     std::string reason;
@@ -67,10 +84,17 @@ bool RunCueSheetBuild(KfCore::KfCoreManager* core, Selka::Selka2Object* projectR
     writeSheetRecords(committed);
     if (committed) {
         std::string why;
-        if (record && !record->Write(why) && core != nullptr)
+        bool written = true;
+        {
+            const KfMakeBinary::RecordTimer recordTimer;
+            written = !record || record->Write(why);
+        }
+        if (!written && core != nullptr)
             core->SendLogs(nullptr, 3, "The record of this build was not written (the next build converts again): " + why);
+        sayRecordTime();
         return true;
     }
+    sayRecordTime();
     if (core != nullptr)
         core->SendLogs(nullptr, 4, reason);
     return false;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <iostream>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <system_error>
@@ -201,11 +202,7 @@ bool PackerImpl::Start(const char* outputPath, const format::HeaderInfo* header,
     state_ = kPackerRunning;
     total_ = static_cast<std::uint32_t>(header->contents.size());
     done_ = 0;
-    // The bank's folder is synced with the caller's folders.
-    task_ = std::async(std::launch::async, [this, syncs = Qivx::Platform::FolderSyncBatch::Current()] {
-        const Qivx::Platform::FolderSyncBatch joined(syncs);
-        Write();
-    });
+    task_ = std::async(std::launch::deferred, [this] { Write(); });
     return true;
 }
 
@@ -236,9 +233,20 @@ void PackerImpl::Write()
         // Written beside the bank under a name of its own, never through a
         // link, and in place only once every byte reached the disk.
         Qivx::Platform::ReplacingFile out(outputPath_);
+        if (outputs_ != nullptr && outputs_->deferCommit)
+            out.DeferCommit();
         const auto put = [&](const char* data, std::uint64_t size) {
             if (!out.Write(data, static_cast<std::size_t>(size)))
                 throw std::runtime_error("cannot write " + outputPath_ + ": " + out.GetError());
+            if (outputs_ == nullptr)
+                return;
+            // A copy that cannot be written fails on its own; its caller
+            // sees why. The archive goes on.
+            for (Qivx::Platform::ReplacingFile* copy : outputs_->copies)
+                if (!copy->Failed())
+                    (void)copy->Write(data, static_cast<std::size_t>(size));
+            if (outputs_->onBytes)
+                outputs_->onBytes(data, static_cast<std::size_t>(size));
         };
         if (!out.Open())
             throw std::runtime_error("cannot write " + outputPath_ + ": " + out.GetError());
@@ -255,22 +263,28 @@ void PackerImpl::Write()
         put(reinterpret_cast<const char*>(header_->bytes.data()), header_->bytes.size());
         position += header_->bytes.size();
 
-        std::vector<char> buffer;
+        // Each byte is read into it before it is written out: never cleared.
+        std::unique_ptr<char[]> buffer;
+        std::size_t bufferSize = 0;
         for (const format::ContentInfo& content : header_->contents) {
             if (content.size != 0) {
                 Qivx::Platform::ReadingFile in;
                 if (!in.Open(content.path, content.size))
                     throw std::runtime_error(in.GetError());
                 pad(header_->alignment);
-                buffer.resize(static_cast<std::size_t>(std::min(content.size, kCopyPiece)));
+                const auto wanted = static_cast<std::size_t>(std::min(content.size, kCopyPiece));
+                if (wanted > bufferSize) {
+                    buffer = std::make_unique_for_overwrite<char[]>(wanted);
+                    bufferSize = wanted;
+                }
                 std::uint64_t left = content.size;
                 while (left > 0) {
                     StopIfInterrupted();
                     BeforePiece(content.path);
-                    const std::uint64_t piece = std::min<std::uint64_t>(left, buffer.size());
-                    if (!in.ReadAt(content.size - left, buffer.data(), static_cast<std::size_t>(piece)))
+                    const std::uint64_t piece = std::min<std::uint64_t>(left, wanted);
+                    if (!in.ReadAt(content.size - left, buffer.get(), static_cast<std::size_t>(piece)))
                         throw std::runtime_error(content.path + " is shorter than when it was measured");
-                    put(buffer.data(), piece);
+                    put(buffer.get(), piece);
                     position += piece;
                     left -= piece;
                 }
@@ -308,7 +322,8 @@ void SetPackPieceHookForTests(std::function<void(const std::string& content)> ho
 }
 
 std::int32_t PackKwbFile(std::vector<std::string> paths, std::string outputPath, std::int32_t alignment,
-                         std::uint16_t idSize, std::uint16_t offsetSize, std::uint16_t keyValue)
+                         std::uint16_t idSize, std::uint16_t offsetSize, std::uint16_t keyValue,
+                         const PackOutputs& outputs)
 {
     std::vector<std::string>& errors = PackErrors();
     errors.clear();
@@ -349,12 +364,13 @@ std::int32_t PackKwbFile(std::vector<std::string> paths, std::string outputPath,
     }
 
     const format::FooterInfo footer;
-    std::unique_ptr<Packer> packer;
+    std::unique_ptr<PackerImpl> packer;
     try {
-        packer = CreatePacker();
+        packer = std::make_unique<PackerImpl>();
     } catch (const std::bad_alloc&) {
         return kPackNoPacker;
     }
+    packer->SetOutputs(&outputs);
     std::uint32_t state = kPackerFailed;
     if (packer->Start(outputPath.c_str(), header.get(), &footer))
         state = packer->Wait();

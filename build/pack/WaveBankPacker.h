@@ -8,8 +8,24 @@
 #include <string>
 #include <vector>
 
+namespace Qivx::Platform {
+class ReplacingFile;
+}
+
 // The packer of wave banks: writes an "AFS2" archive from encoded files.
 namespace qiv::pack {
+
+// Where the archive's bytes go beside its own file.
+struct PackOutputs {
+    // The archive's file joins the group of files open on the writing
+    // thread (Qivx::Platform::ReplacingFile::DeferCommit).
+    bool deferCommit = false;
+    // Files opened by the caller, who commits them, that take the same
+    // bytes; one whose write fails takes no more, and the archive goes on.
+    std::vector<Qivx::Platform::ReplacingFile*> copies;
+    // Every byte of the archive, in order, as it is written.
+    std::function<void(const char* data, std::size_t size)> onBytes;
+};
 
 namespace format {
 
@@ -72,14 +88,18 @@ public:
     virtual std::string GetError() const { return {}; }
 };
 
-// Writes one archive on a task of its own. The archive is written beside its
-// final name and renamed into place only when complete, so a failed pack
-// leaves no partial archive under that name.
+// Writes one archive on a task that runs when it is waited for, on the
+// waiting thread: the caller waits at once, and a thread of its own would
+// cost more than a small bank. The archive is written beside its final name
+// and renamed into place only when complete, so a failed pack leaves no
+// partial archive under that name.
 class PackerImpl final : public Packer {
 public:
     PackerImpl();
     ~PackerImpl() override;
     bool Start(const char* outputPath, const format::HeaderInfo* header, const format::FooterInfo* footer) override;
+    // Before Start: where the bytes go beside the archive's own file.
+    void SetOutputs(const PackOutputs* outputs) { outputs_ = outputs; }
     PackerStatus GetStatus() const override;
     std::uint32_t Wait() override;
     bool IsCancelled() const override { return false; }
@@ -92,6 +112,7 @@ private:
     std::string outputPath_;
     const format::HeaderInfo* header_ = nullptr;
     const format::FooterInfo* footer_ = nullptr;
+    const PackOutputs* outputs_ = nullptr;
     std::atomic<std::uint32_t> state_{kPackerCreated};
     std::atomic<std::uint32_t> done_{0};
     std::uint32_t total_ = 0;
@@ -117,7 +138,8 @@ enum PackResult : std::int32_t {
 // kPackWriteFailed, the path there stays as it was, and the last text is
 // "Interrupted (SIGTERM)" (or SIGINT).
 std::int32_t PackKwbFile(std::vector<std::string> paths, std::string outputPath, std::int32_t alignment,
-                         std::uint16_t idSize, std::uint16_t offsetSize, std::uint16_t keyValue);
+                         std::uint16_t idSize, std::uint16_t offsetSize, std::uint16_t keyValue,
+                         const PackOutputs& outputs = {});
 
 // The failure texts of the last PackKwbFile.
 std::vector<std::string> GetPackErrors();

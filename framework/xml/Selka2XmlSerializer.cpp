@@ -843,6 +843,8 @@ bool Selka2XmlSerializer::Serialize(const std::string& path, Selka2Object* top)
     Platform::ReplacingFile file(path);
     if (keepIdentical_)
         file.KeepIdenticalFile();
+    if (fileSetup_)
+        fileSetup_(file);
     if (!file.Open()) {
         error_ = file.GetError();
         return false;

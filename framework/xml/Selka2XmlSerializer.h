@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,10 @@ namespace Reflection {
 class Field;
 }
 } // namespace Qivx
+
+namespace Qivx::Platform {
+class ReplacingFile;
+}
 
 namespace Qivx::Selka {
 
@@ -51,6 +56,9 @@ public:
     // A file at the path that already holds exactly the text is left as it
     // is, time stamps included: an unchanged output is not rewritten.
     void KeepIdenticalFile() { keepIdentical_ = true; }
+    // Called with the file before it is opened, for what the caller asks of
+    // it beyond that (where it is put, the files it is put in place with).
+    void SetFileSetup(std::function<void(Platform::ReplacingFile&)> setup) { fileSetup_ = std::move(setup); }
     // Levels past what the readers accept that the file may still go: for
     // a description that holds a copy of a saved tree under objects of its
     // own, so that whatever the save wrote can be described. 0, the
@@ -120,6 +128,7 @@ private:
     int total_ = 0;
     bool cancel_ = false;
     bool keepIdentical_ = false;
+    std::function<void(Platform::ReplacingFile&)> fileSetup_;
     std::vector<Selka2XmlFieldError> fieldErrors_;
     std::string error_;
 };

@@ -96,6 +96,15 @@ void ClearOpenedFileHookForTests();
 // What stands at a path, links followed.
 enum class FileKind { Nothing, LinkToNothing, File, Folder, Device, Fifo, Socket, Other };
 FileKind KindOfPath(const std::string& path);
+// What stands at a path, links followed, whether the path is itself a
+// link, and whether its owner may write it: what an output's checks ask,
+// in one look.
+struct PathStatus {
+    FileKind kind = FileKind::Nothing;
+    bool link = false;
+    bool ownerWritable = false;
+};
+PathStatus StatusOfPath(const std::string& path);
 // In words for a message: "a folder", "a device", "a FIFO", "a socket",
 // "a file", "a link to nothing", "nothing".
 std::string DescribeFileKind(FileKind kind);

@@ -33,12 +33,31 @@ FileKind KindOf(mode_t mode)
 
 FileKind KindOfPath(const std::string& path)
 {
+    // One look for all but a link, which is followed.
     struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0)
+        return FileKind::Nothing;
+    if (!S_ISLNK(status.st_mode))
+        return KindOf(status.st_mode);
     if (::stat(path.c_str(), &status) == 0)
         return KindOf(status.st_mode);
-    if (::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode))
-        return FileKind::LinkToNothing;
-    return FileKind::Nothing;
+    return FileKind::LinkToNothing;
+}
+
+PathStatus StatusOfPath(const std::string& path)
+{
+    PathStatus status;
+    struct stat standing {};
+    if (::lstat(path.c_str(), &standing) != 0)
+        return status;
+    status.link = S_ISLNK(standing.st_mode);
+    if (status.link && ::stat(path.c_str(), &standing) != 0) {
+        status.kind = FileKind::LinkToNothing;
+        return status;
+    }
+    status.kind = KindOf(standing.st_mode);
+    status.ownerWritable = (standing.st_mode & S_IWUSR) != 0;
+    return status;
 }
 
 std::string DescribeFileKind(FileKind kind)

@@ -11,6 +11,8 @@
 
 namespace Qivx::Platform {
 
+class DeferredCommits;
+
 // The system's own words for an error number ("No space left on device").
 std::string SystemErrorText(int error);
 
@@ -36,12 +38,24 @@ public:
     // written or synced: an unchanged output is not rewritten. The new file
     // is started only once a byte differs.
     void KeepIdenticalFile() { keepIdentical_ = true; }
-    // Before Commit, for a file that nothing reads before the step that
-    // writes it ends: while a DeferredCommits is open on the thread, the
-    // commit only sends the data on its way to the disk, and the batch's
-    // Finish syncs it and puts it in place with the step's other such files,
-    // which the disk then takes together.
+    // Before Commit, for a file that nothing reads by its name before the
+    // group that takes it is finished: while a DeferredCommits is open on
+    // the thread, the commit only sends the data on its way to the disk, and
+    // the group's Finish puts it in place with the group's other files, all
+    // of whose data the disk takes in one flush.
     void DeferCommit() { deferCommit_ = true; }
+    // Before Open: the file is compared with the path's and takes what the
+    // user set on it as any other, but takes the name `elsewhere`, beside
+    // the path, when it is committed: for a file held back until a later
+    // step puts it in place.
+    void PlaceAt(std::string elsewhere) { placeAt_ = std::move(elsewhere); }
+    // The same into `group`, whatever is open on the thread: for files that
+    // are put in place together by their owner (DeferredCommits::Detached).
+    void DeferCommitTo(DeferredCommits& group)
+    {
+        deferCommit_ = true;
+        group_ = &group;
+    }
 
     // Starts the file in the folder of the path, which must exist.
     bool Open();
@@ -59,6 +73,10 @@ public:
     // Drops what was written; the path is left as it was.
     void Cancel();
 
+    // After a Commit with KeepIdenticalFile: the path's file already held
+    // the bytes and was left as it was.
+    bool Kept() const { return kept_; }
+
     bool Failed() const { return !error_.empty(); }
     // Why the last call failed, in the system's words; empty without a failure.
     const std::string& GetError() const { return error_; }
@@ -70,6 +88,15 @@ private:
     bool Fail(const std::string& text);
     // The second half of a commit, from the sync of the written file on.
     bool FinishCommit();
+    // Syncs the file's data to the disk, as a commit of the file alone does.
+    bool SyncData();
+    // After a flush of its file system: whether its data reached the disk,
+    // as the system reports a failed write of this file.
+    bool CheckWritten();
+    // Puts the synced file at its path. With `kept`, a file it replaces
+    // stays under that hidden name (empty where there was none), so that
+    // it can be put back.
+    bool Place(std::string* kept = nullptr);
     // Gives the nameless file a temporary name beside the path.
     bool Name();
     // Makes the file that is written beside the path.
@@ -98,6 +125,8 @@ private:
     struct EarlySync;
 
     std::string path_;
+    // Where the file is put, when not at the path.
+    std::string placeAt_;
     std::string temporary_;
     int descriptor_ = -1;
     bool nameless_ = false;
@@ -111,6 +140,10 @@ private:
     std::size_t gatheredSize_ = 0;
     bool keepIdentical_ = false;
     bool deferCommit_ = false;
+    DeferredCommits* group_ = nullptr;
+    // Whether Place put the file at its path.
+    bool placed_ = false;
+    bool kept_ = false;
     // The path's file while the output may turn out identical to it, -1
     // otherwise; `matched_` bytes of it equal those written so far.
     int old_ = -1;
@@ -118,35 +151,70 @@ private:
     std::string error_;
 };
 
-// While one is open on a thread, the commits of that thread's files that
-// asked for it (DeferCommit) are finished by Finish, in the order they were
-// made: each file is synced before it takes its name, as any commit is.
+// A group of files written whole and put in place together. While one is
+// open on a thread, the commits of that thread's files that asked for it
+// (DeferCommit) join it, and Finish puts them in place: first one flush for
+// the data of all of them (a flush of each file system they lie on; a group
+// of one file syncs that file alone), then, once every file's data is known
+// to be on the disk, their names, in the order they were committed, and the
+// folders that hold the names are synced after them (by the thread's
+// FolderSyncBatch, or at once). A flush of a file system also waits for
+// whatever other programs have written there and not yet synced.
 class DeferredCommits {
 public:
+    // How the files take their names: each on its own, or all of them or
+    // none, a file that a later one's failure would leave new put back.
+    enum class Placing { EachOnItsOwn, AllOrNone };
+    struct Detached {};
+
+    // The thread's group.
     DeferredCommits();
+    // A group on a thread that works for another one: its files join
+    // `joined` (what Current gave on that thread, which outlives this one);
+    // with none, each commit of this thread is whole at once.
+    explicit DeferredCommits(DeferredCommits* joined);
+    // A group of no thread, that files join through DeferCommitTo.
+    DeferredCommits(Detached, Placing placing);
     // Finishes what Finish did not.
     ~DeferredCommits();
     DeferredCommits(const DeferredCommits&) = delete;
     DeferredCommits& operator=(const DeferredCommits&) = delete;
 
-    // Syncs each file and puts it in place; false when one of them could
-    // not be, `error` then naming each that failed and why, its path left
-    // as it was.
+    // Puts the files in place; false when one of them could not be, `error`
+    // then naming each that failed and why. Where the data of one did not
+    // reach the disk, no file of the group takes its name.
     bool Finish(std::string& error);
+    // The files that the last Finish could not put in place, each with why.
+    const std::vector<std::pair<std::string, std::string>>& Failures() const { return failures_; }
+    bool Empty() const;
+    // Drops the files waiting for `path` (all of them with no path): their
+    // paths stay as they are.
+    void Drop(const std::string& path = {});
+
+    // The group open on the calling thread; null without one.
+    static DeferredCommits* Current();
 
 private:
     friend class ReplacingFile;
 
-    DeferredCommits* previous_;
+    void Take(std::unique_ptr<ReplacingFile> file);
+
+    DeferredCommits* previous_ = nullptr;
+    // The group that takes this one's files: itself, or another thread's.
+    DeferredCommits* outer_ = nullptr;
+    bool onThread_ = false;
+    Placing placing_ = Placing::EachOnItsOwn;
+    mutable std::mutex lock_;
     std::vector<std::unique_ptr<ReplacingFile>> files_;
+    std::vector<std::pair<std::string, std::string>> failures_;
     bool finished_ = false;
 };
 
 // A rename is durable only once the folder that holds the new name is
 // synced. A batch open on a thread gathers the folders into which that
 // thread's renames (a Commit, RenameOver) put a file and syncs each of them
-// once when it finishes, so that a save of many files into one folder syncs
-// that folder once. Without a batch a rename syncs its folder at once. A
+// once when it finishes (several of one file system by one flush of it),
+// so that a save of many files into one folder syncs that folder once. Without a batch a rename syncs its folder at once. A
 // batch opened inside another hands its folders on to the outer one.
 class FolderSyncBatch {
 public:
@@ -189,8 +257,9 @@ private:
 // the thread's open batch. False when the sync failed, `error` then saying
 // why.
 bool SyncFolderOf(const std::string& path, std::string& error);
-// Syncs each folder at once, whatever batch is open; false when one could
-// not be synced, `error` then naming it.
+// Syncs each folder at once, whatever batch is open, those of one file
+// system by one flush of it; false when one could not be synced, `error`
+// then naming it.
 bool SyncFoldersNow(const std::set<std::string>& folders, std::string& error);
 
 // Puts the file at `from` in place of `to` in one step and syncs the folder
@@ -198,9 +267,9 @@ bool SyncFoldersNow(const std::set<std::string>& folders, std::string& error);
 // never written through. False with `error` the system's error number
 // (EXDEV when the two lie on different file systems) and `why` its words.
 bool RenameOver(const std::string& from, const std::string& to, int& error, std::string& why);
-// Gives the file at `from` a second name at `to` (a hard link, under a
-// temporary name beside `to` renamed over it, "<to>.part_XXXXXX"), the
-// folder synced as above; no data is copied. False with `why` where the file
+// Gives the file at `from` a second name at `to` (a hard link; where `to`
+// is taken, under a temporary name beside it renamed over it,
+// "<to>.part_XXXXXX"), the folder synced as above; no data is copied. False with `why` where the file
 // system keeps no links or the two lie on different ones.
 bool LinkOver(const std::string& from, const std::string& to, std::string& why);
 
@@ -235,8 +304,9 @@ std::vector<std::string> RemoveStrayTemporaries(const std::string& folder, const
 
 // Tests only: the files written through ReplacingFile whose final path ends
 // with `pathSuffix` fail with `error` once `afterBytes` bytes have been
-// written, or at the sync when `atSync` is set, as a full disk would make
-// them fail; with `atEarlySync`, every sync made while the file is still
+// written, or at the sync when `atSync` is set (in a group, as the system
+// reports a failed write of the file after the group's flush), as a full
+// disk would make them fail; with `atEarlySync`, every sync made while the file is still
 // being written fails so, as a failing disk would make it (an error of 0
 // fails nothing). Stays until
 // cleared. `onEarlySync` runs on the syncing thread before each sync made
@@ -263,6 +333,29 @@ struct FolderSyncFaultForTests {
 };
 void SetFolderSyncFaultForTests(const FolderSyncFaultForTests& fault);
 void ClearFolderSyncFaultForTests();
+
+// Tests only: the flush of the file system of a group holding a file whose
+// path ends with `pathSuffix` fails with `error`, as a failing disk makes
+// it fail.
+struct FlushFaultForTests {
+    std::string pathSuffix;
+    int error = 0;
+};
+void SetFlushFaultForTests(const FlushFaultForTests& fault);
+void ClearFlushFaultForTests();
+
+// Tests only: how often this process asked the disk to make written data
+// last (syncs of one file's data, flushes of a whole file system and syncs
+// of a folder), how many files written through ReplacingFile took their
+// names, and how many of those by a rename of a temporary name.
+struct WriteCounts {
+    unsigned long long fileSyncs = 0;
+    unsigned long long fileSystemFlushes = 0;
+    unsigned long long folderSyncs = 0;
+    unsigned long long filesPlaced = 0;
+    unsigned long long placedByRename = 0;
+};
+WriteCounts WriteCountsForTests();
 
 // Tests only: RenameOver onto a path that ends with `pathSuffix` renames
 // nothing and fails with `error`, as an immutable file or a failing disk

@@ -21,6 +21,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -36,6 +37,13 @@ namespace {
 TestFaultSlot<WriteFaultForTests> gFault;
 TestFaultSlot<FolderSyncFaultForTests> gFolderSyncFault;
 TestFaultSlot<RenameFaultForTests> gRenameFault;
+TestFaultSlot<FlushFaultForTests> gFlushFault;
+
+std::atomic<unsigned long long> gFileSyncs{0};
+std::atomic<unsigned long long> gFileSystemFlushes{0};
+std::atomic<unsigned long long> gFolderSyncs{0};
+std::atomic<unsigned long long> gFilesPlaced{0};
+std::atomic<unsigned long long> gPlacedByRename{0};
 
 thread_local FolderSyncBatch* gBatch = nullptr;
 thread_local DeferredCommits* gDeferred = nullptr;
@@ -87,18 +95,29 @@ std::optional<std::pair<std::string, long long>> TemporaryNameOf(const std::stri
     return split;
 }
 
+// A fault set for tests on the folder's sync: told it, and true, `error`
+// saying why, where it fails the sync.
+bool FolderSyncFaulted(const std::string& folder, std::string& error)
+{
+    const auto fault = gFolderSyncFault.For(folder);
+    if (!fault)
+        return false;
+    if (fault->seen)
+        fault->seen(folder);
+    if (fault->error == 0)
+        return false;
+    error = "\"" + folder + "\" cannot be synced: " + SystemErrorText(fault->error);
+    return true;
+}
+
 bool SyncFolderNow(const std::string& folder, std::string& error)
 {
-    if (const auto fault = gFolderSyncFault.For(folder)) {
-        if (fault->seen)
-            fault->seen(folder);
-        if (fault->error != 0) {
-            error = "\"" + folder + "\" cannot be synced: " + SystemErrorText(fault->error);
-            return false;
-        }
-    }
+    if (FolderSyncFaulted(folder, error))
+        return false;
     const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     int failure = descriptor < 0 ? errno : 0;
+    if (descriptor >= 0)
+        gFolderSyncs.fetch_add(1);
     while (descriptor >= 0 && ::fsync(descriptor) != 0) {
         // A file system that keeps no folder to sync has nothing to lose.
         if (errno != EINTR) {
@@ -111,6 +130,35 @@ bool SyncFolderNow(const std::string& folder, std::string& error)
     if (failure == 0)
         return true;
     error = "\"" + folder + "\" cannot be synced: " + SystemErrorText(failure);
+    return false;
+}
+
+// One flush of the whole file system that holds the open file: every
+// file's data and every name written there reaches the disk. 0, or why not.
+int FlushFileSystem(int descriptor)
+{
+    gFileSystemFlushes.fetch_add(1);
+    while (::syncfs(descriptor) != 0) {
+        if (errno != EINTR)
+            return errno;
+    }
+    return 0;
+}
+
+// The folders of one file system, by one flush of it: a fault set for any
+// of them fails the flush, and each is told to it.
+bool FlushFolders(const std::vector<std::string>& folders, std::string& error)
+{
+    for (const std::string& folder : folders)
+        if (FolderSyncFaulted(folder, error))
+            return false;
+    const int descriptor = ::open(folders.front().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int failure = descriptor < 0 ? errno : FlushFileSystem(descriptor);
+    if (descriptor >= 0)
+        ::close(descriptor);
+    if (failure == 0)
+        return true;
+    error = "\"" + folders.front() + "\" cannot be synced: " + SystemErrorText(failure);
     return false;
 }
 
@@ -236,6 +284,16 @@ void ClearFolderSyncFaultForTests() { gFolderSyncFault.Clear(); }
 void SetRenameFaultForTests(const RenameFaultForTests& fault) { gRenameFault.Set(fault); }
 
 void ClearRenameFaultForTests() { gRenameFault.Clear(); }
+
+void SetFlushFaultForTests(const FlushFaultForTests& fault) { gFlushFault.Set(fault); }
+
+void ClearFlushFaultForTests() { gFlushFault.Clear(); }
+
+WriteCounts WriteCountsForTests()
+{
+    return {gFileSyncs.load(), gFileSystemFlushes.load(), gFolderSyncs.load(), gFilesPlaced.load(),
+            gPlacedByRename.load()};
+}
 
 namespace {
 
@@ -423,13 +481,32 @@ std::set<std::string> FolderSyncBatch::Release()
 
 bool SyncFoldersNow(const std::set<std::string>& folders, std::string& error)
 {
-    bool ok = true;
+    // By file system: where several folders of one are synced, one flush of
+    // it costs what the sync of one of them costs.
+    std::map<dev_t, std::vector<std::string>> byDevice;
+    std::vector<std::string> unknown;
     for (const std::string& folder : folders) {
-        std::string failure;
-        if (!SyncFolderNow(folder, failure) && ok) {
+        struct stat status {};
+        if (::stat(folder.c_str(), &status) == 0)
+            byDevice[status.st_dev].push_back(folder);
+        else
+            unknown.push_back(folder);
+    }
+    bool ok = true;
+    const auto note = [&](bool synced, const std::string& failure) {
+        if (!synced && ok) {
             error = failure;
             ok = false;
         }
+    };
+    for (const auto& [device, together] : byDevice) {
+        std::string failure;
+        note(together.size() == 1 ? SyncFolderNow(together.front(), failure) : FlushFolders(together, failure),
+             failure);
+    }
+    for (const std::string& folder : unknown) {
+        std::string failure;
+        note(SyncFolderNow(folder, failure), failure);
     }
     return ok;
 }
@@ -465,6 +542,17 @@ bool RenameOver(const std::string& from, const std::string& to, int& error, std:
 
 bool LinkOver(const std::string& from, const std::string& to, std::string& why)
 {
+    // Where nothing has the name yet, the link takes it at once, whole.
+    if (::link(from.c_str(), to.c_str()) == 0) {
+        if (SyncFolderOf(to, why))
+            return true;
+        ::unlink(to.c_str());
+        return false;
+    }
+    if (errno != EEXIST) {
+        why = SystemErrorText(errno);
+        return false;
+    }
     static std::atomic<unsigned> counter{0};
     static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -744,7 +832,7 @@ bool ReplacingFile::Name()
 {
     const std::string self = DescriptorPath(descriptor_);
     for (;;) {
-        temporary_ = TemporaryNameBeside(path_);
+        temporary_ = TemporaryNameBeside(placeAt_.empty() ? path_ : placeAt_);
         if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporary_.c_str(), AT_SYMLINK_FOLLOW) == 0)
             return true;
         if (errno != EEXIST && errno != EINTR) {
@@ -767,6 +855,7 @@ bool ReplacingFile::Commit()
         struct stat old {};
         if (::fstat(old_, &old) == 0 && static_cast<long long>(old.st_size) == matched_) {
             ForgetOld();
+            kept_ = true;
             return true;
         }
         if (!Diverge()) {
@@ -778,9 +867,10 @@ bool ReplacingFile::Commit()
         Cancel();
         return false;
     }
-    if (deferCommit_ && gDeferred != nullptr) {
-        // The disk starts on the data now and is waited for at the batch's
-        // end; a failure of this start shows in that sync.
+    DeferredCommits* group = deferCommit_ ? (group_ != nullptr ? group_ : gDeferred) : nullptr;
+    if (group != nullptr) {
+        // The disk starts on the data now and is waited for at the group's
+        // end; a failure of this start shows there.
         (void)::sync_file_range(descriptor_, 0, 0, SYNC_FILE_RANGE_WRITE);
         auto held = std::make_unique<ReplacingFile>(path_);
         held->temporary_ = std::move(temporary_);
@@ -789,22 +879,27 @@ bool ReplacingFile::Commit()
         held->written_ = written_;
         held->early_ = std::move(early_);
         held->replacedSize_ = replacedSize_;
+        held->placeAt_ = placeAt_;
         descriptor_ = -1;
         temporary_.clear();
         early_.reset();
-        gDeferred->files_.push_back(std::move(held));
+        group->Take(std::move(held));
         return true;
     }
     return FinishCommit();
 }
 
-bool ReplacingFile::FinishCommit()
+bool ReplacingFile::FinishCommit() { return SyncData() && Place(); }
+
+bool ReplacingFile::SyncData()
 {
     bool ok = true;
     if (const auto fault = gFault.For(path_); fault && fault->error != 0 && fault->atSync)
         ok = Fail(fault->error);
     // The last sync need not wait for one still running: it covers all that
     // was written, whatever that one covers.
+    if (ok)
+        gFileSyncs.fetch_add(1);
     while (ok && ::fdatasync(descriptor_) != 0) {
         if (errno != EINTR)
             ok = Fail(errno);
@@ -813,39 +908,114 @@ bool ReplacingFile::FinishCommit()
     // an earlier sync met fails the file.
     if (const int error = WaitForEarlySync(); error != 0)
         ok = Fail(error);
-    if (ok && nameless_)
+    if (!ok)
+        Cancel();
+    return ok;
+}
+
+bool ReplacingFile::CheckWritten()
+{
+    bool ok = true;
+    if (const auto fault = gFault.For(path_); fault && fault->error != 0 && fault->atSync)
+        ok = Fail(fault->error);
+    if (const int error = WaitForEarlySync(); error != 0)
+        ok = Fail(error);
+    // After the flush nothing is left to write: the wait only reports a
+    // write of this file that the disk refused since it was opened.
+    while (ok && ::sync_file_range(descriptor_, 0, 0,
+                                   SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER) !=
+                     0) {
+        if (errno != EINTR)
+            ok = Fail(errno);
+    }
+    return ok;
+}
+
+bool ReplacingFile::Place(std::string* kept)
+{
+    bool ok = true;
+    if (kept != nullptr)
+        kept->clear();
+    const std::string& name = placeAt_.empty() ? path_ : placeAt_;
+    // Only a file or a link is replaced: a device or a pipe at the path is
+    // never the program's own output.
+    struct stat standing {};
+    const bool taken = ::lstat(name.c_str(), &standing) == 0;
+    if (taken && (S_ISCHR(standing.st_mode) || S_ISBLK(standing.st_mode) || S_ISFIFO(standing.st_mode) ||
+                  S_ISSOCK(standing.st_mode)))
+        ok = Fail("it is not a regular file");
+    if (const auto fault = gRenameFault.For(name); ok && fault && fault->error != 0)
+        ok = Fail(fault->error);
+    // Where nothing has the name, the file takes it at once, whole: one
+    // step of the folder's rather than a temporary name and a rename.
+    bool placed = false;
+    if (ok && nameless_ && !taken) {
+        if (::linkat(AT_FDCWD, DescriptorPath(descriptor_).c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            placed = true;
+        else if (errno != EEXIST && errno != ENOENT)
+            ok = Fail(errno);
+    }
+    if (ok && !placed && nameless_)
         ok = Name();
     // Some file systems report a failed write only when the file is closed.
     const int descriptor = descriptor_;
     descriptor_ = -1;
-    if (::close(descriptor) != 0 && errno != EINTR && ok)
+    if (::close(descriptor) != 0 && errno != EINTR && ok) {
         ok = Fail(errno);
-    // Only a file or a link is replaced: a device or a pipe at the path is
-    // never the program's own output.
-    struct stat standing {};
-    if (ok && ::lstat(path_.c_str(), &standing) == 0 &&
-        (S_ISCHR(standing.st_mode) || S_ISBLK(standing.st_mode) || S_ISFIFO(standing.st_mode) ||
-         S_ISSOCK(standing.st_mode)))
-        ok = Fail("it is not a regular file");
-    const int replaced =
-        ok && replacedSize_ >= kReleasedAsideBytes ? ::open(path_.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC) : -1;
-    if (const auto fault = gRenameFault.For(path_); ok && fault && fault->error != 0)
-        ok = Fail(fault->error);
-    if (ok && ::rename(temporary_.c_str(), path_.c_str()) != 0)
-        ok = Fail(errno);
-    if (replaced >= 0 && !(ok && Releaser().Post([replaced] { ::close(replaced); })))
-        ::close(replaced);
+        // Nothing stood at the path: nothing stays there.
+        if (placed)
+            ::unlink(name.c_str());
+        placed = false;
+    }
+    placed_ = placed;
+    if (ok && !placed) {
+        // Kept under a second name, a replaced file can go back.
+        if (kept != nullptr && taken && S_ISREG(standing.st_mode)) {
+            *kept = TemporaryNameBeside(name);
+            if (::link(name.c_str(), kept->c_str()) != 0)
+                kept->clear();
+        }
+        const int replaced =
+            replacedSize_ >= kReleasedAsideBytes && placeAt_.empty() ? ::open(name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC)
+                                                                      : -1;
+        if (::rename(temporary_.c_str(), name.c_str()) == 0) {
+            placed_ = true;
+            gPlacedByRename.fetch_add(1);
+        } else {
+            ok = Fail(errno);
+            if (kept != nullptr && !kept->empty()) {
+                ::unlink(kept->c_str());
+                kept->clear();
+            }
+        }
+        if (replaced >= 0 && !(ok && Releaser().Post([replaced] { ::close(replaced); })))
+            ::close(replaced);
+    }
     if (!ok) {
         Cancel();
         return false;
     }
     temporary_.clear();
+    gFilesPlaced.fetch_add(1);
     // The new name lasts only once its folder is synced.
     std::string unsynced;
-    return SyncFolderOf(path_, unsynced) || Fail(unsynced);
+    return SyncFolderOf(name, unsynced) || Fail(unsynced);
 }
 
-DeferredCommits::DeferredCommits() : previous_(gDeferred) { gDeferred = this; }
+DeferredCommits::DeferredCommits() : previous_(gDeferred), outer_(this), onThread_(true) { gDeferred = this; }
+
+DeferredCommits::DeferredCommits(DeferredCommits* joined)
+    : previous_(gDeferred), outer_(joined != nullptr ? joined->outer_ : nullptr)
+{
+    if (joined != nullptr) {
+        gDeferred = this;
+        onThread_ = true;
+    } else {
+        finished_ = true;
+    }
+}
+
+DeferredCommits::DeferredCommits(Detached, Placing placing) : outer_(this), placing_(placing) {}
 
 DeferredCommits::~DeferredCommits()
 {
@@ -853,21 +1023,134 @@ DeferredCommits::~DeferredCommits()
     Finish(ignored);
 }
 
+DeferredCommits* DeferredCommits::Current() { return gDeferred; }
+
+bool DeferredCommits::Empty() const
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    return files_.empty();
+}
+
+void DeferredCommits::Drop(const std::string& path)
+{
+    std::vector<std::unique_ptr<ReplacingFile>> dropped;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        for (auto file = files_.begin(); file != files_.end();) {
+            if (path.empty() || (*file)->path_ == path) {
+                dropped.push_back(std::move(*file));
+                file = files_.erase(file);
+            } else {
+                ++file;
+            }
+        }
+    }
+    for (const auto& file : dropped)
+        file->Cancel();
+}
+
+void DeferredCommits::Take(std::unique_ptr<ReplacingFile> file)
+{
+    DeferredCommits* into = outer_ != nullptr ? outer_ : this;
+    std::lock_guard<std::mutex> guard(into->lock_);
+    into->files_.push_back(std::move(file));
+}
+
 bool DeferredCommits::Finish(std::string& error)
 {
-    if (finished_)
-        return true;
-    finished_ = true;
-    if (gDeferred == this)
+    if (onThread_ && gDeferred == this) {
+        // Groups end in the reverse order of their start on one thread.
         gDeferred = previous_;
-    bool ok = true;
-    for (const std::unique_ptr<ReplacingFile>& file : files_) {
-        if (file->FinishCommit())
-            continue;
-        error += (ok ? "" : "; ") + ("\"" + file->path_ + "\" was not written: " + file->GetError());
-        ok = false;
+        onThread_ = false;
     }
-    files_.clear();
+    if (finished_ || outer_ != this) {
+        finished_ = true;
+        return true;
+    }
+    std::vector<std::unique_ptr<ReplacingFile>> files;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        files.swap(files_);
+    }
+    failures_.clear();
+    if (files.empty())
+        return true;
+    // Once it starts, the group is whole before Ctrl+C or SIGTERM takes effect.
+    const InterruptDeferral deferral;
+    const auto named = [this, &error](const ReplacingFile& file, const std::string& why) {
+        error += (error.empty() ? "" : "; ") + ("\"" + file.path_ + "\" was not written: " + why);
+        failures_.emplace_back(file.path_, why);
+    };
+    bool written = true;
+    if (files.size() == 1) {
+        // Alone, the file syncs its own data.
+        if (!files.front()->SyncData()) {
+            named(*files.front(), files.front()->GetError());
+            written = false;
+        }
+    } else {
+        // One flush of each file system the files lie on; then each file is
+        // asked whether its own data reached the disk.
+        std::vector<dev_t> devices(files.size());
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            struct stat status {};
+            devices[i] = ::fstat(files[i]->descriptor_, &status) == 0 ? status.st_dev : dev_t{0};
+        }
+        std::map<dev_t, int> flushed;
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            if (flushed.count(devices[i]) != 0)
+                continue;
+            int failure = 0;
+            for (std::size_t j = i; j < files.size(); ++j)
+                if (devices[j] == devices[i])
+                    if (const auto fault = gFlushFault.For(files[j]->path_); fault && fault->error != 0)
+                        failure = fault->error;
+            flushed[devices[i]] = failure != 0 ? failure : FlushFileSystem(files[i]->descriptor_);
+        }
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            ReplacingFile& file = *files[i];
+            if (!file.CheckWritten() || (flushed[devices[i]] != 0 && !file.Fail(flushed[devices[i]]))) {
+                named(file, file.GetError());
+                written = false;
+            }
+        }
+    }
+    if (!written) {
+        // Not one file takes its name: what stood at each path stays.
+        if (files.size() > 1)
+            error += "; no file of the group was put in place";
+        for (const auto& file : files)
+            file->Cancel();
+        return false;
+    }
+    bool ok = true;
+    std::vector<std::string> kept(files.size());
+    const bool together = placing_ == Placing::AllOrNone;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (files[i]->Place(together ? &kept[i] : nullptr))
+            continue;
+        named(*files[i], files[i]->GetError());
+        ok = false;
+        if (!together)
+            continue;
+        // The ones put in place before go back (and this one, where only the
+        // sync of its folder failed), so that the group stays as it was: the
+        // old file where one was kept, none where there was none.
+        for (std::size_t j = files[i]->placed_ ? i + 1 : i; j-- > 0;) {
+            const std::string& name = files[j]->placeAt_.empty() ? files[j]->path_ : files[j]->placeAt_;
+            if (!kept[j].empty())
+                (void)::rename(kept[j].c_str(), name.c_str());
+            else
+                (void)::unlink(name.c_str());
+            kept[j].clear();
+        }
+        for (std::size_t j = i + 1; j < files.size(); ++j)
+            files[j]->Cancel();
+        break;
+    }
+    for (const std::string& old : kept)
+        if (!old.empty())
+            (void)::unlink(old.c_str());
     return ok;
 }
 

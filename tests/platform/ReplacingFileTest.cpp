@@ -201,13 +201,16 @@ TEST_F(ReplacingFileTest, AFullDiskLeavesTheOldFileAndSaysWhy)
 
 // A large file is synced while it is still being written. A sync then that
 // fails fails the commit, though the last sync would not report it again.
-// Deferred commits take their names only at the batch's finish, each synced
-// first and in order; one whose sync fails leaves its old file and fails the
-// finish, naming it, while the others are put in place; without a batch, or
-// for a file that did not ask, the commit is whole at once.
-TEST_F(ReplacingFileTest, DeferredCommitsArePutInPlaceAtTheFinishAndAFailedSyncFailsIt)
+// Deferred commits take their names only at the group's finish, in order,
+// after one flush of the file system for all of them (a group of one file
+// syncs that file alone); without a group, or for a file that did not ask,
+// the commit is whole at once. A file whose data did not reach the disk
+// fails the finish, naming it and why, and no file of the group takes its
+// name; so does a failed flush, naming each file.
+TEST_F(ReplacingFileTest, DeferredCommitsTakeTheirNamesTogetherAfterOneFlush)
 {
     const std::string other = (Folder() / "other.txt").string();
+    const std::string fresh = (Folder() / "fresh.txt").string();
     const std::string now = (Folder() / "now.txt").string();
     std::ofstream(Target()) << "old";
     std::ofstream(other) << "old other";
@@ -217,38 +220,126 @@ TEST_F(ReplacingFileTest, DeferredCommitsArePutInPlaceAtTheFinishAndAFailedSyncF
             file.DeferCommit();
         return file.Open() && file.Write(text.data(), text.size()) && file.Commit();
     };
+    using Counts = Qivx::Platform::WriteCounts;
+    const auto since = [](const Counts& before) {
+        const Counts now = Qivx::Platform::WriteCountsForTests();
+        return Counts{now.fileSyncs - before.fileSyncs, now.fileSystemFlushes - before.fileSystemFlushes,
+                      now.folderSyncs - before.folderSyncs, now.filesPlaced - before.filesPlaced,
+                      now.placedByRename - before.placedByRename};
+    };
+    // What the finish asked of the disk.
+    const auto finish = [&since](Qivx::Platform::DeferredCommits& group) {
+        const Counts before = Qivx::Platform::WriteCountsForTests();
+        std::string error;
+        EXPECT_TRUE(group.Finish(error)) << error;
+        return since(before);
+    };
     {
-        Qivx::Platform::DeferredCommits batch;
+        Qivx::Platform::DeferredCommits group;
         ASSERT_TRUE(write(Target(), "first", true));
         ASSERT_TRUE(write(Target(), "second", true));
         ASSERT_TRUE(write(other, "new other", true));
+        ASSERT_TRUE(write(fresh, "fresh", true));
         ASSERT_TRUE(write(now, "at once", false));
         EXPECT_EQ(ReadAll(Target()), "old");
         EXPECT_EQ(ReadAll(other), "old other");
+        EXPECT_FALSE(fs::exists(fresh));
         EXPECT_EQ(ReadAll(now), "at once");
-        std::string error;
-        ASSERT_TRUE(batch.Finish(error)) << error;
+        const Counts made = finish(group);
+        EXPECT_EQ(made.fileSystemFlushes, 1u);
+        EXPECT_EQ(made.fileSyncs, 0u);
+        // A file that takes a free name takes it at once, without a rename.
+        EXPECT_EQ(made.filesPlaced, 4u);
+        EXPECT_EQ(made.placedByRename, 3u);
         EXPECT_EQ(ReadAll(Target()), "second");
         EXPECT_EQ(ReadAll(other), "new other");
+        EXPECT_EQ(ReadAll(fresh), "fresh");
     }
     {
-        Qivx::Platform::DeferredCommits batch;
-        Qivx::Platform::SetWriteFaultForTests({"unit.xml", EIO, 0, true});
-        ASSERT_TRUE(write(Target(), "lost", true));
-        ASSERT_TRUE(write(other, "kept", true));
-        std::string error;
-        EXPECT_FALSE(batch.Finish(error));
-        EXPECT_NE(error.find(Target()), std::string::npos) << error;
-        EXPECT_NE(error.find(Qivx::Platform::SystemErrorText(EIO)), std::string::npos) << error;
-        EXPECT_EQ(ReadAll(Target()), "second");
-        EXPECT_EQ(ReadAll(other), "kept");
-        // A second finish has nothing left to do.
-        EXPECT_TRUE(batch.Finish(error));
+        Qivx::Platform::DeferredCommits group;
+        ASSERT_TRUE(write(other, "alone", true));
+        const Counts made = finish(group);
+        EXPECT_EQ(made.fileSyncs, 1u);
+        EXPECT_EQ(made.fileSystemFlushes, 0u);
+        EXPECT_EQ(ReadAll(other), "alone");
     }
-    Qivx::Platform::ClearWriteFaultForTests();
-    ASSERT_TRUE(write(Target(), "no batch", true));
-    EXPECT_EQ(ReadAll(Target()), "no batch");
-    EXPECT_EQ(Names(Folder()), (std::vector<std::string>{"now.txt", "other.txt", "unit.xml"}));
+    struct Failure {
+        const char* what;
+        bool ofTheFile;
+    };
+    for (const Failure failure : {Failure{"a write of one file the disk refused", true},
+                                  Failure{"a flush of the file system that failed", false}}) {
+        SCOPED_TRACE(failure.what);
+        Qivx::Platform::DeferredCommits group;
+        if (failure.ofTheFile)
+            Qivx::Platform::SetWriteFaultForTests({"unit.xml", EIO, 0, true});
+        else
+            Qivx::Platform::SetFlushFaultForTests({"unit.xml", EIO});
+        ASSERT_TRUE(write(Target(), "lost", true));
+        ASSERT_TRUE(write(other, "lost too", true));
+        std::string error;
+        EXPECT_FALSE(group.Finish(error));
+        const std::string why = Qivx::Platform::SystemErrorText(EIO);
+        EXPECT_NE(error.find("\"" + Target() + "\" was not written: " + why), std::string::npos) << error;
+        EXPECT_EQ(error.find("\"" + other + "\" was not written: " + why) != std::string::npos, !failure.ofTheFile)
+            << error;
+        EXPECT_EQ(ReadAll(Target()), "second");
+        EXPECT_EQ(ReadAll(other), "alone");
+        // A second finish has nothing left to do.
+        EXPECT_TRUE(group.Finish(error));
+        Qivx::Platform::ClearWriteFaultForTests();
+        Qivx::Platform::ClearFlushFaultForTests();
+    }
+    ASSERT_TRUE(write(Target(), "no group", true));
+    EXPECT_EQ(ReadAll(Target()), "no group");
+    EXPECT_EQ(Names(Folder()), (std::vector<std::string>{"fresh.txt", "now.txt", "other.txt", "unit.xml"}));
+}
+
+// A group of a thread that works for another hands its files to that one's
+// group, which puts them in place with its own; a detached group takes the
+// files given to it, all of them or none: a refused rename puts back the
+// file placed before it.
+TEST_F(ReplacingFileTest, JoinedAndDetachedGroupsTakeTheFilesGivenToThem)
+{
+    const std::string other = (Folder() / "other.txt").string();
+    const auto write = [](const std::string& path, const std::string& text,
+                          Qivx::Platform::DeferredCommits* into) {
+        ReplacingFile file(path);
+        if (into != nullptr)
+            file.DeferCommitTo(*into);
+        else
+            file.DeferCommit();
+        return file.Open() && file.Write(text.data(), text.size()) && file.Commit();
+    };
+    {
+        Qivx::Platform::DeferredCommits group;
+        Qivx::Platform::DeferredCommits* joined = Qivx::Platform::DeferredCommits::Current();
+        ASSERT_EQ(joined, &group);
+        bool written = false;
+        std::thread worker([&] {
+            const Qivx::Platform::DeferredCommits own(joined);
+            written = write(Target(), "from the worker", nullptr);
+        });
+        worker.join();
+        ASSERT_TRUE(written);
+        EXPECT_FALSE(fs::exists(Target()));
+        std::string error;
+        ASSERT_TRUE(group.Finish(error)) << error;
+        EXPECT_EQ(ReadAll(Target()), "from the worker");
+    }
+    std::ofstream(other) << "old other";
+    Qivx::Platform::DeferredCommits pair(Qivx::Platform::DeferredCommits::Detached{},
+                                         Qivx::Platform::DeferredCommits::Placing::AllOrNone);
+    ASSERT_TRUE(write(Target(), "new", &pair));
+    ASSERT_TRUE(write(other, "new other", &pair));
+    Qivx::Platform::SetRenameFaultForTests({"other.txt", EPERM});
+    std::string error;
+    EXPECT_FALSE(pair.Finish(error));
+    Qivx::Platform::ClearRenameFaultForTests();
+    EXPECT_NE(error.find(other), std::string::npos) << error;
+    EXPECT_EQ(ReadAll(Target()), "from the worker");
+    EXPECT_EQ(ReadAll(other), "old other");
+    EXPECT_EQ(Names(Folder()), (std::vector<std::string>{"other.txt", "unit.xml"}));
 }
 
 TEST_F(ReplacingFileTest, ASyncThatFailsWhileTheFileIsWrittenFailsTheCommit)

@@ -149,8 +149,9 @@ bool KcbInfoXml::SaveFile(std::string path, Selka::Selka2Object* root, Selka::Se
     std::string reason;
     const bool saved = Descriptions::ReplaceThroughWriter(
         path,
-        [&](const std::string& target, std::string& why) {
+        [&](const std::string& target, const Descriptions::FileSetup& setup, std::string& why) {
             Selka::Selka2XmlSerializer serializer(manager);
+            serializer.SetFileSetup(setup);
             // The copy of a large sheet is most of what the build holds at
             // this point; helper threads would each keep a heap of their own
             // beside it.

@@ -257,6 +257,9 @@ bool HeldDescriptions::Commit(std::string& reason)
     }
     bool ok = true;
     for (const auto& [path, staged] : held) {
+        // Nothing beside the path: it held what was written already.
+        if (Platform::KindOfPath(staged) == Platform::FileKind::Nothing)
+            continue;
         OutputFailure failure;
         if (!PlaceStaged(path, staged, failure)) {
             reason += FailureReason(failure);
@@ -287,7 +290,7 @@ bool HoldInstead(const std::string& path, const std::vector<unsigned char>& byte
     }
     std::string staged;
     OutputFailure failure;
-    if (!StageBeside(path, data, bytes.size(), staged, failure)) {
+    if (!StageBeside(path, data, bytes.size(), staged, failure, true)) {
         reason = FailureReason(failure);
         return true;
     }
@@ -307,14 +310,13 @@ bool ReplaceWithBytes(const std::string& path, const std::vector<unsigned char>&
         return held;
     bool written = false;
     OutputFailure failure;
-    if (ReplaceOutput(path, reinterpret_cast<const char*>(bytes.data()), bytes.size(), written, failure))
+    if (ReplaceOutput(path, reinterpret_cast<const char*>(bytes.data()), bytes.size(), written, failure, true))
         return true;
     reason = FailureReason(failure);
     return false;
 }
 
-bool ReplaceThroughWriter(const std::string& path,
-                          const std::function<bool(const std::string&, std::string&)>& writeFile,
+bool ReplaceThroughWriter(const std::string& path, const std::function<bool(const std::string&, const FileSetup&, std::string&)>& writeFile,
                           std::string& reason)
 {
     std::string why;
@@ -324,34 +326,31 @@ bool ReplaceThroughWriter(const std::string& path,
         return false;
     }
     if (!tHolding || !HeldNow()) {
-        if (writeFile(path, why))
+        // Nothing reads it before the step ends: it takes its place with the
+        // step's other files.
+        if (writeFile(path, [](Platform::ReplacingFile& file) { file.DeferCommit(); }, why))
             return true;
         reason = FailureReason({path, why, false});
         return false;
     }
-    // Held back: what would be written is made beside the path, over a copy
-    // of the file there, which an identical write leaves as it is, unsynced;
-    // the file itself is not touched. A changed one was written whole by the
-    // writer and is held as it is.
-    const std::string probe = Platform::TemporaryNameBeside(path);
-    std::error_code error;
-    const bool copied = Platform::KindOfPath(path) == Platform::FileKind::File &&
-                        std::filesystem::copy_file(path, probe, error) && !error;
-    if (!writeFile(probe, why)) {
-        RemoveFile(probe);
+    // Held back: the writer compares what it writes with the file at the
+    // path, which it leaves as it is, and a file that differs is put beside
+    // it, to take its place at the build's end; where the path already holds
+    // it, nothing is written and the name beside it stays free.
+    const std::string staged = Platform::TemporaryNameBeside(path);
+    if (!writeFile(
+            path,
+            [&staged](Platform::ReplacingFile& file) {
+                file.DeferCommit();
+                file.PlaceAt(staged);
+            },
+            why)) {
         reason = FailureReason({path, why, false});
         return false;
     }
-    if (copied && FileUtility::IsSameFileContent(probe, path)) {
-        RemoveFile(probe);
-        std::lock_guard<std::mutex> guard(gHeldLock);
-        if (gHeld != nullptr)
-            ForgetHeld(path);
+    if (HoldFile(path, staged))
         return true;
-    }
-    if (HoldFile(path, probe) || PlaceStaged(path, probe, failure))
-        return true;
-    reason = FailureReason(failure);
+    reason = FailureReason({path, "nothing holds the description back", false});
     return false;
 }
 

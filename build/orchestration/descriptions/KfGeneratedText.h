@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+namespace Qivx::Platform {
+class ReplacingFile;
+}
+
 namespace Qivx::Selka {
 class Selka2Object;
 }
@@ -77,12 +81,16 @@ std::string ListLineWithName(const std::string& prefix, const std::string& kind,
 // failure the reason is set, naming the path, and the file at `path` is as
 // it was.
 bool ReplaceWithBytes(const std::string& path, const std::vector<unsigned char>& bytes, std::string& reason);
-// The same for a file that `writeFile` writes at the path it is given: it
-// puts the file in place by one rename and leaves a file there that already
-// holds what it would write as it is. It answers whether every byte reached
-// the file and, when not, says why.
+// What a writer of a file through Platform::ReplacingFile is asked to do
+// with the file before it opens it.
+using FileSetup = std::function<void(Platform::ReplacingFile&)>;
+// The same for a file that `writeFile` writes at the path it is given, its
+// file set up by the setup it is given: it puts the file in place by one
+// rename and leaves a file there that already holds what it would write as
+// it is. It answers whether every byte reached the file and, when not, says
+// why.
 bool ReplaceThroughWriter(const std::string& path,
-                          const std::function<bool(const std::string&, std::string&)>& writeFile,
+                          const std::function<bool(const std::string&, const FileSetup&, std::string&)>& writeFile,
                           std::string& reason);
 // While a build runs, the description files of an output that it did not
 // rewrite are held back until its end and written only when the whole build

@@ -103,9 +103,9 @@ TEST_F(CueSheetBuildMemoTest, AStoppedBuildWritesTheMemoOfWhatItMade)
     EXPECT_NE(memo.find("\nwritten\t"), std::string::npos) << memo;
 }
 
-// A bank's information file reaches the disk at its step's end: one whose
-// sync fails there fails the build, naming it, and is not put in place; the
-// next build writes it.
+// A bank's information file reaches the disk with its bank, in one flush:
+// one whose write the disk refuses fails the build, naming it and why, and
+// neither it nor its bank is put in place; the next build writes them.
 TEST_F(CueSheetBuildMemoTest, ASideFileWhoseSyncFailsAtTheStepsEndFailsTheBuild)
 {
     const std::string cache = folder_.path().toStdString() + "/SampleGame/SampleGame_Cache/PC";
@@ -131,12 +131,17 @@ TEST_F(CueSheetBuildMemoTest, ASideFileWhoseSyncFailsAtTheStepsEndFailsTheBuild)
         Qivx::Platform::ClearWriteFaultForTests();
         EXPECT_EQ(result, 2);
         const bool named = std::any_of(errors.begin(), errors.end(), [&](const std::string& error) {
-            return error.rfind("The outputs are not on the disk for good: ", 0) == 0 &&
+            return error.rfind("Failed to write KWB information file. \"", 0) == 0 &&
                    error.find(suffix) != std::string::npos &&
                    error.find(Qivx::Platform::SystemErrorText(EIO)) != std::string::npos;
         });
         EXPECT_TRUE(named) << ::testing::PrintToString(errors);
         EXPECT_EQ(infoFiles(), std::vector<std::string>{});
+        if (std::filesystem::is_directory(cache)) {
+            for (const auto& entry : std::filesystem::directory_iterator(cache)) {
+                EXPECT_NE(entry.path().extension(), ".kwbTmp") << entry.path();
+            }
+        }
     }
     Build(sheets_);
     EXPECT_FALSE(infoFiles().empty());

@@ -181,9 +181,9 @@ TEST_F(CueSheetBuildWorkerTest, AFailedStepIsCountedAndItsErrorsAppendedToTheErr
     }
 }
 
-// The outputs' folder is synced once here (after the one step that renames
-// into it; a folder more steps rename into once more at the end); a folder
-// that cannot be synced fails the build, naming it.
+// The outputs' folder is synced once, at the build's end, however many steps
+// put files into it; a folder that cannot be synced fails the build, naming
+// it.
 TEST_F(CueSheetBuildWorkerTest, TheOutputFolderIsSyncedOnceAtTheEnd)
 {
     std::vector<std::string> synced;
@@ -200,6 +200,58 @@ TEST_F(CueSheetBuildWorkerTest, TheOutputFolderIsSyncedOnceAtTheEnd)
     EXPECT_EQ(failed.result, 2);
     EXPECT_EQ(failed.errors.back(), "The outputs are not on the disk for good: \"" + p_.Path("/out/PC") +
                                         "\" cannot be synced: Input/output error");
+}
+
+// However many cue sheets a build makes, each step's files reach the disk
+// together, in a flush or two (its KCB with its banks, its side files), not
+// a sync a file; the records at the end add one each, and each folder is
+// synced once. Each file takes its name once: a first build takes every
+// name at once, without a temporary one; a build after every sheet changed
+// renames each changed file over the old one, once.
+TEST_F(CueSheetBuildWorkerTest, AStepsFilesReachTheDiskTogetherAndTakeTheirNamesOnce)
+{
+    p_.settings->SetJsonOutputFlag(true);
+    p_.settings->SetHeaderOutputFlag(true);
+    p_.settings->SetCsHeaderOutputFlag(true);
+    p_.settings->SetKcbInfoFileOutputFlag(true);
+    QList<KfOoCueSheet*> sheets;
+    for (int i = 0; i < 8; ++i) {
+        auto* sheet = AddChild<KfOoCueSheet>(p_.cueSheets, "Sheet" + std::to_string(i));
+        AddChild<KfOoCueSynthCue>(sheet, "Cue")->SetCueID(1);
+        sheets.push_back(sheet);
+    }
+    // The outputs and the build's two records.
+    const auto written = [this] {
+        std::size_t files = 0;
+        for (const char* folder : {"/out", "/proj/Game_Cache"})
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(p_.Path(folder)))
+                files += entry.is_regular_file() && entry.path().filename().string()[0] != '.' ? 1 : 0;
+        return files;
+    };
+    using Counts = Qivx::Platform::WriteCounts;
+    const auto build = [&](Counts& made) {
+        const Counts before = Qivx::Platform::WriteCountsForTests();
+        const Recording r = Run(sheets, {p_.target});
+        const Counts after = Qivx::Platform::WriteCountsForTests();
+        EXPECT_EQ(r.result, 1) << ::testing::PrintToString(r.errors);
+        made = {after.fileSyncs - before.fileSyncs, after.fileSystemFlushes - before.fileSystemFlushes,
+                after.folderSyncs - before.folderSyncs, after.filesPlaced - before.filesPlaced,
+                after.placedByRename - before.placedByRename};
+    };
+    for (const bool changed : {false, true}) {
+        SCOPED_TRACE(changed ? "every sheet changed" : "first build");
+        if (changed)
+            for (KfOoCueSheet* sheet : sheets)
+                AddChild<KfOoCueSynthCue>(sheet, "More")->SetCueID(2);
+        Counts made;
+        build(made);
+        const std::size_t files = written();
+        EXPECT_GE(files, 5u * sheets.size());
+        EXPECT_LE(made.fileSyncs + made.fileSystemFlushes, 2u * sheets.size() + 2u);
+        EXPECT_LE(made.folderSyncs, 3u);
+        EXPECT_EQ(made.filesPlaced, files);
+        EXPECT_EQ(made.placedByRename, changed ? files : 0u);
+    }
 }
 
 TEST_F(CueSheetBuildWorkerTest, NothingToBuildIsAnErrorAndNothingElse)

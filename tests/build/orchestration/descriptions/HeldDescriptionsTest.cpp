@@ -50,9 +50,13 @@ TEST(HeldDescriptionsTest, AHeldFileWaitsBesideItsPathUntilTheCommit)
     const auto byWriter = [](const std::string& path, const std::string& text, std::string& reason) {
         return Descriptions::ReplaceThroughWriter(
             path,
-            [&text](const std::string& target, std::string&) {
-                std::ofstream(target, std::ios::binary | std::ios::trunc) << text;
-                return true;
+            [&text](const std::string& target, const Descriptions::FileSetup& setup, std::string& why) {
+                Qivx::Platform::ReplacingFile file(target);
+                file.KeepIdenticalFile();
+                setup(file);
+                const bool written = file.Open() && file.Write(text.data(), text.size()) && file.Commit();
+                why = file.GetError();
+                return written;
             },
             reason);
     };

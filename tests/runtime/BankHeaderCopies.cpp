@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "tests/runtime/BigEndianBytes.h"
 #include "tests/runtime/UtfTestTables.h"
 
 namespace QivTest {
@@ -10,20 +11,6 @@ namespace QivTest {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-std::uint32_t CopyBig(const Bytes& bytes, std::size_t at, int width)
-{
-    std::uint32_t value = 0;
-    for (int i = 0; i < width; ++i)
-        value = value << 8 | bytes.at(at + static_cast<std::size_t>(i));
-    return value;
-}
-
-void PutCopyBig(Bytes& bytes, std::size_t at, std::uint32_t value, int width)
-{
-    for (int i = width - 1; i >= 0; --i, value >>= 8)
-        bytes.at(at + static_cast<std::size_t>(i)) = static_cast<std::uint8_t>(value);
-}
 
 // The cue sheet with its table of copies changed by `change`, written anew.
 Bytes WithCopies(const Bytes& kcb, const std::function<Bytes(Table&)>& change)
@@ -64,10 +51,10 @@ std::vector<DamagedBankHeaderCopy> DamagedBankHeaderCopies(const Bytes& kcb)
         {"the copy pointed past its table", WithCopies(kcb,
                                                        [](Table& copies) {
                                                            Bytes bytes = copies.Write();
-                                                           const std::size_t row = 8 + CopyBig(bytes, 10, 2);
-                                                           const std::uint32_t end = 8 + CopyBig(bytes, 4, 4);
-                                                           const std::uint32_t pool = 8 + CopyBig(bytes, 16, 4);
-                                                           PutCopyBig(bytes, row, end - pool, 4);
+                                                           const std::size_t row = 8 + BigAt(bytes, 10, 2);
+                                                           const std::uint32_t end = 8 + BigAt(bytes, 4, 4);
+                                                           const std::uint32_t pool = 8 + BigAt(bytes, 16, 4);
+                                                           PutBigAt(bytes, row, end - pool, 4);
                                                            return bytes;
                                                        }),
          "row 0 of \"StreamKwbHeader\": \"Header\" is data out of reach"},

@@ -5,6 +5,8 @@
 #include <optional>
 #include <set>
 
+#include "tests/runtime/BigEndianBytes.h"
+
 namespace QivTest {
 
 namespace {
@@ -14,20 +16,6 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr std::size_t kWidths[] = {1, 1, 2, 2, 4, 4, 8, 8, 4, 8, 4, 8, 16};
 constexpr std::uint8_t kU16 = 2;
 constexpr std::uint8_t kData = 11;
-
-std::uint64_t Big(const Bytes& bytes, std::size_t at, int width)
-{
-    std::uint64_t value = 0;
-    for (int i = 0; i < width; ++i)
-        value = value << 8 | bytes.at(at + static_cast<std::size_t>(i));
-    return value;
-}
-
-void PutBig(Bytes& bytes, std::size_t at, std::uint64_t value, int width)
-{
-    for (int i = width - 1; i >= 0; --i, value >>= 8)
-        bytes.at(at + static_cast<std::size_t>(i)) = static_cast<std::uint8_t>(value);
-}
 
 std::uint64_t Little(const Bytes& bytes, std::size_t at, int width)
 {
@@ -89,18 +77,18 @@ std::optional<RawTable> ReadRawTable(const Bytes& bytes, std::size_t start)
         return std::nullopt;
     RawTable table;
     table.start = start;
-    table.end = start + 8 + Big(bytes, start + 4, 4);
-    table.rows = start + 8 + Big(bytes, start + 10, 2);
-    table.strings = start + 8 + Big(bytes, start + 12, 4);
-    table.data = start + 8 + Big(bytes, start + 16, 4);
-    table.name = TextAt(bytes, table.strings + Big(bytes, start + 20, 4));
-    table.rowWidth = Big(bytes, start + 26, 2);
-    table.numRows = Big(bytes, start + 28, 4);
+    table.end = start + 8 + BigAt(bytes, start + 4, 4);
+    table.rows = start + 8 + BigAt(bytes, start + 10, 2);
+    table.strings = start + 8 + BigAt(bytes, start + 12, 4);
+    table.data = start + 8 + BigAt(bytes, start + 16, 4);
+    table.name = TextAt(bytes, table.strings + BigAt(bytes, start + 20, 4));
+    table.rowWidth = BigAt(bytes, start + 26, 2);
+    table.numRows = BigAt(bytes, start + 28, 4);
     if (table.end > bytes.size())
         return std::nullopt;
     std::size_t at = start + 32;
     std::size_t inRow = 0;
-    for (std::size_t c = Big(bytes, start + 24, 2); c > 0; --c) {
+    for (std::size_t c = BigAt(bytes, start + 24, 2); c > 0; --c) {
         if (at >= table.rows)
             return std::nullopt;
         RawTable::Column column;
@@ -110,7 +98,7 @@ std::optional<RawTable> ReadRawTable(const Bytes& bytes, std::size_t start)
         if (column.type > 12)
             return std::nullopt;
         if ((flags & 0x10) != 0) {
-            column.name = TextAt(bytes, table.strings + Big(bytes, at, 4));
+            column.name = TextAt(bytes, table.strings + BigAt(bytes, at, 4));
             at += 4;
         }
         column.constant = (flags & 0x20) != 0;
@@ -143,7 +131,7 @@ std::vector<Nested> NestedTables(const Bytes& bytes)
         const std::optional<std::size_t> cell = header->Cell(0, column);
         if (column.type != kData || !cell)
             continue;
-        const std::size_t at = header->data + Big(bytes, *cell, 4);
+        const std::size_t at = header->data + BigAt(bytes, *cell, 4);
         if (std::optional<RawTable> table = ReadRawTable(bytes, at))
             nested.push_back({column.name, *cell, std::move(*table)});
     }
@@ -175,12 +163,12 @@ std::vector<DamagedCopy> DamagedNestedTables(const Bytes& binary)
         magic.at(nested.table.start + 3) ^= 1;
         copies.push_back({nested.cell + " with its magic damaged", std::move(magic), named});
         // Moved on, the cell still lies inside the data pool.
-        const std::size_t offset = Big(binary, nested.cellAt, 4);
-        const std::size_t length = Big(binary, nested.cellAt + 4, 4);
+        const std::size_t offset = BigAt(binary, nested.cellAt, 4);
+        const std::size_t length = BigAt(binary, nested.cellAt + 4, 4);
         const std::optional<RawTable> header = ReadRawTable(binary, 0);
         if (header && header->data + offset + 4 + length <= header->end) {
             Bytes moved = binary;
-            PutBig(moved, nested.cellAt, offset + 4, 4);
+            PutBigAt(moved, nested.cellAt, offset + 4, 4);
             copies.push_back({nested.cell + " moved 4 bytes on", std::move(moved), named});
         }
     }
@@ -201,7 +189,7 @@ std::vector<DamagedCopy> IndexesPastTheirTables(const Bytes& kcb)
             const std::string what = nested.cell + " " + column.name;
             if (column.type == kU16) {
                 Bytes damaged = kcb;
-                PutBig(damaged, *cell, 0xFFFE, 2);
+                PutBigAt(damaged, *cell, 0xFFFE, 2);
                 copies.push_back({what + " at 0xFFFE", std::move(damaged), named});
                 continue;
             }
@@ -209,11 +197,11 @@ std::vector<DamagedCopy> IndexesPastTheirTables(const Bytes& kcb)
                                            [&](const RowList& l) { return column.name == l.column; });
             if (column.type != kData || list == std::end(kRowLists))
                 continue;
-            const std::size_t length = Big(kcb, *cell + 4, 4);
+            const std::size_t length = BigAt(kcb, *cell + 4, 4);
             if (length < list->stride)
                 continue;
             Bytes damaged = kcb;
-            PutBig(damaged, table.data + Big(kcb, *cell, 4) + list->first, 0xFFFE, 2);
+            PutBigAt(damaged, table.data + BigAt(kcb, *cell, 4) + list->first, 0xFFFE, 2);
             copies.push_back({what + " listing 0xFFFE", std::move(damaged), named});
         }
     }

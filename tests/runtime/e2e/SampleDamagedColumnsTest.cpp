@@ -19,6 +19,7 @@
 #include "runtime/data/QivKestoExTableColumns.h"
 #include "runtime/playback/player/QivKestoExPlayer.h"
 #include "runtime/playback/player/QivKestoExPlayerStart.h"
+#include "tests/runtime/BigEndianBytes.h"
 #include "tests/runtime/DamagedTables.h"
 #include "tests/runtime/ErrorCapture.h"
 #include "tests/runtime/e2e/SampleProjectBuild.h"
@@ -29,14 +30,6 @@ namespace {
 using QivTest::SampleProjectBuild;
 using QivTest::SampleSession;
 using Bytes = std::vector<std::uint8_t>;
-
-std::size_t Big(const Bytes& bytes, std::size_t at, int width)
-{
-    std::size_t value = 0;
-    for (int i = 0; i < width; ++i)
-        value = value << 8 | bytes.at(at + static_cast<std::size_t>(i));
-    return value;
-}
 
 constexpr std::size_t kWidths[] = {1, 1, 2, 2, 4, 4, 8, 8, 4, 8, 4, 8, 16};
 constexpr std::uint8_t kString = 10;
@@ -64,20 +57,20 @@ std::vector<ColumnName> ColumnNames(const Bytes& bytes)
     for (auto at = std::search(bytes.begin(), bytes.end(), magic.begin(), magic.end()); at != bytes.end();
          at = std::search(at + 1, bytes.end(), magic.begin(), magic.end())) {
         const auto table = static_cast<std::size_t>(at - bytes.begin());
-        if (table + 32 > bytes.size() || table + 8 + Big(bytes, table + 4, 4) > bytes.size())
+        if (table + 32 > bytes.size() || table + 8 + QivTest::BigAt(bytes, table + 4, 4) > bytes.size())
             continue;
-        const std::size_t strings = table + 8 + Big(bytes, table + 12, 4);
-        const std::size_t rows = table + 8 + Big(bytes, table + 10, 2);
-        const bool hasRow = Big(bytes, table + 28, 4) > 0;
+        const std::size_t strings = table + 8 + QivTest::BigAt(bytes, table + 12, 4);
+        const std::size_t rows = table + 8 + QivTest::BigAt(bytes, table + 10, 2);
+        const bool hasRow = QivTest::BigAt(bytes, table + 28, 4) > 0;
         std::size_t cursor = table + 32;
         std::size_t inRow = 0;
-        for (std::size_t c = Big(bytes, table + 24, 2); c > 0 && cursor < bytes.size(); --c) {
+        for (std::size_t c = QivTest::BigAt(bytes, table + 24, 2); c > 0 && cursor < bytes.size(); --c) {
             ColumnName column{0, {}, cursor, static_cast<std::uint8_t>(bytes[cursor] & 0x0F)};
             column.table = table;
             const std::uint8_t flags = bytes[cursor++];
             bool named = false;
             if ((flags & 0x10) != 0) {
-                column.at = strings + Big(bytes, cursor, 4);
+                column.at = strings + QivTest::BigAt(bytes, cursor, 4);
                 cursor += 4;
                 named = column.at < bytes.size() && seen.insert(column.at).second;
                 if (named)
@@ -141,10 +134,10 @@ void PutBig(Bytes& bytes, std::size_t at, std::uint64_t value, int width)
 Bytes PointedPast(const Bytes& bytes, const ColumnName& column)
 {
     Bytes damaged = bytes;
-    const std::size_t end = column.table + 8 + Big(bytes, column.table + 4, 4);
-    const std::size_t pool = column.table + 8 + Big(bytes, column.table + (column.type == kString ? 12 : 16), 4);
+    const std::size_t end = column.table + 8 + QivTest::BigAt(bytes, column.table + 4, 4);
+    const std::size_t pool = column.table + 8 + QivTest::BigAt(bytes, column.table + (column.type == kString ? 12 : 16), 4);
     PutBig(damaged, column.value, end - pool, 4);
-    if (column.type == kData && Big(bytes, column.value + 4, 4) == 0)
+    if (column.type == kData && QivTest::BigAt(bytes, column.value + 4, 4) == 0)
         PutBig(damaged, column.value + 4, 1, 4);
     return damaged;
 }

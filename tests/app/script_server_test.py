@@ -149,8 +149,21 @@ def status_of(reply):
 def hold_lock(path):
     """The project's lock file, opened and held as another run holds it: its
     process's id written in it. Closing it gives the lock up."""
-    lock = open(path, "w")
-    fcntl.flock(lock, fcntl.LOCK_EX)
+    while True:
+        # Not truncated before the lock is ours: a run holding it keeps its id.
+        lock = open(path, "a+")
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        # A run removes the file as it lets go: a lock on the removed file
+        # holds nothing, the one at the path does.
+        try:
+            at_path = os.stat(path)
+        except FileNotFoundError:
+            at_path = None
+        held = os.fstat(lock.fileno())
+        if at_path is not None and (at_path.st_dev, at_path.st_ino) == (held.st_dev, held.st_ino):
+            break
+        lock.close()
+    lock.truncate(0)
     lock.write("%d\n" % os.getpid())
     lock.flush()
     return lock

@@ -24,6 +24,11 @@ SAMPLE = ""
 GAME = ""
 # How long a wait for the server lasts: a limit only a hang reaches.
 TIMEOUT = 120
+# The server's own bounds of a request's wait, from the moment it reads the
+# request: the project's lock (five seconds) and a silent game's handshake
+# (51 passes of 100 ms). A wait found answered sooner after its request was
+# sent was answered too early; one answered later may have run out.
+WAIT_LIMITS = {"lock": 5.0, "game": 5.1}
 
 PING_REPLY = b'{"response":{"module":"t","function":"ping","version":"1.0.0","status":"success"}}'
 # A ping answered by the server's end: its own module and function.
@@ -149,8 +154,21 @@ def status_of(reply):
 def hold_lock(path):
     """The project's lock file, opened and held as another run holds it: its
     process's id written in it. Closing it gives the lock up."""
-    lock = open(path, "w")
-    fcntl.flock(lock, fcntl.LOCK_EX)
+    while True:
+        # Not truncated before the lock is ours: a run holding it keeps its id.
+        lock = open(path, "a+")
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        # A run removes the file as it lets go: a lock on the removed file
+        # holds nothing, the one at the path does.
+        try:
+            at_path = os.stat(path)
+        except FileNotFoundError:
+            at_path = None
+        held = os.fstat(lock.fileno())
+        if at_path is not None and (at_path.st_dev, at_path.st_ino) == (held.st_dev, held.st_ino):
+            break
+        lock.close()
+    lock.truncate(0)
     lock.write("%d\n" % os.getpid())
     lock.flush()
     return lock
@@ -363,6 +381,17 @@ class ScriptServerTest(unittest.TestCase):
         alone = run.connect(port)
         self.addCleanup(alone.close)
         return reference, run, alone
+
+    def answered_yet(self, client):
+        """Whether something has come on the client; it waits again afterwards."""
+        client.setblocking(False)
+        try:
+            return client.recv(1, socket.MSG_PEEK) != b""
+        except BlockingIOError:
+            return False
+        finally:
+            client.setblocking(True)
+            client.settimeout(TIMEOUT)
 
     def assert_unanswered(self, client, message):
         """Nothing has come on the client yet; it waits again afterwards."""
@@ -1260,18 +1289,22 @@ class ScriptServerTest(unittest.TestCase):
                     lock = hold_lock(project + ".lock")
                     self.addCleanup(lock.close)
                     clients = {}
+                    sent_at = {}
                     for who in ("starter", "builder", "saver", "late"):
                         if who == "late":
                             # Connected while the others wait.
                             self.assertEqual(receive_reply_of(pinger, request("ping")), PING_REPLY)
                         clients[who] = run.connect(port)
                         self.addCleanup(clients[who].close)
+                        sent_at[who] = time.monotonic()
                         clients[who].sendall(requests_frames("m", calls[who]))
                         if who == "starter":
                             silent.accept()
                     replies = {who: [] for who in clients}
                     # What each client still waits for.
                     waiting = {"starter": "game", "builder": "lock", "saver": "lock", "late": "lock"}
+                    # Waits the server ended at their bound, on a slow machine.
+                    ran_out = set()
                     left = set()
 
                     def read_rest(who):
@@ -1282,8 +1315,14 @@ class ScriptServerTest(unittest.TestCase):
                     for event, count in zip(events, pings):
                         for _ in range(count):
                             self.assertEqual(receive_reply_of(pinger, request("ping")), PING_REPLY)
-                            for who in waiting:
-                                self.assert_unanswered(clients[who], "%s was answered while it waited" % who)
+                            for who, kind in waiting.items():
+                                if who in ran_out or not self.answered_yet(clients[who]):
+                                    continue
+                                # Taken after the answer came: a wait the server
+                                # ended at its bound is at least that old.
+                                self.assertGreaterEqual(time.monotonic() - sent_at[who], WAIT_LIMITS[kind],
+                                                        "%s was answered while it waited" % who)
+                                ran_out.add(who)
                         if event == "release":
                             fcntl.flock(lock, fcntl.LOCK_UN)
                             for who in [each for each, kind in waiting.items() if kind == "lock"]:
@@ -1321,7 +1360,9 @@ class ScriptServerTest(unittest.TestCase):
                     if ended_at is not None:
                         self.assertEqual(pinger.recv(1), b"")
                         self.assertLess(time.time() - ended_at, 2.0, "the end took longer than 2 s")
-                    if replies["starter"]:
+                    if "starter" in ran_out:
+                        self.assertIn(b'"status":"error"', replies["starter"][0])
+                    elif replies["starter"]:
                         self.assertIn(start_outcome(events), replies["starter"][0])
                     answered[seed] = (replies, ends_here)
                     fcntl.flock(lock, fcntl.LOCK_UN)

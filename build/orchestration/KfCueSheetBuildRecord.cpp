@@ -28,6 +28,7 @@
 #include "framework/objects/Selka2ValueType.h"
 #include "framework/reflection/ClassTypeInfo.h"
 #include "framework/reflection/Field.h"
+#include "framework/reflection/QivColor.h"
 #include "framework/utilities/ToolVersion.h"
 #include "model/KfObjectTreeQuery.h"
 #include "platform/file/FileStamp.h"
@@ -61,7 +62,7 @@ using Selka::Selka2Object;
 namespace {
 
 constexpr const char* kSheetsHeader = "QivCueSheetBuilds 2\n";
-constexpr const char* kPrintsHeader = "QivCueSheetPrints 3\n";
+constexpr const char* kPrintsHeader = "QivCueSheetPrints 4\n";
 
 // The fields that a build sets on the tree: what it found in the material
 // sources, where it put their encoded data and the banks, the size of the
@@ -152,9 +153,25 @@ const ClassFields& FieldsOf(const Selka2Object* object)
 constexpr std::ptrdiff_t kNoPlace = Reflection::DirectGetter::kNoFixedPlace;
 constexpr std::ptrdiff_t kMaxPlace = 1 << 16;
 
+// Bytes of an object that hold plain values (numbers, flags, named
+// values' numbers) side by side, read as they lie.
+struct PlainRun {
+    std::ptrdiff_t at = 0;
+    std::size_t size = 0;
+};
+
 struct ObjectFields {
     const ClassFields* fields = nullptr;
     std::vector<std::ptrdiff_t> places;
+    // The plain inputs at fixed places, merged where they touch, and the
+    // indices of the other inputs, read one by one: an object of a cue's
+    // classes holds a hundred numbers and flags, and a walk of an unchanged
+    // sheet should cost a few loads per object, not a call per field.
+    std::vector<PlainRun> runs;
+    std::vector<std::size_t> others;
+    // Where each reference field's pointer lies, kNoPlace where its getter
+    // is called: most references are empty, and an empty one reaches nothing.
+    std::vector<std::ptrdiff_t> referencePlaces;
     // Told by the class once: the walks ask it of every object they meet.
     bool cueSheet = false;
     bool target = false;
@@ -189,6 +206,31 @@ ObjectFields MakeObjectFields(const Selka2Object* object)
             }
         }
         layout.places.push_back(place);
+    }
+    std::vector<PlainRun> plain;
+    for (std::size_t i = 0; i < layout.fields->inputs.size(); ++i) {
+        const InputField& input = layout.fields->inputs[i];
+        if (layout.places[i] != kNoPlace && input.size != 0 && input.type != Selka::ValueType::ObjectPointer)
+            plain.push_back({layout.places[i], input.size});
+        else
+            layout.others.push_back(i);
+    }
+    std::sort(plain.begin(), plain.end(), [](const PlainRun& a, const PlainRun& b) { return a.at < b.at; });
+    for (const PlainRun& run : plain) {
+        // Two fields may read one member: the run holds its bytes once.
+        if (!layout.runs.empty() && run.at <= layout.runs.back().at + std::ptrdiff_t(layout.runs.back().size)) {
+            PlainRun& last = layout.runs.back();
+            last.size = std::max(last.size, std::size_t(run.at - last.at) + run.size);
+        } else {
+            layout.runs.push_back(run);
+        }
+    }
+    for (const Reflection::Field* reference : layout.fields->references) {
+        std::ptrdiff_t place = kNoPlace;
+        for (std::size_t i = 0; i < layout.fields->inputs.size(); ++i)
+            if (layout.fields->inputs[i].field == reference)
+                place = layout.places[i];
+        layout.referencePlaces.push_back(place);
     }
     return layout;
 }
@@ -361,54 +403,62 @@ private:
     PlaceTexts texts_;
 };
 
-// A fingerprint of what a digest of the same values is fed, much cheaper
-// than the digest: a fast mix rather than MD5. Two equal fingerprints tell
-// an equal digest; it only ever tells too many values apart.
+// A fingerprint of the bytes a digest of the same values is fed, much
+// cheaper than the digest: a fast mix rather than MD5, over the same byte
+// stream (its length too), so that two equal fingerprints tell an equal
+// digest. The values are gathered a few KB at a time and mixed in blocks of
+// four words, each word into a lane of its own, so that adding a value is a
+// copy and the lanes' multiplications do not wait on each other.
 class Fingerprint {
 public:
     bool Taking() const { return true; }
-    // A value's bytes: one word for a short one, with its size on top.
     void Add(std::string_view bytes)
     {
-        if (bytes.size() < 8) {
-            std::uint64_t word = 0;
-            std::memcpy(&word, bytes.data(), bytes.size());
-            Mix(word | (std::uint64_t{bytes.size()} << 56));
-            return;
+        while (!bytes.empty()) {
+            const std::size_t room = kBufferSize - used_;
+            const std::size_t take = std::min(room, bytes.size());
+            std::memcpy(buffer_.data() + used_, bytes.data(), take);
+            used_ += take;
+            bytes.remove_prefix(take);
+            if (used_ == kBufferSize)
+                MixBuffer();
         }
-        AddSized(bytes);
     }
     void AddSized(std::string_view bytes)
     {
-        Mix(bytes.size());
-        std::size_t at = 0;
-        for (; at + 8 <= bytes.size(); at += 8) {
-            std::uint64_t word = 0;
-            std::memcpy(&word, bytes.data() + at, 8);
-            Mix(word);
-        }
-        if (at < bytes.size()) {
-            std::uint64_t word = 0;
-            std::memcpy(&word, bytes.data() + at, bytes.size() - at);
-            Mix(word);
-        }
+        const auto size = static_cast<std::uint32_t>(bytes.size());
+        Add(std::string_view(reinterpret_cast<const char*>(&size), sizeof size));
+        Add(bytes);
     }
-    void AddByte(char byte) { Mix(0x100u | static_cast<unsigned char>(byte)); }
+    void AddByte(char byte)
+    {
+        if (used_ == kBufferSize)
+            MixBuffer();
+        buffer_[used_++] = byte;
+    }
     const std::string& TextOf(const Selka2Object* object, const Reflection::Field& field, std::uint64_t bits)
     {
         return texts_.TextOf(object, field, bits);
     }
-    void Float(const Selka2Object*, const Reflection::Field&, std::uint64_t bits) { Mix(bits ^ 0xF10A7000u); }
+    void Float(const Selka2Object*, const Reflection::Field&, std::uint64_t bits)
+    {
+        Add(std::string_view(reinterpret_cast<const char*>(&bits), sizeof bits));
+    }
     void Pointer(const Selka2Object* object, const Reflection::Field& field, std::uint64_t bits)
     {
         AddSized(TextOf(object, field, bits));
     }
     std::string Hex()
     {
-        // The words not yet mixed, and how many there were.
-        for (std::size_t lane = 0; lane < kLanes; ++lane)
-            MixLane(lane, lane < count_ % kLanes ? pending_[lane] : 0);
-        MixLane(0, count_);
+        // The last block filled with zeros; the count of bytes tells it apart.
+        total_ += used_;
+        if (const std::size_t tail = used_ % kBlock; tail != 0) {
+            std::memset(buffer_.data() + used_, 0, kBlock - tail);
+            used_ += kBlock - tail;
+        }
+        MixBlocks(used_ / kBlock);
+        used_ = 0;
+        MixLane(0, total_);
         std::uint64_t a = 0;
         std::uint64_t b = 0;
         for (std::size_t lane = 0; lane < kLanes; ++lane) {
@@ -424,15 +474,23 @@ public:
     }
 
 private:
-    // Four words at a time, each into a lane of its own, so that the lanes'
-    // multiplications do not wait on each other.
     static constexpr std::size_t kLanes = 4;
-    void Mix(std::uint64_t word)
+    static constexpr std::size_t kBlock = kLanes * sizeof(std::uint64_t);
+    static constexpr std::size_t kBufferSize = 64 * kBlock;
+    void MixBuffer()
     {
-        pending_[count_++ % kLanes] = word;
-        if (count_ % kLanes == 0)
-            for (std::size_t lane = 0; lane < kLanes; ++lane)
-                MixLane(lane, pending_[lane]);
+        total_ += used_;
+        MixBlocks(used_ / kBlock);
+        used_ = 0;
+    }
+    void MixBlocks(std::size_t blocks)
+    {
+        for (std::size_t block = 0; block < blocks; ++block)
+            for (std::size_t lane = 0; lane < kLanes; ++lane) {
+                std::uint64_t word = 0;
+                std::memcpy(&word, buffer_.data() + block * kBlock + lane * sizeof word, sizeof word);
+                MixLane(lane, word);
+            }
     }
     void MixLane(std::size_t lane, std::uint64_t word)
     {
@@ -453,8 +511,9 @@ private:
                                          0x1F83D9ABFB41BD6Bull};
     std::array<std::uint64_t, kLanes> b_{0xBB67AE8584CAA73Bull, 0xA54FF53A5F1D36F1ull, 0x9B05688C2B3E6C1Full,
                                          0x5BE0CD19137E2179ull};
-    std::array<std::uint64_t, kLanes> pending_{};
-    std::uint64_t count_ = 0;
+    std::array<char, kBufferSize> buffer_{};
+    std::size_t used_ = 0;
+    std::uint64_t total_ = 0;
     PlaceTexts texts_;
 };
 
@@ -595,6 +654,20 @@ void AddNumbers(Sink& stream, const Selka2Object* object, const Reflection::Fiel
     }
 }
 
+constexpr char kNoReference[4] = {'\xff', '\xff', '\xff', '\xff'};
+
+// Named values of flags or small numbers: each key, then its value's byte or bytes.
+template <class Sink, class Item> void AddPairs(Sink& stream, const std::vector<Selka::Selka2FieldValue<Item>>& items)
+{
+    const auto count = static_cast<std::uint32_t>(items.size());
+    stream.Add(std::string_view(reinterpret_cast<const char*>(&count), sizeof count));
+    for (const Selka::Selka2FieldValue<Item>& item : items) {
+        stream.AddSized(item.key);
+        const Item value = item.value;
+        stream.Add(std::string_view(reinterpret_cast<const char*>(&value), sizeof value));
+    }
+}
+
 // One object's class and input fields, each as its value's bytes where they
 // tell the value as its text would, else as its text; its children follow
 // within brackets, so that the digest also tells the tree's shape.
@@ -602,8 +675,12 @@ template <class Sink> void AddObject(Sink& stream, const Selka2Object* object, c
 {
     using Selka::ValueType;
     stream.AddSized(object->GetTypeName());
+    const char* const start = reinterpret_cast<const char*>(object);
+    // The class tells where each run lies: its bytes follow one another.
+    for (const PlainRun& run : layout.runs)
+        stream.Add(std::string_view(start + run.at, run.size));
     const std::vector<InputField>& inputs = layout.fields->inputs;
-    for (std::size_t i = 0; i < inputs.size(); ++i) {
+    for (const std::size_t i : layout.others) {
         const InputField& input = inputs[i];
         const Reflection::Field& field = *input.field;
         const std::ptrdiff_t place = layout.places[i];
@@ -655,8 +732,40 @@ template <class Sink> void AddObject(Sink& stream, const Selka2Object* object, c
                        *static_cast<const std::vector<Selka::Selka2FieldValue<double>>*>(ValueOf(object, field)));
             break;
         case ValueType::ObjectPointer:
-            stream.Pointer(object, field, BitsOf<std::uintptr_t>(ValueOf(object, field)));
+            if (const std::uint64_t bits = BitsOf<std::uintptr_t>(ValueOf(object, field)); bits != 0)
+                stream.Pointer(object, field, bits);
+            else
+                // No text's size: an empty reference is told from every place.
+                stream.Add(std::string_view(kNoReference, sizeof kNoReference));
             break;
+        case ValueType::Color: {
+            // Its text is made of its four components.
+            const auto& color = *static_cast<const Graphics::QivColor*>(ValueOf(object, field));
+            const std::array<std::int32_t, 4> parts{color.GetRed(), color.GetGreen(), color.GetBlue(),
+                                                    color.GetAlpha()};
+            stream.Add(std::string_view(reinterpret_cast<const char*>(parts.data()), sizeof parts));
+            break;
+        }
+        case ValueType::BoolPairs:
+            AddPairs(stream, *static_cast<const std::vector<Selka::Selka2FieldValue<bool>>*>(ValueOf(object, field)));
+            break;
+        case ValueType::UShortPairs:
+            AddPairs(stream,
+                     *static_cast<const std::vector<Selka::Selka2FieldValue<unsigned short>>*>(ValueOf(object, field)));
+            break;
+        case ValueType::IntList: {
+            const auto& items = *static_cast<const std::vector<int>*>(ValueOf(object, field));
+            stream.AddSized(std::string_view(reinterpret_cast<const char*>(items.data()), items.size() * sizeof(int)));
+            break;
+        }
+        case ValueType::StringList: {
+            const auto& items = *static_cast<const std::vector<std::string>*>(ValueOf(object, field));
+            const auto count = static_cast<std::uint32_t>(items.size());
+            stream.Add(std::string_view(reinterpret_cast<const char*>(&count), sizeof count));
+            for (const std::string& item : items)
+                stream.AddSized(item);
+            break;
+        }
         default:
             if (input.size != 0)
                 stream.Add(std::string_view(static_cast<const char*>(ValueOf(object, field)), input.size));
@@ -679,7 +788,7 @@ void AddTree(Sink* stream, Selka2Object* top, const Leave& leave, const Visit& v
             AddObject(*stream, object, layout);
             stream->AddByte('{');
         }
-        visit(object, *layout.fields);
+        visit(object, layout);
     };
     take(top);
     // Per level, the next object to take.
@@ -986,9 +1095,9 @@ std::string CueSheetBuildRecord::OutsideDigest()
                     sources.push_back(NormalPath(source));
             return false;
         };
-        AddTree(&stream, root_, leave, [](Selka2Object*, const ClassFields&) {});
+        AddTree(&stream, root_, leave, [](Selka2Object*, const ObjectFields&) {});
         if (!Selka::IsDescendantOf(settings_, root_))
-            AddTree(&stream, settings_, leave, [](Selka2Object*, const ClassFields&) {});
+            AddTree(&stream, settings_, leave, [](Selka2Object*, const ObjectFields&) {});
         targets_.clear();
         for (KfCore::KfOoTargetConfigBase* target : targets)
             TargetDigest(target);
@@ -1009,7 +1118,7 @@ const std::string& CueSheetBuildRecord::TargetDigest(KfCore::KfOoTargetConfigBas
     auto found = targets_.find(target);
     if (found == targets_.end()) {
         DigestStream stream;
-        AddTree(&stream, target, [](Selka2Object*, const ClassFields&) {});
+        AddTree(&stream, target, [](Selka2Object*, const ObjectFields&) {});
         found = targets_.emplace(target, stream.Hex()).first;
     }
     return found->second;
@@ -1052,14 +1161,18 @@ const CueSheetBuildRecord::SheetInputs& CueSheetBuildRecord::InputsOf(KfCore::Kf
     if (found != sheets_.end())
         return *found->second;
     auto inputs = std::make_unique<SheetInputs>();
-    const auto visit = [&](Selka2Object* object, const ClassFields& fields) {
+    const auto visit = [&](Selka2Object* object, const ObjectFields& layout) {
+        const ClassFields& fields = *layout.fields;
         // Only objects whose fields a build sets, or that are saved in files
         // of their own, and the sheet, whose holders are above it: a step
         // records nothing of the others.
         if (object == cueSheet || !fields.buildSet.empty() || fields.edited != nullptr)
             inputs->objects.push_back(object);
-        for (const Reflection::Field* field : fields.references) {
-            Selka2Object* target = Selka::GetReferencedObject(object, *field);
+        for (std::size_t i = 0; i < fields.references.size(); ++i) {
+            if (const std::ptrdiff_t place = layout.referencePlaces[i];
+                place != kNoPlace && BitsOf<std::uintptr_t>(reinterpret_cast<const char*>(object) + place) == 0)
+                continue;
+            Selka2Object* target = Selka::GetReferencedObject(object, *fields.references[i]);
             if (target == nullptr)
                 continue;
             KfCore::KfOoCueSheet* sheet = SheetOf(target);
@@ -1080,7 +1193,7 @@ const CueSheetBuildRecord::SheetInputs& CueSheetBuildRecord::InputsOf(KfCore::Kf
     std::vector<std::string> digests;
     if (const auto known = prints_.find(place); known != prints_.end()) {
         PartedSink<Fingerprint> prints([](std::size_t) { return std::make_unique<Fingerprint>(); });
-        AddTree(&prints, cueSheet, [&](Selka2Object* object, const ClassFields& fields) {
+        AddTree(&prints, cueSheet, [&](Selka2Object* object, const ObjectFields& fields) {
             visit(object, fields);
             prints.Counted();
         });
@@ -1099,7 +1212,7 @@ const CueSheetBuildRecord::SheetInputs& CueSheetBuildRecord::InputsOf(KfCore::Kf
                        ? nullptr
                        : std::make_unique<DigestStream>();
         });
-        AddTree(&again, cueSheet, [&again](Selka2Object*, const ClassFields&) { again.Counted(); });
+        AddTree(&again, cueSheet, [&again](Selka2Object*, const ObjectFields&) { again.Counted(); });
         const std::vector<std::string> changed = again.Finish();
         for (std::size_t part = 0; part < changed.size() && part < digests.size(); ++part)
             if (!changed[part].empty())
@@ -1107,7 +1220,7 @@ const CueSheetBuildRecord::SheetInputs& CueSheetBuildRecord::InputsOf(KfCore::Kf
     } else {
         PartedSink<DigestAndFingerprint> both(
             [](std::size_t) { return std::make_unique<DigestAndFingerprint>(); });
-        AddTree(&both, cueSheet, [&](Selka2Object* object, const ClassFields& fields) {
+        AddTree(&both, cueSheet, [&](Selka2Object* object, const ObjectFields& fields) {
             visit(object, fields);
             both.Counted();
         });

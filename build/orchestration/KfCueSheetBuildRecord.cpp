@@ -106,6 +106,9 @@ struct ClassFields {
     std::vector<const Reflection::Field*> buildSet;
     // Every value field but whether a save writes the object's file.
     std::vector<const Reflection::Field*> settable;
+    // Of each settable field: its value's kind and plain size, and whether a build sets it.
+    std::vector<std::pair<Selka::ValueType, std::size_t>> settableKinds;
+    std::vector<bool> settableBuildSet;
     const Reflection::Field* edited = nullptr;
     std::vector<const Reflection::Field*> references;
 };
@@ -140,6 +143,9 @@ const ClassFields& FieldsOf(const Selka2Object* object)
             continue;
         }
         fields.settable.push_back(field);
+        const Selka::ValueType type = Selka::GetValueType(field->GetTypeInfo());
+        fields.settableKinds.emplace_back(type, Selka::PlainSize(type));
+        fields.settableBuildSet.push_back(BuildSetKeys().count(field->GetKey()) != 0);
         if (BuildSetKeys().count(field->GetKey()))
             fields.buildSet.push_back(field);
     }
@@ -369,7 +375,10 @@ public:
 
     const std::string& TextOf(const Selka2Object* object, const Reflection::Field& field, std::uint64_t bits)
     {
-        return texts_.TextOf(object, field, bits);
+        // Made when a reference is met: most values are none.
+        if (texts_ == nullptr)
+            texts_ = std::make_unique<PlaceTexts>();
+        return texts_->TextOf(object, field, bits);
     }
     // A number by its bits: values that one text would give alike (0.1 and
     // the float after it) are two inputs.
@@ -400,7 +409,7 @@ private:
     static constexpr std::size_t kFlushAt = 8192;
     QCryptographicHash hash_;
     std::string buffer_;
-    PlaceTexts texts_;
+    std::unique_ptr<PlaceTexts> texts_;
 };
 
 // A fingerprint of the bytes a digest of the same values is fed, much
@@ -438,7 +447,10 @@ public:
     }
     const std::string& TextOf(const Selka2Object* object, const Reflection::Field& field, std::uint64_t bits)
     {
-        return texts_.TextOf(object, field, bits);
+        // Made when a reference is met: most values are none.
+        if (texts_ == nullptr)
+            texts_ = std::make_unique<PlaceTexts>();
+        return texts_->TextOf(object, field, bits);
     }
     void Float(const Selka2Object*, const Reflection::Field&, std::uint64_t bits)
     {
@@ -514,7 +526,7 @@ private:
     std::array<char, kBufferSize> buffer_{};
     std::size_t used_ = 0;
     std::uint64_t total_ = 0;
-    PlaceTexts texts_;
+    std::unique_ptr<PlaceTexts> texts_;
 };
 
 // The digest and the fingerprint of the same values, in one walk.
@@ -1363,6 +1375,46 @@ std::vector<Selka2Object*> CueSheetBuildRecord::TouchedObjects(KfCore::KfOoCueSh
     return objects;
 }
 
+const CueSheetBuildRecord::FieldTexts& CueSheetBuildRecord::SettableTexts(Selka2Object* object)
+{
+    using Selka::ValueType;
+    const ClassFields& known = FieldsOf(object);
+    KnownTexts& last = settableTexts_[object];
+    const bool first = last.texts == nullptr;
+    if (first)
+        last.values.resize(known.settable.size());
+    std::shared_ptr<std::vector<std::string>> made;
+    for (std::size_t i = 0; i < known.settable.size(); ++i) {
+        const Reflection::Field& field = *known.settable[i];
+        const auto [type, size] = known.settableKinds[i];
+        // Numbers and flags by their bytes, texts as they are, a reference by
+        // the object it names (no object of the tree goes while a build
+        // runs), any other value by its text: only a field whose value
+        // changed is given its text again.
+        std::string text;
+        std::string_view value;
+        if (size != 0) {
+            value = std::string_view(static_cast<const char*>(FieldValueOf(object, field)), size);
+        } else if (type == ValueType::String) {
+            value = *static_cast<const std::string*>(FieldValueOf(object, field));
+        } else {
+            text = ValueText(object, field);
+            value = text;
+        }
+        if (!first && last.values[i] == value)
+            continue;
+        if (made == nullptr)
+            made = first ? std::make_shared<std::vector<std::string>>(known.settable.size())
+                         : std::make_shared<std::vector<std::string>>(*last.texts);
+        last.values[i] = value;
+        const bool byText = size == 0 && type != ValueType::String;
+        (*made)[i] = byText ? std::move(text) : ValueText(object, field);
+    }
+    if (made != nullptr)
+        last.texts = std::move(made);
+    return last.texts;
+}
+
 std::vector<Selka2Object*> CueSheetBuildRecord::EditHolders(const std::vector<Selka2Object*>& objects)
 {
     // The objects saved in files of their own that hold the objects, or are them.
@@ -1503,14 +1555,9 @@ void CueSheetBuildRecord::BeginStep(const Step& step)
     touched_ = TouchedObjects(step.cueSheet);
     // What the step may change outside the cue sheets (what the analysis of
     // a source finds), to record what it did change.
-    for (Selka2Object* object : touched_) {
-        if (SheetOf(object) != nullptr)
-            continue;
-        std::vector<std::string> values;
-        for (const Reflection::Field* field : FieldsOf(object).settable)
-            values.push_back(ValueText(object, *field));
-        outsideBefore_.emplace(object, std::move(values));
-    }
+    for (Selka2Object* object : touched_)
+        if (SheetOf(object) == nullptr)
+            outsideBefore_.emplace(object, SettableTexts(object));
     for (Selka2Object* holder : EditHolders(touched_))
         editsBefore_.emplace_back(holder, Selka::Selka2Converter::ToString(holder, *FieldsOf(holder).edited));
 }
@@ -1539,17 +1586,19 @@ void CueSheetBuildRecord::EndStep(const Step& step, bool built)
         for (Selka2Object* object : touched_) {
             const ClassFields& known = FieldsOf(object);
             const auto before = outsideBefore_.find(object);
-            const std::vector<const Reflection::Field*>& fields =
-                before != outsideBefore_.end() ? known.settable : known.buildSet;
-            for (std::size_t i = 0; i < fields.size(); ++i) {
-                const std::string value = ValueText(object, *fields[i]);
-                // The fields every build sets, and those this one changed.
-                if (before != outsideBefore_.end() && !BuildSetKeys().count(fields[i]->GetKey()) &&
-                    before->second[i] == value)
-                    continue;
-                entry.fields += "field\t" + Escaped(PlaceOf(object)) + '\t' + fields[i]->GetKey() + '\t' +
-                                Escaped(value) + '\n';
+            if (before == outsideBefore_.end()) {
+                for (const Reflection::Field* field : known.buildSet)
+                    entry.fields += "field\t" + Escaped(PlaceOf(object)) + '\t' + field->GetKey() + '\t' +
+                                    Escaped(ValueText(object, *field)) + '\n';
+                continue;
             }
+            const std::vector<std::string>& was = *before->second;
+            const std::vector<std::string>& now = *SettableTexts(object);
+            for (std::size_t i = 0; i < known.settable.size(); ++i)
+                // The fields every build sets, and those this one changed.
+                if (known.settableBuildSet[i] || was[i] != now[i])
+                    entry.fields += "field\t" + Escaped(PlaceOf(object)) + '\t' + known.settable[i]->GetKey() +
+                                    '\t' + Escaped(now[i]) + '\n';
         }
         for (const auto& [holder, before] : editsBefore_) {
             const std::string now = Selka::Selka2Converter::ToString(holder, *FieldsOf(holder).edited);
@@ -1701,8 +1750,12 @@ bool CueSheetBuildRecord::Write(bool describedOnDisk, std::string& why)
                     unrecorded.insert(path);
                 continue;
             }
-            for (auto& [path, stamp] : entry.files)
-                stamp = StampOf(path);
+            // A step's files lie in a few folders, each looked up once.
+            Platform::FolderStamps stamps;
+            for (auto& [path, stamp] : entry.files) {
+                Platform::FileStamp now;
+                stamp = stamps.Read(path, now) ? StampText(now) : std::string("-");
+            }
             entries[key] = std::move(entry);
         }
         RemoveOutputsNoStepNames(entries, std::move(unrecorded), std::move(retired_), std::move(dead));

@@ -423,6 +423,13 @@ public:
     bool Taking() const { return true; }
     void Add(std::string_view bytes)
     {
+        // Most values are a few bytes: copied without a call.
+        if (bytes.size() <= 16 && bytes.size() < kBufferSize - used_) {
+            for (std::size_t i = 0; i < bytes.size(); ++i)
+                buffer_[used_ + i] = bytes[i];
+            used_ += bytes.size();
+            return;
+        }
         while (!bytes.empty()) {
             const std::size_t room = kBufferSize - used_;
             const std::size_t take = std::min(room, bytes.size());

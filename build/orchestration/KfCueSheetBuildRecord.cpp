@@ -114,7 +114,7 @@ struct ClassFields {
 };
 
 // Class records are filled at start-up and read-only afterwards.
-const ClassFields& FieldsOf(const Selka2Object* object)
+const ClassFields& ClassFieldsOf(const Selka2Object* object)
 {
     static std::mutex lock;
     static std::unordered_map<const ClassTypeInfo*, ClassFields> known;
@@ -189,7 +189,7 @@ struct ObjectFields {
 ObjectFields MakeObjectFields(const Selka2Object* object)
 {
     ObjectFields layout;
-    layout.fields = &FieldsOf(object);
+    layout.fields = &ClassFieldsOf(object);
     layout.cueSheet = dynamic_cast<const KfCore::KfOoCueSheet*>(object) != nullptr;
     layout.target = dynamic_cast<const KfCore::KfOoTargetConfigBase*>(object) != nullptr;
     layout.language = dynamic_cast<const KfCore::KfOoLanguageSetting*>(object) != nullptr;
@@ -263,6 +263,10 @@ const ObjectFields& LayoutOf(const Selka2Object* object)
     slot = {type, found->second.get()};
     return *found->second;
 }
+
+// By the object's own class, without the lock of the classes' table: the
+// records ask it of every object a step touches and of the objects above them.
+const ClassFields& FieldsOf(const Selka2Object* object) { return *LayoutOf(object).fields; }
 
 // The file's stamp as the record holds it, "-" for no file.
 std::string StampOf(const std::string& path)

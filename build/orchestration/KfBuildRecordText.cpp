@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 #include <QCoreApplication>
@@ -66,6 +67,18 @@ std::string ReadRecordFile(const std::string& path)
 
 std::string NormalPath(const std::string& path)
 {
+    // A path without a doubled slash or a "." or ".." part is its own normal
+    // form: a build names many such files, and the general form costs a
+    // path object and its parts each.
+    bool plain = !path.empty();
+    for (std::size_t from = 0; plain && from <= path.size();) {
+        const std::size_t slash = std::min(path.find('/', from), path.size());
+        const std::string_view part(path.data() + from, slash - from);
+        plain = part != "." && part != ".." && (!part.empty() || from == 0 || slash == path.size());
+        from = slash + 1;
+    }
+    if (plain)
+        return path;
     return path.empty() ? std::string() : std::filesystem::path(path).lexically_normal().generic_string();
 }
 

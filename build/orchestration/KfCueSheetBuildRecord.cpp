@@ -28,6 +28,7 @@
 #include "framework/objects/Selka2ValueType.h"
 #include "framework/reflection/ClassTypeInfo.h"
 #include "framework/reflection/Field.h"
+#include "framework/reflection/QivColor.h"
 #include "framework/utilities/ToolVersion.h"
 #include "model/KfObjectTreeQuery.h"
 #include "platform/file/FileStamp.h"
@@ -61,7 +62,7 @@ using Selka::Selka2Object;
 namespace {
 
 constexpr const char* kSheetsHeader = "QivCueSheetBuilds 2\n";
-constexpr const char* kPrintsHeader = "QivCueSheetPrints 3\n";
+constexpr const char* kPrintsHeader = "QivCueSheetPrints 4\n";
 
 // The fields that a build sets on the tree: what it found in the material
 // sources, where it put their encoded data and the banks, the size of the
@@ -105,12 +106,15 @@ struct ClassFields {
     std::vector<const Reflection::Field*> buildSet;
     // Every value field but whether a save writes the object's file.
     std::vector<const Reflection::Field*> settable;
+    // Of each settable field: its value's kind and plain size, and whether a build sets it.
+    std::vector<std::pair<Selka::ValueType, std::size_t>> settableKinds;
+    std::vector<bool> settableBuildSet;
     const Reflection::Field* edited = nullptr;
     std::vector<const Reflection::Field*> references;
 };
 
 // Class records are filled at start-up and read-only afterwards.
-const ClassFields& FieldsOf(const Selka2Object* object)
+const ClassFields& ClassFieldsOf(const Selka2Object* object)
 {
     static std::mutex lock;
     static std::unordered_map<const ClassTypeInfo*, ClassFields> known;
@@ -139,6 +143,9 @@ const ClassFields& FieldsOf(const Selka2Object* object)
             continue;
         }
         fields.settable.push_back(field);
+        const Selka::ValueType type = Selka::GetValueType(field->GetTypeInfo());
+        fields.settableKinds.emplace_back(type, Selka::PlainSize(type));
+        fields.settableBuildSet.push_back(BuildSetKeys().count(field->GetKey()) != 0);
         if (BuildSetKeys().count(field->GetKey()))
             fields.buildSet.push_back(field);
     }
@@ -152,9 +159,25 @@ const ClassFields& FieldsOf(const Selka2Object* object)
 constexpr std::ptrdiff_t kNoPlace = Reflection::DirectGetter::kNoFixedPlace;
 constexpr std::ptrdiff_t kMaxPlace = 1 << 16;
 
+// Bytes of an object that hold plain values (numbers, flags, named
+// values' numbers) side by side, read as they lie.
+struct PlainRun {
+    std::ptrdiff_t at = 0;
+    std::size_t size = 0;
+};
+
 struct ObjectFields {
     const ClassFields* fields = nullptr;
     std::vector<std::ptrdiff_t> places;
+    // The plain inputs at fixed places, merged where they touch, and the
+    // indices of the other inputs, read one by one: an object of a cue's
+    // classes holds a hundred numbers and flags, and a walk of an unchanged
+    // sheet should cost a few loads per object, not a call per field.
+    std::vector<PlainRun> runs;
+    std::vector<std::size_t> others;
+    // Where each reference field's pointer lies, kNoPlace where its getter
+    // is called: most references are empty, and an empty one reaches nothing.
+    std::vector<std::ptrdiff_t> referencePlaces;
     // Told by the class once: the walks ask it of every object they meet.
     bool cueSheet = false;
     bool target = false;
@@ -166,7 +189,7 @@ struct ObjectFields {
 ObjectFields MakeObjectFields(const Selka2Object* object)
 {
     ObjectFields layout;
-    layout.fields = &FieldsOf(object);
+    layout.fields = &ClassFieldsOf(object);
     layout.cueSheet = dynamic_cast<const KfCore::KfOoCueSheet*>(object) != nullptr;
     layout.target = dynamic_cast<const KfCore::KfOoTargetConfigBase*>(object) != nullptr;
     layout.language = dynamic_cast<const KfCore::KfOoLanguageSetting*>(object) != nullptr;
@@ -189,6 +212,31 @@ ObjectFields MakeObjectFields(const Selka2Object* object)
             }
         }
         layout.places.push_back(place);
+    }
+    std::vector<PlainRun> plain;
+    for (std::size_t i = 0; i < layout.fields->inputs.size(); ++i) {
+        const InputField& input = layout.fields->inputs[i];
+        if (layout.places[i] != kNoPlace && input.size != 0 && input.type != Selka::ValueType::ObjectPointer)
+            plain.push_back({layout.places[i], input.size});
+        else
+            layout.others.push_back(i);
+    }
+    std::sort(plain.begin(), plain.end(), [](const PlainRun& a, const PlainRun& b) { return a.at < b.at; });
+    for (const PlainRun& run : plain) {
+        // Two fields may read one member: the run holds its bytes once.
+        if (!layout.runs.empty() && run.at <= layout.runs.back().at + std::ptrdiff_t(layout.runs.back().size)) {
+            PlainRun& last = layout.runs.back();
+            last.size = std::max(last.size, std::size_t(run.at - last.at) + run.size);
+        } else {
+            layout.runs.push_back(run);
+        }
+    }
+    for (const Reflection::Field* reference : layout.fields->references) {
+        std::ptrdiff_t place = kNoPlace;
+        for (std::size_t i = 0; i < layout.fields->inputs.size(); ++i)
+            if (layout.fields->inputs[i].field == reference)
+                place = layout.places[i];
+        layout.referencePlaces.push_back(place);
     }
     return layout;
 }
@@ -215,6 +263,10 @@ const ObjectFields& LayoutOf(const Selka2Object* object)
     slot = {type, found->second.get()};
     return *found->second;
 }
+
+// By the object's own class, without the lock of the classes' table: the
+// records ask it of every object a step touches and of the objects above them.
+const ClassFields& FieldsOf(const Selka2Object* object) { return *LayoutOf(object).fields; }
 
 // The file's stamp as the record holds it, "-" for no file.
 std::string StampOf(const std::string& path)
@@ -327,7 +379,10 @@ public:
 
     const std::string& TextOf(const Selka2Object* object, const Reflection::Field& field, std::uint64_t bits)
     {
-        return texts_.TextOf(object, field, bits);
+        // Made when a reference is met: most values are none.
+        if (texts_ == nullptr)
+            texts_ = std::make_unique<PlaceTexts>();
+        return texts_->TextOf(object, field, bits);
     }
     // A number by its bits: values that one text would give alike (0.1 and
     // the float after it) are two inputs.
@@ -358,57 +413,75 @@ private:
     static constexpr std::size_t kFlushAt = 8192;
     QCryptographicHash hash_;
     std::string buffer_;
-    PlaceTexts texts_;
+    std::unique_ptr<PlaceTexts> texts_;
 };
 
-// A fingerprint of what a digest of the same values is fed, much cheaper
-// than the digest: a fast mix rather than MD5. Two equal fingerprints tell
-// an equal digest; it only ever tells too many values apart.
+// A fingerprint of the bytes a digest of the same values is fed, much
+// cheaper than the digest: a fast mix rather than MD5, over the same byte
+// stream (its length too), so that two equal fingerprints tell an equal
+// digest. The values are gathered a few KB at a time and mixed in blocks of
+// four words, each word into a lane of its own, so that adding a value is a
+// copy and the lanes' multiplications do not wait on each other.
 class Fingerprint {
 public:
     bool Taking() const { return true; }
-    // A value's bytes: one word for a short one, with its size on top.
     void Add(std::string_view bytes)
     {
-        if (bytes.size() < 8) {
-            std::uint64_t word = 0;
-            std::memcpy(&word, bytes.data(), bytes.size());
-            Mix(word | (std::uint64_t{bytes.size()} << 56));
+        // Most values are a few bytes: copied without a call.
+        if (bytes.size() <= 16 && bytes.size() < kBufferSize - used_) {
+            for (std::size_t i = 0; i < bytes.size(); ++i)
+                buffer_[used_ + i] = bytes[i];
+            used_ += bytes.size();
             return;
         }
-        AddSized(bytes);
+        while (!bytes.empty()) {
+            const std::size_t room = kBufferSize - used_;
+            const std::size_t take = std::min(room, bytes.size());
+            std::memcpy(buffer_.data() + used_, bytes.data(), take);
+            used_ += take;
+            bytes.remove_prefix(take);
+            if (used_ == kBufferSize)
+                MixBuffer();
+        }
     }
     void AddSized(std::string_view bytes)
     {
-        Mix(bytes.size());
-        std::size_t at = 0;
-        for (; at + 8 <= bytes.size(); at += 8) {
-            std::uint64_t word = 0;
-            std::memcpy(&word, bytes.data() + at, 8);
-            Mix(word);
-        }
-        if (at < bytes.size()) {
-            std::uint64_t word = 0;
-            std::memcpy(&word, bytes.data() + at, bytes.size() - at);
-            Mix(word);
-        }
+        const auto size = static_cast<std::uint32_t>(bytes.size());
+        Add(std::string_view(reinterpret_cast<const char*>(&size), sizeof size));
+        Add(bytes);
     }
-    void AddByte(char byte) { Mix(0x100u | static_cast<unsigned char>(byte)); }
+    void AddByte(char byte)
+    {
+        if (used_ == kBufferSize)
+            MixBuffer();
+        buffer_[used_++] = byte;
+    }
     const std::string& TextOf(const Selka2Object* object, const Reflection::Field& field, std::uint64_t bits)
     {
-        return texts_.TextOf(object, field, bits);
+        // Made when a reference is met: most values are none.
+        if (texts_ == nullptr)
+            texts_ = std::make_unique<PlaceTexts>();
+        return texts_->TextOf(object, field, bits);
     }
-    void Float(const Selka2Object*, const Reflection::Field&, std::uint64_t bits) { Mix(bits ^ 0xF10A7000u); }
+    void Float(const Selka2Object*, const Reflection::Field&, std::uint64_t bits)
+    {
+        Add(std::string_view(reinterpret_cast<const char*>(&bits), sizeof bits));
+    }
     void Pointer(const Selka2Object* object, const Reflection::Field& field, std::uint64_t bits)
     {
         AddSized(TextOf(object, field, bits));
     }
     std::string Hex()
     {
-        // The words not yet mixed, and how many there were.
-        for (std::size_t lane = 0; lane < kLanes; ++lane)
-            MixLane(lane, lane < count_ % kLanes ? pending_[lane] : 0);
-        MixLane(0, count_);
+        // The last block filled with zeros; the count of bytes tells it apart.
+        total_ += used_;
+        if (const std::size_t tail = used_ % kBlock; tail != 0) {
+            std::memset(buffer_.data() + used_, 0, kBlock - tail);
+            used_ += kBlock - tail;
+        }
+        MixBlocks(used_ / kBlock);
+        used_ = 0;
+        MixLane(0, total_);
         std::uint64_t a = 0;
         std::uint64_t b = 0;
         for (std::size_t lane = 0; lane < kLanes; ++lane) {
@@ -424,15 +497,23 @@ public:
     }
 
 private:
-    // Four words at a time, each into a lane of its own, so that the lanes'
-    // multiplications do not wait on each other.
     static constexpr std::size_t kLanes = 4;
-    void Mix(std::uint64_t word)
+    static constexpr std::size_t kBlock = kLanes * sizeof(std::uint64_t);
+    static constexpr std::size_t kBufferSize = 64 * kBlock;
+    void MixBuffer()
     {
-        pending_[count_++ % kLanes] = word;
-        if (count_ % kLanes == 0)
-            for (std::size_t lane = 0; lane < kLanes; ++lane)
-                MixLane(lane, pending_[lane]);
+        total_ += used_;
+        MixBlocks(used_ / kBlock);
+        used_ = 0;
+    }
+    void MixBlocks(std::size_t blocks)
+    {
+        for (std::size_t block = 0; block < blocks; ++block)
+            for (std::size_t lane = 0; lane < kLanes; ++lane) {
+                std::uint64_t word = 0;
+                std::memcpy(&word, buffer_.data() + block * kBlock + lane * sizeof word, sizeof word);
+                MixLane(lane, word);
+            }
     }
     void MixLane(std::size_t lane, std::uint64_t word)
     {
@@ -453,9 +534,10 @@ private:
                                          0x1F83D9ABFB41BD6Bull};
     std::array<std::uint64_t, kLanes> b_{0xBB67AE8584CAA73Bull, 0xA54FF53A5F1D36F1ull, 0x9B05688C2B3E6C1Full,
                                          0x5BE0CD19137E2179ull};
-    std::array<std::uint64_t, kLanes> pending_{};
-    std::uint64_t count_ = 0;
-    PlaceTexts texts_;
+    std::array<char, kBufferSize> buffer_{};
+    std::size_t used_ = 0;
+    std::uint64_t total_ = 0;
+    std::unique_ptr<PlaceTexts> texts_;
 };
 
 // The digest and the fingerprint of the same values, in one walk.
@@ -595,6 +677,20 @@ void AddNumbers(Sink& stream, const Selka2Object* object, const Reflection::Fiel
     }
 }
 
+constexpr char kNoReference[4] = {'\xff', '\xff', '\xff', '\xff'};
+
+// Named values of flags or small numbers: each key, then its value's byte or bytes.
+template <class Sink, class Item> void AddPairs(Sink& stream, const std::vector<Selka::Selka2FieldValue<Item>>& items)
+{
+    const auto count = static_cast<std::uint32_t>(items.size());
+    stream.Add(std::string_view(reinterpret_cast<const char*>(&count), sizeof count));
+    for (const Selka::Selka2FieldValue<Item>& item : items) {
+        stream.AddSized(item.key);
+        const Item value = item.value;
+        stream.Add(std::string_view(reinterpret_cast<const char*>(&value), sizeof value));
+    }
+}
+
 // One object's class and input fields, each as its value's bytes where they
 // tell the value as its text would, else as its text; its children follow
 // within brackets, so that the digest also tells the tree's shape.
@@ -602,8 +698,12 @@ template <class Sink> void AddObject(Sink& stream, const Selka2Object* object, c
 {
     using Selka::ValueType;
     stream.AddSized(object->GetTypeName());
+    const char* const start = reinterpret_cast<const char*>(object);
+    // The class tells where each run lies: its bytes follow one another.
+    for (const PlainRun& run : layout.runs)
+        stream.Add(std::string_view(start + run.at, run.size));
     const std::vector<InputField>& inputs = layout.fields->inputs;
-    for (std::size_t i = 0; i < inputs.size(); ++i) {
+    for (const std::size_t i : layout.others) {
         const InputField& input = inputs[i];
         const Reflection::Field& field = *input.field;
         const std::ptrdiff_t place = layout.places[i];
@@ -655,8 +755,40 @@ template <class Sink> void AddObject(Sink& stream, const Selka2Object* object, c
                        *static_cast<const std::vector<Selka::Selka2FieldValue<double>>*>(ValueOf(object, field)));
             break;
         case ValueType::ObjectPointer:
-            stream.Pointer(object, field, BitsOf<std::uintptr_t>(ValueOf(object, field)));
+            if (const std::uint64_t bits = BitsOf<std::uintptr_t>(ValueOf(object, field)); bits != 0)
+                stream.Pointer(object, field, bits);
+            else
+                // No text's size: an empty reference is told from every place.
+                stream.Add(std::string_view(kNoReference, sizeof kNoReference));
             break;
+        case ValueType::Color: {
+            // Its text is made of its four components.
+            const auto& color = *static_cast<const Graphics::QivColor*>(ValueOf(object, field));
+            const std::array<std::int32_t, 4> parts{color.GetRed(), color.GetGreen(), color.GetBlue(),
+                                                    color.GetAlpha()};
+            stream.Add(std::string_view(reinterpret_cast<const char*>(parts.data()), sizeof parts));
+            break;
+        }
+        case ValueType::BoolPairs:
+            AddPairs(stream, *static_cast<const std::vector<Selka::Selka2FieldValue<bool>>*>(ValueOf(object, field)));
+            break;
+        case ValueType::UShortPairs:
+            AddPairs(stream,
+                     *static_cast<const std::vector<Selka::Selka2FieldValue<unsigned short>>*>(ValueOf(object, field)));
+            break;
+        case ValueType::IntList: {
+            const auto& items = *static_cast<const std::vector<int>*>(ValueOf(object, field));
+            stream.AddSized(std::string_view(reinterpret_cast<const char*>(items.data()), items.size() * sizeof(int)));
+            break;
+        }
+        case ValueType::StringList: {
+            const auto& items = *static_cast<const std::vector<std::string>*>(ValueOf(object, field));
+            const auto count = static_cast<std::uint32_t>(items.size());
+            stream.Add(std::string_view(reinterpret_cast<const char*>(&count), sizeof count));
+            for (const std::string& item : items)
+                stream.AddSized(item);
+            break;
+        }
         default:
             if (input.size != 0)
                 stream.Add(std::string_view(static_cast<const char*>(ValueOf(object, field)), input.size));
@@ -679,7 +811,7 @@ void AddTree(Sink* stream, Selka2Object* top, const Leave& leave, const Visit& v
             AddObject(*stream, object, layout);
             stream->AddByte('{');
         }
-        visit(object, *layout.fields);
+        visit(object, layout);
     };
     take(top);
     // Per level, the next object to take.
@@ -986,9 +1118,9 @@ std::string CueSheetBuildRecord::OutsideDigest()
                     sources.push_back(NormalPath(source));
             return false;
         };
-        AddTree(&stream, root_, leave, [](Selka2Object*, const ClassFields&) {});
+        AddTree(&stream, root_, leave, [](Selka2Object*, const ObjectFields&) {});
         if (!Selka::IsDescendantOf(settings_, root_))
-            AddTree(&stream, settings_, leave, [](Selka2Object*, const ClassFields&) {});
+            AddTree(&stream, settings_, leave, [](Selka2Object*, const ObjectFields&) {});
         targets_.clear();
         for (KfCore::KfOoTargetConfigBase* target : targets)
             TargetDigest(target);
@@ -1009,7 +1141,7 @@ const std::string& CueSheetBuildRecord::TargetDigest(KfCore::KfOoTargetConfigBas
     auto found = targets_.find(target);
     if (found == targets_.end()) {
         DigestStream stream;
-        AddTree(&stream, target, [](Selka2Object*, const ClassFields&) {});
+        AddTree(&stream, target, [](Selka2Object*, const ObjectFields&) {});
         found = targets_.emplace(target, stream.Hex()).first;
     }
     return found->second;
@@ -1052,14 +1184,18 @@ const CueSheetBuildRecord::SheetInputs& CueSheetBuildRecord::InputsOf(KfCore::Kf
     if (found != sheets_.end())
         return *found->second;
     auto inputs = std::make_unique<SheetInputs>();
-    const auto visit = [&](Selka2Object* object, const ClassFields& fields) {
+    const auto visit = [&](Selka2Object* object, const ObjectFields& layout) {
+        const ClassFields& fields = *layout.fields;
         // Only objects whose fields a build sets, or that are saved in files
         // of their own, and the sheet, whose holders are above it: a step
         // records nothing of the others.
         if (object == cueSheet || !fields.buildSet.empty() || fields.edited != nullptr)
             inputs->objects.push_back(object);
-        for (const Reflection::Field* field : fields.references) {
-            Selka2Object* target = Selka::GetReferencedObject(object, *field);
+        for (std::size_t i = 0; i < fields.references.size(); ++i) {
+            if (const std::ptrdiff_t place = layout.referencePlaces[i];
+                place != kNoPlace && BitsOf<std::uintptr_t>(reinterpret_cast<const char*>(object) + place) == 0)
+                continue;
+            Selka2Object* target = Selka::GetReferencedObject(object, *fields.references[i]);
             if (target == nullptr)
                 continue;
             KfCore::KfOoCueSheet* sheet = SheetOf(target);
@@ -1080,7 +1216,7 @@ const CueSheetBuildRecord::SheetInputs& CueSheetBuildRecord::InputsOf(KfCore::Kf
     std::vector<std::string> digests;
     if (const auto known = prints_.find(place); known != prints_.end()) {
         PartedSink<Fingerprint> prints([](std::size_t) { return std::make_unique<Fingerprint>(); });
-        AddTree(&prints, cueSheet, [&](Selka2Object* object, const ClassFields& fields) {
+        AddTree(&prints, cueSheet, [&](Selka2Object* object, const ObjectFields& fields) {
             visit(object, fields);
             prints.Counted();
         });
@@ -1099,7 +1235,7 @@ const CueSheetBuildRecord::SheetInputs& CueSheetBuildRecord::InputsOf(KfCore::Kf
                        ? nullptr
                        : std::make_unique<DigestStream>();
         });
-        AddTree(&again, cueSheet, [&again](Selka2Object*, const ClassFields&) { again.Counted(); });
+        AddTree(&again, cueSheet, [&again](Selka2Object*, const ObjectFields&) { again.Counted(); });
         const std::vector<std::string> changed = again.Finish();
         for (std::size_t part = 0; part < changed.size() && part < digests.size(); ++part)
             if (!changed[part].empty())
@@ -1107,7 +1243,7 @@ const CueSheetBuildRecord::SheetInputs& CueSheetBuildRecord::InputsOf(KfCore::Kf
     } else {
         PartedSink<DigestAndFingerprint> both(
             [](std::size_t) { return std::make_unique<DigestAndFingerprint>(); });
-        AddTree(&both, cueSheet, [&](Selka2Object* object, const ClassFields& fields) {
+        AddTree(&both, cueSheet, [&](Selka2Object* object, const ObjectFields& fields) {
             visit(object, fields);
             both.Counted();
         });
@@ -1250,6 +1386,46 @@ std::vector<Selka2Object*> CueSheetBuildRecord::TouchedObjects(KfCore::KfOoCueSh
     return objects;
 }
 
+const CueSheetBuildRecord::FieldTexts& CueSheetBuildRecord::SettableTexts(Selka2Object* object)
+{
+    using Selka::ValueType;
+    const ClassFields& known = FieldsOf(object);
+    KnownTexts& last = settableTexts_[object];
+    const bool first = last.texts == nullptr;
+    if (first)
+        last.values.resize(known.settable.size());
+    std::shared_ptr<std::vector<std::string>> made;
+    for (std::size_t i = 0; i < known.settable.size(); ++i) {
+        const Reflection::Field& field = *known.settable[i];
+        const auto [type, size] = known.settableKinds[i];
+        // Numbers and flags by their bytes, texts as they are, a reference by
+        // the object it names (no object of the tree goes while a build
+        // runs), any other value by its text: only a field whose value
+        // changed is given its text again.
+        std::string text;
+        std::string_view value;
+        if (size != 0) {
+            value = std::string_view(static_cast<const char*>(FieldValueOf(object, field)), size);
+        } else if (type == ValueType::String) {
+            value = *static_cast<const std::string*>(FieldValueOf(object, field));
+        } else {
+            text = ValueText(object, field);
+            value = text;
+        }
+        if (!first && last.values[i] == value)
+            continue;
+        if (made == nullptr)
+            made = first ? std::make_shared<std::vector<std::string>>(known.settable.size())
+                         : std::make_shared<std::vector<std::string>>(*last.texts);
+        last.values[i] = value;
+        const bool byText = size == 0 && type != ValueType::String;
+        (*made)[i] = byText ? std::move(text) : ValueText(object, field);
+    }
+    if (made != nullptr)
+        last.texts = std::move(made);
+    return last.texts;
+}
+
 std::vector<Selka2Object*> CueSheetBuildRecord::EditHolders(const std::vector<Selka2Object*>& objects)
 {
     // The objects saved in files of their own that hold the objects, or are them.
@@ -1390,14 +1566,9 @@ void CueSheetBuildRecord::BeginStep(const Step& step)
     touched_ = TouchedObjects(step.cueSheet);
     // What the step may change outside the cue sheets (what the analysis of
     // a source finds), to record what it did change.
-    for (Selka2Object* object : touched_) {
-        if (SheetOf(object) != nullptr)
-            continue;
-        std::vector<std::string> values;
-        for (const Reflection::Field* field : FieldsOf(object).settable)
-            values.push_back(ValueText(object, *field));
-        outsideBefore_.emplace(object, std::move(values));
-    }
+    for (Selka2Object* object : touched_)
+        if (SheetOf(object) == nullptr)
+            outsideBefore_.emplace(object, SettableTexts(object));
     for (Selka2Object* holder : EditHolders(touched_))
         editsBefore_.emplace_back(holder, Selka::Selka2Converter::ToString(holder, *FieldsOf(holder).edited));
 }
@@ -1426,17 +1597,19 @@ void CueSheetBuildRecord::EndStep(const Step& step, bool built)
         for (Selka2Object* object : touched_) {
             const ClassFields& known = FieldsOf(object);
             const auto before = outsideBefore_.find(object);
-            const std::vector<const Reflection::Field*>& fields =
-                before != outsideBefore_.end() ? known.settable : known.buildSet;
-            for (std::size_t i = 0; i < fields.size(); ++i) {
-                const std::string value = ValueText(object, *fields[i]);
-                // The fields every build sets, and those this one changed.
-                if (before != outsideBefore_.end() && !BuildSetKeys().count(fields[i]->GetKey()) &&
-                    before->second[i] == value)
-                    continue;
-                entry.fields += "field\t" + Escaped(PlaceOf(object)) + '\t' + fields[i]->GetKey() + '\t' +
-                                Escaped(value) + '\n';
+            if (before == outsideBefore_.end()) {
+                for (const Reflection::Field* field : known.buildSet)
+                    entry.fields += "field\t" + Escaped(PlaceOf(object)) + '\t' + field->GetKey() + '\t' +
+                                    Escaped(ValueText(object, *field)) + '\n';
+                continue;
             }
+            const std::vector<std::string>& was = *before->second;
+            const std::vector<std::string>& now = *SettableTexts(object);
+            for (std::size_t i = 0; i < known.settable.size(); ++i)
+                // The fields every build sets, and those this one changed.
+                if (known.settableBuildSet[i] || was[i] != now[i])
+                    entry.fields += "field\t" + Escaped(PlaceOf(object)) + '\t' + known.settable[i]->GetKey() +
+                                    '\t' + Escaped(now[i]) + '\n';
         }
         for (const auto& [holder, before] : editsBefore_) {
             const std::string now = Selka::Selka2Converter::ToString(holder, *FieldsOf(holder).edited);
@@ -1588,8 +1761,12 @@ bool CueSheetBuildRecord::Write(bool describedOnDisk, std::string& why)
                     unrecorded.insert(path);
                 continue;
             }
-            for (auto& [path, stamp] : entry.files)
-                stamp = StampOf(path);
+            // A step's files lie in a few folders, each looked up once.
+            Platform::FolderStamps stamps;
+            for (auto& [path, stamp] : entry.files) {
+                Platform::FileStamp now;
+                stamp = stamps.Read(path, now) ? StampText(now) : std::string("-");
+            }
             entries[key] = std::move(entry);
         }
         RemoveOutputsNoStepNames(entries, std::move(unrecorded), std::move(retired_), std::move(dead));

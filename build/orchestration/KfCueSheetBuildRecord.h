@@ -255,7 +255,19 @@ private:
     std::unique_ptr<PathWatch> cacheFiles_;
     std::vector<Selka::Selka2Object*> touched_;
     std::vector<std::pair<Selka::Selka2Object*, std::string>> editsBefore_;
-    std::map<Selka::Selka2Object*, std::vector<std::string>> outsideBefore_;
+    // The texts of an object's settable fields, by the fingerprint of their
+    // values: the objects outside every cue sheet that the steps reach (the
+    // materials) are met by most steps, and their values change only where a
+    // step analyses a source.
+    using FieldTexts = std::shared_ptr<const std::vector<std::string>>;
+    const FieldTexts& SettableTexts(Selka::Selka2Object* object);
+    struct KnownTexts {
+        // Each field's value as last compared (its bytes, or its text), and the texts.
+        std::vector<std::string> values;
+        FieldTexts texts;
+    };
+    std::unordered_map<Selka::Selka2Object*, KnownTexts> settableTexts_;
+    std::map<Selka::Selka2Object*, FieldTexts> outsideBefore_;
 };
 
 // The digest of each step's inputs as CueSheetBuildRecord takes it, by step

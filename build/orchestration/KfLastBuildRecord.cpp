@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <system_error>
 
@@ -39,30 +40,20 @@ bool Inside(const std::string& path, const std::string& folder)
     return !folder.empty() && (path == folder || path.starts_with(folder + "/"));
 }
 
-// The regular files below the folder, sorted; false when it could not be
-// read through.
-bool FilesBelow(const std::string& folder, std::vector<std::string>& files)
+// The regular files below the folder, sorted, each with its stamp when
+// `stamped`, but those in the folders `leave` takes; false when it could not
+// be read through.
+bool FilesBelow(const std::string& folder, bool stamped, std::vector<std::pair<std::string, Platform::FileStamp>>& files,
+                const std::function<bool(const std::string&)>& leave = {})
 {
-    std::error_code error;
-    const fs::file_status status = fs::status(folder, error);
-    if (status.type() == fs::file_type::not_found)
-        return true;
-    if (error || status.type() != fs::file_type::directory)
-        return false;
-    fs::recursive_directory_iterator it(folder, error), end;
-    for (; !error && it != end; it.increment(error)) {
-        std::error_code kind;
-        // What the program keeps aside under a temporary name of its own (a
-        // cleaned cache while its build runs) is no input of a build.
-        if (it->is_directory(kind) && Platform::TemporaryNameMaker(it->path().filename().string(), "")) {
-            it.disable_recursion_pending();
-            continue;
-        }
-        if (it->is_regular_file(kind))
-            files.push_back(it->path().generic_string());
-    }
-    std::sort(files.begin(), files.end());
-    return !error;
+    return Platform::FilesBelowFolder(
+        folder,
+        [&leave](const std::string& path) {
+            // What the program keeps aside under a temporary name of its own
+            // (a cleaned cache while its build runs) is no input of a build.
+            return Platform::TemporaryNameMaker(path.substr(path.rfind('/') + 1), "") || (leave && leave(path));
+        },
+        stamped, files);
 }
 
 } // namespace
@@ -120,15 +111,18 @@ LastBuildRecord::LastBuildRecord(KfCore::KfCoreManager* core, Selka::Selka2Objec
 
     // The bytes of what the load read and of every material source, by the
     // memo's check, which reads a file only when its stamp changed.
-    std::vector<std::string> files;
-    if (!FilesBelow(projectFolder, files))
-        return;
     const std::string lock = projectFile + ".lock";
     // The save's dated copies of the project are no input of a build.
     const std::string backups = NormalPath(KfCore::GetBackupFolderPath(projectFile));
     const std::string errorLog = projectFolder + "/" + KfView::CueSheetBuildWorker::kErrorLogFileName;
+    std::vector<std::pair<std::string, Platform::FileStamp>> files;
+    // The cache and the outputs are not entered: they may hold many files.
+    if (!FilesBelow(projectFolder, false, files, [&](const std::string& folder) {
+            return Inside(folder, cache) || Inside(folder, buildRoot_) || Inside(folder, backups);
+        }))
+        return;
     std::vector<std::string> read;
-    for (const std::string& file : files) {
+    for (const auto& [file, stamp] : files) {
         if (Inside(file, cache) || Inside(file, buildRoot_) || Inside(file, backups) || file == lock ||
             file == errorLog ||
             fs::path(file).filename().string().starts_with("."))
@@ -152,29 +146,26 @@ bool LastBuildRecord::Outputs(std::string& text) const
 {
     // What the cache holds, apart from its records, and what the output
     // folder holds.
-    std::vector<std::string> files;
-    if (!FilesBelow(cache_, files))
+    std::vector<std::pair<std::string, Platform::FileStamp>> files;
+    if (!FilesBelow(cache_, true, files))
         return false;
-    for (const std::string& file : files) {
-        Platform::FileStamp stamp;
-        if (file == path_ || fs::path(file).filename() == kSourceDigestFileName ||
-            !Platform::ReadFileStamp(file, stamp))
+    const std::string memo = std::string("/") + kSourceDigestFileName;
+    for (const auto& [file, stamp] : files) {
+        if (file == path_ || file.ends_with(memo))
             continue;
         if (!Plain(file))
             return false;
         text += "cache\t" + StampText(stamp) + '\t' + file + '\n';
     }
     files.clear();
-    if (!FilesBelow(buildRoot_, files))
+    if (!FilesBelow(buildRoot_, true, files))
         return false;
-    for (const std::string& file : files) {
-        Platform::FileStamp stamp;
+    // Made afresh by every run that builds there.
+    const std::string lock = buildRoot_ + "/" + OutputFolderLock::kFileName;
+    for (const auto& [file, stamp] : files) {
         if (!Plain(file))
             return false;
-        // Made afresh by every run that builds there.
-        if (file == buildRoot_ + "/" + OutputFolderLock::kFileName)
-            continue;
-        if (Platform::ReadFileStamp(file, stamp))
+        if (file != lock)
             text += "output\t" + StampText(stamp) + '\t' + file + '\n';
     }
     return true;

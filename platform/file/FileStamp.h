@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,6 +42,15 @@ private:
     // Each folder's path and its handle, -1 where it could not be opened.
     std::vector<std::pair<std::string, int>> folders_;
 };
+// The regular files below the folder (links to them too), by path and in
+// its order, each with its stamp when `stamped`, every folder read through
+// its handle so that no path is looked up whole. Folders that `skip` takes
+// (given their path) are not entered, nor are links to folders. False when
+// a folder could not be read through or the path is no folder; a folder that
+// does not exist holds no file.
+bool FilesBelowFolder(const std::string& folder, const std::function<bool(const std::string& path)>& skip,
+                      bool stamped, std::vector<std::pair<std::string, FileStamp>>& files);
+
 // The system clock in the same terms as the stamp's times.
 std::int64_t FileClockNowNs();
 

@@ -1,11 +1,13 @@
 #include "platform/file/FileStamp.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <string_view>
 
 namespace Qivx::Platform {
@@ -37,6 +39,88 @@ bool ReadFileStampAt(int folder, const std::string& name, FileStamp& stamp)
 bool ReadFileStamp(const std::string& path, FileStamp& stamp)
 {
     return ReadFileStampAt(AT_FDCWD, path, stamp);
+}
+
+namespace {
+
+void StampOf(const struct stat& status, FileStamp& stamp)
+{
+    stamp.Device = static_cast<std::uint64_t>(status.st_dev);
+    stamp.Inode = static_cast<std::uint64_t>(status.st_ino);
+    stamp.Size = static_cast<std::int64_t>(status.st_size);
+    stamp.ModifiedNs = Nanoseconds(status.st_mtim);
+    stamp.ChangedNs = Nanoseconds(status.st_ctim);
+}
+
+// The folder open as `handle` (which this takes), at `path`.
+bool ReadFolder(int handle, const std::string& path, const std::function<bool(const std::string&)>& skip,
+                bool stamped, std::vector<std::pair<std::string, FileStamp>>& files)
+{
+    DIR* folder = ::fdopendir(handle);
+    if (folder == nullptr) {
+        ::close(handle);
+        return false;
+    }
+    bool ok = true;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(folder);
+        if (entry == nullptr) {
+            ok = errno == 0;
+            break;
+        }
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        const std::string below = path + "/" + name;
+        unsigned char type = entry->d_type;
+        struct stat status {};
+        if (type == DT_UNKNOWN) {
+            if (::fstatat(::dirfd(folder), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            type = S_ISDIR(status.st_mode)   ? DT_DIR
+                   : S_ISLNK(status.st_mode) ? DT_LNK
+                   : S_ISREG(status.st_mode) ? DT_REG
+                                             : DT_UNKNOWN;
+        }
+        if (type == DT_DIR) {
+            if (skip && skip(below))
+                continue;
+            const int inner = ::openat(::dirfd(folder), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (inner < 0 || !ReadFolder(inner, below, skip, stamped, files)) {
+                ok = false;
+                break;
+            }
+            continue;
+        }
+        if (type != DT_REG && type != DT_LNK)
+            continue;
+        // A link counts as the file it names; a file gone meanwhile is none.
+        if ((stamped || type == DT_LNK) &&
+            (::fstatat(::dirfd(folder), name.c_str(), &status, 0) != 0 || !S_ISREG(status.st_mode)))
+            continue;
+        FileStamp stamp;
+        if (stamped)
+            StampOf(status, stamp);
+        files.emplace_back(below, stamp);
+    }
+    ::closedir(folder);
+    return ok;
+}
+
+} // namespace
+
+bool FilesBelowFolder(const std::string& folder, const std::function<bool(const std::string& path)>& skip,
+                      bool stamped, std::vector<std::pair<std::string, FileStamp>>& files)
+{
+    const int handle = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (handle < 0)
+        return errno == ENOENT;
+    const std::size_t from = files.size();
+    const bool ok = ReadFolder(handle, folder, skip, stamped, files);
+    std::sort(files.begin() + static_cast<std::ptrdiff_t>(from), files.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    return ok;
 }
 
 std::int64_t FileClockNowNs()

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -21,7 +22,9 @@
 #include "build/orchestration/KfCueSheetBuildRecord.h"
 #include "build/orchestration/KfMakeKestoFile.h"
 #include "build/orchestration/RunCueSheetBuild.h"
+#include "framework/objects/Selka2Placeholders.h"
 #include "framework/objects/Selka2Tree.h"
+#include "framework/objects/Selka2ValueType.h"
 #include "framework/objects/Selka2Converter.h"
 #include "framework/reflection/ClassTypeInfo.h"
 #include "framework/reflection/Field.h"
@@ -529,6 +532,71 @@ TEST_F(CueSheetBuildRecordTest, NumbersAreInputsByTheirBits)
     check("Volume", std::numeric_limits<float>::min(), std::nextafter(std::numeric_limits<float>::min(), 1.0f));
     check("Volume", 0.0f, -0.0f);
     check("DelayTimeMS", 0.1, std::nextafter(0.1, 1.0));
+}
+
+// A sheet whose values gave the fingerprint of its last digest keeps that
+// digest: every value a cue holds (each number and flag, wherever it lies
+// among the others, its colour, its named flags, a reference set or
+// emptied), changed alone, changes the digest of its sheet's steps.
+TEST_F(CueSheetBuildRecordTest, EveryValueOfACueIsInItsSheetsFingerprint)
+{
+    using Qivx::Selka::ValueType;
+    ASSERT_EQ(ConvertedSheets(Run()).size(), sheets_.size());
+    auto* cue = FindChildObject<KfOoCueSynthCue>(Sheet("BGM"), true, false);
+    auto* other = FindChildObject<KfOoCueSynthCue>(Sheet("HeroLines"), true, false);
+    ASSERT_NE(cue, nullptr);
+    ASSERT_NE(other, nullptr);
+    const Qivx::ClassTypeInfo& record = Qivx::GetClassTypeInfo(cue->GetTypeInfo());
+    const std::map<std::string, std::string> before = Digests();
+    int checked = 0;
+    for (const std::string& key : record.GetFieldNames(true)) {
+        const Qivx::Reflection::Field& field = record.GetField(key);
+        const ValueType type = Qivx::Selka::GetValueType(field.GetTypeInfo());
+        const std::size_t size = Qivx::Selka::PlainSize(type);
+        if (!field.HasSetter() || key == "OoUniqId" || key == "IsEdited" ||
+            (size == 0 && type != ValueType::Color && type != ValueType::BoolPairs))
+            continue;
+        SCOPED_TRACE(key);
+        const std::string was = Qivx::Selka::Selka2Converter::ToString(cue, field);
+        std::array<unsigned char, 8> bytes{};
+        const auto read = [&] {
+            std::array<unsigned char, 8> now{};
+            if (size != 0)
+                std::memcpy(now.data(), field.GetTypedValue(cue, field.GetTypeInfo()), size);
+            return now;
+        };
+        bytes = read();
+        if (type == ValueType::ObjectPointer) {
+            // Another object of the pointer's class, or none.
+            Qivx::Selka::Selka2Object* now = Qivx::Selka::GetReferencedObject(cue, field);
+            if (!Qivx::Selka::SetReferencedObject(cue, field, now != nullptr ? nullptr : other))
+                continue;
+        } else if (type == ValueType::Color || type == ValueType::BoolPairs) {
+            const std::string changed = type == ValueType::Color ? (was == "1, 2, 3" ? "4, 5, 6" : "1, 2, 3")
+                                                                 : (was.empty() ? "\"a\"=1" : "");
+            if (!Qivx::Selka::Selka2Converter::Convert(cue, field, changed))
+                continue;
+        } else {
+            // Its lowest bit turned: a flag flips, a number moves by the least it can.
+            std::array<unsigned char, 8> turned = bytes;
+            turned[0] = type == ValueType::Bool ? !turned[0] : turned[0] ^ 1;
+            field.SetTypedValue(cue, turned.data(), field.GetTypeInfo());
+        }
+        if (read() == bytes && Qivx::Selka::Selka2Converter::ToString(cue, field) == was)
+            continue;
+        ++checked;
+        for (const auto& [step, digest] : Digests()) {
+            if (step.find("/BGM\t") == std::string::npos)
+                continue;
+            EXPECT_NE(digest, before.at(step)) << step;
+        }
+        if (size != 0 && type != ValueType::ObjectPointer)
+            field.SetTypedValue(cue, bytes.data(), field.GetTypeInfo());
+        else
+            ASSERT_TRUE(Qivx::Selka::Selka2Converter::Convert(cue, field, was)) << was;
+    }
+    EXPECT_GT(checked, 100);
+    EXPECT_EQ(Digests(), before);
 }
 
 // What a target sets reaches the steps of that target alone.

@@ -88,13 +88,28 @@ bool ReadingFile::Fail(ReadFailure failure, const std::string& text)
     return false;
 }
 
-bool ReadingFile::Open(const std::string& path, std::uint64_t sizeLimit)
+void ReadingFile::Reset(const std::string& path)
 {
     Close();
     path_ = path;
     failure_ = ReadFailure::None;
     error_.clear();
     reason_.clear();
+}
+
+bool ReadingFile::OpenWritten(const std::string& path, std::uint64_t sizeLimit)
+{
+    const int waiting = OpenWaitingForReading(path);
+    if (waiting < 0)
+        return Open(path, sizeLimit);
+    Reset(path);
+    descriptor_ = waiting;
+    return Opened(sizeLimit);
+}
+
+bool ReadingFile::Open(const std::string& path, std::uint64_t sizeLimit)
+{
+    Reset(path);
     // Without O_NONBLOCK the open of a FIFO waits for a writer that never comes.
     descriptor_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (descriptor_ < 0) {
@@ -108,6 +123,11 @@ bool ReadingFile::Open(const std::string& path, std::uint64_t sizeLimit)
             return Fail(ReadFailure::NotAFile, "it is " + DescribeFileKind(kind) + ", not a file");
         return Fail(ReadFailure::Unreadable, SystemErrorText(error));
     }
+    return Opened(sizeLimit);
+}
+
+bool ReadingFile::Opened(std::uint64_t sizeLimit)
+{
     struct stat status {};
     if (::fstat(descriptor_, &status) != 0)
         return Fail(ReadFailure::Unreadable, SystemErrorText(errno));
@@ -121,8 +141,8 @@ bool ReadingFile::Open(const std::string& path, std::uint64_t sizeLimit)
     const int flags = ::fcntl(descriptor_, F_GETFL);
     if (flags < 0 || ::fcntl(descriptor_, F_SETFL, flags & ~O_NONBLOCK) != 0)
         return Fail(ReadFailure::Unreadable, SystemErrorText(errno));
-    if (const auto hook = gOpenedHook.For(path); hook && hook->opened)
-        hook->opened(path);
+    if (const auto hook = gOpenedHook.For(path_); hook && hook->opened)
+        hook->opened(path_);
     return true;
 }
 

@@ -99,10 +99,15 @@ void ReadingFile::Reset(const std::string& path)
 
 bool ReadingFile::OpenWritten(const std::string& path, std::uint64_t sizeLimit)
 {
-    const int waiting = OpenWaitingForReading(path);
-    if (waiting < 0)
+    bool waits = false;
+    const int waiting = OpenWaitingForReading(path, waits);
+    const int error = errno;
+    if (!waits)
         return Open(path, sizeLimit);
     Reset(path);
+    // Never the file at the path in its place: that is not what was written.
+    if (waiting < 0)
+        return Fail(ReadFailure::Unreadable, SystemErrorText(error));
     descriptor_ = waiting;
     return Opened(sizeLimit);
 }

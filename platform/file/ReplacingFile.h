@@ -222,10 +222,12 @@ private:
 };
 
 // A descriptor for reading the file that waits in a DeferredCommits to take
-// the name `path` (the last one committed for it where several do), or -1
-// when none waits: what a step wrote is read before it takes its name. The
-// folder is told by what it is, not by how its path is spelt.
-int OpenWaitingForReading(const std::string& path);
+// the name `path` (the last one committed for it where several do): what a
+// step wrote is read before it takes its name. The folder is told by what
+// it is, not by how its path is spelt. -1 when none waits, `waits` false;
+// -1 with `waits` set and errno saying why when one waits and cannot be
+// opened.
+int OpenWaitingForReading(const std::string& path, bool& waits);
 
 // A rename is durable only once the folder that holds the new name is
 // synced. A batch open on a thread gathers the folders into which that

@@ -281,8 +281,9 @@ bool FolderIdentity(const std::string& path, dev_t& device, ino_t& inode)
 
 } // namespace
 
-int OpenWaitingForReading(const std::string& path)
+int OpenWaitingForReading(const std::string& path, bool& waits)
 {
+    waits = false;
     {
         std::lock_guard<std::mutex> guard(gWaitingLock);
         if (gWaiting.empty())
@@ -296,8 +297,10 @@ int OpenWaitingForReading(const std::string& path)
     // Under the lock: the file's descriptor stays open while it is listed.
     std::lock_guard<std::mutex> guard(gWaitingLock);
     for (auto waiting = gWaiting.rbegin(); waiting != gWaiting.rend(); ++waiting) {
-        if (waiting->device == device && waiting->inode == inode && waiting->name == name)
+        if (waiting->device == device && waiting->inode == inode && waiting->name == name) {
+            waits = true;
             return ::open(waiting->opening.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        }
     }
     return -1;
 }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 
 #include "build/encode/SourceDigestMemo.h"
 #include "build/messages/KfBuildMessageList.h"
@@ -33,6 +34,10 @@ using namespace BuildWorkerShared;
 namespace {
 
 QString NameOf(const Selka::Selka2Object* object) { return FromUtf8(object->GetName()); }
+
+// The files that wait to take their names together at most, each holding a
+// descriptor until then.
+constexpr std::size_t kWaitingFilesAtMost = 256;
 
 } // namespace
 
@@ -136,6 +141,37 @@ void CueSheetBuildWorker::BuildAll()
         emit NotifyError(FromUtf8(text));
         run.errors.push_back(text);
     };
+    // The files the steps write and nothing reads by name before the build
+    // ends (each step's banks, their information files, its encode log and
+    // its side files) wait to take their names with those of later steps,
+    // after one flush for all of them; each KCB takes its name with the
+    // stream banks it plays from, in its step. The records say a step is
+    // current only once every file waiting has its name.
+    std::optional<Platform::DeferredCommits> waiting;
+    // The steps whose files wait: a step built again in the run (a sheet
+    // listed twice) finds them by their names.
+    std::set<std::tuple<KfCore::KfOoCueSheet*, KfCore::KfOoTargetConfigBase*, KfCore::KfOoLanguageSetting*>> waitingSteps;
+    bool allNamed = true;
+    const auto nameWaiting = [&] {
+        if (waiting) {
+            std::string unwritten;
+            if (!maker.FinishWaitingFiles(*waiting, unwritten)) {
+                allNamed = false;
+                ++run.kcbFailures;
+            }
+            if (!unwritten.empty())
+                notDurable(unwritten);
+            Collect(maker, run);
+            maker.KeepBanksWaitingIn(nullptr);
+            waiting.reset();
+            waitingSteps.clear();
+        }
+    };
+    const auto startWaiting = [&] {
+        waiting.emplace();
+        maker.KeepBanksWaitingIn(&*waiting);
+    };
+    startWaiting();
     for (int i = 0; i < run.total; ++i) {
         run.stepIndex = i;
         const bool kcfStep = i < run.kcfSteps;
@@ -237,10 +273,12 @@ void CueSheetBuildWorker::BuildAll()
             Collect(maker, run);
             continue;
         }
+        if (!waitingSteps.insert({cueSheet, target, language}).second) {
+            nameWaiting();
+            startWaiting();
+            waitingSteps.insert({cueSheet, target, language});
+        }
         timed([&] { record->BeginStep(step); });
-        // The step's side files reach the disk together at its end, in one
-        // flush.
-        Platform::DeferredCommits sideFiles;
         bool built =
             settings != nullptr
                 ? maker.BuildItem(cueSheet, target, language, settings->GetBuildRootAbsolutePath(),
@@ -249,11 +287,12 @@ void CueSheetBuildWorker::BuildAll()
                                   settings->GetCsHeaderOutputFlag(), settings->GetHeaderOutputFlag())
                 : maker.BuildItem(cueSheet, target, language, std::string(), false, false, kcfStep, false, false,
                                   false, false);
-        if (std::string unwritten; !sideFiles.Finish(unwritten)) {
-            notDurable(unwritten);
-            built = false;
-        }
         timed([&] { record->EndStep(step, built); });
+        // Each waiting file holds a descriptor: a few hundred at most.
+        if (waiting->Count() >= kWaitingFilesAtMost) {
+            nameWaiting();
+            startWaiting();
+        }
         if (built) {
             emit NotifyProgressMainLog(tr("Complete"));
             emit NotifyProgressCount(run.progress);
@@ -264,11 +303,12 @@ void CueSheetBuildWorker::BuildAll()
         }
         Collect(maker, run);
     }
+    nameWaiting();
     std::string unsynced;
     if (!durable.Finish(unsynced)) {
         notDurable(unsynced);
         ++run.kcbFailures;
-    } else {
+    } else if (allNamed) {
         std::string why;
         bool finished = false;
         timed([&] { finished = KfMakeBinary::CueSheetBuildRecord::Finish(std::move(record), why); });

@@ -236,6 +236,18 @@ public:
     // For one build run over many cue sheets, whose configuration nothing
     // in the run changes: it is converted once a target and kind.
     void ReuseConfigurations() { mReuseConfigs = true; }
+    // For one build run over many cue sheets: the banks, information files
+    // and encode log of each step wait in `files` (a group the caller opened
+    // on the thread before the step) to take their names with those of
+    // later steps, after one flush for all of them, and the KCB reads the
+    // banks where they wait. Null (the default): a step's banks take their
+    // names before its KCB is made.
+    void KeepBanksWaitingIn(Platform::DeferredCommits* files) { mWaitingFiles = files; }
+    // Puts the files waiting in `files` in place and records the banks
+    // among them that took their names; false when one could not be put in
+    // place, each bank's and information file's failure said as its own
+    // write says it and the others' named in `others`.
+    bool FinishWaitingFiles(Platform::DeferredCommits& files, std::string& others);
     // The configurations converted in this process, for tests.
     static std::uint64_t ConfigurationsMadeForTests();
 
@@ -274,9 +286,14 @@ public:
     // given); `packed` tells whether the bank was packed or left as it was.
     bool PackBank(std::vector<std::string> files, std::string bankPath, std::uint16_t kwbHash,
                   Platform::ReplacingFile* copy, bool& packed);
-    // Puts the banks packed in the group in place and records them; false,
-    // with an error, when they could not be.
-    bool FinishBanks(Platform::DeferredCommits& banks);
+    // Puts the files of the group in place and records those of `packed`
+    // (each bank's path and digest) that took their names, then forgets
+    // them; false, with an error, when one could not be put in place. A
+    // failed file that is neither a bank nor an information file is named
+    // in `others` where given.
+    bool FinishBanks(Platform::DeferredCommits& banks, std::vector<std::pair<std::string, std::string>>& packed,
+                     std::string* others = nullptr);
+    bool FinishBanks(Platform::DeferredCommits& banks) { return FinishBanks(banks, mPackedBanks); }
     bool MakeKwbBanks(KfCore::KfOoCueSheet* cueSheet, BuildKind kind, KfCore::KfOoTargetConfigBase* target,
                       KfCore::KfOoLanguageSetting* language, std::string kwbTempPath, std::string kwbPath,
                       std::uint16_t kwbHash);
@@ -419,6 +436,10 @@ private:
     // packed bank's path and digest for the record made once it is in place.
     bool mBankGroupOpen = false;
     std::vector<std::pair<std::string, std::string>> mPackedBanks;
+    // The group of KeepBanksWaitingIn, and the banks packed into it that
+    // wait there.
+    Platform::DeferredCommits* mWaitingFiles = nullptr;
+    std::vector<std::pair<std::string, std::string>> mWaitingBanks;
     std::string mLastPackedDigest;
     // Stream banks at their output paths that held their bank's bytes
     // already: the stamp each had then and the digest of those bytes.

@@ -360,35 +360,43 @@ bool KfMakeKestoFile::PackBank(std::vector<std::string> files, std::string bankP
     return true;
 }
 
-bool KfMakeKestoFile::FinishBanks(Platform::DeferredCommits& banks)
+bool KfMakeKestoFile::FinishBanks(Platform::DeferredCommits& banks,
+                                  std::vector<std::pair<std::string, std::string>>& packed, std::string* others)
 {
     std::string why;
     const bool placed = banks.Finish(why);
     // Each file said as its own write would have said it.
-    for (const auto& failed : banks.Failures()) {
-        const std::string& path = failed.first;
-        const std::string& reason = failed.second;
-        const bool bank = std::any_of(mPackedBanks.begin(), mPackedBanks.end(),
-                                      [&path](const auto& packed) { return packed.first == path; });
-        if (bank) {
+    for (const auto& failure : banks.Failures()) {
+        const std::string& path = failure.first;
+        const std::string& reason = failure.second;
+        const auto isBank = [&path](const auto& bank) { return bank.first == path; };
+        const auto isInfo = [&path](const auto& bank) { return GetKwbInfoFilePath(bank.first) == path; };
+        if (std::any_of(packed.begin(), packed.end(), isBank)) {
             AddSubMessage(LogType::Error, TranslateBuildText("Failed to create KWB file."));
             AddSubMessage(LogType::Error, TranslateBuildText("Can not write out the KWB file. : ") + path);
             AddSubMessage(LogType::Error, "cannot write " + path + ": " + reason);
-        } else {
+        } else if (others == nullptr || std::any_of(packed.begin(), packed.end(), isInfo)) {
             AddSubMessage(LogType::Error,
                           TranslateBuildText("Failed to write KWB information file.") + " \"" + path + "\": " + reason);
+        } else {
+            *others += (others->empty() ? "" : "; ") + ("\"" + path + "\" was not written: " + reason);
         }
     }
     // Recorded once in place, as the next build finds them.
     SourceDigestMemo records;
-    if (placed && !mPackedBanks.empty() && mProject != nullptr && !mProject->GetProjectFilePath().empty()) {
+    if (placed && !packed.empty() && mProject != nullptr && !mProject->GetProjectFilePath().empty()) {
         records.Attach(KfMakeBinary::GetCacheFolder(*mProject) + "/" + kSourceDigestFileName);
-        for (const auto& [path, digest] : mPackedBanks)
+        for (const auto& [path, digest] : packed)
             records.RecordWritten(path, digest);
         records.Save();
     }
-    mPackedBanks.clear();
+    packed.clear();
     return placed;
+}
+
+bool KfMakeKestoFile::FinishWaitingFiles(Platform::DeferredCommits& files, std::string& others)
+{
+    return FinishBanks(files, mWaitingBanks, &others);
 }
 
 bool KfMakeKestoFile::MakeStreamKwbFile(std::vector<std::string> files, std::string bankPath, std::uint16_t kwbHash,
@@ -466,6 +474,13 @@ bool KfMakeKestoFile::MakeStreamKwbFile(std::vector<std::string> files, std::str
 
 std::string KfMakeKestoFile::KnownBankDigest(const std::string& path, SourceDigestMemo& records)
 {
+    // A bank packed in this run that waits to take its name.
+    for (const auto* banks : {&mPackedBanks, &mWaitingBanks}) {
+        const auto waiting = std::find_if(banks->rbegin(), banks->rend(),
+                                          [&path](const auto& bank) { return bank.first == path; });
+        if (waiting != banks->rend())
+            return waiting->second;
+    }
     const auto kept = mKeptBankDigests.find(path);
     Platform::FileStamp now;
     if (kept != mKeptBankDigests.end() && Platform::ReadFileStamp(path, now) && now == kept->second.first)
@@ -491,6 +506,15 @@ bool KfMakeKestoFile::MakeKwb(KfCore::KfOoCueSheet* cueSheet, BuildKind kind, Kf
         throw;
     }
     mBankGroupOpen = false;
+    if (mWaitingFiles != nullptr) {
+        // With the later steps' files, by one flush for all of them.
+        banks.HandTo(*mWaitingFiles);
+        std::string none;
+        banks.Finish(none);
+        mWaitingBanks.insert(mWaitingBanks.end(), mPackedBanks.begin(), mPackedBanks.end());
+        mPackedBanks.clear();
+        return made;
+    }
     return FinishBanks(banks) && made;
 }
 

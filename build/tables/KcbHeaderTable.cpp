@@ -273,8 +273,9 @@ bool KwbFileColumn::Make(Converter& converter, const KfTomCueSheet& cueSheet)
     path_ = cueSheet.GetMemoryKwbPath();
     if (path_.empty())
         return true;
+    // The bank this step packed may still wait to take its name.
     Qivx::Platform::ReadingFile in;
-    if (!in.Open(path_, std::numeric_limits<std::uint64_t>::max())) {
+    if (!in.OpenWritten(path_, std::numeric_limits<std::uint64_t>::max())) {
         converter.ReportError("The memory wave bank \"" + path_ + "\" cannot be read");
         return false;
     }
@@ -306,7 +307,7 @@ bool KwbFileColumn::Fill(Converter& converter, Bytes& serialized)
     const std::optional<UtfBlobPlace> place =
         FindSerializedBlob(serialized, 0, static_cast<std::uint32_t>(column_));
     Qivx::Platform::ReadingFile in;
-    if (!place || place->size != size_ || !in.Open(path_, std::numeric_limits<std::uint64_t>::max()) ||
+    if (!place || place->size != size_ || !in.OpenWritten(path_, std::numeric_limits<std::uint64_t>::max()) ||
         in.Size() != size_) {
         converter.ReportError("The memory wave bank \"" + path_ + "\" cannot be read");
         return false;

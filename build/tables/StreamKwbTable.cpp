@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <limits>
 
 #include "build/pack/Afs2Format.h"
 #include "build/tom/KfTomCueSheet.h"
+#include "platform/file/ReadingFile.h"
 #include "runtime/data/QivKestoExKcb.h"
 #include "runtime/data/QivKestoExTableColumns.h"
 
@@ -94,14 +94,15 @@ bool MakeStreamKwbTable::ReadAfs2Header(QivUtfDefScript& table, std::uint32_t ro
         ReportError("The stream wave bank \"" + path + "\" cannot be used: " + reason);
         return false;
     };
-    std::ifstream in = OpenBinaryInput(path);
-    std::error_code error;
-    const std::uintmax_t fileSize = std::filesystem::file_size(path, error);
-    if (!in || error)
+    // Also a bank packed by this step that waits to take its name with the
+    // step's other files.
+    Qivx::Platform::ReadingFile in;
+    if (!in.OpenWritten(path, std::numeric_limits<std::uint64_t>::max()))
         return refuse("the file cannot be opened");
+    const std::uint64_t fileSize = in.Size();
 
     std::uint8_t head[format::kAfs2HeadSize] = {};
-    if (fileSize < sizeof head || !in.read(reinterpret_cast<char*>(head), sizeof head))
+    if (fileSize < sizeof head || !in.ReadAt(0, reinterpret_cast<char*>(head), sizeof head))
         return refuse("it is shorter than an archive head");
     const std::uint64_t offsetSize = head[5];
     const std::uint64_t idSize = head[6];
@@ -123,8 +124,7 @@ bool MakeStreamKwbTable::ReadAfs2Header(QivUtfDefScript& table, std::uint32_t ro
 
     Bytes copy(static_cast<std::size_t>(copyLength), 0);
     const std::uint64_t available = std::min<std::uint64_t>(copyLength, fileSize);
-    in.seekg(0);
-    if (!in.read(reinterpret_cast<char*>(copy.data()), static_cast<std::streamsize>(available)))
+    if (!in.ReadAt(0, reinterpret_cast<char*>(copy.data()), static_cast<std::size_t>(available)))
         return refuse("its header cannot be read");
     // Every entry's bytes must be in the file; an empty entry needs none,
     // not even the alignment padding before it.

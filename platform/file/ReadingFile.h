@@ -37,6 +37,10 @@ public:
     // Fails for anything but a regular file and for one larger than
     // `sizeLimit` bytes. The descriptor blocks as usual once open.
     bool Open(const std::string& path, std::uint64_t sizeLimit);
+    // The same for what this process wrote for `path`: the file that waits
+    // in a group to take that name (OpenWaitingForReading), else the file
+    // at the path.
+    bool OpenWritten(const std::string& path, std::uint64_t sizeLimit);
     // The whole file, exactly Size() bytes; a file that grew or shrank
     // since the open fails.
     bool ReadAll(std::string& bytes);
@@ -59,6 +63,10 @@ public:
 
 private:
     bool Fail(ReadFailure failure, const std::string& text);
+    // Starts on the path afresh, nothing open.
+    void Reset(const std::string& path);
+    // The checks of an open descriptor: a regular file within `sizeLimit`.
+    bool Opened(std::uint64_t sizeLimit);
     bool ReadInto(char* data);
     template <typename Bytes>
     bool ReadAllInto(Bytes& bytes);

@@ -88,13 +88,33 @@ bool ReadingFile::Fail(ReadFailure failure, const std::string& text)
     return false;
 }
 
-bool ReadingFile::Open(const std::string& path, std::uint64_t sizeLimit)
+void ReadingFile::Reset(const std::string& path)
 {
     Close();
     path_ = path;
     failure_ = ReadFailure::None;
     error_.clear();
     reason_.clear();
+}
+
+bool ReadingFile::OpenWritten(const std::string& path, std::uint64_t sizeLimit)
+{
+    bool waits = false;
+    const int waiting = OpenWaitingForReading(path, waits);
+    const int error = errno;
+    if (!waits)
+        return Open(path, sizeLimit);
+    Reset(path);
+    // Never the file at the path in its place: that is not what was written.
+    if (waiting < 0)
+        return Fail(ReadFailure::Unreadable, SystemErrorText(error));
+    descriptor_ = waiting;
+    return Opened(sizeLimit);
+}
+
+bool ReadingFile::Open(const std::string& path, std::uint64_t sizeLimit)
+{
+    Reset(path);
     // Without O_NONBLOCK the open of a FIFO waits for a writer that never comes.
     descriptor_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (descriptor_ < 0) {
@@ -108,6 +128,11 @@ bool ReadingFile::Open(const std::string& path, std::uint64_t sizeLimit)
             return Fail(ReadFailure::NotAFile, "it is " + DescribeFileKind(kind) + ", not a file");
         return Fail(ReadFailure::Unreadable, SystemErrorText(error));
     }
+    return Opened(sizeLimit);
+}
+
+bool ReadingFile::Opened(std::uint64_t sizeLimit)
+{
     struct stat status {};
     if (::fstat(descriptor_, &status) != 0)
         return Fail(ReadFailure::Unreadable, SystemErrorText(errno));
@@ -121,8 +146,8 @@ bool ReadingFile::Open(const std::string& path, std::uint64_t sizeLimit)
     const int flags = ::fcntl(descriptor_, F_GETFL);
     if (flags < 0 || ::fcntl(descriptor_, F_SETFL, flags & ~O_NONBLOCK) != 0)
         return Fail(ReadFailure::Unreadable, SystemErrorText(errno));
-    if (const auto hook = gOpenedHook.For(path); hook && hook->opened)
-        hook->opened(path);
+    if (const auto hook = gOpenedHook.For(path_); hook && hook->opened)
+        hook->opened(path_);
     return true;
 }
 

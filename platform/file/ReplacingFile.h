@@ -99,6 +99,10 @@ private:
     bool Place(std::string* kept = nullptr);
     // Gives the nameless file a temporary name beside the path.
     bool Name();
+    // Lists the file, committed into a group, for OpenWaitingForReading
+    // until it is placed or cancelled.
+    void ListWaiting();
+    void UnlistWaiting();
     // Makes the file that is written beside the path.
     bool Start();
     // Small writes are gathered and given to the system in large blocks.
@@ -143,6 +147,8 @@ private:
     DeferredCommits* group_ = nullptr;
     // Whether Place put the file at its path.
     bool placed_ = false;
+    // Whether it waits in a group, readable by OpenWaitingForReading.
+    bool waiting_ = false;
     bool kept_ = false;
     // The path's file while the output may turn out identical to it, -1
     // otherwise; `matched_` bytes of it equal those written so far.
@@ -190,6 +196,11 @@ public:
     // Drops the files waiting for `path` (all of them with no path): their
     // paths stay as they are.
     void Drop(const std::string& path = {});
+    // How many files wait to take their names.
+    std::size_t Count() const;
+    // Hands the files waiting here to `other`, after its own: they take
+    // their names with its files, when it finishes.
+    void HandTo(DeferredCommits& other);
 
     // The group open on the calling thread; null without one.
     static DeferredCommits* Current();
@@ -209,6 +220,14 @@ private:
     std::vector<std::pair<std::string, std::string>> failures_;
     bool finished_ = false;
 };
+
+// A descriptor for reading the file that waits in a DeferredCommits to take
+// the name `path` (the last one committed for it where several do): what a
+// step wrote is read before it takes its name. The folder is told by what
+// it is, not by how its path is spelt. -1 when none waits, `waits` false;
+// -1 with `waits` set and errno saying why when one waits and cannot be
+// opened.
+int OpenWaitingForReading(const std::string& path, bool& waits);
 
 // A rename is durable only once the folder that holds the new name is
 // synced. A batch open on a thread gathers the folders into which that

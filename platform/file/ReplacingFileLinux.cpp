@@ -256,7 +256,54 @@ FileTasks& Syncer()
     return *syncer;
 }
 
+// The files waiting in a group to take their names, by the folder (its
+// device and inode) and the name they take, with the path that opens each
+// for reading: its descriptor's, or its temporary name's.
+struct WaitingFile {
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::string name;
+    std::string opening;
+    const void* owner = nullptr;
+};
+std::mutex gWaitingLock;
+std::vector<WaitingFile> gWaiting;
+
+bool FolderIdentity(const std::string& path, dev_t& device, ino_t& inode)
+{
+    struct stat folder {};
+    if (::stat(FolderOf(path).c_str(), &folder) != 0)
+        return false;
+    device = folder.st_dev;
+    inode = folder.st_ino;
+    return true;
+}
+
 } // namespace
+
+int OpenWaitingForReading(const std::string& path, bool& waits)
+{
+    waits = false;
+    {
+        std::lock_guard<std::mutex> guard(gWaitingLock);
+        if (gWaiting.empty())
+            return -1;
+    }
+    dev_t device = 0;
+    ino_t inode = 0;
+    if (!FolderIdentity(path, device, inode))
+        return -1;
+    const std::string name = BaseNameOf(path);
+    // Under the lock: the file's descriptor stays open while it is listed.
+    std::lock_guard<std::mutex> guard(gWaitingLock);
+    for (auto waiting = gWaiting.rbegin(); waiting != gWaiting.rend(); ++waiting) {
+        if (waiting->device == device && waiting->inode == inode && waiting->name == name) {
+            waits = true;
+            return ::open(waiting->opening.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        }
+    }
+    return -1;
+}
 
 // The sync a thread of its own makes while the file is written, shared with
 // that thread's task.
@@ -933,6 +980,7 @@ bool ReplacingFile::CheckWritten()
 
 bool ReplacingFile::Place(std::string* kept)
 {
+    UnlistWaiting();
     bool ok = true;
     if (kept != nullptr)
         kept->clear();
@@ -1049,8 +1097,53 @@ void DeferredCommits::Drop(const std::string& path)
         file->Cancel();
 }
 
+void ReplacingFile::ListWaiting()
+{
+    WaitingFile waiting;
+    const std::string& name = placeAt_.empty() ? path_ : placeAt_;
+    if (!FolderIdentity(name, waiting.device, waiting.inode))
+        return;
+    waiting.name = BaseNameOf(name);
+    waiting.opening = nameless_ ? DescriptorPath(descriptor_) : temporary_;
+    waiting.owner = this;
+    std::lock_guard<std::mutex> guard(gWaitingLock);
+    gWaiting.push_back(std::move(waiting));
+    waiting_ = true;
+}
+
+void ReplacingFile::UnlistWaiting()
+{
+    if (!waiting_)
+        return;
+    std::lock_guard<std::mutex> guard(gWaitingLock);
+    gWaiting.erase(std::remove_if(gWaiting.begin(), gWaiting.end(),
+                                  [this](const WaitingFile& waiting) { return waiting.owner == this; }),
+                   gWaiting.end());
+    waiting_ = false;
+}
+
+std::size_t DeferredCommits::Count() const
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    return files_.size();
+}
+
+void DeferredCommits::HandTo(DeferredCommits& other)
+{
+    std::vector<std::unique_ptr<ReplacingFile>> files;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        files.swap(files_);
+    }
+    DeferredCommits* into = other.outer_ != nullptr ? other.outer_ : &other;
+    std::lock_guard<std::mutex> guard(into->lock_);
+    for (auto& file : files)
+        into->files_.push_back(std::move(file));
+}
+
 void DeferredCommits::Take(std::unique_ptr<ReplacingFile> file)
 {
+    file->ListWaiting();
     DeferredCommits* into = outer_ != nullptr ? outer_ : this;
     std::lock_guard<std::mutex> guard(into->lock_);
     into->files_.push_back(std::move(file));
@@ -1156,6 +1249,7 @@ bool DeferredCommits::Finish(std::string& error)
 
 void ReplacingFile::Cancel()
 {
+    UnlistWaiting();
     gatheredSize_ = 0;
     ForgetOld();
     if (descriptor_ >= 0) {

@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 
 #include "platform/file/FileLock.h"
+#include "platform/file/ReadingFile.h"
 
 #include "tests/support/EndedProcess.h"
 #include "tests/support/Patience.h"
@@ -340,6 +341,62 @@ TEST_F(ReplacingFileTest, JoinedAndDetachedGroupsTakeTheFilesGivenToThem)
     EXPECT_EQ(ReadAll(Target()), "from the worker");
     EXPECT_EQ(ReadAll(other), "old other");
     EXPECT_EQ(Names(Folder()), (std::vector<std::string>{"other.txt", "unit.xml"}));
+}
+
+// What waits in a group to take its name is read where it waits by a
+// reader that asks for what the process wrote: the last one written for
+// the name, found by the folder whatever the spelling of its path; a plain
+// open, and a file of another folder, see the disk as it is. Handed to
+// another group, a file takes its name with that group; once it has its
+// name, or was dropped, the path is read as it stands.
+TEST_F(ReplacingFileTest, AFileWaitingInAGroupIsReadWhereItWaits)
+{
+    const fs::path elsewhere = Folder() / "elsewhere";
+    fs::create_directory(elsewhere);
+    fs::create_directory_symlink(Folder(), Folder() / "same");
+    std::ofstream(Target()) << "old";
+    std::ofstream(elsewhere / "unit.xml") << "elsewhere";
+    const auto write = [](const std::string& path, const std::string& text) {
+        ReplacingFile file(path);
+        file.DeferCommit();
+        return file.Open() && file.Write(text.data(), text.size()) && file.Commit();
+    };
+    const auto read = [](const std::string& path, bool written) {
+        Qivx::Platform::ReadingFile file;
+        std::string bytes;
+        const bool opened = written ? file.OpenWritten(path, 1 << 20) : file.Open(path, 1 << 20);
+        return opened && file.ReadAll(bytes) ? bytes : "(" + file.GetError() + ")";
+    };
+    const std::string spelt = (Folder() / "same" / "." / "unit.xml").string();
+    Qivx::Platform::DeferredCommits outer;
+    {
+        Qivx::Platform::DeferredCommits group;
+        ASSERT_TRUE(write(Target(), "first"));
+        ASSERT_TRUE(write(Target(), "second"));
+        EXPECT_EQ(group.Count(), 2u);
+        EXPECT_EQ(read(Target(), true), "second");
+        EXPECT_EQ(read(spelt, true), "second");
+        EXPECT_EQ(read(Target(), false), "old");
+        EXPECT_EQ(read((elsewhere / "unit.xml").string(), true), "elsewhere");
+        group.HandTo(outer);
+        EXPECT_EQ(group.Count(), 0u);
+        std::string error;
+        EXPECT_TRUE(group.Finish(error)) << error;
+    }
+    EXPECT_EQ(outer.Count(), 2u);
+    EXPECT_EQ(read(Target(), true), "second");
+    EXPECT_EQ(read(Target(), false), "old");
+    std::string error;
+    ASSERT_TRUE(outer.Finish(error)) << error;
+    EXPECT_EQ(read(Target(), false), "second");
+    {
+        Qivx::Platform::DeferredCommits group;
+        ASSERT_TRUE(write(Target(), "dropped"));
+        EXPECT_EQ(read(Target(), true), "dropped");
+        group.Drop();
+        EXPECT_EQ(read(Target(), true), "second");
+    }
+    EXPECT_EQ(Names(Folder()), (std::vector<std::string>{"elsewhere", "same", "unit.xml"}));
 }
 
 TEST_F(ReplacingFileTest, ASyncThatFailsWhileTheFileIsWrittenFailsTheCommit)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "project/KfModelIncludes.h"
 #include "registry/KfMessageCatalogue.h"
 #include "tests/build/orchestration/WorkerTestSupport.h"
+#include "tests/support/XmlRoundTrip.h"
 
 namespace {
 
@@ -202,10 +204,11 @@ TEST_F(CueSheetBuildWorkerTest, TheOutputFolderIsSyncedOnceAtTheEnd)
                                         "\" cannot be synced: Input/output error");
 }
 
-// However many cue sheets a build makes, each step's files reach the disk
-// together, in a flush or two (its KCB with its banks, its side files), not
-// a sync a file; the records at the end add one each, and each folder is
-// synced once. Each file takes its name once: a first build takes every
+// However many cue sheets a build makes, each step's KCB reaches the disk
+// with its stream banks, and every other file the steps write waits to take
+// its name with those of later steps, after one flush for all of them: a
+// flush a step and one more, not a sync a file; the records at the end add
+// one each, and each folder is synced once. Each file takes its name once: a first build takes every
 // name at once, without a temporary one; a build after every sheet changed
 // renames each changed file over the old one, once.
 TEST_F(CueSheetBuildWorkerTest, AStepsFilesReachTheDiskTogetherAndTakeTheirNamesOnce)
@@ -247,11 +250,57 @@ TEST_F(CueSheetBuildWorkerTest, AStepsFilesReachTheDiskTogetherAndTakeTheirNames
         build(made);
         const std::size_t files = written();
         EXPECT_GE(files, 5u * sheets.size());
-        EXPECT_LE(made.fileSyncs + made.fileSystemFlushes, 2u * sheets.size() + 2u);
+        EXPECT_LE(made.fileSyncs + made.fileSystemFlushes, sheets.size() + 3u);
         EXPECT_LE(made.folderSyncs, 3u);
         EXPECT_EQ(made.filesPlaced, files);
         EXPECT_EQ(made.placedByRename, changed ? files : 0u);
     }
+}
+
+// The files that wait for a flush with later steps' files take no name when
+// it fails: the build fails naming each, every one of them stays as it was,
+// also those of the steps built well, and no step is recorded current, so
+// that the next build makes every sheet again.
+TEST_F(CueSheetBuildWorkerTest, AFailedFlushOfTheWaitingFilesLeavesEveryStepToBeBuiltAgain)
+{
+    p_.settings->SetJsonOutputFlag(true);
+    const QList<KfOoCueSheet*> sheets{p_.voice, p_.deep};
+    const auto built = [](const Recording& r) {
+        return std::count_if(r.mainLines.begin(), r.mainLines.end(),
+                             [](const std::string& line) { return line.find("] Building [") != std::string::npos; });
+    };
+    const auto descriptions = [this] {
+        std::map<std::string, std::string> found;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(p_.Path("/out")))
+            if (entry.path().extension() == ".json")
+                found[entry.path().string()] = QivTest::ReadFileBytes(entry.path().string());
+        return found;
+    };
+    const Recording first = Run(sheets, {p_.target});
+    ASSERT_EQ(first.result, 1) << ::testing::PrintToString(first.errors);
+    const std::map<std::string, std::string> before = descriptions();
+    ASSERT_EQ(before.size(), 2u);
+    AddChild<KfOoCueSynthCue>(p_.voice, "Again")->SetCueID(3);
+    AddChild<KfOoCueSynthCue>(p_.deep, "Again")->SetCueID(4);
+    const std::string& failing = before.begin()->first;
+    Qivx::Platform::SetFlushFaultForTests({failing, EIO});
+    const Recording failed = Run(sheets, {p_.target});
+    Qivx::Platform::ClearFlushFaultForTests();
+    EXPECT_EQ(failed.result, 2);
+    const std::string why = Qivx::Platform::SystemErrorText(EIO);
+    for (const auto& description : before) {
+        const std::string named = "\"" + description.first + "\" was not written: " + why;
+        EXPECT_TRUE(std::any_of(failed.errors.begin(), failed.errors.end(),
+                                [&named](const std::string& error) { return error.find(named) != std::string::npos; }))
+            << named << ::testing::PrintToString(failed.errors);
+    }
+    EXPECT_EQ(descriptions(), before);
+    const Recording again = Run(sheets, {p_.target});
+    EXPECT_EQ(again.result, 1) << ::testing::PrintToString(again.errors);
+    EXPECT_EQ(built(again), 2);
+    EXPECT_NE(descriptions(), before);
+    // Once every file has its name, the steps are current.
+    EXPECT_EQ(built(Run(sheets, {p_.target})), 0);
 }
 
 TEST_F(CueSheetBuildWorkerTest, NothingToBuildIsAnErrorAndNothingElse)

@@ -1307,9 +1307,16 @@ class ScriptServerTest(unittest.TestCase):
                     ran_out = set()
                     left = set()
 
+                    # When the start's reply was read: a reply that came at its
+                    # bound was read at least that long after the request.
+                    start_read_at = None
+
                     def read_rest(who):
+                        nonlocal start_read_at
                         replies[who] += [receive_reply(clients[who]) for _ in calls[who][len(replies[who]):]]
                         waiting.pop(who, None)
+                        if who == "starter" and start_read_at is None:
+                            start_read_at = time.monotonic()
 
                     ended_at = None
                     for event, count in zip(events, pings):
@@ -1356,14 +1363,22 @@ class ScriptServerTest(unittest.TestCase):
                             reply = receive_reply_or_end(connection)
                             self.assertIsNotNone(reply, "%s's stream ended before its replies" % who)
                             replies[who].append(reply)
+                            if who == "starter" and start_read_at is None:
+                                start_read_at = time.monotonic()
                         self.assertEqual(connection.recv(1), b"", "%s got more than one reply a request" % who)
                     if ended_at is not None:
                         self.assertEqual(pinger.recv(1), b"")
                         self.assertLess(time.time() - ended_at, 2.0, "the end took longer than 2 s")
-                    if "starter" in ran_out:
-                        self.assertIn(b'"status":"error"', replies["starter"][0])
-                    elif replies["starter"]:
-                        self.assertIn(start_outcome(events), replies["starter"][0])
+                    if replies["starter"]:
+                        # The handshake's bound may also have come between the
+                        # last look and the event that was to end the wait.
+                        if start_outcome(events) not in replies["starter"][0] and \
+                                start_read_at - sent_at["starter"] >= WAIT_LIMITS["game"]:
+                            ran_out.add("starter")
+                        if "starter" in ran_out:
+                            self.assertIn(b'"status":"error"', replies["starter"][0])
+                        else:
+                            self.assertIn(start_outcome(events), replies["starter"][0])
                     answered[seed] = (replies, ends_here)
                     fcntl.flock(lock, fcntl.LOCK_UN)
                     if ended_at is None:

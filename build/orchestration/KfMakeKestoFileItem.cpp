@@ -71,23 +71,15 @@ bool ResultLineTime(const Platform::FileStamp& stamp, std::string& text, bool fo
 {
     const std::int64_t ns = stamp.ModifiedNs;
     const std::int64_t seconds = ns / 1'000'000'000 - (ns % 1'000'000'000 < 0 ? 1 : 0);
-    // The files of a build share their seconds: the last one's text is kept.
-    thread_local std::int64_t lastSeconds = 0;
-    thread_local int lastYear = 0;
-    thread_local std::string lastText;
-    if (lastText.empty() || seconds != lastSeconds) {
-        std::tm local{};
-        std::array<char, 32> made{};
-        if (!Platform::ToLocalTime(seconds, local) ||
-            std::strftime(made.data(), made.size(), "%Y/%m/%d %H:%M:%S", &local) == 0)
-            return false;
-        lastSeconds = seconds;
-        lastYear = local.tm_year + 1900;
-        lastText = made.data();
-    }
-    if (fourDigitYear && (lastYear < 1000 || lastYear > 9999))
+    std::tm local{};
+    std::array<char, 32> made{};
+    if (!Platform::ToLocalTime(seconds, local) ||
+        std::strftime(made.data(), made.size(), "%Y/%m/%d %H:%M:%S", &local) == 0)
         return false;
-    text = lastText;
+    const int year = local.tm_year + 1900;
+    if (fourDigitYear && (year < 1000 || year > 9999))
+        return false;
+    text = made.data();
     return true;
 }
 

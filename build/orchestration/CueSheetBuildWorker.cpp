@@ -268,7 +268,8 @@ void CueSheetBuildWorker::BuildAll()
             }
         }
         if (current) {
-            if (!maker.ReportCurrentItem(cueSheet, target, language, outputFolder, inGame, hierarchy, taken.banks))
+            if (!maker.ReportCurrentItem(cueSheet, target, language, outputFolder, inGame, hierarchy, taken.banks,
+                                        taken.stamps))
                 ++run.kcbFailures;
             Collect(maker, run);
             continue;

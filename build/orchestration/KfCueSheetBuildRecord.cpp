@@ -1525,10 +1525,15 @@ bool CueSheetBuildRecord::TakeIfCurrent(const Step& step, Taken* taken)
         return false;
     Entry& entry = found->second;
     Platform::FolderStamps stamps;
+    std::vector<std::pair<std::string, Platform::FileStamp>> seen;
+    seen.reserve(entry.files.size());
     for (const auto& [path, stamp] : entry.files) {
         Platform::FileStamp now;
-        if (!IsStampText(stamps.Read(path, now) ? &now : nullptr, stamp))
+        const bool there = stamps.Read(path, now);
+        if (!IsStampText(there ? &now : nullptr, stamp))
             return false;
+        if (there)
+            seen.emplace_back(path, now);
     }
     try {
         if (!Apply(entry.fields, step.cueSheet))
@@ -1546,6 +1551,7 @@ bool CueSheetBuildRecord::TakeIfCurrent(const Step& step, Taken* taken)
         for (const auto& [path, stamp] : entry.files)
             if (IsStreamBank(path) && !LiesInside(path, cache_))
                 taken->banks.push_back(path);
+        taken->stamps = std::move(seen);
     }
     return true;
 }

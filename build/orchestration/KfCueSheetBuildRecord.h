@@ -6,7 +6,10 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
+
+#include "platform/file/FileStamp.h"
 
 namespace Qivx::Selka {
 class Selka2Object;
@@ -108,6 +111,9 @@ public:
         Skip skip = Skip::None;
         // The stream banks the step's last build left beside its KCBs.
         std::vector<std::string> banks;
+        // Each of its files as the check found it, so that its result
+        // lines need not look again.
+        std::vector<std::pair<std::string, Platform::FileStamp>> stamps;
     };
     // True when the last good build of the step read what it reads now and
     // every file it left is still as it left it; the fields that build set

@@ -334,9 +334,11 @@ public:
     // An item of a cue sheet whose outputs are those its last build wrote:
     // nothing is made, and it ends with the result lines that build gave,
     // its stream banks' (`banks`) and its KCBs'; false when one is not there.
+    // `stamps` are files as the step's check just found them on the disk.
     bool ReportCurrentItem(KfCore::KfOoCueSheet* cueSheet, KfCore::KfOoTargetConfigBase* target,
                            KfCore::KfOoLanguageSetting* language, std::string outputFolder, bool inGame,
-                           bool hierarchy, const std::vector<std::string>& banks = {});
+                           bool hierarchy, const std::vector<std::string>& banks = {},
+                           const std::vector<std::pair<std::string, Platform::FileStamp>>& stamps = {});
     // True when the cue sheet asks to skip its wave banks and every bank it
     // needs is on disk.
     bool CanSkipKwbBuild(KfCore::KfOoCueSheet* cueSheet, KfCore::KfOoTargetConfigBase* target,
@@ -382,8 +384,10 @@ private:
                        std::string& kwbPath, KfCore::KfOoCueSheet* cueSheet, KfCore::KfOoTargetConfigBase* target,
                        KfCore::KfOoLanguageSetting* language, BuildKind kind, bool hierarchy);
 
-    // "OK" or "NG", the language, and the file's path, size in bytes and time.
-    static std::string MakeBankResultLine(bool ok, const std::string& languageName, const std::string& path);
+    // "OK" or "NG", the language, and the file's path, size in bytes and time,
+    // those of `known` when given.
+    static std::string MakeBankResultLine(bool ok, const std::string& languageName, const std::string& path,
+                                          const Platform::FileStamp* known = nullptr);
     // A result text that also joins the all-messages list.
     void AddResultLine(const std::string& line);
     // The OK line of a bank made, now or, when it waits for its KCB, with it.

@@ -1,12 +1,6 @@
 #include "build/orchestration/KfMakeKestoFile.h"
 
-#include <functional>
-#include <type_traits>
-
-#include "framework/utilities/KeptThreads.h"
-
 #include <algorithm>
-#include <future>
 #include <map>
 #include <set>
 
@@ -16,7 +10,7 @@
 #include "build/orchestration/KfBuildTexts.h"
 #include "framework/utilities/LocalizeTextAttribute.h"
 #include "framework/utilities/StringUtility.h"
-#include "platform/thread/Processors.h"
+#include "framework/reflection/TypeInfo.h"
 #include "model/KfObjectTreeSearch.h"
 #include "model/KfOoToolConfig.h"
 #include "project/KfModelIncludes.h"
@@ -36,16 +30,6 @@ namespace BuildMessage = KfLocalize::KfLocalizeBuilds::BuildMessage;
 namespace MenuError = KfLocalize::KfLocalizeMenu::MenuError;
 
 namespace {
-
-// A search on a kept thread, or, on one processor, where its result is
-// asked for.
-template <class Work> auto Search(bool parallel, Work&& work)
-{
-    using Result = std::invoke_result_t<std::decay_t<Work>>;
-    std::function<Result()> task(std::forward<Work>(work));
-    return parallel ? KeptTask<Result>(std::move(task)) : KeptTask<Result>::Deferred(std::move(task));
-}
-
 
 std::string BuildText(KfLocalize::KfLocalizeBuilds::GenerateMessages id, std::vector<std::string> arguments)
 {
@@ -86,6 +70,49 @@ std::string StreamBankKey(KfCore::KfOoWaveformSubFolder* folder)
             return folder->GetPath();
     }
     return folder->GetName();
+}
+
+// What a sheet's checks look for, each in walk order.
+struct SheetParts {
+    KfCore::KfOoCueSynthSubSynth* limitedSubSynth = nullptr;
+    std::vector<KfCore::KfOoCueSynthTrack*> tracks;
+    // Also a value that does not compare (not a number).
+    std::vector<KfCore::KfOoCueSynthCue*> badDistances;
+    std::vector<KfCore::KfOoBlock*> destinationBlocks;
+};
+
+// One walk of the sheet for all of them, each object taken by its exact
+// class, as Exactly takes it.
+void CollectSheetParts(const Selka::Selka2Object* parent, SheetParts& parts)
+{
+    static const TypeInfo& subSynthType = KfCore::StaticTypeInfoOf<KfCore::KfOoCueSynthSubSynth>();
+    static const TypeInfo& trackType = KfCore::StaticTypeInfoOf<KfCore::KfOoCueSynthTrack>();
+    static const TypeInfo& cueType = KfCore::StaticTypeInfoOf<KfCore::KfOoCueSynthCue>();
+    static const TypeInfo& blockType = KfCore::StaticTypeInfoOf<KfCore::KfOoBlock>();
+    for (Selka::Selka2Object* child = parent->GetFirstChild(); child != nullptr; child = child->GetNextSibling()) {
+        const TypeInfo& type = child->GetTypeInfo();
+        if (type == subSynthType && parts.limitedSubSynth == nullptr) {
+            auto* subSynth = dynamic_cast<KfCore::KfOoCueSynthSubSynth*>(child);
+            if (subSynth != nullptr && subSynth->GetPlaybackLimitEnableFlag())
+                parts.limitedSubSynth = subSynth;
+        }
+        if (type == trackType)
+            if (auto* track = dynamic_cast<KfCore::KfOoCueSynthTrack*>(child))
+                parts.tracks.push_back(track);
+        if (type == cueType) {
+            auto* cue = dynamic_cast<KfCore::KfOoCueSynthCue*>(child);
+            if (cue != nullptr && !cue->GetOmit() && !(cue->GetPos3dDistanceMax() >= cue->GetPos3dDistanceMin()))
+                parts.badDistances.push_back(cue);
+        }
+        if (type == blockType) {
+            auto* block = dynamic_cast<KfCore::KfOoBlock*>(child);
+            if (block != nullptr && block->GetBlockTransitionDestinationType() ==
+                                        KfCore::KfOoBlock::BlockTransitionDestinationType::BlockDestination)
+                parts.destinationBlocks.push_back(block);
+        }
+        if (child->HasChildren())
+            CollectSheetParts(child, parts);
+    }
 }
 
 } // namespace
@@ -139,7 +166,6 @@ bool KfMakeKestoFile::CheckBuildable(std::vector<KfCore::KfOoCueSheet*> cueSheet
 
     std::vector<KfCore::KfOoWorkUnit*> relinked;
     std::vector<KfCore::KfOoCueSynthTrack*> tracks;
-    const bool parallel = Platform::UsableProcessorCount() > 1;
     for (KfCore::KfOoCueSheet* cueSheet : cueSheets) {
         auto* workUnit = KfCore::FindParentObject<KfCore::KfOoWorkUnit>(cueSheet, false, false);
         if (workUnit == nullptr) {
@@ -189,40 +215,10 @@ bool KfMakeKestoFile::CheckBuildable(std::vector<KfCore::KfOoCueSheet*> cueSheet
                 return true;
         }
 
-        // The searches only read the tree; each fills a result of its own.
-        // On one processor their threads would only take turns with this
-        // one, at the cost of starting them for every sheet.
-        auto limitedSubSynth = Search(parallel, [cueSheet]() -> KfCore::KfOoCueSynthSubSynth* {
-            for (KfCore::KfOoCueSynthSubSynth* subSynth : Exactly<KfCore::KfOoCueSynthSubSynth>(cueSheet)) {
-                if (subSynth->GetPlaybackLimitEnableFlag())
-                    return subSynth;
-            }
-            return nullptr;
-        });
-        auto foundTracks = Search(parallel, [cueSheet] { return Exactly<KfCore::KfOoCueSynthTrack>(cueSheet); });
-        auto badDistances = Search(parallel, [cueSheet] {
-            std::vector<KfCore::KfOoCueSynthCue*> cues;
-            for (KfCore::KfOoCueSynthCue* cue : Exactly<KfCore::KfOoCueSynthCue>(cueSheet)) {
-                // Also a value that does not compare (not a number).
-                if (!cue->GetOmit() && !(cue->GetPos3dDistanceMax() >= cue->GetPos3dDistanceMin()))
-                    cues.push_back(cue);
-            }
-            return cues;
-        });
-        const std::vector<KfCore::KfOoCueSynthCue*> distances = badDistances.get();
-        const std::vector<KfCore::KfOoCueSynthTrack*> sheetTracks = foundTracks.get();
-        tracks.insert(tracks.end(), sheetTracks.begin(), sheetTracks.end());
-        auto destinationBlocks = Search(parallel, [cueSheet] {
-            std::vector<KfCore::KfOoBlock*> blocks;
-            for (KfCore::KfOoBlock* block : Exactly<KfCore::KfOoBlock>(cueSheet)) {
-                if (block->GetBlockTransitionDestinationType() ==
-                    KfCore::KfOoBlock::BlockTransitionDestinationType::BlockDestination)
-                    blocks.push_back(block);
-            }
-            return blocks;
-        });
-        // A search's result waits for its task when it is destroyed, so an
-        // early return leaves no task behind.
+        SheetParts parts;
+        CollectSheetParts(cueSheet, parts);
+        const std::vector<KfCore::KfOoCueSynthCue*>& distances = parts.badDistances;
+        tracks.insert(tracks.end(), parts.tracks.begin(), parts.tracks.end());
         if (distances.size() == 1) {
             ReportError(MenuText(MenuError::DistanceAttenuationInvalid, {distances[0]->GetName(), distances[0]->GetPath()}));
             return false;
@@ -237,11 +233,11 @@ bool KfMakeKestoFile::CheckBuildable(std::vector<KfCore::KfOoCueSheet*> cueSheet
             }
             return false;
         }
-        if (KfCore::KfOoCueSynthSubSynth* subSynth = limitedSubSynth.get()) {
+        if (KfCore::KfOoCueSynthSubSynth* subSynth = parts.limitedSubSynth) {
             ReportError(MenuText(MenuError::SubSequenceCueLimit, {subSynth->GetName(), subSynth->GetPath()}));
             return false;
         }
-        for (KfCore::KfOoBlock* block : destinationBlocks.get()) {
+        for (KfCore::KfOoBlock* block : parts.destinationBlocks) {
             const std::vector<KfCore::KfOoBlockDest*> destinations = Exactly<KfCore::KfOoBlockDest>(block);
             const bool unset = std::any_of(destinations.begin(), destinations.end(),
                                            [](const KfCore::KfOoBlockDest* dest) { return dest->GetDestinationBlock() == nullptr; });

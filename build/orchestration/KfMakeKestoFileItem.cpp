@@ -40,23 +40,22 @@ using SprockQt::StringUtility;
 namespace {
 
 // An item's line: the size always in bytes, the time to the second; both
-// read from the file as it is now, also after a failure. A file is looked
-// at once: a build reports the KCB of every cue sheet, current or not. OK
-// only for a regular file that is there: `ok` says what the line says.
-std::string MakeItemResultLine(bool& ok, const std::string& languageName, const std::string& path)
+// read from the file as it is now, also after a failure, or given as the
+// step's check just found them (`known`). A file is looked at once: a build
+// reports the KCB of every cue sheet, current or not. OK only for a regular
+// file that is there: `ok` says what the line says.
+std::string MakeItemResultLine(bool& ok, const std::string& languageName, const std::string& path,
+                               const Platform::FileStamp* known = nullptr)
 {
     unsigned long long size = 0;
     std::string modified;
     Platform::FileStamp stamp;
-    std::tm local{};
-    std::array<char, 32> text{};
-    const auto wholeSeconds = [](std::int64_t ns) { return ns / 1'000'000'000 - (ns % 1'000'000'000 < 0 ? 1 : 0); };
-    const bool there = Platform::ReadFileStamp(path, stamp);
+    const bool there = known != nullptr || Platform::ReadFileStamp(path, stamp);
+    if (known != nullptr)
+        stamp = *known;
     ok = ok && there;
-    if (there && Platform::ToLocalTime(wholeSeconds(stamp.ModifiedNs), local) &&
-        std::strftime(text.data(), text.size(), "%Y/%m/%d %H:%M:%S", &local) != 0) {
+    if (there && ResultLineTime(stamp, modified)) {
         size = static_cast<unsigned long long>(std::max<std::int64_t>(0, stamp.Size));
-        modified = text.data();
     } else {
         // Anything but a regular file, as the file's own queries tell it.
         size = static_cast<unsigned long long>(std::max(0LL, FileUtility::GetFileSize(path)));
@@ -67,6 +66,22 @@ std::string MakeItemResultLine(bool& ok, const std::string& languageName, const 
 }
 
 } // namespace
+
+bool ResultLineTime(const Platform::FileStamp& stamp, std::string& text, bool fourDigitYear)
+{
+    const std::int64_t ns = stamp.ModifiedNs;
+    const std::int64_t seconds = ns / 1'000'000'000 - (ns % 1'000'000'000 < 0 ? 1 : 0);
+    std::tm local{};
+    std::array<char, 32> made{};
+    if (!Platform::ToLocalTime(seconds, local) ||
+        std::strftime(made.data(), made.size(), "%Y/%m/%d %H:%M:%S", &local) == 0)
+        return false;
+    const int year = local.tm_year + 1900;
+    if (fourDigitYear && (year < 1000 || year > 9999))
+        return false;
+    text = made.data();
+    return true;
+}
 
 std::uint16_t KfMakeKestoFile::GetKwbHashForBuild(KfCore::KfOoTargetConfigBase* target,
                                                   KfCore::KfOoCueSheet* cueSheet) const
@@ -162,11 +177,16 @@ void KfMakeKestoFile::ReportMissingOutput(const std::string& path)
 
 bool KfMakeKestoFile::ReportCurrentItem(KfCore::KfOoCueSheet* cueSheet, KfCore::KfOoTargetConfigBase* target,
                                         KfCore::KfOoLanguageSetting* language, std::string outputFolder,
-                                        bool inGame, bool hierarchy, const std::vector<std::string>& banks)
+                                        bool inGame, bool hierarchy, const std::vector<std::string>& banks,
+                                        const std::vector<std::pair<std::string, Platform::FileStamp>>& stamps)
 {
     StartItemTexts(outputFolder);
     bool result = true;
     const std::string languageName = language != nullptr ? language->GetName() : std::string();
+    const auto stampOf = [&stamps](const std::string& path) -> const Platform::FileStamp* {
+        const auto found = std::find_if(stamps.begin(), stamps.end(), [&path](const auto& entry) { return entry.first == path; });
+        return found != stamps.end() ? &found->second : nullptr;
+    };
     std::vector<BuildKind> kinds{TomToBinary::kBinaryNormal};
     if (inGame)
         kinds.push_back(TomToBinary::kBinaryInGameBuild);
@@ -175,20 +195,22 @@ bool KfMakeKestoFile::ReportCurrentItem(KfCore::KfOoCueSheet* cueSheet, KfCore::
         std::string kcbPath;
         std::string kwbTempPath;
         std::string kwbPath;
-        if (!MakeOutputPaths(outputFolder, kcfPath, kcbPath, kwbTempPath, kwbPath, cueSheet, target, language, kind,
-                             hierarchy))
+        // Its folders hold its files: nothing to make.
+        if (!OutputPathsOf(outputFolder, kcfPath, kcbPath, kwbTempPath, kwbPath, cueSheet, target, language, kind,
+                           hierarchy))
             return false;
         // As its build reported them: its stream banks, then the KCB.
         const std::string folder = FileUtility::GetDirectoryPath(kcbPath);
         for (const std::string& bank : banks) {
             if (FileUtility::GetDirectoryPath(bank) != folder)
                 continue;
-            bool ok = Platform::KindOfPath(bank) == Platform::FileKind::File;
-            AddResultLine(MakeBankResultLine(ok, languageName, bank));
+            const Platform::FileStamp* known = stampOf(bank);
+            bool ok = known != nullptr || Platform::KindOfPath(bank) == Platform::FileKind::File;
+            AddResultLine(MakeBankResultLine(ok, languageName, bank, known));
             result = ok && result;
         }
         bool ok = true;
-        AddResultLine(MakeItemResultLine(ok, languageName, kcbPath));
+        AddResultLine(MakeItemResultLine(ok, languageName, kcbPath, stampOf(kcbPath)));
         result = ok && result;
     }
     return result;

@@ -105,11 +105,16 @@ const std::vector<std::string>& KfMakeKestoFile::GetKwbStreamFilePaths(const KfC
     return found != mKwbStreamFilePaths.end() ? found->second : kNone;
 }
 
-std::string KfMakeKestoFile::MakeBankResultLine(bool ok, const std::string& languageName, const std::string& path)
+std::string KfMakeKestoFile::MakeBankResultLine(bool ok, const std::string& languageName, const std::string& path,
+                                                const Platform::FileStamp* known)
 {
+    std::string modified;
+    const bool stamped = known != nullptr && ResultLineTime(*known, modified, true);
+    const long long size = stamped ? static_cast<long long>(known->Size) : FileUtility::GetFileSize(path);
+    if (!stamped)
+        modified = FileUtility::GetLastModifiedText(path);
     return std::string(ok ? "OK" : "NG") + "\t" + languageName + "\t" + Quoted(path) + "\t" +
-           Quoted(std::to_string(FileUtility::GetFileSize(path))) + "\t" +
-           Quoted(FileUtility::GetLastModifiedText(path));
+           Quoted(std::to_string(size)) + "\t" + Quoted(modified);
 }
 
 void KfMakeKestoFile::AddResultLine(const std::string& line)

@@ -10,6 +10,7 @@
 
 namespace Qivx::Platform {
 class DeferredCommits;
+struct FileStamp;
 class ReplacingFile;
 struct WriteFaultForTests;
 }
@@ -29,6 +30,11 @@ struct OutputFailure {
     std::string why;
     bool refused = false;
 };
+
+// A result line's time of the file, to the second in local time, from its
+// stamp; false where it has none, or, with `fourDigitYear`, where its year
+// is not of the four digits the file's own queries write.
+bool ResultLineTime(const Platform::FileStamp& stamp, std::string& text, bool fourDigitYear = false);
 
 // Whether the regular file at `path` holds exactly these bytes.
 bool FileHoldsBytes(const std::string& path, const char* data, std::size_t size);

@@ -289,15 +289,16 @@ bool ParallelEncode::Poll()
 std::pair<bool, bool> ParallelEncode::Run()
 {
     mConverter.AddMessage(LogType::Information, Counted("Parallels-Encoding...", 0, mCount));
-    for (const EncodeJobEntry& job : mJobs) {
-        PrimeCachedValues(job.Setting);
-    }
     bool cancelled = false;
     if (std::all_of(mJobs.begin(), mJobs.end(),
                     [this](const EncodeJobEntry& job) { return Skipped(job.Setting) || RunsHere(job.Setting); })) {
         RunAllHere();
         cancelled = mStop;
     } else {
+        // Filled here, before the tasks that read them.
+        for (const EncodeJobEntry& job : mJobs) {
+            PrimeCachedValues(job.Setting);
+        }
         // The folders their encodes rename files into are synced with this thread's.
         Platform::FolderSyncBatch* syncs = Platform::FolderSyncBatch::Current();
         KeptTask<void> producer = StartKept([this, syncs] {

@@ -385,10 +385,6 @@ std::pair<bool, EncodeJobList> KfMakeKwb::FetchCacheFileNameAndPath()
     const std::size_t total = RegisteredSettings.size();
     const std::string totalText = "/" + std::to_string(total) + ")";
     AddMessage(LogType::Information, "Preparation before encoding... (0" + totalText);
-    for (const auto& [key, setting] : RegisteredSettings) {
-        PrimeCachedValues(setting);
-    }
-
     using Prepared = std::pair<bool, std::pair<std::size_t, EncodeJobEntry>>;
     KfTaskQueue<Prepared> queue(BoundedTaskCount(32));
     std::atomic<bool> stop{false};
@@ -432,6 +428,10 @@ std::pair<bool, EncodeJobList> KfMakeKwb::FetchCacheFileNameAndPath()
             take(result);
         }
     } else {
+        // Filled here, before the tasks that read them.
+        for (const auto& [key, setting] : RegisteredSettings) {
+            PrimeCachedValues(setting);
+        }
         // The folders its work renames files into are synced with this thread's.
         Platform::FolderSyncBatch* syncs = Platform::FolderSyncBatch::Current();
         KeptTask<void> producer = StartKept([&] {

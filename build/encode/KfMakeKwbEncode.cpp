@@ -114,7 +114,18 @@ private:
 
     void Produce();
     void Consume();
+    // The result's check; false once the stage must end.
+    bool Take(Finished& finished, std::uint64_t& completed);
     bool Poll();
+    // True when the job runs on the thread that starts it: its file is in
+    // the cache, or another cue sheet's encode made it.
+    bool RunsHere(const WaveformEncodeSetting& setting) const;
+    // Jobs without their own encode task.
+    static bool Skipped(const WaveformEncodeSetting& setting);
+    Finished RunJob(std::size_t i);
+    // The stage on the calling thread, when every job would run there:
+    // two threads and a handoff a job would cost more than the jobs.
+    void RunAllHere();
 
     KfMakeKwb& mConverter;
     MaterialEncoder& mContext;
@@ -138,6 +149,44 @@ private:
     std::set<std::string> mFolders;
 };
 
+bool ParallelEncode::Skipped(const WaveformEncodeSetting& setting)
+{
+    // AAC encodes on the calling thread; jobs without their own encode
+    // are recorded by the serial pass.
+    return setting.CodecNumber == kAacCodec || !setting.RegistrationFlag;
+}
+
+bool ParallelEncode::RunsHere(const WaveformEncodeSetting& setting) const
+{
+    // A job whose file is in the cache only records that it uses it: a
+    // thread of its own would cost more than the job, unless telling
+    // whether the file is still whole means reading it.
+    // Nor is one whose file another cue sheet's encode made: it is linked.
+    const bool cached = IsCachedFile(setting.OutputPath);
+    return (cached && (mContext.CacheRecords == nullptr || mContext.CacheRecords->HoldsWritten(setting.OutputPath))) ||
+           (!cached && mContext.CacheRecords != nullptr && !mContext.CacheRecords->IntactTwin(setting.OutputPath).empty());
+}
+
+ParallelEncode::Finished ParallelEncode::RunJob(std::size_t i)
+{
+    const WaveformEncodeSetting& setting = mJobs[i].Setting;
+    Platform::FolderSyncBatch folders;
+    const auto handOver = [&] {
+        std::set<std::string> released = folders.Release();
+        std::lock_guard lock(mFoldersLock);
+        mFolders.insert(released.begin(), released.end());
+    };
+    try {
+        Finished finished{i, mContext.EncodeMaterialUnrecorded(setting)};
+        handOver();
+        return finished;
+    } catch (const std::exception& failure) {
+        handOver();
+        mContext.AddSubMessage(LogType::Error, std::string("Encode Error : ") + failure.what());
+        return {i, {{-1, static_cast<int>(EncodeResult::CannotOpenInput)}, false}};
+    }
+}
+
 void ParallelEncode::Produce()
 {
     for (std::size_t i = 0; i < mJobs.size(); ++i) {
@@ -145,9 +194,7 @@ void ParallelEncode::Produce()
             break;
         }
         const WaveformEncodeSetting& setting = mJobs[i].Setting;
-        // AAC encodes on the calling thread; jobs without their own encode
-        // are recorded by the serial pass.
-        if (setting.CodecNumber == kAacCodec || !setting.RegistrationFlag) {
+        if (Skipped(setting)) {
             continue;
         }
         const std::string source = SourceOf(setting);
@@ -164,30 +211,8 @@ void ParallelEncode::Produce()
             std::lock_guard lock(mInFlightLock);
             mInFlight.push_back(source);
         }
-        const auto task = [this, i, &setting]() -> Finished {
-            Platform::FolderSyncBatch folders;
-            const auto handOver = [&] {
-                std::set<std::string> released = folders.Release();
-                std::lock_guard lock(mFoldersLock);
-                mFolders.insert(released.begin(), released.end());
-            };
-            try {
-                Finished finished{i, mContext.EncodeMaterialUnrecorded(setting)};
-                handOver();
-                return finished;
-            } catch (const std::exception& failure) {
-                handOver();
-                mContext.AddSubMessage(LogType::Error, std::string("Encode Error : ") + failure.what());
-                return {i, {{-1, static_cast<int>(EncodeResult::CannotOpenInput)}, false}};
-            }
-        };
-        // A job whose file is in the cache only records that it uses it: a
-        // thread of its own would cost more than the job, unless telling
-        // whether the file is still whole means reading it.
-        // Nor is one whose file another cue sheet's encode made: it is linked.
-        const bool cached = IsCachedFile(setting.OutputPath);
-        if ((cached && (mContext.CacheRecords == nullptr || mContext.CacheRecords->HoldsWritten(setting.OutputPath))) ||
-            (!cached && mContext.CacheRecords != nullptr && !mContext.CacheRecords->IntactTwin(setting.OutputPath).empty()))
+        const auto task = [this, i]() -> Finished { return RunJob(i); };
+        if (RunsHere(setting))
             mQueue.RunHere(task);
         else
             mQueue.Launch(task);
@@ -199,33 +224,59 @@ void ParallelEncode::Produce()
     mProducerFinished = true;
 }
 
+bool ParallelEncode::Take(Finished& finished, std::uint64_t& completed)
+{
+    auto& [i, outcome] = finished;
+    ++completed;
+    ++mProgress;
+    mConverter.AddMessage(LogType::Information, Counted("Parallels-Encoding...", completed, mCount));
+    EncodeJobEntry& job = mJobs[i];
+    job.Done = true;
+    job.Index = i;
+    // Recorded before the source is free again: no task of the same
+    // material runs meanwhile.
+    if (outcome.RecordDue) {
+        RecordEncodeResult(job.Setting, outcome.Result.Type != 0);
+    }
+    {
+        std::lock_guard lock(mInFlightLock);
+        const auto source = std::find(mInFlight.begin(), mInFlight.end(), SourceOf(job.Setting));
+        if (source != mInFlight.end())
+            mInFlight.erase(source);
+    }
+    std::lock_guard lock(mCheckLock);
+    if (!mCheck(outcome.Result.Type, job.Setting, outcome.Result.Code)) {
+        mResult = false;
+        return false;
+    }
+    return true;
+}
+
 void ParallelEncode::Consume()
 {
     std::uint64_t completed = 0;
     while (std::optional<Finished> finished = mQueue.TakeFinished([&] { return mStop || !mResult; })) {
-        auto& [i, outcome] = *finished;
-        ++completed;
-        ++mProgress;
-        mConverter.AddMessage(LogType::Information, Counted("Parallels-Encoding...", completed, mCount));
-        EncodeJobEntry& job = mJobs[i];
-        job.Done = true;
-        job.Index = i;
-        // Recorded before the source is free again: no task of the same
-        // material runs meanwhile.
-        if (outcome.RecordDue) {
-            RecordEncodeResult(job.Setting, outcome.Result.Type != 0);
-        }
-        {
-            std::lock_guard lock(mInFlightLock);
-            mInFlight.erase(std::find(mInFlight.begin(), mInFlight.end(), SourceOf(job.Setting)));
-        }
-        std::lock_guard lock(mCheckLock);
-        if (!mCheck(outcome.Result.Type, job.Setting, outcome.Result.Code)) {
-            mResult = false;
+        if (!Take(*finished, completed))
             break;
-        }
     }
     mConsumerFinished.Set();
+}
+
+void ParallelEncode::RunAllHere()
+{
+    std::uint64_t completed = 0;
+    for (std::size_t i = 0; i < mJobs.size(); ++i) {
+        if (Poll()) {
+            mStop = true;
+            break;
+        }
+        if (Skipped(mJobs[i].Setting)) {
+            continue;
+        }
+        Finished finished = RunJob(i);
+        if (!Take(finished, completed))
+            break;
+    }
 }
 
 // True when the user cancelled.
@@ -238,29 +289,36 @@ bool ParallelEncode::Poll()
 std::pair<bool, bool> ParallelEncode::Run()
 {
     mConverter.AddMessage(LogType::Information, Counted("Parallels-Encoding...", 0, mCount));
-    for (const EncodeJobEntry& job : mJobs) {
-        PrimeCachedValues(job.Setting);
-    }
-    // The folders their encodes rename files into are synced with this thread's.
-    Platform::FolderSyncBatch* syncs = Platform::FolderSyncBatch::Current();
-    KeptTask<void> producer = StartKept([this, syncs] {
-        const Platform::FolderSyncBatch joined(syncs);
-        Produce();
-    });
-    KeptTask<void> consumer = StartKept([this, syncs] {
-        const Platform::FolderSyncBatch joined(syncs);
-        Consume();
-    });
     bool cancelled = false;
-    while (!mConsumerFinished.IsSet()) {
-        if (!cancelled && Poll()) {
-            cancelled = true;
-            mStop = true;
+    if (std::all_of(mJobs.begin(), mJobs.end(),
+                    [this](const EncodeJobEntry& job) { return Skipped(job.Setting) || RunsHere(job.Setting); })) {
+        RunAllHere();
+        cancelled = mStop;
+    } else {
+        // Filled here, before the tasks that read them.
+        for (const EncodeJobEntry& job : mJobs) {
+            PrimeCachedValues(job.Setting);
         }
-        mConsumerFinished.WaitFor(std::chrono::microseconds(32000));
+        // The folders their encodes rename files into are synced with this thread's.
+        Platform::FolderSyncBatch* syncs = Platform::FolderSyncBatch::Current();
+        KeptTask<void> producer = StartKept([this, syncs] {
+            const Platform::FolderSyncBatch joined(syncs);
+            Produce();
+        });
+        KeptTask<void> consumer = StartKept([this, syncs] {
+            const Platform::FolderSyncBatch joined(syncs);
+            Consume();
+        });
+        while (!mConsumerFinished.IsSet()) {
+            if (!cancelled && Poll()) {
+                cancelled = true;
+                mStop = true;
+            }
+            mConsumerFinished.WaitFor(std::chrono::microseconds(32000));
+        }
+        producer.get();
+        consumer.get();
     }
-    producer.get();
-    consumer.get();
     // Synced here, once a folder, not with the build's other folders at its
     // end: what a build does after Ctrl+C or SIGTERM stays as small however
     // many cue sheets it made. A batch open here (a build's step, which

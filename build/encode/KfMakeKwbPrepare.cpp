@@ -385,10 +385,6 @@ std::pair<bool, EncodeJobList> KfMakeKwb::FetchCacheFileNameAndPath()
     const std::size_t total = RegisteredSettings.size();
     const std::string totalText = "/" + std::to_string(total) + ")";
     AddMessage(LogType::Information, "Preparation before encoding... (0" + totalText);
-    for (const auto& [key, setting] : RegisteredSettings) {
-        PrimeCachedValues(setting);
-    }
-
     using Prepared = std::pair<bool, std::pair<std::size_t, EncodeJobEntry>>;
     KfTaskQueue<Prepared> queue(BoundedTaskCount(32));
     std::atomic<bool> stop{false};
@@ -397,59 +393,84 @@ std::pair<bool, EncodeJobList> KfMakeKwb::FetchCacheFileNameAndPath()
     std::vector<std::pair<std::size_t, EncodeJobEntry>> prepared;
     KfOoCueSheet* cueSheet = CueSheet;
 
-    // The folders its work renames files into are synced with this thread's.
-    Platform::FolderSyncBatch* syncs = Platform::FolderSyncBatch::Current();
-    KeptTask<void> producer = StartKept([&] {
-        const Platform::FolderSyncBatch joined(syncs);
+    const auto prepare = [&](std::size_t n, const std::string& key, WaveformEncodeSetting* setting) -> Prepared {
+        bool valid = UpdateWaveformEncodeSetting(*setting, project, cueSheet, cacheFolder, true, &mSourceDigests);
+        EncodeJobEntry job;
+        job.Key = key;
+        job.Setting = *setting;
+        return {valid, {n, std::move(job)}};
+    };
+    std::size_t count = 0;
+    const auto take = [&](Prepared& result) {
+        ++count;
+        ++progress;
+        if (result.first) {
+            prepared.push_back(std::move(result.second));
+        }
+        AddMessage(LogType::Information, "Preparation before encoding... (" + std::to_string(count) + totalText);
+    };
+    // Without a file to read, naming is too short to be worth a thread.
+    const auto runsHere = [&](const WaveformEncodeSetting& setting) {
+        return setting.Material != nullptr && mSourceDigests.Holds(setting.Material->GetSrcFileAbsolutePath());
+    };
+    bool cancelled = false;
+    if (std::all_of(RegisteredSettings.begin(), RegisteredSettings.end(),
+                    [&](const auto& entry) { return runsHere(entry.second); })) {
+        // Every setting is named on this thread: two threads and a handoff a
+        // setting would cost more than the naming.
         std::size_t n = 0;
         for (auto& [key, setting] : RegisteredSettings) {
-            if (!queue.WaitForRoom([&] { return !stop; }) || stop) {
+            if (SetProgress(progress)) {
+                cancelled = true;
                 break;
             }
-            const auto task = [&, n, key = key, setting = &setting]() -> Prepared {
-                bool valid = UpdateWaveformEncodeSetting(*setting, project, cueSheet, cacheFolder, true, &mSourceDigests);
-                EncodeJobEntry job;
-                job.Key = key;
-                job.Setting = *setting;
-                return {valid, {n, std::move(job)}};
-            };
-            // Without a file to read, naming is too short to be worth a thread.
-            if (setting.Material != nullptr && mSourceDigests.Holds(setting.Material->GetSrcFileAbsolutePath())) {
-                queue.RunHere(task);
-            } else {
-                queue.Launch(task);
+            Prepared result = prepare(n++, key, &setting);
+            take(result);
+        }
+    } else {
+        // Filled here, before the tasks that read them.
+        for (const auto& [key, setting] : RegisteredSettings) {
+            PrimeCachedValues(setting);
+        }
+        // The folders its work renames files into are synced with this thread's.
+        Platform::FolderSyncBatch* syncs = Platform::FolderSyncBatch::Current();
+        KeptTask<void> producer = StartKept([&] {
+            const Platform::FolderSyncBatch joined(syncs);
+            std::size_t n = 0;
+            for (auto& [key, setting] : RegisteredSettings) {
+                if (!queue.WaitForRoom([&] { return !stop; }) || stop) {
+                    break;
+                }
+                const auto task = [&, n, key = key, setting = &setting]() -> Prepared { return prepare(n, key, setting); };
+                if (runsHere(setting)) {
+                    queue.RunHere(task);
+                } else {
+                    queue.Launch(task);
+                }
+                ++n;
             }
-            ++n;
-        }
-        queue.Close();
-        // Tasks a stop left running end before this thread's batch.
-        queue.WaitForTasks();
-    });
-    KeptTask<void> consumer = StartKept([&] {
-        const Platform::FolderSyncBatch joined(syncs);
-        std::size_t count = 0;
-        while (std::optional<Prepared> result = queue.TakeFinished([&] { return bool(stop); })) {
-            ++count;
-            ++progress;
-            if (result->first) {
-                prepared.push_back(std::move(result->second));
+            queue.Close();
+            // Tasks a stop left running end before this thread's batch.
+            queue.WaitForTasks();
+        });
+        KeptTask<void> consumer = StartKept([&] {
+            const Platform::FolderSyncBatch joined(syncs);
+            while (std::optional<Prepared> result = queue.TakeFinished([&] { return bool(stop); })) {
+                take(*result);
             }
-            AddMessage(LogType::Information,
-                       "Preparation before encoding... (" + std::to_string(count) + totalText);
+            consumerFinished.Set();
+        });
+        while (!consumerFinished.IsSet()) {
+            if (SetProgress(progress)) {
+                cancelled = true;
+                stop = true;
+                break;
+            }
+            consumerFinished.WaitFor(std::chrono::microseconds(32000));
         }
-        consumerFinished.Set();
-    });
-    bool cancelled = false;
-    while (!consumerFinished.IsSet()) {
-        if (SetProgress(progress)) {
-            cancelled = true;
-            stop = true;
-            break;
-        }
-        consumerFinished.WaitFor(std::chrono::microseconds(32000));
+        producer.get();
+        consumer.get();
     }
-    producer.get();
-    consumer.get();
     // A source read that an interrupt cut short named its setting wrongly.
     cancelled = cancelled || KfEncodeCacheUtility::IsBuildInterrupted();
     // The next build of an unchanged project reads none of the sources that

@@ -129,12 +129,68 @@ bool ParseLine(const std::string& line, std::string& path, Entry& entry)
 // A file the cache wrote: its digest then, and its stamp when that was
 // taken, which vouches for it while it stays: no one but the cache writes
 // there, and any write changes the stamp.
+struct LinkGroup;
+// Which names of one file a record shares its stamp with. A copy of a
+// record is not one of those names: copying leaves it out, and assigning
+// keeps the target's own.
+struct LinkMembership {
+    LinkGroup* Group = nullptr;
+    // The group's version the record last took.
+    std::uint64_t Version = 0;
+    LinkMembership() = default;
+    LinkMembership(const LinkMembership&) {}
+    LinkMembership& operator=(const LinkMembership&) { return *this; }
+};
+
 struct WrittenFile {
     Platform::FileStamp Taken;
     std::string Digest;
     std::uint64_t SeenIn = 0;
+    LinkMembership Link;
     bool operator==(const WrittenFile& other) const { return Taken == other.Taken && Digest == other.Digest; }
 };
+
+// The names this process gave one file. A new name changes the stamp of
+// every name: the group keeps it once, and each name takes it when it is
+// next looked at, so that linking a file into thousands of folders costs
+// one step a link, not one a name.
+struct LinkGroup {
+    WrittenFile Now;
+    std::uint64_t Version = 0;
+    std::vector<WrittenFile*> Names;
+};
+
+void TakeGroupStamp(WrittenFile& written)
+{
+    const LinkGroup* group = written.Link.Group;
+    if (group == nullptr || written.Link.Version == group->Version)
+        return;
+    written.Taken = group->Now.Taken;
+    written.Digest = group->Now.Digest;
+    written.SeenIn = group->Now.SeenIn;
+    written.Link.Version = group->Version;
+}
+
+// Each name keeps the stamp it has and no longer follows the group's.
+void LeaveGroup(WrittenFile& written)
+{
+    LinkGroup* group = written.Link.Group;
+    if (group == nullptr)
+        return;
+    TakeGroupStamp(written);
+    group->Names.erase(std::find(group->Names.begin(), group->Names.end(), &written));
+    written.Link.Group = nullptr;
+}
+
+void JoinGroup(LinkGroup& group, WrittenFile& written)
+{
+    if (written.Link.Group == &group)
+        return;
+    LeaveGroup(written);
+    group.Names.push_back(&written);
+    written.Link.Group = &group;
+    written.Link.Version = group.Version;
+}
 
 bool ParseWrittenLine(const std::string& line, std::string& path, WrittenFile& file)
 {
@@ -175,9 +231,9 @@ struct SourceDigestMemo::Store {
     // The key of a recorded file by its name alone, for twins in other folders.
     std::map<std::string, std::string> Twins;
     bool TwinsIndexed = false;
-    // The records of the names this process gave one file (by device and
-    // inode), which share its stamp; entries of Written, which none leave.
-    std::map<std::pair<std::uint64_t, std::uint64_t>, std::vector<WrittenFile*>> Linked;
+    // The names this process gave one file (by device and inode), which
+    // share its stamp; entries of Written, which none leave.
+    std::map<std::pair<std::uint64_t, std::uint64_t>, LinkGroup> Linked;
     std::string File;
     std::string ReadProblem;
     // A digest or a stamp differs from what the memo file holds.
@@ -214,7 +270,17 @@ struct SourceDigestMemo::Store {
     WrittenFile* FindWritten(const std::string& path)
     {
         const auto found = Written.find(WrittenKey(path));
-        return found != Written.end() ? &found->second : nullptr;
+        if (found == Written.end())
+            return nullptr;
+        TakeGroupStamp(found->second);
+        return &found->second;
+    }
+    // The record of `key`, made when there is none.
+    WrittenFile& WrittenAt(const std::string& key)
+    {
+        WrittenFile& written = Written[key];
+        TakeGroupStamp(written);
+        return written;
     }
     // The digest of a record whose stamp was found as taken in the open
     // batch, which holds for the rest of it.
@@ -319,7 +385,8 @@ void WriteMemoFile(SourceDigestMemo::Store& store, std::uint64_t seen)
         }
         text += std::string(entry.Kept ? "" : kRecent) + entry.Digest + '\t' + StampFields(entry.Taken) + path + '\n';
     }
-    for (const auto& [key, written] : store.Written) {
+    for (auto& [key, written] : store.Written) {
+        TakeGroupStamp(written);
         Platform::FileStamp now;
         if (!lineSafe(key) || !there(store.WrittenPath(key), written.SeenIn, written.Taken, now))
             continue;
@@ -407,7 +474,8 @@ void SourceDigestMemo::Attach(const std::string& file)
     for (auto& [path, entry] : mStore->Entries)
         shared->Take(path, std::move(entry));
     for (auto& [key, written] : mStore->Written) {
-        WrittenFile& into = shared->Written[shared->WrittenKey(mStore->WrittenPath(key))];
+        TakeGroupStamp(written);
+        WrittenFile& into = shared->WrittenAt(shared->WrittenKey(mStore->WrittenPath(key)));
         if (!(into == written)) {
             into = std::move(written);
             shared->Changed = true;
@@ -451,8 +519,8 @@ bool SourceDigestMemo::TakeWritten(const std::string& path, const Platform::File
 {
     std::lock_guard lock(mStore->Mutex);
     const std::string key = mStore->WrittenKey(path);
-    WrittenFile& written = mStore->Written[key];
-    const WrittenFile now{stamp, digest, OpenGeneration()};
+    WrittenFile& written = mStore->WrittenAt(key);
+    const WrittenFile now{stamp, digest, OpenGeneration(), {}};
     if (!(written == now))
         mStore->Changed = true;
     written = now;
@@ -525,24 +593,22 @@ bool SourceDigestMemo::RecordCopy(const std::string& path, const std::string& tw
         return false;
     }
     const std::string key = mStore->WrittenKey(path);
-    WrittenFile* record = &mStore->Written[key];
-    std::vector<WrittenFile*>& names = mStore->Linked[{copy.Device, copy.Inode}];
+    WrittenFile& record = mStore->WrittenAt(key);
+    LinkGroup& group = mStore->Linked[{copy.Device, copy.Inode}];
     if (linked) {
-        if (names.empty())
-            names.push_back(source);
+        if (group.Names.empty())
+            JoinGroup(group, *source);
     } else {
-        names.clear();
+        // A new file that took the number of one this process named before.
+        while (!group.Names.empty())
+            LeaveGroup(*group.Names.back());
     }
-    if (std::find(names.begin(), names.end(), record) == names.end())
-        names.push_back(record);
-    // Every name of the file takes its stamp as it is now: one step a name,
-    // as a file linked into every cue sheet's folder has thousands of them.
-    const WrittenFile now{copy, source->Digest, OpenGeneration()};
-    for (WrittenFile* written : names) {
-        if (!(*written == now))
-            mStore->Changed = true;
-        *written = now;
-    }
+    JoinGroup(group, record);
+    const WrittenFile now{copy, source->Digest, OpenGeneration(), {}};
+    if (!(group.Now == now) || !(record == now))
+        mStore->Changed = true;
+    group.Now = now;
+    ++group.Version;
     // The names before it were indexed when they were recorded.
     mStore->IndexTwin(key);
     return true;
@@ -600,7 +666,7 @@ SourceDigestMemo::CacheFile SourceDigestMemo::CheckWritten(const std::string& pa
     Platform::FileStamp after;
     if (StatFile(path, after) && after == now) {
         std::lock_guard lock(mStore->Mutex);
-        WrittenFile& written = mStore->Written[mStore->WrittenKey(path)];
+        WrittenFile& written = mStore->WrittenAt(mStore->WrittenKey(path));
         if (written.Digest == expected.Digest && !(written.Taken == now)) {
             written.Taken = now;
             written.SeenIn = batch;

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,6 +59,82 @@ bool NamesIn(const std::string& folder, std::vector<std::string>& names, int& er
     return true;
 }
 
+bool RemoveTree(const std::string& path, std::string& why);
+
+// Removes what the open folder `folder` (at `path`) holds, by names in it:
+// a tree of many files is removed without a walk of each one's whole path,
+// and without looking at a file first where the listing tells its kind.
+// Never through a link: a name that is no folder when it is opened is only
+// unlinked. The first failure is kept in `why`; false once an interrupt is
+// held back, the rest left.
+bool RemoveInside(int folder, const std::string& path, std::string& why)
+{
+    const auto failed = [&](const std::string& at, int error) {
+        if (why.empty())
+            why = "\"" + at + "\": " + SystemErrorText(error);
+    };
+    std::vector<std::pair<std::string, unsigned char>> entries;
+    const int listed = ::dup(folder);
+    DIR* listing = listed < 0 ? nullptr : ::fdopendir(listed);
+    if (listing == nullptr) {
+        failed(path, errno);
+        if (listed >= 0)
+            ::close(listed);
+        return true;
+    }
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..")
+            entries.emplace_back(name, entry->d_type);
+    }
+    ::closedir(listing);
+    for (const auto& [name, type] : entries) {
+        if (PendingInterrupt() != 0)
+            return false;
+        const std::string at = path + "/" + name;
+        bool isFolder = type == DT_DIR;
+        if (type == DT_UNKNOWN) {
+            struct stat standing {};
+            if (::fstatat(folder, name.c_str(), &standing, AT_SYMLINK_NOFOLLOW) != 0) {
+                if (errno != ENOENT)
+                    failed(at, errno);
+                continue;
+            }
+            isFolder = S_ISDIR(standing.st_mode);
+        }
+        if (isFolder) {
+            const int inner = ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (inner >= 0) {
+                const bool going = RemoveInside(inner, at, why);
+                ::close(inner);
+                if (!going)
+                    return false;
+                if (::unlinkat(folder, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT)
+                    failed(at, errno);
+                continue;
+            }
+            if (errno == ENOENT)
+                continue;
+            if (errno != ENOTDIR && errno != ELOOP) {
+                // Unreadable, it still goes if it is empty.
+                failed(at, errno);
+                ::unlinkat(folder, name.c_str(), AT_REMOVEDIR);
+                continue;
+            }
+        }
+        if (::unlinkat(folder, name.c_str(), 0) == 0 || errno == ENOENT)
+            continue;
+        // A folder since it was listed.
+        if (errno == EISDIR) {
+            if (!RemoveTree(at, why))
+                return false;
+            continue;
+        }
+        failed(at, errno);
+    }
+    return true;
+}
+
 // Removes `path` and what is below it, never through a link. The first
 // failure is kept in `why` and the rest still goes; false once an interrupt
 // is held back, the rest left.
@@ -80,13 +157,23 @@ bool RemoveTree(const std::string& path, std::string& why)
             failed(errno);
         return true;
     }
-    std::vector<std::string> names;
-    int error = 0;
-    if (!NamesIn(path, names, error))
-        failed(error);
-    for (const std::string& name : names)
-        if (!RemoveTree(path + "/" + name, why))
-            return false;
+    const int folder = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0) {
+        // Replaced by a file or a link since it was looked at: only the name goes.
+        if (errno == ENOTDIR || errno == ELOOP) {
+            if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+                failed(errno);
+        } else if (errno != ENOENT) {
+            // Unreadable, it still goes if it is empty.
+            failed(errno);
+            ::rmdir(path.c_str());
+        }
+        return true;
+    }
+    const bool going = RemoveInside(folder, path, why);
+    ::close(folder);
+    if (!going)
+        return false;
     if (::rmdir(path.c_str()) != 0 && errno != ENOENT)
         failed(errno);
     return true;

@@ -303,6 +303,38 @@ TEST_F(EncodePipeline, CancellingAnswersFalse)
     }
 }
 
+// Once every file is in the cache as recorded, the jobs run where the
+// encode was asked: each is taken, counted and checked as a task's result
+// would be, in order, and a cancel there answers false.
+TEST_F(EncodePipeline, JobsWhoseFilesTheCacheHoldsAreTakenInOrderAsTasksResultsWouldBe)
+{
+    FakeZel("printf x > \"$4\"");
+    const EncodeJobList jobs = Distinct(5, EncodeType::ZEL);
+    KfMakeKwb converter(nullptr, nullptr, target.get(), nullptr);
+    EncodeJobList first = jobs;
+    ASSERT_TRUE(converter.EncodeAndTrim(first, Bank())) << ::testing::PrintToString(converter.Errors);
+    // No encoder from here on: a job that encoded again would fail.
+    SetEncoderPluginFolder(fakes + "/none");
+    converter.MainTexts.clear();
+    EncodeJobList again = jobs;
+    ASSERT_TRUE(converter.EncodeAndTrim(again, Bank())) << ::testing::PrintToString(converter.Errors);
+    EXPECT_EQ(Texts(converter, "Parallels-Encoding..."),
+              (std::vector<std::string>{"Parallels-Encoding... (0/5)", "Parallels-Encoding... (1/5)",
+                                        "Parallels-Encoding... (2/5)", "Parallels-Encoding... (3/5)",
+                                        "Parallels-Encoding... (4/5)", "Parallels-Encoding... (5/5)"}));
+    EXPECT_TRUE(Texts(converter, "Serial-Encoding...").empty());
+    for (std::size_t i = 0; i < again.size(); ++i) {
+        EXPECT_TRUE(again[i].Done);
+        EXPECT_EQ(again[i].Index, i);
+        EXPECT_EQ(FileUtility::ReadAllBytes(again[i].Setting.OutputPath), Bytes{'x'});
+    }
+
+    converter.SetProgressCallback([](std::uint64_t, std::uint64_t, bool& cancel) { cancel = true; });
+    EncodeJobList cancelled = jobs;
+    EXPECT_FALSE(converter.EncodeAndTrim(cancelled, Bank()));
+    EXPECT_TRUE(converter.Errors.empty());
+}
+
 TEST_F(EncodePipeline, JobsWithoutTheirOwnEncodeAreOnlyRecordedAndAnEmptyListSucceeds)
 {
     SetEncoderPluginFolder(fakes); // no encoder program at all

@@ -455,3 +455,49 @@ TEST(SourceDigestMemo, AnIntactCacheFileOfTheSameNameElsewhereIsATwinThatALinkTa
     later.Attach(cache + "/Later.txt");
     EXPECT_EQ(later.IntactTwin(second), "");
 }
+
+// Each new name of a linked cache file changes the status time of all its
+// names: every one of them, however many links later, is saved with the
+// stamp it has now, also after one name was removed and linked again, and
+// a copy of its own beside them keeps its own.
+TEST(SourceDigestMemo, EveryNameOfAFileLinkedManyTimesKeepsTheStampItHasNow)
+{
+    using CacheFile = SourceDigestMemo::CacheFile;
+    QTemporaryDir dir;
+    const std::string cache = dir.path().toStdString() + "/Game_Cache";
+    const std::string memoFile = cache + "/SourceDigests.txt";
+    std::vector<std::string> names;
+    for (int i = 0; i < 6; ++i) {
+        std::filesystem::create_directories(cache + "/WU_" + std::to_string(i));
+        names.push_back(cache + "/WU_" + std::to_string(i) + "/0123abcd.zel");
+    }
+    ASSERT_TRUE(WriteText(names[0], "encoded bytes"));
+    std::string why;
+    {
+        const SourceDigestMemo::SaveBatch batch;
+        SourceDigestMemo memo;
+        memo.Attach(memoFile);
+        ASSERT_TRUE(memo.RecordWritten(names[0]));
+        for (std::size_t i = 1; i + 1 < names.size(); ++i) {
+            ASSERT_TRUE(Qivx::Platform::LinkOver(names[0], names[i], why)) << why;
+            ASSERT_TRUE(memo.RecordCopy(names[i], names[0]));
+        }
+        // A copy at the last name: a file of its own.
+        std::filesystem::copy_file(names[0], names[5]);
+        ASSERT_TRUE(memo.RecordCopy(names[5], names[1]));
+        std::filesystem::remove(names[2]);
+        ASSERT_TRUE(Qivx::Platform::LinkOver(names[4], names[2], why)) << why;
+        ASSERT_TRUE(memo.RecordCopy(names[2], names[4]));
+        ASSERT_TRUE(Qivx::Platform::LinkOver(names[0], names[3], why)) << why;
+        ASSERT_TRUE(memo.RecordCopy(names[3], names[0]));
+        memo.Save();
+    }
+    std::filesystem::copy_file(memoFile, cache + "/Next.txt");
+    SourceDigestMemo next;
+    next.Attach(cache + "/Next.txt");
+    for (const std::string& name : names) {
+        EXPECT_TRUE(next.HoldsWritten(name)) << name;
+        EXPECT_EQ(next.CheckWritten(name), CacheFile::Intact) << name;
+    }
+    EXPECT_NE(StampOf(names[5]).Inode, StampOf(names[0]).Inode);
+}

@@ -180,6 +180,9 @@ void CueSheetBuildWorker::BuildAll()
         KfCore::KfOoLanguageSetting* language = nullptr;
         KfMakeBinary::CueSheetBuildRecord::Step step;
         KfMakeBinary::CueSheetBuildRecord::Taken taken;
+        // The step's KCB of each kind: its key names them, and a current
+        // step's result lines report them.
+        std::vector<std::string> kcbPaths;
         bool current = false;
         // Whether the sheet holds language data: asked once a step, as it
         // walks the whole sheet.
@@ -210,9 +213,8 @@ void CueSheetBuildWorker::BuildAll()
                 continue;
             }
             timed([&] {
-                step = record->MakeStep(
-                    cueSheet, target, language, inGame,
-                    maker.StepOutputPaths(cueSheet, target, language, outputFolder, inGame, hierarchy));
+                kcbPaths = maker.StepOutputPaths(cueSheet, target, language, outputFolder, inGame, hierarchy);
+                step = record->MakeStep(cueSheet, target, language, inGame, kcbPaths);
                 current = record->TakeIfCurrent(step, &taken);
             });
             // A current step was built, as only a step whose language suits
@@ -268,8 +270,7 @@ void CueSheetBuildWorker::BuildAll()
             }
         }
         if (current) {
-            if (!maker.ReportCurrentItem(cueSheet, target, language, outputFolder, inGame, hierarchy, taken.banks,
-                                        taken.stamps))
+            if (!maker.ReportCurrentItem(language, outputFolder, kcbPaths, taken.banks, taken.stamps))
                 ++run.kcbFailures;
             Collect(maker, run);
             continue;

@@ -61,7 +61,7 @@ using Selka::Selka2Object;
 
 namespace {
 
-constexpr const char* kSheetsHeader = "QivCueSheetBuilds 2\n";
+constexpr const char* kSheetsHeader = "QivCueSheetBuilds 3\n";
 constexpr const char* kPrintsHeader = "QivCueSheetPrints 4\n";
 
 // The fields that a build sets on the tree: what it found in the material
@@ -850,6 +850,14 @@ std::string Digest(const std::string& text)
 
 bool IsStreamBank(const std::string& path) { return path.ends_with(".kwb"); }
 
+// A path's folder with its last slash (empty for a path without one): the
+// record names a file by it and the name after it, which together give the
+// path as it was.
+std::string_view FolderPartOf(const std::string& path)
+{
+    return std::string_view(path).substr(0, path.rfind('/') + 1);
+}
+
 // A key's parts: target, cue sheet, language and kind, then the outputs.
 constexpr std::size_t kKeyParts = 4;
 constexpr const char* kConfigurationKind = "kcf";
@@ -987,6 +995,8 @@ CueSheetBuildRecord::CueSheetBuildRecord(Selka2Object* projectRoot, KfCore::KfOo
         !Unescaped(text.substr(at + 8, headEnd - at - 8), writer))
         return;
     const bool foreign = writer != project_;
+    // The folder the file lines below it name their files in.
+    std::string folder;
     at = headEnd + 1;
     while (at < end) {
         const std::size_t eol = text.find('\n', at);
@@ -1006,6 +1016,7 @@ CueSheetBuildRecord::CueSheetBuildRecord(Selka2Object* projectRoot, KfCore::KfOo
             if (second == std::string_view::npos || !Unescaped(rest.substr(second + 1), key))
                 return;
             entry = &entries[key];
+            folder.clear();
             entry->foreign = foreign;
             entry->configuration = IdentityOf(key).ends_with("configuration");
             for (std::size_t from = 0; from < second;) {
@@ -1015,14 +1026,17 @@ CueSheetBuildRecord::CueSheetBuildRecord(Selka2Object* projectRoot, KfCore::KfOo
             }
         } else if (entry == nullptr) {
             return;
-        } else if (kind == "file") {
-            // The stamp's five numbers, or "-", then the path.
-            const std::size_t split = rest.rfind('\t');
-            std::string path;
-            if (split == std::string_view::npos || !Unescaped(rest.substr(split + 1), path))
+        } else if (kind == "folder") {
+            if (!Unescaped(rest, folder))
                 return;
-            entry->files.emplace_back(std::move(path), rest.substr(0, split));
-        } else if (kind == "field" || kind == "edited") {
+        } else if (kind == "file") {
+            // The stamp's five numbers, or "-", then the name in the folder.
+            const std::size_t split = rest.rfind('\t');
+            std::string name;
+            if (split == std::string_view::npos || !Unescaped(rest.substr(split + 1), name))
+                return;
+            entry->files.emplace_back(folder + name, rest.substr(0, split));
+        } else if (kind == "object" || kind == "field" || kind == "edited") {
             entry->fields.append(text.substr(start, at - start));
         } else if (kind == "skip") {
             entry->skip = rest == SkipText(Skip::LanguageMissing) ? Skip::LanguageMissing : Skip::NoLanguageData;
@@ -1468,13 +1482,15 @@ bool CueSheetBuildRecord::Apply(const std::string& fields, KfCore::KfOoCueSheet*
     std::vector<Change> changes;
     const std::string_view text(fields);
     std::string path;
+    // The object the lines below its place name.
+    Selka2Object* object = nullptr;
     std::size_t at = 0;
     while (at < text.size()) {
         const std::size_t eol = std::min(text.find('\n', at), text.size());
         const std::string_view line = text.substr(at, eol - at);
         at = eol + 1;
-        // kind, object, key, value
-        std::array<std::string_view, 4> parts;
+        // kind, key, value; or "object" and the place
+        std::array<std::string_view, 3> parts;
         std::size_t count = 0;
         for (std::size_t from = 0;; ++count) {
             const std::size_t tab = line.find('\t', from);
@@ -1484,19 +1500,24 @@ bool CueSheetBuildRecord::Apply(const std::string& fields, KfCore::KfOoCueSheet*
                 break;
             from = tab + 1;
         }
+        if (parts[0] == "object") {
+            if (count != 1 || !Unescaped(parts[1], path))
+                return false;
+            const auto place = places.find(path);
+            object = place != places.end() ? place->second : nullptr;
+            if (object == nullptr)
+                return false;
+            continue;
+        }
         std::string value;
-        if (count + 1 != parts.size() || !Unescaped(parts[1], path) || !Unescaped(parts[3], value))
-            return false;
-        const auto place = places.find(path);
-        Selka2Object* object = place != places.end() ? place->second : nullptr;
-        if (object == nullptr)
+        if (count + 1 != parts.size() || object == nullptr || !Unescaped(parts[2], value))
             return false;
         const ClassFields& known = FieldsOf(object);
         const Reflection::Field* field = nullptr;
         if (parts[0] == "edited")
             field = known.edited;
         for (const Reflection::Field* candidate : known.settable)
-            if (parts[0] == "field" && candidate->GetKey() == parts[2])
+            if (parts[0] == "field" && candidate->GetKey() == parts[1])
                 field = candidate;
         if (field == nullptr)
             return false;
@@ -1599,14 +1620,22 @@ void CueSheetBuildRecord::EndStep(const Step& step, bool built)
     entry.cueSheet = step.cueSheet;
     entry.target = step.target;
     entry.configuration = step.configuration;
+    // Each object's place once, its lines below it: a step sets the same
+    // few fields on each of many objects.
+    Selka2Object* named = nullptr;
+    const auto add = [&](Selka2Object* object, const char* kind, const std::string& key, const std::string& value) {
+        if (object != named)
+            entry.fields += "object\t" + Escaped(PlaceOf(object)) + '\n';
+        named = object;
+        entry.fields += kind + ('\t' + key) + '\t' + Escaped(value) + '\n';
+    };
     try {
         for (Selka2Object* object : touched_) {
             const ClassFields& known = FieldsOf(object);
             const auto before = outsideBefore_.find(object);
             if (before == outsideBefore_.end()) {
                 for (const Reflection::Field* field : known.buildSet)
-                    entry.fields += "field\t" + Escaped(PlaceOf(object)) + '\t' + field->GetKey() + '\t' +
-                                    Escaped(ValueText(object, *field)) + '\n';
+                    add(object, "field", field->GetKey(), ValueText(object, *field));
                 continue;
             }
             const std::vector<std::string>& was = *before->second;
@@ -1614,13 +1643,12 @@ void CueSheetBuildRecord::EndStep(const Step& step, bool built)
             for (std::size_t i = 0; i < known.settable.size(); ++i)
                 // The fields every build sets, and those this one changed.
                 if (known.settableBuildSet[i] || was[i] != now[i])
-                    entry.fields += "field\t" + Escaped(PlaceOf(object)) + '\t' + known.settable[i]->GetKey() +
-                                    '\t' + Escaped(now[i]) + '\n';
+                    add(object, "field", known.settable[i]->GetKey(), now[i]);
         }
         for (const auto& [holder, before] : editsBefore_) {
             const std::string now = Selka::Selka2Converter::ToString(holder, *FieldsOf(holder).edited);
             if (now != before)
-                entry.fields += "edited\t" + Escaped(PlaceOf(holder)) + "\tIsEdited\t" + Escaped(now) + '\n';
+                add(holder, "edited", "IsEdited", now);
         }
     } catch (const std::exception&) {
         return;
@@ -1790,8 +1818,15 @@ bool CueSheetBuildRecord::Write(bool describedOnDisk, std::string& why)
         text += "step\t" + digests + '\t' + Escaped(key) + '\n';
         if (entry.skip != Skip::None)
             text += std::string("skip\t") + SkipText(entry.skip) + '\n';
-        for (const auto& [path, stamp] : entry.files)
-            text += "file\t" + stamp + '\t' + Escaped(path) + '\n';
+        // A step's files lie in a few folders: each is named once above its files.
+        std::string_view folder;
+        for (const auto& [path, stamp] : entry.files) {
+            const std::string_view at = FolderPartOf(path);
+            if (at != folder || &path == &entry.files.front().first)
+                text += "folder\t" + Escaped(std::string(at)) + '\n';
+            folder = at;
+            text += "file\t" + stamp + '\t' + Escaped(path.substr(at.size())) + '\n';
+        }
         text += entry.fields;
     }
     text += "end\n";
@@ -1832,7 +1867,7 @@ std::string CueSheetBuildRecord::KeptForCleanBuild(const std::string& cacheFolde
         // No step is current any more; what each left stays known.
         if (line.starts_with("step\t") && line.find('\t', 5) != std::string::npos)
             kept += "step\t" + line.substr(line.find('\t', 5)) + '\n';
-        else if (line.starts_with("file\t") || line.starts_with("project\t"))
+        else if (line.starts_with("file\t") || line.starts_with("folder\t") || line.starts_with("project\t"))
             kept += line + '\n';
     }
     return kept + "end\n";
@@ -1860,11 +1895,16 @@ std::set<std::string> CueSheetBuildRecord::CacheFoldersNamed(const std::string& 
     const std::string recorded = ReadRecordFile(cache + "/" + kFileName);
     if (!recorded.starts_with(kSheetsHeader))
         return folders;
+    std::string folder;
     for (std::size_t at = 0, eol; (eol = recorded.find('\n', at)) != std::string::npos; at = eol + 1) {
         const std::string_view line(recorded.data() + at, eol - at);
-        std::string path;
-        if (!line.starts_with("file\t") || !Unescaped(line.substr(line.rfind('\t') + 1), path) ||
-            !LiesInside(path, cache))
+        if (line.starts_with("folder\t") && !Unescaped(line.substr(7), folder))
+            folder.clear();
+        std::string name;
+        if (!line.starts_with("file\t") || !Unescaped(line.substr(line.rfind('\t') + 1), name))
+            continue;
+        const std::string path = folder + name;
+        if (!LiesInside(path, cache))
             continue;
         const std::string below = path.substr(cache.size() + 1);
         if (below.find('/') != std::string::npos)

@@ -260,13 +260,17 @@ bool LastBuildRecord::TakeIfCurrent()
     if (!Platform::ReadFileStamp(path_, stamp))
         return false;
     const std::string recorded = ReadRecordFile(path_);
+    // The inputs first: where one changed, the stamps of every output and
+    // cache file need not be taken.
+    if (!recorded.starts_with(inputs_))
+        return false;
     std::string outputs;
     if (!Outputs(outputs))
         return false;
-    const std::string expected = inputs_ + outputs;
-    if (recorded.size() < expected.size() || recorded.compare(0, expected.size(), expected) != 0)
+    if (recorded.size() < inputs_.size() + outputs.size() ||
+        recorded.compare(inputs_.size(), outputs.size(), outputs) != 0)
         return false;
-    const std::string fields = recorded.substr(expected.size());
+    const std::string fields = recorded.substr(inputs_.size() + outputs.size());
     if (!fields.ends_with("end\n"))
         return false;
     try {

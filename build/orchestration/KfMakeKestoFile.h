@@ -334,10 +334,10 @@ public:
     // An item of a cue sheet whose outputs are those its last build wrote:
     // nothing is made, and it ends with the result lines that build gave,
     // its stream banks' (`banks`) and its KCBs'; false when one is not there.
-    // `stamps` are files as the step's check just found them on the disk.
-    bool ReportCurrentItem(KfCore::KfOoCueSheet* cueSheet, KfCore::KfOoTargetConfigBase* target,
-                           KfCore::KfOoLanguageSetting* language, std::string outputFolder, bool inGame,
-                           bool hierarchy, const std::vector<std::string>& banks = {},
+    // `kcbPaths` are its KCBs as StepOutputPaths made them, `stamps` files
+    // as the step's check just found them on the disk.
+    bool ReportCurrentItem(KfCore::KfOoLanguageSetting* language, std::string outputFolder,
+                           const std::vector<std::string>& kcbPaths, const std::vector<std::string>& banks = {},
                            const std::vector<std::pair<std::string, Platform::FileStamp>>& stamps = {});
     // True when the cue sheet asks to skip its wave banks and every bank it
     // needs is on disk.

@@ -175,9 +175,8 @@ void KfMakeKestoFile::ReportMissingOutput(const std::string& path)
     ReportError(FillArguments(TranslateBuildText("The output %1 is not on the disk after its build."), {Quoted(path)}));
 }
 
-bool KfMakeKestoFile::ReportCurrentItem(KfCore::KfOoCueSheet* cueSheet, KfCore::KfOoTargetConfigBase* target,
-                                        KfCore::KfOoLanguageSetting* language, std::string outputFolder,
-                                        bool inGame, bool hierarchy, const std::vector<std::string>& banks,
+bool KfMakeKestoFile::ReportCurrentItem(KfCore::KfOoLanguageSetting* language, std::string outputFolder,
+                                        const std::vector<std::string>& kcbPaths, const std::vector<std::string>& banks,
                                         const std::vector<std::pair<std::string, Platform::FileStamp>>& stamps)
 {
     StartItemTexts(outputFolder);
@@ -187,19 +186,9 @@ bool KfMakeKestoFile::ReportCurrentItem(KfCore::KfOoCueSheet* cueSheet, KfCore::
         const auto found = std::find_if(stamps.begin(), stamps.end(), [&path](const auto& entry) { return entry.first == path; });
         return found != stamps.end() ? &found->second : nullptr;
     };
-    std::vector<BuildKind> kinds{TomToBinary::kBinaryNormal};
-    if (inGame)
-        kinds.push_back(TomToBinary::kBinaryInGameBuild);
-    for (const BuildKind kind : kinds) {
-        std::string kcfPath;
-        std::string kcbPath;
-        std::string kwbTempPath;
-        std::string kwbPath;
-        // Its folders hold its files: nothing to make.
-        if (!OutputPathsOf(outputFolder, kcfPath, kcbPath, kwbTempPath, kwbPath, cueSheet, target, language, kind,
-                           hierarchy))
-            return false;
-        // As its build reported them: its stream banks, then the KCB.
+    // Release first, then in-game: as its build reported them, its stream
+    // banks, then the KCB.
+    for (const std::string& kcbPath : kcbPaths) {
         const std::string folder = FileUtility::GetDirectoryPath(kcbPath);
         for (const std::string& bank : banks) {
             if (FileUtility::GetDirectoryPath(bank) != folder)
@@ -213,7 +202,7 @@ bool KfMakeKestoFile::ReportCurrentItem(KfCore::KfOoCueSheet* cueSheet, KfCore::
         AddResultLine(MakeItemResultLine(ok, languageName, kcbPath, stampOf(kcbPath)));
         result = ok && result;
     }
-    return result;
+    return !kcbPaths.empty() && result;
 }
 
 bool KfMakeKestoFile::BuildItemVariant(KfCore::KfOoCueSheet* cueSheet, KfCore::KfOoTargetConfigBase* target,

@@ -207,6 +207,13 @@ TEST_F(CueSheetBuildRecordTest, OnlyTheCueSheetsWhoseInputsChangedAreConverted)
     fs::last_write_time(kcb, fs::last_write_time(kcb) - std::chrono::hours(1));
     EXPECT_EQ(ConvertedSheets(Run()), std::vector<std::string>{"BGM"});
     EXPECT_EQ(ConvertedSheets(Run()), std::vector<std::string>{});
+
+    // The cache keeps a bank of the output's name: each is checked in its own folder.
+    const std::string cached = Cache() + "/PC/BGM.kwb";
+    ASSERT_TRUE(fs::is_regular_file(cached));
+    fs::last_write_time(cached, fs::last_write_time(cached) - std::chrono::hours(1));
+    EXPECT_EQ(ConvertedSheets(Run()), std::vector<std::string>{"BGM"});
+    EXPECT_EQ(ConvertedSheets(Run()), std::vector<std::string>{});
 }
 
 // What a build does for the whole project is done once a build however

@@ -182,6 +182,16 @@ void LeaveGroup(WrittenFile& written)
     written.Link.Group = nullptr;
 }
 
+// Every name keeps the stamp it has: the file they named is gone.
+void DissolveGroup(LinkGroup& group)
+{
+    for (WrittenFile* written : group.Names) {
+        TakeGroupStamp(*written);
+        written->Link.Group = nullptr;
+    }
+    group.Names.clear();
+}
+
 void JoinGroup(LinkGroup& group, WrittenFile& written)
 {
     if (written.Link.Group == &group)
@@ -600,8 +610,7 @@ bool SourceDigestMemo::RecordCopy(const std::string& path, const std::string& tw
             JoinGroup(group, *source);
     } else {
         // A new file that took the number of one this process named before.
-        while (!group.Names.empty())
-            LeaveGroup(*group.Names.back());
+        DissolveGroup(group);
     }
     JoinGroup(group, record);
     const WrittenFile now{copy, source->Digest, OpenGeneration(), {}};

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <typeinfo>
 #include <string_view>
@@ -1819,10 +1820,10 @@ bool CueSheetBuildRecord::Write(bool describedOnDisk, std::string& why)
         if (entry.skip != Skip::None)
             text += std::string("skip\t") + SkipText(entry.skip) + '\n';
         // A step's files lie in a few folders: each is named once above its files.
-        std::string_view folder;
+        std::optional<std::string_view> folder;
         for (const auto& [path, stamp] : entry.files) {
             const std::string_view at = FolderPartOf(path);
-            if (at != folder || &path == &entry.files.front().first)
+            if (folder != at)
                 text += "folder\t" + Escaped(std::string(at)) + '\n';
             folder = at;
             text += "file\t" + stamp + '\t' + Escaped(path.substr(at.size())) + '\n';

@@ -342,7 +342,6 @@ void RunAnalysisProducer(AnalysisContext& context)
         Core::ComponentManager* core = context.core;
         context.queue.Launch([waveform, core] { return AnalyzeAudio_AnalyzeFile(waveform, core); });
     }
-    context.queue.Close();
 }
 
 // Files every result the producer started, finished ones first.
@@ -361,25 +360,15 @@ void RunParallel(AnalysisContext& context, const ProgressCallback& progress)
         waveform->GetToolObjectPath();
     }
     const auto total = static_cast<std::uint32_t>(context.waveforms.size());
-    KfMakeBinary::KfStageEnd consumerFinished;
-    KeptTask<void> producer = StartKept([&] { RunAnalysisProducer(context); });
-    KeptTask<void> consumer = StartKept([&] {
-        RunAnalysisConsumer(context);
-        consumerFinished.Set();
-    });
-    while (!consumerFinished.IsSet()) {
-        if (progress) {
+    KfMakeBinary::RunStage(
+        context.queue, nullptr, [&] { RunAnalysisProducer(context); }, [&] { RunAnalysisConsumer(context); },
+        [&] {
             bool cancel = false;
-            progress(context.done, total, cancel);
-            if (cancel) {
-                context.cancel = true;
-                break;
-            }
-        }
-        consumerFinished.WaitFor(std::chrono::microseconds(32000));
-    }
-    producer.get();
-    consumer.get();
+            if (progress)
+                progress(context.done, total, cancel);
+            context.cancel = context.cancel || cancel;
+            return cancel;
+        });
 }
 
 void RunSerial(AnalysisContext& context, const ProgressCallback& progress)

@@ -140,8 +140,7 @@ private:
     std::mutex mCheckLock;
     std::atomic<bool> mStop{false};
     std::atomic<bool> mResult{true};
-    std::atomic<bool> mProducerFinished{false};
-    KfStageEnd mConsumerFinished;
+    std::atomic<bool> mConsumerFinished{false};
     std::atomic<std::uint64_t> mProgress;
     // The cache folders the tasks renamed files into, synced once each
     // instead of once a file.
@@ -204,7 +203,7 @@ void ParallelEncode::Produce()
                 continue;
             }
         }
-        if (!mQueue.WaitForRoom([&] { return !mStop && !mConsumerFinished.IsSet(); })) {
+        if (!mQueue.WaitForRoom([&] { return !mStop && !mConsumerFinished; })) {
             break;
         }
         {
@@ -217,11 +216,6 @@ void ParallelEncode::Produce()
         else
             mQueue.Launch(task);
     }
-    mQueue.Close();
-    // A stopped stage leaves tasks running: they end before the producer's
-    // batch and this stage's members they write into.
-    mQueue.WaitForTasks();
-    mProducerFinished = true;
 }
 
 bool ParallelEncode::Take(Finished& finished, std::uint64_t& completed)
@@ -259,7 +253,7 @@ void ParallelEncode::Consume()
         if (!Take(*finished, completed))
             break;
     }
-    mConsumerFinished.Set();
+    mConsumerFinished = true;
 }
 
 void ParallelEncode::RunAllHere()
@@ -299,25 +293,18 @@ std::pair<bool, bool> ParallelEncode::Run()
         for (const EncodeJobEntry& job : mJobs) {
             PrimeCachedValues(job.Setting);
         }
-        // The folders their encodes rename files into are synced with this thread's.
-        Platform::FolderSyncBatch* syncs = Platform::FolderSyncBatch::Current();
-        KeptTask<void> producer = StartKept([this, syncs] {
-            const Platform::FolderSyncBatch joined(syncs);
-            Produce();
-        });
-        KeptTask<void> consumer = StartKept([this, syncs] {
-            const Platform::FolderSyncBatch joined(syncs);
-            Consume();
-        });
-        while (!mConsumerFinished.IsSet()) {
-            if (!cancelled && Poll()) {
-                cancelled = true;
-                mStop = true;
-            }
-            mConsumerFinished.WaitFor(std::chrono::microseconds(32000));
-        }
-        producer.get();
-        consumer.get();
+        // The folders their encodes rename files into are synced with this
+        // thread's; a stopped stage's tasks end before the producer's batch
+        // and this stage's members they write into.
+        RunStage(
+            mQueue, Platform::FolderSyncBatch::Current(), [this] { Produce(); }, [this] { Consume(); },
+            [this, &cancelled] {
+                if (Poll()) {
+                    cancelled = true;
+                    mStop = true;
+                }
+                return cancelled;
+            });
     }
     // Synced here, once a folder, not with the build's other folders at its
     // end: what a build does after Ctrl+C or SIGTERM stays as small however

@@ -388,7 +388,6 @@ std::pair<bool, EncodeJobList> KfMakeKwb::FetchCacheFileNameAndPath()
     using Prepared = std::pair<bool, std::pair<std::size_t, EncodeJobEntry>>;
     KfTaskQueue<Prepared> queue(BoundedTaskCount(32));
     std::atomic<bool> stop{false};
-    KfStageEnd consumerFinished;
     std::atomic<std::uint64_t> progress{ProgressValue};
     std::vector<std::pair<std::size_t, EncodeJobEntry>> prepared;
     KfOoCueSheet* cueSheet = CueSheet;
@@ -432,10 +431,9 @@ std::pair<bool, EncodeJobList> KfMakeKwb::FetchCacheFileNameAndPath()
         for (const auto& [key, setting] : RegisteredSettings) {
             PrimeCachedValues(setting);
         }
-        // The folders its work renames files into are synced with this thread's.
-        Platform::FolderSyncBatch* syncs = Platform::FolderSyncBatch::Current();
-        KeptTask<void> producer = StartKept([&] {
-            const Platform::FolderSyncBatch joined(syncs);
+        // The folders its work renames files into are synced with this
+        // thread's; tasks a stop left running end before the producer's batch.
+        const auto produce = [&] {
             std::size_t n = 0;
             for (auto& [key, setting] : RegisteredSettings) {
                 if (!queue.WaitForRoom([&] { return !stop; }) || stop) {
@@ -449,27 +447,19 @@ std::pair<bool, EncodeJobList> KfMakeKwb::FetchCacheFileNameAndPath()
                 }
                 ++n;
             }
-            queue.Close();
-            // Tasks a stop left running end before this thread's batch.
-            queue.WaitForTasks();
-        });
-        KeptTask<void> consumer = StartKept([&] {
-            const Platform::FolderSyncBatch joined(syncs);
+        };
+        const auto consume = [&] {
             while (std::optional<Prepared> result = queue.TakeFinished([&] { return bool(stop); })) {
                 take(*result);
             }
-            consumerFinished.Set();
-        });
-        while (!consumerFinished.IsSet()) {
+        };
+        RunStage(queue, Platform::FolderSyncBatch::Current(), produce, consume, [&] {
             if (SetProgress(progress)) {
                 cancelled = true;
                 stop = true;
-                break;
             }
-            consumerFinished.WaitFor(std::chrono::microseconds(32000));
-        }
-        producer.get();
-        consumer.get();
+            return cancelled;
+        });
     }
     // A source read that an interrupt cut short named its setting wrongly.
     cancelled = cancelled || KfEncodeCacheUtility::IsBuildInterrupted();

@@ -40,22 +40,24 @@ public:
         }
     }
 
-    // Producer: true once a place is free. While the queue is full,
-    // `keepWaiting` is asked about every 10 ms (without the queue's lock) and
-    // ends the wait with false when it answers false.
+    // Producer: true once a place is free, false once the queue is stopped.
+    // While the queue is full, `keepWaiting` is asked about every 10 ms
+    // (without the queue's lock) and ends the wait with false when it
+    // answers false.
     template <class KeepWaiting>
     bool WaitForRoom(KeepWaiting keepWaiting)
     {
         std::unique_lock lock(mMutex);
-        while (mQueue.size() >= mCapacity) {
+        while (!mStopped && mQueue.size() >= mCapacity) {
             lock.unlock();
             if (!keepWaiting()) {
                 return false;
             }
             lock.lock();
-            mChanged.wait_for(lock, std::chrono::milliseconds(10), [&] { return mQueue.size() < mCapacity; });
+            mChanged.wait_for(lock, std::chrono::milliseconds(10),
+                              [&] { return mStopped || mQueue.size() < mCapacity; });
         }
-        return true;
+        return !mStopped;
     }
 
     // Starts `work` (a callable giving a Result) as an asynchronous task at
@@ -121,6 +123,17 @@ public:
         mChanged.notify_all();
     }
 
+    // Either side, when it fails: the other's waits end at once, the
+    // producer's for room with false, the consumer's with no result.
+    void Stop()
+    {
+        {
+            std::lock_guard lock(mMutex);
+            mStopped = true;
+        }
+        mChanged.notify_all();
+    }
+
     // Producer: no task follows.
     void Close()
     {
@@ -152,6 +165,9 @@ public:
     {
         std::unique_lock lock(mMutex);
         for (;;) {
+            if (mStopped) {
+                return std::nullopt;
+            }
             for (auto it = mQueue.begin(); it != mQueue.end(); ++it) {
                 if (it->Finished) {
                     std::future<Result> future = std::move(it->Future);
@@ -185,6 +201,7 @@ private:
     std::list<Entry> mQueue;
     std::size_t mCapacity;
     bool mClosed = false;
+    bool mStopped = false;
 };
 
 // Marks the end of a parallel stage for the thread that polls progress and
@@ -219,5 +236,67 @@ private:
     std::condition_variable mChanged;
     bool mSet = false;
 };
+
+// A parallel stage: `produce` starts tasks into `queue` on a kept thread,
+// `consume` takes their results on another, both joined to the folder batch
+// `syncs`, while the calling thread asks `cancelled` between waits (no more
+// once it answered true) until the consumer is done. Either side that ends
+// by an exception, or a consumer that no thread could be had for, stops the
+// queue, so the other side's waits end rather than wait for it forever; the
+// producer closes the queue however it ends, and the tasks it started end
+// before its batch goes. The first exception reaches the caller.
+template <class Result, class Produce, class Consume, class Cancelled>
+void RunStage(KfTaskQueue<Result>& queue, Platform::FolderSyncBatch* syncs, Produce produce, Consume consume,
+              Cancelled cancelled)
+{
+    struct Ended {
+        KfTaskQueue<Result>& Queue;
+        ~Ended()
+        {
+            Queue.Close();
+            Queue.WaitForTasks();
+        }
+    };
+    struct Done {
+        KfStageEnd& End;
+        ~Done() { End.Set(); }
+    };
+    // A side's failure ends the other side's waits.
+    const auto stopping = [&queue](auto& work) {
+        try {
+            work();
+        } catch (...) {
+            queue.Stop();
+            throw;
+        }
+    };
+    KfStageEnd consumerEnd;
+    KeptTask<void> producer = StartKept([&] {
+        const Platform::FolderSyncBatch joined(syncs);
+        const Ended ended{queue};
+        stopping(produce);
+    });
+    KeptTask<void> consumer;
+    try {
+        consumer = StartKept([&] {
+            const Platform::FolderSyncBatch joined(syncs);
+            const Done done{consumerEnd};
+            stopping(consume);
+        });
+    } catch (...) {
+        // The producer ends at its next wait, before it is waited for.
+        queue.Stop();
+        throw;
+    }
+    bool asked = false;
+    while (!consumerEnd.IsSet()) {
+        if (!asked && cancelled()) {
+            asked = true;
+        }
+        consumerEnd.WaitFor(std::chrono::microseconds(32000));
+    }
+    producer.get();
+    consumer.get();
+}
 
 } // namespace Qivx::Zel2::QivKestoForge::KfMakeBinary

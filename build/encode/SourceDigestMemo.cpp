@@ -7,6 +7,7 @@
 #include <iterator>
 #include <set>
 #include <sstream>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -86,10 +87,27 @@ bool ReadStamp(const std::string& line, std::size_t& at, Platform::FileStamp& st
            && ReadField(line, at, stamp.ModifiedNs) && ReadField(line, at, stamp.ChangedNs);
 }
 
-std::string StampFields(const Platform::FileStamp& s)
+// One line of the memo, appended in place: a memo of tens of thousands of
+// lines made each line's parts as strings of their own, most of its write.
+void AppendLine(std::string& text, std::string_view prefix, const std::string& digest, const Platform::FileStamp& s,
+                const std::string& name)
 {
-    return std::to_string(s.Device) + '\t' + std::to_string(s.Inode) + '\t' + std::to_string(s.Size) + '\t'
-           + std::to_string(s.ModifiedNs) + '\t' + std::to_string(s.ChangedNs) + '\t';
+    text += prefix;
+    text += digest;
+    text += '\t';
+    char digits[24];
+    const auto put = [&](auto value) {
+        const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        text.append(digits, end);
+        text.push_back('\t');
+    };
+    put(s.Device);
+    put(s.Inode);
+    put(s.Size);
+    put(s.ModifiedNs);
+    put(s.ChangedNs);
+    text += name;
+    text += '\n';
 }
 
 struct Entry {
@@ -393,14 +411,14 @@ void WriteMemoFile(SourceDigestMemo::Store& store, std::uint64_t seen)
                 entry.Kept = true;
             }
         }
-        text += std::string(entry.Kept ? "" : kRecent) + entry.Digest + '\t' + StampFields(entry.Taken) + path + '\n';
+        AppendLine(text, entry.Kept ? std::string_view() : kRecent, entry.Digest, entry.Taken, path);
     }
     for (auto& [key, written] : store.Written) {
         TakeGroupStamp(written);
         Platform::FileStamp now;
         if (!lineSafe(key) || !there(store.WrittenPath(key), written.SeenIn, written.Taken, now))
             continue;
-        text += std::string(kWritten) + written.Digest + '\t' + StampFields(written.Taken) + key + '\n';
+        AppendLine(text, kWritten, written.Digest, written.Taken, key);
     }
     // Another run may have written the same already.
     if (ReadWholeFile(store.File) == text) {

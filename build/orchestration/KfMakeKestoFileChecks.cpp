@@ -183,7 +183,9 @@ bool KfMakeKestoFile::CheckBuildable(std::vector<KfCore::KfOoCueSheet*> cueSheet
         }
         const bool firstOfWorkUnit = std::find(relinked.begin(), relinked.end(), workUnit) == relinked.end();
         if (firstOfWorkUnit) {
-            if (!relink.ReLinkWorkUnit(workUnit)) {
+            // Of the passes that resolve stored paths, those run whose
+            // fields hold one now: the rest would find nothing to resolve.
+            if (!relink.ReLinkChangedWorkUnit(workUnit)) {
                 AppendReLinkErrors(relink.GetErrorTexts());
                 return false;
             }

@@ -10,6 +10,7 @@
 #include "project/KfModelIncludes.h"
 #include "registry/KfMessageCatalogue.h"
 #include "tests/build/orchestration/WorkerTestSupport.h"
+#include "tests/support/TreeBuilder.h"
 
 namespace {
 
@@ -212,6 +213,26 @@ TEST_F(CheckBuildableTest, DuplicateCueIdsFailReleaseBuildsOfAProjectWideIdSpace
                                 "\", \"" + twice->GetToolObjectPath() + "\" ."}));
     p_.project->SetCueIdUniqType(KfOoProjectV2::CueIdUniqType::CheSheet);
     EXPECT_TRUE(Check());
+}
+
+// A unit checked once, then given stored paths: each is resolved, and one
+// that names nothing fails the check with the relink's line.
+TEST_F(CheckBuildableTest, StoredPathsGivenSinceTheLastCheckAreResolvedOrFailIt)
+{
+    ASSERT_TRUE(Check());
+    auto* groups = FindChildObject<KfOoVoiceLimitGroupFolder>(p_.global, false, false);
+    ASSERT_NE(groups, nullptr);
+    auto* group = AddChild<KfOoVoiceLimitGroup>(groups, "Group");
+    auto* region = AddChild<KfOoCueSynthWaveform>(AddChild<KfOoCueSynthTrack>(voiceCue_, "Track"), "a.wav");
+    region->SetVoiceLimitGroup(QivTest::MakePlaceholder<KfOoVoiceLimitGroup>(group->GetPath()));
+    EXPECT_TRUE(Check());
+    EXPECT_EQ(region->GetVoiceLimitGroup(), group);
+
+    voiceCue_->SetLinkMidi(QivTest::MakePlaceholder<KfOoMIDI>(p_.root->GetPath() + "/Nowhere/m.mid"));
+    EXPECT_FALSE(Check());
+    ASSERT_FALSE(Errors().empty());
+    EXPECT_NE(Errors().front().find("[ReLink] Not found MIDI"), std::string::npos)
+        << ::testing::PrintToString(Errors());
 }
 
 } // namespace

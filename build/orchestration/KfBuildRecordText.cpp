@@ -1,6 +1,7 @@
 #include "build/orchestration/KfBuildRecordText.h"
 
 #include <algorithm>
+#include <charconv>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
@@ -9,8 +10,10 @@
 
 #include "build/encode/SourceDigestMemo.h"
 #include "framework/objects/Selka2Converter.h"
+#include "framework/objects/Selka2ValueType.h"
 #include "framework/reflection/ClassTypeInfo.h"
 #include "framework/reflection/Field.h"
+#include "framework/reflection/QivTime.h"
 #include "platform/file/ReadingFile.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfMakeBinary::BuildRecordText {
@@ -120,8 +123,23 @@ std::vector<std::pair<std::string, std::string>> FileDigests(const std::string& 
 
 std::string ValueText(const Selka::Selka2Object* object, const Reflection::Field& field)
 {
+    if (Selka::GetValueType(field.GetTypeInfo()) == Selka::ValueType::Time)
+        return std::to_string(field.GetValue<qiv_time>(object).GetSeconds());
     // The converter's text reads back bit for bit, numbers of every kind too.
     return Selka::Selka2Converter::ToString(object, field);
+}
+
+bool SetValueText(Selka::Selka2Object* object, const Reflection::Field& field, const std::string& text)
+{
+    if (Selka::GetValueType(field.GetTypeInfo()) != Selka::ValueType::Time)
+        return Selka::Selka2Converter::Convert(object, field, text);
+    long long seconds = 0;
+    const char* end = text.data() + text.size();
+    const auto [at, error] = std::from_chars(text.data(), end, seconds);
+    if (text.empty() || error != std::errc() || at != end)
+        return false;
+    field.SetValue(object, qiv_time(seconds));
+    return true;
 }
 
 std::vector<const Reflection::Field*> SettableValueFields(const ClassTypeInfo& record)

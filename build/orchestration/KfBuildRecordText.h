@@ -76,7 +76,11 @@ template <class T> std::vector<T*> ObjectsOfClass(Selka::Selka2Object* root)
 // The field's value as Selka2Converter::Convert reads it back, a floating
 // number (alone, in a list or in named values) in a text that reads back as
 // the same bits: a record sets again exactly what was set.
+// A time by its seconds: its local text is one for two times in the hour
+// the clocks go back.
 std::string ValueText(const Selka::Selka2Object* object, const Reflection::Field& field);
+// Sets the field to the value ValueText gave; false when the text is no such value.
+bool SetValueText(Selka::Selka2Object* object, const Reflection::Field& field, const std::string& text);
 
 // The value fields that a record can set again: references are left out,
 // they are no field a build sets, and so is the identity a load draws.

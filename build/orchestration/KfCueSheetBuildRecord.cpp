@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <system_error>
+#include <type_traits>
 #include <typeinfo>
 #include <string_view>
 #include <unordered_map>
@@ -30,6 +31,7 @@
 #include "framework/reflection/ClassTypeInfo.h"
 #include "framework/reflection/Field.h"
 #include "framework/reflection/QivColor.h"
+#include "framework/reflection/QivTime.h"
 #include "framework/utilities/ToolVersion.h"
 #include "model/KfObjectTreeQuery.h"
 #include "platform/file/FileStamp.h"
@@ -62,8 +64,8 @@ using Selka::Selka2Object;
 
 namespace {
 
-constexpr const char* kSheetsHeader = "QivCueSheetBuilds 3\n";
-constexpr const char* kPrintsHeader = "QivCueSheetPrints 4\n";
+constexpr const char* kSheetsHeader = "QivCueSheetBuilds 4\n";
+constexpr const char* kPrintsHeader = "QivCueSheetPrints 5\n";
 
 // The fields that a build sets on the tree: what it found in the material
 // sources, where it put their encoded data and the banks, the size of the
@@ -87,6 +89,15 @@ const std::set<std::string>& BuildSetKeys()
 bool IsReadByNoBuild(const std::string& key)
 {
     return key == "LastOpenedWorkUnitName" || key == "LocalFileLastWriteTime";
+}
+
+// The size of a value the records take by its bytes: a plain number's, and
+// a time's seconds, since its local text is one for two times in the hour
+// the clocks go back.
+static_assert(sizeof(qiv_time) == sizeof(long long) && std::is_trivially_copyable_v<qiv_time>);
+std::size_t BytesSize(Selka::ValueType type)
+{
+    return type == Selka::ValueType::Time ? sizeof(qiv_time) : Selka::PlainSize(type);
 }
 
 // An input field as the digest reads it: its value's kind, and the size of
@@ -133,7 +144,7 @@ const ClassFields& ClassFieldsOf(const Selka2Object* object)
             InputField input;
             input.field = &record.GetField(key);
             input.type = Selka::GetValueType(input.field->GetTypeInfo());
-            input.size = Selka::PlainSize(input.type);
+            input.size = BytesSize(input.type);
             input.realPath = key == "BuildRootAbsolutePath" && input.type == Selka::ValueType::String;
             input.skipped = key == "BuildRootPath";
             fields.inputs.push_back(input);
@@ -145,7 +156,7 @@ const ClassFields& ClassFieldsOf(const Selka2Object* object)
         }
         fields.settable.push_back(field);
         const Selka::ValueType type = Selka::GetValueType(field->GetTypeInfo());
-        fields.settableKinds.emplace_back(type, Selka::PlainSize(type));
+        fields.settableKinds.emplace_back(type, BytesSize(type));
         fields.settableBuildSet.push_back(BuildSetKeys().count(field->GetKey()) != 0);
         if (BuildSetKeys().count(field->GetKey()))
             fields.buildSet.push_back(field);
@@ -692,6 +703,25 @@ template <class Sink, class Item> void AddPairs(Sink& stream, const std::vector<
     }
 }
 
+// A colour's text is made of its four components.
+template <class Sink> void AddColor(Sink& stream, const Graphics::QivColor& color)
+{
+    const std::array<std::int32_t, 4> parts{color.GetRed(), color.GetGreen(), color.GetBlue(), color.GetAlpha()};
+    stream.Add(std::string_view(reinterpret_cast<const char*>(parts.data()), sizeof parts));
+}
+
+// A value's bytes as the digest takes them, gathered to be compared.
+struct ValueBytes {
+    void Add(std::string_view more) { bytes.append(more); }
+    void AddSized(std::string_view more)
+    {
+        const auto size = static_cast<std::uint32_t>(more.size());
+        Add(std::string_view(reinterpret_cast<const char*>(&size), sizeof size));
+        Add(more);
+    }
+    std::string bytes;
+};
+
 // One object's class and input fields, each as its value's bytes where they
 // tell the value as its text would, else as its text; its children follow
 // within brackets, so that the digest also tells the tree's shape.
@@ -762,14 +792,9 @@ template <class Sink> void AddObject(Sink& stream, const Selka2Object* object, c
                 // No text's size: an empty reference is told from every place.
                 stream.Add(std::string_view(kNoReference, sizeof kNoReference));
             break;
-        case ValueType::Color: {
-            // Its text is made of its four components.
-            const auto& color = *static_cast<const Graphics::QivColor*>(ValueOf(object, field));
-            const std::array<std::int32_t, 4> parts{color.GetRed(), color.GetGreen(), color.GetBlue(),
-                                                    color.GetAlpha()};
-            stream.Add(std::string_view(reinterpret_cast<const char*>(parts.data()), sizeof parts));
+        case ValueType::Color:
+            AddColor(stream, *static_cast<const Graphics::QivColor*>(ValueOf(object, field)));
             break;
-        }
         case ValueType::BoolPairs:
             AddPairs(stream, *static_cast<const std::vector<Selka::Selka2FieldValue<bool>>*>(ValueOf(object, field)));
             break;
@@ -1419,13 +1444,27 @@ const CueSheetBuildRecord::FieldTexts& CueSheetBuildRecord::SettableTexts(Selka2
         // changed is given its text again.
         std::string text;
         std::string_view value;
+        bool byText = false;
         if (size != 0) {
             value = std::string_view(static_cast<const char*>(FieldValueOf(object, field)), size);
         } else if (type == ValueType::String) {
             value = *static_cast<const std::string*>(FieldValueOf(object, field));
+        } else if (type == ValueType::Color || type == ValueType::BoolPairs || type == ValueType::UShortPairs) {
+            // What tells the value as its text would, without the text.
+            ValueBytes bytes;
+            const void* at = FieldValueOf(object, field);
+            if (type == ValueType::Color)
+                AddColor(bytes, *static_cast<const Graphics::QivColor*>(at));
+            else if (type == ValueType::BoolPairs)
+                AddPairs(bytes, *static_cast<const std::vector<Selka::Selka2FieldValue<bool>>*>(at));
+            else
+                AddPairs(bytes, *static_cast<const std::vector<Selka::Selka2FieldValue<unsigned short>>*>(at));
+            text = std::move(bytes.bytes);
+            value = text;
         } else {
             text = ValueText(object, field);
             value = text;
+            byText = true;
         }
         if (!first && last.values[i] == value)
             continue;
@@ -1433,7 +1472,6 @@ const CueSheetBuildRecord::FieldTexts& CueSheetBuildRecord::SettableTexts(Selka2
             made = first ? std::make_shared<std::vector<std::string>>(known.settable.size())
                          : std::make_shared<std::vector<std::string>>(*last.texts);
         last.values[i] = value;
-        const bool byText = size == 0 && type != ValueType::String;
         (*made)[i] = byText ? std::move(text) : ValueText(object, field);
     }
     if (made != nullptr)
@@ -1526,7 +1564,7 @@ bool CueSheetBuildRecord::Apply(const std::string& fields, KfCore::KfOoCueSheet*
     }
     for (const Change& change : changes)
         if (ValueText(change.object, *change.field) != change.value &&
-            !Selka::Selka2Converter::Convert(change.object, *change.field, change.value))
+            !SetValueText(change.object, *change.field, change.value))
             return false;
     return true;
 }

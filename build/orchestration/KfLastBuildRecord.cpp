@@ -31,7 +31,7 @@ using namespace BuildRecordText;
 
 namespace {
 
-constexpr const char* kHeader = "QivLastBuild 1\n";
+constexpr const char* kHeader = "QivLastBuild 2\n";
 
 bool Plain(const std::string& text) { return text.find_first_of("\t\n\r") == std::string::npos; }
 
@@ -247,7 +247,7 @@ bool LastBuildRecord::Apply(const std::string& fields)
     }
     // Only what the build had set differs from the tree as loaded.
     for (const Change& change : changes)
-        if (!Selka::Selka2Converter::Convert(change.object, *change.field, change.value))
+        if (!SetValueText(change.object, *change.field, change.value))
             return false;
     return true;
 }

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <limits>
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +31,7 @@
 #include "framework/objects/Selka2Converter.h"
 #include "framework/reflection/ClassTypeInfo.h"
 #include "framework/reflection/Field.h"
+#include "framework/reflection/QivTime.h"
 #include "model/KfObjectTreeQuery.h"
 #include "model/KfObjectTreeSearch.h"
 #include "project/KfModelIncludes.h"
@@ -604,6 +608,59 @@ TEST_F(CueSheetBuildRecordTest, EveryValueOfACueIsInItsSheetsFingerprint)
     }
     EXPECT_GT(checked, 100);
     EXPECT_EQ(Digests(), before);
+}
+
+// The local time zone, for a test: a time's text is local.
+class ZoneForTest {
+public:
+    explicit ZoneForTest(const char* zone)
+    {
+        if (const char* was = std::getenv("TZ"))
+            was_ = was;
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~ZoneForTest()
+    {
+        if (was_.has_value())
+            setenv("TZ", was_->c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+    ZoneForTest(const ZoneForTest&) = delete;
+    ZoneForTest& operator=(const ZoneForTest&) = delete;
+
+private:
+    std::optional<std::string> was_;
+};
+
+// A time is an input by its seconds: in the hour the clocks go back, two
+// times an hour apart read alike as local text, and a change from one to
+// the other builds again; a record sets a time again to its very second.
+TEST_F(CueSheetBuildRecordTest, TimesAnHourApartInTheRepeatedHourAreTwoValues)
+{
+    const ZoneForTest zone("CET-1CEST,M3.5.0,M10.5.0/3");
+    auto* waveform = FindChildObject<KfOoWaveform>(root_, true, false);
+    ASSERT_NE(waveform, nullptr);
+    const Qivx::Reflection::Field& field =
+        Qivx::GetClassTypeInfo(waveform->GetTypeInfo()).GetField("LocalFileLastSyncTime");
+    // 2026-10-25 02:30 local, in summer time and then in winter time.
+    const qiv_time summer(1792888200);
+    const qiv_time winter(summer.GetSeconds() + 3600);
+    // The first build syncs the field: it is set after it.
+    Build();
+    field.SetValue(waveform, summer);
+    const std::string summerText = Qivx::Selka::Selka2Converter::ToString(waveform, field);
+    const std::string recorded = KfMakeBinary::BuildRecordText::ValueText(waveform, field);
+    Build();
+    ASSERT_EQ(Converted(Build()), 0);
+    field.SetValue(waveform, winter);
+    ASSERT_EQ(Qivx::Selka::Selka2Converter::ToString(waveform, field), summerText);
+    EXPECT_EQ(Converted(Build()), static_cast<int>(sheets_.size()));
+    EXPECT_EQ(Converted(Build()), 0);
+    ASSERT_TRUE(KfMakeBinary::BuildRecordText::SetValueText(waveform, field, recorded)) << recorded;
+    EXPECT_EQ(field.GetValue<qiv_time>(waveform).GetSeconds(), summer.GetSeconds()) << recorded;
 }
 
 // What a target sets reaches the steps of that target alone.

@@ -552,32 +552,6 @@ private:
     std::unique_ptr<PlaceTexts> texts_;
 };
 
-// The digest and the fingerprint of the same values, in one walk.
-class DigestAndFingerprint {
-public:
-    bool Taking() const { return true; }
-    void Add(std::string_view bytes) { digest_.Add(bytes), print_.Add(bytes); }
-    void AddSized(std::string_view bytes) { digest_.AddSized(bytes), print_.AddSized(bytes); }
-    void AddByte(char byte) { digest_.AddByte(byte), print_.AddByte(byte); }
-    void Float(const Selka2Object* object, const Reflection::Field& field, std::uint64_t bits)
-    {
-        digest_.Float(object, field, bits);
-        print_.Float(object, field, bits);
-    }
-    void Pointer(const Selka2Object* object, const Reflection::Field& field, std::uint64_t bits)
-    {
-        const std::string& text = digest_.TextOf(object, field, bits);
-        digest_.AddSized(text);
-        print_.AddSized(text);
-    }
-    // The fingerprint, a tab, the digest.
-    std::string Hex() { return print_.Hex() + '\t' + digest_.Hex(); }
-
-private:
-    DigestStream digest_;
-    Fingerprint print_;
-};
-
 // Objects in a part of a sheet's walk. A sheet is digested part by part,
 // each part's digest kept with its fingerprint, so that an edit of a large
 // sheet digests again only the parts whose values changed.
@@ -1250,51 +1224,24 @@ const CueSheetBuildRecord::SheetInputs& CueSheetBuildRecord::InputsOf(KfCore::Kf
     const auto sheetDigest = [&place](const std::vector<std::string>& digests) {
         return Digest(place + '\n' + Joined(digests));
     };
-    // The parts whose values give the fingerprints they gave at the sheet's
-    // last digest have their digests still.
-    std::vector<std::string> printed;
-    std::vector<std::string> digests;
-    if (const auto known = prints_.find(place); known != prints_.end()) {
-        PartedSink<Fingerprint> prints([](std::size_t) { return std::make_unique<Fingerprint>(); });
-        AddTree(&prints, cueSheet, [&](Selka2Object* object, const ObjectFields& fields) {
-            visit(object, fields);
-            prints.Counted();
-        });
-        printed = prints.Finish();
-        if (Joined(printed) == known->second.first) {
-            inputs->digest = sheetDigest(SplitAtCommas(known->second.second));
-            return *sheets_.emplace(cueSheet, std::move(inputs)).first->second;
-        }
-        const std::vector<std::string> before = SplitAtCommas(known->second.first);
-        digests = SplitAtCommas(known->second.second);
-        digests.resize(printed.size());
-        // The walk of the fingerprints found what the objects reach: this
-        // one digests only the parts that changed.
-        PartedSink<DigestStream> again([&](std::size_t part) {
-            return part < before.size() && before[part] == printed[part] && !digests[part].empty()
-                       ? nullptr
-                       : std::make_unique<DigestStream>();
-        });
-        AddTree(&again, cueSheet, [&again](Selka2Object*, const ObjectFields&) { again.Counted(); });
-        const std::vector<std::string> changed = again.Finish();
-        for (std::size_t part = 0; part < changed.size() && part < digests.size(); ++part)
-            if (!changed[part].empty())
-                digests[part] = changed[part];
-    } else {
-        PartedSink<DigestAndFingerprint> both(
-            [](std::size_t) { return std::make_unique<DigestAndFingerprint>(); });
-        AddTree(&both, cueSheet, [&](Selka2Object* object, const ObjectFields& fields) {
-            visit(object, fields);
-            both.Counted();
-        });
-        for (const std::string& pair : both.Finish()) {
-            printed.push_back(pair.substr(0, pair.find('\t')));
-            digests.push_back(pair.substr(pair.find('\t') + 1));
-        }
+    // A part's digest is its fingerprint: a fast mix of the same bytes, that
+    // tells inputs apart as MD5 does where no one forges them, at a fraction
+    // of its cost per byte. The parts whose fingerprints are those of the
+    // sheet's last digest need no new sheet digest either.
+    PartedSink<Fingerprint> prints([](std::size_t) { return std::make_unique<Fingerprint>(); });
+    AddTree(&prints, cueSheet, [&](Selka2Object* object, const ObjectFields& fields) {
+        visit(object, fields);
+        prints.Counted();
+    });
+    const std::vector<std::string> printed = prints.Finish();
+    const std::string joined = Joined(printed);
+    if (const auto known = prints_.find(place); known != prints_.end() && joined == known->second.first) {
+        inputs->digest = sheetDigest(SplitAtCommas(known->second.second));
+        return *sheets_.emplace(cueSheet, std::move(inputs)).first->second;
     }
     gSheetDigests.fetch_add(1);
-    inputs->digest = sheetDigest(digests);
-    prints_[place] = {Joined(printed), Joined(digests)};
+    inputs->digest = sheetDigest(printed);
+    prints_[place] = {joined, joined};
     printsChanged_ = true;
     return *sheets_.emplace(cueSheet, std::move(inputs)).first->second;
 }

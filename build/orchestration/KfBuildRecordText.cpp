@@ -53,10 +53,27 @@ bool Unescaped(std::string_view text, std::string& value)
     return true;
 }
 
-std::string StampText(const Platform::FileStamp& s)
+std::string_view StampChars(const Platform::FileStamp& stamp, StampRoom& room)
 {
-    return std::to_string(s.Device) + '\t' + std::to_string(s.Inode) + '\t' + std::to_string(s.Size) + '\t' +
-           std::to_string(s.ModifiedNs) + '\t' + std::to_string(s.ChangedNs);
+    char* at = room.data();
+    char* const end = room.data() + room.size();
+    const auto add = [&](auto value) {
+        at = std::to_chars(at, end, value).ptr;
+        if (at < end)
+            *at++ = '\t';
+    };
+    add(stamp.Device);
+    add(stamp.Inode);
+    add(stamp.Size);
+    add(stamp.ModifiedNs);
+    add(stamp.ChangedNs);
+    return std::string_view(room.data(), static_cast<std::size_t>(at - room.data()) - 1);
+}
+
+std::string StampText(const Platform::FileStamp& stamp)
+{
+    StampRoom room;
+    return std::string(StampChars(stamp, room));
 }
 
 std::string ReadRecordFile(const std::string& path)

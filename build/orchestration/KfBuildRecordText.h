@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <typeinfo>
@@ -28,6 +29,10 @@ std::string Escaped(const std::string& value);
 bool Unescaped(std::string_view text, std::string& value);
 // Device, inode, size, modification and change times, tab-separated.
 std::string StampText(const Platform::FileStamp& stamp);
+// The same characters, made in `room`: a build checks and writes the stamps
+// of every file of each step.
+using StampRoom = std::array<char, 5 * 21>;
+std::string_view StampChars(const Platform::FileStamp& stamp, StampRoom& room);
 // The record file's bytes; empty when it cannot be read or is too large to be one.
 std::string ReadRecordFile(const std::string& path);
 // The path with "." and ".." resolved, in "/" form; empty stays empty.

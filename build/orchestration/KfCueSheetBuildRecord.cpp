@@ -293,20 +293,8 @@ bool IsStampText(const Platform::FileStamp* stamp, std::string_view text)
 {
     if (stamp == nullptr)
         return text == "-";
-    std::array<char, 5 * 21> made{};
-    char* at = made.data();
-    char* const end = made.data() + made.size();
-    const auto add = [&](auto value) {
-        at = std::to_chars(at, end, value).ptr;
-        if (at < end)
-            *at++ = '\t';
-    };
-    add(stamp->Device);
-    add(stamp->Inode);
-    add(stamp->Size);
-    add(stamp->ModifiedNs);
-    add(stamp->ChangedNs);
-    return text == std::string_view(made.data(), static_cast<std::size_t>(at - made.data()) - 1);
+    StampRoom room;
+    return text == StampChars(*stamp, room);
 }
 
 std::string PathOf(Selka2Object* object) { return Selka::Selka2Converter::GetReferencePathText(object); }
@@ -440,10 +428,30 @@ public:
     void Add(std::string_view bytes)
     {
         // Most values are a few bytes: copied without a call.
-        if (bytes.size() <= 16 && bytes.size() < kBufferSize - used_) {
-            for (std::size_t i = 0; i < bytes.size(); ++i)
-                buffer_[used_ + i] = bytes[i];
-            used_ += bytes.size();
+        if (const std::size_t size = bytes.size(); size <= 16 && size < kBufferSize - used_) {
+            char* const to = buffer_.data() + used_;
+            const char* const from = bytes.data();
+            // Two words that may overlap, each loaded before it is stored:
+            // a copy byte by byte reads its place again after every byte.
+            if (size >= 8) {
+                std::uint64_t head = 0;
+                std::uint64_t tail = 0;
+                std::memcpy(&head, from, 8);
+                std::memcpy(&tail, from + size - 8, 8);
+                std::memcpy(to, &head, 8);
+                std::memcpy(to + size - 8, &tail, 8);
+            } else if (size >= 4) {
+                std::uint32_t head = 0;
+                std::uint32_t tail = 0;
+                std::memcpy(&head, from, 4);
+                std::memcpy(&tail, from + size - 4, 4);
+                std::memcpy(to, &head, 4);
+                std::memcpy(to + size - 4, &tail, 4);
+            } else {
+                for (std::size_t i = 0; i < size; ++i)
+                    to[i] = from[i];
+            }
+            used_ += size;
             return;
         }
         while (!bytes.empty()) {
@@ -808,6 +816,11 @@ void AddTree(Sink* stream, Selka2Object* top, const Leave& leave, const Visit& v
     const auto take = [&](Selka2Object* object) {
         const ObjectFields& layout = LayoutOf(object);
         if (stream != nullptr && stream->Taking()) {
+            // The object's values lie on many lines that the walk meets
+            // cold: asked for together, their loads overlap.
+            const char* const start = reinterpret_cast<const char*>(object);
+            for (const PlainRun& run : layout.runs)
+                __builtin_prefetch(start + run.at);
             AddObject(*stream, object, layout);
             stream->AddByte('{');
         }
@@ -1797,21 +1810,29 @@ bool CueSheetBuildRecord::Write(bool describedOnDisk, std::string& why)
             entries.emplace(key, std::move(entry));
     }
     std::string text = std::string(kSheetsHeader) + "project\t" + Escaped(project_) + '\n';
+    // Made in place, at about its size: a record of many sheets is megabytes.
+    std::size_t size = text.size();
     for (const auto& [key, entry] : entries) {
-        std::string digests;
-        for (const std::string& digest : entry.digests)
-            digests += (digests.empty() ? "" : ",") + digest;
-        text += "step\t" + digests + '\t' + Escaped(key) + '\n';
+        size += key.size() + entry.fields.size() + 40 * (entry.digests.size() + 1);
+        for (const auto& [path, stamp] : entry.files)
+            size += path.size() + stamp.size() + 16;
+    }
+    text.reserve(size);
+    for (const auto& [key, entry] : entries) {
+        text += "step\t";
+        for (std::size_t i = 0; i < entry.digests.size(); ++i)
+            text.append(i == 0 ? "" : ",").append(entry.digests[i]);
+        text.append("\t").append(Escaped(key)).append("\n");
         if (entry.skip != Skip::None)
-            text += std::string("skip\t") + SkipText(entry.skip) + '\n';
+            text.append("skip\t").append(SkipText(entry.skip)).append("\n");
         // A step's files lie in a few folders: each is named once above its files.
         std::optional<std::string_view> folder;
         for (const auto& [path, stamp] : entry.files) {
             const std::string_view at = FolderPartOf(path);
             if (folder != at)
-                text += "folder\t" + Escaped(std::string(at)) + '\n';
+                text.append("folder\t").append(Escaped(std::string(at))).append("\n");
             folder = at;
-            text += "file\t" + stamp + '\t' + Escaped(path.substr(at.size())) + '\n';
+            text.append("file\t").append(stamp).append("\t").append(Escaped(path.substr(at.size()))).append("\n");
         }
         text += entry.fields;
     }

@@ -10,7 +10,6 @@
 
 #include "build/encode/SourceDigestMemo.h"
 #include "framework/objects/Selka2Converter.h"
-#include "framework/objects/Selka2ValueType.h"
 #include "framework/reflection/ClassTypeInfo.h"
 #include "framework/reflection/Field.h"
 #include "framework/reflection/QivTime.h"
@@ -140,7 +139,7 @@ std::vector<std::pair<std::string, std::string>> FileDigests(const std::string& 
 
 std::string ValueText(const Selka::Selka2Object* object, const Reflection::Field& field)
 {
-    if (Selka::GetValueType(field.GetTypeInfo()) == Selka::ValueType::Time)
+    if (field.GetTypeInfo() == TypeInfoOfTime())
         return std::to_string(field.GetValue<qiv_time>(object).GetSeconds());
     // The converter's text reads back bit for bit, numbers of every kind too.
     return Selka::Selka2Converter::ToString(object, field);
@@ -148,7 +147,7 @@ std::string ValueText(const Selka::Selka2Object* object, const Reflection::Field
 
 bool SetValueText(Selka::Selka2Object* object, const Reflection::Field& field, const std::string& text)
 {
-    if (Selka::GetValueType(field.GetTypeInfo()) != Selka::ValueType::Time)
+    if (field.GetTypeInfo() != TypeInfoOfTime())
         return Selka::Selka2Converter::Convert(object, field, text);
     long long seconds = 0;
     const char* end = text.data() + text.size();

@@ -191,6 +191,7 @@ struct ObjectFields {
     // is called: most references are empty, and an empty one reaches nothing.
     std::vector<std::ptrdiff_t> referencePlaces;
     // Told by the class once: the walks ask it of every object they meet.
+    std::string typeName;
     bool cueSheet = false;
     bool target = false;
     bool language = false;
@@ -202,6 +203,7 @@ ObjectFields MakeObjectFields(const Selka2Object* object)
 {
     ObjectFields layout;
     layout.fields = &ClassFieldsOf(object);
+    layout.typeName = object->GetTypeName();
     layout.cueSheet = dynamic_cast<const KfCore::KfOoCueSheet*>(object) != nullptr;
     layout.target = dynamic_cast<const KfCore::KfOoTargetConfigBase*>(object) != nullptr;
     layout.language = dynamic_cast<const KfCore::KfOoLanguageSetting*>(object) != nullptr;
@@ -416,6 +418,17 @@ private:
     std::unique_ptr<PlaceTexts> texts_;
 };
 
+// `size` bytes, from one to two words of them, as the word at each end.
+template <class Word> void CopyInTwoWords(char* to, const char* from, std::size_t size)
+{
+    Word head = 0;
+    Word tail = 0;
+    std::memcpy(&head, from, sizeof head);
+    std::memcpy(&tail, from + size - sizeof tail, sizeof tail);
+    std::memcpy(to, &head, sizeof head);
+    std::memcpy(to + size - sizeof tail, &tail, sizeof tail);
+}
+
 // A fingerprint of the bytes a digest of the same values is fed, much
 // cheaper than the digest: a fast mix rather than MD5, over the same byte
 // stream (its length too), so that two equal fingerprints tell an equal
@@ -434,19 +447,9 @@ public:
             // Two words that may overlap, each loaded before it is stored:
             // a copy byte by byte reads its place again after every byte.
             if (size >= 8) {
-                std::uint64_t head = 0;
-                std::uint64_t tail = 0;
-                std::memcpy(&head, from, 8);
-                std::memcpy(&tail, from + size - 8, 8);
-                std::memcpy(to, &head, 8);
-                std::memcpy(to + size - 8, &tail, 8);
+                CopyInTwoWords<std::uint64_t>(to, from, size);
             } else if (size >= 4) {
-                std::uint32_t head = 0;
-                std::uint32_t tail = 0;
-                std::memcpy(&head, from, 4);
-                std::memcpy(&tail, from + size - 4, 4);
-                std::memcpy(to, &head, 4);
-                std::memcpy(to + size - 4, &tail, 4);
+                CopyInTwoWords<std::uint32_t>(to, from, size);
             } else {
                 for (std::size_t i = 0; i < size; ++i)
                     to[i] = from[i];
@@ -710,7 +713,7 @@ struct ValueBytes {
 template <class Sink> void AddObject(Sink& stream, const Selka2Object* object, const ObjectFields& layout)
 {
     using Selka::ValueType;
-    stream.AddSized(object->GetTypeName());
+    stream.AddSized(layout.typeName);
     const char* const start = reinterpret_cast<const char*>(object);
     // The class tells where each run lies: its bytes follow one another.
     for (const PlainRun& run : layout.runs)
@@ -1788,14 +1791,15 @@ bool CueSheetBuildRecord::Write(bool describedOnDisk, std::string& why)
         }
         // What a step built now wrote is named, recorded or not.
         std::set<std::string> unrecorded;
+        // The steps' files lie in a few folders each, some shared: each is
+        // looked up once while it is met.
+        Platform::FolderStamps stamps;
         for (auto& [key, entry] : built_) {
             if (entry.digests.empty() && !entry.configuration) {
                 for (const auto& [path, stamp] : entry.files)
                     unrecorded.insert(path);
                 continue;
             }
-            // A step's files lie in a few folders, each looked up once.
-            Platform::FolderStamps stamps;
             for (auto& [path, stamp] : entry.files) {
                 Platform::FileStamp now;
                 stamp = stamps.Read(path, now) ? StampText(now) : std::string("-");

@@ -3,14 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <limits>
 #include <cstdint>
 #include <filesystem>
 #include <map>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +33,7 @@
 #include "model/KfObjectTreeSearch.h"
 #include "project/KfModelIncludes.h"
 #include "tests/build/orchestration/SampleBuildTestSupport.h"
+#include "tests/support/TimeZoneGuard.h"
 
 // Named, so that its helpers never meet another test file's in a unity batch.
 namespace QivCueSheetBuildRecordTest {
@@ -610,37 +608,12 @@ TEST_F(CueSheetBuildRecordTest, EveryValueOfACueIsInItsSheetsFingerprint)
     EXPECT_EQ(Digests(), before);
 }
 
-// The local time zone, for a test: a time's text is local.
-class ZoneForTest {
-public:
-    explicit ZoneForTest(const char* zone)
-    {
-        if (const char* was = std::getenv("TZ"))
-            was_ = was;
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~ZoneForTest()
-    {
-        if (was_.has_value())
-            setenv("TZ", was_->c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-    ZoneForTest(const ZoneForTest&) = delete;
-    ZoneForTest& operator=(const ZoneForTest&) = delete;
-
-private:
-    std::optional<std::string> was_;
-};
-
 // A time is an input by its seconds: in the hour the clocks go back, two
 // times an hour apart read alike as local text, and a change from one to
 // the other builds again; a record sets a time again to its very second.
 TEST_F(CueSheetBuildRecordTest, TimesAnHourApartInTheRepeatedHourAreTwoValues)
 {
-    const ZoneForTest zone("CET-1CEST,M3.5.0,M10.5.0/3");
+    const QivTest::TimeZoneGuard zone(QivTest::TimeZoneGuard::kCentralEurope);
     auto* waveform = FindChildObject<KfOoWaveform>(root_, true, false);
     ASSERT_NE(waveform, nullptr);
     const Qivx::Reflection::Field& field =

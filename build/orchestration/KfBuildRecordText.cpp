@@ -1,6 +1,7 @@
 #include "build/orchestration/KfBuildRecordText.h"
 
 #include <algorithm>
+#include <charconv>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
@@ -11,6 +12,7 @@
 #include "framework/objects/Selka2Converter.h"
 #include "framework/reflection/ClassTypeInfo.h"
 #include "framework/reflection/Field.h"
+#include "framework/reflection/QivTime.h"
 #include "platform/file/ReadingFile.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfMakeBinary::BuildRecordText {
@@ -50,10 +52,27 @@ bool Unescaped(std::string_view text, std::string& value)
     return true;
 }
 
-std::string StampText(const Platform::FileStamp& s)
+std::string_view StampChars(const Platform::FileStamp& stamp, StampRoom& room)
 {
-    return std::to_string(s.Device) + '\t' + std::to_string(s.Inode) + '\t' + std::to_string(s.Size) + '\t' +
-           std::to_string(s.ModifiedNs) + '\t' + std::to_string(s.ChangedNs);
+    char* at = room.data();
+    char* const end = room.data() + room.size();
+    const auto add = [&](auto value) {
+        at = std::to_chars(at, end, value).ptr;
+        if (at < end)
+            *at++ = '\t';
+    };
+    add(stamp.Device);
+    add(stamp.Inode);
+    add(stamp.Size);
+    add(stamp.ModifiedNs);
+    add(stamp.ChangedNs);
+    return std::string_view(room.data(), static_cast<std::size_t>(at - room.data()) - 1);
+}
+
+std::string StampText(const Platform::FileStamp& stamp)
+{
+    StampRoom room;
+    return std::string(StampChars(stamp, room));
 }
 
 std::string ReadRecordFile(const std::string& path)
@@ -120,8 +139,23 @@ std::vector<std::pair<std::string, std::string>> FileDigests(const std::string& 
 
 std::string ValueText(const Selka::Selka2Object* object, const Reflection::Field& field)
 {
+    if (field.GetTypeInfo() == TypeInfoOfTime())
+        return std::to_string(field.GetValue<qiv_time>(object).GetSeconds());
     // The converter's text reads back bit for bit, numbers of every kind too.
     return Selka::Selka2Converter::ToString(object, field);
+}
+
+bool SetValueText(Selka::Selka2Object* object, const Reflection::Field& field, const std::string& text)
+{
+    if (field.GetTypeInfo() != TypeInfoOfTime())
+        return Selka::Selka2Converter::Convert(object, field, text);
+    long long seconds = 0;
+    const char* end = text.data() + text.size();
+    const auto [at, error] = std::from_chars(text.data(), end, seconds);
+    if (text.empty() || error != std::errc() || at != end)
+        return false;
+    field.SetValue(object, qiv_time(seconds));
+    return true;
 }
 
 std::vector<const Reflection::Field*> SettableValueFields(const ClassTypeInfo& record)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <typeinfo>
@@ -28,6 +29,10 @@ std::string Escaped(const std::string& value);
 bool Unescaped(std::string_view text, std::string& value);
 // Device, inode, size, modification and change times, tab-separated.
 std::string StampText(const Platform::FileStamp& stamp);
+// The same characters, made in `room`: a build checks and writes the stamps
+// of every file of each step.
+using StampRoom = std::array<char, 5 * 21>;
+std::string_view StampChars(const Platform::FileStamp& stamp, StampRoom& room);
 // The record file's bytes; empty when it cannot be read or is too large to be one.
 std::string ReadRecordFile(const std::string& path);
 // The path with "." and ".." resolved, in "/" form; empty stays empty.
@@ -76,7 +81,11 @@ template <class T> std::vector<T*> ObjectsOfClass(Selka::Selka2Object* root)
 // The field's value as Selka2Converter::Convert reads it back, a floating
 // number (alone, in a list or in named values) in a text that reads back as
 // the same bits: a record sets again exactly what was set.
+// A time by its seconds: its local text is one for two times in the hour
+// the clocks go back.
 std::string ValueText(const Selka::Selka2Object* object, const Reflection::Field& field);
+// Sets the field to the value ValueText gave; false when the text is no such value.
+bool SetValueText(Selka::Selka2Object* object, const Reflection::Field& field, const std::string& text);
 
 // The value fields that a record can set again: references are left out,
 // they are no field a build sets, and so is the identity a load draws.

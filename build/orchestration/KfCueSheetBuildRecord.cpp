@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <system_error>
+#include <type_traits>
 #include <typeinfo>
 #include <string_view>
 #include <unordered_map>
@@ -30,6 +31,7 @@
 #include "framework/reflection/ClassTypeInfo.h"
 #include "framework/reflection/Field.h"
 #include "framework/reflection/QivColor.h"
+#include "framework/reflection/QivTime.h"
 #include "framework/utilities/ToolVersion.h"
 #include "model/KfObjectTreeQuery.h"
 #include "platform/file/FileStamp.h"
@@ -62,8 +64,8 @@ using Selka::Selka2Object;
 
 namespace {
 
-constexpr const char* kSheetsHeader = "QivCueSheetBuilds 3\n";
-constexpr const char* kPrintsHeader = "QivCueSheetPrints 4\n";
+constexpr const char* kSheetsHeader = "QivCueSheetBuilds 4\n";
+constexpr const char* kPrintsHeader = "QivCueSheetPrints 5\n";
 
 // The fields that a build sets on the tree: what it found in the material
 // sources, where it put their encoded data and the banks, the size of the
@@ -87,6 +89,15 @@ const std::set<std::string>& BuildSetKeys()
 bool IsReadByNoBuild(const std::string& key)
 {
     return key == "LastOpenedWorkUnitName" || key == "LocalFileLastWriteTime";
+}
+
+// The size of a value the records take by its bytes: a plain number's, and
+// a time's seconds, since its local text is one for two times in the hour
+// the clocks go back.
+static_assert(sizeof(qiv_time) == sizeof(long long) && std::is_trivially_copyable_v<qiv_time>);
+std::size_t BytesSize(Selka::ValueType type)
+{
+    return type == Selka::ValueType::Time ? sizeof(qiv_time) : Selka::PlainSize(type);
 }
 
 // An input field as the digest reads it: its value's kind, and the size of
@@ -133,7 +144,7 @@ const ClassFields& ClassFieldsOf(const Selka2Object* object)
             InputField input;
             input.field = &record.GetField(key);
             input.type = Selka::GetValueType(input.field->GetTypeInfo());
-            input.size = Selka::PlainSize(input.type);
+            input.size = BytesSize(input.type);
             input.realPath = key == "BuildRootAbsolutePath" && input.type == Selka::ValueType::String;
             input.skipped = key == "BuildRootPath";
             fields.inputs.push_back(input);
@@ -145,7 +156,7 @@ const ClassFields& ClassFieldsOf(const Selka2Object* object)
         }
         fields.settable.push_back(field);
         const Selka::ValueType type = Selka::GetValueType(field->GetTypeInfo());
-        fields.settableKinds.emplace_back(type, Selka::PlainSize(type));
+        fields.settableKinds.emplace_back(type, BytesSize(type));
         fields.settableBuildSet.push_back(BuildSetKeys().count(field->GetKey()) != 0);
         if (BuildSetKeys().count(field->GetKey()))
             fields.buildSet.push_back(field);
@@ -180,6 +191,7 @@ struct ObjectFields {
     // is called: most references are empty, and an empty one reaches nothing.
     std::vector<std::ptrdiff_t> referencePlaces;
     // Told by the class once: the walks ask it of every object they meet.
+    std::string typeName;
     bool cueSheet = false;
     bool target = false;
     bool language = false;
@@ -191,6 +203,7 @@ ObjectFields MakeObjectFields(const Selka2Object* object)
 {
     ObjectFields layout;
     layout.fields = &ClassFieldsOf(object);
+    layout.typeName = object->GetTypeName();
     layout.cueSheet = dynamic_cast<const KfCore::KfOoCueSheet*>(object) != nullptr;
     layout.target = dynamic_cast<const KfCore::KfOoTargetConfigBase*>(object) != nullptr;
     layout.language = dynamic_cast<const KfCore::KfOoLanguageSetting*>(object) != nullptr;
@@ -282,20 +295,8 @@ bool IsStampText(const Platform::FileStamp* stamp, std::string_view text)
 {
     if (stamp == nullptr)
         return text == "-";
-    std::array<char, 5 * 21> made{};
-    char* at = made.data();
-    char* const end = made.data() + made.size();
-    const auto add = [&](auto value) {
-        at = std::to_chars(at, end, value).ptr;
-        if (at < end)
-            *at++ = '\t';
-    };
-    add(stamp->Device);
-    add(stamp->Inode);
-    add(stamp->Size);
-    add(stamp->ModifiedNs);
-    add(stamp->ChangedNs);
-    return text == std::string_view(made.data(), static_cast<std::size_t>(at - made.data()) - 1);
+    StampRoom room;
+    return text == StampChars(*stamp, room);
 }
 
 std::string PathOf(Selka2Object* object) { return Selka::Selka2Converter::GetReferencePathText(object); }
@@ -417,6 +418,17 @@ private:
     std::unique_ptr<PlaceTexts> texts_;
 };
 
+// `size` bytes, from one to two words of them, as the word at each end.
+template <class Word> void CopyInTwoWords(char* to, const char* from, std::size_t size)
+{
+    Word head = 0;
+    Word tail = 0;
+    std::memcpy(&head, from, sizeof head);
+    std::memcpy(&tail, from + size - sizeof tail, sizeof tail);
+    std::memcpy(to, &head, sizeof head);
+    std::memcpy(to + size - sizeof tail, &tail, sizeof tail);
+}
+
 // A fingerprint of the bytes a digest of the same values is fed, much
 // cheaper than the digest: a fast mix rather than MD5, over the same byte
 // stream (its length too), so that two equal fingerprints tell an equal
@@ -429,10 +441,20 @@ public:
     void Add(std::string_view bytes)
     {
         // Most values are a few bytes: copied without a call.
-        if (bytes.size() <= 16 && bytes.size() < kBufferSize - used_) {
-            for (std::size_t i = 0; i < bytes.size(); ++i)
-                buffer_[used_ + i] = bytes[i];
-            used_ += bytes.size();
+        if (const std::size_t size = bytes.size(); size <= 16 && size < kBufferSize - used_) {
+            char* const to = buffer_.data() + used_;
+            const char* const from = bytes.data();
+            // Two words that may overlap, each loaded before it is stored:
+            // a copy byte by byte reads its place again after every byte.
+            if (size >= 8) {
+                CopyInTwoWords<std::uint64_t>(to, from, size);
+            } else if (size >= 4) {
+                CopyInTwoWords<std::uint32_t>(to, from, size);
+            } else {
+                for (std::size_t i = 0; i < size; ++i)
+                    to[i] = from[i];
+            }
+            used_ += size;
             return;
         }
         while (!bytes.empty()) {
@@ -539,32 +561,6 @@ private:
     std::size_t used_ = 0;
     std::uint64_t total_ = 0;
     std::unique_ptr<PlaceTexts> texts_;
-};
-
-// The digest and the fingerprint of the same values, in one walk.
-class DigestAndFingerprint {
-public:
-    bool Taking() const { return true; }
-    void Add(std::string_view bytes) { digest_.Add(bytes), print_.Add(bytes); }
-    void AddSized(std::string_view bytes) { digest_.AddSized(bytes), print_.AddSized(bytes); }
-    void AddByte(char byte) { digest_.AddByte(byte), print_.AddByte(byte); }
-    void Float(const Selka2Object* object, const Reflection::Field& field, std::uint64_t bits)
-    {
-        digest_.Float(object, field, bits);
-        print_.Float(object, field, bits);
-    }
-    void Pointer(const Selka2Object* object, const Reflection::Field& field, std::uint64_t bits)
-    {
-        const std::string& text = digest_.TextOf(object, field, bits);
-        digest_.AddSized(text);
-        print_.AddSized(text);
-    }
-    // The fingerprint, a tab, the digest.
-    std::string Hex() { return print_.Hex() + '\t' + digest_.Hex(); }
-
-private:
-    DigestStream digest_;
-    Fingerprint print_;
 };
 
 // Objects in a part of a sheet's walk. A sheet is digested part by part,
@@ -692,13 +688,32 @@ template <class Sink, class Item> void AddPairs(Sink& stream, const std::vector<
     }
 }
 
+// A colour's text is made of its four components.
+template <class Sink> void AddColor(Sink& stream, const Graphics::QivColor& color)
+{
+    const std::array<std::int32_t, 4> parts{color.GetRed(), color.GetGreen(), color.GetBlue(), color.GetAlpha()};
+    stream.Add(std::string_view(reinterpret_cast<const char*>(parts.data()), sizeof parts));
+}
+
+// A value's bytes as the digest takes them, gathered to be compared.
+struct ValueBytes {
+    void Add(std::string_view more) { bytes.append(more); }
+    void AddSized(std::string_view more)
+    {
+        const auto size = static_cast<std::uint32_t>(more.size());
+        Add(std::string_view(reinterpret_cast<const char*>(&size), sizeof size));
+        Add(more);
+    }
+    std::string bytes;
+};
+
 // One object's class and input fields, each as its value's bytes where they
 // tell the value as its text would, else as its text; its children follow
 // within brackets, so that the digest also tells the tree's shape.
 template <class Sink> void AddObject(Sink& stream, const Selka2Object* object, const ObjectFields& layout)
 {
     using Selka::ValueType;
-    stream.AddSized(object->GetTypeName());
+    stream.AddSized(layout.typeName);
     const char* const start = reinterpret_cast<const char*>(object);
     // The class tells where each run lies: its bytes follow one another.
     for (const PlainRun& run : layout.runs)
@@ -762,14 +777,9 @@ template <class Sink> void AddObject(Sink& stream, const Selka2Object* object, c
                 // No text's size: an empty reference is told from every place.
                 stream.Add(std::string_view(kNoReference, sizeof kNoReference));
             break;
-        case ValueType::Color: {
-            // Its text is made of its four components.
-            const auto& color = *static_cast<const Graphics::QivColor*>(ValueOf(object, field));
-            const std::array<std::int32_t, 4> parts{color.GetRed(), color.GetGreen(), color.GetBlue(),
-                                                    color.GetAlpha()};
-            stream.Add(std::string_view(reinterpret_cast<const char*>(parts.data()), sizeof parts));
+        case ValueType::Color:
+            AddColor(stream, *static_cast<const Graphics::QivColor*>(ValueOf(object, field)));
             break;
-        }
         case ValueType::BoolPairs:
             AddPairs(stream, *static_cast<const std::vector<Selka::Selka2FieldValue<bool>>*>(ValueOf(object, field)));
             break;
@@ -809,6 +819,11 @@ void AddTree(Sink* stream, Selka2Object* top, const Leave& leave, const Visit& v
     const auto take = [&](Selka2Object* object) {
         const ObjectFields& layout = LayoutOf(object);
         if (stream != nullptr && stream->Taking()) {
+            // The object's values lie on many lines that the walk meets
+            // cold: asked for together, their loads overlap.
+            const char* const start = reinterpret_cast<const char*>(object);
+            for (const PlainRun& run : layout.runs)
+                __builtin_prefetch(start + run.at);
             AddObject(*stream, object, layout);
             stream->AddByte('{');
         }
@@ -1225,51 +1240,24 @@ const CueSheetBuildRecord::SheetInputs& CueSheetBuildRecord::InputsOf(KfCore::Kf
     const auto sheetDigest = [&place](const std::vector<std::string>& digests) {
         return Digest(place + '\n' + Joined(digests));
     };
-    // The parts whose values give the fingerprints they gave at the sheet's
-    // last digest have their digests still.
-    std::vector<std::string> printed;
-    std::vector<std::string> digests;
-    if (const auto known = prints_.find(place); known != prints_.end()) {
-        PartedSink<Fingerprint> prints([](std::size_t) { return std::make_unique<Fingerprint>(); });
-        AddTree(&prints, cueSheet, [&](Selka2Object* object, const ObjectFields& fields) {
-            visit(object, fields);
-            prints.Counted();
-        });
-        printed = prints.Finish();
-        if (Joined(printed) == known->second.first) {
-            inputs->digest = sheetDigest(SplitAtCommas(known->second.second));
-            return *sheets_.emplace(cueSheet, std::move(inputs)).first->second;
-        }
-        const std::vector<std::string> before = SplitAtCommas(known->second.first);
-        digests = SplitAtCommas(known->second.second);
-        digests.resize(printed.size());
-        // The walk of the fingerprints found what the objects reach: this
-        // one digests only the parts that changed.
-        PartedSink<DigestStream> again([&](std::size_t part) {
-            return part < before.size() && before[part] == printed[part] && !digests[part].empty()
-                       ? nullptr
-                       : std::make_unique<DigestStream>();
-        });
-        AddTree(&again, cueSheet, [&again](Selka2Object*, const ObjectFields&) { again.Counted(); });
-        const std::vector<std::string> changed = again.Finish();
-        for (std::size_t part = 0; part < changed.size() && part < digests.size(); ++part)
-            if (!changed[part].empty())
-                digests[part] = changed[part];
-    } else {
-        PartedSink<DigestAndFingerprint> both(
-            [](std::size_t) { return std::make_unique<DigestAndFingerprint>(); });
-        AddTree(&both, cueSheet, [&](Selka2Object* object, const ObjectFields& fields) {
-            visit(object, fields);
-            both.Counted();
-        });
-        for (const std::string& pair : both.Finish()) {
-            printed.push_back(pair.substr(0, pair.find('\t')));
-            digests.push_back(pair.substr(pair.find('\t') + 1));
-        }
+    // A part's digest is its fingerprint: a fast mix of the same bytes, that
+    // tells inputs apart as MD5 does where no one forges them, at a fraction
+    // of its cost per byte. The parts whose fingerprints are those of the
+    // sheet's last digest need no new sheet digest either.
+    PartedSink<Fingerprint> prints([](std::size_t) { return std::make_unique<Fingerprint>(); });
+    AddTree(&prints, cueSheet, [&](Selka2Object* object, const ObjectFields& fields) {
+        visit(object, fields);
+        prints.Counted();
+    });
+    const std::vector<std::string> printed = prints.Finish();
+    const std::string joined = Joined(printed);
+    if (const auto known = prints_.find(place); known != prints_.end() && joined == known->second.first) {
+        inputs->digest = sheetDigest(SplitAtCommas(known->second.second));
+        return *sheets_.emplace(cueSheet, std::move(inputs)).first->second;
     }
     gSheetDigests.fetch_add(1);
-    inputs->digest = sheetDigest(digests);
-    prints_[place] = {Joined(printed), Joined(digests)};
+    inputs->digest = sheetDigest(printed);
+    prints_[place] = {joined, joined};
     printsChanged_ = true;
     return *sheets_.emplace(cueSheet, std::move(inputs)).first->second;
 }
@@ -1419,13 +1407,27 @@ const CueSheetBuildRecord::FieldTexts& CueSheetBuildRecord::SettableTexts(Selka2
         // changed is given its text again.
         std::string text;
         std::string_view value;
+        bool byText = false;
         if (size != 0) {
             value = std::string_view(static_cast<const char*>(FieldValueOf(object, field)), size);
         } else if (type == ValueType::String) {
             value = *static_cast<const std::string*>(FieldValueOf(object, field));
+        } else if (type == ValueType::Color || type == ValueType::BoolPairs || type == ValueType::UShortPairs) {
+            // What tells the value as its text would, without the text.
+            ValueBytes bytes;
+            const void* at = FieldValueOf(object, field);
+            if (type == ValueType::Color)
+                AddColor(bytes, *static_cast<const Graphics::QivColor*>(at));
+            else if (type == ValueType::BoolPairs)
+                AddPairs(bytes, *static_cast<const std::vector<Selka::Selka2FieldValue<bool>>*>(at));
+            else
+                AddPairs(bytes, *static_cast<const std::vector<Selka::Selka2FieldValue<unsigned short>>*>(at));
+            text = std::move(bytes.bytes);
+            value = text;
         } else {
             text = ValueText(object, field);
             value = text;
+            byText = true;
         }
         if (!first && last.values[i] == value)
             continue;
@@ -1433,7 +1435,6 @@ const CueSheetBuildRecord::FieldTexts& CueSheetBuildRecord::SettableTexts(Selka2
             made = first ? std::make_shared<std::vector<std::string>>(known.settable.size())
                          : std::make_shared<std::vector<std::string>>(*last.texts);
         last.values[i] = value;
-        const bool byText = size == 0 && type != ValueType::String;
         (*made)[i] = byText ? std::move(text) : ValueText(object, field);
     }
     if (made != nullptr)
@@ -1526,7 +1527,7 @@ bool CueSheetBuildRecord::Apply(const std::string& fields, KfCore::KfOoCueSheet*
     }
     for (const Change& change : changes)
         if (ValueText(change.object, *change.field) != change.value &&
-            !Selka::Selka2Converter::Convert(change.object, *change.field, change.value))
+            !SetValueText(change.object, *change.field, change.value))
             return false;
     return true;
 }
@@ -1790,14 +1791,15 @@ bool CueSheetBuildRecord::Write(bool describedOnDisk, std::string& why)
         }
         // What a step built now wrote is named, recorded or not.
         std::set<std::string> unrecorded;
+        // The steps' files lie in a few folders each, some shared: each is
+        // looked up once while it is met.
+        Platform::FolderStamps stamps;
         for (auto& [key, entry] : built_) {
             if (entry.digests.empty() && !entry.configuration) {
                 for (const auto& [path, stamp] : entry.files)
                     unrecorded.insert(path);
                 continue;
             }
-            // A step's files lie in a few folders, each looked up once.
-            Platform::FolderStamps stamps;
             for (auto& [path, stamp] : entry.files) {
                 Platform::FileStamp now;
                 stamp = stamps.Read(path, now) ? StampText(now) : std::string("-");
@@ -1812,21 +1814,29 @@ bool CueSheetBuildRecord::Write(bool describedOnDisk, std::string& why)
             entries.emplace(key, std::move(entry));
     }
     std::string text = std::string(kSheetsHeader) + "project\t" + Escaped(project_) + '\n';
+    // Made in place, at about its size: a record of many sheets is megabytes.
+    std::size_t size = text.size();
     for (const auto& [key, entry] : entries) {
-        std::string digests;
-        for (const std::string& digest : entry.digests)
-            digests += (digests.empty() ? "" : ",") + digest;
-        text += "step\t" + digests + '\t' + Escaped(key) + '\n';
+        size += key.size() + entry.fields.size() + 40 * (entry.digests.size() + 1);
+        for (const auto& [path, stamp] : entry.files)
+            size += path.size() + stamp.size() + 16;
+    }
+    text.reserve(size);
+    for (const auto& [key, entry] : entries) {
+        text += "step\t";
+        for (std::size_t i = 0; i < entry.digests.size(); ++i)
+            text.append(i == 0 ? "" : ",").append(entry.digests[i]);
+        text.append("\t").append(Escaped(key)).append("\n");
         if (entry.skip != Skip::None)
-            text += std::string("skip\t") + SkipText(entry.skip) + '\n';
+            text.append("skip\t").append(SkipText(entry.skip)).append("\n");
         // A step's files lie in a few folders: each is named once above its files.
         std::optional<std::string_view> folder;
         for (const auto& [path, stamp] : entry.files) {
             const std::string_view at = FolderPartOf(path);
             if (folder != at)
-                text += "folder\t" + Escaped(std::string(at)) + '\n';
+                text.append("folder\t").append(Escaped(std::string(at))).append("\n");
             folder = at;
-            text += "file\t" + stamp + '\t' + Escaped(path.substr(at.size())) + '\n';
+            text.append("file\t").append(stamp).append("\t").append(Escaped(path.substr(at.size()))).append("\n");
         }
         text += entry.fields;
     }

@@ -31,7 +31,7 @@ using namespace BuildRecordText;
 
 namespace {
 
-constexpr const char* kHeader = "QivLastBuild 1\n";
+constexpr const char* kHeader = "QivLastBuild 2\n";
 
 bool Plain(const std::string& text) { return text.find_first_of("\t\n\r") == std::string::npos; }
 
@@ -150,12 +150,13 @@ bool LastBuildRecord::Outputs(std::string& text) const
     if (!FilesBelow(cache_, true, files))
         return false;
     const std::string memo = std::string("/") + kSourceDigestFileName;
+    StampRoom room;
     for (const auto& [file, stamp] : files) {
         if (file == path_ || file.ends_with(memo))
             continue;
         if (!Plain(file))
             return false;
-        text += "cache\t" + StampText(stamp) + '\t' + file + '\n';
+        text.append("cache\t").append(StampChars(stamp, room)).append("\t").append(file).append("\n");
     }
     files.clear();
     if (!FilesBelow(buildRoot_, true, files))
@@ -166,7 +167,7 @@ bool LastBuildRecord::Outputs(std::string& text) const
         if (!Plain(file))
             return false;
         if (file != lock)
-            text += "output\t" + StampText(stamp) + '\t' + file + '\n';
+            text.append("output\t").append(StampChars(stamp, room)).append("\t").append(file).append("\n");
     }
     return true;
 }
@@ -247,7 +248,7 @@ bool LastBuildRecord::Apply(const std::string& fields)
     }
     // Only what the build had set differs from the tree as loaded.
     for (const Change& change : changes)
-        if (!Selka::Selka2Converter::Convert(change.object, *change.field, change.value))
+        if (!SetValueText(change.object, *change.field, change.value))
             return false;
     return true;
 }

@@ -27,7 +27,9 @@ bool ReadFileStamp(const std::string& path, FileStamp& stamp);
 // The stamps of many files, each folder looked up once and its files
 // relative to it: the check of a step's files walks the path of each of its
 // few folders rather than of each file. For one check: a folder replaced
-// while it is open is still read as it was opened.
+// while it is open is still read as it was opened. The folders used last
+// stay open, a few at a time, so that the files of many steps read at once
+// (each in a folder of its own and a few shared) take no handle each.
 class FolderStamps {
 public:
     FolderStamps() = default;
@@ -39,7 +41,9 @@ public:
     bool Read(const std::string& path, FileStamp& stamp);
 
 private:
-    // Each folder's path and its handle, -1 where it could not be opened.
+    static constexpr std::size_t kOpenFolders = 16;
+    // Each folder's path and its handle, -1 where it could not be opened,
+    // the one used last at the end.
     std::vector<std::pair<std::string, int>> folders_;
 };
 // The regular files below the folder (links to them too), by path and in

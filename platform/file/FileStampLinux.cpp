@@ -143,13 +143,20 @@ bool FolderStamps::Read(const std::string& path, FileStamp& stamp)
     if (slash == std::string::npos || slash + 1 == path.size())
         return ReadFileStamp(path, stamp);
     const std::string_view folder(path.data(), slash == 0 ? 1 : slash);
-    auto open = std::find_if(folders_.begin(), folders_.end(),
+    auto open = std::find_if(folders_.rbegin(), folders_.rend(),
                              [folder](const auto& known) { return known.first == folder; });
-    if (open == folders_.end()) {
+    if (open == folders_.rend()) {
+        if (folders_.size() >= kOpenFolders) {
+            if (folders_.front().second >= 0)
+                ::close(folders_.front().second);
+            folders_.erase(folders_.begin());
+        }
         const std::string name(folder);
         folders_.emplace_back(name, ::open(name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-        open = folders_.end() - 1;
+    } else if (open != folders_.rbegin()) {
+        std::rotate(open.base() - 1, open.base(), folders_.end());
     }
+    open = folders_.rbegin();
     // A folder that cannot be looked up holds no file that can be.
     return open->second >= 0 && ReadFileStampAt(open->second, path.substr(slash + 1), stamp);
 }

@@ -64,4 +64,37 @@ TEST(FileStampTest, FilesBelowAFolderAreListedWithTheirStamps)
     EXPECT_FALSE(Qivx::Platform::FilesBelowFolder(top + "/a.txt", {}, true, found));
 }
 
+// Files of many folders read through one FolderStamps, in turns that
+// leave some folders closed and come back to them: each stamp is the
+// file's own, a file or folder that is not there is none.
+TEST(FileStampTest, FolderStampsReadFilesOfManyFoldersInAnyOrder)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::string top = folder.path().toStdString();
+    std::vector<std::string> files;
+    for (int i = 0; i < 40; ++i) {
+        const std::string inner = top + "/f" + std::to_string(i);
+        fs::create_directories(inner);
+        files.push_back(inner + "/x.bin");
+        std::ofstream(files.back()) << std::string(static_cast<std::size_t>(i) + 1, 'x');
+    }
+    Qivx::Platform::FolderStamps stamps;
+    for (int round = 0; round < 3; ++round)
+        for (std::size_t i = 0; i < files.size(); i += 1 + static_cast<std::size_t>(round)) {
+            // A folder shared by every turn, between the others.
+            for (const std::string& path : {files[i], files[0]}) {
+                Qivx::Platform::FileStamp read;
+                Qivx::Platform::FileStamp direct;
+                ASSERT_TRUE(stamps.Read(path, read)) << path;
+                ASSERT_TRUE(Qivx::Platform::ReadFileStamp(path, direct)) << path;
+                EXPECT_EQ(read, direct) << path;
+            }
+        }
+    Qivx::Platform::FileStamp none;
+    EXPECT_FALSE(stamps.Read(top + "/f3/missing.bin", none));
+    EXPECT_FALSE(stamps.Read(top + "/gone/x.bin", none));
+    EXPECT_FALSE(stamps.Read(top + "/f3", none));
+}
+
 } // namespace

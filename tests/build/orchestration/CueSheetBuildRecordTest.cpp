@@ -28,10 +28,12 @@
 #include "framework/objects/Selka2Converter.h"
 #include "framework/reflection/ClassTypeInfo.h"
 #include "framework/reflection/Field.h"
+#include "framework/reflection/QivTime.h"
 #include "model/KfObjectTreeQuery.h"
 #include "model/KfObjectTreeSearch.h"
 #include "project/KfModelIncludes.h"
 #include "tests/build/orchestration/SampleBuildTestSupport.h"
+#include "tests/support/TimeZoneGuard.h"
 
 // Named, so that its helpers never meet another test file's in a unity batch.
 namespace QivCueSheetBuildRecordTest {
@@ -604,6 +606,34 @@ TEST_F(CueSheetBuildRecordTest, EveryValueOfACueIsInItsSheetsFingerprint)
     }
     EXPECT_GT(checked, 100);
     EXPECT_EQ(Digests(), before);
+}
+
+// A time is an input by its seconds: in the hour the clocks go back, two
+// times an hour apart read alike as local text, and a change from one to
+// the other builds again; a record sets a time again to its very second.
+TEST_F(CueSheetBuildRecordTest, TimesAnHourApartInTheRepeatedHourAreTwoValues)
+{
+    const QivTest::TimeZoneGuard zone(QivTest::TimeZoneGuard::kCentralEurope);
+    auto* waveform = FindChildObject<KfOoWaveform>(root_, true, false);
+    ASSERT_NE(waveform, nullptr);
+    const Qivx::Reflection::Field& field =
+        Qivx::GetClassTypeInfo(waveform->GetTypeInfo()).GetField("LocalFileLastSyncTime");
+    // 2026-10-25 02:30 local, in summer time and then in winter time.
+    const qiv_time summer(1792888200);
+    const qiv_time winter(summer.GetSeconds() + 3600);
+    // The first build syncs the field: it is set after it.
+    Build();
+    field.SetValue(waveform, summer);
+    const std::string summerText = Qivx::Selka::Selka2Converter::ToString(waveform, field);
+    const std::string recorded = KfMakeBinary::BuildRecordText::ValueText(waveform, field);
+    Build();
+    ASSERT_EQ(Converted(Build()), 0);
+    field.SetValue(waveform, winter);
+    ASSERT_EQ(Qivx::Selka::Selka2Converter::ToString(waveform, field), summerText);
+    EXPECT_EQ(Converted(Build()), static_cast<int>(sheets_.size()));
+    EXPECT_EQ(Converted(Build()), 0);
+    ASSERT_TRUE(KfMakeBinary::BuildRecordText::SetValueText(waveform, field, recorded)) << recorded;
+    EXPECT_EQ(field.GetValue<qiv_time>(waveform).GetSeconds(), summer.GetSeconds()) << recorded;
 }
 
 // What a target sets reaches the steps of that target alone.

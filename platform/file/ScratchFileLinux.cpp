@@ -43,23 +43,40 @@ bool ScratchFile::Open(const std::string& folder)
     return true;
 }
 
+namespace {
+
+// Moves all `size` bytes from `offset` by `step` (a pread or a pwrite),
+// taken up again where the system stopped short: 0, or the error that ended
+// it, `stoppedShort` where a call moved nothing.
+template <typename Bytes, typename Step>
+int MoveAll(Bytes* data, std::size_t size, std::uint64_t offset, int stoppedShort, Step step)
+{
+    while (size > 0) {
+        const ssize_t done = step(data, size, static_cast<off_t>(offset));
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0)
+            return done < 0 ? errno : stoppedShort;
+        data += done;
+        size -= static_cast<std::size_t>(done);
+        offset += static_cast<std::uint64_t>(done);
+    }
+    return 0;
+}
+
+} // namespace
+
 bool ScratchFile::Append(const char* data, std::size_t size, std::uint64_t& offset)
 {
     if (descriptor_ < 0)
         return Fail(EBADF);
     offset = end_;
-    std::uint64_t at = end_;
-    while (size > 0) {
-        const ssize_t done = ::pwrite(descriptor_, data, size, static_cast<off_t>(at));
-        if (done < 0 && errno == EINTR)
-            continue;
-        if (done <= 0)
-            return Fail(done < 0 ? errno : ENOSPC);
-        data += done;
-        size -= static_cast<std::size_t>(done);
-        at += static_cast<std::uint64_t>(done);
-    }
-    end_ = at;
+    const int descriptor = descriptor_;
+    if (const int error = MoveAll(data, size, end_, ENOSPC, [descriptor](const char* bytes, std::size_t count, off_t at) {
+            return ::pwrite(descriptor, bytes, count, at);
+        }))
+        return Fail(error);
+    end_ += size;
     return true;
 }
 
@@ -69,17 +86,12 @@ bool ScratchFile::ReadAt(std::uint64_t offset, char* data, std::size_t size)
         return Fail(EBADF);
     if (offset > end_ || size > end_ - offset)
         return Fail(EINVAL);
-    while (size > 0) {
-        const ssize_t done = ::pread(descriptor_, data, size, static_cast<off_t>(offset));
-        if (done < 0 && errno == EINTR)
-            continue;
-        // Shorter than what was written: something cut the file.
-        if (done <= 0)
-            return Fail(done < 0 ? errno : EIO);
-        data += done;
-        size -= static_cast<std::size_t>(done);
-        offset += static_cast<std::uint64_t>(done);
-    }
+    const int descriptor = descriptor_;
+    // Shorter than what was written: something cut the file.
+    if (const int error = MoveAll(data, size, offset, EIO, [descriptor](char* bytes, std::size_t count, off_t at) {
+            return ::pread(descriptor, bytes, count, at);
+        }))
+        return Fail(error);
     return true;
 }
 

@@ -19,6 +19,7 @@
 #include "platform/file/FileLock.h"
 #include "platform/file/ReadingFile.h"
 #include "platform/file/ReplacingFile.h"
+#include "platform/file/ScratchFile.h"
 #include "platform/file/TestFaultSlot.h"
 #include "platform/signal/Interrupts.h"
 #include "project/KfProjectTexts.h"
@@ -302,37 +303,187 @@ bool ReplaceOutput(const std::string& path, const char* data, std::size_t size, 
     return true;
 }
 
-bool StageBeside(const std::string& path, const char* data, std::size_t size, std::string& staged,
-                 OutputFailure& failure, bool withGroup)
-{
-    staged = Platform::TemporaryNameBeside(path);
-    const StagingFault fault(path, staged);
-    Platform::ReplacingFile file(staged);
-    if (withGroup)
-        file.DeferCommit();
-    std::string why;
-    if (WriteStreamed(file, [&](Platform::ReplacingFile& out) { return WritePieces(out, data, size); }, why))
-        return true;
-    failure = {path, why, false};
-    staged.clear();
-    return false;
-}
+HeldBytes::HeldBytes() = default;
 
-bool PlaceStaged(const std::string& path, const std::string& staged, OutputFailure& failure)
+HeldBytes::~HeldBytes() = default;
+
+HeldBytes::HeldBytes(HeldBytes&&) noexcept = default;
+
+HeldBytes& HeldBytes::operator=(HeldBytes&&) noexcept = default;
+
+bool HeldBytes::Start(const std::string& path, OutputFailure& failure)
 {
-    std::string why;
-    int error = 0;
-    if (PrepareOutput(path, failure) && Platform::KeepPermissionsOf(path, staged, why) &&
-        Platform::RenameOver(staged, path, error, why)) {
-        Placed(path);
-        return true;
+    Forget(path);
+    if (const std::optional<Platform::WriteFaultForTests> fault = gStagingFault.For(path);
+        fault && fault->error != 0 && !fault->atSync && !fault->atEarlySync) {
+        failure = {path, Platform::SystemErrorText(fault->error), false};
+        return false;
     }
-    if (!why.empty())
-        failure = {path, why, false};
-    RemoveRegularFile(staged);
-    return false;
+    if (file_ != nullptr)
+        return true;
+    auto file = std::make_unique<Platform::ScratchFile>();
+    if (!file->Open(FileUtility::GetDirectoryPath(path))) {
+        failure = {path, file->GetError(), false};
+        return false;
+    }
+    file_ = std::move(file);
+    return true;
 }
 
+bool HeldBytes::Put(const std::string& path, const char* data, std::size_t size, Piece& piece, OutputFailure& failure)
+{
+    // In pieces, so that an interrupt is taken between them; they follow
+    // each other, as nothing else writes the file meanwhile.
+    constexpr std::size_t kWritePiece = std::size_t{4} << 20;
+    std::size_t at = 0;
+    do {
+        if (const std::optional<std::string> interrupted = InterruptText()) {
+            failure = {path, *interrupted, false};
+            return false;
+        }
+        const std::size_t step = std::min(kWritePiece, size - at);
+        std::uint64_t offset = 0;
+        if (!file_->Append(data + at, step, offset)) {
+            failure = {path, file_->GetError(), false};
+            return false;
+        }
+        if (piece.size == 0)
+            piece.offset = offset;
+        piece.size += step;
+        at += step;
+    } while (at < size);
+    return true;
+}
+
+bool HeldBytes::Hold(const std::string& path, const char* data, std::size_t size, OutputFailure& failure)
+{
+    Piece piece;
+    if (!Start(path, failure) || !Put(path, data, size, piece, failure))
+        return false;
+    pieces_[path] = piece;
+    return true;
+}
+
+bool HeldBytes::HoldWritten(const std::string& path, OutputFailure& failure)
+{
+    Platform::ReadingFile written;
+    if (!Start(path, failure))
+        return false;
+    if (!written.OpenWritten(path, std::numeric_limits<std::uint64_t>::max())) {
+        failure = {path, written.GetReason(), false};
+        return false;
+    }
+    const auto pieceSize =
+        static_cast<std::size_t>(std::min<std::uint64_t>(std::uint64_t{1} << 20, std::max<std::uint64_t>(written.Size(), 1)));
+    const auto buffer = std::make_unique_for_overwrite<char[]>(pieceSize);
+    Piece piece;
+    for (std::uint64_t at = 0; at < written.Size(); at += pieceSize) {
+        const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(pieceSize, written.Size() - at));
+        if (!written.ReadAt(at, buffer.get(), size)) {
+            failure = {path, written.GetReason(), false};
+            return false;
+        }
+        if (!Put(path, buffer.get(), size, piece, failure))
+            return false;
+    }
+    pieces_[path] = piece;
+    return true;
+}
+
+void HeldBytes::Forget(const std::string& path) { pieces_.erase(path); }
+
+void HeldBytes::CutForTests()
+{
+    if (file_ != nullptr)
+        file_->CutForTests();
+}
+
+bool HeldBytes::Place(std::vector<OutputFailure>& failures)
+{
+    std::map<std::string, Piece> pieces;
+    pieces.swap(pieces_);
+    const std::unique_ptr<Platform::ScratchFile> from = std::move(file_);
+    if (pieces.empty())
+        return true;
+    // A file waiting in a group keeps a descriptor open until its name:
+    // thousands of them at once would pass what a process may open.
+    constexpr std::size_t kGroupFiles = 256;
+    std::size_t largest = 0;
+    for (const auto& [path, piece] : pieces)
+        largest = std::max(largest, piece.size);
+    const std::size_t bufferSize = std::max<std::size_t>(std::min(largest, std::size_t{1} << 20), 1);
+    const auto buffer = std::make_unique_for_overwrite<char[]>(bufferSize);
+    std::set<std::string> failed;
+    const auto fail = [&](const std::string& path, const std::string& why) {
+        failures.push_back({path, why, false});
+        failed.insert(path);
+    };
+    // A stop is taken until the first group is in place; from then on the
+    // rest follows, so that a stop leaves each output old or new as a whole
+    // commit would, not as far as it came.
+    bool stoppable = true;
+    auto at = pieces.begin();
+    while (at != pieces.end()) {
+        Platform::DeferredCommits group(Platform::DeferredCommits::Detached{},
+                                        Platform::DeferredCommits::Placing::AllOrNone);
+        std::vector<std::string> joined;
+        for (; at != pieces.end() && joined.size() < kGroupFiles; ++at) {
+            const std::string& path = at->first;
+            const Piece& piece = at->second;
+            OutputFailure failure;
+            if (!PrepareOutput(path, failure)) {
+                failures.push_back(failure);
+                failed.insert(path);
+                continue;
+            }
+            const StagingFault fault(path, path);
+            Platform::ReplacingFile file(path);
+            file.DeferCommitTo(group);
+            std::string readFailure;
+            const auto stopped = [&] { return stoppable ? InterruptText() : std::nullopt; };
+            const auto copy = [&] {
+                for (std::size_t done = 0; done < piece.size; done += bufferSize) {
+                    const std::size_t size = std::min(bufferSize, piece.size - done);
+                    if (stopped())
+                        return false;
+                    if (!from->ReadAt(piece.offset + done, buffer.get(), size)) {
+                        readFailure = "the bytes held for it cannot be read back: " + from->GetError();
+                        return false;
+                    }
+                    if (!file.Write(buffer.get(), size))
+                        return false;
+                }
+                return true;
+            };
+            if (file.Open() && copy() && !stopped() && file.Commit()) {
+                joined.push_back(path);
+                continue;
+            }
+            const std::string why = !readFailure.empty() ? readFailure : stopped().value_or(file.GetError());
+            file.Cancel();
+            fail(path, why);
+            // Held bytes that are gone, or a stop: no output is replaced.
+            if (stoppable && (!readFailure.empty() || stopped())) {
+                group.Drop();
+                return false;
+            }
+        }
+        std::string why;
+        if (!group.Finish(why)) {
+            for (const auto& [path, reason] : group.Failures())
+                fail(path, reason);
+            // No file of the group took its name.
+            for (const std::string& path : joined)
+                if (failed.count(path) == 0)
+                    fail(path, why);
+        }
+        stoppable = false;
+        for (const std::string& path : joined)
+            if (failed.count(path) == 0)
+                Placed(path);
+    }
+    return failures.empty();
+}
 
 OutputGroup::OutputGroup()
     : files_(std::make_unique<Platform::DeferredCommits>(Platform::DeferredCommits::Detached{},

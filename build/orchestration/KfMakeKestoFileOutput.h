@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@ namespace Qivx::Platform {
 class DeferredCommits;
 struct FileStamp;
 class ReplacingFile;
+class ScratchFile;
 struct WriteFaultForTests;
 }
 
@@ -51,16 +54,49 @@ bool PrepareOutput(const std::string& path, OutputFailure& failure);
 bool ReplaceOutput(const std::string& path, const char* data, std::size_t size, bool& written,
                    OutputFailure& failure, bool withGroup = false);
 
-// Writes the bytes whole to a hidden temporary beside `path` (its folder
-// must exist), synced, and names it in `staged`; `path` is not touched.
-// With `withGroup`, the temporary takes its name with the group open on
-// the thread.
-bool StageBeside(const std::string& path, const char* data, std::size_t size, std::string& staged,
-                 OutputFailure& failure, bool withGroup = false);
-// Puts the file at `staged`, written beside `path`, in its place by one
-// rename, as ReplaceOutput would put its bytes there (the replaced file's
-// permissions kept). On failure `staged` is removed and `path` left as it was.
-bool PlaceStaged(const std::string& path, const std::string& staged, OutputFailure& failure);
+// Bytes held back for outputs that take their places only later, all of
+// them in one file of the run that has no name (made beside the first
+// output held): a dropped hold leaves nothing on the disk to remove, however
+// the run ends.
+class HeldBytes {
+public:
+    HeldBytes();
+    ~HeldBytes();
+    HeldBytes(HeldBytes&&) noexcept;
+    HeldBytes& operator=(HeldBytes&&) noexcept;
+
+    // Holds the bytes for `path` (whose folder must exist) in place of what
+    // was held for it before; `path` is not touched.
+    bool Hold(const std::string& path, const char* data, std::size_t size, OutputFailure& failure);
+    // The same with the bytes of the file written for `path` that waits in a
+    // group to take that name (Platform::OpenWaitingForReading).
+    bool HoldWritten(const std::string& path, OutputFailure& failure);
+    void Forget(const std::string& path);
+    bool Empty() const { return pieces_.empty(); }
+    // Writes each output held at its path, as ReplaceOutput would (the
+    // replaced file's permissions kept), in groups of a few hundred that each
+    // take their names whole or not at all: one flush for a group's data,
+    // then its names, then its folders. False with each output that failed
+    // and why; where the held bytes cannot be read back, none is replaced.
+    // Nothing stays held. A stop is taken until the first group is in place,
+    // every path then left as it was.
+    bool Place(std::vector<OutputFailure>& failures);
+
+    // Tests only: the held bytes are cut short, as a damaged disk would.
+    void CutForTests();
+
+private:
+    struct Piece {
+        std::uint64_t offset = 0;
+        std::size_t size = 0;
+    };
+    // Drops what was held for `path` and readies the file of held bytes.
+    bool Start(const std::string& path, OutputFailure& failure);
+    // Adds the bytes to `piece`, which they follow in the file.
+    bool Put(const std::string& path, const char* data, std::size_t size, Piece& piece, OutputFailure& failure);
+    std::map<std::string, Piece> pieces_;
+    std::unique_ptr<Platform::ScratchFile> file_;
+};
 
 // Outputs that belong together (a KCB and its stream banks): each is written
 // whole beside its path first, and all take their places only once every one

@@ -1,7 +1,6 @@
 #include "build/orchestration/descriptions/KfGeneratedText.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <functional>
 #include <limits>
 #include <map>
@@ -156,45 +155,18 @@ std::string ListLineWithName(const std::string& prefix, const std::string& kind,
 
 namespace {
 
-// The files held back by the open HeldDescriptions: by path, the file
-// written whole beside it that takes its place at the commit. On the disk,
-// not in memory: a large sheet's descriptions would double what the build
-// holds.
+// What the open HeldDescriptions holds back: by path, the bytes, all of them
+// in one file of the build that has no name, written at their paths at the
+// commit. On the disk, not in memory: a large sheet's descriptions would
+// double what the build holds.
 std::mutex gHeldLock;
-std::map<std::string, std::string>* gHeld = nullptr;
+HeldBytes* gHeld = nullptr;
 
 thread_local bool tHolding = false;
 
-void RemoveFile(const std::string& path)
-{
-    std::error_code ignored;
-    std::filesystem::remove(path, ignored);
-}
-
-// Under the lock: what was held for `path` is dropped.
-void ForgetHeld(const std::string& path)
-{
-    if (const auto held = gHeld->find(path); held != gHeld->end()) {
-        RemoveFile(held->second);
-        gHeld->erase(held);
-    }
-}
-
-// Holds `staged` back for `path`, in place of what was held for it before:
-// false when there is nothing to hold it for.
-bool HoldFile(const std::string& path, const std::string& staged)
-{
-    std::lock_guard<std::mutex> guard(gHeldLock);
-    if (gHeld == nullptr)
-        return false;
-    ForgetHeld(path);
-    (*gHeld)[path] = staged;
-    return true;
-}
-
 // Holds the bytes back: false when there is nothing to hold them for. An
-// unchanged file need not wait for anything; the bytes of a changed one are
-// written beside it, `reason` saying why when that failed.
+// unchanged file need not wait for anything; the bytes of a changed one join
+// the held ones, `reason` saying why when that failed.
 bool HoldInstead(const std::string& path, const std::vector<unsigned char>& bytes, bool& held, std::string& reason);
 
 // The reason of a failed write, naming the file the user asked for.
@@ -234,39 +206,30 @@ HeldDescriptions::HeldDescriptions()
 {
     std::lock_guard<std::mutex> guard(gHeldLock);
     if (gHeld == nullptr)
-        gHeld = new std::map<std::string, std::string>();
+        gHeld = new HeldBytes();
 }
 
 HeldDescriptions::~HeldDescriptions()
 {
+    // The file of the held bytes goes as it is closed: nothing to remove.
     std::lock_guard<std::mutex> guard(gHeldLock);
-    if (gHeld != nullptr)
-        for (const auto& [path, staged] : *gHeld)
-            RemoveFile(staged);
     delete gHeld;
     gHeld = nullptr;
 }
 
 bool HeldDescriptions::Commit(std::string& reason)
 {
-    std::map<std::string, std::string> held;
+    HeldBytes held;
     {
         std::lock_guard<std::mutex> guard(gHeldLock);
         if (gHeld != nullptr)
-            held.swap(*gHeld);
+            std::swap(held, *gHeld);
     }
-    bool ok = true;
-    for (const auto& [path, staged] : held) {
-        // Nothing beside the path: it held what was written already.
-        if (Platform::KindOfPath(staged) == Platform::FileKind::Nothing)
-            continue;
-        OutputFailure failure;
-        if (!PlaceStaged(path, staged, failure)) {
-            reason += FailureReason(failure);
-            ok = false;
-        }
-    }
-    return ok;
+    std::vector<OutputFailure> failures;
+    const bool placed = held.Place(failures);
+    for (const OutputFailure& failure : failures)
+        reason += FailureReason(failure);
+    return placed;
 }
 
 HoldDescriptionWrites::HoldDescriptionWrites(bool hold) : before_(tHolding) { tHolding = hold; }
@@ -281,23 +244,21 @@ bool HoldInstead(const std::string& path, const std::vector<unsigned char>& byte
     if (!HeldNow())
         return false;
     const char* data = reinterpret_cast<const char*>(bytes.data());
-    if (FileHoldsBytes(path, data, bytes.size())) {
-        std::lock_guard<std::mutex> guard(gHeldLock);
-        if (gHeld != nullptr)
-            ForgetHeld(path);
+    const bool same = FileHoldsBytes(path, data, bytes.size());
+    std::lock_guard<std::mutex> guard(gHeldLock);
+    if (gHeld == nullptr)
+        return false;
+    // An unchanged file need not wait for anything.
+    if (same) {
+        gHeld->Forget(path);
         held = true;
         return true;
     }
-    std::string staged;
     OutputFailure failure;
-    if (!StageBeside(path, data, bytes.size(), staged, failure, true)) {
-        reason = FailureReason(failure);
-        return true;
-    }
-    held = HoldFile(path, staged);
+    held = gHeld->Hold(path, data, bytes.size(), failure);
     if (!held)
-        RemoveFile(staged);
-    return held;
+        reason = FailureReason(failure);
+    return true;
 }
 
 } // namespace
@@ -334,24 +295,28 @@ bool ReplaceThroughWriter(const std::string& path, const std::function<bool(cons
         return false;
     }
     // Held back: the writer compares what it writes with the file at the
-    // path, which it leaves as it is, and a file that differs is put beside
-    // it, to take its place at the build's end; where the path already holds
-    // it, nothing is written and the name beside it stays free.
-    const std::string staged = Platform::TemporaryNameBeside(path);
-    if (!writeFile(
-            path,
-            [&staged](Platform::ReplacingFile& file) {
-                file.DeferCommit();
-                file.PlaceAt(staged);
-            },
-            why)) {
+    // path, which it leaves as it is; a file that differs waits in a group of
+    // its own, with no name, until its bytes join the held ones.
+    Platform::DeferredCommits written(Platform::DeferredCommits::Detached{},
+                                      Platform::DeferredCommits::Placing::EachOnItsOwn);
+    if (!writeFile(path, [&written](Platform::ReplacingFile& file) { file.DeferCommitTo(written); }, why)) {
         reason = FailureReason({path, why, false});
         return false;
     }
-    if (HoldFile(path, staged))
+    std::lock_guard<std::mutex> guard(gHeldLock);
+    if (gHeld == nullptr) {
+        reason = FailureReason({path, "nothing holds the description back", false});
+        return false;
+    }
+    if (written.Empty()) {
+        gHeld->Forget(path);
         return true;
-    reason = FailureReason({path, "nothing holds the description back", false});
-    return false;
+    }
+    const bool held = gHeld->HoldWritten(path, failure);
+    written.Drop();
+    if (!held)
+        reason = FailureReason(failure);
+    return held;
 }
 
 std::string SaveFailureText(const char* tag, const std::string& reason)

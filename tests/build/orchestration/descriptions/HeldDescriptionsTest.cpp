@@ -38,11 +38,11 @@ std::vector<std::string> EntryNames(const std::string& folder)
 
 std::vector<unsigned char> AsBytes(const std::string& text) { return {text.begin(), text.end()}; }
 
-// A held description waits beside its file, which keeps the last good
-// build's bytes until the commit: a dropped hold leaves the file and nothing
-// beside it, a commit puts the new bytes in place with the file's mode; by
-// bytes and through a writer alike.
-TEST(HeldDescriptionsTest, AHeldFileWaitsBesideItsPathUntilTheCommit)
+// A held description leaves its file with the last good build's bytes until
+// the commit and puts nothing beside it meanwhile: a dropped hold leaves the
+// file as it was, a commit puts the last bytes held in place with the file's
+// mode; by bytes and through a writer alike.
+TEST(HeldDescriptionsTest, AHeldFileKeepsItsPathAsItWasUntilTheCommit)
 {
     const auto byBytes = [](const std::string& path, const std::string& text, std::string& reason) {
         return Descriptions::ReplaceWithBytes(path, AsBytes(text), reason);
@@ -81,7 +81,8 @@ TEST(HeldDescriptionsTest, AHeldFileWaitsBesideItsPathUntilTheCommit)
                 ASSERT_TRUE(write(unchanged, "same", reason)) << reason;
             }
             EXPECT_EQ(FileText(path), "last good");
-            EXPECT_EQ(EntryNames(dir).size(), 3u) << "one file waits beside the changed one";
+            EXPECT_EQ(EntryNames(dir), (std::vector<std::string>{"Sheet.h", "Sheet_kcb.json"}))
+                << "nothing waits beside the changed file";
             if (commit) {
                 EXPECT_TRUE(held->Commit(reason)) << reason;
             }
@@ -118,6 +119,51 @@ TEST(HeldDescriptionsTest, AHeldFileThatCannotBeWrittenFailsAtOnce)
     EXPECT_TRUE(held.Commit(reason)) << reason;
     EXPECT_EQ(FileText(path), "last good");
     EXPECT_EQ(EntryNames(dir), std::vector<std::string>{"Sheet.cs"});
+}
+
+// A commit that cannot put the held bytes in place names the file and why
+// and replaces none of the files held with it: the held bytes cut short (a
+// damaged disk), one file's data that did not reach the disk.
+TEST(HeldDescriptionsTest, ACommitThatFailsNamesTheFileAndReplacesNone)
+{
+    namespace KfMakeBinary = Qivx::Zel2::QivKestoForge::KfMakeBinary;
+    struct Case {
+        const char* name;
+        bool cut;
+        const char* failing;
+        std::string why;
+    };
+    const Case cases[] = {
+        {"held bytes cut short", true, "/a.h", "cannot be read back"},
+        {"data not on the disk", false, "/b.json", Qivx::Platform::SystemErrorText(EIO)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        const std::string dir = folder.path().toStdString();
+        for (const char* name : {"/a.h", "/b.json"})
+            std::ofstream(dir + name, std::ios::binary) << "last good";
+        KfMakeBinary::HeldBytes held;
+        KfMakeBinary::OutputFailure failure;
+        ASSERT_TRUE(held.Hold(dir + "/a.h", "new a", 5, failure)) << failure.why;
+        ASSERT_TRUE(held.Hold(dir + "/b.json", "new b", 5, failure)) << failure.why;
+        if (c.cut)
+            held.CutForTests();
+        else
+            Qivx::Platform::SetWriteFaultForTests({c.failing, EIO, 0, true});
+        std::vector<KfMakeBinary::OutputFailure> failures;
+        const bool placed = held.Place(failures);
+        Qivx::Platform::ClearWriteFaultForTests();
+        EXPECT_FALSE(placed);
+        const auto named = std::find_if(failures.begin(), failures.end(), [&](const auto& f) {
+            return f.path == dir + c.failing && f.why.find(c.why) != std::string::npos;
+        });
+        EXPECT_NE(named, failures.end()) << ::testing::PrintToString(failures.size());
+        EXPECT_EQ(FileText(dir + "/a.h"), "last good");
+        EXPECT_EQ(FileText(dir + "/b.json"), "last good");
+        EXPECT_EQ(EntryNames(dir), (std::vector<std::string>{"a.h", "b.json"}));
+        EXPECT_TRUE(held.Empty());
+    }
 }
 
 } // namespace HeldDescriptionsTests

@@ -65,7 +65,6 @@ using Selka::Selka2Object;
 namespace {
 
 constexpr const char* kSheetsHeader = "QivCueSheetBuilds 4\n";
-constexpr const char* kPrintsHeader = "QivCueSheetPrints 5\n";
 
 // The fields that a build sets on the tree: what it found in the material
 // sources, where it put their encoded data and the banks, the size of the
@@ -621,17 +620,6 @@ std::string Joined(const std::vector<std::string>& texts)
     return joined;
 }
 
-std::vector<std::string> SplitAtCommas(const std::string& text)
-{
-    std::vector<std::string> parts;
-    for (std::size_t from = 0; from <= text.size();) {
-        const std::size_t comma = std::min(text.find(',', from), text.size());
-        parts.push_back(text.substr(from, comma - from));
-        from = comma + 1;
-    }
-    return parts;
-}
-
 const void* FieldValueOf(const Selka2Object* object, const Reflection::Field& field)
 {
     const Reflection::DirectGetter& direct = field.GetDirectGetter();
@@ -979,8 +967,6 @@ CueSheetBuildRecord::CueSheetBuildRecord(Selka2Object* projectRoot, KfCore::KfOo
     usable_ = !outside_.empty();
     if (!usable_)
         return;
-    ReadFingerprints();
-
     {
         std::lock_guard<std::mutex> guard(gKeptLock);
         const auto kept = KeptRecords().find(path_);
@@ -1065,56 +1051,11 @@ CueSheetBuildRecord::CueSheetBuildRecord(Selka2Object* projectRoot, KfCore::KfOo
 
 CueSheetBuildRecord::~CueSheetBuildRecord() = default;
 
-void CueSheetBuildRecord::ReadFingerprints()
-{
-    // Another program may give a value another text: its digests are not taken.
-    const std::string recorded = ReadRecordFile(cache_ + "/" + kFingerprintsFileName);
-    const std::string head = std::string(kPrintsHeader) + "program\t" + Escaped(program_) + '\n';
-    if (!recorded.starts_with(head) || !recorded.ends_with("end\n"))
-        return;
-    std::map<std::string, std::pair<std::string, std::string>> prints;
-    const std::size_t end = recorded.size() - 4;
-    for (std::size_t at = head.size(); at < end;) {
-        const std::size_t eol = recorded.find('\n', at);
-        if (eol == std::string::npos || eol > end)
-            return;
-        const std::string_view line(recorded.data() + at, eol - at);
-        at = eol + 1;
-        // sheet, fingerprint, digest, place
-        const std::size_t first = line.find('\t');
-        const std::size_t second = first == std::string_view::npos ? first : line.find('\t', first + 1);
-        const std::size_t third = second == std::string_view::npos ? second : line.find('\t', second + 1);
-        std::string place;
-        if (third == std::string_view::npos || line.substr(0, first) != "sheet" ||
-            !Unescaped(std::string(line.substr(third + 1)), place))
-            return;
-        prints[place] = {std::string(line.substr(first + 1, second - first - 1)),
-                         std::string(line.substr(second + 1, third - second - 1))};
-    }
-    prints_ = std::move(prints);
-}
-
-void CueSheetBuildRecord::WriteFingerprints()
-{
-    if (!printsChanged_ || program_.empty())
-        return;
-    std::string text = std::string(kPrintsHeader) + "program\t" + Escaped(program_) + '\n';
-    for (const auto& [place, print] : prints_)
-        text += "sheet\t" + print.first + '\t' + print.second + '\t' + Escaped(place) + '\n';
-    text += "end\n";
-    // Not written, it only costs the next build the digests.
-    Platform::ReplacingFile file(cache_ + "/" + kFingerprintsFileName);
-    file.KeepIdenticalFile();
-    if (file.Open() && file.Write(text.data(), text.size()))
-        file.Commit();
-}
-
 std::string CueSheetBuildRecord::OutsideDigest()
 {
     std::string program;
     if (!ProgramText(program))
         return {};
-    program_ = program;
     DigestStream stream;
     stream.Add(std::string("version\t") + SprockQt::kToolVersionText + "\nprogram\t" + Escaped(program) +
                "\ncache\t" + Escaped(cache_) + '\n');
@@ -1235,30 +1176,16 @@ const CueSheetBuildRecord::SheetInputs& CueSheetBuildRecord::InputsOf(KfCore::Kf
                 inputs->reached.insert(sheet);
         }
     };
-    const std::string& place = PlaceOf(cueSheet);
-    // The sheet's digest is that of its place and of its parts' digests.
-    const auto sheetDigest = [&place](const std::vector<std::string>& digests) {
-        return Digest(place + '\n' + Joined(digests));
-    };
     // A part's digest is its fingerprint: a fast mix of the same bytes, that
     // tells inputs apart as MD5 does where no one forges them, at a fraction
-    // of its cost per byte. The parts whose fingerprints are those of the
-    // sheet's last digest need no new sheet digest either.
+    // of its cost per byte; the sheet's is that of its place and its parts'.
     PartedSink<Fingerprint> prints([](std::size_t) { return std::make_unique<Fingerprint>(); });
     AddTree(&prints, cueSheet, [&](Selka2Object* object, const ObjectFields& fields) {
         visit(object, fields);
         prints.Counted();
     });
-    const std::vector<std::string> printed = prints.Finish();
-    const std::string joined = Joined(printed);
-    if (const auto known = prints_.find(place); known != prints_.end() && joined == known->second.first) {
-        inputs->digest = sheetDigest(SplitAtCommas(known->second.second));
-        return *sheets_.emplace(cueSheet, std::move(inputs)).first->second;
-    }
+    inputs->digest = Digest(PlaceOf(cueSheet) + '\n' + Joined(prints.Finish()));
     gSheetDigests.fetch_add(1);
-    inputs->digest = sheetDigest(printed);
-    prints_[place] = {joined, joined};
-    printsChanged_ = true;
     return *sheets_.emplace(cueSheet, std::move(inputs)).first->second;
 }
 
@@ -1774,7 +1701,6 @@ bool CueSheetBuildRecord::Write(bool describedOnDisk, std::string& why)
 {
     if (!usable_)
         return true;
-    WriteFingerprints();
     // The steps of earlier builds that this one did not build: their files
     // are checked when a build takes them.
     std::map<std::string, Entry> entries = std::move(last_);

@@ -134,9 +134,7 @@ public:
     bool Write(bool describedOnDisk, std::string& why);
 
     static constexpr const char* kFileName = "CueSheetBuilds.txt";
-    // Beside it: the last digests of each cue sheet's parts, each with a
-    // fingerprint of the values it was taken from, far cheaper to take, so
-    // that a build digests again only the parts whose values changed.
+    // Beside it, left by earlier versions: a clean build removes it.
     static constexpr const char* kFingerprintsFileName = "CueSheetPrints.txt";
 
     // For a clean build, read before the cache is deleted: the record with
@@ -202,8 +200,6 @@ private:
     bool IsDead(const std::string& key) const;
     // The real path of the file's folder and its name, the folder's taken once.
     std::string RealPathOf(const std::string& path);
-    void ReadFingerprints();
-    void WriteFingerprints();
     // At the build's end: the digests of the steps built, as the tree is now.
     void Seal();
     const SheetInputs& InputsOf(KfCore::KfOoCueSheet* cueSheet);
@@ -252,10 +248,6 @@ private:
     std::map<std::string, std::string> realFolders_;
     std::map<KfCore::KfOoCueSheet*, std::unique_ptr<SheetInputs>> sheets_;
     std::unordered_map<Selka::Selka2Object*, std::string> places_;
-    // By the sheet's place: the fingerprint and digest of its last digest.
-    std::map<std::string, std::pair<std::string, std::string>> prints_;
-    bool printsChanged_ = false;
-    std::string program_;
     // While a step is built.
     std::unique_ptr<PathWatch> outputs_;
     std::unique_ptr<PathWatch> cacheFiles_;

@@ -255,60 +255,34 @@ TEST_F(CueSheetBuildRecordTest, ABuildDoesItsProjectWideWorkOnceAndKeepsTheRecor
     EXPECT_EQ(ConvertedSheets(Run()), std::vector<std::string>{});
 }
 
-// After one cue's edit exactly its cue sheet is digested again, the others
-// taken from their last digests; a sheet renamed is digested again too, and
-// the digests another program left are not taken.
-TEST_F(CueSheetBuildRecordTest, OnlyTheCueSheetsWhoseValuesChangedAreDigestedAgain)
+// After one cue's edit exactly its cue sheet is converted again; set back
+// as it was (an undo), it is converted again too, and renamed, every sheet
+// is (what lies outside the sheets names it).
+TEST_F(CueSheetBuildRecordTest, OnlyTheCueSheetsWhoseValuesChangedAreConvertedAgain)
 {
-    using KfMakeBinary::CueSheetBuildRecord;
     ASSERT_GT(sheets_.size(), 2u);
-    std::uint64_t digests = CueSheetBuildRecord::SheetDigestsForTests();
     ASSERT_EQ(ConvertedSheets(Run()).size(), sheets_.size());
-    EXPECT_EQ(CueSheetBuildRecord::SheetDigestsForTests() - digests, sheets_.size());
-    digests = CueSheetBuildRecord::SheetDigestsForTests();
     EXPECT_EQ(ConvertedSheets(Run()), std::vector<std::string>{});
-    EXPECT_EQ(CueSheetBuildRecord::SheetDigestsForTests() - digests, 0u);
 
     auto* cue = FindChildObject<KfOoCueSynthCue>(Sheet("BGM"), true, false);
     ASSERT_NE(cue, nullptr);
     const std::string priority = Get(cue, "CuePriority");
     Set(cue, "CuePriority", std::to_string(std::stoi(priority) + 5));
-    digests = CueSheetBuildRecord::SheetDigestsForTests();
     EXPECT_EQ(ConvertedSheets(Run()), std::vector<std::string>{"BGM"});
-    EXPECT_EQ(CueSheetBuildRecord::SheetDigestsForTests() - digests, 1u);
-    // Set back as it was (an undo), it is digested and converted again.
     Set(cue, "CuePriority", priority);
-    digests = CueSheetBuildRecord::SheetDigestsForTests();
     EXPECT_EQ(ConvertedSheets(Run()), std::vector<std::string>{"BGM"});
-    EXPECT_EQ(CueSheetBuildRecord::SheetDigestsForTests() - digests, 1u);
-
-    // Renamed, a sheet is digested again at its new place; what lies outside
-    // the sheets names it, so every sheet is converted.
-    Sheet("BGM")->SetName("BGM2");
-    digests = CueSheetBuildRecord::SheetDigestsForTests();
-    EXPECT_EQ(ConvertedSheets(Run()).size(), sheets_.size());
-    EXPECT_EQ(CueSheetBuildRecord::SheetDigestsForTests() - digests, 1u);
-
-    const std::string prints = Cache() + "/" + CueSheetBuildRecord::kFingerprintsFileName;
-    std::ifstream in(prints, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), {});
-    in.close();
-    const std::size_t program = text.find("program\t");
-    ASSERT_NE(program, std::string::npos);
-    text.insert(program + 8, "other ");
-    std::ofstream(prints, std::ios::binary | std::ios::trunc) << text;
-    digests = CueSheetBuildRecord::SheetDigestsForTests();
     EXPECT_EQ(ConvertedSheets(Run()), std::vector<std::string>{});
-    EXPECT_EQ(CueSheetBuildRecord::SheetDigestsForTests() - digests, sheets_.size());
+
+    Sheet("BGM")->SetName("BGM2");
+    EXPECT_EQ(ConvertedSheets(Run()).size(), sheets_.size());
+    EXPECT_EQ(ConvertedSheets(Run()), std::vector<std::string>{});
 }
 
-// A large sheet is digested in parts and, after an edit, again only in the
-// parts that changed: the digest it then has is the one a digest of the
-// whole sheet gives, wherever the edit lies, and the sheet is converted
-// again once.
-TEST_F(CueSheetBuildRecordTest, AnEditAnywhereInALargeSheetGivesTheDigestOfTheWholeSheet)
+// A large sheet is fingerprinted in parts: an edit in its first, a middle
+// or its last part changes its steps' digests and no other sheet's, and the
+// sheet is converted again once.
+TEST_F(CueSheetBuildRecordTest, AnEditInAnyPartOfALargeSheetChangesItsDigestsAlone)
 {
-    using KfMakeBinary::CueSheetBuildRecord;
     KfOoCueSheet* bgm = Sheet("BGM");
     auto* first = FindChildObject<KfOoCueSynthCue>(bgm, true, false);
     ASSERT_NE(first, nullptr);
@@ -325,26 +299,26 @@ TEST_F(CueSheetBuildRecordTest, AnEditAnywhereInALargeSheetGivesTheDigestOfTheWh
     }
     ASSERT_GT(CollectChildrenOfType<KfOoBase>(bgm, true, true).size(), 20000u);
     ASSERT_EQ(ConvertedSheets(Run()).size(), sheets_.size());
-    const std::string prints = Cache() + "/" + CueSheetBuildRecord::kFingerprintsFileName;
-    const auto wholeDigests = [&] {
-        fs::rename(prints, prints + ".away");
-        const std::map<std::string, std::string> whole = Digests();
-        fs::rename(prints + ".away", prints);
-        return whole;
-    };
     std::map<std::string, std::string> last = Digests();
-    EXPECT_EQ(last, wholeDigests());
     for (KfOoCueSynthCue* cue : {first, cues[cues.size() / 2], cues.back()}) {
         Set(cue, "CuePriority", std::to_string(std::stoi(Get(cue, "CuePriority")) + 1));
-        const std::uint64_t digests = CueSheetBuildRecord::SheetDigestsForTests();
         const std::map<std::string, std::string> now = Digests();
-        EXPECT_EQ(CueSheetBuildRecord::SheetDigestsForTests() - digests, 1u);
-        EXPECT_NE(now, last) << cue->GetName();
-        EXPECT_EQ(now, wholeDigests()) << cue->GetName();
+        ASSERT_EQ(now.size(), last.size());
+        std::size_t changed = 0;
+        for (const auto& [step, digest] : now) {
+            const bool differs = last.at(step) != digest;
+            changed += differs;
+            // The key: the target's place, then the sheet's.
+            const std::size_t sheet = step.find('\t') + 1;
+            const std::string place = step.substr(sheet, step.find('\t', sheet) - sheet);
+            if (differs)
+                EXPECT_TRUE(place.ends_with("/BGM")) << place << ' ' << cue->GetName();
+        }
+        EXPECT_GT(changed, 0u) << cue->GetName();
         last = now;
     }
     EXPECT_EQ(ConvertedSheets(Run()), std::vector<std::string>{"BGM"});
-    EXPECT_EQ(Digests(), wholeDigests());
+    EXPECT_EQ(Digests(), last);
     EXPECT_EQ(ConvertedSheets(Run()), std::vector<std::string>{});
 }
 

@@ -56,6 +56,10 @@ std::vector<T*> ObjectsOfClass(Selka::Selka2Object* root, const Keep& keep)
 {
     std::vector<T*> found;
     std::unordered_map<const std::type_info*, bool> taken;
+    // Siblings are mostly of one class: the class met last is answered
+    // without a look-up.
+    const std::type_info* lastType = nullptr;
+    bool lastTaken = false;
     std::vector<Selka::Selka2Object*> cursor{root != nullptr ? root->GetFirstChild() : nullptr};
     while (!cursor.empty()) {
         Selka::Selka2Object* object = cursor.back();
@@ -64,10 +68,19 @@ std::vector<T*> ObjectsOfClass(Selka::Selka2Object* root, const Keep& keep)
             continue;
         }
         cursor.back() = object->GetNextSibling();
-        const auto [at, added] = taken.try_emplace(&typeid(*object), false);
-        if (added)
-            at->second = dynamic_cast<T*>(object) != nullptr && keep(object);
-        if (at->second)
+        // The objects lie far apart: the next ones are fetched while this
+        // one is read.
+        __builtin_prefetch(cursor.back());
+        __builtin_prefetch(object->GetFirstChild());
+        const std::type_info* type = &typeid(*object);
+        if (type != lastType) {
+            const auto [at, added] = taken.try_emplace(type, false);
+            if (added)
+                at->second = dynamic_cast<T*>(object) != nullptr && keep(object);
+            lastType = type;
+            lastTaken = at->second;
+        }
+        if (lastTaken)
             found.push_back(dynamic_cast<T*>(object));
         cursor.push_back(object->GetFirstChild());
     }

@@ -1474,12 +1474,12 @@ bool CueSheetBuildRecord::TakeIfCurrent(const Step& step, Taken* taken)
     if (found == last_.end() || (found->first == step.skipKey) != (found->second.skip != Skip::None))
         return false;
     Entry& entry = found->second;
-    Platform::FolderStamps stamps;
+    checkStamps_.Renew();
     std::vector<std::pair<std::string, Platform::FileStamp>> seen;
     seen.reserve(entry.files.size());
     for (const auto& [path, stamp] : entry.files) {
         Platform::FileStamp now;
-        const bool there = stamps.Read(path, now);
+        const bool there = checkStamps_.Read(path, now);
         if (!IsStampText(there ? &now : nullptr, stamp))
             return false;
         if (there)

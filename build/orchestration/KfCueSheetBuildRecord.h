@@ -237,6 +237,9 @@ private:
     std::set<std::string> languagePlaces_;
     std::set<std::string> workUnitPlaces_;
     bool usable_ = false;
+    // The folders of the steps' files, kept open from one step's check to
+    // the next: most steps share a few.
+    Platform::FolderStamps checkStamps_;
     std::map<std::string, Entry> last_;
     std::map<std::string, Entry> built_;
     // The last records of the steps built well this time.

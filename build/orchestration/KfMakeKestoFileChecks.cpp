@@ -90,6 +90,9 @@ void CollectSheetParts(const Selka::Selka2Object* parent, SheetParts& parts)
     static const TypeInfo& cueType = KfCore::StaticTypeInfoOf<KfCore::KfOoCueSynthCue>();
     static const TypeInfo& blockType = KfCore::StaticTypeInfoOf<KfCore::KfOoBlock>();
     for (Selka::Selka2Object* child = parent->GetFirstChild(); child != nullptr; child = child->GetNextSibling()) {
+        // The objects lie far apart: the sibling is fetched while this one's
+        // subtree is walked.
+        __builtin_prefetch(child->GetNextSibling());
         const TypeInfo& type = child->GetTypeInfo();
         if (type == subSynthType && parts.limitedSubSynth == nullptr) {
             auto* subSynth = dynamic_cast<KfCore::KfOoCueSynthSubSynth*>(child);

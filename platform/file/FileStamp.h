@@ -39,12 +39,25 @@ public:
 
     // As ReadFileStamp: false when the path names no regular file.
     bool Read(const std::string& path, FileStamp& stamp);
+    // A new check: each folder kept open serves it only once its path is
+    // found to name that same folder still (one look-up, no new handle), and
+    // is opened again where it names another, so that the handles serve
+    // check after check.
+    void Renew();
 
 private:
     static constexpr std::size_t kOpenFolders = 16;
-    // Each folder's path and its handle, -1 where it could not be opened,
-    // the one used last at the end.
-    std::vector<std::pair<std::string, int>> folders_;
+    struct Folder {
+        std::string path;
+        // -1 where it could not be opened.
+        int handle = -1;
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+        // Looked up in this check.
+        bool current = false;
+    };
+    // The one used last at the end.
+    std::vector<Folder> folders_;
 };
 // The regular files below the folder (links to them too), by path and in
 // its order, each with its stamp when `stamped`, every folder read through

@@ -21,10 +21,10 @@ std::int64_t Nanoseconds(const timespec& time)
 
 // The stamp of the file of that name (or relative path) in the folder open
 // as `folder`: the folder's own path is not looked up again.
-bool ReadFileStampAt(int folder, const std::string& name, FileStamp& stamp)
+bool ReadFileStampAt(int folder, const char* name, FileStamp& stamp)
 {
     struct stat status {};
-    if (::fstatat(folder, name.c_str(), &status, 0) != 0 || !S_ISREG(status.st_mode))
+    if (::fstatat(folder, name, &status, 0) != 0 || !S_ISREG(status.st_mode))
         return false;
     stamp.Device = static_cast<std::uint64_t>(status.st_dev);
     stamp.Inode = static_cast<std::uint64_t>(status.st_ino);
@@ -38,7 +38,7 @@ bool ReadFileStampAt(int folder, const std::string& name, FileStamp& stamp)
 
 bool ReadFileStamp(const std::string& path, FileStamp& stamp)
 {
-    return ReadFileStampAt(AT_FDCWD, path, stamp);
+    return ReadFileStampAt(AT_FDCWD, path.c_str(), stamp);
 }
 
 namespace {
@@ -132,33 +132,70 @@ std::int64_t FileClockNowNs()
 
 FolderStamps::~FolderStamps()
 {
-    for (const auto& [folder, handle] : folders_)
-        if (handle >= 0)
-            ::close(handle);
+    for (const Folder& folder : folders_)
+        if (folder.handle >= 0)
+            ::close(folder.handle);
 }
+
+void FolderStamps::Renew()
+{
+    for (Folder& folder : folders_)
+        folder.current = false;
+}
+
+namespace {
+
+// The folder at the path, opened for look-ups below it, with its identity.
+int OpenFolder(const std::string& path, std::uint64_t& device, std::uint64_t& inode)
+{
+    const int handle = ::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    struct stat status {};
+    if (handle >= 0 && ::fstat(handle, &status) != 0) {
+        ::close(handle);
+        return -1;
+    }
+    device = static_cast<std::uint64_t>(status.st_dev);
+    inode = static_cast<std::uint64_t>(status.st_ino);
+    return handle;
+}
+
+} // namespace
 
 bool FolderStamps::Read(const std::string& path, FileStamp& stamp)
 {
     const std::size_t slash = path.rfind('/');
     if (slash == std::string::npos || slash + 1 == path.size())
         return ReadFileStamp(path, stamp);
-    const std::string_view folder(path.data(), slash == 0 ? 1 : slash);
+    const std::string_view name(path.data(), slash == 0 ? 1 : slash);
     auto open = std::find_if(folders_.rbegin(), folders_.rend(),
-                             [folder](const auto& known) { return known.first == folder; });
+                             [name](const Folder& known) { return known.path == name; });
     if (open == folders_.rend()) {
         if (folders_.size() >= kOpenFolders) {
-            if (folders_.front().second >= 0)
-                ::close(folders_.front().second);
+            if (folders_.front().handle >= 0)
+                ::close(folders_.front().handle);
             folders_.erase(folders_.begin());
         }
-        const std::string name(folder);
-        folders_.emplace_back(name, ::open(name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        folders_.push_back(Folder{std::string(name)});
     } else if (open != folders_.rbegin()) {
         std::rotate(open.base() - 1, open.base(), folders_.end());
     }
-    open = folders_.rbegin();
-    // A folder that cannot be looked up holds no file that can be.
-    return open->second >= 0 && ReadFileStampAt(open->second, path.substr(slash + 1), stamp);
+    Folder& folder = folders_.back();
+    if (!folder.current) {
+        // Kept from an earlier check: it serves while its path names it.
+        struct stat status {};
+        const bool same = folder.handle >= 0 && ::stat(folder.path.c_str(), &status) == 0 &&
+                          static_cast<std::uint64_t>(status.st_dev) == folder.device &&
+                          static_cast<std::uint64_t>(status.st_ino) == folder.inode;
+        if (!same) {
+            if (folder.handle >= 0)
+                ::close(folder.handle);
+            folder.handle = OpenFolder(folder.path, folder.device, folder.inode);
+        }
+        folder.current = true;
+    }
+    // A folder that cannot be looked up holds no file that can be. The name
+    // is the path's tail, ended as the path is.
+    return folder.handle >= 0 && ReadFileStampAt(folder.handle, path.c_str() + slash + 1, stamp);
 }
 
 } // namespace Qivx::Platform

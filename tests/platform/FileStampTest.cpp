@@ -97,4 +97,37 @@ TEST(FileStampTest, FolderStampsReadFilesOfManyFoldersInAnyOrder)
     EXPECT_FALSE(stamps.Read(top + "/f3", none));
 }
 
+// Handles kept from one check to the next: after Renew a folder replaced
+// at its path, or made where there was none, is read as it is now.
+TEST(FileStampTest, FolderStampsRenewedReadFoldersReplacedSinceAsTheyAreNow)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::string top = folder.path().toStdString();
+    fs::create_directories(top + "/out");
+    std::ofstream(top + "/out/a.bin") << "old";
+    Qivx::Platform::FolderStamps stamps;
+    Qivx::Platform::FileStamp read;
+    ASSERT_TRUE(stamps.Read(top + "/out/a.bin", read));
+    Qivx::Platform::FileStamp none;
+    EXPECT_FALSE(stamps.Read(top + "/later/b.bin", none));
+
+    fs::rename(top + "/out", top + "/out.old");
+    fs::create_directories(top + "/out");
+    std::ofstream(top + "/out/a.bin") << "new and longer";
+    fs::create_directories(top + "/later");
+    std::ofstream(top + "/later/b.bin") << "b";
+    stamps.Renew();
+    for (const std::string& path : {top + "/out/a.bin", top + "/later/b.bin"}) {
+        Qivx::Platform::FileStamp direct;
+        ASSERT_TRUE(stamps.Read(path, read)) << path;
+        ASSERT_TRUE(Qivx::Platform::ReadFileStamp(path, direct)) << path;
+        EXPECT_EQ(read, direct) << path;
+    }
+    // Gone since the last check: none, not the file the old handle still sees.
+    fs::rename(top + "/out", top + "/out.new");
+    stamps.Renew();
+    EXPECT_FALSE(stamps.Read(top + "/out/a.bin", none));
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,9 @@ public:
     void SetLanguage(KfCore::KfOoLanguageSetting* language, std::vector<KfCore::KfOoLanguageSetting*> languages);
     // Set by a build that will not encode: nothing is analysed either.
     void SetSkipAnalysis(bool skip) { ResultFlags[2] = skip; }
+    // The "EnableParallelsEncode" setting as the build read it once; without
+    // it the encode reads the settings store itself.
+    void SetParallelEncode(bool parallel) { mParallelEncode = parallel; }
 
     // The encode jobs of the cue sheet's wave banks, ordered so that the
     // jobs of one source file are adjacent; (false, none) when a check,
@@ -109,6 +113,7 @@ private:
     Selka::Selka2Object* ProjectRoot() const;
 
     bool mLoopCorrectionShown = false;
+    std::optional<bool> mParallelEncode;
     // The change test and the cache names read each source once, and not
     // again in a later build while it stays as it was.
     SourceDigestMemo mSourceDigests;

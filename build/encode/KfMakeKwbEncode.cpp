@@ -352,7 +352,7 @@ bool KfMakeKwb::EncodeAndTrim(EncodeJobList& jobs, const std::string& bankPath)
     context.LogStore.SetOrder(order);
     const auto count = static_cast<std::uint64_t>(std::count_if(
         jobs.begin(), jobs.end(), [](const EncodeJobEntry& job) { return job.Setting.RegistrationFlag; }));
-    const bool parallel = KfApplicationSetting_IsParallelEncodeEnabled();
+    const bool parallel = mParallelEncode ? *mParallelEncode : KfApplicationSetting_IsParallelEncodeEnabled();
     const EncodeResultCheck check(*this, context, bankPath);
     bool result = true;
     bool cancelled = false;

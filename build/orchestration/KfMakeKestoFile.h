@@ -117,6 +117,8 @@ public:
     // total and steps at the time of this call, and a stop request of the
     // worker stops it.
     void RouteWaveBankMaker(KfBuildMessageList& waveBankMaker);
+    // The settings store is a file that each read opens: one read a build.
+    bool ParallelEncodeOfBuild();
     // An error (level 4) or warning (level 3) message that is also a result text.
     void ReportError(const std::string& text);
     void ReportWarning(const std::string& text);
@@ -459,6 +461,8 @@ private:
     std::vector<KfCore::KfOoLanguageSetting*> mLanguageSettings;
     KfCore::KfOoUserSettings* mUserSettings = nullptr;
     bool mSkipKwbBuild = false;
+    // "EnableParallelsEncode" as this build read it first.
+    std::optional<bool> mParallelEncode;
     std::optional<qiv_uuid> mKeptKcbGuid;
     bool mReuseConfigs = false;
     std::map<std::pair<const KfCore::KfOoTargetConfigBase*, BuildKind>, std::shared_ptr<KfTomObjects::KfTomConfig>>

@@ -7,6 +7,7 @@
 
 #include <QCryptographicHash>
 
+#include "build/encode/KfEncodeServices.h"
 #include "build/encode/KfMakeKwb.h"
 #include "build/orchestration/KfBuildTexts.h"
 #include "build/orchestration/KfMakeKestoFileOutput.h"
@@ -261,6 +262,13 @@ std::vector<std::string> KfMakeKestoFile::GetPackErrorMessages(std::uint32_t cod
     default:
         return {"Error.(Memory may not be allocated.)"};
     }
+}
+
+bool KfMakeKestoFile::ParallelEncodeOfBuild()
+{
+    if (!mParallelEncode)
+        mParallelEncode = KfApplicationSetting_IsParallelEncodeEnabled();
+    return *mParallelEncode;
 }
 
 bool KfMakeKestoFile::MakeKwbFile(std::vector<std::string> files, std::string bankPath, std::uint16_t kwbHash)
@@ -543,6 +551,7 @@ bool KfMakeKestoFile::MakeKwbBanks(KfCore::KfOoCueSheet* cueSheet, BuildKind kin
         const std::uint64_t doneBefore = ProgressValue;
         RouteWaveBankMaker(encoder);
         encoder.SetSkipAnalysis(mSkipKwbBuild);
+        encoder.SetParallelEncode(ParallelEncodeOfBuild());
         auto [collected, jobs] = encoder.CollectEncodeJobs();
         if (kind == TomToBinary::kBinaryPreview && IsSoundProgramCueSheetName(NameOrEmpty(cueSheet))) {
             for (EncodeJobEntry& job : jobs)
@@ -638,6 +647,7 @@ bool KfMakeKestoFile::MakeSoundProgramKwb(std::vector<KfCore::KfOoSoundProgram*>
         KfMakeKwb encoder(mCoreManager, cueSheet, target, this);
         encoder.SetProgressCallback(ProgressCallback);
         encoder.SetSkipAnalysis(mSkipKwbBuild);
+        encoder.SetParallelEncode(ParallelEncodeOfBuild());
         auto [collected, jobs] = encoder.CollectSoundProgramEncodeJobs(std::move(programs));
         if (SetProgress(ProgressValue))
             return true;

@@ -39,6 +39,8 @@ constexpr std::size_t kMaxPathLength = 259;
 // held back by the program ends the pack at once; the archive's bytes do
 // not depend on them.
 constexpr std::uint64_t kCopyPiece = std::uint64_t{4} << 20;
+// Contents a pack keeps open between measuring and reading them.
+constexpr std::size_t kKeptOpenContents = 64;
 
 std::mutex gPieceHookLock;
 std::function<void(const std::string&)> gPieceHook;
@@ -266,11 +268,17 @@ void PackerImpl::Write()
         // Each byte is read into it before it is written out: never cleared.
         std::unique_ptr<char[]> buffer;
         std::size_t bufferSize = 0;
-        for (const format::ContentInfo& content : header_->contents) {
+        const bool keptOpen = opened_ != nullptr && opened_->size() == header_->contents.size();
+        for (std::size_t index = 0; index < header_->contents.size(); ++index) {
+            const format::ContentInfo& content = header_->contents[index];
+            Qivx::Platform::ReadingFile* kept = keptOpen ? (*opened_)[index].get() : nullptr;
             if (content.size != 0) {
-                Qivx::Platform::ReadingFile in;
-                if (!in.Open(content.path, content.size))
-                    throw std::runtime_error(in.GetError());
+                Qivx::Platform::ReadingFile own;
+                if (kept == nullptr || !kept->IsOpen()) {
+                    if (!own.Open(content.path, content.size))
+                        throw std::runtime_error(own.GetError());
+                }
+                Qivx::Platform::ReadingFile& in = own.IsOpen() ? own : *kept;
                 pad(header_->alignment);
                 const auto wanted = static_cast<std::size_t>(std::min(content.size, kCopyPiece));
                 if (wanted > bufferSize) {
@@ -289,6 +297,8 @@ void PackerImpl::Write()
                     left -= piece;
                 }
             }
+            if (kept != nullptr)
+                kept->Close();
             ++done_;
         }
         if (!footer_->bytes.empty()) {
@@ -333,21 +343,28 @@ std::int32_t PackKwbFile(std::vector<std::string> paths, std::string outputPath,
         return kPackBadOffsetSize;
 
     std::vector<format::FileInfo> records;
+    // The bytes packed are those of the file that was measured, through the
+    // same opening; past the first few the files are opened again at their
+    // turn, so that a bank of many files holds few descriptors.
+    std::vector<std::unique_ptr<Qivx::Platform::ReadingFile>> opened;
     bool failed = false;
     for (const std::string& path : paths) {
         if (path.empty())
             continue;
         // Only a regular file: a FIFO would block the open, a device give
         // bytes without end.
-        Qivx::Platform::ReadingFile probe;
-        if (!probe.Open(path, std::numeric_limits<std::uint64_t>::max())) {
+        auto probe = std::make_unique<Qivx::Platform::ReadingFile>();
+        if (!probe->Open(path, std::numeric_limits<std::uint64_t>::max())) {
             errors.push_back("Failed to read encoded file. : " + path);
-            if (probe.Failure() != Qivx::Platform::ReadFailure::Missing)
-                errors.push_back(probe.GetError());
+            if (probe->Failure() != Qivx::Platform::ReadFailure::Missing)
+                errors.push_back(probe->GetError());
             failed = true;
             continue;
         }
-        records.push_back({static_cast<std::int32_t>(records.size()), path, probe.Size()});
+        records.push_back({static_cast<std::int32_t>(records.size()), path, probe->Size()});
+        if (opened.size() >= kKeptOpenContents)
+            probe.reset();
+        opened.push_back(std::move(probe));
     }
     if (failed || records.empty())
         return kPackNoContent;
@@ -371,6 +388,7 @@ std::int32_t PackKwbFile(std::vector<std::string> paths, std::string outputPath,
         return kPackNoPacker;
     }
     packer->SetOutputs(&outputs);
+    packer->SetOpenedContents(&opened);
     std::uint32_t state = kPackerFailed;
     if (packer->Start(outputPath.c_str(), header.get(), &footer))
         state = packer->Wait();

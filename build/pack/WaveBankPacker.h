@@ -9,6 +9,7 @@
 #include <vector>
 
 namespace Qivx::Platform {
+class ReadingFile;
 class ReplacingFile;
 }
 
@@ -100,6 +101,10 @@ public:
     bool Start(const char* outputPath, const format::HeaderInfo* header, const format::FooterInfo* footer) override;
     // Before Start: where the bytes go beside the archive's own file.
     void SetOutputs(const PackOutputs* outputs) { outputs_ = outputs; }
+    // Before Start: the contents already open, in the header's order; each
+    // is read through that opening and closed after it, and one left empty
+    // is opened at its turn.
+    void SetOpenedContents(std::vector<std::unique_ptr<Qivx::Platform::ReadingFile>>* opened) { opened_ = opened; }
     PackerStatus GetStatus() const override;
     std::uint32_t Wait() override;
     bool IsCancelled() const override { return false; }
@@ -113,6 +118,7 @@ private:
     const format::HeaderInfo* header_ = nullptr;
     const format::FooterInfo* footer_ = nullptr;
     const PackOutputs* outputs_ = nullptr;
+    std::vector<std::unique_ptr<Qivx::Platform::ReadingFile>>* opened_ = nullptr;
     std::atomic<std::uint32_t> state_{kPackerCreated};
     std::atomic<std::uint32_t> done_{0};
     std::uint32_t total_ = 0;

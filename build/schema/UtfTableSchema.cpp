@@ -37,6 +37,25 @@ UtfTableSchema::UtfTableSchema(const QivKestoExTableColumns& table, const char* 
 
 std::optional<ColumnDescriptorList> UtfTableSchema::Evaluate(const BinaryVersion& version, std::uint8_t preview) const
 {
+    // Every cue sheet's binary asks again for the same few versions.
+    constexpr std::size_t kKeptVersions = 16;
+    const auto same = [&](const Evaluated& kept) {
+        return kept.preview == preview && kept.version.major == version.major && kept.version.minor == version.minor &&
+               kept.version.patch == version.patch && kept.version.build == version.build;
+    };
+    std::lock_guard<std::mutex> guard(evaluatedLock_);
+    for (const Evaluated& kept : evaluated_)
+        if (same(kept))
+            return kept.list;
+    std::optional<ColumnDescriptorList> list = EvaluateColumns(version, preview);
+    if (evaluated_.size() < kKeptVersions)
+        evaluated_.push_back({version, preview, list});
+    return list;
+}
+
+std::optional<ColumnDescriptorList> UtfTableSchema::EvaluateColumns(const BinaryVersion& version,
+                                                                     std::uint8_t preview) const
+{
     const SchemaContext context{version, preview};
     if (!minimumVersion_.IsUnset() && CompareVersions(version, minimumVersion_) < 0)
         return std::nullopt;

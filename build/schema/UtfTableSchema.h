@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -15,7 +16,8 @@ namespace Qivx::Zel2::TomToBinary {
 // them conditional. Evaluating it for a format version (and a preview flag)
 // gives the column list of the "@UTF" table to build. A schema never changes
 // after construction and hands out each list by value, so one schema may be
-// evaluated by several threads at once.
+// evaluated by several threads at once; the lists of the versions it was
+// asked for are kept, as they depend on the version and the flag alone.
 class UtfTableSchema {
 public:
     template <class... Columns>
@@ -49,9 +51,19 @@ public:
     int CountReservedColumns(const BinaryVersion& version) const;
 
 private:
+    std::optional<ColumnDescriptorList> EvaluateColumns(const BinaryVersion& version, std::uint8_t preview) const;
+
+    struct Evaluated {
+        BinaryVersion version;
+        std::uint8_t preview = 0;
+        std::optional<ColumnDescriptorList> list;
+    };
+
     BinaryVersion minimumVersion_;
     const char* tableName_;
     std::vector<core::ColumnSlot> columns_;
+    mutable std::mutex evaluatedLock_;
+    mutable std::vector<Evaluated> evaluated_;
 };
 
 // "R" followed by one or more decimal digits and nothing else.

@@ -203,6 +203,9 @@ bool QivUtfDefScript::DefineColumns(const ColumnDescriptorList* list)
     // table starts again without rows.
     for (ColumnCells& cells : cells_)
         cells = ColumnCells{};
+    const std::size_t count = list->Count();
+    columns_.reserve(columns_.size() + count);
+    cells_.reserve(cells_.size() + count);
     for (const ColumnDescriptor& column : list->columns) {
         if (column.name == nullptr)
             break;
@@ -210,6 +213,7 @@ bool QivUtfDefScript::DefineColumns(const ColumnDescriptorList* list)
         cells_.emplace_back();
     }
     cellOffsets_.clear();
+    cellOffsets_.reserve(columns_.size());
     rowStride_ = 0;
     for (const UtfColumnDef& column : columns_) {
         cellOffsets_.push_back(rowStride_);

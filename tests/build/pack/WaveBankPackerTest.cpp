@@ -191,6 +191,27 @@ TEST_F(WaveBankPackerTest, FileShrinkingWhilePackingLeavesNoArchive)
               (std::vector<std::string>{unwritable, "cannot write " + unwritable + ": No such file or directory"}));
 }
 
+// A content put in place of another after the pack measured it: the archive
+// holds the bytes that were measured, as if nothing had been replaced.
+TEST_F(WaveBankPackerTest, AContentReplacedDuringThePackIsPackedAsMeasured)
+{
+    const std::string first = WriteFile("a.enc", Filled(100, 1));
+    const std::string second = WriteFile("b.enc", Filled(50, 9));
+    const std::string expected = Path("expected.kwb");
+    ASSERT_EQ(PackKwbFile({first, second}, expected, 32, 4, 4, 0), kPackOk);
+    const std::string replacement = WriteFile("c.enc", Filled(300, 3));
+    SetPackPieceHookForTests([&](const std::string& path) {
+        if (path == first)
+            std::filesystem::rename(replacement, second);
+    });
+    const std::string out = Path("bank.kwb");
+    const std::int32_t result = PackKwbFile({first, second}, out, 32, 4, 4, 0);
+    SetPackPieceHookForTests({});
+    ASSERT_EQ(result, kPackOk) << ::testing::PrintToString(GetPackErrors());
+    EXPECT_EQ(Read(out), Read(expected));
+    EXPECT_EQ(Read(second), Filled(300, 3));
+}
+
 // Ctrl+C or SIGTERM held back by the program, before the pack or between
 // two pieces of a content of several: no piece is copied after it, the
 // archive at the path stays as it was, nothing else is left in its folder,
@@ -238,7 +259,11 @@ TEST_F(WaveBankPackerTest, TheRuntimeFindsEveryPackedEntryWithItsBytes)
         std::uint16_t idSize;
         std::uint16_t offsetSize;
     };
+    std::vector<Bytes> many;
+    for (int i = 0; i < 70; ++i)
+        many.push_back(Filled(7 + i % 3, static_cast<std::uint8_t>(i)));
     const Case cases[] = {
+        {"more than a pack keeps open", many, 32, 4, 4},
         {"empty in the middle", {Filled(10, 1), {}, Filled(5, 50)}, 32, 4, 4},
         {"empty first and last", {{}, Filled(33, 7), {}}, 32, 2, 4},
         {"unaligned", {Filled(3, 9), Filled(4, 90)}, 1, 2, 2},

@@ -63,9 +63,13 @@ TEST(UtfTableSchemaTest, ColumnsFollowTheVersionAndThePreviewFlag)
         {BinaryVersion{}, 0, "Header Version:4 ProjectKey:11 NewOnly:2 Retyped:4 R0:0 R34:0 Tail:8"},
         {{1, 33, 0, -1}, 1, "Header Version:4 ProjectKey:11 NewOnly:2 Retyped:4 PreviewOnly:10 R0:0 Nested:1 Tail:8"},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(Describe(MixedSchema().Evaluate(c.version, c.preview)), c.columns)
-            << c.version.major << "." << c.version.minor << "." << c.version.patch << " preview " << int(c.preview);
+    // The second pass is answered from the lists the schema kept.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const Case& c : cases) {
+            EXPECT_EQ(Describe(MixedSchema().Evaluate(c.version, c.preview)), c.columns)
+                << "pass " << pass << ": " << c.version.major << "." << c.version.minor << "." << c.version.patch
+                << " preview " << int(c.preview);
+        }
     }
     EXPECT_EQ(Describe(MixedSchema().Evaluate({1, 26, 0, 0})), Describe(MixedSchema().Evaluate({1, 26, 0, 0}, 0)));
 }

@@ -311,8 +311,9 @@ TEST_F(CueSheetBuildRecordTest, AnEditInAnyPartOfALargeSheetChangesItsDigestsAlo
             // The key: the target's place, then the sheet's.
             const std::size_t sheet = step.find('\t') + 1;
             const std::string place = step.substr(sheet, step.find('\t', sheet) - sheet);
-            if (differs)
+            if (differs) {
                 EXPECT_TRUE(place.ends_with("/BGM")) << place << ' ' << cue->GetName();
+            }
         }
         EXPECT_GT(changed, 0u) << cue->GetName();
         last = now;

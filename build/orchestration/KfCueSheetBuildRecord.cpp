@@ -562,9 +562,8 @@ private:
     std::unique_ptr<PlaceTexts> texts_;
 };
 
-// Objects in a part of a sheet's walk. A sheet is digested part by part,
-// each part's digest kept with its fingerprint, so that an edit of a large
-// sheet digests again only the parts whose values changed.
+// Objects in a part of a sheet's walk: a sheet is fingerprinted part by
+// part, its digest that of its parts' fingerprints.
 constexpr std::size_t kObjectsPerPart = 4096;
 
 // A sheet's walk cut into parts of kObjectsPerPart objects (counted by

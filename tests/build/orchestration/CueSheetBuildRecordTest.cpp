@@ -518,8 +518,7 @@ TEST_F(CueSheetBuildRecordTest, NumbersAreInputsByTheirBits)
     check("DelayTimeMS", 0.1, std::nextafter(0.1, 1.0));
 }
 
-// A sheet whose values gave the fingerprint of its last digest keeps that
-// digest: every value a cue holds (each number and flag, wherever it lies
+// Every value a cue holds (each number and flag, wherever it lies
 // among the others, its colour, its named flags, a reference set or
 // emptied), changed alone, changes the digest of its sheet's steps.
 TEST_F(CueSheetBuildRecordTest, EveryValueOfACueIsInItsSheetsFingerprint)

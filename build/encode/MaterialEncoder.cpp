@@ -1,7 +1,6 @@
 #include "build/encode/MaterialEncoder.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QRegularExpression>
 #include <QFile>
 #include <QString>
@@ -10,6 +9,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <string_view>
 
 #include "build/encode/KfEncodeCacheUtility.h"
 #include "build/encode/KfRegionQueries.h"
@@ -19,6 +19,7 @@
 #include "model/KfOoEncodeJob.h"
 #include "model/KfOoMaterial.h"
 #include "model/KfOoWaveformRegion.h"
+#include "platform/file/FileStamp.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfMakeBinary {
 
@@ -643,6 +644,12 @@ std::string PreEncodedTemporaryTemplate(const std::string& folder, const std::st
 
 bool IsEncodeTemporaryName(const std::string& fileName)
 {
+    // Every such name holds one of these: the expression reads only those.
+    const std::string_view name = fileName;
+    if (name.find(".part_") == std::string_view::npos && name.find("_preEncode") == std::string_view::npos &&
+        name.find(".qkf-part") == std::string_view::npos) {
+        return false;
+    }
     // The six characters that QTemporaryFile puts for XXXXXX; the last also
     // takes the names that a replacing write gives its file where the
     // system cannot keep it nameless.
@@ -658,18 +665,13 @@ std::vector<std::string> RemoveEncodeTemporaries(const std::string& cacheFolder)
         return removed;
     }
     // Listed whole before anything is removed: a folder that changes while
-    // it is read may skip entries.
-    std::vector<std::string> found;
-    QDirIterator entries(QString::fromStdString(cacheFolder), QDir::Files | QDir::Hidden | QDir::System,
-                         QDirIterator::Subdirectories);
-    while (entries.hasNext()) {
-        std::string path = entries.next().toStdString();
-        if (IsEncodeTemporaryName(FileUtility::GetFileName(path))) {
-            found.push_back(std::move(path));
-        }
-    }
-    for (std::string& path : found) {
-        if (FileUtility::DeleteFile(path, false)) {
+    // it is read may skip entries. Names alone: a cache of many sheets holds
+    // tens of thousands of files, none of them read here.
+    std::vector<std::pair<std::string, Platform::FileStamp>> files;
+    Platform::FilesBelowFolder(cacheFolder, nullptr, false, files);
+    for (auto& [path, unread] : files) {
+        const std::size_t slash = path.rfind('/');
+        if (IsEncodeTemporaryName(path.substr(slash + 1)) && FileUtility::DeleteFile(path, false)) {
             removed.push_back(std::move(path));
         }
     }

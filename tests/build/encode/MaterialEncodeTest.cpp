@@ -583,13 +583,21 @@ TEST(EncodeTemporaries, OnlyTheEncodersOwnNamesAreRemoved)
     ASSERT_TRUE(prepared.open());
     prepared.setAutoRemove(false);
     const std::string preparedPath = prepared.fileName().toStdString();
-    const std::vector<std::string> kept{"/PC/0123abcd.zel", "/PC/0123abcd.zel.part_Ab12C", "/PC/hero_preEncode.wav",
-                                        "/PC/BGM.kwbTmpencodeLog.txt", "/hero_Ab12Cd_preEncode.wave"};
+    // A replacing write's named file, hidden, two folders down.
+    QDir().mkpath(QString::fromStdString(cache + "/PC/Sheets/BGM"));
+    const std::string replacing = cache + "/PC/Sheets/BGM/.BGM.kwb.qkf-part412-7";
+    ASSERT_TRUE(FileUtility::WriteAllBytes(replacing, {1}));
+    const std::vector<std::string> kept{"/PC/0123abcd.zel",        "/PC/0123abcd.zel.part_Ab12C",
+                                        "/PC/hero_preEncode.wav",  "/PC/BGM.kwbTmpencodeLog.txt",
+                                        "/hero_Ab12Cd_preEncode.wave", "/PC/Sheets/BGM/.BGM.kwb.qkf-part412-",
+                                        "/PC/Sheets/BGM/BGM.kwb.qkf-part412-7"};
     for (const std::string& name : kept)
         ASSERT_TRUE(FileUtility::WriteAllBytes(cache + name, {1}));
     std::vector<std::string> removed = RemoveEncodeTemporaries(cache);
     std::sort(removed.begin(), removed.end());
-    EXPECT_EQ(removed, (std::vector<std::string>{partPath, preparedPath}));
+    std::vector<std::string> expected{partPath, preparedPath, replacing};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(removed, expected);
     for (const std::string& name : kept)
         EXPECT_TRUE(FileUtility::Exists(cache + name)) << name;
 }

@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <string_view>
 #include <vector>
 
+#include "framework/utilities/QuickDigest.h"
 #include "model/KfOoCueSheet.h"
 #include "model/KfOoMaterial.h"
 #include "model/KfOoProject.h"
@@ -451,23 +453,26 @@ void SetSourceReadHookForTests(std::function<void(const std::string&)> hook)
 
 bool IsBuildInterrupted() { return Platform::PendingInterrupt() != 0; }
 
-std::string GetSourceFileMd5Hash(const std::string& path)
+namespace {
+
+// Gives `take` the file's bytes a block at a time; false when the file
+// cannot be read whole or the build is being ended.
+template <class Take> bool ReadSourceBlocks(const std::string& path, Take&& take)
 {
     Platform::ReadingFile file;
     if (!file.Open(path, ~0ULL)) {
-        return {};
+        return false;
     }
     // Blocks of 4 MiB: a few milliseconds each, so that an interrupt is
     // taken at once.
     constexpr std::uint64_t kBlock = 4u << 20;
     std::vector<char> block(std::size_t(std::min<std::uint64_t>(kBlock, std::max<std::uint64_t>(file.Size(), 1))));
-    QCryptographicHash hash(QCryptographicHash::Md5);
     for (std::uint64_t at = 0;; at += block.size()) {
         if (IsBuildInterrupted()) {
-            return {};
+            return false;
         }
         if (at >= file.Size()) {
-            break;
+            return true;
         }
         const std::size_t size = std::size_t(std::min<std::uint64_t>(block.size(), file.Size() - at));
         {
@@ -477,11 +482,32 @@ std::string GetSourceFileMd5Hash(const std::string& path)
             }
         }
         if (!file.ReadAt(at, block.data(), size)) {
-            return {};
+            return false;
         }
-        hash.addData(block.data(), int(size));
+        take(block.data(), size);
+    }
+}
+
+} // namespace
+
+std::string GetSourceFileMd5Hash(const std::string& path)
+{
+    QCryptographicHash hash(QCryptographicHash::Md5);
+    if (!ReadSourceBlocks(path, [&hash](const char* data, std::size_t size) { hash.addData(data, int(size)); })) {
+        return {};
     }
     return hash.result().toHex().toStdString();
+}
+
+std::string GetSourceFileQuickDigest(const std::string& path)
+{
+    Sprock::QuickDigest digest;
+    if (!ReadSourceBlocks(path, [&digest](const char* data, std::size_t size) {
+            digest.Add(std::string_view(data, size));
+        })) {
+        return {};
+    }
+    return "q" + digest.Hex();
 }
 
 } // namespace Qivx::Zel2::QivKestoForge::KfEncodeCacheUtility

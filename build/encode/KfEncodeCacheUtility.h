@@ -75,6 +75,10 @@ double GetXpamxLoopAdjustRatio(std::int64_t loopStart, std::int64_t loopEnd, std
 // before or while it is read: the run that asked is ending, and a file of an
 // hour of audio must not hold it up.
 std::string GetSourceFileMd5Hash(const std::string& path);
+// The same for the quick digest (framework/utilities/QuickDigest.h): "q"
+// and 32 hexadecimal digits, for files whose digest only a build's change
+// test reads.
+std::string GetSourceFileQuickDigest(const std::string& path);
 // Ctrl+C or SIGTERM is held back by the program: the build is ending.
 bool IsBuildInterrupted();
 // Tests only: called with the path before each block of a source is read.

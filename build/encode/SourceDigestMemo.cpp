@@ -67,7 +67,19 @@ bool Settled(const Platform::FileStamp& stamp) { return Now() - stamp.ChangedNs 
 
 bool IsDigest(const std::string& text)
 {
-    return text.size() == 32 && text.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
+    const std::size_t from = text.size() == 33 && text.front() == 'q' ? 1 : 0;
+    return text.size() == 32 + from && text.find_first_not_of("0123456789abcdefABCDEF", from) == std::string::npos;
+}
+
+SourceDigestMemo::Kind KindOf(const std::string& digest)
+{
+    return !digest.empty() && digest.front() == 'q' ? SourceDigestMemo::Kind::Quick : SourceDigestMemo::Kind::Md5;
+}
+
+std::string ReadDigest(const std::string& path, SourceDigestMemo::Kind kind)
+{
+    return kind == SourceDigestMemo::Kind::Quick ? KfEncodeCacheUtility::GetSourceFileQuickDigest(path)
+                                                 : KfEncodeCacheUtility::GetSourceFileMd5Hash(path);
 }
 
 template <class Number>
@@ -312,12 +324,13 @@ struct SourceDigestMemo::Store {
     }
     // The digest of a record whose stamp was found as taken in the open
     // batch, which holds for the rest of it.
-    const std::string* SeenDigest(const std::string& path, std::uint64_t batch) const
+    const std::string* SeenDigest(const std::string& path, std::uint64_t batch, SourceDigestMemo::Kind kind) const
     {
         if (batch == 0)
             return nullptr;
         const auto found = Entries.find(path);
-        return found != Entries.end() && found->second.SeenIn == batch && (found->second.Kept || found->second.Read)
+        return found != Entries.end() && found->second.SeenIn == batch &&
+                       (found->second.Kept || found->second.Read) && KindOf(found->second.Digest) == kind
                    ? &found->second.Digest
                    : nullptr;
     }
@@ -404,7 +417,7 @@ void WriteMemoFile(SourceDigestMemo::Store& store, std::uint64_t seen)
         if (!entry.Kept && now == entry.Taken && Settled(now)) {
             // Read again in blocks: a build that is being ended keeps the
             // record it had.
-            std::string again = KfEncodeCacheUtility::GetSourceFileMd5Hash(path);
+            std::string again = ReadDigest(path, KindOf(entry.Digest));
             Platform::FileStamp after;
             if (IsDigest(again) && StatFile(path, after) && after == now) {
                 entry.Digest = std::move(again);
@@ -444,43 +457,44 @@ void SourceDigestMemo::SetClockForTests(std::int64_t nanoseconds) { gTestClockNs
 
 SourceDigestMemo::~SourceDigestMemo() = default;
 
-bool SourceDigestMemo::Holds(const std::string& path)
+bool SourceDigestMemo::Holds(const std::string& path, Kind kind)
 {
     const std::uint64_t batch = OpenGeneration();
     // The stamp is read under the lock, so that threads asking about one
     // file at once read it once.
     std::lock_guard lock(mStore->Mutex);
-    if (mStore->SeenDigest(path, batch) != nullptr)
+    if (mStore->SeenDigest(path, batch, kind) != nullptr)
         return true;
     Platform::FileStamp now;
     if (!StatFile(path, now))
         return false;
     const auto found = mStore->Entries.find(path);
-    if (found == mStore->Entries.end() || found->second.Taken != now || !(found->second.Kept || found->second.Read))
+    if (found == mStore->Entries.end() || found->second.Taken != now || !(found->second.Kept || found->second.Read) ||
+        KindOf(found->second.Digest) != kind)
         return false;
     found->second.SeenIn = batch;
     return true;
 }
 
-std::string SourceDigestMemo::Get(const std::string& path)
+std::string SourceDigestMemo::Get(const std::string& path, Kind kind)
 {
     const std::uint64_t batch = OpenGeneration();
     Platform::FileStamp before;
     bool known = false;
     {
         std::lock_guard lock(mStore->Mutex);
-        if (const std::string* seen = mStore->SeenDigest(path, batch))
+        if (const std::string* seen = mStore->SeenDigest(path, batch, kind))
             return *seen;
         known = StatFile(path, before);
         const auto found = mStore->Entries.find(path);
         if (known && found != mStore->Entries.end() && found->second.Taken == before
-            && (found->second.Kept || found->second.Read)) {
+            && (found->second.Kept || found->second.Read) && KindOf(found->second.Digest) == kind) {
             found->second.SeenIn = batch;
             return found->second.Digest;
         }
     }
     const bool settled = Settled(before);
-    std::string digest = KfEncodeCacheUtility::GetSourceFileMd5Hash(path);
+    std::string digest = ReadDigest(path, kind);
     Platform::FileStamp after;
     if (known && IsDigest(digest) && StatFile(path, after) && after == before) {
         std::lock_guard lock(mStore->Mutex);

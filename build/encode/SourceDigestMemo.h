@@ -31,9 +31,14 @@ public:
     SourceDigestMemo(const SourceDigestMemo&) = delete;
     SourceDigestMemo& operator=(const SourceDigestMemo&) = delete;
 
-    std::string Get(const std::string& path);
+    // How a file's digest is taken: MD5, as cache names and binaries hold
+    // it, or the quick digest ("q" and 32 digits), for a file whose digest
+    // only a build's change test reads. A file recorded with the other kind
+    // is read again.
+    enum class Kind { Md5, Quick };
+    std::string Get(const std::string& path, Kind kind = Kind::Md5);
     // True when Get would answer without reading the file.
-    bool Holds(const std::string& path);
+    bool Holds(const std::string& path, Kind kind = Kind::Md5);
 
     // Joins the digests of the memo file (read once a process); attaching
     // again to the same file does nothing. An unreadable or foreign file

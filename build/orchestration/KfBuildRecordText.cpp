@@ -121,16 +121,29 @@ bool ProgramText(std::string& text)
 }
 
 std::vector<std::pair<std::string, std::string>> FileDigests(const std::string& memoFile,
-                                                             std::vector<std::string> files)
+                                                             std::vector<std::string> files,
+                                                             std::vector<std::string> quick)
 {
-    std::sort(files.begin(), files.end());
-    files.erase(std::unique(files.begin(), files.end()), files.end());
+    const auto sortedOnce = [](std::vector<std::string>& list) {
+        std::sort(list.begin(), list.end());
+        list.erase(std::unique(list.begin(), list.end()), list.end());
+    };
+    sortedOnce(files);
+    sortedOnce(quick);
+    std::vector<std::pair<std::string, SourceDigestMemo::Kind>> all;
+    all.reserve(files.size() + quick.size());
+    for (std::string& file : quick)
+        if (!std::binary_search(files.begin(), files.end(), file))
+            all.emplace_back(std::move(file), SourceDigestMemo::Kind::Quick);
+    for (std::string& file : files)
+        all.emplace_back(std::move(file), SourceDigestMemo::Kind::Md5);
+    std::sort(all.begin(), all.end());
     SourceDigestMemo memo;
     memo.Attach(memoFile);
     std::vector<std::pair<std::string, std::string>> digests;
-    for (std::string& file : files) {
+    for (auto& [file, kind] : all) {
         Platform::FileStamp stamp;
-        std::string digest = Platform::ReadFileStamp(file, stamp) ? memo.Get(file) : std::string("-");
+        std::string digest = Platform::ReadFileStamp(file, stamp) ? memo.Get(file, kind) : std::string("-");
         digests.emplace_back(std::move(file), std::move(digest));
     }
     memo.Save();

@@ -45,9 +45,12 @@ std::string RealPath(const std::string& path);
 bool ProgramText(std::string& text);
 // Each file once, sorted, with its digest by the memo in `memoFile`, which
 // reads a file only when its stamp changed: "-" for a file that is not
-// there, empty for one that could not be read.
+// there, empty for one that could not be read. The MD5 of `files`, which the
+// encoder reads too; the quick digest of the `quick` files that are not
+// among them.
 std::vector<std::pair<std::string, std::string>> FileDigests(const std::string& memoFile,
-                                                             std::vector<std::string> files);
+                                                             std::vector<std::string> files,
+                                                             std::vector<std::string> quick = {});
 // The objects below `root` (not itself) that are a T and that `keep` takes
 // by their class alone, in the tree's order, each before those below it:
 // each class met is tested once, not each object.

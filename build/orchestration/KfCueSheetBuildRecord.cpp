@@ -32,6 +32,7 @@
 #include "framework/reflection/Field.h"
 #include "framework/reflection/QivColor.h"
 #include "framework/reflection/QivTime.h"
+#include "framework/utilities/QuickDigest.h"
 #include "framework/utilities/ToolVersion.h"
 #include "model/KfObjectTreeQuery.h"
 #include "platform/file/FileStamp.h"
@@ -417,66 +418,18 @@ private:
     std::unique_ptr<PlaceTexts> texts_;
 };
 
-// `size` bytes, from one to two words of them, as the word at each end.
-template <class Word> void CopyInTwoWords(char* to, const char* from, std::size_t size)
-{
-    Word head = 0;
-    Word tail = 0;
-    std::memcpy(&head, from, sizeof head);
-    std::memcpy(&tail, from + size - sizeof tail, sizeof tail);
-    std::memcpy(to, &head, sizeof head);
-    std::memcpy(to + size - sizeof tail, &tail, sizeof tail);
-}
-
 // A fingerprint of the bytes a digest of the same values is fed, much
-// cheaper than the digest: a fast mix rather than MD5, over the same byte
+// cheaper than the digest: a quick mix rather than MD5, over the same byte
 // stream (its length too), so that two equal fingerprints tell an equal
-// digest. The values are gathered a few KB at a time and mixed in blocks of
-// four words, each word into a lane of its own, so that adding a value is a
-// copy and the lanes' multiplications do not wait on each other.
-class Fingerprint {
+// digest.
+class Fingerprint : public Sprock::QuickDigest {
 public:
     bool Taking() const { return true; }
-    void Add(std::string_view bytes)
-    {
-        // Most values are a few bytes: copied without a call.
-        if (const std::size_t size = bytes.size(); size <= 16 && size < kBufferSize - used_) {
-            char* const to = buffer_.data() + used_;
-            const char* const from = bytes.data();
-            // Two words that may overlap, each loaded before it is stored:
-            // a copy byte by byte reads its place again after every byte.
-            if (size >= 8) {
-                CopyInTwoWords<std::uint64_t>(to, from, size);
-            } else if (size >= 4) {
-                CopyInTwoWords<std::uint32_t>(to, from, size);
-            } else {
-                for (std::size_t i = 0; i < size; ++i)
-                    to[i] = from[i];
-            }
-            used_ += size;
-            return;
-        }
-        while (!bytes.empty()) {
-            const std::size_t room = kBufferSize - used_;
-            const std::size_t take = std::min(room, bytes.size());
-            std::memcpy(buffer_.data() + used_, bytes.data(), take);
-            used_ += take;
-            bytes.remove_prefix(take);
-            if (used_ == kBufferSize)
-                MixBuffer();
-        }
-    }
     void AddSized(std::string_view bytes)
     {
         const auto size = static_cast<std::uint32_t>(bytes.size());
         Add(std::string_view(reinterpret_cast<const char*>(&size), sizeof size));
         Add(bytes);
-    }
-    void AddByte(char byte)
-    {
-        if (used_ == kBufferSize)
-            MixBuffer();
-        buffer_[used_++] = byte;
     }
     const std::string& TextOf(const Selka2Object* object, const Reflection::Field& field, std::uint64_t bits)
     {
@@ -493,72 +446,8 @@ public:
     {
         AddSized(TextOf(object, field, bits));
     }
-    std::string Hex()
-    {
-        // The last block filled with zeros; the count of bytes tells it apart.
-        total_ += used_;
-        if (const std::size_t tail = used_ % kBlock; tail != 0) {
-            std::memset(buffer_.data() + used_, 0, kBlock - tail);
-            used_ += kBlock - tail;
-        }
-        MixBlocks(used_ / kBlock);
-        used_ = 0;
-        MixLane(0, total_);
-        std::uint64_t a = 0;
-        std::uint64_t b = 0;
-        for (std::size_t lane = 0; lane < kLanes; ++lane) {
-            a = Final(a ^ a_[lane]) + lane;
-            b = Final(b ^ b_[lane] ^ a);
-        }
-        static constexpr char kDigits[] = "0123456789abcdef";
-        std::string text;
-        for (std::uint64_t lane : {a, b})
-            for (int shift = 60; shift >= 0; shift -= 4)
-                text += kDigits[(lane >> shift) & 15];
-        return text;
-    }
 
 private:
-    static constexpr std::size_t kLanes = 4;
-    static constexpr std::size_t kBlock = kLanes * sizeof(std::uint64_t);
-    static constexpr std::size_t kBufferSize = 64 * kBlock;
-    void MixBuffer()
-    {
-        total_ += used_;
-        MixBlocks(used_ / kBlock);
-        used_ = 0;
-    }
-    void MixBlocks(std::size_t blocks)
-    {
-        for (std::size_t block = 0; block < blocks; ++block)
-            for (std::size_t lane = 0; lane < kLanes; ++lane) {
-                std::uint64_t word = 0;
-                std::memcpy(&word, buffer_.data() + block * kBlock + lane * sizeof word, sizeof word);
-                MixLane(lane, word);
-            }
-    }
-    void MixLane(std::size_t lane, std::uint64_t word)
-    {
-        std::uint64_t a = (a_[lane] ^ word) * 0x9E3779B97F4A7C15ull;
-        a_[lane] = a ^ (a >> 29);
-        const std::uint64_t b = (b_[lane] + word) * 0xC2B2AE3D27D4EB4Full;
-        b_[lane] = (b << 31) | (b >> 33);
-    }
-    static std::uint64_t Final(std::uint64_t value)
-    {
-        value ^= value >> 33;
-        value *= 0xFF51AFD7ED558CCDull;
-        value ^= value >> 33;
-        value *= 0xC4CEB9FE1A85EC53ull;
-        return value ^ (value >> 33);
-    }
-    std::array<std::uint64_t, kLanes> a_{0x6A09E667F3BCC908ull, 0x3C6EF372FE94F82Bull, 0x510E527FADE682D1ull,
-                                         0x1F83D9ABFB41BD6Bull};
-    std::array<std::uint64_t, kLanes> b_{0xBB67AE8584CAA73Bull, 0xA54FF53A5F1D36F1ull, 0x9B05688C2B3E6C1Full,
-                                         0x5BE0CD19137E2179ull};
-    std::array<char, kBufferSize> buffer_{};
-    std::size_t used_ = 0;
-    std::uint64_t total_ = 0;
     std::unique_ptr<PlaceTexts> texts_;
 };
 

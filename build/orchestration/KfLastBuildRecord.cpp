@@ -121,7 +121,10 @@ LastBuildRecord::LastBuildRecord(KfCore::KfCoreManager* core, Selka::Selka2Objec
             return Inside(folder, cache) || Inside(folder, buildRoot_) || Inside(folder, backups);
         }))
         return;
+    // The files the load read are told apart by the quick digest; the
+    // material sources by the MD5 that the encoder takes of them.
     std::vector<std::string> read;
+    std::vector<std::string> sources;
     for (const auto& [file, stamp] : files) {
         if (Inside(file, cache) || Inside(file, buildRoot_) || Inside(file, backups) || file == lock ||
             file == errorLog ||
@@ -133,8 +136,9 @@ LastBuildRecord::LastBuildRecord(KfCore::KfCoreManager* core, Selka::Selka2Objec
         read.push_back(NormalPath(entry->GetPath()));
     for (const auto* waveform : ObjectsOfClass<KfCore::KfOoWaveform>(projectRoot))
         if (!waveform->GetSrcFileAbsolutePath().empty())
-            read.push_back(NormalPath(waveform->GetSrcFileAbsolutePath()));
-    for (const auto& [file, digest] : FileDigests(cache + "/" + kSourceDigestFileName, std::move(read)))
+            sources.push_back(NormalPath(waveform->GetSrcFileAbsolutePath()));
+    const std::string memoFile = cache + "/" + kSourceDigestFileName;
+    for (const auto& [file, digest] : FileDigests(memoFile, std::move(sources), std::move(read)))
         // A file that could not be read vouches for nothing.
         plain = !digest.empty() && line("file", digest + '\t' + file) && plain;
     cache_ = cache;

@@ -15,6 +15,7 @@
 
 #include "build/encode/SourceDigestMemo.h"
 #include "framework/utilities/FileUtility.h"
+#include "framework/utilities/QuickDigest.h"
 #include "platform/file/FileStamp.h"
 #include "platform/file/ReplacingFile.h"
 #include "platform/signal/Interrupts.h"
@@ -200,6 +201,39 @@ TEST_F(SourceDigestMemoClock, ARecentRecordIsTakenOnlyWhenTheBytesStillGiveIt)
     const std::string foreign = folder_ + "/foreign.txt";
     ASSERT_TRUE(WriteText(foreign, "QivSourceDigests 1\nnot a digest\t" + fields));
     EXPECT_FALSE(NextBuild(foreign)->Holds(path));
+}
+
+// A file is recorded with the kind of digest last asked of it: the other
+// kind is never given in its place, and each is taken by the stamp once
+// kept.
+TEST_F(SourceDigestMemoClock, EachKindOfDigestIsGivenOnlyAsItself)
+{
+    const std::string path = folder_ + "/Music.ksfgunit";
+    const std::string bytes = "<WorkUnit/>";
+    ASSERT_TRUE(WriteText(path, bytes));
+    Qivx::Sprock::QuickDigest expected;
+    expected.Add(bytes);
+    const std::string quick = "q" + expected.Hex();
+    const std::string md5 = FileUtility::GetFileMd5Hash(path);
+    At(path, 5 * kSourceSettleNs);
+    const std::string memoFile = folder_ + "/kinds.txt";
+    {
+        SourceDigestMemo memo;
+        memo.Attach(memoFile);
+        EXPECT_EQ(memo.Get(path), md5);
+        EXPECT_FALSE(memo.Holds(path, SourceDigestMemo::Kind::Quick));
+        EXPECT_EQ(memo.Get(path, SourceDigestMemo::Kind::Quick), quick);
+        memo.Save();
+    }
+    std::unique_ptr<SourceDigestMemo> next = NextBuild(memoFile);
+    EXPECT_TRUE(next->Holds(path, SourceDigestMemo::Kind::Quick));
+    EXPECT_FALSE(next->Holds(path));
+    EXPECT_EQ(next->Get(path, SourceDigestMemo::Kind::Quick), quick);
+    EXPECT_EQ(next->Get(path), md5);
+    next->Save();
+    next = NextBuild(next_);
+    EXPECT_TRUE(next->Holds(path));
+    EXPECT_EQ(next->Get(path), md5);
 }
 
 struct MemoFileState {

@@ -643,7 +643,10 @@ bool ReplacingFile::Open()
     if (keepIdentical_) {
         // A link at the path is replaced, however alike what it points to.
         struct stat existing {};
-        if (::lstat(path_.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
+        const bool found = ::lstat(path_.c_str(), &existing) == 0;
+        if (!found && errno == ENOENT)
+            return Start(true);
+        if (found && S_ISREG(existing.st_mode))
             old_ = ::open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (old_ >= 0)
             return true;
@@ -651,7 +654,7 @@ bool ReplacingFile::Open()
     return Start();
 }
 
-bool ReplacingFile::Start()
+bool ReplacingFile::Start(bool nothingStood)
 {
     const std::string folder = FolderOf(path_);
     // A nameless file vanishes with the process however it ends; it gets a
@@ -680,7 +683,7 @@ bool ReplacingFile::Start()
         }
     }
     struct stat existing {};
-    if (::lstat(path_.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
+    if (!nothingStood && ::lstat(path_.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
         (void)GiveWhatTheFileHad(descriptor_, path_, existing);
         replacedSize_ = static_cast<long long>(existing.st_size);
     }

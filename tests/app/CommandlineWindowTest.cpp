@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <ostream>
 #include <regex>
 #include <sstream>
 #include <string>
 
 #include "app/CommandlineWindow.h"
+#include "build/orchestration/BuildManager.h"
 #include "project/core/KfCoreEventArgs.h"
 #include "project/core/KfCoreManager.h"
 
@@ -144,6 +146,27 @@ TEST(ConsoleLogLine, HeldLinesWaitForAFlushAndWarningsAndErrorsGoAtOnceInOrder)
         out.flush();
         EXPECT_NE(file.text.find("first"), std::string::npos) << c.name;
     }
+}
+
+TEST_F(CommandlineWindowTest, ABuildHoldsItsInformationLinesUntilItEnds)
+{
+    CommandlineWindow window(&manager, "/start");
+    SharedFile file;
+    HeldBuffer outBuffer(file, true);
+    HeldBuffer errBuffer(file, false);
+    std::streambuf* const out = std::cout.rdbuf(&outBuffer);
+    std::streambuf* const err = std::cerr.rdbuf(&errBuffer);
+    manager.NotifyCommon(nullptr, KfView::BuildManager::kCommonBuildStarted);
+    manager.SendLogs(nullptr, 0, "during");
+    const std::string during = file.text;
+    manager.NotifyCommon(nullptr, KfView::BuildManager::kCommonBuildEnded);
+    const std::string ended = file.text;
+    manager.SendLogs(nullptr, 0, "after");
+    std::cout.rdbuf(out);
+    std::cerr.rdbuf(err);
+    EXPECT_EQ(during.find("during"), std::string::npos) << during;
+    EXPECT_NE(ended.find("during"), std::string::npos) << ended;
+    EXPECT_NE(file.text.find("after"), std::string::npos) << "not held outside a build: " << file.text;
 }
 
 TEST_F(CommandlineWindowTest, PlainLocaleConsolePrintsUtf8)

@@ -11,6 +11,7 @@
 #include "app/CommandlineBuildManager.h"
 #include "app/KfApplicationSetting.h"
 #include "app/ProfilerView.h"
+#include "build/orchestration/BuildManager.h"
 #include "preview/KfPreviewComponent.h"
 #include "project/KfProjectManagementComponent.h"
 #include "project/core/KfCoreEventArgs.h"
@@ -103,24 +104,47 @@ void CommandlineWindow::OnSendLogs(Core::ComponentBase* sender, KfCore::KfSendLo
     PrintLogEvent(sender, event);
 }
 
+void CommandlineWindow::OnCommonEvent(Core::ComponentBase*, KfCore::KfCommonEventArgs* event)
+{
+    if (event == nullptr)
+        return;
+    if (event->GetCode() == KfView::BuildManager::kCommonBuildStarted) {
+        holdInfo_.store(true);
+    } else if (event->GetCode() == KfView::BuildManager::kCommonBuildEnded) {
+        holdInfo_.store(false);
+        std::cout.flush();
+    }
+}
+
 void CommandlineWindow::PrintLogEvent(Core::ComponentBase*, KfCore::KfSendLogsEventArgs* event)
 {
     if (event)
-        PrintConsoleLogLine(event->GetLevel(), event->GetText(), utf8Console_);
+        PrintConsoleLogLine(event->GetLevel(), event->GetText(), utf8Console_, holdInfo_.load());
 }
 
-void PrintConsoleLogLine(int level, const std::string& text, bool utf8Console)
+void PrintConsoleLogLine(int level, const std::string& text, bool utf8Console, bool holdInfo)
+{
+    PrintConsoleLogLine(std::cout, std::cerr, level, text, utf8Console, holdInfo);
+}
+
+void PrintConsoleLogLine(std::ostream& out, std::ostream& err, int level, const std::string& text, bool utf8Console,
+                         bool holdInfo)
 {
     if (level == 2 || text.empty())
         return;
     const std::string prefix = SprockQt::StringUtility::GetCurrentTimeText() + " : ";
     const std::string body = utf8Console ? text : QString::fromUtf8(text.c_str()).toLocal8Bit().toStdString();
-    if (level == 3)
-        PrintTaggedLine(std::cout, prefix, body, kYellowText, {kBrightYellowBackground, kBold, kBlackText}, "[Warning]");
-    else if (level == 4)
-        PrintTaggedLine(std::cerr, prefix, body, kBrightRedText, {kBold, kRedBackground}, "[Error]");
-    else
-        std::cout << prefix << body << std::endl;
+    if (level == 3) {
+        PrintTaggedLine(out, prefix, body, kYellowText, {kBrightYellowBackground, kBold, kBlackText}, "[Warning]");
+    } else if (level == 4) {
+        // The lines held before it come first, where both streams share a file.
+        out.flush();
+        PrintTaggedLine(err, prefix, body, kBrightRedText, {kBold, kRedBackground}, "[Error]");
+    } else {
+        out << prefix << body << '\n';
+        if (!holdInfo)
+            out.flush();
+    }
 }
 
 int AnswerUsageOrUnknownOption(const std::vector<std::string>& arguments, const std::string& startDirectory)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,8 +29,14 @@ class KfPreviewComponent;
 
 // One log line as a run prints it: the time of day, then the text; level 3
 // in yellow on standard output, level 4 in red on standard error, level 2
-// and empty texts not at all.
-void PrintConsoleLogLine(int level, const std::string& text, bool utf8Console);
+// and empty texts not at all. Warnings and errors reach the console at once,
+// and an error after the lines before it; other lines too unless
+// `holdInfo`, when they wait for the next flush of `out` (a build flushes
+// as each step ends, a line a write would cost a build of many small steps
+// more than its steps' work).
+void PrintConsoleLogLine(int level, const std::string& text, bool utf8Console, bool holdInfo = false);
+void PrintConsoleLogLine(std::ostream& out, std::ostream& err, int level, const std::string& text, bool utf8Console,
+                         bool holdInfo);
 
 // A run that asks for the usage (-help, -h, --help) or names an unknown
 // option, answered with the lines such a run prints before the
@@ -53,6 +61,9 @@ public:
     void Run();
     int GetExitCode() const;
 
+    // While a build runs, its information lines are held until its steps
+    // end; the build's end prints what is held.
+    void OnCommonEvent(Core::ComponentBase* sender, KfCore::KfCommonEventArgs* event) override;
     // Level 2 and empty texts print nothing.
     void OnSendLogs(Core::ComponentBase* sender, KfCore::KfSendLogsEventArgs* event) override;
     void PrintLogEvent(Core::ComponentBase* sender, KfCore::KfSendLogsEventArgs* event);
@@ -69,6 +80,8 @@ private:
     // Starts the profiler program when a component asks for it.
     std::unique_ptr<KfView::ProfilerView> profilerView_;
     bool utf8Console_ = false;
+    // Encoding threads log too.
+    std::atomic<bool> holdInfo_{false};
     static constexpr int kPreviewPollEvent = 48;
     static constexpr int kPreviewPollIntervalMs = 50;
     std::unique_ptr<QTimer> previewPoll_;

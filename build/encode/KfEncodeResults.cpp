@@ -2,13 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <functional>
 
 #include "build/encode/WaveformEncodeSetting.h"
-#include "framework/utilities/FileUtility.h"
 #include "model/KfOoMaterial.h"
 #include "model/KfOoProject.h"
 #include "model/KfOoWaveformRegion.h"
+#include "platform/file/FileStamp.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfEncodeCacheUtility {
 
@@ -240,12 +241,18 @@ void RecordEncodeFile(KfOoWaveform* material, const std::string& path, bool clea
         material->SetLastEncodeTime(qiv_time());
         return;
     }
-    long long size = std::max(0LL, SprockQt::FileUtility::GetFileSize(path));
+    // One look at the file for its size and time: a material encoded once is
+    // recorded in each cue sheet's cache that links it.
+    Platform::FileStamp stamp;
+    const long long size = Platform::ReadFileStamp(path, stamp) ? stamp.Size : 0;
     material->SetEncodeFilePath(path);
     material->SetEncodeFileSize(static_cast<unsigned int>(size));
     qiv_time modified;
     if (size > 0) {
-        qiv_time::GetFileModificationTime(path, modified);
+        // Whole seconds, rounded down as the file's time of day reads.
+        constexpr std::int64_t kNs = 1'000'000'000;
+        const std::int64_t ns = stamp.ModifiedNs;
+        modified = qiv_time(ns / kNs - (ns % kNs < 0 ? 1 : 0));
     }
     material->SetLastEncodeTime(modified);
 }
@@ -255,7 +262,8 @@ void RecordEncodeResult(const WaveformEncodeSetting& setting, bool failed)
     if (failed) {
         RecordEncodeFile(setting.Material, {}, true);
     } else if (setting.Region != nullptr) {
-        long long size = std::max(0LL, SprockQt::FileUtility::GetFileSize(setting.OutputPath));
+        Platform::FileStamp stamp;
+        const long long size = Platform::ReadFileStamp(setting.OutputPath, stamp) ? stamp.Size : 0;
         setting.Region->SetRegisterdEncodedFileSize(static_cast<unsigned int>(size));
     } else {
         RecordEncodeFile(setting.Material, setting.OutputPath, false);

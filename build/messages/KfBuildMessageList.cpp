@@ -19,6 +19,8 @@ std::string FillMessageArgs(std::string text, const std::vector<std::string>& ar
 
 namespace {
 
+thread_local bool gWithinStep = false;
+
 std::mutex& MessageMutex()
 {
     static std::mutex mutex;
@@ -99,8 +101,16 @@ bool KfBuildMessageList::SetProgress(std::uint64_t value)
     }
     ProgressValue = value;
     bool cancel = false;
+    const bool outer = gWithinStep;
+    gWithinStep = true;
+    struct Restore {
+        bool value;
+        ~Restore() { gWithinStep = value; }
+    } restore{outer};
     ProgressCallback(value, ProgressMax, cancel);
     return cancel;
 }
+
+bool KfBuildMessageList::ReportsProgressWithinStep() { return gWithinStep; }
 
 } // namespace Qivx::Zel2::QivKestoForge

@@ -61,6 +61,9 @@ public:
     // True when cancellation was asked for; always false without a progress
     // callback, and then the value is not stored.
     bool SetProgress(std::uint64_t value);
+    // Whether this thread is inside SetProgress's callback: a progress
+    // report from within a step, not one of its start or end.
+    static bool ReportsProgressWithinStep();
 
     KfBuildMessageList* Parent;
     TextCallback MainCallback;

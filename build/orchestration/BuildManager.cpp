@@ -1,11 +1,15 @@
 #include "build/orchestration/BuildManager.h"
 
 #include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <iostream>
 
 #include <QElapsedTimer>
 #include <QThread>
 #include <QTime>
 
+#include "build/messages/KfBuildMessageList.h"
 #include "build/orchestration/CueSheetBuildWorker.h"
 #include "build/orchestration/DoPostProcess.h"
 #include "build/orchestration/SoundProgramBuildWorker.h"
@@ -101,7 +105,22 @@ void BuildManager::ConnectWorker()
     connect(this, &BuildManager::startBuild, worker_, &CueSheetBuildWorker::BuildAll, Qt::AutoConnection);
 }
 
-void BuildManager::progressReceivedRate(double) {}
+// A step reports its progress as it starts and as it ends: the lines before
+// are complete, and reach the console's file now (the command line's console
+// holds a build's information lines until a flush). Within a step a watcher
+// sees them at most a tenth of a second late: a write a line costs a build
+// of many small steps more than some of their work.
+void BuildManager::progressReceivedRate(double)
+{
+    using Clock = std::chrono::steady_clock;
+    constexpr std::int64_t kWithinStepFlushMs = 100;
+    const std::int64_t now =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
+    if (KfBuildMessageList::ReportsProgressWithinStep() && now - lastFlushMs_.load() < kWithinStepFlushMs)
+        return;
+    lastFlushMs_.store(now);
+    std::cout.flush();
+}
 
 void BuildManager::progressReceivedMainMessage(QString progressMes)
 {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -102,6 +105,9 @@ private:
     QString logText_;
     QStringList buildLogLines_;
     QString lastSubMessage_;
+    // Steady-clock milliseconds of the last flush of the console; encoding
+    // threads report progress too.
+    std::atomic<std::int64_t> lastFlushMs_{0};
     DoPostProcess* postProcess_;
 };
 

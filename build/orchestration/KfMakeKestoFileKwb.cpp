@@ -109,6 +109,11 @@ const std::vector<std::string>& KfMakeKestoFile::GetKwbStreamFilePaths(const KfC
 std::string KfMakeKestoFile::MakeBankResultLine(bool ok, const std::string& languageName, const std::string& path,
                                                 const Platform::FileStamp* known)
 {
+    // One look at the file where the caller has none: a line a bank of
+    // every sheet.
+    Platform::FileStamp read;
+    if (known == nullptr && Platform::ReadFileStamp(path, read))
+        known = &read;
     std::string modified;
     const bool stamped = known != nullptr && ResultLineTime(*known, modified, true);
     const long long size = stamped ? static_cast<long long>(known->Size) : FileUtility::GetFileSize(path);

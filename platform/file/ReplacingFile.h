@@ -104,7 +104,9 @@ private:
     void ListWaiting();
     void UnlistWaiting();
     // Makes the file that is written beside the path.
-    bool Start();
+    // `nothingStood`: the path was just found to name nothing, and is not
+    // looked at again.
+    bool Start(bool nothingStood = false);
     // Small writes are gathered and given to the system in large blocks.
     bool Put(const char* data, std::size_t size);
     bool PutNow(const char* data, std::size_t size);

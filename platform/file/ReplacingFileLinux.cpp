@@ -643,7 +643,10 @@ bool ReplacingFile::Open()
     if (keepIdentical_) {
         // A link at the path is replaced, however alike what it points to.
         struct stat existing {};
-        if (::lstat(path_.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
+        const bool found = ::lstat(path_.c_str(), &existing) == 0;
+        if (!found && errno == ENOENT)
+            return Start(true);
+        if (found && S_ISREG(existing.st_mode))
             old_ = ::open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (old_ >= 0)
             return true;
@@ -651,7 +654,7 @@ bool ReplacingFile::Open()
     return Start();
 }
 
-bool ReplacingFile::Start()
+bool ReplacingFile::Start(bool nothingStood)
 {
     const std::string folder = FolderOf(path_);
     // A nameless file vanishes with the process however it ends; it gets a
@@ -659,10 +662,17 @@ bool ReplacingFile::Start()
     // another process may hold open or mapped is never written into.
     descriptor_ = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     nameless_ = descriptor_ >= 0;
-    if (nameless_ && ::access(DescriptorPath(descriptor_).c_str(), F_OK) != 0) {
-        ::close(descriptor_);
-        descriptor_ = -1;
-        nameless_ = false;
+    // The file gets its name through its descriptor's path: looked at until
+    // one such path was found, as the process's /proc stays for its life.
+    static std::atomic<bool> descriptorPathsFound{false};
+    if (nameless_ && !descriptorPathsFound.load(std::memory_order_relaxed)) {
+        if (::access(DescriptorPath(descriptor_).c_str(), F_OK) == 0) {
+            descriptorPathsFound.store(true, std::memory_order_relaxed);
+        } else {
+            ::close(descriptor_);
+            descriptor_ = -1;
+            nameless_ = false;
+        }
     }
     while (descriptor_ < 0) {
         temporary_ = TemporaryNameBeside(path_);
@@ -673,7 +683,7 @@ bool ReplacingFile::Start()
         }
     }
     struct stat existing {};
-    if (::lstat(path_.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
+    if (!nothingStood && ::lstat(path_.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
         (void)GiveWhatTheFileHad(descriptor_, path_, existing);
         replacedSize_ = static_cast<long long>(existing.st_size);
     }
@@ -985,24 +995,26 @@ bool ReplacingFile::Place(std::string* kept)
     if (kept != nullptr)
         kept->clear();
     const std::string& name = placeAt_.empty() ? path_ : placeAt_;
-    // Only a file or a link is replaced: a device or a pipe at the path is
-    // never the program's own output.
-    struct stat standing {};
-    const bool taken = ::lstat(name.c_str(), &standing) == 0;
-    if (taken && (S_ISCHR(standing.st_mode) || S_ISBLK(standing.st_mode) || S_ISFIFO(standing.st_mode) ||
-                  S_ISSOCK(standing.st_mode)))
-        ok = Fail("it is not a regular file");
-    if (const auto fault = gRenameFault.For(name); ok && fault && fault->error != 0)
+    if (const auto fault = gRenameFault.For(name); fault && fault->error != 0)
         ok = Fail(fault->error);
     // Where nothing has the name, the file takes it at once, whole: one
-    // step of the folder's rather than a temporary name and a rename.
+    // step of the folder's rather than a temporary name and a rename. The
+    // name is looked at only when it is taken.
     bool placed = false;
-    if (ok && nameless_ && !taken) {
+    if (ok && nameless_) {
         if (::linkat(AT_FDCWD, DescriptorPath(descriptor_).c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
             placed = true;
         else if (errno != EEXIST && errno != ENOENT)
             ok = Fail(errno);
     }
+    // Only a file or a link is replaced: a device or a pipe at the path is
+    // never the program's own output.
+    struct stat standing {};
+    const bool taken = !placed && ::lstat(name.c_str(), &standing) == 0;
+    if (ok && taken &&
+        (S_ISCHR(standing.st_mode) || S_ISBLK(standing.st_mode) || S_ISFIFO(standing.st_mode) ||
+         S_ISSOCK(standing.st_mode)))
+        ok = Fail("it is not a regular file");
     if (ok && !placed && nameless_)
         ok = Name();
     // Some file systems report a failed write only when the file is closed.

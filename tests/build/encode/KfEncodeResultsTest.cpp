@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QDateTime>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <fstream>
 
@@ -77,7 +79,8 @@ TEST(EncodeResults, RecordsFollowTheEncodedFile)
     RecordEncodeFile(t.a, path, false);
     EXPECT_EQ(t.a->GetEncodeFilePath(), path);
     EXPECT_EQ(t.a->GetEncodeFileSize(), 5u);
-    EXPECT_GT(t.a->GetLastEncodeTime().GetSeconds(), 0);
+    EXPECT_EQ(t.a->GetLastEncodeTime().GetSeconds(),
+              QFileInfo(QString::fromStdString(path)).lastModified().toSecsSinceEpoch());
 
     RecordEncodeFile(t.b, path + ".missing", false);
     EXPECT_EQ(t.b->GetEncodeFilePath(), path + ".missing");

@@ -52,6 +52,8 @@ TEST_F(KfBuildMessageListTest, ProgressNeedsACallbackAndReportsCancellation)
 
     std::vector<std::pair<std::uint64_t, std::uint64_t>> seen;
     list.SetProgressCallback([&](std::uint64_t value, std::uint64_t maximum, bool& cancel) {
+        // The console flushes a step's progress by this.
+        EXPECT_TRUE(KfBuildMessageList::ReportsProgressWithinStep());
         seen.emplace_back(value, maximum);
         cancel = value >= 5;
     });
@@ -59,6 +61,7 @@ TEST_F(KfBuildMessageListTest, ProgressNeedsACallbackAndReportsCancellation)
     EXPECT_TRUE(list.SetProgress(5));
     EXPECT_EQ(list.ProgressValue, 5u);
     EXPECT_EQ(seen, (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{4, 10}, {5, 10}}));
+    EXPECT_FALSE(KfBuildMessageList::ReportsProgressWithinStep());
 }
 
 TEST_F(KfBuildMessageListTest, ChildHandsItsReportsToTheParentAfterItsOwn)

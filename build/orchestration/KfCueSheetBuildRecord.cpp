@@ -1040,7 +1040,12 @@ CueSheetBuildRecord::CueSheetBuildRecord(Selka2Object* projectRoot, KfCore::KfOo
                 return;
             entry->files.emplace_back(folder + name, rest.substr(0, split));
         } else if (kind == "object" || kind == "field" || kind == "edited") {
-            entry->fields.append(text.substr(start, at - start));
+            // A step's fields close it: taken whole, up to the next step,
+            // and read line by line when the step is taken.
+            const std::size_t next = text.find("\nstep\t", start);
+            const std::size_t block = next == std::string_view::npos || next + 1 > end ? end : next + 1;
+            entry->fields.append(text.substr(start, block - start));
+            at = block;
         } else if (kind == "skip") {
             entry->skip = rest == SkipText(Skip::LanguageMissing) ? Skip::LanguageMissing : Skip::NoLanguageData;
         } else {

@@ -16,6 +16,7 @@
 #include <typeinfo>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include <unistd.h>
 
@@ -905,7 +906,8 @@ CueSheetBuildRecord::CueSheetBuildRecord(Selka2Object* projectRoot, KfCore::KfOo
             std::string key;
             if (second == std::string_view::npos || !Unescaped(rest.substr(second + 1), key))
                 return;
-            entry = &entries[key];
+            // Written in the keys' order: each goes at the end.
+            entry = &entries.try_emplace(entries.end(), key)->second;
             folder.clear();
             entry->foreign = foreign;
             entry->configuration = IdentityOf(key).ends_with("configuration");
@@ -927,7 +929,12 @@ CueSheetBuildRecord::CueSheetBuildRecord(Selka2Object* projectRoot, KfCore::KfOo
                 return;
             entry->files.emplace_back(folder + name, rest.substr(0, split));
         } else if (kind == "object" || kind == "field" || kind == "edited") {
-            entry->fields.append(text.substr(start, at - start));
+            // A step's fields close it: taken whole, up to the next step,
+            // and read line by line when the step is taken.
+            const std::size_t next = text.find("\nstep\t", start);
+            const std::size_t block = next == std::string_view::npos || next + 1 > end ? end : next + 1;
+            entry->fields.append(text.substr(start, block - start));
+            at = block;
         } else if (kind == "skip") {
             entry->skip = rest == SkipText(Skip::LanguageMissing) ? Skip::LanguageMissing : Skip::NoLanguageData;
         } else {
@@ -1529,9 +1536,18 @@ void CueSheetBuildRecord::RemoveOutputsNoStepNames(std::map<std::string, Entry>&
                                                    std::vector<std::pair<std::string, Entry>> retired,
                                                    std::vector<std::pair<std::string, Entry>> dead)
 {
-    for (const auto& [key, entry] : entries)
-        for (const auto& [path, stamp] : entry.files)
-            named.insert(path);
+    // Whether a step that stays names a file is asked only of the files of
+    // the records that go: a record of many sheets names many files.
+    std::unordered_set<std::string_view> asked;
+    for (const auto* gone : {&retired, &dead})
+        for (const auto& [key, entry] : *gone)
+            for (const auto& [path, stamp] : entry.files)
+                asked.insert(path);
+    if (!asked.empty())
+        for (const auto& [key, entry] : entries)
+            for (const auto& [path, stamp] : entry.files)
+                if (asked.count(path))
+                    named.insert(path);
     // Whether a file lies in the folder the build writes, however spelt; the
     // cache is no output, also where it lies in that folder.
     const auto written = [this](const std::string& path) {
@@ -1596,7 +1612,7 @@ bool CueSheetBuildRecord::Write(bool describedOnDisk, std::string& why)
     if (describedOnDisk) {
         for (auto it = entries.begin(); it != entries.end();) {
             // A copied project's steps not taken are its original's.
-            if ((it->second.foreign || IsDead(it->first)) && !taken_.count(it->first)) {
+            if (!taken_.count(it->first) && (it->second.foreign || IsDead(it->first))) {
                 dead.emplace_back(it->first, std::move(it->second));
                 it = entries.erase(it);
             } else {

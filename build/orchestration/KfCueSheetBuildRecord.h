@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -231,10 +232,11 @@ private:
     std::string outside_;
     std::string languages_;
     std::map<KfCore::KfOoTargetConfigBase*, std::string> targets_;
-    // The places of what the project holds now, as the outside's walk met them.
-    std::set<std::string> targetPlaces_;
-    std::set<std::string> sheetPlaces_;
-    std::set<std::string> languagePlaces_;
+    // The places of what the project holds now, as the outside's walk met
+    // them: asked of every step recorded, by places that share long starts.
+    std::unordered_set<std::string> targetPlaces_;
+    std::unordered_set<std::string> sheetPlaces_;
+    std::unordered_set<std::string> languagePlaces_;
     std::set<std::string> workUnitPlaces_;
     bool usable_ = false;
     // The folders of the steps' files, kept open from one step's check to
@@ -246,8 +248,8 @@ private:
     std::vector<std::pair<std::string, Entry>> retired_;
     // The steps taken as current, and what each step that ran stands for
     // (its key without the outputs).
-    std::set<std::string> taken_;
-    std::set<std::string> ran_;
+    std::unordered_set<std::string> taken_;
+    std::unordered_set<std::string> ran_;
     std::map<std::string, std::string> realFolders_;
     std::map<KfCore::KfOoCueSheet*, std::unique_ptr<SheetInputs>> sheets_;
     std::unordered_map<Selka::Selka2Object*, std::string> places_;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <system_error>
+#include <unordered_map>
 
 #include "build/encode/SourceDigestMemo.h"
 #include "build/orchestration/CueSheetBuildWorker.h"
@@ -198,10 +199,17 @@ bool LastBuildRecord::Fields(std::string& text) const
     // By their place in the tree, which a load of the same files repeats,
     // and their path, which tells a tree that is not the same.
     std::size_t index = 0;
+    // Thousands of cue sheets, a few classes: each class's fields are told once.
+    std::unordered_map<const ClassTypeInfo*, std::vector<const Reflection::Field*>> settable;
     for (const KfCore::KfOoBase* object : BuildSetObjects(root_)) {
-        text += "object\t" + std::to_string(index++) + '\t' + Escaped(object->GetToolObjectPath()) + '\n';
-        for (const Reflection::Field* field : SettableValueFields(GetClassTypeInfo(object->GetTypeInfo())))
-            text += "field\t" + field->GetKey() + '\t' + Escaped(ValueText(object, *field)) + '\n';
+        text.append("object\t").append(std::to_string(index++)).append("\t");
+        text.append(Escaped(object->GetToolObjectPath())).append("\n");
+        const ClassTypeInfo& record = GetClassTypeInfo(object->GetTypeInfo());
+        auto fields = settable.find(&record);
+        if (fields == settable.end())
+            fields = settable.emplace(&record, SettableValueFields(record)).first;
+        for (const Reflection::Field* field : fields->second)
+            text.append("field\t").append(field->GetKey()).append("\t").append(Escaped(ValueText(object, *field))).append("\n");
     }
     return true;
 }

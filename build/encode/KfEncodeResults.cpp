@@ -249,10 +249,7 @@ void RecordEncodeFile(KfOoWaveform* material, const std::string& path, bool clea
     material->SetEncodeFileSize(static_cast<unsigned int>(size));
     qiv_time modified;
     if (size > 0) {
-        // Whole seconds, rounded down as the file's time of day reads.
-        constexpr std::int64_t kNs = 1'000'000'000;
-        const std::int64_t ns = stamp.ModifiedNs;
-        modified = qiv_time(ns / kNs - (ns % kNs < 0 ? 1 : 0));
+        modified = qiv_time(stamp.ModifiedSeconds());
     }
     material->SetLastEncodeTime(modified);
 }

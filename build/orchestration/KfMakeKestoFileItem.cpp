@@ -69,8 +69,7 @@ std::string MakeItemResultLine(bool& ok, const std::string& languageName, const 
 
 bool ResultLineTime(const Platform::FileStamp& stamp, std::string& text, bool fourDigitYear)
 {
-    const std::int64_t ns = stamp.ModifiedNs;
-    const std::int64_t seconds = ns / 1'000'000'000 - (ns % 1'000'000'000 < 0 ? 1 : 0);
+    const std::int64_t seconds = stamp.ModifiedSeconds();
     std::tm local{};
     std::array<char, 32> made{};
     if (!Platform::ToLocalTime(seconds, local) ||

@@ -19,6 +19,13 @@ struct FileStamp {
     std::int64_t ChangedNs = 0;
 
     bool operator==(const FileStamp&) const = default;
+    // The modification time in whole seconds, rounded down as a time of day
+    // reads, before 1970 too.
+    std::int64_t ModifiedSeconds() const
+    {
+        constexpr std::int64_t kNs = 1'000'000'000;
+        return ModifiedNs / kNs - (ModifiedNs % kNs < 0 ? 1 : 0);
+    }
 };
 
 // False when the path names no regular file the system can examine.

@@ -66,6 +66,9 @@ public:
     // code is decided, while the project is still loaded; false fails the
     // run, having said why.
     void SetRunEnd(std::function<bool()> end) { runEnd_ = std::move(end); }
+    // The process ends after this run: the project's tree is left to the
+    // exit instead of being taken apart at the run's end.
+    void SetProcessEndsAfterRun() { processEndsAfterRun_ = true; }
 
     // Parsing.
     bool ParseArguments(const std::vector<std::string>& arguments);
@@ -172,6 +175,7 @@ private:
 
     KfCore::KfCoreManager* manager_;
     Object* projectRoot_ = nullptr;
+    bool processEndsAfterRun_ = false;
     std::string examplePrefix_ = "C:/";
     std::string programPath_;
     std::string projectPath_;

@@ -156,9 +156,13 @@ void CommandlineBuildManager::Run(const std::vector<std::string>& arguments)
     if (runEnd_)
         ok = runEnd_() && ok;
     // The tree goes before the components that watched it; references it
-    // could not resolve are freed with it.
+    // could not resolve are freed with it. A process that ends now leaves it
+    // to the exit: a stopped build's end waits on nothing but its records.
     if (projectRoot_) {
-        manager_->ClearAndDeleteRoot();
+        if (processEndsAfterRun_)
+            manager_->ClearAndLeaveRootToExit();
+        else
+            manager_->ClearAndDeleteRoot();
         projectRoot_ = nullptr;
     }
     projectLock_.Release();

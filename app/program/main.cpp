@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/CommandlineBuildManager.h"
 #include "app/CommandlineWindow.h"
 #include "app/CrashReport.h"
 #include "app/KfApplication.h"
@@ -132,6 +133,7 @@ int main(int argc, char** argv)
         auto* window = new CommandlineWindow(application.GetCoreManager(), startDirectory);
         application.SetCommandlineWindow(window);
         application.GetCoreManager()->RegisterComponent(application.GetLoggingComponent());
+        window->GetBuildManager().SetProcessEndsAfterRun();
         window->Run();
         exitCode = window->GetExitCode();
     }

@@ -376,6 +376,12 @@ void ComponentManager::ClearAndDeleteRoot()
     objectManager_->ClearAndDeleteRoot();
 }
 
+void ComponentManager::ClearAndLeaveRootToExit()
+{
+    objectManager_->ClearAndLeaveRootToExit();
+    selection_.clear();
+}
+
 // After an edit: when it was done, its event goes out with the object
 // manager's notifying flag up.
 bool ComponentManager::AnnounceCreated(bool done, Selka2Object* object, ComponentBase* sender)

@@ -127,6 +127,8 @@ public:
     Selka::Selka2Manager* GetSelka2Manager() const { return objectManager_; }
     void SetRoot(Selka2Object* root);
     void ClearAndDeleteRoot();
+    // See Selka2Manager::ClearAndLeaveRootToExit.
+    void ClearAndLeaveRootToExit();
 
     // Editing operations: the object manager's result, and the events of
     // what it did, sent on behalf of `sender` (null for none).

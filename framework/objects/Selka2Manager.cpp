@@ -75,6 +75,18 @@ void Selka2Manager::ClearAndDeleteRoot()
     DeleteRoot();
 }
 
+void Selka2Manager::ClearAndLeaveRootToExit()
+{
+    if (undoManager_)
+        undoManager_->ClearHistory(false, false);
+    if (!root_)
+        return;
+    // Never destroyed: what it holds is in reach until the very end.
+    static auto* const left = new std::vector<Selka2Object*>;
+    left->push_back(root_);
+    SetRoot(nullptr);
+}
+
 void Selka2Manager::SetRoot(Selka2Object* root)
 {
     if (root_)

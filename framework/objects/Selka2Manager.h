@@ -33,6 +33,12 @@ public:
     virtual void Release();
 
     void ClearAndDeleteRoot();
+    // For a process about to end: the history is cleared as above, and the
+    // tree is left to the exit, which frees it at once where taking a large
+    // project apart object by object costs a noticeable part of a second. It
+    // stops being this manager's and stays in reach, so the leak check at
+    // exit does not count it.
+    void ClearAndLeaveRootToExit();
     // The previous root is not deleted; it stops pointing to this manager.
     void SetRoot(Selka2Object* root);
     Selka2Object* GetRoot() const { return root_; }

@@ -7,6 +7,7 @@
 
 #include "framework/objects/Selka2Manager.h"
 #include "framework/objects/Selka2Object.h"
+#include "framework/objects/Selka2ObjectWatcher.h"
 #include "framework/objects/Selka2Tree.h"
 #include "framework/objects/Undo/Selka2UndoCommands.h"
 #include "framework/objects/Undo/Selka2UndoManager.h"
@@ -292,6 +293,35 @@ TEST_F(ManagerTest, ObjectAddedBackAfterDeletionBelongsToTheTreeAgain)
     manager.ClearAndDeleteRoot();
     EXPECT_EQ(manager.GetRoot(), nullptr);
     EXPECT_TRUE(History().empty());
+}
+
+// A tree left to the process's end is neither taken apart nor told it
+// goes: every node stays as it was, in no manager, and the history holds
+// nothing.
+TEST_F(ManagerTest, RootLeftToTheExitStaysWholeAndLeavesTheManagerEmpty)
+{
+    struct Destroyed : Selka2ObjectWatcher {
+        int count = 0;
+        void OnObjectDestroyed(const Selka2Object*) override { ++count; }
+    } destroyed;
+    Selka2Object* a = AddNode(root, "A");
+    AddNode(a, "A1");
+    ASSERT_TRUE(manager.DeleteObject(AddNode(root, "Gone")));
+    ASSERT_FALSE(History().empty());
+    AddObjectWatcher(&destroyed);
+    manager.ClearAndLeaveRootToExit();
+    const int destroyedAtTheCall = destroyed.count;
+    RemoveObjectWatcher(&destroyed);
+    EXPECT_EQ(destroyedAtTheCall, 1) << "only the deleted object the history held goes";
+    EXPECT_EQ(manager.GetRoot(), nullptr);
+    EXPECT_TRUE(History().empty());
+    EXPECT_EQ(root->GetOwnerManager(), nullptr);
+    EXPECT_EQ(ChildNames(root), (Names{"A"}));
+    EXPECT_EQ(ChildNames(a), (Names{"A1"}));
+    // A later root is the manager's as any.
+    Selka2Object* next = AddNode(nullptr, "Next");
+    manager.SetRoot(next);
+    EXPECT_EQ(next->GetOwnerManager(), &manager);
 }
 
 TEST_F(ManagerTest, MovesThatWouldMakeALoopAreRefused)

@@ -1354,6 +1354,24 @@ bool CueSheetBuildRecord::Apply(const std::string& fields, KfCore::KfOoCueSheet*
     return true;
 }
 
+bool CueSheetBuildRecord::OnlyStatusTimeDiffers(const Platform::FileStamp& now, std::string_view recorded)
+{
+    StampRoom room;
+    const std::string_view text = StampChars(now, room);
+    const std::size_t last = text.rfind('\t');
+    return last != std::string_view::npos && recorded.size() > last && recorded.substr(0, last + 1) == text.substr(0, last + 1) &&
+           recorded.find('\t', last + 1) == std::string_view::npos;
+}
+
+bool CueSheetBuildRecord::CacheHolds(const std::string& path)
+{
+    if (cache_.empty())
+        return false;
+    SourceDigestMemo records;
+    records.Attach(cache_ + "/" + kSourceDigestFileName);
+    return records.CheckWritten(path) == SourceDigestMemo::CacheFile::Intact;
+}
+
 bool CueSheetBuildRecord::TakeIfCurrent(const Step& step, Taken* taken)
 {
     const auto recorded = [this](const std::string& key, const std::string& digest) {
@@ -1372,11 +1390,19 @@ bool CueSheetBuildRecord::TakeIfCurrent(const Step& step, Taken* taken)
     checkStamps_.Renew();
     std::vector<std::pair<std::string, Platform::FileStamp>> seen;
     seen.reserve(entry.files.size());
-    for (const auto& [path, stamp] : entry.files) {
+    std::vector<std::pair<std::string*, std::string>> restamped;
+    for (auto& [path, stamp] : entry.files) {
         Platform::FileStamp now;
         const bool there = checkStamps_.Read(path, now);
-        if (!IsStampText(there ? &now : nullptr, stamp))
-            return false;
+        if (!IsStampText(there ? &now : nullptr, stamp)) {
+            // A name given to a cache file or taken from it (another sheet's
+            // twin) changes the status time of all its names: such a file is
+            // as the step read it while the cache's record finds in it the
+            // bytes the cache wrote there.
+            if (!there || !OnlyStatusTimeDiffers(now, stamp) || !CacheHolds(path))
+                return false;
+            restamped.emplace_back(&stamp, StampText(now));
+        }
         if (there)
             seen.emplace_back(path, now);
     }
@@ -1386,6 +1412,8 @@ bool CueSheetBuildRecord::TakeIfCurrent(const Step& step, Taken* taken)
     } catch (const std::exception&) {
         return false;
     }
+    for (auto& [stamp, text] : restamped)
+        *stamp = std::move(text);
     // Taken, it is this project's step whoever wrote the record.
     entry.foreign = false;
     taken_.insert(found->first);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -242,6 +243,11 @@ private:
     // The folders of the steps' files, kept open from one step's check to
     // the next: most steps share a few.
     Platform::FolderStamps checkStamps_;
+    // Whether the file's stamp is the recorded one but for its status time.
+    static bool OnlyStatusTimeDiffers(const Platform::FileStamp& now, std::string_view recorded);
+    // Whether the encode cache's record finds at `path` the bytes the cache
+    // wrote there (reading them where its stamp changed).
+    bool CacheHolds(const std::string& path);
     std::map<std::string, Entry> last_;
     std::map<std::string, Entry> built_;
     // The last records of the steps built well this time.

@@ -218,6 +218,35 @@ TEST_F(CueSheetBuildRecordTest, OnlyTheCueSheetsWhoseInputsChangedAreConverted)
     EXPECT_EQ(ConvertedSheets(Run()), std::vector<std::string>{});
 }
 
+// A name given to a cache file elsewhere (another sheet's twin), or taken
+// from it, changes only its status time: every step that read it stays
+// current while it holds the bytes the cache wrote there. Other bytes under
+// the same size and times do not.
+TEST_F(CueSheetBuildRecordTest, ANameGivenToACacheFileLeavesItsStepsCurrentWhileItHoldsTheCachesBytes)
+{
+    ASSERT_EQ(ConvertedSheets(Run()).size(), sheets_.size());
+    const std::string cached = Cache() + "/PC/BGM.kwb";
+    const std::map<std::string, std::string> files = FilesBelow(Cache() + "/PC");
+    ASSERT_TRUE(files.count("BGM.kwb"));
+    const std::string name = Cache() + "/elsewhere.kwb";
+    fs::create_hard_link(cached, name);
+    const std::vector<std::string> lines = Run();
+    EXPECT_EQ(ConvertedSheets(lines), std::vector<std::string>{});
+    EXPECT_EQ(Current(lines), static_cast<int>(sheets_.size()));
+    fs::remove(name);
+    EXPECT_EQ(ConvertedSheets(Run()), std::vector<std::string>{});
+
+    const auto written = fs::last_write_time(cached);
+    {
+        std::fstream file(cached, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(static_cast<std::streamoff>(files.at("BGM.kwb").size() / 2));
+        file.put(static_cast<char>(files.at("BGM.kwb")[files.at("BGM.kwb").size() / 2] ^ 0x5a));
+    }
+    fs::last_write_time(cached, written);
+    EXPECT_EQ(ConvertedSheets(Run()), std::vector<std::string>{"BGM"});
+    EXPECT_EQ(FilesBelow(Cache() + "/PC").at("BGM.kwb"), files.at("BGM.kwb"));
+}
+
 // What a build does for the whole project is done once a build however
 // many cue sheets it has: the configuration is converted once a target and
 // kind, and each cue sheet's inputs are digested once. Builds one after

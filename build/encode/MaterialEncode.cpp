@@ -93,11 +93,7 @@ bool IsCachedFile(const std::string& path)
     return info.isFile() && info.size() > 0;
 }
 
-namespace {
-
-// Puts the twin of another of the cache's folders at `path`, linked or else
-// copied in blocks; false, leaving no file there, when it could not.
-bool CopyCacheTwin(const std::string& twin, const std::string& path, SourceDigestMemo& records)
+bool PutCacheTwin(const std::string& twin, const std::string& path, SourceDigestMemo& records)
 {
     // A second name costs neither a copy nor a new file; a cache file is
     // only ever replaced, never written in place, so the names stay alike.
@@ -138,12 +134,10 @@ bool CopyCacheTwin(const std::string& twin, const std::string& path, SourceDiges
     return false;
 }
 
-} // namespace
-
 bool TakeCacheTwin(const std::string& path, SourceDigestMemo& records)
 {
     const std::string twin = records.IntactTwin(path);
-    return !twin.empty() && CopyCacheTwin(twin, path, records);
+    return !twin.empty() && PutCacheTwin(twin, path, records);
 }
 
 bool IsUsableCacheFile(const std::string& path, SourceDigestMemo* records, KfBuildMessageList& messages,
@@ -368,7 +362,7 @@ MaterialEncoder::EncodeOutcome MaterialEncoder::EncodeMaterialUnrecorded(const W
         AddMessage(LogType::Debug, unhash);
         recordDue = true;
     } else if (const std::string twin = CacheRecords != nullptr ? CacheRecords->IntactTwin(s.OutputPath) : std::string();
-               !twin.empty() && CopyCacheTwin(twin, s.OutputPath, *CacheRecords)) {
+               !twin.empty() && PutCacheTwin(twin, s.OutputPath, *CacheRecords)) {
         // The same encode made for another cue sheet: its bytes, without the
         // encoder's run.
         mEncodedAny = true;

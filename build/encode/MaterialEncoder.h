@@ -82,6 +82,10 @@ bool IsUsableCacheFile(const std::string& path, SourceDigestMemo* records, KfBui
 // sheet), linked or else copied, and records it; false, leaving no file
 // there, when there is none or it could not.
 bool TakeCacheTwin(const std::string& path, SourceDigestMemo& records);
+// Puts at `path` the recorded cache file `twin`, linked or else copied in
+// blocks, and records it as the twin's copy; false, leaving no file there,
+// when it could not or the twin no longer holds what was recorded.
+bool PutCacheTwin(const std::string& twin, const std::string& path, SourceDigestMemo& records);
 
 // "ZEL", "XPA", ... for a codec number.
 std::string GetCodecDisplayName(int codecNumber);

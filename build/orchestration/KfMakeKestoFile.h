@@ -4,7 +4,6 @@
 #include <functional>
 #include <iosfwd>
 #include <map>
-#include <utility>
 #include <memory>
 #include <optional>
 #include <string>
@@ -447,6 +446,22 @@ private:
     Platform::DeferredCommits* mWaitingFiles = nullptr;
     std::vector<std::pair<std::string, std::string>> mWaitingBanks;
     std::string mLastPackedDigest;
+    // The banks packed in this build by what they were packed from (the
+    // layout and the digests of their contents): each one's path and digest.
+    std::map<std::string, std::pair<std::string, std::string>> mTwinBanks;
+    // The key of mTwinBanks for a bank of `files`; empty where an input's
+    // bytes are not known from the cache's records.
+    std::string BankTwinKey(const std::vector<std::string>& files, std::uint16_t kwbHash, SourceDigestMemo& records);
+    // The bank of the same key packed earlier, put at `bankPath`: Named, a
+    // second name of it in place, recorded as its copy; Copied, its bytes
+    // written there and into `copy` (where given) as the packer writes a
+    // bank, while it waits for its name, its digest taken. None with
+    // `failure` empty where there is no such bank as it was packed (the
+    // bank is packed instead); with `failure` saying why where a copy
+    // failed part way.
+    enum class TwinBank { None, Named, Copied };
+    TwinBank TakeTwinBank(const std::string& key, const std::string& bankPath, Platform::ReplacingFile* copy,
+                          SourceDigestMemo& records, std::string& failure);
     // Stream banks at their output paths that held their bank's bytes
     // already: the stamp each had then and the digest of those bytes.
     std::map<std::string, std::pair<Platform::FileStamp, std::string>> mKeptBankDigests;

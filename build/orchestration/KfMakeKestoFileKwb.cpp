@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <limits>
+#include <memory>
 #include <optional>
 #include <sstream>
 
@@ -336,36 +338,63 @@ bool KfMakeKestoFile::PackBank(std::vector<std::string> files, std::string bankP
         return true;
     }
     AddSubMessage(LogType::Information, "Make Kwb... (" + FileUtility::GetFileName(bankPath) + ")");
-    // The digest of the bank is taken from the bytes as they are written,
-    // not read back; the bank reaches the disk with the step's other banks.
-    QCryptographicHash digest(QCryptographicHash::Md5);
-    qiv::pack::PackOutputs outputs;
-    outputs.deferCommit = true;
-    if (copy != nullptr)
-        outputs.copies.push_back(copy);
-    outputs.onBytes = [&digest](const char* data, std::size_t size) {
-        for (std::size_t at = 0; at < size;) {
-            const std::size_t piece = std::min<std::size_t>(size - at, std::size_t{1} << 30);
-            digest.addData(data + at, static_cast<int>(piece));
-            at += piece;
+    // A bank this build packed from inputs of the same bytes, in the same
+    // layout, holds what packing would write: in place, it is given a
+    // second name; waiting for its name, its bytes are copied. Either takes
+    // its digest.
+    const std::string twinKey = BankTwinKey(files, kwbHash, records);
+    std::string twinFailure;
+    const TwinBank twin = TakeTwinBank(twinKey, bankPath, copy, records, twinFailure);
+    if (twin == TwinBank::Named) {
+        std::string why;
+        if (!FileUtility::WriteTextFile(infoText.str(), infoPath, "UTF-8", false, &why, true)) {
+            AddSubMessage(LogType::Error, TranslateBuildText("Failed to write KWB information file.") + " \"" +
+                                              infoPath + "\": " + why);
+            return false;
         }
-    };
-    const std::int32_t code =
-        qiv::pack::PackKwbFile(files, bankPath, kKwbAlignment, kKwbIdSize, kKwbOffsetSize, kwbHash, outputs);
-    if (code != qiv::pack::kPackOk) {
-        const std::vector<std::string> texts = GetPackErrorMessages(static_cast<std::uint32_t>(code), bankPath);
-        if (SetProgress(ProgressValue)) {
-            Errors.insert(Errors.end(), texts.begin(), texts.end());
-            MainTexts.insert(MainTexts.end(), texts.begin(), texts.end());
-        } else {
-            AddSubMessage(LogType::Error, TranslateBuildText("Failed to create KWB file."));
-            for (const std::string& text : texts)
-                AddSubMessage(LogType::Error, text);
-        }
+        return true;
+    }
+    if (twin == TwinBank::Copied) {
+        packed = true;
+    } else if (!twinFailure.empty()) {
+        AddSubMessage(LogType::Error, TranslateBuildText("Failed to create KWB file."));
+        AddSubMessage(LogType::Error, twinFailure);
         return false;
     }
-    packed = true;
-    mLastPackedDigest = digest.result().toHex().toStdString();
+    if (!packed) {
+        // The digest of the bank is taken from the bytes as they are written,
+        // not read back; the bank reaches the disk with the step's other banks.
+        QCryptographicHash digest(QCryptographicHash::Md5);
+        qiv::pack::PackOutputs outputs;
+        outputs.deferCommit = true;
+        if (copy != nullptr)
+            outputs.copies.push_back(copy);
+        outputs.onBytes = [&digest](const char* data, std::size_t size) {
+            for (std::size_t at = 0; at < size;) {
+                const std::size_t piece = std::min<std::size_t>(size - at, std::size_t{1} << 30);
+                digest.addData(data + at, static_cast<int>(piece));
+                at += piece;
+            }
+        };
+        const std::int32_t code =
+            qiv::pack::PackKwbFile(files, bankPath, kKwbAlignment, kKwbIdSize, kKwbOffsetSize, kwbHash, outputs);
+        if (code != qiv::pack::kPackOk) {
+            const std::vector<std::string> texts = GetPackErrorMessages(static_cast<std::uint32_t>(code), bankPath);
+            if (SetProgress(ProgressValue)) {
+                Errors.insert(Errors.end(), texts.begin(), texts.end());
+                MainTexts.insert(MainTexts.end(), texts.begin(), texts.end());
+            } else {
+                AddSubMessage(LogType::Error, TranslateBuildText("Failed to create KWB file."));
+                for (const std::string& text : texts)
+                    AddSubMessage(LogType::Error, text);
+            }
+            return false;
+        }
+        packed = true;
+        mLastPackedDigest = digest.result().toHex().toStdString();
+        if (!twinKey.empty())
+            mTwinBanks[twinKey] = {bankPath, mLastPackedDigest};
+    }
     mPackedBanks.emplace_back(bankPath, mLastPackedDigest);
     std::string why;
     // Read only by the next build's check of the bank: it reaches the disk
@@ -376,6 +405,85 @@ bool KfMakeKestoFile::PackBank(std::vector<std::string> files, std::string bankP
         return false;
     }
     return true;
+}
+
+std::string KfMakeKestoFile::BankTwinKey(const std::vector<std::string>& files, std::uint16_t kwbHash,
+                                         SourceDigestMemo& records)
+{
+    if (!records.IsAttached())
+        return {};
+    // The layout, then each content by the digest of the bytes the cache
+    // recorded writing, in bank order: an input it cannot vouch for leaves
+    // the bank without a twin.
+    std::string key = std::to_string(kKwbAlignment) + ' ' + std::to_string(kKwbIdSize) + ' ' +
+                      std::to_string(kKwbOffsetSize) + ' ' + std::to_string(kwbHash) + '\n';
+    for (const std::string& file : files) {
+        if (file.empty()) {
+            key += "-\n";
+            continue;
+        }
+        const std::string digest = records.WrittenDigest(file);
+        if (digest.empty())
+            return {};
+        key += digest + '\n';
+    }
+    return key;
+}
+
+KfMakeKestoFile::TwinBank KfMakeKestoFile::TakeTwinBank(const std::string& key, const std::string& bankPath,
+                                                       Platform::ReplacingFile* copy, SourceDigestMemo& records,
+                                                       std::string& failure)
+{
+    const auto twin = key.empty() ? mTwinBanks.end() : mTwinBanks.find(key);
+    if (twin == mTwinBanks.end() || twin->second.first == bankPath || Platform::PendingInterrupt() != 0)
+        return TwinBank::None;
+    const auto& [twinPath, digest] = twin->second;
+    // The twin waits for its name in this build's group, or is in place and
+    // still holds the bytes it was packed with, as the cache's record tells.
+    const auto same = [&twin](const auto& bank) { return bank == twin->second; };
+    const bool waits = std::any_of(mWaitingBanks.begin(), mWaitingBanks.end(), same) ||
+                       std::any_of(mPackedBanks.begin(), mPackedBanks.end(), same);
+    if (!waits) {
+        if (records.WrittenDigest(twinPath) != digest)
+            return TwinBank::None;
+        return PutCacheTwin(twinPath, bankPath, records) ? TwinBank::Named : TwinBank::None;
+    }
+    Platform::ReadingFile in;
+    if (!in.OpenWritten(twinPath, std::numeric_limits<std::uint64_t>::max()))
+        return TwinBank::None;
+    Platform::ReplacingFile out(bankPath);
+    out.DeferCommit();
+    if (!out.Open())
+        return TwinBank::None;
+    // From here the copy may hold a part of the bank: a failure fails the
+    // bank, as a failed pack does.
+    const auto pieceSize =
+        static_cast<std::size_t>(std::min<std::uint64_t>(std::uint64_t{1} << 20, std::max<std::uint64_t>(in.Size(), 1)));
+    const auto piece = std::make_unique_for_overwrite<char[]>(pieceSize);
+    for (std::uint64_t at = 0; at < in.Size(); at += pieceSize) {
+        if (const int signal = Platform::PendingInterrupt(); signal != 0) {
+            failure = std::string("Interrupted (") + Platform::InterruptName(signal) + ")";
+            return TwinBank::None;
+        }
+        const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(pieceSize, in.Size() - at));
+        if (!in.ReadAt(at, piece.get(), size)) {
+            failure = "cannot read " + twinPath + ": " + in.GetError();
+            return TwinBank::None;
+        }
+        if (!out.Write(piece.get(), size)) {
+            failure = "cannot write " + bankPath + ": " + out.GetError();
+            return TwinBank::None;
+        }
+        if (copy != nullptr && !copy->Failed())
+            (void)copy->Write(piece.get(), size);
+    }
+    in.Close();
+    if (!out.Commit()) {
+        failure = "cannot write " + bankPath + ": " + out.GetError();
+        return TwinBank::None;
+    }
+    mLastPackedDigest = digest;
+    return TwinBank::Copied;
 }
 
 bool KfMakeKestoFile::FinishBanks(Platform::DeferredCommits& banks,

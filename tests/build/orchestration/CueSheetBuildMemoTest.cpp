@@ -6,13 +6,17 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
+#include <QCryptographicHash>
 #include <QThread>
 
 #include "build/encode/SourceDigestMemo.h"
 #include "build/orchestration/CueSheetBuildWorker.h"
+#include "build/pack/WaveBankPacker.h"
+#include "framework/objects/Selka2Tree.h"
 #include "model/KfObjectTreeSearch.h"
 #include "platform/file/FileStamp.h"
 #include "platform/file/ReplacingFile.h"
@@ -63,6 +67,25 @@ protected:
         SourceDigestMemo::RecordActivityForTests(false);
         EXPECT_EQ(result, expected) << context_.Problems();
         return activity;
+    }
+    // The sample's cue sheet "BGM" and `copies` copies of it, "BGM1" on.
+    std::vector<KfOoCueSheet*> SheetsLikeBgm(int copies)
+    {
+        const auto bgm = std::find_if(sheets_.begin(), sheets_.end(), [](KfOoCueSheet* s) { return s->GetName() == "BGM"; });
+        if (bgm == sheets_.end())
+            return {};
+        std::vector<KfOoCueSheet*> sheets{*bgm};
+        for (int i = 1; i <= copies; ++i) {
+            auto* copy = static_cast<KfOoCueSheet*>(Qivx::Selka::CloneTree(*bgm, true));
+            copy->SetName("BGM" + std::to_string(i));
+            if (!Qivx::Selka::AppendChild((*bgm)->GetParent(), copy))
+                return {};
+            const auto cues = FindChildObjects<KfOoCueSynthCue>(copy, true, false);
+            for (KfOoCueSynthActionTrack* track : FindChildObjects<KfOoCueSynthActionTrack>(copy, true, true))
+                track->SetTargetObject(cues.empty() ? nullptr : cues.front());
+            sheets.push_back(copy);
+        }
+        return sheets;
     }
 };
 
@@ -145,6 +168,74 @@ TEST_F(CueSheetBuildMemoTest, ASideFileWhoseSyncFailsAtTheStepsEndFailsTheBuild)
     }
     Build(sheets_);
     EXPECT_FALSE(infoFiles().empty());
+}
+
+// Cue sheets whose banks hold the same bytes: the first packs them, the
+// banks of every later one are copies of those while they wait for their
+// names (within a build's first steps), and each sheet's KCB holds the
+// digest of the stream bank it plays.
+TEST_F(CueSheetBuildMemoTest, SheetsOfTheSameBanksCopyTheBanksPackedForTheFirst)
+{
+    const std::vector<KfOoCueSheet*> sheets = SheetsLikeBgm(3);
+    ASSERT_EQ(sheets.size(), 4u);
+    std::set<std::string> packedFrom;
+    qiv::pack::SetPackPieceHookForTests([&packedFrom](const std::string& content) {
+        packedFrom.insert(std::filesystem::path(content).parent_path().filename().string());
+    });
+    Build(sheets);
+    qiv::pack::SetPackPieceHookForTests({});
+    EXPECT_EQ(packedFrom, std::set<std::string>{"Music_BGM"});
+
+    const auto read = [](const std::string& path) {
+        std::ifstream file(path, std::ios::binary);
+        return std::string{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    };
+    const std::string cache = folder_.path().toStdString() + "/SampleGame/SampleGame_Cache/PC/";
+    const std::string banked = read(out_ + "/PC/BGM.kwb");
+    ASSERT_FALSE(banked.empty());
+    for (KfOoCueSheet* sheet : sheets) {
+        SCOPED_TRACE(sheet->GetName());
+        for (const char* extension : {".kwb", ".kwbTmp"})
+            EXPECT_EQ(read(cache + sheet->GetName() + extension), read(cache + "BGM" + extension)) << extension;
+        const std::string bank = read(out_ + "/PC/" + sheet->GetName() + ".kwb");
+        EXPECT_EQ(bank, banked);
+        const QByteArray digest =
+            QCryptographicHash::hash(QByteArray::fromStdString(bank), QCryptographicHash::Md5);
+        EXPECT_NE(read(out_ + "/PC/" + sheet->GetName() + ".kcb").find(digest.toStdString()), std::string::npos);
+    }
+}
+
+// A copy of a bank that the disk refuses fails its sheet, saying why, as a
+// pack the disk refuses does; the next build makes it.
+TEST_F(CueSheetBuildMemoTest, ACopyOfABankThatTheDiskRefusesFailsItsSheet)
+{
+    const std::vector<KfOoCueSheet*> sheets = SheetsLikeBgm(1);
+    ASSERT_EQ(sheets.size(), 2u);
+    const std::string bank = folder_.path().toStdString() + "/SampleGame/SampleGame_Cache/PC/BGM1.kwbTmp";
+    std::vector<std::string> errors;
+    {
+        CueSheetBuildWorker worker(&context_.Core(), root_, QList<KfOoCueSheet*>(sheets.begin(), sheets.end()), {pc_},
+                                   {}, FindChildObject<KfOoUserSettings>(root_, false, false));
+        int result = -1;
+        QObject::connect(&worker, &CueSheetBuildWorker::NotifyResult, [&result](int value) { result = value; });
+        QObject::connect(&worker, &CueSheetBuildWorker::NotifyError,
+                         [&errors](const QString& text) { errors.push_back(text.toStdString()); });
+        std::set<std::string> packedFrom;
+        qiv::pack::SetPackPieceHookForTests([&packedFrom](const std::string& content) {
+            packedFrom.insert(std::filesystem::path(content).parent_path().filename().string());
+        });
+        Qivx::Platform::SetWriteFaultForTests({"/BGM1.kwbTmp", EIO, 0, false});
+        worker.BuildAll();
+        Qivx::Platform::ClearWriteFaultForTests();
+        qiv::pack::SetPackPieceHookForTests({});
+        EXPECT_EQ(result, 2);
+        EXPECT_EQ(packedFrom, std::set<std::string>{"Music_BGM"}) << "copied, not packed";
+    }
+    EXPECT_NE(std::find(errors.begin(), errors.end(), "cannot write " + bank + ": Input/output error"), errors.end())
+        << ::testing::PrintToString(errors);
+    EXPECT_FALSE(std::filesystem::exists(bank));
+    Build(sheets);
+    EXPECT_TRUE(std::filesystem::is_regular_file(bank));
 }
 
 } // namespace QivCueSheetBuildMemoTest

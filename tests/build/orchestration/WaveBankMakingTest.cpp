@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "build/encode/KfMakeKwb.h"
+#include "build/encode/SourceDigestMemo.h"
 #include "build/orchestration/KfMakeKestoFile.h"
 #include "build/orchestration/KfMakeKestoFileOutput.h"
 #include "build/pack/WaveBankPacker.h"
@@ -235,6 +237,82 @@ TEST_F(WaveBankMakingTest, BankIsPackedOnceAndRepackedWhenItsFilesChange)
     EXPECT_EQ(ModifiedAt(bank), old);
     EXPECT_EQ(TextsOfLevel(worker_, LogType::Information).back(),
               "\"KWB build Skip\" flag is enabled. Skip Kwb build \"" + bank + "\"");
+}
+
+// A bank packed from contents whose bytes the cache's records vouch for is
+// the twin of every later bank of the build packed from the same bytes in
+// the same layout: those are second names of it, made without packing, as
+// long as it holds what it was packed with.
+TEST_F(WaveBankMakingTest, ABankOfTheSameRecordedContentsIsASecondNameOfTheOnePackedFirst)
+{
+    const std::string cache = worker_.GetCacheFolderPath();
+    KfMakeBinary::SourceDigestMemo records;
+    records.Attach(cache + "/" + KfMakeBinary::kSourceDigestFileName);
+    const auto recorded = [&](int count, int first) {
+        std::vector<std::string> files = MakeFiles(count, first);
+        for (const std::string& file : files)
+            EXPECT_TRUE(records.RecordWritten(file));
+        return files;
+    };
+    const std::vector<std::string> files = recorded(3, 0);
+    const std::string other = recorded(1, 3).front();
+    const std::vector<std::string> unrecorded = MakeFiles(2, 10);
+    const auto bankAt = [&](const std::string& name) { return cache + "/PC/" + name + ".kwbTmp"; };
+    // Whether the packer wrote the bank's contents.
+    const auto make = [&](const std::vector<std::string>& contents, const std::string& name, std::uint16_t key) {
+        int pieces = 0;
+        qiv::pack::SetPackPieceHookForTests([&pieces](const std::string&) { ++pieces; });
+        EXPECT_TRUE(worker_.MakeKwbFile(contents, bankAt(name), key));
+        qiv::pack::SetPackPieceHookForTests({});
+        EXPECT_TRUE(worker_.Errors.empty()) << ::testing::PrintToString(worker_.Errors);
+        return pieces > 0;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::string> files;
+        std::uint16_t keyValue;
+        bool packed;
+    };
+    const std::vector<Case> cases = {
+        {"A", files, 0x1234, true},
+        {"B", files, 0x1234, false},
+        {"KeyValue", files, 0x4321, true},
+        {"OtherContent", {files[0], files[1], other}, 0x1234, true},
+        {"Reordered", {files[1], files[0], files[2]}, 0x1234, true},
+        {"Unrecorded1", unrecorded, 0x1234, true},
+        {"Unrecorded2", unrecorded, 0x1234, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string bank = bankAt(c.name);
+        EXPECT_EQ(make(c.files, c.name, c.keyValue), c.packed);
+        const QivTest::Afs2Archive archive = QivTest::ReadAfs2Archive(FileByteVector(bank));
+        EXPECT_EQ(archive.keyValue, c.keyValue);
+        ASSERT_EQ(archive.entries.size(), c.files.size());
+        for (std::size_t i = 0; i < c.files.size(); ++i)
+            EXPECT_EQ(archive.entries[i].bytes, FileByteVector(c.files[i]));
+        std::string info;
+        for (std::size_t i = 0; i < c.files.size(); ++i)
+            info += std::to_string(i) + "," + c.files[i] + "\n";
+        EXPECT_EQ(FileUtility::ReadTextFile(KfMakeKestoFile::GetKwbInfoFilePath(bank), "UTF-8"), info);
+    }
+    // The twin's file, which the cache records with the twin's digest.
+    EXPECT_TRUE(std::filesystem::equivalent(bankAt("B"), bankAt("A")));
+    EXPECT_EQ(records.WrittenDigest(bankAt("B")), records.WrittenDigest(bankAt("A")));
+    EXPECT_FALSE(records.WrittenDigest(bankAt("B")).empty());
+    for (const char* name : {"KeyValue", "OtherContent", "Reordered", "Unrecorded1", "Unrecorded2"}) {
+        EXPECT_FALSE(std::filesystem::equivalent(bankAt(name), bankAt("A"))) << name;
+    }
+
+    // The first bank replaced by other bytes is no twin: the next of its
+    // contents is packed, and is the twin of those after it.
+    const std::string replaced = bankAt("A") + ".new";
+    FileUtility::WriteAllBytes(replaced, std::vector<unsigned char>(FileByteVector(bankAt("A")).size(), 9));
+    std::filesystem::rename(replaced, bankAt("A"));
+    EXPECT_TRUE(make(files, "C", 0x1234));
+    EXPECT_EQ(QivTest::ReadAfs2Archive(FileByteVector(bankAt("C"))).entries.size(), 3u);
+    EXPECT_FALSE(make(files, "D", 0x1234));
+    EXPECT_TRUE(std::filesystem::equivalent(bankAt("D"), bankAt("C")));
 }
 
 // The bank is packed in the cache and waits, whole, beside its output path

@@ -31,7 +31,7 @@
 // sheet, at the largest of the many), when a -clean build of 400 sheets of
 // 20 cues takes more than twice one of a sheet of 8,000 on a disk or 1.5
 // times on a memory file system (with every description option and with
-// none), when the main job's peak or
+// none; the fastest of three builds of each), when the main job's peak or
 // the build's after one cue's edit is more than twice the load's at any
 // size, when a -clean build of the largest many sheets ends more than half
 // a second after a SIGTERM or SIGINT (sent early, halfway and late in the
@@ -112,6 +112,9 @@ constexpr double kEditExtraShareGoal = 0.03;
 // and on a memory file system.
 constexpr double kManySheetsGoal = 2.0;
 constexpr double kManySheetsInMemoryGoal = 1.5;
+// The builds that comparison reads, each the fastest of this many: one
+// build's time moves by a third with what else the machine does.
+constexpr int kComparedBuildTakes = 3;
 // From SIGTERM or SIGINT to the end of a build of the largest many sheets.
 constexpr double kSignalSecondsGoal = 0.5;
 // Where in that build the signal comes (the share of its steps done) and
@@ -547,7 +550,20 @@ bool MeasureSteps(const std::string& program, const fs::path& folder, const std:
         return Fail("The unchanged rebuild", rebuild);
     std::vector<std::string> cleanJob = mainJob;
     cleanJob.push_back("-clean");
-    const Run clean = RunProgram(program, cleanJob, log);
+    // The -clean builds that 400 sheets and one sheet of 8,000 compare.
+    const int takes = (server ? cues == 8000 : cues / kCuesPerSheet == 400) ? kComparedBuildTakes : 1;
+    const auto fastest = [&](const std::vector<std::string>& job) {
+        Run best;
+        for (int take = 0; take < takes; ++take) {
+            Run run = RunProgram(program, job, log);
+            if (!run.ok)
+                return run;
+            if (take == 0 || BuildTime(run.log) < BuildTime(best.log))
+                best = std::move(run);
+        }
+        return best;
+    };
+    const Run clean = fastest(cleanJob);
     if (!clean.ok)
         return Fail("The clean build", clean);
     if (!EditOneCue(folder / "SampleGame" / "WorkUnits" / "Music" / "Music.ksfgunit"))
@@ -559,7 +575,7 @@ bool MeasureSteps(const std::string& program, const fs::path& folder, const std:
     // after the edit's build, which it would make build every sheet again.
     const std::vector<std::string> plainJob{project, "-workunitall", "-target", "PC", "-outdir",
                                             (folder / "build").string(), "-clean"};
-    const Run plain = RunProgram(program, plainJob, log);
+    const Run plain = fastest(plainJob);
     if (!plain.ok)
         return Fail("The plain clean build", plain);
 

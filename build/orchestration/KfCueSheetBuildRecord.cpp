@@ -1359,7 +1359,8 @@ bool CueSheetBuildRecord::OnlyStatusTimeDiffers(const Platform::FileStamp& now, 
     StampRoom room;
     const std::string_view text = StampChars(now, room);
     const std::size_t last = text.rfind('\t');
-    return last != std::string_view::npos && recorded.size() > last && recorded.substr(0, last + 1) == text.substr(0, last + 1) &&
+    return last != std::string_view::npos && recorded.size() > last &&
+           recorded.substr(0, last + 1) == text.substr(0, last + 1) &&
            recorded.find('\t', last + 1) == std::string_view::npos;
 }
 

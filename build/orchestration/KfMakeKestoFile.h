@@ -4,6 +4,7 @@
 #include <functional>
 #include <iosfwd>
 #include <map>
+#include <utility>
 #include <memory>
 #include <optional>
 #include <string>

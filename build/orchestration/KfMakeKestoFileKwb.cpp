@@ -457,8 +457,8 @@ KfMakeKestoFile::TwinBank KfMakeKestoFile::TakeTwinBank(const std::string& key, 
         return TwinBank::None;
     // From here the copy may hold a part of the bank: a failure fails the
     // bank, as a failed pack does.
-    const auto pieceSize =
-        static_cast<std::size_t>(std::min<std::uint64_t>(std::uint64_t{1} << 20, std::max<std::uint64_t>(in.Size(), 1)));
+    const auto pieceSize = static_cast<std::size_t>(
+        std::min<std::uint64_t>(std::uint64_t{1} << 20, std::max<std::uint64_t>(in.Size(), 1)));
     const auto piece = std::make_unique_for_overwrite<char[]>(pieceSize);
     for (std::uint64_t at = 0; at < in.Size(); at += pieceSize) {
         if (const int signal = Platform::PendingInterrupt(); signal != 0) {

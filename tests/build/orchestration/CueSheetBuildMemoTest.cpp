@@ -71,7 +71,8 @@ protected:
     // The sample's cue sheet "BGM" and `copies` copies of it, "BGM1" on.
     std::vector<KfOoCueSheet*> SheetsLikeBgm(int copies)
     {
-        const auto bgm = std::find_if(sheets_.begin(), sheets_.end(), [](KfOoCueSheet* s) { return s->GetName() == "BGM"; });
+        const auto bgm =
+            std::find_if(sheets_.begin(), sheets_.end(), [](KfOoCueSheet* s) { return s->GetName() == "BGM"; });
         if (bgm == sheets_.end())
             return {};
         std::vector<KfOoCueSheet*> sheets{*bgm};

@@ -345,23 +345,12 @@ bool KfMakeKestoFile::PackBank(std::vector<std::string> files, std::string bankP
     const std::string twinKey = BankTwinKey(files, kwbHash, records);
     std::string twinFailure;
     const TwinBank twin = TakeTwinBank(twinKey, bankPath, copy, records, twinFailure);
-    if (twin == TwinBank::Named) {
-        std::string why;
-        if (!FileUtility::WriteTextFile(infoText.str(), infoPath, "UTF-8", false, &why, true)) {
-            AddSubMessage(LogType::Error, TranslateBuildText("Failed to write KWB information file.") + " \"" +
-                                              infoPath + "\": " + why);
+    if (twin == TwinBank::None) {
+        if (!twinFailure.empty()) {
+            AddSubMessage(LogType::Error, TranslateBuildText("Failed to create KWB file."));
+            AddSubMessage(LogType::Error, twinFailure);
             return false;
         }
-        return true;
-    }
-    if (twin == TwinBank::Copied) {
-        packed = true;
-    } else if (!twinFailure.empty()) {
-        AddSubMessage(LogType::Error, TranslateBuildText("Failed to create KWB file."));
-        AddSubMessage(LogType::Error, twinFailure);
-        return false;
-    }
-    if (!packed) {
         // The digest of the bank is taken from the bytes as they are written,
         // not read back; the bank reaches the disk with the step's other banks.
         QCryptographicHash digest(QCryptographicHash::Md5);
@@ -390,12 +379,16 @@ bool KfMakeKestoFile::PackBank(std::vector<std::string> files, std::string bankP
             }
             return false;
         }
-        packed = true;
         mLastPackedDigest = digest.result().toHex().toStdString();
         if (!twinKey.empty())
             mTwinBanks[twinKey] = {bankPath, mLastPackedDigest};
     }
-    mPackedBanks.emplace_back(bankPath, mLastPackedDigest);
+    // A second name is recorded already, as its twin's copy; a packed or
+    // copied bank is recorded once it takes its name with the step's banks.
+    if (twin != TwinBank::Named) {
+        packed = true;
+        mPackedBanks.emplace_back(bankPath, mLastPackedDigest);
+    }
     std::string why;
     // Read only by the next build's check of the bank: it reaches the disk
     // with the step's banks.

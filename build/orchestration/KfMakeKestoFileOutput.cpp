@@ -16,6 +16,7 @@
 
 #include "build/encode/PathWatch.h"
 #include "framework/utilities/FileUtility.h"
+#include "platform/file/CleanFolder.h"
 #include "platform/file/FileLock.h"
 #include "platform/file/ReadingFile.h"
 #include "platform/file/ReplacingFile.h"
@@ -76,9 +77,12 @@ std::map<std::string, FolderScan> gScans;
 FolderScan ScanFolder(const std::string& folder)
 {
     FolderScan found;
-    std::error_code error;
-    for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
-        std::string name = entry->path().filename().string();
+    // Names alone: an output folder of many cue sheets holds tens of
+    // thousands of files. What cannot be read leaves nothing to remove.
+    std::vector<std::string> names;
+    int error = 0;
+    Platform::NamesInFolder(folder, names, error);
+    for (std::string& name : names) {
         if (name.ends_with("_tmp") || name.ends_with("_bak"))
             found.leftovers.insert(name);
         std::vector<std::string> chain;

@@ -42,6 +42,11 @@ private:
 bool EmptyForClean(const std::string& folder, const std::function<bool(const std::string& name, bool isFolder)>& owned,
                    std::string& why);
 
+// The names in the folder, "." and ".." left out, read through one handle
+// without a look at each entry; false with `error` set when it cannot be
+// read whole.
+bool NamesInFolder(const std::string& folder, std::vector<std::string>& names, int& error);
+
 // Removes what EmptyForClean of another run, one that ended before it
 // removed it, left beside `folder`; only while this process holds a
 // FileLock over the folder that holds it. Returns the paths removed.

@@ -5,6 +5,7 @@
 #include "platform/signal/Interrupts.h"
 
 #include <cerrno>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -41,23 +42,6 @@ std::string WithoutTrailingSlashes(std::string path)
     return path;
 }
 
-// The names in the folder, "." and ".." left out; false with `error` set
-// when it cannot be read.
-bool NamesIn(const std::string& folder, std::vector<std::string>& names, int& error)
-{
-    DIR* listing = ::opendir(folder.c_str());
-    if (listing == nullptr) {
-        error = errno;
-        return false;
-    }
-    while (const dirent* entry = ::readdir(listing)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..")
-            names.push_back(name);
-    }
-    ::closedir(listing);
-    return true;
-}
 
 bool RemoveTree(const std::string& path, std::string& why);
 
@@ -186,7 +170,7 @@ bool EmptyInPlace(const std::string& folder, const std::function<bool(const std:
 {
     std::vector<std::string> names;
     int error = 0;
-    if (!NamesIn(folder, names, error)) {
+    if (!NamesInFolder(folder, names, error)) {
         why = "\"" + folder + "\": " + SystemErrorText(error);
         return false;
     }
@@ -210,7 +194,7 @@ void RemoveLargeFiles(const std::string& folder)
 {
     std::vector<std::string> names;
     int error = 0;
-    if (!NamesIn(folder, names, error))
+    if (!NamesInFolder(folder, names, error))
         return;
     for (const std::string& name : names) {
         const std::string path = folder + "/" + name;
@@ -304,7 +288,7 @@ std::vector<std::string> RemoveFoldersLeftByCleans(const std::string& folder)
         return removed;
     std::vector<std::string> names;
     int error = 0;
-    if (!NamesIn(parent, names, error))
+    if (!NamesInFolder(parent, names, error))
         return removed;
     // Exactly this folder's, as TemporaryNameBeside names them.
     const std::string prefix = "." + name + ".qkf-part";
@@ -323,6 +307,30 @@ std::vector<std::string> RemoveFoldersLeftByCleans(const std::string& folder)
     }
     std::sort(removed.begin(), removed.end());
     return removed;
+}
+
+bool NamesInFolder(const std::string& folder, std::vector<std::string>& names, int& error)
+{
+    DIR* listing = ::opendir(folder.c_str());
+    if (listing == nullptr) {
+        error = errno;
+        return false;
+    }
+    // The end of the listing and a failure to read on both give no entry.
+    errno = 0;
+    while (const dirent* entry = ::readdir(listing)) {
+        const char* const name = entry->d_name;
+        if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0)
+            names.emplace_back(name);
+        errno = 0;
+    }
+    const int ended = errno;
+    ::closedir(listing);
+    if (ended != 0) {
+        error = ended;
+        return false;
+    }
+    return true;
 }
 
 } // namespace Qivx::Platform

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <limits>
 #include <map>
-#include <memory>
 #include <vector>
 
 #include "build/encode/EncoderCalls.h"
@@ -116,15 +115,8 @@ bool PutCacheTwin(const std::string& twin, const std::string& path, SourceDigest
     Platform::ReplacingFile out(path);
     if (!out.Open())
         return false;
-    const auto blockSize =
-        static_cast<std::size_t>(std::min<std::uint64_t>(std::uint64_t{1} << 20, std::max<std::uint64_t>(in.Size(), 1)));
-    const auto block = std::make_unique_for_overwrite<char[]>(blockSize);
-    for (std::uint64_t at = 0; at < in.Size();) {
-        const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(blockSize, in.Size() - at));
-        if (!in.ReadAt(at, block.get(), count) || !out.Write(block.get(), count))
-            return false;
-        at += count;
-    }
+    if (!in.ReadInPieces([&out](const char* data, std::size_t size) { return out.Write(data, size); }))
+        return false;
     in.Close();
     if (!out.Commit())
         return false;

@@ -450,25 +450,23 @@ KfMakeKestoFile::TwinBank KfMakeKestoFile::TakeTwinBank(const std::string& key, 
         return TwinBank::None;
     // From here the copy may hold a part of the bank: a failure fails the
     // bank, as a failed pack does.
-    const auto pieceSize = static_cast<std::size_t>(
-        std::min<std::uint64_t>(std::uint64_t{1} << 20, std::max<std::uint64_t>(in.Size(), 1)));
-    const auto piece = std::make_unique_for_overwrite<char[]>(pieceSize);
-    for (std::uint64_t at = 0; at < in.Size(); at += pieceSize) {
+    const bool whole = in.ReadInPieces([&](const char* data, std::size_t size) {
         if (const int signal = Platform::PendingInterrupt(); signal != 0) {
             failure = std::string("Interrupted (") + Platform::InterruptName(signal) + ")";
-            return TwinBank::None;
+            return false;
         }
-        const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(pieceSize, in.Size() - at));
-        if (!in.ReadAt(at, piece.get(), size)) {
-            failure = "cannot read " + twinPath + ": " + in.GetError();
-            return TwinBank::None;
-        }
-        if (!out.Write(piece.get(), size)) {
+        if (!out.Write(data, size)) {
             failure = "cannot write " + bankPath + ": " + out.GetError();
-            return TwinBank::None;
+            return false;
         }
         if (copy != nullptr && !copy->Failed())
-            (void)copy->Write(piece.get(), size);
+            (void)copy->Write(data, size);
+        return true;
+    });
+    if (!whole) {
+        if (failure.empty())
+            failure = in.GetError();
+        return TwinBank::None;
     }
     in.Close();
     if (!out.Commit()) {

@@ -377,18 +377,14 @@ bool HeldBytes::HoldWritten(const std::string& path, OutputFailure& failure)
         failure = {path, written.GetReason(), false};
         return false;
     }
-    const auto pieceSize =
-        static_cast<std::size_t>(std::min<std::uint64_t>(std::uint64_t{1} << 20, std::max<std::uint64_t>(written.Size(), 1)));
-    const auto buffer = std::make_unique_for_overwrite<char[]>(pieceSize);
     Piece piece;
-    for (std::uint64_t at = 0; at < written.Size(); at += pieceSize) {
-        const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(pieceSize, written.Size() - at));
-        if (!written.ReadAt(at, buffer.get(), size)) {
+    bool held = true;
+    if (!written.ReadInPieces([&](const char* data, std::size_t size) {
+            return held = Put(path, data, size, piece, failure);
+        })) {
+        if (held)
             failure = {path, written.GetReason(), false};
-            return false;
-        }
-        if (!Put(path, buffer.get(), size, piece, failure))
-            return false;
+        return false;
     }
     pieces_[path] = piece;
     return true;

@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <limits>
@@ -15,8 +14,6 @@
 #include <system_error>
 
 #include <sys/stat.h>
-
-#include <unistd.h>
 
 #include "platform/file/ReadingFile.h"
 #include "platform/file/ReplacingFile.h"
@@ -160,22 +157,10 @@ bool FileRecords::CopyInPlaceOf(const std::string& source, const std::string& ta
         why = output.GetError();
         return false;
     }
-    std::vector<char> piece(std::size_t{1} << 20);
-    std::uint64_t left = input.Size();
-    while (left > 0) {
-        const std::size_t want = left < piece.size() ? static_cast<std::size_t>(left) : piece.size();
-        const ssize_t read = ::read(input.Descriptor(), piece.data(), want);
-        if (read < 0 && errno == EINTR)
-            continue;
-        if (read <= 0) {
-            why = read < 0 ? Platform::SystemErrorText(errno) : source + " became shorter while it was copied";
-            return false;
-        }
-        if (!output.Write(piece.data(), static_cast<std::size_t>(read))) {
-            why = output.GetError();
-            return false;
-        }
-        left -= static_cast<std::uint64_t>(read);
+    bool written = true;
+    if (!input.ReadInPieces([&](const char* data, std::size_t size) { return written = output.Write(data, size); })) {
+        why = written ? input.GetError() : output.GetError();
+        return false;
     }
     if (!output.Commit()) {
         why = output.GetError();

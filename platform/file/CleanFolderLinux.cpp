@@ -42,7 +42,6 @@ std::string WithoutTrailingSlashes(std::string path)
     return path;
 }
 
-
 bool RemoveTree(const std::string& path, std::string& why);
 
 // Removes what the open folder `folder` (at `path`) holds, by names in it:

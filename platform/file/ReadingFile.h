@@ -48,6 +48,11 @@ public:
     bool ReadAll(std::vector<std::uint8_t>& bytes);
     // `size` bytes from `offset`, all within the size seen at the open.
     bool ReadAt(std::uint64_t offset, char* data, std::size_t size);
+    // The whole file from its start, in pieces of at most a megabyte, each
+    // handed to `take` as it is read: a copy of a large file holds one piece
+    // at a time. False where a read failed (GetError says why) or `take`
+    // returned false.
+    bool ReadInPieces(const std::function<bool(const char* data, std::size_t size)>& take);
     // Hands the descriptor to the caller, who closes it; -1 when not open.
     int Release();
     void Close();
@@ -67,6 +72,9 @@ private:
     void Reset(const std::string& path);
     // The checks of an open descriptor: a regular file within `sizeLimit`.
     bool Opened(std::uint64_t sizeLimit);
+    // One read of at most `size` bytes from `at`; false, the file failed,
+    // where the system refused or the file ended before the size at the open.
+    bool ReadSome(std::uint64_t at, char* data, std::size_t size, std::size_t& got);
     bool ReadInto(char* data);
     template <typename Bytes>
     bool ReadAllInto(Bytes& bytes);

@@ -3,7 +3,9 @@
 #include "platform/file/ReplacingFile.h"
 #include "platform/file/TestFaultSlot.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -155,23 +157,34 @@ void SetOpenedFileHookForTests(const OpenedFileHookForTests& hook) { gOpenedHook
 
 void ClearOpenedFileHookForTests() { gOpenedHook.Clear(); }
 
+bool ReadingFile::ReadSome(std::uint64_t at, char* data, std::size_t size, std::size_t& got)
+{
+    for (;;) {
+        const ssize_t read = ::pread(descriptor_, data, size, static_cast<off_t>(at));
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read < 0)
+            return Fail(ReadFailure::Unreadable, SystemErrorText(errno));
+        if (read == 0)
+            return Fail(ReadFailure::Changed, "it became shorter while it was read");
+        got = static_cast<std::size_t>(read);
+        return true;
+    }
+}
+
 bool ReadingFile::ReadInto(char* data)
 {
     std::uint64_t done = 0;
     while (done < size_) {
-        const ssize_t got = ::read(descriptor_, data + done, static_cast<std::size_t>(size_ - done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return Fail(ReadFailure::Unreadable, SystemErrorText(errno));
-        if (got == 0)
-            return Fail(ReadFailure::Changed, "it became shorter while it was read");
-        done += static_cast<std::uint64_t>(got);
+        std::size_t got = 0;
+        if (!ReadSome(done, data + done, static_cast<std::size_t>(size_ - done), got))
+            return false;
+        done += got;
     }
     char extra = 0;
     ssize_t more = 0;
     do
-        more = ::read(descriptor_, &extra, 1);
+        more = ::pread(descriptor_, &extra, 1, static_cast<off_t>(size_));
     while (more < 0 && errno == EINTR);
     if (more < 0)
         return Fail(ReadFailure::Unreadable, SystemErrorText(errno));
@@ -212,6 +225,23 @@ bool ReadingFile::ReadAt(std::uint64_t offset, char* data, std::size_t size)
         if (got <= 0)
             return false;
         done += static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+bool ReadingFile::ReadInPieces(const std::function<bool(const char* data, std::size_t size)>& take)
+{
+    if (descriptor_ < 0)
+        return failure_ == ReadFailure::None ? Fail(ReadFailure::Unreadable, "not open") : false;
+    const auto pieceSize =
+        static_cast<std::size_t>(std::min<std::uint64_t>(std::uint64_t{1} << 20, std::max<std::uint64_t>(size_, 1)));
+    const auto piece = std::make_unique_for_overwrite<char[]>(pieceSize);
+    for (std::uint64_t at = 0; at < size_;) {
+        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(pieceSize, size_ - at));
+        std::size_t got = 0;
+        if (!ReadSome(at, piece.get(), want, got) || !take(piece.get(), got))
+            return false;
+        at += got;
     }
     return true;
 }

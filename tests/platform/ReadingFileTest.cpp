@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -132,6 +133,45 @@ TEST(ReadingFileTest, TheSizeAtTheOpenBoundsTheRead)
     EXPECT_FALSE(shrunk.ReadAll(bytes));
     EXPECT_EQ(shrunk.Failure(), ReadFailure::Changed);
     EXPECT_TRUE(bytes.empty());
+}
+
+// A large file comes in pieces of at most a megabyte that make it whole; a
+// file cut short after the open fails naming it, and a taker that stops
+// ends the read without a failure of the file.
+TEST(ReadingFileTest, APieceAtATimeTheWholeFileOrWhyNot)
+{
+    QTemporaryDir folder;
+    const std::string path = folder.filePath("Bank.kwb").toStdString();
+    std::string content(5 * (1 << 19) + 7, '\0');
+    for (std::size_t i = 0; i < content.size(); ++i)
+        content[i] = static_cast<char>(i * 131 % 251);
+    std::ofstream(path, std::ios::binary) << content;
+
+    ReadingFile whole;
+    ASSERT_TRUE(whole.Open(path, content.size()));
+    std::string read;
+    std::size_t largest = 0;
+    EXPECT_TRUE(whole.ReadInPieces([&](const char* data, std::size_t size) {
+        read.append(data, size);
+        largest = std::max(largest, size);
+        return true;
+    })) << whole.GetError();
+    EXPECT_TRUE(read == content);
+    EXPECT_EQ(largest, std::size_t{1} << 20);
+
+    ReadingFile shrunk;
+    ASSERT_TRUE(shrunk.Open(path, content.size()));
+    fs::resize_file(path, (1 << 20) + 3);
+    EXPECT_FALSE(shrunk.ReadInPieces([](const char*, std::size_t) { return true; }));
+    EXPECT_EQ(shrunk.Failure(), ReadFailure::Changed);
+    EXPECT_EQ(shrunk.GetError(), "cannot read " + path + ": it became shorter while it was read");
+
+    ReadingFile stopped;
+    ASSERT_TRUE(stopped.Open(path, content.size()));
+    int pieces = 0;
+    EXPECT_FALSE(stopped.ReadInPieces([&](const char*, std::size_t) { return ++pieces < 1; }));
+    EXPECT_EQ(pieces, 1);
+    EXPECT_EQ(stopped.Failure(), ReadFailure::None);
 }
 
 } // namespace

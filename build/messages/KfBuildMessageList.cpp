@@ -19,7 +19,7 @@ std::string FillMessageArgs(std::string text, const std::vector<std::string>& ar
 
 namespace {
 
-thread_local bool gWithinStep = false;
+thread_local bool gMayWait = false;
 
 std::mutex& MessageMutex()
 {
@@ -101,16 +101,15 @@ bool KfBuildMessageList::SetProgress(std::uint64_t value)
     }
     ProgressValue = value;
     bool cancel = false;
-    const bool outer = gWithinStep;
-    gWithinStep = true;
-    struct Restore {
-        bool value;
-        ~Restore() { gWithinStep = value; }
-    } restore{outer};
+    const QuickReports withinStep;
     ProgressCallback(value, ProgressMax, cancel);
     return cancel;
 }
 
-bool KfBuildMessageList::ReportsProgressWithinStep() { return gWithinStep; }
+bool KfBuildMessageList::ProgressReportMayWait() { return gMayWait; }
+
+KfBuildMessageList::QuickReports::QuickReports(bool quick) : outer_(gMayWait) { gMayWait = gMayWait || quick; }
+
+KfBuildMessageList::QuickReports::~QuickReports() { gMayWait = outer_; }
 
 } // namespace Qivx::Zel2::QivKestoForge

@@ -61,9 +61,22 @@ public:
     // True when cancellation was asked for; always false without a progress
     // callback, and then the value is not stored.
     bool SetProgress(std::uint64_t value);
-    // Whether this thread is inside SetProgress's callback: a progress
-    // report from within a step, not one of its start or end.
-    static bool ReportsProgressWithinStep();
+    // Whether the progress report this thread makes need not reach a
+    // redirected console at once: one from within a step (inside
+    // SetProgress's callback), or one that a QuickReports scope marks.
+    static bool ProgressReportMayWait();
+    // While it lives, this thread's progress reports are those of a step
+    // that takes no time worth seeing at once (one taken as current).
+    class QuickReports {
+    public:
+        explicit QuickReports(bool quick = true);
+        ~QuickReports();
+        QuickReports(const QuickReports&) = delete;
+        QuickReports& operator=(const QuickReports&) = delete;
+
+    private:
+        bool outer_;
+    };
 
     KfBuildMessageList* Parent;
     TextCallback MainCallback;

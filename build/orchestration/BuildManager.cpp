@@ -105,18 +105,20 @@ void BuildManager::ConnectWorker()
     connect(this, &BuildManager::startBuild, worker_, &CueSheetBuildWorker::BuildAll, Qt::AutoConnection);
 }
 
-// A step reports its progress as it starts and as it ends: the lines before
-// are complete, and reach the console's file now (the command line's console
-// holds a build's information lines until a flush). Within a step a watcher
-// sees them at most a tenth of a second late: a write a line costs a build
-// of many small steps more than some of their work.
+// A step that builds reports its progress as it starts and as it ends: the
+// lines before are complete, and reach the console's file now (the command
+// line's console holds a build's information lines until a flush). Within a
+// step, and across steps taken as current (a few lines each, in a fraction
+// of a millisecond), a watcher sees them at most a tenth of a second late: a
+// write a line, or a step, costs a build of many small steps more than some
+// of their work.
 void BuildManager::progressReceivedRate(double)
 {
     using Clock = std::chrono::steady_clock;
     constexpr std::int64_t kWithinStepFlushMs = 100;
     const std::int64_t now =
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
-    if (KfBuildMessageList::ReportsProgressWithinStep() && now - lastFlushMs_.load() < kWithinStepFlushMs)
+    if (KfBuildMessageList::ProgressReportMayWait() && now - lastFlushMs_.load() < kWithinStepFlushMs)
         return;
     lastFlushMs_.store(now);
     std::cout.flush();

@@ -236,7 +236,9 @@ void CueSheetBuildWorker::BuildAll()
                                    : tr("[%1 / %2] Building %3").arg(j + 1).arg(run.kcbSteps).arg(what);
         }
         run.progress = i * run.fraction;
-        Announce(run, run.stepText);
+        // A current step's lines wait for the next step that builds (or a
+        // tenth of a second): it only reports what its last build made.
+        Announce(run, run.stepText, current);
         // Ctrl+C or SIGTERM held back by the program ends the build here,
         // between two binaries, as a cancel does.
         if (QThread::currentThread()->isInterruptionRequested() || Platform::PendingInterrupt() != 0) {
@@ -257,14 +259,16 @@ void CueSheetBuildWorker::BuildAll()
             };
             if (languageData && language == nullptr) {
                 Announce(run, tr("This CueSheet contains language-data, but the language is not specified, the "
-                                 "build is skipped. language = \"None\""));
+                                 "build is skipped. language = \"None\""),
+                         current);
                 skipped(Skip::LanguageMissing);
                 continue;
             }
             if (!languageData && language != nullptr) {
                 Announce(run, tr("This CueSheet does not contain language-data. the build is skipped. language = "
                                  "\"%1\"")
-                                  .arg(NameOf(language)));
+                                  .arg(NameOf(language)),
+                         current);
                 skipped(Skip::NoLanguageData);
                 continue;
             }
@@ -352,10 +356,11 @@ void CueSheetBuildWorker::InstallCallbacks(KfMakeKestoFile& maker, Run& run)
     maker.SetSubCallback([report](LogType level, const std::string& text) { report(level, text, true); });
 }
 
-void CueSheetBuildWorker::Announce(Run& run, const QString& text)
+void CueSheetBuildWorker::Announce(Run& run, const QString& text, bool quick)
 {
     run.detailLog.push_back({LogType::Information, text.toStdString(), {}});
     emit NotifyProgressMainLog(text);
+    const KfBuildMessageList::QuickReports reports(quick);
     emit NotifyProgressCount(run.progress);
 }
 

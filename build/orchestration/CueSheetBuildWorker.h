@@ -60,7 +60,7 @@ private:
     struct Run;
 
     void InstallCallbacks(KfMakeBinary::KfMakeKestoFile& maker, Run& run);
-    void Announce(Run& run, const QString& text);
+    void Announce(Run& run, const QString& text, bool quick = false);
     // Takes what the maker reported since the last collection.
     static void Collect(KfMakeBinary::KfMakeKestoFile& maker, Run& run);
     // A step that has nothing to build for: it fails with a line that says

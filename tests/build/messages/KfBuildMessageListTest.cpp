@@ -53,7 +53,7 @@ TEST_F(KfBuildMessageListTest, ProgressNeedsACallbackAndReportsCancellation)
     std::vector<std::pair<std::uint64_t, std::uint64_t>> seen;
     list.SetProgressCallback([&](std::uint64_t value, std::uint64_t maximum, bool& cancel) {
         // The console flushes a step's progress by this.
-        EXPECT_TRUE(KfBuildMessageList::ReportsProgressWithinStep());
+        EXPECT_TRUE(KfBuildMessageList::ProgressReportMayWait());
         seen.emplace_back(value, maximum);
         cancel = value >= 5;
     });
@@ -61,7 +61,7 @@ TEST_F(KfBuildMessageListTest, ProgressNeedsACallbackAndReportsCancellation)
     EXPECT_TRUE(list.SetProgress(5));
     EXPECT_EQ(list.ProgressValue, 5u);
     EXPECT_EQ(seen, (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{4, 10}, {5, 10}}));
-    EXPECT_FALSE(KfBuildMessageList::ReportsProgressWithinStep());
+    EXPECT_FALSE(KfBuildMessageList::ProgressReportMayWait());
 }
 
 TEST_F(KfBuildMessageListTest, ChildHandsItsReportsToTheParentAfterItsOwn)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -13,7 +14,9 @@
 
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <random>
+#include <streambuf>
 
 #include <QThread>
 
@@ -216,6 +219,49 @@ TEST_F(CueSheetBuildRecordTest, OnlyTheCueSheetsWhoseInputsChangedAreConverted)
     fs::last_write_time(cached, fs::last_write_time(cached) - std::chrono::hours(1));
     EXPECT_EQ(ConvertedSheets(Run()), std::vector<std::string>{"BGM"});
     EXPECT_EQ(ConvertedSheets(Run()), std::vector<std::string>{});
+}
+
+// A redirected console's lines are flushed as each step that builds starts
+// and ends; steps taken as current only report what their last build made,
+// and their lines wait for a tenth of a second, the next step that builds or
+// the build's end, however long the build takes.
+TEST_F(CueSheetBuildRecordTest, StepsTakenAsCurrentDoNotFlushTheConsoleOneByOne)
+{
+    struct Counting : std::streambuf {
+        int flushes = 0;
+        int sync() override
+        {
+            ++flushes;
+            return 0;
+        }
+    };
+    struct Counted {
+        std::vector<std::string> lines;
+        int flushes = 0;
+        long long milliseconds = 0;
+    };
+    const auto run = [this] {
+        Counting counting;
+        std::streambuf* const console = std::cout.rdbuf(&counting);
+        const auto start = std::chrono::steady_clock::now();
+        Counted counted;
+        counted.lines = Run();
+        counted.milliseconds =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        std::cout.rdbuf(console);
+        counted.flushes = counting.flushes;
+        return counted;
+    };
+    const Counted first = run();
+    ASSERT_EQ(ConvertedSheets(first.lines).size(), sheets_.size());
+    EXPECT_GE(first.flushes, 2 * static_cast<int>(sheets_.size()));
+
+    const Counted again = run();
+    ASSERT_EQ(Current(again.lines), static_cast<int>(sheets_.size()));
+    // The build's start, its check and its end flush, and so does the
+    // configuration's step, which still builds, as it starts and ends; the
+    // current steps at most once a tenth of a second.
+    EXPECT_LE(again.flushes, 5 + again.milliseconds / 100) << again.milliseconds << " ms";
 }
 
 // A name given to a cache file elsewhere (another sheet's twin), or taken

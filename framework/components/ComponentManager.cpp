@@ -374,6 +374,7 @@ void ComponentManager::SetRoot(Selka2Object* root)
 void ComponentManager::ClearAndDeleteRoot()
 {
     objectManager_->ClearAndDeleteRoot();
+    selection_.clear();
 }
 
 void ComponentManager::ClearAndLeaveRootToExit()

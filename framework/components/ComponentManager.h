@@ -126,6 +126,7 @@ public:
     Selka2Object* GetRootObject() const;
     Selka::Selka2Manager* GetSelka2Manager() const { return objectManager_; }
     void SetRoot(Selka2Object* root);
+    // The selection goes with the tree.
     void ClearAndDeleteRoot();
     // See Selka2Manager::ClearAndLeaveRootToExit.
     void ClearAndLeaveRootToExit();

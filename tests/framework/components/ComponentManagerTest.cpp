@@ -421,6 +421,12 @@ TEST_F(ComponentManagerTest, SelectionIsStoredAndAnnounced)
                         "B:Selected(Editor)[Root]"}));
     manager.SetRoot(root);
     EXPECT_TRUE(manager.GetSelectedObjects().empty());
+
+    // Deleted with its tree, a selection would point into freed objects.
+    manager.SetSelectedObjects({AddNode(root, "Y")}, &editor);
+    manager.ClearAndDeleteRoot();
+    root = nullptr;
+    EXPECT_TRUE(manager.GetSelectedObjects().empty());
 }
 
 TEST_F(ComponentManagerTest, ComponentRegisteredTwiceHearsTwice)

@@ -115,10 +115,10 @@ void BuildManager::ConnectWorker()
 void BuildManager::progressReceivedRate(double)
 {
     using Clock = std::chrono::steady_clock;
-    constexpr std::int64_t kWithinStepFlushMs = 100;
+    constexpr std::int64_t kWaitingLinesMs = 100;
     const std::int64_t now =
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
-    if (KfBuildMessageList::ProgressReportMayWait() && now - lastFlushMs_.load() < kWithinStepFlushMs)
+    if (KfBuildMessageList::ProgressReportMayWait() && now - lastFlushMs_.load() < kWaitingLinesMs)
         return;
     lastFlushMs_.store(now);
     std::cout.flush();

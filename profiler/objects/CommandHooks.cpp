@@ -36,7 +36,9 @@ void TakeChangeTarget(ChangesIgnored& self, const ParameterEntry& entry, std::ui
     // to fit with it.
     const std::string_view name = TextOf(entry);
     const std::size_t kept = std::min(name.size(), sizeof self.target.name - 1);
-    std::memcpy(self.target.name, name.data(), kept);
+    // An empty name's text may be no pointer at all.
+    if (kept != 0)
+        std::memcpy(self.target.name, name.data(), kept);
     self.target.name[kept] = '\0';
 }
 

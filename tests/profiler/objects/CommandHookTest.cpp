@@ -220,6 +220,10 @@ TEST(CommandHookTest, AnIgnoredChangeTagsHowItNamedItsParameterAndValue)
     EXPECT_STREQ(after->target.name, "ab");
     const auto longName = MakeAs<ChangesIgnored>(RecordBuilder(2207).Text(kParamName, std::string(700, 'x')));
     EXPECT_EQ(std::string(longName->target.name), std::string(511, 'x'));
+    // A name of no bytes at all (not even its NUL) after a number.
+    const auto empty = MakeAs<ChangesIgnored>(RecordBuilder(2207).U32(kParamId, 0x41424344).TextBytes(kParamName, 0, ""));
+    EXPECT_EQ(empty->targetKind, 2U);
+    EXPECT_STREQ(empty->target.name, "");
 
     const auto none = MakeAs<ChangesIgnored>(RecordBuilder(2207).U32(260, 1).U32(261, 2));
     EXPECT_EQ(none->targetKind, 0U);

@@ -103,6 +103,12 @@ LastBuildRecord::LastBuildRecord(KfCore::KfCoreManager* core, Selka::Selka2Objec
                 plain =
                 line("option", key + '=' + ValueText(userSettings, settingsClass.GetField(key))) &&
                 plain;
+    // The run's options also set the project itself (the SDK version to
+    // export for): its values as the build reads them, not as its file holds them.
+    const ClassTypeInfo& projectClass = GetClassTypeInfo(project->GetTypeInfo());
+    for (const Reflection::Field* field : SettableValueFields(projectClass))
+        if (field->GetKey() != "IsEdited")
+            plain = line("project", field->GetKey() + '=' + ValueText(project, *field)) && plain;
     for (const auto* target : targets)
         plain = target != nullptr && line("target", target->GetToolObjectPath()) && plain;
     for (const auto* sheet : cueSheets)

@@ -1368,6 +1368,9 @@ TEST_F(CommandlineBuildTest, AnUnchangedRebuildConvertsNothingAndEveryChangeBuil
         {"another target", [] {}, QStringList{"-target", "Switch", "-outdir", QString::fromStdString(out_)}},
         {"another option", [] {}, job + QStringList{"-header"}},
         {"the first options again", [] {}, job},
+        // Set on the project, not on the run's settings.
+        {"another SDK version to export for", [] {}, job + QStringList{"-targetSDKVersion", "2.24.2"}},
+        {"the latest SDK version again", [] {}, job},
     };
     int copies = 0;
     for (const Change& change : changes) {

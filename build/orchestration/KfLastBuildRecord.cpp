@@ -18,6 +18,7 @@
 #include "framework/utilities/FileUtility.h"
 #include "framework/utilities/ToolVersion.h"
 #include "model/KfObjectTreeQuery.h"
+#include "model/KfOoToolConfig.h"
 #include "platform/file/FileStamp.h"
 #include "platform/file/ReadingFile.h"
 #include "platform/file/ReplacingFile.h"
@@ -109,6 +110,12 @@ LastBuildRecord::LastBuildRecord(KfCore::KfCoreManager* core, Selka::Selka2Objec
     for (const Reflection::Field* field : SettableValueFields(projectClass))
         if (field->GetKey() != "IsEdited")
             plain = line("project", field->GetKey() + '=' + ValueText(project, *field)) && plain;
+    // The one setting of the tool a build reads: whether a name that is not
+    // plain fails it.
+    if (const KfCore::KfOoToolConfig* tool = core->GetToolConfig())
+        plain = line("tool", std::string("NoUseFullwidthCharactersForOutputFilenameFlag=") +
+                                 (tool->GetNoUseFullwidthCharactersForOutputFilenameFlag() ? "1" : "0")) &&
+                plain;
     for (const auto* target : targets)
         plain = target != nullptr && line("target", target->GetToolObjectPath()) && plain;
     for (const auto* sheet : cueSheets)

@@ -1280,6 +1280,19 @@ TEST_F(CommandlineBuildTest, ASaveRightAfterABuildWritesTheRealLastKcbSize)
     }
 }
 
+// Writes the file again with its first `from` replaced by `to`; false when
+// it holds no `from`.
+bool ReplaceInFile(const std::string& path, const std::string& from, const std::string& to)
+{
+    std::string text = QivTest::ReadTextFile(path);
+    const std::size_t at = text.find(from);
+    if (at == std::string::npos)
+        return false;
+    text.replace(at, from.size(), to);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+    return true;
+}
+
 // The paths whose bytes differ or that only one of the two holds.
 std::vector<std::string> Differing(const std::map<std::string, std::string>& a,
                                    const std::map<std::string, std::string>& b)
@@ -1347,13 +1360,7 @@ TEST_F(CommandlineBuildTest, AnUnchangedRebuildConvertsNothingAndEveryChangeBuil
     const std::vector<Change> changes{
         {"a cue sheet imported in the run", [] {}, withImport, false, false},
         {"a work unit edited on the disk",
-         [&] {
-             std::string text = QivTest::ReadTextFile(forest);
-             const std::size_t at = text.find("CueID=\"1\"");
-             ASSERT_NE(at, std::string::npos);
-             text.replace(at, 9, "CueID=\"7\"");
-             std::ofstream(forest, std::ios::binary | std::ios::trunc) << text;
-         },
+         [&] { ASSERT_TRUE(ReplaceInFile(forest, "CueID=\"1\"", "CueID=\"7\"")); },
          job},
         {"a material source changed",
          [&] { fs::copy_file(pcm, grass, fs::copy_options::overwrite_existing); }, job},
@@ -1552,11 +1559,7 @@ TEST_F(CommandlineBuildTest, AChangeTheLastBuildsRecordCannotTellConvertsOnlyThe
     EXPECT_EQ(Snapshot(out_), outputs);
 
     const std::string forest = sample_ + "/WorkUnits/Levels/Forest/Forest.ksfgunit";
-    std::string text = QivTest::ReadTextFile(forest);
-    const std::size_t at = text.find("CueID=\"1\"");
-    ASSERT_NE(at, std::string::npos);
-    text.replace(at, 9, "CueID=\"7\"");
-    std::ofstream(forest, std::ios::binary | std::ios::trunc) << text;
+    ASSERT_TRUE(ReplaceInFile(forest, "CueID=\"1\"", "CueID=\"7\""));
     run = Build(job);
     ASSERT_EQ(run.exitCode, 0) << Console(run);
     EXPECT_EQ(ConvertedSheets(run.out), std::vector<std::string>{"ForestSE"}) << run.out;
@@ -1649,6 +1652,32 @@ TEST_F(CommandlineBuildTest, TheBuildAfterAnImportBuildAndSaveTakesTheWholeProje
     ASSERT_EQ(run.exitCode, 0) << Console(run);
     EXPECT_NE(run.out.find(kNothingChanged), std::string::npos) << run.out;
     EXPECT_EQ(ConvertedSteps(run.out), 0) << run.out;
+}
+
+// The tool's setting that fails a build over a name that is not plain, set
+// after a good build, fails the next one although its outputs are current.
+TEST_F(CommandlineBuildTest, TheToolSettingForPlainNamesIsReadByTheBuildAfterAnUnchangedOne)
+{
+    ASSERT_TRUE(ReplaceInFile(sample_ + "/WorkUnits/Voices/Voices.ksfgunit", "SelkaName=\"HeroLines\"",
+                              "SelkaName=\"\xE3\x83\x92\xE3\x83\xBC\xE3\x83\xAD\xE3\x83\xBC\""));
+    const QStringList job{"-target", "PC", "-outdir", QString::fromStdString(out_)};
+    QivTest::ProgramRun run = Build(job);
+    ASSERT_EQ(run.exitCode, 0) << Console(run);
+
+    std::string setting;
+    for (const auto& entry : fs::recursive_directory_iterator(QivTest::TestHome()))
+        if (entry.path().filename() == "QivKestoForge.setting")
+            setting = entry.path().string();
+    ASSERT_FALSE(setting.empty());
+    const std::string kept = QivTest::ReadTextFile(setting);
+    ASSERT_TRUE(ReplaceInFile(setting, "NoUseFullwidthCharactersForOutputFilenameFlag=\"False\"",
+                              "NoUseFullwidthCharactersForOutputFilenameFlag=\"True\""));
+    run = Build(job);
+    std::ofstream(setting, std::ios::binary | std::ios::trunc) << kept;
+    EXPECT_NE(run.exitCode, 0) << Console(run);
+    EXPECT_NE(run.out.find("Can not be used full-width characters for the KCB file name."), std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.out.find(kNothingChanged), std::string::npos) << run.out;
 }
 
 // The output folder spelt another way, through ".." or a link to it, is the

@@ -25,6 +25,7 @@
 #include "project/KfModelIncludes.h"
 #include "project/KfProjectPaths.h"
 #include "project/KfSearchObjectUtility.h"
+#include "project/core/KfCoreManager.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfMakeBinary {
 

@@ -137,11 +137,18 @@ const ClassFields& ClassFieldsOf(const Selka2Object* object)
     if (found != known.end())
         return found->second;
     ClassFields fields;
+    // A cue sheet's identity is its KCB's, and its file keeps it: the same
+    // sheet under another identity writes another KCB. Every other identity
+    // is drawn by each load (the binaries take whichever they meet) or read
+    // by no step of a cue sheet.
+    const bool keptIdentity = dynamic_cast<const KfCore::KfOoCueSheet*>(object) != nullptr &&
+                              record.HasField("OoUniqId") && record.GetField("OoUniqId").IsSerialized();
     for (const std::string& key : record.GetFieldNames(true))
         // Only values as stored: a field without a setter is worked out on
         // every read from others the digest takes (a path from the names,
         // a bus send's name from the bus map), at many times their cost.
-        if (!BuildSetKeys().count(key) && !IsReadByNoBuild(key) && record.GetField(key).HasSetter()) {
+        if ((!BuildSetKeys().count(key) || (keptIdentity && key == "OoUniqId")) && !IsReadByNoBuild(key) &&
+            record.GetField(key).HasSetter()) {
             InputField input;
             input.field = &record.GetField(key);
             input.type = Selka::GetValueType(input.field->GetTypeInfo());

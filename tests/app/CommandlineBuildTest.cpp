@@ -1362,6 +1362,13 @@ TEST_F(CommandlineBuildTest, AnUnchangedRebuildConvertsNothingAndEveryChangeBuil
         {"a work unit edited on the disk",
          [&] { ASSERT_TRUE(ReplaceInFile(forest, "CueID=\"1\"", "CueID=\"7\"")); },
          job},
+        // The KCB carries it.
+        {"a cue sheet's identity changed in its file",
+         [&] {
+             ASSERT_TRUE(ReplaceInFile(sample_ + "/WorkUnits/Voices/Voices.ksfgunit",
+                                       "OoUniqId=\"8b1e4f27-", "OoUniqId=\"11111111-"));
+         },
+         job},
         {"a material source changed",
          [&] { fs::copy_file(pcm, grass, fs::copy_options::overwrite_existing); }, job},
         {"an output deleted", [&] { fs::remove(out_ + "/PC/BGM.kcb"); }, job},

@@ -42,6 +42,7 @@
 #include "registry/KfMessageCatalogue.h"
 #include "tests/app/AppTestEnvironment.h"
 #include "tests/plugins/fakes/FakePluginProbe.h"
+#include "tests/project/ProjectTestSupport.h"
 #include "tests/support/DamagedFiles.h"
 #include "tests/support/EndedProcess.h"
 #include "tests/support/Patience.h"
@@ -1280,19 +1281,6 @@ TEST_F(CommandlineBuildTest, ASaveRightAfterABuildWritesTheRealLastKcbSize)
     }
 }
 
-// Writes the file again with its first `from` replaced by `to`; false when
-// it holds no `from`.
-bool ReplaceInFile(const std::string& path, const std::string& from, const std::string& to)
-{
-    std::string text = QivTest::ReadTextFile(path);
-    const std::size_t at = text.find(from);
-    if (at == std::string::npos)
-        return false;
-    text.replace(at, from.size(), to);
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-    return true;
-}
-
 // The paths whose bytes differ or that only one of the two holds.
 std::vector<std::string> Differing(const std::map<std::string, std::string>& a,
                                    const std::map<std::string, std::string>& b)
@@ -1360,13 +1348,13 @@ TEST_F(CommandlineBuildTest, AnUnchangedRebuildConvertsNothingAndEveryChangeBuil
     const std::vector<Change> changes{
         {"a cue sheet imported in the run", [] {}, withImport, false, false},
         {"a work unit edited on the disk",
-         [&] { ASSERT_TRUE(ReplaceInFile(forest, "CueID=\"1\"", "CueID=\"7\"")); },
+         [&] { ASSERT_NO_FATAL_FAILURE(QivTest::ReplaceInFile(forest, "CueID=\"1\"", "CueID=\"7\"")); },
          job},
         // The KCB carries it.
         {"a cue sheet's identity changed in its file",
          [&] {
-             ASSERT_TRUE(ReplaceInFile(sample_ + "/WorkUnits/Voices/Voices.ksfgunit",
-                                       "OoUniqId=\"8b1e4f27-", "OoUniqId=\"11111111-"));
+             ASSERT_NO_FATAL_FAILURE(QivTest::ReplaceInFile(sample_ + "/WorkUnits/Voices/Voices.ksfgunit",
+                                                            "OoUniqId=\"8b1e4f27-", "OoUniqId=\"11111111-"));
          },
          job},
         {"a material source changed",
@@ -1566,7 +1554,7 @@ TEST_F(CommandlineBuildTest, AChangeTheLastBuildsRecordCannotTellConvertsOnlyThe
     EXPECT_EQ(Snapshot(out_), outputs);
 
     const std::string forest = sample_ + "/WorkUnits/Levels/Forest/Forest.ksfgunit";
-    ASSERT_TRUE(ReplaceInFile(forest, "CueID=\"1\"", "CueID=\"7\""));
+    ASSERT_NO_FATAL_FAILURE(QivTest::ReplaceInFile(forest, "CueID=\"1\"", "CueID=\"7\""));
     run = Build(job);
     ASSERT_EQ(run.exitCode, 0) << Console(run);
     EXPECT_EQ(ConvertedSheets(run.out), std::vector<std::string>{"ForestSE"}) << run.out;
@@ -1665,8 +1653,9 @@ TEST_F(CommandlineBuildTest, TheBuildAfterAnImportBuildAndSaveTakesTheWholeProje
 // after a good build, fails the next one although its outputs are current.
 TEST_F(CommandlineBuildTest, TheToolSettingForPlainNamesIsReadByTheBuildAfterAnUnchangedOne)
 {
-    ASSERT_TRUE(ReplaceInFile(sample_ + "/WorkUnits/Voices/Voices.ksfgunit", "SelkaName=\"HeroLines\"",
-                              "SelkaName=\"\xE3\x83\x92\xE3\x83\xBC\xE3\x83\xAD\xE3\x83\xBC\""));
+    ASSERT_NO_FATAL_FAILURE(
+        QivTest::ReplaceInFile(sample_ + "/WorkUnits/Voices/Voices.ksfgunit", "SelkaName=\"HeroLines\"",
+                               "SelkaName=\"\xE3\x83\x92\xE3\x83\xBC\xE3\x83\xAD\xE3\x83\xBC\""));
     const QStringList job{"-target", "PC", "-outdir", QString::fromStdString(out_)};
     QivTest::ProgramRun run = Build(job);
     ASSERT_EQ(run.exitCode, 0) << Console(run);
@@ -1677,8 +1666,8 @@ TEST_F(CommandlineBuildTest, TheToolSettingForPlainNamesIsReadByTheBuildAfterAnU
             setting = entry.path().string();
     ASSERT_FALSE(setting.empty());
     const std::string kept = QivTest::ReadTextFile(setting);
-    ASSERT_TRUE(ReplaceInFile(setting, "NoUseFullwidthCharactersForOutputFilenameFlag=\"False\"",
-                              "NoUseFullwidthCharactersForOutputFilenameFlag=\"True\""));
+    ASSERT_NO_FATAL_FAILURE(QivTest::ReplaceInFile(setting, "NoUseFullwidthCharactersForOutputFilenameFlag=\"False\"",
+                                                   "NoUseFullwidthCharactersForOutputFilenameFlag=\"True\""));
     run = Build(job);
     std::ofstream(setting, std::ios::binary | std::ios::trunc) << kept;
     EXPECT_NE(run.exitCode, 0) << Console(run);

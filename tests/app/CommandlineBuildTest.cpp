@@ -42,9 +42,9 @@
 #include "registry/KfMessageCatalogue.h"
 #include "tests/app/AppTestEnvironment.h"
 #include "tests/plugins/fakes/FakePluginProbe.h"
-#include "tests/project/ProjectTestSupport.h"
 #include "tests/support/DamagedFiles.h"
 #include "tests/support/EndedProcess.h"
+#include "tests/support/FileEdits.h"
 #include "tests/support/Patience.h"
 
 namespace {

@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QByteArray>
-#include <QFile>
 
 #include "framework/objects/Selka2Converter.h"
 #include "framework/objects/Selka2Object.h"
@@ -74,18 +72,6 @@ std::string ProjectTestContext::Problems() const
         if (level >= 3)
             text += std::to_string(level) + ": " + line + "\n";
     return text;
-}
-
-void ReplaceInFile(const std::string& path, const std::string& from, const std::string& to)
-{
-    QFile file(QString::fromStdString(path));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path;
-    QByteArray bytes = file.readAll();
-    file.close();
-    ASSERT_TRUE(bytes.contains(QByteArray::fromStdString(from))) << from << " in " << path;
-    bytes.replace(QByteArray::fromStdString(from), QByteArray::fromStdString(to));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path;
-    ASSERT_EQ(file.write(bytes), bytes.size()) << path;
 }
 
 std::string CopySampleProject(const QTemporaryDir& folder)

@@ -8,6 +8,7 @@
 
 #include "framework/objects/Selka2Object.h"
 #include "project/core/KfCoreManager.h"
+#include "tests/support/FileEdits.h"
 
 namespace Qivx::Selka {
 class Selka2Object;
@@ -44,10 +45,6 @@ private:
 
 // A copy of the sample project in a temporary folder; the project file path.
 std::string CopySampleProject(const QTemporaryDir& folder);
-
-// Replaces every occurrence of `from` in the file by `to`, byte for byte; a
-// test failure when the file cannot be read or written or lacks `from`.
-void ReplaceInFile(const std::string& path, const std::string& from, const std::string& to);
 
 // The text of a field as the file holds it: the registered field's text, or
 // the element's extra attribute when the class does not register the key.

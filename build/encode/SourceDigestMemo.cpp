@@ -655,6 +655,17 @@ bool SourceDigestMemo::RecordCopy(const std::string& path, const std::string& tw
     return true;
 }
 
+void SourceDigestMemo::NoteStamps(const std::vector<std::pair<std::string, Platform::FileStamp>>& stamps)
+{
+    const std::uint64_t batch = OpenGeneration();
+    if (batch == 0)
+        return;
+    std::lock_guard lock(mStore->Mutex);
+    for (const auto& [path, stamp] : stamps)
+        if (WrittenFile* written = mStore->FindWritten(path); written != nullptr && written->Taken == stamp)
+            written->SeenIn = batch;
+}
+
 bool SourceDigestMemo::HoldsWritten(const std::string& path)
 {
     NoteCacheFile(path);

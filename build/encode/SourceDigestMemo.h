@@ -5,6 +5,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/file/FileStamp.h"
 
@@ -81,6 +83,12 @@ public:
     // Records `path` as a copy of `twin` made just now: false, and nothing
     // recorded, when the twin no longer holds what was recorded.
     bool RecordCopy(const std::string& path, const std::string& twin);
+    // Stamps of the cache's files read while a SaveBatch is open (a listing
+    // of the cache once the build wrote what it writes): a file found as its
+    // record took it is taken by that reading for the rest of the batch, as
+    // if the memo had read the stamp itself, so that its write need not look
+    // again. Outside a batch it does nothing.
+    void NoteStamps(const std::vector<std::pair<std::string, Platform::FileStamp>>& stamps);
 
     // While one is open anywhere in the process, Save only marks its memo
     // file, and each file marked is written once, when the outermost one

@@ -161,7 +161,8 @@ LastBuildRecord::LastBuildRecord(KfCore::KfCoreManager* core, Selka::Selka2Objec
     usable_ = plain;
 }
 
-bool LastBuildRecord::Outputs(std::string& text) const
+bool LastBuildRecord::Outputs(std::string& text,
+                              std::vector<std::pair<std::string, Platform::FileStamp>>* cacheFiles) const
 {
     // What the cache holds, apart from its records, and what the output
     // folder holds.
@@ -177,6 +178,8 @@ bool LastBuildRecord::Outputs(std::string& text) const
             return false;
         text.append("cache\t").append(StampChars(stamp, room)).append("\t").append(file).append("\n");
     }
+    if (cacheFiles != nullptr)
+        *cacheFiles = std::move(files);
     files.clear();
     if (!FilesBelow(buildRoot_, true, files))
         return false;
@@ -322,13 +325,20 @@ bool LastBuildRecord::Write(std::string& why)
         return true;
     std::string outputs;
     std::string fields;
+    std::vector<std::pair<std::string, Platform::FileStamp>> cacheFiles;
     try {
-        if (!Outputs(outputs) || !Fields(fields))
+        if (!Outputs(outputs, &cacheFiles) || !Fields(fields))
             return true;
     } catch (const std::exception&) {
         // A field that cannot be read back only costs the next build its skip.
         return true;
     }
+    // The build has written the cache: the memo, written after this record
+    // in the same batch, takes what this listing found instead of looking
+    // at each file again.
+    SourceDigestMemo memo;
+    memo.Attach(cache_ + "/" + kSourceDigestFileName);
+    memo.NoteStamps(cacheFiles);
     const std::string text = inputs_ + outputs + fields + "end\n";
     Platform::ReplacingFile file(path_);
     file.KeepIdenticalFile();

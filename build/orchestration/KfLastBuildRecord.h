@@ -1,7 +1,10 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "platform/file/FileStamp.h"
 
 namespace Qivx::Selka {
 class Selka2Object;
@@ -48,8 +51,10 @@ public:
     static constexpr const char* kFileName = "LastBuild.txt";
 
 private:
-    // The stamps of the files of the cache and of the output folder.
-    bool Outputs(std::string& text) const;
+    // The stamps of the files of the cache and of the output folder; the
+    // cache's files with theirs in `cacheFiles` when given.
+    bool Outputs(std::string& text,
+                 std::vector<std::pair<std::string, Platform::FileStamp>>* cacheFiles = nullptr) const;
     // The value fields of every object whose fields a build sets.
     bool Fields(std::string& text) const;
     bool Apply(const std::string& fields);

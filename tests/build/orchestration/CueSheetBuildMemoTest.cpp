@@ -15,6 +15,7 @@
 
 #include "build/encode/SourceDigestMemo.h"
 #include "build/orchestration/CueSheetBuildWorker.h"
+#include "build/orchestration/RunCueSheetBuild.h"
 #include "build/pack/WaveBankPacker.h"
 #include "framework/objects/Selka2Tree.h"
 #include "model/KfObjectTreeSearch.h"
@@ -114,6 +115,33 @@ TEST_F(CueSheetBuildMemoTest, ABuildWritesTheMemoOnceAndLooksAtEachFileOnce)
     EXPECT_EQ(again.MostStampReads(), 1);
     // The cue sheets are current: their cache files need no look.
     EXPECT_LE(again.StampReads.size(), first.StampReads.size());
+}
+
+// A build that records the whole project lists the cache at its end, and the
+// memo written after it takes what that listing found: a cue sheet found
+// current costs its cache files no second look, however many they are.
+TEST_F(CueSheetBuildMemoTest, TheMemoTakesTheStampsOfTheWholeProjectsListing)
+{
+    KfOoUserSettings* settings = FindChildObject<KfOoUserSettings>(root_, false, false);
+    const auto run = [&] {
+        SourceDigestMemo::RecordActivityForTests(true);
+        EXPECT_TRUE(Utils::RunCueSheetBuild(&context_.Core(), root_, sheets_, {pc_}, {}, settings, false, nullptr,
+                                            true))
+            << context_.Problems();
+        SourceDigestMemo::Activity activity = SourceDigestMemo::TakeActivityForTests();
+        SourceDigestMemo::RecordActivityForTests(false);
+        return activity;
+    };
+    run();
+    // A new file in the project's folder is an input of the whole project's
+    // record, none of a cue sheet's: every step is found current, and the
+    // memo, which now records that file, is written.
+    std::ofstream(folder_.path().toStdString() + "/SampleGame/Csv/Notes.csv") << "Type,Path\n";
+    const SourceDigestMemo::Activity current = run();
+    ASSERT_EQ(current.MemoWrites, 1);
+    for (const auto& [path, reads] : current.StampReads) {
+        EXPECT_EQ(path.find("/SampleGame_Cache/"), std::string::npos) << path << " looked at " << reads << " times";
+    }
 }
 
 // A build stopped between two cue sheets keeps what the first one encoded:

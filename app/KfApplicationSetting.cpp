@@ -4,7 +4,9 @@
 #include <QFileInfo>
 #include <QSettings>
 
+#include <filesystem>
 #include <sstream>
+#include <system_error>
 
 #include "app/KfApplicationLog.h"
 #include "project/core/KfCoreManager.h"
@@ -60,6 +62,31 @@ T* ReadSettingsObject(const std::string& path)
     Selka::DeleteUnresolvedPlaceholders(root);
     Selka::DeleteTree(root);
     return found;
+}
+
+// A settings file that is there but does not load is moved aside, under a
+// name no other kept file has, before a default takes its place: its bytes
+// stay for whoever can mend them, and no run writes over them.
+void KeepUnloadedFile(const std::string& path, KfCoreManager* manager)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    std::string kept = path + ".unreadable";
+    for (int n = 2; fs::exists(kept, error) || error; ++n) {
+        if (n > 100) {
+            Log("Could not keep the settings file that does not load: " + path);
+            return;
+        }
+        kept = path + ".unreadable-" + std::to_string(n);
+    }
+    fs::rename(path, kept, error);
+    const std::string text = error ? "The settings file \"" + path + "\" does not load and could not be kept aside: " +
+                                         error.message()
+                                   : "The settings file \"" + path + "\" does not load; it is kept as \"" + kept +
+                                         "\" and the defaults take its place.";
+    Log(text);
+    if (manager != nullptr)
+        manager->SendLogs(nullptr, 3, text);
 }
 
 void DeleteSettingsTree(Selka2Object* object)
@@ -269,6 +296,7 @@ void KfApplicationSetting::LoadToolConfig()
         if (config) {
             Log("Finish.");
         } else {
+            KeepUnloadedFile(path, manager);
             config = new KfOoToolConfig();
             SaveSettingsFile(path, config, manager);
             Log("Failed to Load ToolConfig.");
@@ -329,6 +357,8 @@ void KfApplicationSetting::LoadPreviewSetting()
                 SaveSettingsFile(path, folder, manager);
             }
             Log("Finish.");
+        } else {
+            KeepUnloadedFile(path, manager);
         }
     } else {
         Log("Not Found PreviewSetting");
@@ -349,6 +379,8 @@ void KfApplicationSetting::LoadListPaneSettings()
         settings = ReadSettingsObject<KfOoListPaneSettings>(path);
         if (settings)
             Log("Finish.");
+        else
+            KeepUnloadedFile(path, manager);
     } else {
         Log("Not Found ListPaneSettings.");
     }
@@ -367,6 +399,8 @@ void KfApplicationSetting::LoadMidiSettings()
         Log("Load...");
         settings = ReadSettingsObject<KfOoMidiSettings>(path);
         Log("Finish.");
+        if (!settings)
+            KeepUnloadedFile(path, manager);
     }
     if (settings) {
         if (auto* assignments = Selka::FindChildOf<KfOoMidiAssignSettings>(settings))

@@ -209,6 +209,32 @@ TEST_F(KfApplicationSettingTest, UnreadableToolConfigIsReplacedByTheDefault)
               std::string::npos);
 }
 
+// A settings file that does not load is never written over, at once or at
+// exit: its bytes are kept beside it, a second such file beside the first,
+// and its defaults are written in its place.
+TEST_F(KfApplicationSettingTest, ASettingsFileThatDoesNotLoadIsKeptAside)
+{
+    const std::vector<std::string> paths{KfApplicationSetting::GetToolConfigPath(),
+                                         KfApplicationSetting::GetPreviewSettingsPath(),
+                                         KfApplicationSetting::GetListPaneSettingsPath(),
+                                         KfApplicationSetting::GetMidiSettingsPath()};
+    for (int run = 1; run <= 2; ++run) {
+        const std::string bytes = "<not a settings file, run " + std::to_string(run);
+        for (const std::string& path : paths)
+            WriteFile(path, bytes);
+        const std::string log = LoadLog();
+        settings.SaveApplicationSettings();
+        for (const std::string& path : paths) {
+            const std::string kept = path + (run == 1 ? ".unreadable" : ".unreadable-2");
+            EXPECT_EQ(QivTest::ReadTextFile(kept), bytes) << kept;
+            EXPECT_NE(log.find("it is kept as \"" + kept + "\""), std::string::npos) << log;
+            EXPECT_NE(QivTest::ReadTextFile(path), bytes) << path;
+        }
+        settings.ReleaseApplicationSettings();
+    }
+    EXPECT_EQ(QivTest::ReadTextFile(paths[0] + ".unreadable"), "<not a settings file, run 1");
+}
+
 TEST_F(KfApplicationSettingTest, StoreAnswersWithDefaultsForMissingKeys)
 {
     EXPECT_EQ(KfApplicationSetting::GetLocale("de_DE"), "de_DE");

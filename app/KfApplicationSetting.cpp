@@ -5,6 +5,7 @@
 #include <QSettings>
 
 #include <filesystem>
+#include <iostream>
 #include <sstream>
 #include <system_error>
 
@@ -67,7 +68,7 @@ T* ReadSettingsObject(const std::string& path)
 // A settings file that is there but does not load is moved aside, under a
 // name no other kept file has, before a default takes its place: its bytes
 // stay for whoever can mend them, and no run writes over them.
-void KeepUnloadedFile(const std::string& path, KfCoreManager* manager)
+void KeepUnloadedFile(const std::string& path)
 {
     namespace fs = std::filesystem;
     std::error_code error;
@@ -84,9 +85,10 @@ void KeepUnloadedFile(const std::string& path, KfCoreManager* manager)
                                          error.message()
                                    : "The settings file \"" + path + "\" does not load; it is kept as \"" + kept +
                                          "\" and the defaults take its place.";
+    // Beside the reader's own lines on why it does not load: the settings
+    // are read before the console's log.
     Log(text);
-    if (manager != nullptr)
-        manager->SendLogs(nullptr, 3, text);
+    std::cerr << text << std::endl;
 }
 
 void DeleteSettingsTree(Selka2Object* object)
@@ -296,7 +298,7 @@ void KfApplicationSetting::LoadToolConfig()
         if (config) {
             Log("Finish.");
         } else {
-            KeepUnloadedFile(path, manager);
+            KeepUnloadedFile(path);
             config = new KfOoToolConfig();
             SaveSettingsFile(path, config, manager);
             Log("Failed to Load ToolConfig.");
@@ -358,7 +360,7 @@ void KfApplicationSetting::LoadPreviewSetting()
             }
             Log("Finish.");
         } else {
-            KeepUnloadedFile(path, manager);
+            KeepUnloadedFile(path);
         }
     } else {
         Log("Not Found PreviewSetting");
@@ -380,7 +382,7 @@ void KfApplicationSetting::LoadListPaneSettings()
         if (settings)
             Log("Finish.");
         else
-            KeepUnloadedFile(path, manager);
+            KeepUnloadedFile(path);
     } else {
         Log("Not Found ListPaneSettings.");
     }
@@ -400,7 +402,7 @@ void KfApplicationSetting::LoadMidiSettings()
         settings = ReadSettingsObject<KfOoMidiSettings>(path);
         Log("Finish.");
         if (!settings)
-            KeepUnloadedFile(path, manager);
+            KeepUnloadedFile(path);
     }
     if (settings) {
         if (auto* assignments = Selka::FindChildOf<KfOoMidiAssignSettings>(settings))

@@ -661,9 +661,29 @@ void SourceDigestMemo::NoteStamps(const std::vector<std::pair<std::string, Platf
     if (batch == 0)
         return;
     std::lock_guard lock(mStore->Mutex);
-    for (const auto& [path, stamp] : stamps)
-        if (WrittenFile* written = mStore->FindWritten(path); written != nullptr && written->Taken == stamp)
-            written->SeenIn = batch;
+    const std::string folder = mStore->Folder();
+    if (folder.empty())
+        return;
+    // A listing comes in the order of its paths, as the records keep theirs
+    // below the folder: one walk along both, without a key made for each
+    // file (a build's end lists tens of thousands).
+    auto record = mStore->Written.begin();
+    std::string_view last;
+    for (const auto& [path, stamp] : stamps) {
+        if (path.size() <= folder.size() || path.compare(0, folder.size(), folder) != 0 || path[folder.size()] == '/')
+            continue;
+        const std::string_view key = std::string_view(path).substr(folder.size());
+        if (key < last)
+            record = mStore->Written.begin();
+        last = key;
+        while (record != mStore->Written.end() && std::string_view(record->first) < key)
+            ++record;
+        if (record == mStore->Written.end() || record->first != key)
+            continue;
+        TakeGroupStamp(record->second);
+        if (record->second.Taken == stamp)
+            record->second.SeenIn = batch;
+    }
 }
 
 bool SourceDigestMemo::HoldsWritten(const std::string& path)

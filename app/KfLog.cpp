@@ -7,10 +7,12 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QJsonParseError>
 #include <QStringList>
 #include <QSysInfo>
 
 #include <cstdint>
+#include <iostream>
 
 #include "app/KfApplicationSetting.h"
 #include "framework/utilities/FileUtility.h"
@@ -110,9 +112,21 @@ UsageSettings* LoadUsageSettings(const std::string& path)
     auto* settings = new UsageSettings();
     // Only a regular file: a FIFO there would hold up every start.
     QFile file;
-    if (!SprockQt::FileUtility::OpenForReading(file, path, std::uint64_t{1} << 20))
+    if (!SprockQt::FileUtility::OpenForReading(file, path, std::uint64_t{1} << 20)) {
+        settings->fileWritable = !QFileInfo::exists(Q(path));
         return settings;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    }
+    QJsonParseError error{};
+    const QByteArray bytes = file.readAll();
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    // An empty file holds nothing to lose.
+    if (!document.isObject() && !bytes.trimmed().isEmpty()) {
+        // What it holds is no record of this program's: it stays as it is.
+        settings->fileWritable = false;
+        std::cerr << "The usage settings file \"" << path << "\" holds no JSON object ("
+                  << error.errorString().toStdString() << "); it is left as it is." << std::endl;
+        return settings;
+    }
     const QJsonObject object = document.object();
     const auto found = object.constFind(QStringLiteral("ShowUsageStatisticsMessageEnabled"));
     if (found != object.constEnd())
@@ -122,7 +136,7 @@ UsageSettings* LoadUsageSettings(const std::string& path)
 
 void SaveUsageSettings(const std::string& path, const UsageSettings* settings)
 {
-    if (!settings)
+    if (!settings || !settings->fileWritable)
         return;
     QJsonObject object;
     object.insert(QStringLiteral("Version"), QStringLiteral("1.00.00"));

@@ -19,6 +19,9 @@ struct UsageSettings {
     std::string serviceHost = "localhost";
     unsigned int serviceNumber = 16410;
     int interval = 3600000;
+    // False when the file is there but holds no JSON object: the exit
+    // leaves it as it is rather than writing the defaults over it.
+    bool fileWritable = true;
 };
 
 // What the usage-statistics library is started with.
@@ -53,7 +56,8 @@ void SetUsageLogLibrary(UsageLogLibrary* library);
 // The defaults, with the show-message flag from the file when it holds it.
 UsageSettings* LoadUsageSettings(const std::string& path);
 // {"Version": "1.00.00", "ShowUsageStatisticsMessageEnabled": flag},
-// indented; a file that cannot be written is skipped.
+// indented; a file that cannot be written, or that the load found holding
+// no JSON object, is skipped.
 void SaveUsageSettings(const std::string& path, const UsageSettings* settings);
 std::string GetUsageSettingsFilePath();
 std::string GetUsageDataFolder();

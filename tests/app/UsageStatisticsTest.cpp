@@ -263,10 +263,21 @@ TEST(UsageSettingsFileTest, KeepsOnlyTheMessageFlagAndWritesItBack)
         QJsonDocument::fromJson(QByteArray::fromStdString(QivTest::ReadTextFile(path))).object();
     EXPECT_EQ(written, (QJsonObject{{"Version", "1.00.00"}, {"ShowUsageStatisticsMessageEnabled", false}}));
 
+    // A file that holds no JSON object is no record of this program's: the
+    // defaults serve the run, and its exit leaves the file as it is.
     std::ofstream(path) << "{ broken";
     KfLog::UsageSettings* broken = KfLog::LoadUsageSettings(path);
     EXPECT_EQ(broken->showMessage, 1);
+    KfLog::SaveUsageSettings(path, broken);
     delete broken;
+    EXPECT_EQ(QivTest::ReadTextFile(path), "{ broken");
+
+    // An empty one holds nothing to keep.
+    std::ofstream(path, std::ios::trunc).flush();
+    KfLog::UsageSettings* empty = KfLog::LoadUsageSettings(path);
+    KfLog::SaveUsageSettings(path, empty);
+    delete empty;
+    EXPECT_NE(QivTest::ReadTextFile(path).find("ShowUsageStatisticsMessageEnabled"), std::string::npos);
 }
 
 TEST(UsageSettingsFileTest, LivesBesideTheSettingsFolder)

@@ -819,6 +819,8 @@ struct CueSheetBuildRecord::Kept {
 namespace {
 
 std::mutex gKeptLock;
+// What the last record written read of its built steps' files.
+std::vector<std::pair<std::string, Platform::FileStamp>> gStampsOfBuiltSteps;
 
 } // namespace
 
@@ -826,6 +828,12 @@ std::map<std::string, CueSheetBuildRecord::Kept>& CueSheetBuildRecord::KeptRecor
 {
     static auto* kept = new std::map<std::string, Kept>;
     return *kept;
+}
+
+std::vector<std::pair<std::string, Platform::FileStamp>> CueSheetBuildRecord::TakeStampsOfBuiltSteps()
+{
+    std::lock_guard<std::mutex> guard(gKeptLock);
+    return std::exchange(gStampsOfBuiltSteps, {});
 }
 
 std::uint64_t CueSheetBuildRecord::FileReadsForTests() { return gRecordReads.load(); }
@@ -1660,6 +1668,7 @@ bool CueSheetBuildRecord::Write(bool describedOnDisk, std::string& why)
         // The steps' files lie in a few folders each, some shared: each is
         // looked up once while it is met.
         Platform::FolderStamps stamps;
+        std::vector<std::pair<std::string, Platform::FileStamp>> read;
         for (auto& [key, entry] : built_) {
             if (entry.digests.empty() && !entry.configuration) {
                 for (const auto& [path, stamp] : entry.files)
@@ -1668,9 +1677,18 @@ bool CueSheetBuildRecord::Write(bool describedOnDisk, std::string& why)
             }
             for (auto& [path, stamp] : entry.files) {
                 Platform::FileStamp now;
-                stamp = stamps.Read(path, now) ? StampText(now) : std::string("-");
+                if (stamps.Read(path, now)) {
+                    stamp = StampText(now);
+                    read.emplace_back(path, now);
+                } else {
+                    stamp = "-";
+                }
             }
             entries[key] = std::move(entry);
+        }
+        {
+            std::lock_guard<std::mutex> guard(gKeptLock);
+            gStampsOfBuiltSteps = std::move(read);
         }
         RemoveOutputsNoStepNames(entries, std::move(unrecorded), std::move(retired_), std::move(dead));
     } else {

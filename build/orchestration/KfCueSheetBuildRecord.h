@@ -164,6 +164,10 @@ public:
     static bool Finish(std::unique_ptr<CueSheetBuildRecord> record, std::string& why);
     // The warning of a record that could not be written.
     static std::string NotWrittenText(const std::string& why);
+    // The stamps the last record written read of the files its built steps
+    // wrote, once every step had written them: until a later write, they
+    // serve a listing made right after (the whole project's record's).
+    static std::vector<std::pair<std::string, Platform::FileStamp>> TakeStampsOfBuiltSteps();
     // How often this process read a record file, for tests.
     static std::uint64_t FileReadsForTests();
     // How often this process digested one cue sheet's inputs, for tests.

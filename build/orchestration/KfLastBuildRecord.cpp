@@ -47,8 +47,18 @@ bool Inside(const std::string& path, const std::string& folder)
 // `stamped`, but those in the folders `leave` takes; false when it could not
 // be read through.
 bool FilesBelow(const std::string& folder, bool stamped, std::vector<std::pair<std::string, Platform::FileStamp>>& files,
-                const std::function<bool(const std::string&)>& leave = {})
+                const std::function<bool(const std::string&)>& leave = {},
+                const std::unordered_map<std::string, Platform::FileStamp>* known = nullptr)
 {
+    std::function<bool(const std::string&, Platform::FileStamp&)> take;
+    if (known != nullptr && !known->empty())
+        take = [known](const std::string& path, Platform::FileStamp& stamp) {
+            const auto found = known->find(path);
+            if (found == known->end())
+                return false;
+            stamp = found->second;
+            return true;
+        };
     return Platform::FilesBelowFolder(
         folder,
         [&leave](const std::string& path) {
@@ -56,7 +66,7 @@ bool FilesBelow(const std::string& folder, bool stamped, std::vector<std::pair<s
             // (a cleaned cache while its build runs) is no input of a build.
             return Platform::TemporaryNameMaker(path.substr(path.rfind('/') + 1), "") || (leave && leave(path));
         },
-        stamped, files);
+        stamped, files, take);
 }
 
 } // namespace
@@ -161,13 +171,14 @@ LastBuildRecord::LastBuildRecord(KfCore::KfCoreManager* core, Selka::Selka2Objec
     usable_ = plain;
 }
 
-bool LastBuildRecord::Outputs(std::string& text,
-                              std::vector<std::pair<std::string, Platform::FileStamp>>* cacheFiles) const
+bool LastBuildRecord::Outputs(std::string& text, std::vector<std::pair<std::string, Platform::FileStamp>>* cacheFiles,
+                              const std::vector<std::pair<std::string, Platform::FileStamp>>& known) const
 {
+    const std::unordered_map<std::string, Platform::FileStamp> read(known.begin(), known.end());
     // What the cache holds, apart from its records, and what the output
     // folder holds.
     std::vector<std::pair<std::string, Platform::FileStamp>> files;
-    if (!FilesBelow(cache_, true, files))
+    if (!FilesBelow(cache_, true, files, {}, &read))
         return false;
     const std::string memo = std::string("/") + kSourceDigestFileName;
     StampRoom room;
@@ -181,7 +192,7 @@ bool LastBuildRecord::Outputs(std::string& text,
     if (cacheFiles != nullptr)
         *cacheFiles = std::move(files);
     files.clear();
-    if (!FilesBelow(buildRoot_, true, files))
+    if (!FilesBelow(buildRoot_, true, files, {}, &read))
         return false;
     // Made afresh by every run that builds there.
     const std::string lock = buildRoot_ + "/" + OutputFolderLock::kFileName;
@@ -319,7 +330,7 @@ void LastBuildRecord::Forget()
     }
 }
 
-bool LastBuildRecord::Write(std::string& why)
+bool LastBuildRecord::Write(std::string& why, const std::vector<std::pair<std::string, Platform::FileStamp>>& known)
 {
     if (!usable_)
         return true;
@@ -327,7 +338,7 @@ bool LastBuildRecord::Write(std::string& why)
     std::string fields;
     std::vector<std::pair<std::string, Platform::FileStamp>> cacheFiles;
     try {
-        if (!Outputs(outputs, &cacheFiles) || !Fields(fields))
+        if (!Outputs(outputs, &cacheFiles, known) || !Fields(fields))
             return true;
     } catch (const std::exception&) {
         // A field that cannot be read back only costs the next build its skip.

@@ -45,16 +45,18 @@ public:
     // Before a build: a build that fails or is interrupted leaves no record.
     void Forget();
     // After a good build: records it; false when the file could not be
-    // written (the next build then builds), `why` says why.
-    bool Write(std::string& why);
+    // written (the next build then builds), `why` says why. `known` are
+    // stamps read of files since their last write (those the cue sheets'
+    // record read as it was written), taken without a second look.
+    bool Write(std::string& why, const std::vector<std::pair<std::string, Platform::FileStamp>>& known = {});
 
     static constexpr const char* kFileName = "LastBuild.txt";
 
 private:
     // The stamps of the files of the cache and of the output folder; the
     // cache's files with theirs in `cacheFiles` when given.
-    bool Outputs(std::string& text,
-                 std::vector<std::pair<std::string, Platform::FileStamp>>* cacheFiles = nullptr) const;
+    bool Outputs(std::string& text, std::vector<std::pair<std::string, Platform::FileStamp>>* cacheFiles = nullptr,
+                 const std::vector<std::pair<std::string, Platform::FileStamp>>& known = {}) const;
     // The value fields of every object whose fields a build sets.
     bool Fields(std::string& text) const;
     bool Apply(const std::string& fields);

@@ -28,6 +28,8 @@ bool RunCueSheetBuild(KfCore::KfCoreManager* core, Selka::Selka2Object* projectR
     const KfMakeBinary::OutputFolderLock outputsHeld(
         userSettings != nullptr ? userSettings->GetBuildRootAbsolutePath() : std::string());
     std::optional<KfMakeBinary::LastBuildRecord> record;
+    // Of an earlier build: no stamp of those holds for this one's listing.
+    KfMakeBinary::CueSheetBuildRecord::TakeStampsOfBuiltSteps();
     // The records' cost, all of it: what the build's steps spent on the cue
     // sheets' record, the whole project's record's digest and the writes.
     KfMakeBinary::RecordTimer::TakeNs();
@@ -87,7 +89,9 @@ bool RunCueSheetBuild(KfCore::KfCoreManager* core, Selka::Selka2Object* projectR
         bool written = true;
         {
             const KfMakeBinary::RecordTimer recordTimer;
-            written = !record || record->Write(why);
+            // The cue sheets' record, written just now, read the stamps of
+            // what the steps built: nothing wrote those files since.
+            written = !record || record->Write(why, KfMakeBinary::CueSheetBuildRecord::TakeStampsOfBuiltSteps());
         }
         if (!written && core != nullptr)
             core->SendLogs(nullptr, 3, "The record of this build was not written (the next build converts again): " + why);

@@ -71,9 +71,11 @@ private:
 // its handle so that no path is looked up whole. Folders that `skip` takes
 // (given their path) are not entered, nor are links to folders. False when
 // a folder could not be read through or the path is no folder; a folder that
-// does not exist holds no file.
+// does not exist holds no file. Where `known` gives a regular file's stamp
+// (one read since the file's last write), that stamp is taken without a look.
 bool FilesBelowFolder(const std::string& folder, const std::function<bool(const std::string& path)>& skip,
-                      bool stamped, std::vector<std::pair<std::string, FileStamp>>& files);
+                      bool stamped, std::vector<std::pair<std::string, FileStamp>>& files,
+                      const std::function<bool(const std::string& path, FileStamp& stamp)>& known = {});
 
 // The system clock in the same terms as the stamp's times.
 std::int64_t FileClockNowNs();

@@ -54,7 +54,8 @@ void StampOf(const struct stat& status, FileStamp& stamp)
 
 // The folder open as `handle` (which this takes), at `path`.
 bool ReadFolder(int handle, const std::string& path, const std::function<bool(const std::string&)>& skip,
-                bool stamped, std::vector<std::pair<std::string, FileStamp>>& files)
+                bool stamped, std::vector<std::pair<std::string, FileStamp>>& files,
+                const std::function<bool(const std::string&, FileStamp&)>& known)
 {
     DIR* folder = ::fdopendir(handle);
     if (folder == nullptr) {
@@ -87,7 +88,7 @@ bool ReadFolder(int handle, const std::string& path, const std::function<bool(co
             if (skip && skip(below))
                 continue;
             const int inner = ::openat(::dirfd(folder), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (inner < 0 || !ReadFolder(inner, below, skip, stamped, files)) {
+            if (inner < 0 || !ReadFolder(inner, below, skip, stamped, files, known)) {
                 ok = false;
                 break;
             }
@@ -95,6 +96,13 @@ bool ReadFolder(int handle, const std::string& path, const std::function<bool(co
         }
         if (type != DT_REG && type != DT_LNK)
             continue;
+        if (stamped && type == DT_REG && known) {
+            FileStamp stamp;
+            if (known(below, stamp)) {
+                files.emplace_back(below, stamp);
+                continue;
+            }
+        }
         // A link counts as the file it names; a file gone meanwhile is none.
         if ((stamped || type == DT_LNK) &&
             (::fstatat(::dirfd(folder), name.c_str(), &status, 0) != 0 || !S_ISREG(status.st_mode)))
@@ -111,13 +119,14 @@ bool ReadFolder(int handle, const std::string& path, const std::function<bool(co
 } // namespace
 
 bool FilesBelowFolder(const std::string& folder, const std::function<bool(const std::string& path)>& skip,
-                      bool stamped, std::vector<std::pair<std::string, FileStamp>>& files)
+                      bool stamped, std::vector<std::pair<std::string, FileStamp>>& files,
+                      const std::function<bool(const std::string& path, FileStamp& stamp)>& known)
 {
     const int handle = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (handle < 0)
         return errno == ENOENT;
     const std::size_t from = files.size();
-    const bool ok = ReadFolder(handle, folder, skip, stamped, files);
+    const bool ok = ReadFolder(handle, folder, skip, stamped, files, known);
     std::sort(files.begin() + static_cast<std::ptrdiff_t>(from), files.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });
     return ok;

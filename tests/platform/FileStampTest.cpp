@@ -57,6 +57,24 @@ TEST(FileStampTest, FilesBelowAFolderAreListedWithTheirStamps)
     EXPECT_EQ(PathsOf(found, top),
               (std::vector<std::string>{"a.txt", "b/deep/c.bin", "left/hidden.txt", "link.txt", "z.txt"}));
 
+    // A stamp the caller read since the file's last write is taken as it
+    // is; a link's is always the file's own.
+    Qivx::Platform::FileStamp noted;
+    noted.Size = 12345;
+    found.clear();
+    ASSERT_TRUE(Qivx::Platform::FilesBelowFolder(
+        top, {}, true, found, [&top, &noted](const std::string& path, Qivx::Platform::FileStamp& stamp) {
+            if (path != top + "/b/deep/c.bin" && path != top + "/link.txt")
+                return false;
+            stamp = noted;
+            return true;
+        }));
+    for (const auto& [path, stamp] : found) {
+        Qivx::Platform::FileStamp direct;
+        ASSERT_TRUE(Qivx::Platform::ReadFileStamp(path, direct)) << path;
+        EXPECT_EQ(stamp, path == top + "/b/deep/c.bin" ? noted : direct) << path;
+    }
+
     // No folder there holds no file; a file there is no folder to read.
     found.clear();
     EXPECT_TRUE(Qivx::Platform::FilesBelowFolder(top + "/none", {}, true, found));

@@ -172,13 +172,12 @@ LastBuildRecord::LastBuildRecord(KfCore::KfCoreManager* core, Selka::Selka2Objec
 }
 
 bool LastBuildRecord::Outputs(std::string& text, std::vector<std::pair<std::string, Platform::FileStamp>>* cacheFiles,
-                              const std::vector<std::pair<std::string, Platform::FileStamp>>& known) const
+                              const std::unordered_map<std::string, Platform::FileStamp>* known) const
 {
-    const std::unordered_map<std::string, Platform::FileStamp> read(known.begin(), known.end());
     // What the cache holds, apart from its records, and what the output
     // folder holds.
     std::vector<std::pair<std::string, Platform::FileStamp>> files;
-    if (!FilesBelow(cache_, true, files, {}, &read))
+    if (!FilesBelow(cache_, true, files, {}, known))
         return false;
     const std::string memo = std::string("/") + kSourceDigestFileName;
     StampRoom room;
@@ -192,7 +191,7 @@ bool LastBuildRecord::Outputs(std::string& text, std::vector<std::pair<std::stri
     if (cacheFiles != nullptr)
         *cacheFiles = std::move(files);
     files.clear();
-    if (!FilesBelow(buildRoot_, true, files, {}, &read))
+    if (!FilesBelow(buildRoot_, true, files, {}, known))
         return false;
     // Made afresh by every run that builds there.
     const std::string lock = buildRoot_ + "/" + OutputFolderLock::kFileName;
@@ -330,15 +329,19 @@ void LastBuildRecord::Forget()
     }
 }
 
-bool LastBuildRecord::Write(std::string& why, const std::vector<std::pair<std::string, Platform::FileStamp>>& known)
+bool LastBuildRecord::Write(std::string& why, std::vector<std::pair<std::string, Platform::FileStamp>> known)
 {
     if (!usable_)
         return true;
+    std::unordered_map<std::string, Platform::FileStamp> read;
+    read.reserve(known.size());
+    for (auto& [path, stamp] : known)
+        read.emplace(std::move(path), stamp);
     std::string outputs;
     std::string fields;
     std::vector<std::pair<std::string, Platform::FileStamp>> cacheFiles;
     try {
-        if (!Outputs(outputs, &cacheFiles, known) || !Fields(fields))
+        if (!Outputs(outputs, &cacheFiles, &read) || !Fields(fields))
             return true;
     } catch (const std::exception&) {
         // A field that cannot be read back only costs the next build its skip.

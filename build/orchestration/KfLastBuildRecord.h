@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -48,7 +49,7 @@ public:
     // written (the next build then builds), `why` says why. `known` are
     // stamps read of files since their last write (those the cue sheets'
     // record read as it was written), taken without a second look.
-    bool Write(std::string& why, const std::vector<std::pair<std::string, Platform::FileStamp>>& known = {});
+    bool Write(std::string& why, std::vector<std::pair<std::string, Platform::FileStamp>> known = {});
 
     static constexpr const char* kFileName = "LastBuild.txt";
 
@@ -56,7 +57,7 @@ private:
     // The stamps of the files of the cache and of the output folder; the
     // cache's files with theirs in `cacheFiles` when given.
     bool Outputs(std::string& text, std::vector<std::pair<std::string, Platform::FileStamp>>* cacheFiles = nullptr,
-                 const std::vector<std::pair<std::string, Platform::FileStamp>>& known = {}) const;
+                 const std::unordered_map<std::string, Platform::FileStamp>* known = nullptr) const;
     // The value fields of every object whose fields a build sets.
     bool Fields(std::string& text) const;
     bool Apply(const std::string& fields);

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-
 #include "framework/objects/Selka2Converter.h"
 #include "framework/objects/Selka2Object.h"
 #include "framework/reflection/ClassTypeInfo.h"

@@ -205,6 +205,7 @@ struct ObjectFields {
     bool language = false;
     bool workUnit = false;
     bool waveform = false;
+    bool instrumentTrack = false;
 };
 
 ObjectFields MakeObjectFields(const Selka2Object* object)
@@ -217,6 +218,7 @@ ObjectFields MakeObjectFields(const Selka2Object* object)
     layout.language = dynamic_cast<const KfCore::KfOoLanguageSetting*>(object) != nullptr;
     layout.workUnit = dynamic_cast<const KfCore::KfOoWorkUnit*>(object) != nullptr;
     layout.waveform = dynamic_cast<const KfCore::KfOoWaveform*>(object) != nullptr;
+    layout.instrumentTrack = dynamic_cast<const KfCore::KfOoCueSynthInstrumentPluginTrack*>(object) != nullptr;
     const char* start = reinterpret_cast<const char*>(object);
     for (const InputField& input : layout.fields->inputs) {
         std::ptrdiff_t place = kNoPlace;
@@ -691,6 +693,13 @@ template <class Sink> void AddObject(Sink& stream, const Selka2Object* object, c
                 stream.AddSized(Selka::Selka2Converter::ToString(object, field));
             break;
         }
+    }
+    // The plug-in the load bound the track to is no field, yet the binary
+    // takes it (and leaves the track's notes out without one): a plug-in
+    // found or lost since the last build changes what the sheet builds.
+    if (layout.instrumentTrack) {
+        const int bound = dynamic_cast<const KfCore::KfOoCueSynthInstrumentPluginTrack*>(object)->GetBoundPluginId();
+        stream.Add(std::string_view(reinterpret_cast<const char*>(&bound), sizeof bound));
     }
 }
 

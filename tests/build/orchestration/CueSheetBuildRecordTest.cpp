@@ -593,6 +593,27 @@ TEST_F(CueSheetBuildRecordTest, NumbersAreInputsByTheirBits)
     check("DelayTimeMS", 0.1, std::nextafter(0.1, 1.0));
 }
 
+// The plug-in the load bound an instrument track to reaches the binary
+// without being a field: bound, or lost again, the sheet builds again.
+TEST_F(CueSheetBuildRecordTest, ThePlugInAnInstrumentTrackIsBoundToIsAnInput)
+{
+    auto* cue = FindChildObject<KfOoCueSynthCue>(Sheet("BGM"), true, false);
+    ASSERT_NE(cue, nullptr);
+    auto* track = new KfOoCueSynthInstrumentPluginTrack();
+    track->SetName("Instrument");
+    track->SetVendorName("Maker");
+    track->SetEffectName("Piano");
+    Qivx::Selka::AppendChild(cue, track);
+    ASSERT_EQ(ConvertedSheets(Run()).size(), sheets_.size());
+    EXPECT_TRUE(ConvertedSheets(Run()).empty());
+    for (const int bound : {7, 0}) {
+        SCOPED_TRACE(bound);
+        track->SetBoundPluginId(bound);
+        EXPECT_EQ(ConvertedSheets(Run()), std::vector<std::string>{"BGM"});
+        EXPECT_TRUE(ConvertedSheets(Run()).empty());
+    }
+}
+
 // Every value a cue holds (each number and flag, wherever it lies
 // among the others, its colour, its named flags, a reference set or
 // emptied), changed alone, changes the digest of its sheet's steps.

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "framework/xml/Selka2XmlDeSerializer.h"
@@ -33,10 +34,12 @@ class KfOoBusMapFolder;
 class KfOoCueSheet;
 class KfOoCueSynth;
 class KfOoCueSynthActionTrack;
+class KfOoCueSynthCue;
 class KfOoCueSynthExternalSynthLink;
 class KfOoCueSynthWaveform;
 class KfOoGlobalFolder;
 class KfOoMaterialInfoFile;
+class KfOoMIDI;
 class KfOoDefaultValuePreset;
 class KfOoTargetPreviewSettingFolder;
 class KfOoUserSettings;
@@ -386,6 +389,8 @@ private:
                                    const std::vector<const std::vector<KfOoCueSheet*>*>& others);
     // The cue-sheet group of the work-unit relink, in its order.
     bool ReLinkCueSheets(KfOoWorkUnit* workUnit, const std::vector<KfOoCueSheet*>& cueSheets);
+    // The MIDI file's channel and path on the events of the cue's tracks.
+    static void GiveMidiToEvents(KfOoCueSynthCue* cue, const KfOoMIDI* midi);
     template <class Group>
     std::future<bool> StartGroup(std::vector<LogEntry>& log, Group group);
     // True when the calling thread runs a group of this object: the line
@@ -398,6 +403,9 @@ private:
     KfCoreManager* coreManager_;
     KfOoGlobalFolder* globalFolder_ = nullptr;
     const std::vector<std::string>* readPlaceholderKeys_ = nullptr;
+    // While the material group may still place the MIDI files, the cues
+    // whose MIDI link was found, for their events to take the path after.
+    std::vector<std::pair<KfOoCueSynthCue*, KfOoMIDI*>>* midiEventsLater_ = nullptr;
     bool keysFromUnit_ = false;
     const std::vector<ReadObject>* readObjects_ = nullptr;
     const KfOoMaterialInfoFile* materialPathsCurrent_ = nullptr;

@@ -72,16 +72,24 @@ bool KfProjectReLink::ReLinkLinkMidi()
             continue;
         }
         StoreAndFree(reference, midi, [cue](KfOoMIDI* found) { cue->SetLinkMidi(found); });
-        // Only the events right below a track take its channel and the file.
-        for (Selka2Object* child = cue->GetFirstChild(); child; child = child->GetNextSibling()) {
-            auto* track = dynamic_cast<KfOoCueSynthMIDITrack*>(child);
-            for (auto* event : FindChildObjects<KfOoCueSynthMIDITrackEvent>(track, false, false)) {
-                event->SetMidiChannel(track->GetMidiChannel());
-                event->SetMidiFilePath(midi->GetMidiPath());
-            }
-        }
+        if (midiEventsLater_)
+            midiEventsLater_->emplace_back(cue, midi);
+        else
+            GiveMidiToEvents(cue, midi);
     }
     return result;
+}
+
+void KfProjectReLink::GiveMidiToEvents(KfOoCueSynthCue* cue, const KfOoMIDI* midi)
+{
+    // Only the events right below a track take its channel and the file.
+    for (Selka2Object* child = cue->GetFirstChild(); child; child = child->GetNextSibling()) {
+        auto* track = dynamic_cast<KfOoCueSynthMIDITrack*>(child);
+        for (auto* event : FindChildObjects<KfOoCueSynthMIDITrackEvent>(track, false, false)) {
+            event->SetMidiChannel(track->GetMidiChannel());
+            event->SetMidiFilePath(midi->GetMidiPath());
+        }
+    }
 }
 
 bool KfProjectReLink::ReLinkParameterAction()

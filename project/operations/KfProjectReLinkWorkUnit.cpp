@@ -369,6 +369,14 @@ bool KfProjectReLink::ReLinkWorkUnit(KfOoWorkUnit* workUnit)
         ok = ReLinkBookMark() && ok;
         return ReLinkOutputPort(workUnit) && ok;
     });
+    // The material group writes the MIDI files' paths that the cue-sheet
+    // group's MIDI links would read: the events take them once both end.
+    std::vector<std::pair<KfOoCueSynthCue*, KfOoMIDI*>> midiLinks;
+    midiEventsLater_ = &midiLinks;
+    struct LaterBack {
+        std::vector<std::pair<KfOoCueSynthCue*, KfOoMIDI*>>*& later;
+        ~LaterBack() { later = nullptr; }
+    } laterBack{midiEventsLater_};
     auto cueSheetGroup =
         StartGroup(cueSheetLog, [this, workUnit, cueSheets] { return ReLinkCueSheets(workUnit, cueSheets); });
     result = ReLinkInstrumentPlugin(cueSheets) && result;
@@ -377,6 +385,9 @@ bool KfProjectReLink::ReLinkWorkUnit(KfOoWorkUnit* workUnit)
     const bool materialResult = materialGroup.get();
     const bool settingsResult = settingsGroup.get();
     const bool cueSheetResult = cueSheetGroup.get();
+    midiEventsLater_ = nullptr;
+    for (const auto& [cue, midi] : midiLinks)
+        GiveMidiToEvents(cue, midi);
     AppendGroupLog(materialLog);
     AppendGroupLog(settingsLog);
     AppendGroupLog(cueSheetLog);

@@ -109,4 +109,26 @@ TEST_F(ReLinkMaterialPathsTest, AWorkUnitsRootIsResolvedAgainstTheFolderOfItsFil
                                "[ReLink] Not found MaterialInfo \"" + workUnit->GetPath() + "\""}));
 }
 
+// The work unit's relink runs its groups at once: the events of a MIDI cue
+// take the MIDI file's path as the material group places it below the unit's
+// root, whichever group gets there first.
+TEST_F(ReLinkMaterialPathsTest, MidiEventsTakeTheMidiFilesPathTheWorkUnitsRootGivesIt)
+{
+    workUnit->SetUsedMaterialFlag(true);
+    workUnit->SetWorkUnitAbsolutePath("/P/WorkUnits/WU/WU.workunit");
+    auto* sheet = tree.Add<KfOoCueSheet>(QivTest::ProjectTreeBuilder::CueSheetFolderOf(workUnit), "Sheet");
+    auto* cue = tree.Add<KfOoCueSynthCue>(sheet, "Cue");
+    auto* event = tree.Add<KfOoCueSynthMIDITrackEvent>(tree.Add<KfOoCueSynthMIDITrack>(cue, "Track"), "Event");
+    // The groups' order differs from run to run.
+    for (const std::string materials : {"A", "B", "C", "D", "E", "F", "G", "H"}) {
+        SCOPED_TRACE(materials);
+        file->SetMaterialRootPath(materials);
+        cue->SetLinkMidi(QivTest::MakePlaceholder<KfOoMIDI>(midi->GetPath()));
+        KfProjectReLink(&tree.Core()).ReLinkWorkUnit(workUnit);
+        ASSERT_EQ(cue->GetLinkMidi(), midi);
+        EXPECT_EQ(midi->GetMidiPath(), "/P/WorkUnits/WU/" + materials + "/S1/m.mid");
+        EXPECT_EQ(event->GetMidiFilePath(), midi->GetMidiPath());
+    }
+}
+
 } // namespace

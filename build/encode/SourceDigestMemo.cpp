@@ -509,7 +509,9 @@ void SourceDigestMemo::Attach(const std::string& file)
         return;
     bool made = false;
     std::shared_ptr<Store> shared = SharedStore(file, made);
-    std::scoped_lock lock(shared->Mutex, mStore->Mutex);
+    // The store left goes after the lock on its mutex, not under it.
+    const std::shared_ptr<Store> left = mStore;
+    std::scoped_lock lock(shared->Mutex, left->Mutex);
     if (made)
         ReadMemoFile(*shared);
     // What this memo read already is newer than the file's word.

@@ -111,6 +111,9 @@ struct InputField {
     // the same folder. Its text relative to the project only says the same.
     bool realPath = false;
     bool skipped = false;
+    // A list of categories that no slot field of the class tells: taken by
+    // the categories' places.
+    bool categories = false;
 };
 
 struct ClassFields {
@@ -143,6 +146,7 @@ const ClassFields& ClassFieldsOf(const Selka2Object* object)
     // by no step of a cue sheet.
     const bool keptIdentity = dynamic_cast<const KfCore::KfOoCueSheet*>(object) != nullptr &&
                               record.HasField("OoUniqId") && record.GetField("OoUniqId").IsSerialized();
+    const bool categorySlots = record.HasField("Category0");
     for (const std::string& key : record.GetFieldNames(true))
         // Only values as stored: a field without a setter is worked out on
         // every read from others the digest takes (a path from the names,
@@ -155,6 +159,8 @@ const ClassFields& ClassFieldsOf(const Selka2Object* object)
             input.size = BytesSize(input.type);
             input.realPath = key == "BuildRootAbsolutePath" && input.type == Selka::ValueType::String;
             input.skipped = key == "BuildRootPath";
+            input.categories =
+                !categorySlots && input.field->GetTypeInfo() == TypeInfoOf<KfCore::CategoryList>();
             fields.inputs.push_back(input);
         }
     for (const Reflection::Field* field : SettableValueFields(record)) {
@@ -206,6 +212,8 @@ struct ObjectFields {
     bool workUnit = false;
     bool waveform = false;
     bool instrumentTrack = false;
+    bool taven = false;
+    bool midi = false;
 };
 
 ObjectFields MakeObjectFields(const Selka2Object* object)
@@ -219,6 +227,8 @@ ObjectFields MakeObjectFields(const Selka2Object* object)
     layout.workUnit = dynamic_cast<const KfCore::KfOoWorkUnit*>(object) != nullptr;
     layout.waveform = dynamic_cast<const KfCore::KfOoWaveform*>(object) != nullptr;
     layout.instrumentTrack = dynamic_cast<const KfCore::KfOoCueSynthInstrumentPluginTrack*>(object) != nullptr;
+    layout.taven = dynamic_cast<const KfCore::KfOoTaven*>(object) != nullptr;
+    layout.midi = dynamic_cast<const KfCore::KfOoMIDI*>(object) != nullptr;
     const char* start = reinterpret_cast<const char*>(object);
     for (const InputField& input : layout.fields->inputs) {
         std::ptrdiff_t place = kNoPlace;
@@ -616,6 +626,13 @@ template <class Sink> void AddObject(Sink& stream, const Selka2Object* object, c
         switch (input.type) {
         case ValueType::Other:
             // Such a value has no text.
+            if (input.categories) {
+                const auto& categories = *static_cast<const KfCore::CategoryList*>(ValueOf(object, field));
+                const auto count = static_cast<std::uint32_t>(categories.size());
+                stream.Add(std::string_view(reinterpret_cast<const char*>(&count), sizeof count));
+                for (KfCore::KfOoCategory* category : categories)
+                    stream.AddSized(Selka::Selka2Converter::GetReferencePathText(category));
+            }
             break;
         case ValueType::String:
             if (input.skipped)
@@ -700,6 +717,12 @@ template <class Sink> void AddObject(Sink& stream, const Selka2Object* object, c
     if (layout.instrumentTrack) {
         const int bound = dynamic_cast<const KfCore::KfOoCueSynthInstrumentPluginTrack*>(object)->GetBoundPluginId();
         stream.Add(std::string_view(reinterpret_cast<const char*>(&bound), sizeof bound));
+    }
+    // Which of its two controls a TAVEN follows is whichever was set last,
+    // and neither field tells it.
+    if (layout.taven) {
+        const int kind = dynamic_cast<const KfCore::KfOoTaven*>(object)->GetControlLinkKind();
+        stream.Add(std::string_view(reinterpret_cast<const char*>(&kind), sizeof kind));
     }
 }
 
@@ -1002,10 +1025,15 @@ std::string CueSheetBuildRecord::OutsideDigest()
                 languagePlaces_.insert(PlaceOf(object));
             else if (layout.workUnit)
                 workUnitPlaces_.insert(PlaceOf(object));
-            else if (layout.waveform)
+            else if (layout.waveform) {
                 if (const auto& source = static_cast<KfCore::KfOoWaveform*>(object)->GetSrcFileAbsolutePath();
                     !source.empty())
                     sources.push_back(NormalPath(source));
+            } else if (layout.midi) {
+                // A MIDI cue's commands and timing are read from its file.
+                if (const auto& source = dynamic_cast<KfCore::KfOoMIDI*>(object)->GetMidiPath(); !source.empty())
+                    sources.push_back(NormalPath(source));
+            }
             return false;
         };
         AddTree(&stream, root_, leave, [](Selka2Object*, const ObjectFields&) {});

@@ -614,6 +614,56 @@ TEST_F(CueSheetBuildRecordTest, ThePlugInAnInstrumentTrackIsBoundToIsAnInput)
     }
 }
 
+// What a build reads beside the fields: a MIDI file's bytes, which of its
+// two controls a TAVEN follows, a track's categories that no slot field
+// names. Each, changed alone, changes the digests of the steps that read it.
+TEST_F(CueSheetBuildRecordTest, WhatTheBinariesReadBesideTheFieldsIsAnInput)
+{
+    auto* cue = FindChildObject<KfOoCueSynthCue>(Sheet("BGM"), true, false);
+    ASSERT_NE(cue, nullptr);
+    auto* track = FindChildObject<KfOoCueSynthTrack>(cue, true, false);
+    ASSERT_NE(track, nullptr);
+    ASSERT_FALSE(Qivx::GetClassTypeInfo(track->GetTypeInfo()).HasField("Category0"));
+    auto* taven = new KfOoTaven();
+    taven->SetName("Curve");
+    Qivx::Selka::AppendChild(cue, taven);
+    auto* category = new KfOoCategory();
+    category->SetName("Loud");
+    Qivx::Selka::AppendChild(FindChildObject<KfOoGlobalFolder>(root_, false, false), category);
+    auto* materials = FindChildObject<KfOoWaveformFolder>(root_, true, false);
+    ASSERT_NE(materials, nullptr);
+    auto* midi = new KfOoMIDI();
+    midi->SetName("theme.mid");
+    Qivx::Selka::AppendChild(materials, midi);
+    const std::string midiFile = folder_.path().toStdString() + "/theme.mid";
+    midi->SetMidiPath(midiFile);
+    const auto write = [&midiFile](const std::string& bytes) { std::ofstream(midiFile, std::ios::binary) << bytes; };
+    write("MThd");
+
+    struct Change {
+        const char* what;
+        std::function<void()> make;
+        // Every step reads what lies outside the sheets.
+        bool everyStep;
+    };
+    const std::vector<Change> changes{
+        {"the MIDI file's bytes", [&] { write("MThd and more"); }, true},
+        {"the TAVEN's control", [&] { taven->SetControlLinkKind(1); }, false},
+        {"the track's categories", [&] { track->SetCategoryObjects({category}); }, false},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        const std::map<std::string, std::string> before = Digests();
+        change.make();
+        const std::map<std::string, std::string> after = Digests();
+        ASSERT_EQ(after.size(), before.size());
+        for (const auto& [step, digest] : after) {
+            const bool reads = change.everyStep || step.find("/BGM\t") != std::string::npos;
+            EXPECT_EQ(digest != before.at(step), reads) << step;
+        }
+    }
+}
+
 // Every value a cue holds (each number and flag, wherever it lies
 // among the others, its colour, its named flags, a reference set or
 // emptied), changed alone, changes the digest of its sheet's steps.

@@ -54,8 +54,10 @@ class PathWatch;
 // files: the cue sheet's objects, the cue sheets its references reach,
 // everything outside every cue sheet and every target but the step's own
 // (the configuration, the materials, the options), the step's target, the
-// digests of the material sources and the program. Numbers are taken by
-// their bits. Fields that a build itself sets are no input. With the digest
+// digests of the material sources and MIDI files and the program, and the
+// few values that no field holds but the binaries take (the plug-in a track
+// is bound to, the control a TAVEN follows). Numbers are taken by their
+// bits. Fields that a build itself sets are no input. With the digest
 // the record keeps the stamps of every file the step wrote or left in place
 // and the values of the fields it set, which a step that is skipped sets
 // again. A step of a target's configuration is recorded by its files alone,

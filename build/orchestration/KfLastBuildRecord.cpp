@@ -159,9 +159,31 @@ LastBuildRecord::LastBuildRecord(KfCore::KfCoreManager* core, Selka::Selka2Objec
     }
     for (auto* entry : KfCore::KfSearchObjectUtility::GetAllWorkUnitFiles(projectRoot))
         read.push_back(NormalPath(entry->GetPath()));
-    for (const auto* waveform : ObjectsOfClass<KfCore::KfOoWaveform>(projectRoot))
-        if (!waveform->GetSrcFileAbsolutePath().empty())
-            sources.push_back(NormalPath(waveform->GetSrcFileAbsolutePath()));
+    // What the binaries read that the project's files do not hold: the
+    // material sources and MIDI files wherever they lie, the plug-in the
+    // load bound each instrument track to among those installed, and the
+    // parameters read from a live effect's instance, which nothing records.
+    const auto readBeside = [](Selka::Selka2Object* object) {
+        return dynamic_cast<KfCore::KfOoWaveform*>(object) != nullptr ||
+               dynamic_cast<KfCore::KfOoMIDI*>(object) != nullptr ||
+               dynamic_cast<KfCore::KfOoCueSynthInstrumentPluginTrack*>(object) != nullptr ||
+               dynamic_cast<KfCore::KfOoDspFxCustomPlugin*>(object) != nullptr;
+    };
+    for (KfCore::KfOoBase* object : ObjectsOfClass<KfCore::KfOoBase>(projectRoot, readBeside)) {
+        if (const auto* effect = dynamic_cast<KfCore::KfOoDspFxCustomPlugin*>(object)) {
+            if (effect->GetFxInstanceID() != 0)
+                return;
+        } else if (const auto* waveform = dynamic_cast<KfCore::KfOoWaveform*>(object)) {
+            if (!waveform->GetSrcFileAbsolutePath().empty())
+                sources.push_back(NormalPath(waveform->GetSrcFileAbsolutePath()));
+        } else if (const auto* midi = dynamic_cast<KfCore::KfOoMIDI*>(object)) {
+            if (!midi->GetMidiPath().empty())
+                sources.push_back(NormalPath(midi->GetMidiPath()));
+        } else if (const auto* track = dynamic_cast<KfCore::KfOoCueSynthInstrumentPluginTrack*>(object)) {
+            plain = line("plugin", track->GetToolObjectPath() + '=' + std::to_string(track->GetBoundPluginId())) &&
+                    plain;
+        }
+    }
     const std::string memoFile = cache + "/" + kSourceDigestFileName;
     for (const auto& [file, digest] : FileDigests(memoFile, std::move(sources), std::move(read)))
         // A file that could not be read vouches for nothing.

@@ -23,6 +23,7 @@
 #include "build/orchestration/CueSheetBuildWorker.h"
 #include "build/orchestration/KfBuildRecordText.h"
 #include "build/orchestration/KfCueSheetBuildRecord.h"
+#include "build/orchestration/KfLastBuildRecord.h"
 #include "build/orchestration/KfMakeKestoFile.h"
 #include "build/orchestration/RunCueSheetBuild.h"
 #include "framework/objects/Selka2Placeholders.h"
@@ -662,6 +663,53 @@ TEST_F(CueSheetBuildRecordTest, WhatTheBinariesReadBesideTheFieldsIsAnInput)
             EXPECT_EQ(digest != before.at(step), reads) << step;
         }
     }
+}
+
+// What the binaries read beside the project's files, a MIDI file outside
+// the project's folder and the plug-in an instrument track is bound to:
+// changed alone, each is a change the whole project's record sees.
+TEST_F(CueSheetBuildRecordTest, TheWholeProjectsRecordSeesWhatTheBinariesReadBesideTheProjectsFiles)
+{
+    auto* cue = FindChildObject<KfOoCueSynthCue>(Sheet("BGM"), true, false);
+    ASSERT_NE(cue, nullptr);
+    auto* track = new KfOoCueSynthInstrumentPluginTrack();
+    track->SetName("Instrument");
+    Qivx::Selka::AppendChild(cue, track);
+    auto* midi = new KfOoMIDI();
+    midi->SetName("theme.mid");
+    Qivx::Selka::AppendChild(FindChildObject<KfOoWaveformFolder>(root_, true, false), midi);
+    const std::string elsewhere = folder_.path().toStdString() + "/elsewhere";
+    fs::create_directories(elsewhere);
+    midi->SetMidiPath(elsewhere + "/theme.mid");
+    std::ofstream(midi->GetMidiPath(), std::ios::binary) << "MThd";
+
+    const auto build = [&] {
+        return Utils::RunCueSheetBuild(&context_.Core(), root_, sheets_, {pc_}, Languages(), Settings(), false,
+                                       nullptr, true);
+    };
+    const auto current = [&] {
+        return KfMakeBinary::LastBuildRecord(&context_.Core(), root_, sheets_, {pc_}, Languages(), Settings())
+            .TakeIfCurrent();
+    };
+    ASSERT_TRUE(build()) << context_.Problems();
+    ASSERT_TRUE(current());
+    const std::vector<std::pair<const char*, std::function<void()>>> changes{
+        {"the MIDI file's bytes", [&] { std::ofstream(midi->GetMidiPath(), std::ios::binary) << "MThd and more"; }},
+        {"the instrument track's plug-in", [&] { track->SetBoundPluginId(7); }},
+    };
+    for (const auto& [what, make] : changes) {
+        SCOPED_TRACE(what);
+        make();
+        EXPECT_FALSE(current());
+        ASSERT_TRUE(build()) << context_.Problems();
+        EXPECT_TRUE(current());
+    }
+    // An effect's parameters read from its live instance: no file tells them.
+    auto* effect = new KfOoDspFxCustomPlugin();
+    effect->SetName("Live");
+    Qivx::Selka::AppendChild(FindChildObject<KfOoGlobalFolder>(root_, false, false), effect);
+    effect->SetFxInstanceID(3);
+    EXPECT_FALSE(current());
 }
 
 // Every value a cue holds (each number and flag, wherever it lies

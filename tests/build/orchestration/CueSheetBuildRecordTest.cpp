@@ -38,6 +38,7 @@
 #include "project/KfModelIncludes.h"
 #include "tests/build/orchestration/SampleBuildTestSupport.h"
 #include "tests/support/TimeZoneGuard.h"
+#include "tests/support/TreeBuilder.h"
 
 // Named, so that its helpers never meet another test file's in a unity batch.
 namespace QivCueSheetBuildRecordTest {
@@ -600,11 +601,9 @@ TEST_F(CueSheetBuildRecordTest, ThePlugInAnInstrumentTrackIsBoundToIsAnInput)
 {
     auto* cue = FindChildObject<KfOoCueSynthCue>(Sheet("BGM"), true, false);
     ASSERT_NE(cue, nullptr);
-    auto* track = new KfOoCueSynthInstrumentPluginTrack();
-    track->SetName("Instrument");
+    auto* track = QivTest::AddNode<KfOoCueSynthInstrumentPluginTrack>(cue, "Instrument");
     track->SetVendorName("Maker");
     track->SetEffectName("Piano");
-    Qivx::Selka::AppendChild(cue, track);
     ASSERT_EQ(ConvertedSheets(Run()).size(), sheets_.size());
     EXPECT_TRUE(ConvertedSheets(Run()).empty());
     for (const int bound : {7, 0}) {
@@ -625,17 +624,11 @@ TEST_F(CueSheetBuildRecordTest, WhatTheBinariesReadBesideTheFieldsIsAnInput)
     auto* track = FindChildObject<KfOoCueSynthTrack>(cue, true, false);
     ASSERT_NE(track, nullptr);
     ASSERT_FALSE(Qivx::GetClassTypeInfo(track->GetTypeInfo()).HasField("Category0"));
-    auto* taven = new KfOoTaven();
-    taven->SetName("Curve");
-    Qivx::Selka::AppendChild(cue, taven);
-    auto* category = new KfOoCategory();
-    category->SetName("Loud");
-    Qivx::Selka::AppendChild(FindChildObject<KfOoGlobalFolder>(root_, false, false), category);
+    auto* taven = QivTest::AddNode<KfOoTaven>(cue, "Curve");
+    auto* category = QivTest::AddNode<KfOoCategory>(FindChildObject<KfOoGlobalFolder>(root_, false, false), "Loud");
     auto* materials = FindChildObject<KfOoWaveformFolder>(root_, true, false);
     ASSERT_NE(materials, nullptr);
-    auto* midi = new KfOoMIDI();
-    midi->SetName("theme.mid");
-    Qivx::Selka::AppendChild(materials, midi);
+    auto* midi = QivTest::AddNode<KfOoMIDI>(materials, "theme.mid");
     const std::string midiFile = folder_.path().toStdString() + "/theme.mid";
     midi->SetMidiPath(midiFile);
     const auto write = [&midiFile](const std::string& bytes) { std::ofstream(midiFile, std::ios::binary) << bytes; };
@@ -672,12 +665,8 @@ TEST_F(CueSheetBuildRecordTest, TheWholeProjectsRecordSeesWhatTheBinariesReadBes
 {
     auto* cue = FindChildObject<KfOoCueSynthCue>(Sheet("BGM"), true, false);
     ASSERT_NE(cue, nullptr);
-    auto* track = new KfOoCueSynthInstrumentPluginTrack();
-    track->SetName("Instrument");
-    Qivx::Selka::AppendChild(cue, track);
-    auto* midi = new KfOoMIDI();
-    midi->SetName("theme.mid");
-    Qivx::Selka::AppendChild(FindChildObject<KfOoWaveformFolder>(root_, true, false), midi);
+    auto* track = QivTest::AddNode<KfOoCueSynthInstrumentPluginTrack>(cue, "Instrument");
+    auto* midi = QivTest::AddNode<KfOoMIDI>(FindChildObject<KfOoWaveformFolder>(root_, true, false), "theme.mid");
     const std::string elsewhere = folder_.path().toStdString() + "/elsewhere";
     fs::create_directories(elsewhere);
     midi->SetMidiPath(elsewhere + "/theme.mid");
@@ -705,9 +694,8 @@ TEST_F(CueSheetBuildRecordTest, TheWholeProjectsRecordSeesWhatTheBinariesReadBes
         EXPECT_TRUE(current());
     }
     // An effect's parameters read from its live instance: no file tells them.
-    auto* effect = new KfOoDspFxCustomPlugin();
-    effect->SetName("Live");
-    Qivx::Selka::AppendChild(FindChildObject<KfOoGlobalFolder>(root_, false, false), effect);
+    auto* global = FindChildObject<KfOoGlobalFolder>(root_, false, false);
+    auto* effect = QivTest::AddNode<KfOoDspFxCustomPlugin>(global, "Live");
     effect->SetFxInstanceID(3);
     EXPECT_FALSE(current());
 }

@@ -14,6 +14,7 @@
 #include "framework/reflection/Field.h"
 #include "framework/reflection/QivTime.h"
 #include "platform/file/ReadingFile.h"
+#include "project/KfModelIncludes.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfMakeBinary::BuildRecordText {
 
@@ -148,6 +149,16 @@ std::vector<std::pair<std::string, std::string>> FileDigests(const std::string& 
     }
     memo.Save();
     return digests;
+}
+
+const std::string* MaterialFileOf(const Selka::Selka2Object* object)
+{
+    if (const auto* waveform = dynamic_cast<const KfCore::KfOoWaveform*>(object))
+        return &waveform->GetSrcFileAbsolutePath();
+    // A MIDI cue's commands and timing are read from its file.
+    if (const auto* midi = dynamic_cast<const KfCore::KfOoMIDI*>(object))
+        return &midi->GetMidiPath();
+    return nullptr;
 }
 
 std::string ValueText(const Selka::Selka2Object* object, const Reflection::Field& field)

@@ -51,6 +51,10 @@ bool ProgramText(std::string& text);
 std::vector<std::pair<std::string, std::string>> FileDigests(const std::string& memoFile,
                                                              std::vector<std::string> files,
                                                              std::vector<std::string> quick = {});
+// Of a material whose file's bytes a build reads (a waveform's source, a
+// MIDI file), that file's path as the tree holds it (empty while it has
+// none); null for any other object.
+const std::string* MaterialFileOf(const Selka::Selka2Object* object);
 // The objects below `root` (not itself) that are a T and that `keep` takes
 // by their class alone, in the tree's order, each before those below it:
 // each class met is tested once, not each object.

@@ -210,10 +210,10 @@ struct ObjectFields {
     bool target = false;
     bool language = false;
     bool workUnit = false;
-    bool waveform = false;
+    // A material whose file's bytes a build reads.
+    bool materialFile = false;
     bool instrumentTrack = false;
     bool taven = false;
-    bool midi = false;
 };
 
 ObjectFields MakeObjectFields(const Selka2Object* object)
@@ -225,10 +225,9 @@ ObjectFields MakeObjectFields(const Selka2Object* object)
     layout.target = dynamic_cast<const KfCore::KfOoTargetConfigBase*>(object) != nullptr;
     layout.language = dynamic_cast<const KfCore::KfOoLanguageSetting*>(object) != nullptr;
     layout.workUnit = dynamic_cast<const KfCore::KfOoWorkUnit*>(object) != nullptr;
-    layout.waveform = dynamic_cast<const KfCore::KfOoWaveform*>(object) != nullptr;
+    layout.materialFile = MaterialFileOf(object) != nullptr;
     layout.instrumentTrack = dynamic_cast<const KfCore::KfOoCueSynthInstrumentPluginTrack*>(object) != nullptr;
     layout.taven = dynamic_cast<const KfCore::KfOoTaven*>(object) != nullptr;
-    layout.midi = dynamic_cast<const KfCore::KfOoMIDI*>(object) != nullptr;
     const char* start = reinterpret_cast<const char*>(object);
     for (const InputField& input : layout.fields->inputs) {
         std::ptrdiff_t place = kNoPlace;
@@ -1025,15 +1024,9 @@ std::string CueSheetBuildRecord::OutsideDigest()
                 languagePlaces_.insert(PlaceOf(object));
             else if (layout.workUnit)
                 workUnitPlaces_.insert(PlaceOf(object));
-            else if (layout.waveform) {
-                if (const auto& source = static_cast<KfCore::KfOoWaveform*>(object)->GetSrcFileAbsolutePath();
-                    !source.empty())
+            else if (layout.materialFile)
+                if (const std::string& source = *MaterialFileOf(object); !source.empty())
                     sources.push_back(NormalPath(source));
-            } else if (layout.midi) {
-                // A MIDI cue's commands and timing are read from its file.
-                if (const auto& source = dynamic_cast<KfCore::KfOoMIDI*>(object)->GetMidiPath(); !source.empty())
-                    sources.push_back(NormalPath(source));
-            }
             return false;
         };
         AddTree(&stream, root_, leave, [](Selka2Object*, const ObjectFields&) {});

@@ -164,8 +164,7 @@ LastBuildRecord::LastBuildRecord(KfCore::KfCoreManager* core, Selka::Selka2Objec
     // load bound each instrument track to among those installed, and the
     // parameters read from a live effect's instance, which nothing records.
     const auto readBeside = [](Selka::Selka2Object* object) {
-        return dynamic_cast<KfCore::KfOoWaveform*>(object) != nullptr ||
-               dynamic_cast<KfCore::KfOoMIDI*>(object) != nullptr ||
+        return MaterialFileOf(object) != nullptr ||
                dynamic_cast<KfCore::KfOoCueSynthInstrumentPluginTrack*>(object) != nullptr ||
                dynamic_cast<KfCore::KfOoDspFxCustomPlugin*>(object) != nullptr;
     };
@@ -173,12 +172,9 @@ LastBuildRecord::LastBuildRecord(KfCore::KfCoreManager* core, Selka::Selka2Objec
         if (const auto* effect = dynamic_cast<KfCore::KfOoDspFxCustomPlugin*>(object)) {
             if (effect->GetFxInstanceID() != 0)
                 return;
-        } else if (const auto* waveform = dynamic_cast<KfCore::KfOoWaveform*>(object)) {
-            if (!waveform->GetSrcFileAbsolutePath().empty())
-                sources.push_back(NormalPath(waveform->GetSrcFileAbsolutePath()));
-        } else if (const auto* midi = dynamic_cast<KfCore::KfOoMIDI*>(object)) {
-            if (!midi->GetMidiPath().empty())
-                sources.push_back(NormalPath(midi->GetMidiPath()));
+        } else if (const std::string* source = MaterialFileOf(object)) {
+            if (!source->empty())
+                sources.push_back(NormalPath(*source));
         } else if (const auto* track = dynamic_cast<KfCore::KfOoCueSynthInstrumentPluginTrack*>(object)) {
             plain = line("plugin", track->GetToolObjectPath() + '=' + std::to_string(track->GetBoundPluginId())) &&
                     plain;

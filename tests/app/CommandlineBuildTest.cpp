@@ -761,6 +761,8 @@ TEST_F(CommandlineBuildTest, EachFileTheBuildReadsIsRefusedOrBuiltAgainWhateverS
         {cache + "/PC/BGM.kwb", false},
         {cache + "/PC/BGM.kwbTmpencodeLog.txt", false},
         {cache + "/SourceDigests.txt", false},
+        {cache + "/CueSheetBuilds.txt", false},
+        {cache + "/LastBuild.txt", false},
         {cache + "/PC/BGM_kwb_kwbInfo.txt", false},
     };
     for (const File& file : files) {

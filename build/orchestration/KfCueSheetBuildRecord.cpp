@@ -200,6 +200,9 @@ struct ObjectFields {
     // classes holds a hundred numbers and flags, and a walk of an unchanged
     // sheet should cost a few loads per object, not a call per field.
     std::vector<PlainRun> runs;
+    // The runs' bytes together, and where the last of them ends.
+    std::size_t runBytes = 0;
+    std::ptrdiff_t runsEnd = 0;
     std::vector<std::size_t> others;
     // Where each reference field's pointer lies, kNoPlace where its getter
     // is called: most references are empty, and an empty one reaches nothing.
@@ -263,6 +266,10 @@ ObjectFields MakeObjectFields(const Selka2Object* object)
         } else {
             layout.runs.push_back(run);
         }
+    }
+    for (const PlainRun& run : layout.runs) {
+        layout.runBytes += run.size;
+        layout.runsEnd = std::max(layout.runsEnd, run.at + std::ptrdiff_t(run.size));
     }
     for (const Reflection::Field* reference : layout.fields->references) {
         std::ptrdiff_t place = kNoPlace;
@@ -494,6 +501,9 @@ public:
     {
         part_->Float(object, field, bits);
     }
+    char* Room(std::size_t size) { return part_->Room(size); }
+    void Took(std::size_t size) { part_->Took(size); }
+    static constexpr std::size_t kSlack = Part::kSlack;
     void Pointer(const Selka2Object* object, const Reflection::Field& field, std::uint64_t bits)
     {
         part_->Pointer(object, field, bits);
@@ -602,6 +612,29 @@ struct ValueBytes {
     std::string bytes;
 };
 
+// The runs' bytes in their order. Most runs are a few bytes: where the sink
+// gives room, each is copied as one word wherever the object's bytes reach
+// that far, without a call or a test of its size.
+template <class Sink> void AddRuns(Sink& stream, const char* start, const ObjectFields& layout)
+{
+    if constexpr (requires { stream.Room(std::size_t{}); }) {
+        if (char* to = stream.Room(layout.runBytes)) {
+            constexpr std::size_t kWord = Sink::kSlack;
+            for (const PlainRun& run : layout.runs) {
+                if (run.size <= kWord && run.at + std::ptrdiff_t(kWord) <= layout.runsEnd)
+                    std::memcpy(to, start + run.at, kWord);
+                else
+                    std::memcpy(to, start + run.at, run.size);
+                to += run.size;
+            }
+            stream.Took(layout.runBytes);
+            return;
+        }
+    }
+    for (const PlainRun& run : layout.runs)
+        stream.Add(std::string_view(start + run.at, run.size));
+}
+
 // One object's class and input fields, each as its value's bytes where they
 // tell the value as its text would, else as its text; its children follow
 // within brackets, so that the digest also tells the tree's shape.
@@ -611,8 +644,7 @@ template <class Sink> void AddObject(Sink& stream, const Selka2Object* object, c
     stream.AddSized(layout.typeName);
     const char* const start = reinterpret_cast<const char*>(object);
     // The class tells where each run lies: its bytes follow one another.
-    for (const PlainRun& run : layout.runs)
-        stream.Add(std::string_view(start + run.at, run.size));
+    AddRuns(stream, start, layout);
     const std::vector<InputField>& inputs = layout.fields->inputs;
     for (const std::size_t i : layout.others) {
         const InputField& input = inputs[i];

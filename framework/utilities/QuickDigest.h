@@ -67,6 +67,14 @@ public:
                 MixBuffer();
         }
     }
+    // Where the next `size` bytes go when they fit before the buffer must be
+    // mixed (null otherwise), with kSlack bytes more that may be written and
+    // are not taken: a caller copying many small pieces copies each as a
+    // whole word and then tells how many bytes it took.
+    char* Room(std::size_t size) { return size <= kBufferSize - used_ ? buffer_.data() + used_ : nullptr; }
+    void Took(std::size_t size) { used_ += size; }
+    static constexpr std::size_t kSlack = 16;
+
     void AddByte(char byte)
     {
         if (used_ == kBufferSize)
@@ -137,7 +145,7 @@ private:
                                          0x1F83D9ABFB41BD6Bull};
     std::array<std::uint64_t, kLanes> b_{0xBB67AE8584CAA73Bull, 0xA54FF53A5F1D36F1ull, 0x9B05688C2B3E6C1Full,
                                          0x5BE0CD19137E2179ull};
-    std::array<char, kBufferSize> buffer_{};
+    std::array<char, kBufferSize + kSlack> buffer_{};
     std::size_t used_ = 0;
     std::uint64_t total_ = 0;
 };

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -41,6 +43,22 @@ TEST(QuickDigest, TheDigestIsTheBytesWhereverTheStreamIsCut)
         for (const char byte : bytes)
             byBytes.AddByte(byte);
         EXPECT_EQ(byBytes.Hex(), whole) << size << " bytes one by one";
+        // Copied into its room a whole word at a time, the word's tail
+        // beyond each piece left untaken; added where no room is given.
+        for (const std::size_t piece : {1, 5, 16}) {
+            QuickDigest byRoom;
+            const std::string padded = bytes + std::string(QuickDigest::kSlack, '\x5a');
+            for (std::size_t at = 0; at < bytes.size(); at += piece) {
+                const std::size_t taken = std::min(piece, bytes.size() - at);
+                if (char* to = byRoom.Room(taken)) {
+                    std::memcpy(to, padded.data() + at, QuickDigest::kSlack);
+                    byRoom.Took(taken);
+                } else {
+                    byRoom.Add(std::string_view(bytes).substr(at, taken));
+                }
+            }
+            EXPECT_EQ(byRoom.Hex(), whole) << size << " bytes through its room in pieces of " << piece;
+        }
     }
 }
 

@@ -37,11 +37,18 @@ void OnInterrupt(int signal)
 {
     if (gDepth.load() > 0) {
         int none = 0;
-        if (gPending.compare_exchange_strong(none, signal))
+        if (gPending.compare_exchange_strong(none, signal)) {
             if (const int wake = gWake.load(); wake >= 0) {
                 const eventfd_t one = 1;
                 (void)!::write(wake, &one, sizeof one);
             }
+            // The last deferral may have ended between the look at the depth
+            // and the store, finding nothing held back: then nothing would
+            // act on the request until some later deferral ended.
+            if (gDepth.load() == 0)
+                if (const int held = TakePendingInterrupt())
+                    ActAsBefore(held);
+        }
         return;
     }
     ActAsBefore(signal);

@@ -2,7 +2,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
-#include <QTemporaryFile>
 #include <QTextStream>
 #include <algorithm>
 #include <cstdio>
@@ -367,23 +366,26 @@ MaterialEncoder::EncodeOutcome MaterialEncoder::EncodeMaterialUnrecorded(const W
         // The encoder writes a temporary file beside the cache file, which
         // takes its name only after a complete encode.
         QDir().mkpath(QFileInfo(Q(s.OutputPath)).absolutePath());
-        QTemporaryFile temporary(Q(EncodedTemporaryTemplate(s.OutputPath)));
-        temporary.setAutoRemove(false);
-        if (s.OutputPath.empty() || !temporary.open()) {
+        // Held until it is renamed or removed: another run's cleanup of
+        // killed builds' temporaries leaves it.
+        Platform::FileHold hold;
+        std::string madeWhy;
+        const std::string temporary =
+            s.OutputPath.empty() ? std::string() : MakeHeldTemporary(EncodedTemporaryTemplate(s.OutputPath), hold, madeWhy);
+        if (temporary.empty()) {
             std::string text = "Encode Error : Can't Open Encoded File (" + s.OutputPath + ")(" + s.UnhashCacheName +
-                               ")" + (s.OutputPath.empty() ? std::string() : ": " + temporary.errorString().toStdString());
+                               ")" + (s.OutputPath.empty() ? std::string() : ": " + madeWhy);
             AddSubMessage(LogType::Error, text);
             lines.push_back(text);
             result = {-1, 5};
         } else {
-            temporary.close();
             // Made private, it would keep the team that shares the project
             // from reading the cache.
             std::string why;
-            if (!Platform::GiveNewFilePermissions(temporary.fileName().toStdString(), why))
+            if (!Platform::GiveNewFilePermissions(temporary, why))
                 lines.push_back(why);
             WaveformEncodeSetting into = s;
-            into.OutputPath = temporary.fileName().toStdString();
+            into.OutputPath = temporary;
             result = EncodeToFile(into, lines);
             if (result.Type == 0 && !IsCachedFile(into.OutputPath)) {
                 lines.push_back("The encoder wrote nothing.");

@@ -19,6 +19,7 @@
 #include "model/KfOoEncodeJob.h"
 #include "model/KfOoMaterial.h"
 #include "model/KfOoWaveformRegion.h"
+#include "platform/file/FileLock.h"
 #include "platform/file/FileStamp.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfMakeBinary {
@@ -67,19 +68,18 @@ std::pair<double, double> RegionFadeLengths(const KfOoCueSynthWaveform* region, 
     return {out, in};
 }
 
-// A new, empty file of its own in `folder`, named after the source; empty,
-// with `why` naming the file and the reason, when it cannot be made.
-std::string CreateUniqueFile(const std::string& folder, const std::string& base, bool loop, std::string& why)
+// A new, empty file of its own in `folder`, named after the source, held
+// until `hold` ends; empty, with `why` naming the file and the reason, when
+// it cannot be made.
+std::string CreateUniqueFile(const std::string& folder, const std::string& base, bool loop, Platform::FileHold& hold,
+                             std::string& why)
 {
     QDir().mkpath(QString::fromStdString(folder));
     const std::string name = PreEncodedTemporaryTemplate(folder, base, loop);
-    QTemporaryFile file(QString::fromStdString(name));
-    file.setAutoRemove(false);
-    if (!file.open()) {
-        why = "\"" + name + "\" can't be created: " + file.errorString().toStdString();
-        return {};
-    }
-    return file.fileName().toStdString();
+    const std::string made = MakeHeldTemporary(name, hold, why);
+    if (made.empty())
+        why = "\"" + name + "\" can't be created: " + why;
+    return made;
 }
 
 void Remove(const std::string& path)
@@ -589,7 +589,8 @@ PreEncodeResult MaterialEncoder::PreEncode(const WaveformEncodeSetting& s, std::
         E = scale(E);
     }
     std::string why;
-    std::string path = CreateUniqueFile(folder, base, loopEmbedding, why);
+    Platform::FileHold hold;
+    std::string path = CreateUniqueFile(folder, base, loopEmbedding, hold, why);
     if (path.empty()) {
         EncoderMessageList::Add(why);
         throw EncodeResult::PreEncodedFileNotWritten;
@@ -624,7 +625,28 @@ PreEncodeResult MaterialEncoder::PreEncode(const WaveformEncodeSetting& s, std::
             throw;
         }
     }
-    return {E, S, path};
+    return {E, S, path, std::move(hold)};
+}
+
+std::string MakeHeldTemporary(const std::string& nameTemplate, Platform::FileHold& hold, std::string& why)
+{
+    // A cleanup of another run may take the file between its making and its
+    // hold: then another is made.
+    constexpr int kTries = 8;
+    for (int tries = 0; tries < kTries; ++tries) {
+        QTemporaryFile file(QString::fromStdString(nameTemplate));
+        file.setAutoRemove(false);
+        if (!file.open()) {
+            why = file.errorString().toStdString();
+            return {};
+        }
+        const std::string made = file.fileName().toStdString();
+        file.close();
+        if (hold.Take(made))
+            return made;
+    }
+    why = "each file made was removed before it could be held";
+    return {};
 }
 
 std::string EncodedTemporaryTemplate(const std::string& cacheFile) { return cacheFile + ".part_XXXXXX"; }
@@ -671,7 +693,9 @@ std::vector<std::string> RemoveEncodeTemporaries(const std::string& cacheFolder)
     Platform::FilesBelowFolder(cacheFolder, nullptr, false, files);
     for (auto& [path, unread] : files) {
         const std::size_t slash = path.rfind('/');
-        if (IsEncodeTemporaryName(path.substr(slash + 1)) && FileUtility::DeleteFile(path, false)) {
+        // One an encode of a run still going holds (a preview's, which holds
+        // no project) is left to it.
+        if (IsEncodeTemporaryName(path.substr(slash + 1)) && Platform::RemoveUnlessHeld(path)) {
             removed.push_back(std::move(path));
         }
     }

@@ -11,6 +11,7 @@
 #include "build/encode/WaveOperations.h"
 #include "build/encode/WaveformEncodeSetting.h"
 #include "build/messages/KfBuildMessageList.h"
+#include "platform/file/FileLock.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfMakeBinary {
 
@@ -99,6 +100,8 @@ struct PreEncodeResult {
     std::int64_t LoopEnd = 0;
     std::int64_t LoopStart = 0;
     std::string PreEncodedPath;
+    // Held while the encode runs: another run's cleanup leaves it.
+    Platform::FileHold Hold;
 };
 
 // The encode context of one run of the encode pipeline, shared by the
@@ -167,13 +170,17 @@ WaveImage ConvertFileToWavImage(const std::string& path);
 // they are for: the encoder's output "<cache file>.part_XXXXXX" until it is
 // whole, and the prepared "<material>_XXXXXX_preEncode.wav" (or
 // "_preEncodeLp.wav") until the encoder has read it. A build that ends
-// before its encodes leaves them behind.
+// before its encodes leaves them behind. Each is held while its encode runs.
 std::string EncodedTemporaryTemplate(const std::string& cacheFile);
 std::string PreEncodedTemporaryTemplate(const std::string& folder, const std::string& material, bool loop);
 bool IsEncodeTemporaryName(const std::string& fileName);
-// Removes every encode temporary below the cache folder, for a run that
-// holds the project and so knows that no other build is encoding into it.
-// The paths removed, in no particular order.
+// A new file of its own named after `nameTemplate` (whose XXXXXX are made
+// unique), held by `hold`; empty, with `why`, when none could be made.
+std::string MakeHeldTemporary(const std::string& nameTemplate, Platform::FileHold& hold, std::string& why);
+// Removes every encode temporary below the cache folder that no encode
+// holds, for a run that holds the project: a preview's encode holds no
+// project, yet its temporaries stay. The paths removed, in no particular
+// order.
 std::vector<std::string> RemoveEncodeTemporaries(const std::string& cacheFolder);
 
 } // namespace Qivx::Zel2::QivKestoForge::KfMakeBinary

@@ -43,6 +43,39 @@ private:
     int descriptor_ = -1;
 };
 
+// A temporary file its maker is still working on, held for as long as the
+// hold lives: RemoveUnlessHeld, in this process or any other, leaves it. A
+// cleanup of what killed runs left thus removes only files no one holds,
+// whatever their names say of who made them.
+class FileHold {
+public:
+    FileHold() = default;
+    ~FileHold() { Release(); }
+    FileHold(FileHold&& other) noexcept : descriptor_(other.descriptor_) { other.descriptor_ = -1; }
+    FileHold& operator=(FileHold&& other) noexcept;
+    FileHold(const FileHold&) = delete;
+    FileHold& operator=(const FileHold&) = delete;
+
+    // Holds the regular file at `path`; false when the path names no such
+    // file any more (a cleanup removed it after it was made: the maker
+    // makes another).
+    bool Take(const std::string& path);
+    void Release();
+    bool IsHeld() const { return descriptor_ >= 0; }
+
+private:
+    int descriptor_ = -1;
+};
+
+// Holds the file open at `descriptor` as a FileHold would, until the
+// descriptor is closed; false when `path` no longer names it.
+bool HoldOpenTemporary(int descriptor, const std::string& path);
+
+// Removes the file at `path` unless a FileHold holds it: true when it was
+// removed. A file that cannot be opened to tell is left too; what is not a
+// regular file (a link, say) no maker holds, and goes.
+bool RemoveUnlessHeld(const std::string& path);
+
 // A process that has a file open, as the system lists it.
 struct OpenedBy {
     long long process = 0;

@@ -224,6 +224,74 @@ std::vector<OpenedBy> ProcessesWithFileOpen(const std::string& path)
     return found;
 }
 
+FileHold& FileHold::operator=(FileHold&& other) noexcept
+{
+    if (this != &other) {
+        Release();
+        descriptor_ = other.descriptor_;
+        other.descriptor_ = -1;
+    }
+    return *this;
+}
+
+bool FileHold::Take(const std::string& path)
+{
+    Release();
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
+        return false;
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || !HoldOpenTemporary(descriptor, path)) {
+        ::close(descriptor);
+        return false;
+    }
+    descriptor_ = descriptor;
+    return true;
+}
+
+bool HoldOpenTemporary(int descriptor, const std::string& path)
+{
+    // Shared: holders never wait on each other, only on a removal under way.
+    // Where the file system takes no such lock, no removal can take one
+    // either, and the file stays unheld and kept.
+    while (::flock(descriptor, LOCK_SH) != 0 && errno == EINTR) {
+    }
+    // A removal that took the file before the hold leaves the name to
+    // nothing, or to another file.
+    return StillAtPath(descriptor, path);
+}
+
+void FileHold::Release()
+{
+    if (descriptor_ >= 0)
+        ::close(descriptor_);
+    descriptor_ = -1;
+}
+
+bool RemoveUnlessHeld(const std::string& path)
+{
+    struct stat named {};
+    if (::lstat(path.c_str(), &named) != 0)
+        return false;
+    // Only regular files are made and held as temporaries: anything else at
+    // such a name (a folder aside) goes as it is, unopened.
+    if (!S_ISREG(named.st_mode))
+        return !S_ISDIR(named.st_mode) && ::unlink(path.c_str()) == 0;
+    // Open for writing where it can be: a file system that locks by ranges
+    // grants the exclusive lock only to a writer.
+    int descriptor = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0 && errno == EACCES)
+        descriptor = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
+        return false;
+    // Removed while no hold can be taken, and only while the name is still
+    // the file that was found free.
+    const bool removed = ::flock(descriptor, LOCK_EX | LOCK_NB) == 0 && StillAtPath(descriptor, path) &&
+                         ::unlink(path.c_str()) == 0;
+    ::close(descriptor);
+    return removed;
+}
+
 bool ProcessExists(long long process)
 {
     return process > 0 && (::kill(static_cast<pid_t>(process), 0) == 0 || errno == EPERM);

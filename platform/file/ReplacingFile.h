@@ -317,7 +317,8 @@ std::string TemporaryNameBeside(const std::string& path);
 std::optional<long long> TemporaryNameMaker(const std::string& entry, const std::string& prefix);
 // Removes what a run that ended while writing left in `folder` under the
 // temporary name of one of the file names `names`: regular files only,
-// never a folder and never through a link, never one of this process.
+// never a folder and never through a link, never one of this process nor
+// one that a write still holds (see FileHold).
 // Nothing is removed unless this process holds a FileLock in the folder or
 // above it, as only then no other run may still be writing there. Returns
 // the paths removed.

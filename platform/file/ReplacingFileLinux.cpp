@@ -456,12 +456,13 @@ std::vector<std::string> RemoveStrayTemporaries(const std::string& folder, const
             found.push_back(entry->d_name);
     }
     for (const std::string& name : found) {
-        // A folder or a link of that name is not what the program makes; an
-        // unlink never removes a folder.
+        // A folder or a link of that name is not what the program makes; a
+        // file another run still writes (held) is its own.
+        const std::string path = folder + (folder.back() == '/' ? "" : "/") + name;
         struct stat standing {};
         if (::fstatat(descriptor, name.c_str(), &standing, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(standing.st_mode) &&
-            ::unlinkat(descriptor, name.c_str(), 0) == 0)
-            removed.push_back(folder + (folder.back() == '/' ? "" : "/") + name);
+            RemoveUnlessHeld(path))
+            removed.push_back(path);
     }
     ::closedir(entries);
     std::sort(removed.begin(), removed.end());
@@ -680,6 +681,13 @@ bool ReplacingFile::Start(bool nothingStood)
         if (descriptor_ < 0 && errno != EEXIST && errno != EINTR) {
             temporary_.clear();
             return Fail(errno);
+        }
+        // Held as a temporary in use, so that a cleanup of leftovers by
+        // another run leaves it; one that took it before the hold leaves
+        // this name to nothing, and another is made.
+        if (descriptor_ >= 0 && !HoldOpenTemporary(descriptor_, temporary_)) {
+            ::close(descriptor_);
+            descriptor_ = -1;
         }
     }
     struct stat existing {};

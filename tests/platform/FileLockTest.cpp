@@ -186,4 +186,79 @@ TEST_F(FileLockTest, ALinkOrAPipeAtTheLockIsRefusedUntouched)
     EXPECT_EQ(error, "it is not a regular file");
 }
 
+// A cleanup removes a temporary only where no one holds it: not while a hold
+// of this process or another lives, and at once after; what is no regular
+// file goes unopened, a folder stays.
+TEST_F(FileLockTest, ATemporaryIsRemovedOnlyWhereNoOneHoldsIt)
+{
+    using Qivx::Platform::FileHold;
+    using Qivx::Platform::RemoveUnlessHeld;
+    const std::string root = folder.path().toStdString();
+    const auto made = [&](const std::string& name) {
+        std::ofstream(root + "/" + name) << "part";
+        return root + "/" + name;
+    };
+
+    const std::string here = made("a.part_AbC123");
+    FileHold hold;
+    ASSERT_TRUE(hold.Take(here));
+    FileHold second;
+    EXPECT_TRUE(second.Take(here)) << "holders do not wait on each other";
+    EXPECT_FALSE(RemoveUnlessHeld(here));
+    hold.Release();
+    EXPECT_FALSE(RemoveUnlessHeld(here)) << "one hold still lives";
+    FileHold moved = std::move(second);
+    EXPECT_FALSE(RemoveUnlessHeld(here)) << "a moved hold still holds";
+    moved.Release();
+    EXPECT_TRUE(RemoveUnlessHeld(here));
+    EXPECT_FALSE(fs::exists(here));
+    EXPECT_FALSE(RemoveUnlessHeld(here)) << "nothing is there any more";
+
+    // Held by another process until it ends.
+    const std::string there = made("b.part_XyZ789");
+    int ready[2];
+    int finish[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(finish), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(finish[1]);
+        FileHold held;
+        const char taken = held.Take(there) ? 'y' : 'n';
+        (void)!::write(ready[1], &taken, 1);
+        char unused = 0;
+        (void)!::read(finish[0], &unused, 1);
+        ::_exit(0);
+    }
+    ::close(finish[0]);
+    char taken = 0;
+    ASSERT_EQ(::read(ready[0], &taken, 1), 1);
+    ASSERT_EQ(taken, 'y');
+    EXPECT_FALSE(RemoveUnlessHeld(there));
+    EXPECT_TRUE(fs::exists(there));
+    ::close(finish[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    EXPECT_TRUE(RemoveUnlessHeld(there));
+
+    // A link goes, never what it names; a folder stays; none of them is held.
+    const std::string target = made("target");
+    const std::string link = root + "/c.part_Link12";
+    fs::create_symlink(target, link);
+    FileHold none;
+    EXPECT_FALSE(none.Take(link));
+    EXPECT_FALSE(none.Take(root + "/missing.part_Abcdef"));
+    EXPECT_TRUE(RemoveUnlessHeld(link));
+    EXPECT_FALSE(fs::is_symlink(link));
+    EXPECT_TRUE(fs::exists(target));
+    const std::string inner = root + "/d.part_Folder";
+    fs::create_directory(inner);
+    EXPECT_FALSE(none.Take(inner));
+    EXPECT_FALSE(RemoveUnlessHeld(inner));
+    EXPECT_TRUE(fs::is_directory(inner));
+}
+
 } // namespace

@@ -700,7 +700,8 @@ TEST_F(FolderSyncTest, EachFolderIsSyncedOncePerBatchAndAtOnceWithout)
 // What an ended run left under the temporary name of a file it wrote goes,
 // once this process holds a lock over the folder; every other entry stays:
 // users' files and folders named like temporaries, a folder or a link of
-// the program's shape, a name of another file, this process's own names.
+// the program's shape, a name of another file, this process's own names,
+// one that a write holds.
 TEST_F(ReplacingFileTest, OnlyTheProgramsOwnStrayTemporariesAreRemovedUnderALock)
 {
     const std::string ended = std::to_string(QivTest::EndedProcessId());
@@ -719,6 +720,11 @@ TEST_F(ReplacingFileTest, OnlyTheProgramsOwnStrayTemporariesAreRemovedUnderALock
     std::ofstream(Folder() / ("takes.part" + ended + "-2") / "take1.wav") << "RIFF";
     fs::create_directory(Folder() / (".unit.xml.qkf-part" + ended + "-4"));
     fs::create_symlink(Folder() / "unit.xml", Folder() / (".unit.xml.qkf-part" + ended + "-5"));
+    // One that a write still holds, whoever's it is, is still being written.
+    const std::string held = ".unit.xml.qkf-part" + ended + "-6";
+    std::ofstream(Folder() / held) << "being written";
+    Qivx::Platform::FileHold hold;
+    ASSERT_TRUE(hold.Take((Folder() / held).string()));
     const std::vector<std::string> before = Names(Folder());
     const std::set<std::string> names{"unit.xml", "unit.xml_tmp"};
 

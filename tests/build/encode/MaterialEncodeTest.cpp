@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <future>
@@ -25,6 +29,7 @@
 #include "model/KfOoWaveformRegion.h"
 #include "platform/file/ReplacingFile.h"
 #include "platform/process/ProcessRunner.h"
+#include "tests/support/Patience.h"
 #include "tests/support/TreeBuilder.h"
 #include "zel/ZelEncoderCore.h"
 
@@ -152,7 +157,8 @@ TEST_F(MaterialEncode, WavZelAndOpusEncodeAndTheSecondRunIsACacheHit)
             EXPECT_NEAR(decoded.Samples[0][500], ToneSample(500, 0) / 2147483648.0, 0.01);
         } else {
             Qivx::Platform::ProcessResult info =
-                Qivx::Platform::RunProcess({"/usr/bin/opusinfo", {setting.OutputPath}, "", 10000, {}});
+                Qivx::Platform::RunProcess({"/usr/bin/opusinfo", {setting.OutputPath}, "",
+                                            int(std::chrono::milliseconds(QivTest::kPatience).count()), {}});
             ASSERT_TRUE(info.Succeeded()) << info.StandardOutput;
             std::smatch match;
             std::regex average("w/o overhead: ([0-9.]+) kbit/s");
@@ -304,9 +310,11 @@ TEST_F(MaterialEncode, FailedProgramsLeaveNoCacheFileAndDifferFromEachOther)
     };
     // An encode waits for its encoder without a limit unless one is set.
     EXPECT_EQ(GetEncoderTimeLimitMs(), -1);
-    SetEncoderTimeLimitMs(500);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
+        // The limit only where the program is to run out of it: a slow start
+        // of the others is no failure.
+        SetEncoderTimeLimitMs(c.code == Qivx::Platform::kProcessTimedOutCode ? 500 : 0);
         QFile::remove(QString::fromStdString(fakes + "/QivKestoEncoderZel"));
         if (c.body != nullptr) {
             Fake("QivKestoEncoderZel", c.body);
@@ -325,6 +333,49 @@ TEST_F(MaterialEncode, FailedProgramsLeaveNoCacheFileAndDifferFromEachOther)
                 << ::testing::PrintToString(encoder.LogStore.Lines());
         }
     }
+}
+
+// Another run's cleanup of what killed builds left, while an encode of this
+// one is under way (a preview's, which holds no project), leaves the
+// encode's temporaries: the encode ends with its file in the cache.
+TEST_F(MaterialEncode, ACleanupWhileTheEncoderRunsLeavesItsTemporaries)
+{
+    const std::string started = fakes + "/started";
+    const std::string go = fakes + "/go";
+    ASSERT_EQ(::mkfifo(started.c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(go.c_str(), 0600), 0);
+    Fake("QivKestoEncoderZel", "printf zel > \"$4\"; echo started > \"" + started + "\"; read line < \"" + go + "\"");
+    const WaveformEncodeSetting setting = Setting(EncodeType::ZEL);
+    // Open for reading and writing, it never waits for the program, and what
+    // is written in it stays until the program reads it.
+    const int release = ::open(go.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(release, 0);
+    const int start = ::open(started.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(start, 0);
+    std::future<EncodeResultPair> encode = std::async(std::launch::async, [&] { return encoder.EncodeMaterial(setting); });
+    // The encoder's start, or the encode's end without it.
+    bool running = false;
+    const auto deadline = std::chrono::steady_clock::now() + QivTest::kPatience;
+    while (!running && std::chrono::steady_clock::now() < deadline &&
+           encode.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+        pollfd ready{start, POLLIN, 0};
+        running = ::poll(&ready, 1, 100) == 1 && (ready.revents & POLLIN) != 0;
+    }
+    ASSERT_TRUE(running) << "the encoder never started";
+    const QStringList held = CacheFiles();
+    EXPECT_EQ(held.filter(".part_").size(), 1) << held.join(",").toStdString();
+    EXPECT_EQ(held.filter("_preEncode").size(), 1) << held.join(",").toStdString();
+    EXPECT_TRUE(RemoveEncodeTemporaries(cache).empty());
+    EXPECT_EQ(CacheFiles(), held);
+
+    ASSERT_EQ(::write(release, "go\n", 3), 3);
+    const EncodeResultPair result = encode.get();
+    ::close(release);
+    ::close(start);
+    EXPECT_EQ(result.Type, 0) << result.Code << " " << GetEncodeResultText(result);
+    EXPECT_EQ(FileUtility::ReadAllBytes(setting.OutputPath), (std::vector<unsigned char>{'z', 'e', 'l'}));
+    EXPECT_EQ(CacheFiles().filter(".part_").size() + CacheFiles().filter("_preEncode").size(), 0)
+        << CacheFiles().join(",").toStdString();
 }
 
 TEST_F(MaterialEncode, AacGoesThroughTheLoadedLibrary)

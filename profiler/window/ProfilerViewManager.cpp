@@ -258,8 +258,11 @@ std::uint64_t ProfilerViewManager::OnTimeElapsed(std::uint64_t elapsedUs)
         sequencerManager_->SetShownRange({end - std::min(width, end), end});
     }
     summary_.viewEnd = currentRange_.second;
-    if (!newLogs_.empty())
-        summary_.totalLogCount = newLogs_.back()->GetLogId();
+    // The latest record that has a log id: those without one sort last.
+    const auto numbered = std::find_if(newLogs_.rbegin(), newLogs_.rend(),
+                                       [](const ObjectPtr& object) { return object->GetLogId() != kNoValue; });
+    if (numbered != newLogs_.rend())
+        summary_.totalLogCount = (*numbered)->GetLogId();
     ForEachListener([&](ProfilerViewEventInterface* l) { l->TimeElapsed(currentRange_.second, elapsedUs); });
     std::lock_guard lock(mutex_);
     newLogs_.clear();

@@ -118,6 +118,15 @@ TEST(ProfilerViewManagerTest, TicksHoldBackObjectsUntilTheStartRecordAndCountThe
     EXPECT_EQ(summary.serverEnd, kStart + 3'000);
     EXPECT_EQ(summary.viewEnd, 3'000U);
     EXPECT_TRUE(hub.GetNewLogs().empty()) << "the batch is emptied after the tick";
+
+    // A record without a log id sorts last and counts for none.
+    fixture.Push(Hub::ErrorRecord(7, kStart + 4'000, "W: numbered"));
+    fixture.Push(Hub::ErrorRecord(kAllOnes, kStart + 4'500, "W: no log id"));
+    hub.OnTimeElapsed(16'000);
+    EXPECT_EQ(hub.GetSummary()->totalLogCount, 7U);
+    fixture.Push(Hub::ErrorRecord(kAllOnes, kStart + 5'000, "W: no log id"));
+    hub.OnTimeElapsed(16'000);
+    EXPECT_EQ(hub.GetSummary()->totalLogCount, 7U);
 }
 
 // The core starts its logging thread before it announces the log: the

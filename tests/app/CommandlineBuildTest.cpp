@@ -46,6 +46,7 @@
 #include "tests/support/EndedProcess.h"
 #include "tests/support/FileEdits.h"
 #include "tests/support/Patience.h"
+#include "tests/support/SignalProcess.h"
 
 namespace {
 
@@ -708,7 +709,7 @@ TEST_F(CommandlineBuildTest, ASignalDuringAScriptsBuildEndsTheRunAsABuildEnds)
                std::chrono::steady_clock::now() < patience)
             run->waitForFinished(20);
         ASSERT_TRUE(fs::exists(hold / "started")) << run->readAllStandardOutput().toStdString();
-        ASSERT_EQ(::kill(static_cast<pid_t>(run->processId()), signal), 0);
+        ASSERT_TRUE(QivTest::SignalRunning(*run, signal));
         if (!run->waitForFinished(static_cast<int>(std::chrono::milliseconds(QivTest::kPatience).count()))) {
             std::ofstream(hold / "release") << "";
             run->waitForFinished();

@@ -20,6 +20,7 @@
 #include "platform/library/SharedLibraryName.h"
 #include "tests/app/AppTestEnvironment.h"
 #include "tests/support/Patience.h"
+#include "tests/support/SignalProcess.h"
 
 namespace {
 
@@ -284,7 +285,7 @@ TEST_F(CommandlineScriptRunTest, ASignalEndsTheRunAsItEndsABuild)
                 ASSERT_EQ(::poll(&opened, 1, static_cast<int>(std::chrono::milliseconds(QivTest::kPatience).count())), 1)
                     << "the build never tried to take the lock";
             }
-            ASSERT_EQ(::kill(static_cast<pid_t>(process->processId()), signal), 0);
+            ASSERT_TRUE(QivTest::SignalRunning(*process, signal));
             const QivTest::ProgramRun run = QivTest::FinishProgram(*process, home);
             const std::string printed = run.out + run.err;
             EXPECT_EQ(run.exitCode, 1) << printed;

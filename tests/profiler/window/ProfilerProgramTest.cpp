@@ -21,6 +21,7 @@
 #include "tests/runtime/e2e/SampleProjectBuild.h"
 #include "tests/support/Patience.h"
 #include "tests/support/RefusingPort.h"
+#include "tests/support/SignalProcess.h"
 #include "tests/support/fake_monitor/FakeMonitor.h"
 
 #include <QApplication>
@@ -566,7 +567,7 @@ TEST(ProfilerProgramSignalTest, SigtermAndSigintCloseTheRecordedLogAsClosingTheW
             profiler.waitForFinished(100);
         ASSERT_FALSE(folder.empty()) << "nothing was recorded";
 
-        ::kill(static_cast<pid_t>(profiler.processId()), signal);
+        ASSERT_TRUE(QivTest::SignalRunning(profiler, signal));
         ASSERT_TRUE(profiler.waitForFinished(120000));
         EXPECT_EQ(profiler.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(profiler.exitCode(), 0);
@@ -622,7 +623,7 @@ TEST(ProfilerProgramSignalTest, SigtermAndSigintEndTheStartUpWhileABoxWaits)
             }
             ASSERT_TRUE(output.contains(c.box)) << output.toStdString();
 
-            ::kill(static_cast<pid_t>(profiler.processId()), signal);
+            ASSERT_TRUE(QivTest::SignalRunning(profiler, signal));
             const bool ended = profiler.waitForFinished(static_cast<int>(
                 std::chrono::duration_cast<std::chrono::milliseconds>(QivTest::kPatience).count()));
             if (!ended)

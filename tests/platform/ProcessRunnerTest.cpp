@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <chrono>
+#include <cstdint>
 #include <string>
 
 #include <fcntl.h>
@@ -20,6 +21,9 @@
 namespace {
 
 using namespace Qivx::Platform;
+
+// The limit of a run that is expected to end by itself: only a hang reaches it.
+const std::int32_t kNoHang = std::int32_t(std::chrono::milliseconds(QivTest::kPatience).count());
 
 class ProcessRunner : public ::testing::Test {
 protected:
@@ -43,7 +47,7 @@ TEST_F(ProcessRunner, ArgumentsPassAsTheyAreAndInputArrivesOnStandardInput)
                                  "printf 'warn' >&2; exit 3");
     std::string errors;
     ProcessRequest request{
-        program, {"a b", "$(touch x)", ";", ""}, "secret\n", 10000, [&](const std::string& text) { errors += text; }};
+        program, {"a b", "$(touch x)", ";", ""}, "secret\n", kNoHang, [&](const std::string& text) { errors += text; }};
     ProcessResult result = RunProcess(request);
     EXPECT_EQ(result.Status, ProcessStatus::Finished);
     EXPECT_EQ(result.Code(), 3);
@@ -62,16 +66,18 @@ TEST_F(ProcessRunner, FailedRunsAreDistinctAndNeverZero)
         std::string program;
         ProcessStatus status;
         int code;
+        std::int32_t limitMs = kNoHang;
     } cases[] = {
         {dir.path().toStdString() + "/missing", ProcessStatus::NotStarted, kProcessNotStartedCode},
         {"crash.sh", ProcessStatus::NotStarted, kProcessNotStartedCode}, // relative: never searched for
         {plain, ProcessStatus::NotStarted, kProcessNotStartedCode}, // not executable
         {dir.path().toStdString(), ProcessStatus::NotStarted, kProcessNotStartedCode},
         {crash, ProcessStatus::Crashed, kProcessCrashedCode},
-        {hang, ProcessStatus::TimedOut, kProcessTimedOutCode},
+        // The one run that only its limit ends.
+        {hang, ProcessStatus::TimedOut, kProcessTimedOutCode, 300},
     };
     for (const Case& c : cases) {
-        ProcessResult result = RunProcess({c.program, {}, "", 300, {}});
+        ProcessResult result = RunProcess({c.program, {}, "", c.limitMs, {}});
         EXPECT_EQ(result.Status, c.status) << c.program;
         EXPECT_EQ(result.Code(), c.code) << c.program;
         EXPECT_FALSE(result.Succeeded());
@@ -110,7 +116,7 @@ TEST_F(ProcessRunner, AStartThatFailsSaysWhy)
         EXPECT_EQ(result.Status, ProcessStatus::NotStarted) << c.program;
         EXPECT_EQ(result.NotStartedReason, c.reason) << c.program;
     }
-    EXPECT_TRUE(RunProcess({Script("fine.sh", "exit 0"), {}, "", 10000, {}}).NotStartedReason.empty());
+    EXPECT_TRUE(RunProcess({Script("fine.sh", "exit 0"), {}, "", kNoHang, {}}).NotStartedReason.empty());
 }
 
 // A program that ends without reading its input ends the run with its own
@@ -118,7 +124,7 @@ TEST_F(ProcessRunner, AStartThatFailsSaysWhy)
 TEST_F(ProcessRunner, AProgramThatDoesNotReadItsInputEndsTheRunWithItsCode)
 {
     const std::string program = Script("deaf.sh", "exit 4");
-    const ProcessResult result = RunProcess({program, {}, std::string(std::size_t{4} << 20, 'k'), 10000, {}});
+    const ProcessResult result = RunProcess({program, {}, std::string(std::size_t{4} << 20, 'k'), kNoHang, {}});
     EXPECT_EQ(result.Status, ProcessStatus::Finished);
     EXPECT_EQ(result.Code(), 4);
 }
@@ -156,7 +162,7 @@ TEST_F(ProcessRunner, AChildGetsNoDescriptorOfTheProgram)
     const int open = ::open(kept.c_str(), O_CREAT | O_RDWR, 0644);
     ASSERT_GE(open, 0);
     const std::string program = Script("fds.sh", "ls -l /proc/$$/fd");
-    const ProcessResult result = RunProcess({program, {}, "", 10000, {}});
+    const ProcessResult result = RunProcess({program, {}, "", kNoHang, {}});
     ::close(open);
     EXPECT_TRUE(result.Succeeded());
     EXPECT_NE(result.StandardOutput.find("fds.sh"), std::string::npos) << result.StandardOutput;

@@ -418,7 +418,7 @@ def scenario_signals_before_recording():
         # The first line comes once the handlers are in place.
         check(getattr(run, stream).wait_for(wait), "%s: never said it:%s" % (what, run.report()))
         run.process.send_signal(signal_number)
-        code = run.finish(timeout=10)
+        code = run.finish()
         fake.close_input()
         fake.finish()
         check(code == 0, "%s: the console ended with %d:%s" % (what, code, run.report()))

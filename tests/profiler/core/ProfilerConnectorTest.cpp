@@ -162,7 +162,10 @@ TEST(ProfilerConnectorConcurrency, HandshakeAnswersDecideTheConnection)
         ASSERT_GE(owner.messages.size(), 2u) << owner.AllMessages();
         EXPECT_EQ(owner.messages.front(), "Try Connection.");
         EXPECT_EQ(owner.messages.back(), c.text);
-        // The request carries the protocol version as its target id.
+        // The request carries the protocol version as its target id. A
+        // silent monitor's thread may not have read it yet when the limit
+        // ends the handshake.
+        ASSERT_TRUE(monitor.WaitForKind(QIVKESTO_PACKET_VERSION, kPatience));
         const auto requests = PacketsOfKind(monitor, QIVKESTO_PACKET_VERSION);
         ASSERT_EQ(requests.size(), 1u);
         EXPECT_EQ(qivKestoPacket_Be32(requests[0].data() + 20), 0x800000u);

@@ -711,7 +711,8 @@ TEST(ProfilerProgramHandlersTest, AnAutomaticConnectionKeepsTheRecordsSentAsLogg
     program.InstallCallbacks();
     ASSERT_TRUE(program.AutoConnect("127.0.0.1", std::to_string(monitor.Port())));
     ProfilerManager& core = host.instance.GetCore();
-    for (int i = 0; i < 200 && core.GetLatestRecordTime() == 0; ++i)
+    const auto deadline = std::chrono::steady_clock::now() + QivTest::kPatience;
+    while (core.GetLatestRecordTime() == 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     core.Flush();
     ASSERT_TRUE(core.GetLogHeader());

@@ -8,6 +8,7 @@
 #include "tests/runtime/SampleKcf.h"
 #include "tests/runtime/UtfTestTables.h"
 #include "tests/runtime/mixer/MixerSession.h"
+#include "tests/support/Patience.h"
 
 #include <gtest/gtest.h>
 
@@ -270,7 +271,9 @@ TEST(QivKestoExKsrDspBusSetting, ASettingNamingAnyBuiltInAttachesItAndRenders)
         // The sample has no impulse table: the IR reverb passes its input
         // and says so on every block its worker takes, which a fast build
         // may not have reached within ten steps.
-        for (int step = 0; name == "QIVTONE/IRReverb" && step < 400 && session.Harness().ErrorIds().empty(); ++step) {
+        const auto deadline = std::chrono::steady_clock::now() + QivTest::kPatience;
+        while (name == "QIVTONE/IRReverb" && session.Harness().ErrorIds().empty() &&
+               std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
             session.Execute(1);
         }

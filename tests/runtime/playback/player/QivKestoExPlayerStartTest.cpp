@@ -376,14 +376,19 @@ void ExpectAudibleWave(const std::function<void(QivKestoExPlayerHn, const std::v
     }
     ASSERT_NE(qivKestoExPlayer_Start(player), QIVKESTOEX_INVALID_PLAYBACK_ID);
     // A file is read on the loader's own thread: steps go on, with short
-    // pauses, until the sound has played out or the bound is reached.
+    // pauses while it reads, until the sound has played out. The wait for
+    // the loader is bounded by wall time, the playing by a step count.
     std::vector<float> rendered;
-    for (int step = 0; step < 2000 && qivKestoExPlayer_GetStatus(player) != QIVKESTOEXPLAYER_STATUS_PLAYEND; ++step) {
+    const auto deadline = std::chrono::steady_clock::now() + QivTest::kPatience;
+    for (int played = 0; played < 2000 && qivKestoExPlayer_GetStatus(player) != QIVKESTOEXPLAYER_STATUS_PLAYEND &&
+                         std::chrono::steady_clock::now() < deadline;) {
         harness.Execute(1);
         const std::int32_t got = harness.Device().Take(frames.data(), 48000);
         rendered.insert(rendered.end(), frames.begin(), frames.begin() + got * static_cast<std::ptrdiff_t>(out));
         if (qivKestoExPlayer_GetStatus(player) == QIVKESTOEXPLAYER_STATUS_PREP)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        else
+            ++played;
     }
     for (int step = 0; step < 4; ++step) {
         harness.Execute(1);

@@ -1,7 +1,8 @@
 // The windowed profiler's start-up as the program runs it, with every message
 // box answered by its default button and written to standard output. Once
 // the window shows what QIV_PROBE_UNTIL asks for ("title": a log's name in
-// the title; "time": nothing) or QIV_PROBE_WAIT_MS has passed, it writes the
+// the title; "recorded": see below; "time": nothing) or QIV_PROBE_WAIT_MS
+// has passed, it writes the
 // window to <QIV_SCREENSHOT_DIR or the temporary folder>/<QIV_PROBE_NAME>.png,
 // reports the window's state and quits. QIV_PROBE_SCRIPT_CLIENT names another
 // script-client library. QIV_PROBE_PANES=1 waits for the panes' loads first
@@ -11,7 +12,11 @@
 // screenshot.
 // QIV_PROBE_BOXES=shown shows every box instead of answering it.
 // QIV_PROBE_LIVE=1 reports every 0.5 s how many tracks the timeline holds
-// and where the shown range and the log end are.
+// and where the shown range and the log end are. "recorded" (with
+// QIV_PROBE_LIVE=1) waits until the live log holds QIV_PROBE_RECORDS
+// records and QIV_PROBE_VOICES voice playbacks, the timeline cue and player
+// tracks, and eight reports have been given, the log's end moving over the
+// last four or more.
 #include "profiler/meters/ProfilerSummaryViewer.h"
 #include "profiler/textlog/ProfilerTextLog.h"
 #include "profiler/textlog/ProfilerTextLogTable.h"
@@ -37,6 +42,7 @@
 #include <QToolBar>
 #include <QTreeWidget>
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -85,20 +91,47 @@ ProfilerTimelineTrackArea* TrackArea(View::ProfilerWindow& window)
     return timeline != nullptr ? timeline->Sequencer()->Area() : nullptr;
 }
 
-void ReportLive(View::ProfilerWindow& window, qint64 elapsedMs)
+// What the live reports have shown so far, for "recorded".
+struct LiveSeen {
+    int reports = 0;
+    int withLogEnd = 0;
+    std::uint64_t firstLogEnd = 0;
+    std::uint64_t lastLogEnd = 0;
+    bool tracks = false;
+};
+
+void ReportLive(View::ProfilerWindow& window, qint64 elapsedMs, LiveSeen& seen)
 {
     const ProfilerTimelineTrackArea* area = TrackArea(window);
     const auto manager = window.GetViewManager().GetSequencerManager();
     const TimeRange shown = manager->GetShowRange();
     const TimeRange log = manager->GetLogRange();
+    const std::size_t cueTracks = area != nullptr ? area->CueTracks().tracks.size() : 0;
+    const std::size_t playerTracks = area != nullptr ? area->PlayerTracks().tracks.size() : 0;
     Say(QString("LIVE %1 %2 %3 %4 %5 %6 %7")
             .arg(elapsedMs)
-            .arg(area != nullptr ? area->CueTracks().tracks.size() : 0)
-            .arg(area != nullptr ? area->PlayerTracks().tracks.size() : 0)
+            .arg(cueTracks)
+            .arg(playerTracks)
             .arg(shown.first)
             .arg(shown.second)
             .arg(log.second)
             .arg(manager->IsAutoFollow()));
+    ++seen.reports;
+    seen.tracks = cueTracks > 0 && playerTracks > 0;
+    if (log.second != 0) {
+        if (seen.withLogEnd++ == 0)
+            seen.firstLogEnd = log.second;
+        seen.lastLogEnd = log.second;
+    }
+}
+
+bool Recorded(View::ProfilerWindow& window, const LiveSeen& seen)
+{
+    ProfilerViewManager& hub = window.GetViewManager();
+    // The records counted last, once the rest holds: it reads them all.
+    return seen.reports >= 8 && seen.withLogEnd >= 4 && seen.lastLogEnd > seen.firstLogEnd && seen.tracks &&
+           hub.GetSummary()->voicePlaybackCount >= qEnvironmentVariableIntValue("QIV_PROBE_VOICES") &&
+           hub.GetAllLogs().size() >= std::size_t(qEnvironmentVariableIntValue("QIV_PROBE_RECORDS"));
 }
 
 void ReportPanes(View::ProfilerWindow& window)
@@ -213,16 +246,18 @@ int main(int argc, char** argv)
         const int waitMs = qEnvironmentVariableIntValue("QIV_PROBE_WAIT_MS");
         const bool live = qEnvironmentVariableIntValue("QIV_PROBE_LIVE") != 0;
         auto nextLive = std::make_shared<qint64>(0);
+        auto seen = std::make_shared<LiveSeen>();
         auto* poll = new QTimer(&window);
         auto clock = std::make_shared<QElapsedTimer>();
         clock->start();
-        const auto tick = [&window, &program, poll, clock, until, waitMs, live, nextLive] {
+        const auto tick = [&window, &program, poll, clock, until, waitMs, live, nextLive, seen] {
             auto* profilerWindow = qobject_cast<View::ProfilerWindow*>(&window);
             if (live && profilerWindow != nullptr && clock->elapsed() >= *nextLive) {
-                ReportLive(*profilerWindow, clock->elapsed());
+                ReportLive(*profilerWindow, clock->elapsed(), *seen);
                 *nextLive += 500;
             }
-            const bool reached = until == "title" && window.windowTitle().startsWith("[");
+            const bool reached = (until == "title" && window.windowTitle().startsWith("[")) ||
+                                 (until == "recorded" && profilerWindow != nullptr && Recorded(*profilerWindow, *seen));
             if (!reached && clock->elapsed() < (waitMs > 0 ? waitMs : 1000))
                 return;
             poll->stop();

@@ -280,8 +280,9 @@ TEST_F(ProfilerProgramTest, TheStoredLanguageChoosesTheCatalogueAtStart)
 }
 
 // The game program playing the built sample, recorded live by the profiler
-// started with its address for a few seconds, then the folder it wrote opened
-// by another start with --open; once per test program run.
+// started with its address until the log holds what the tests read, then
+// the folder it wrote opened by another start with --open; once per test
+// program run.
 struct GameSession {
     QTemporaryDir home;
     std::string failure;
@@ -300,8 +301,10 @@ struct GameSession {
             Game game({"--play", QString::fromStdString(build.outputs.string())}, "playing ");
             QProcessEnvironment extra;
             extra.insert("QIV_PROBE_LIVE", "1");
+            extra.insert("QIV_PROBE_RECORDS", "200");
+            extra.insert("QIV_PROBE_VOICES", "4");
             live = RunProbe(home.path(), "game-live", {"--ip", "127.0.0.1", "--port", QString::number(game.port)},
-                            "time", 6000, extra);
+                            "recorded", kTitlePatienceMs, extra);
         }
         const QString title = live.Value("TITLE");
         if (!title.startsWith("[Log")) {

@@ -9,7 +9,10 @@ out/release). Before each run the log holds the ready line of an earlier run:
 a wait that could read it would end before its own program listens. The
 block must empty or remove its log before the start, and after each wait
 the program must listen on its port. The block's fixed port is
-replaced by a free one; nothing else of it is changed."""
+replaced by a free one, and its wait's bound (ten seconds as a user runs
+it) by the tests' patience, which only a hang reaches: the sanitizer
+build's start on a loaded machine may take longer. Nothing else of it is
+changed."""
 
 import os
 import random
@@ -21,6 +24,8 @@ import sys
 import tempfile
 
 RUNS = 100
+# The tests' patience (tests/support/Patience.h), in the wait's steps of 0.1 s.
+PATIENCE_STEPS = 1200
 # The ready line each program prints, as a stale copy of it from a run before.
 STALE = {
     "server.log": "To exit, enter -serverexit (an earlier run)",
@@ -95,6 +100,12 @@ def main(repository, build, log):
         part = part.replace("--port 2002", "--port %d" % port, 1)
     else:
         print("README.md: no port to replace in the block of out/%s" % log, file=sys.stderr)
+        return 1
+    part, bounds = re.subn(r"^for _ in \$\(seq \d+\); do$", "for _ in $(seq %d); do" % PATIENCE_STEPS, part,
+                           count=1, flags=re.M)
+    if bounds != 1:
+        print("README.md: the block of out/%s has no \"for _ in $(seq N); do\" wait to bound" % log,
+              file=sys.stderr)
         return 1
 
     top = tempfile.mkdtemp(prefix="qiv-readme-")

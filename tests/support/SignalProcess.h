@@ -5,9 +5,9 @@
 #include <QProcess>
 
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 
+#include <signal.h>
 #include <sys/types.h>
 
 namespace QivTest {

@@ -6,7 +6,9 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <chrono>
 
+#include "tests/support/Patience.h"
 #include "tests/views/DialogShotRunner.h"
 #include "views/TextPathValidator.h"
 #include "views/widgets/HoveredLabel.h"
@@ -71,7 +73,7 @@ TEST(IgnoreWheelWidgetsTest, TheWheelChangesThemOnlyWithTheKeyboardFocus)
     for (QWidget* widget : std::initializer_list<QWidget*>{spin, real, combo, other})
         layout->addWidget(widget);
     form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form, int(std::chrono::milliseconds(QivTest::kPatience).count())));
 
     // True when the widget took the turn for itself.
     const auto turn = [](QWidget* widget) {

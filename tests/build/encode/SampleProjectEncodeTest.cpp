@@ -16,6 +16,7 @@
 #include "project/KfProjectReLink.h"
 #include "registry/KfBuildMessageTexts.h"
 #include "tests/project/ProjectSaveTestSupport.h"
+#include "tests/support/Patience.h"
 #include "zel/ZelEncoderCore.h"
 
 #ifdef QIV_TEST_HAS_AV
@@ -181,8 +182,9 @@ TEST_F(SampleProjectEncode, EachMaterialGetsItsCodecAndASecondRunEncodesNothing)
             break;
         }
         case 8: {
+            const auto patience = std::int32_t(std::chrono::milliseconds(QivTest::kPatience).count());
             Qivx::Platform::ProcessResult info =
-                Qivx::Platform::RunProcess({"/usr/bin/opusinfo", {s.OutputPath}, "", 10000, {}});
+                Qivx::Platform::RunProcess({"/usr/bin/opusinfo", {s.OutputPath}, "", patience, {}});
             EXPECT_TRUE(info.Succeeded()) << info.StandardOutput;
             EXPECT_NE(info.StandardOutput.find("Channels: 1"), std::string::npos) << info.StandardOutput;
             codecs.insert("Opus");

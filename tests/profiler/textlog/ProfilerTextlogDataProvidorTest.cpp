@@ -4,12 +4,14 @@
 #include "profiler/objects/generated/Commands.h"
 #include "tests/profiler/textlog/ProviderTestSupport.h"
 #include "tests/profiler/window/WindowRecords.h"
+#include "tests/support/Patience.h"
 
 #include <QEventLoop>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <set>
 
 namespace Qivx::Zel2::Profiler {
@@ -202,7 +204,7 @@ TEST(TextLogProvider, ColoursArriveAfterTheRowsAreShown)
     log.properties->colorSettings = {rule};
     QEventLoop loop;
     QObject::connect(&log.provider, &ProfilerTextlogDataProvidor::requestUpdate, &loop, &QEventLoop::quit);
-    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    QTimer::singleShot(std::chrono::milliseconds(QivTest::kPatience), &loop, &QEventLoop::quit);
     log.LoadAt(500);
     loop.exec();
     std::lock_guard lock(log.table.mutex);

@@ -1,13 +1,15 @@
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -15,7 +17,11 @@
 #include <string>
 #include <thread>
 
-#include "platform/file/FileLock.h"
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include "platform/socket/TcpSocket.h"
 #include "runtime/monitor/QivKestoMonitorPacket.h"
 #include "runtime/monitor/QivKestoMonitorParameters.h"
@@ -92,6 +98,59 @@ public:
 private:
     Net::SocketHandle socket_;
     bool bound_ = false;
+};
+
+// A turn that one process of the machine holds at a time, whatever its
+// temporary folder: an abstract Unix socket's name (as the port, one of the
+// network namespace), bound while the turn is held and given up when its
+// holder ends, however it ends. A waiter connects to the holder and wakes
+// when that connection ends.
+class MachineTurn {
+public:
+    // Waits up to `patience` for the turn; Held() says whether it came.
+    MachineTurn(const std::string& name, std::chrono::milliseconds patience)
+    {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::size_t length = std::min(name.size(), sizeof address.sun_path - 1);
+        std::memcpy(address.sun_path + 1, name.data(), length);
+        const auto size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + length);
+        const auto deadline = std::chrono::steady_clock::now() + patience;
+        while (true) {
+            const int held = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (held < 0)
+                return;
+            if (::bind(held, reinterpret_cast<const sockaddr*>(&address), size) == 0 && ::listen(held, 64) == 0) {
+                socket_ = held;
+                return;
+            }
+            ::close(held);
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                return;
+            const int waiter = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (waiter < 0)
+                return;
+            // Refused: the holder has just let go, so the bind is tried again.
+            if (::connect(waiter, reinterpret_cast<const sockaddr*>(&address), size) == 0) {
+                pollfd ended{waiter, POLLIN, 0};
+                ::poll(&ended, 1, static_cast<int>(left.count()));
+            }
+            ::close(waiter);
+        }
+    }
+    ~MachineTurn()
+    {
+        if (socket_ >= 0)
+            ::close(socket_);
+    }
+    MachineTurn(const MachineTurn&) = delete;
+    MachineTurn& operator=(const MachineTurn&) = delete;
+    bool Held() const { return socket_ >= 0; }
+
+private:
+    int socket_ = -1;
 };
 
 class PreviewFixedPortEndToEnd : public ::testing::Test {
@@ -390,15 +449,11 @@ kf.call('stop_ingame_preview')
                               .Build();
     const fs::path stream = tool.Work() / "stream.bin";
     // The tool listens on 127.0.0.1:2002 whoever runs it: this case waits
-    // for the same case of any other run on this machine to end.
-    Qivx::Platform::FileLock turn;
-    long long holder = 0;
-    std::string error;
-    const auto taken = turn.Acquire(QDir::tempPath().toStdString() + "/qiv-ingame-browser-port-2002.lock",
-                                    20 * 60 * 1000, holder, error);
-    ASSERT_NE(taken, Qivx::Platform::FileLock::Result::Failed) << error;
-    if (taken == Qivx::Platform::FileLock::Result::Held)
-        GTEST_SKIP() << "the same case of process " << holder << " held port 2002 for twenty minutes";
+    // for the same case of any other run on this machine to end, for well
+    // under its CTest entry's limit.
+    const MachineTurn turn("qiv-ingame-browser-port-2002", std::chrono::minutes(5));
+    if (!turn.Held())
+        GTEST_SKIP() << "the same case of another run held port 2002 for five minutes";
     if (!BoundPort("127.0.0.1", 2002).Bound())
         GTEST_SKIP() << "another program holds port 2002 of 127.0.0.1";
     QProcess browser;
@@ -422,10 +477,17 @@ kf.call('stop_ingame_preview')
         EXPECT_FALSE(Has(sockets, "*:2002")) << sockets;
     }
     EXPECT_EQ(browser.state(), QProcess::NotRunning);
+    tool.MakeFile("served");
+    const int toolCode = tool.Finish();
+    // The tool says nothing of its own on a listen that failed: a program
+    // that took the port after the check above still holds it once the
+    // tool, whose listener is gone with it, has ended.
+    if (browser.exitCode() != 0 && !Has(tool.Output(), "KCF has been transferred") &&
+        !BoundPort("127.0.0.1", 2002).Bound())
+        GTEST_SKIP() << "another program took port 2002 of 127.0.0.1 before the tool listened";
     EXPECT_EQ(browser.exitCode(), 0) << browser.readAll().toStdString() << tool.Output();
     EXPECT_TRUE(listening || QivTest::CommandOutput("ss -ltn 2>/dev/null").empty()) << "the listener was never seen";
-    tool.MakeFile("served");
-    EXPECT_EQ(tool.Finish(), 0) << tool.Output();
+    EXPECT_EQ(toolCode, 0) << tool.Output();
 
     // What came over the WebSocket: the KCF upload, whole, then the result.
     const std::string bytes = ReadText(stream);

@@ -2,6 +2,7 @@
 
 #include "platform/audio/AlsaChannelOrder.h"
 #include "platform/audio/AudioOutput.h"
+#include "tests/support/OwnHome.h"
 
 #include <algorithm>
 #include <csignal>
@@ -33,7 +34,7 @@ std::uint32_t Le32(const std::vector<std::uint8_t>& b, std::size_t at)
 
 TEST(AudioOutputTest, TheWavDeviceWritesEveryFrameItIsGivenAsFloats)
 {
-    const fs::path path = fs::temp_directory_path() / ("qiv-wav-" + std::to_string(::getpid()) + ".wav");
+    const fs::path path = fs::path(QivTest::OwnFolder("audio-output")) / "wav.wav";
     {
         WavFileAudioOutput device(path.string());
         ASSERT_TRUE(device.IsHealthy()) << device.GetFailure();
@@ -131,7 +132,7 @@ TEST(AudioOutputTest, SurroundFramesReachAlsaInItsChannelOrder)
 
 TEST(AudioOutputTest, TheWavDeviceCanBeAFixedEndpoint)
 {
-    const fs::path path = fs::temp_directory_path() / ("qiv-endpoint-" + std::to_string(::getpid()) + ".wav");
+    const fs::path path = fs::path(QivTest::OwnFolder("audio-output")) / "endpoint.wav";
     {
         WavFileAudioOutput device(path.string(), 8, Qivx::Platform::kAudioSampleInt16);
         Qivx::Platform::AudioEndpointFormat mix;
@@ -202,7 +203,7 @@ private:
 
 TEST(AudioOutputTest, TheWavDeviceLeavesAWholeFileWhenNeverOpenedOrCutShort)
 {
-    const fs::path path = fs::temp_directory_path() / ("qiv-whole-" + std::to_string(::getpid()) + ".wav");
+    const fs::path path = fs::path(QivTest::OwnFolder("audio-output")) / "whole.wav";
     {
         // The runtime never started: a valid file without frames.
         WavFileAudioOutput device(path.string());
@@ -242,8 +243,7 @@ TEST(AudioOutputTest, TheWavDeviceLeavesAWholeFileWhenNeverOpenedOrCutShort)
 // leaves a file readers take whole.
 TEST(AudioOutputTest, TheWavDeviceLeavesAValidFileOrNone)
 {
-    const fs::path folder = fs::temp_directory_path() / ("qiv-valid-" + std::to_string(::getpid()));
-    fs::create_directories(folder);
+    const fs::path folder = QivTest::OwnFolder("audio-output-valid");
     const fs::path path = folder / "cue.wav";
     {
         FileSizeLimit limit(0);

@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
 
 #include "runtime/wave/QivWaveStream.h"
 #include "tests/runtime/voice/VoiceTestSupport.h"
 #include "tests/support/DamagedFiles.h"
+#include "tests/support/OwnHome.h"
 
 namespace {
 
@@ -68,7 +68,7 @@ class KfxRenderFiles : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        folder_ = fs::temp_directory_path() / ("qiv-kfx-" + std::to_string(::getpid()));
+        folder_ = QivTest::OwnFolder("kfx");
         fs::create_directories(folder_);
     }
     void TearDown() override

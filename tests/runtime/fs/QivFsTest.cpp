@@ -4,8 +4,8 @@
 #include "runtime/voice/QivKestoFileLoader.h"
 #include "tests/runtime/ErrorCapture.h"
 #include "tests/support/DamagedFiles.h"
+#include "tests/support/OwnHome.h"
 
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -20,11 +20,9 @@ class QivFsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // A folder of this process's own: another run of the tests on the
+        // A folder of this run's own: another run of the tests on the
         // machine makes the same test's folder at the same time.
-        dir = std::filesystem::temp_directory_path() /
-              ("qivfs-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = QivTest::OwnFolder(std::string("qivfs-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(dir);
         for (int i = 0; i < 200000; ++i)
             content.push_back(static_cast<char>(i * 7 + i / 256));

@@ -5,6 +5,7 @@
 
 #include "tests/runtime/ErrorCapture.h"
 #include "tests/runtime/mixer/KsrRenderHarness.h"
+#include "tests/support/OwnHome.h"
 
 #include <gtest/gtest.h>
 
@@ -22,9 +23,7 @@ protected:
     {
         qivKesto_SetUserMallocFunction([](void*, std::uint32_t size) { return std::malloc(size); }, nullptr);
         qivKesto_SetUserFreeFunction([](void*, void* block) { std::free(block); }, nullptr);
-        folder = fs::temp_directory_path() /
-                 ("qiv-bounce-" + std::to_string(::getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder = QivTest::OwnFolder(std::string("bounce-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(folder);
     }
     void TearDown() override

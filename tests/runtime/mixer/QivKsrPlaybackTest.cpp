@@ -5,6 +5,7 @@
 
 #include "tests/runtime/ErrorCapture.h"
 #include "tests/runtime/mixer/KsrRenderHarness.h"
+#include "tests/support/OwnHome.h"
 
 #include <gtest/gtest.h>
 
@@ -22,8 +23,7 @@ namespace fs = std::filesystem;
 struct TempFolder {
     TempFolder()
     {
-        path = fs::temp_directory_path() / ("qiv-ksr-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        path = QivTest::OwnFolder(std::string("ksr-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(path);
     }
     ~TempFolder() { fs::remove_all(path); }

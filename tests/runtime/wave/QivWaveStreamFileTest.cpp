@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/wave/QivWaveStream.h"
-
-#include <unistd.h>
+#include "tests/support/OwnHome.h"
 
 #include <algorithm>
 #include <array>
@@ -22,11 +21,9 @@ class QivWaveStreamFile : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // A folder of this process's own: another run of the tests on the
+        // A folder of this run's own: another run of the tests on the
         // machine makes the same test's folder at the same time.
-        dir = std::filesystem::temp_directory_path() /
-              ("qivwstm-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = QivTest::OwnFolder(std::string("qivwstm-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(dir);
         WSTM_SetErrorHandler([](const char* message, void* user) { static_cast<std::vector<std::string>*>(user)->push_back(message); },
                              &messages);

@@ -7,6 +7,7 @@
 
 #include "tests/runtime/ErrorCapture.h"
 #include "tests/runtime/mixer/KsrRenderHarness.h"
+#include "tests/support/OwnHome.h"
 
 #include <gtest/gtest.h>
 
@@ -78,7 +79,7 @@ protected:
         QivKestoExMonitorConfig config;
         config.communicationBufferSize = 4096;
         ASSERT_TRUE(qivKestoExMonitor_Initialize(&config, nullptr, 0, true));
-        folder = fs::temp_directory_path() / ("qiv-capture-" + std::to_string(::getpid()));
+        folder = QivTest::OwnFolder("capture");
         fs::create_directories(folder);
     }
     void TearDown() override

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QRegularExpression>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <QTemporaryFile>
 #include <algorithm>
@@ -641,9 +642,16 @@ std::string MakeHeldTemporary(const std::string& nameTemplate, Platform::FileHol
             return {};
         }
         const std::string made = file.fileName().toStdString();
-        file.close();
         if (hold.Take(made))
             return made;
+        const int cause = errno;
+        // Still there, it was not taken: the hold failed, and the file just
+        // made is given up.
+        if (QFileInfo::exists(QString::fromStdString(made))) {
+            why = std::string("the file made can't be held while it is written: ") + std::strerror(cause);
+            file.remove();
+            return {};
+        }
     }
     why = "each file made was removed before it could be held";
     return {};

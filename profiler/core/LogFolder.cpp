@@ -118,7 +118,12 @@ std::unique_ptr<LogFolder> LogFolder::Create(const std::string& folder)
 void LogFolder::Append(const std::uint8_t* record, std::uint32_t length, const Objects::CommandBaseObject& object)
 {
     const std::uint64_t time = object.GetTimeStamp();
-    if (!pages_.Append(record, length, object.GetLogId(), time))
+    // The object's copy, where a secret the game sent (a decrypter's key) is
+    // hidden: the log keeps only whether one was given.
+    const std::uint8_t* kept = object.GetRecord();
+    if (kept == nullptr || Objects::RecordLength(kept) != length)
+        kept = record;
+    if (!pages_.Append(kept, length, object.GetLogId(), time))
         throw Utility::MemoryMapException(pages_.ErrorText(), Utility::MemoryMapException::CodeOf(pages_.Error()));
     File(object, time);
 }

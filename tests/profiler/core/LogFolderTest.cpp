@@ -3,6 +3,7 @@
 #include "profiler/core/LogFolder.h"
 #include "profiler/core/ProfilerImpl.h"
 #include "profiler/objects/CommandRecord.h"
+#include "profiler/objects/ParameterValue.h"
 #include "tests/profiler/core/LogTestSupport.h"
 #include "tests/profiler/objects/RecordBuilder.h"
 #include "tests/support/DamagedFiles.h"
@@ -102,6 +103,44 @@ protected:
     QivProfilerTest::QuietReports quiet_;
     QivProfilerTest::TempFolder root_;
 };
+
+// A decrypter's key that the game sends is never kept in the log: only
+// whether one was given, in the page file as in the record read back.
+TEST_F(LogFolderTest, TheKeyAGameSendsIsNotStoredInTheLog)
+{
+    constexpr std::uint64_t kKey = 0x1122334455667788ULL;
+    std::vector<Record> records = QivProfilerTest::SessionRecords();
+    const std::uint64_t keyed = records.size();
+    records.push_back(QivProfilerTest::RecordBuilder(107)
+                          .U64(Objects::kSecretKeyParameter, kKey)
+                          .TimeStamp(3000000)
+                          .ThreadId(77)
+                          .LogId(keyed)
+                          .Bytes());
+    const std::string keyFolder = QivProfilerTest::RecordLog(root_.Path(), "keyed", records);
+    ASSERT_FALSE(keyFolder.empty());
+    const std::string pages = QivProfilerTest::ReadText(keyFolder + "/" + kPageFileName);
+    const std::string keyBytes("\x11\x22\x33\x44\x55\x66\x77\x88", 8);
+    EXPECT_EQ(pages.find(keyBytes), std::string::npos) << "the key is in the page file";
+
+    ProfilerImpl_v1_2 profiler;
+    std::string name = keyFolder;
+    profiler.Notify(4, {name.data()});
+    profiler.Notify(2, {});
+    bool found = false;
+    for (const Objects::CommandBaseObjectPtr& object : profiler.GetCore().GetAllLogs()) {
+        if (object->GetLogId() != keyed)
+            continue;
+        found = true;
+        for (const Objects::ParameterEntry& entry : object->GetParameters())
+            if (entry.id == Objects::kSecretKeyParameter) {
+                std::uint64_t value = 0;
+                Objects::GetParameterValue(entry, value);
+                EXPECT_EQ(value, ~std::uint64_t(0)) << "given, and nothing more";
+            }
+    }
+    EXPECT_TRUE(found);
+}
 
 TEST_F(LogFolderTest, ASoundFolderNeedsNoRepairAndReadsBackWhole)
 {

@@ -8,6 +8,7 @@
 #include "app/KfApplicationLog.h"
 #include "app/KfLog.h"
 #include "build/convert/KfMakeKcbStageSet.h"
+#include "build/encode/KfEncodeCacheUtility.h"
 #include "build/encode/KfEncodeServices.h"
 #include "registry/KfInitializeMeta.h"
 
@@ -132,6 +133,8 @@ bool KfApplication::Initialize()
     scriptPluginHost_.RefreshScriptFiles();
     scriptPluginHost_.SetPluginFolders({GetRobotPluginFolder() + "/"});
     scriptComponent_.SetServerConnectionLimit(KfCore::KfApplicationSetting_GetScriptServerConnectionLimit());
+    KfEncodeCacheUtility::SetPublicKeyCode(
+        KfCore::KfApplicationSetting_GetPublicKeyCode(KfEncodeCacheUtility::GetPublicKeyCode()));
     // No port is opened here: only -runrobotserver starts the script server.
     StartUsageStatistics();
     initialized_ = true;

@@ -243,6 +243,13 @@ int KfApplicationSetting_GetScriptServerConnectionLimit()
     return read && limit > kLeast ? limit : kLeast;
 }
 
+std::uint64_t KfApplicationSetting_GetPublicKeyCode(std::uint64_t fallback)
+{
+    bool read = false;
+    const std::uint64_t key = StoreValue("PublicKeyCode", QString()).toString().trimmed().toULongLong(&read, 0);
+    return read && key != 0 ? key : fallback;
+}
+
 void KfApplicationSetting::LoadApplicationSettings()
 {
     previousFolderName_.clear();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "project/core/KfCoreComponent.h"
@@ -84,5 +85,10 @@ bool KfApplicationSetting_IsParallelEncodeEnabled();
 // How many clients the script server serves at once: the store's
 // "ScriptServerMaxConnections", never below 128.
 int KfApplicationSetting_GetScriptServerConnectionLimit();
+// The key code of Public targets (their cache files are named by it): the
+// store's "PublicKeyCode", a non-zero 64-bit number in
+// decimal or with "0x" in hexadecimal; `fallback` where none is set, or
+// none that reads as such.
+std::uint64_t KfApplicationSetting_GetPublicKeyCode(std::uint64_t fallback);
 
 } // namespace Qivx::Zel2::QivKestoForge::KfCore

@@ -249,6 +249,30 @@ TEST_F(KfApplicationSettingTest, StoreAnswersWithDefaultsForMissingKeys)
     EXPECT_FALSE(KfApplicationSetting_IsParallelEncodeEnabled());
 }
 
+// The key code of Public targets is a setting, the built-in one where none
+// that reads as a non-zero number is set.
+TEST_F(KfApplicationSettingTest, ThePublicKeyCodeIsASettingWithTheBuiltInOneAsItsDefault)
+{
+    constexpr std::uint64_t kBuiltIn = 0x3B9D0E57A1C46F29ULL;
+    EXPECT_EQ(KfApplicationSetting_GetPublicKeyCode(kBuiltIn), kBuiltIn);
+    const struct {
+        const char* text;
+        std::uint64_t key;
+    } cases[] = {
+        {"0x0123456789ABCDEF", 0x0123456789ABCDEFULL},
+        {"81985529216486895", 0x0123456789ABCDEFULL},
+        {"0xFFFFFFFFFFFFFFFF", ~std::uint64_t(0)},
+        {"0", kBuiltIn},
+        {"0x10000000000000000", kBuiltIn},
+        {"a key", kBuiltIn},
+        {"", kBuiltIn},
+    };
+    for (const auto& c : cases) {
+        WriteFile(KfApplicationSetting::GetSettingsStorePath(), std::string("[General]\nPublicKeyCode=") + c.text + "\n");
+        EXPECT_EQ(KfApplicationSetting_GetPublicKeyCode(kBuiltIn), c.key) << c.text;
+    }
+}
+
 TEST_F(KfApplicationSettingTest, SavingNothingIsReportedAsAnError)
 {
     EXPECT_FALSE(KfApplicationSetting::SaveSettingsFile("/tmp/x.setting", nullptr, &manager));

@@ -17,9 +17,11 @@
 #include <string>
 #include <thread>
 
-#include <poll.h>
+#include <fcntl.h>
+#include <net/if.h>
+#include <sched.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include "platform/socket/TcpSocket.h"
@@ -100,57 +102,39 @@ private:
     bool bound_ = false;
 };
 
-// A turn that one process of the machine holds at a time, whatever its
-// temporary folder: an abstract Unix socket's name (as the port, one of the
-// network namespace), bound while the turn is held and given up when its
-// holder ends, however it ends. A waiter connects to the holder and wakes
-// when that connection ends.
-class MachineTurn {
+// A network of this thread's own while it lives, its loopback up: the port
+// the protocol fixes is then this case's alone, whatever else the machine
+// runs, and the programs it starts from this thread share it. Needs the
+// right to make one (root, as CI runs); Made() says whether it was.
+class OwnNetwork {
 public:
-    // Waits up to `patience` for the turn; Held() says whether it came.
-    MachineTurn(const std::string& name, std::chrono::milliseconds patience)
+    OwnNetwork()
     {
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        const std::size_t length = std::min(name.size(), sizeof address.sun_path - 1);
-        std::memcpy(address.sun_path + 1, name.data(), length);
-        const auto size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + length);
-        const auto deadline = std::chrono::steady_clock::now() + patience;
-        while (true) {
-            const int held = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            if (held < 0)
-                return;
-            if (::bind(held, reinterpret_cast<const sockaddr*>(&address), size) == 0 && ::listen(held, 64) == 0) {
-                socket_ = held;
-                return;
-            }
-            ::close(held);
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0)
-                return;
-            const int waiter = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            if (waiter < 0)
-                return;
-            // Refused: the holder has just let go, so the bind is tried again.
-            if (::connect(waiter, reinterpret_cast<const sockaddr*>(&address), size) == 0) {
-                pollfd ended{waiter, POLLIN, 0};
-                ::poll(&ended, 1, static_cast<int>(left.count()));
-            }
-            ::close(waiter);
+        before_ = ::open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
+        if (before_ < 0 || ::unshare(CLONE_NEWNET) != 0)
+            return;
+        const int probe = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        ifreq loopback{};
+        std::strncpy(loopback.ifr_name, "lo", IFNAMSIZ - 1);
+        made_ = probe >= 0 && ::ioctl(probe, SIOCGIFFLAGS, &loopback) == 0 &&
+                (loopback.ifr_flags |= IFF_UP, ::ioctl(probe, SIOCSIFFLAGS, &loopback) == 0);
+        if (probe >= 0)
+            ::close(probe);
+    }
+    ~OwnNetwork()
+    {
+        if (before_ >= 0) {
+            (void)::setns(before_, CLONE_NEWNET);
+            ::close(before_);
         }
     }
-    ~MachineTurn()
-    {
-        if (socket_ >= 0)
-            ::close(socket_);
-    }
-    MachineTurn(const MachineTurn&) = delete;
-    MachineTurn& operator=(const MachineTurn&) = delete;
-    bool Held() const { return socket_ >= 0; }
+    OwnNetwork(const OwnNetwork&) = delete;
+    OwnNetwork& operator=(const OwnNetwork&) = delete;
+    bool Made() const { return made_; }
 
 private:
-    int socket_ = -1;
+    int before_ = -1;
+    bool made_ = false;
 };
 
 class PreviewFixedPortEndToEnd : public ::testing::Test {
@@ -448,14 +432,11 @@ kf.call('stop_ingame_preview')
                               .Int(QIVKESTO_PARAM_TARGET_ID, 0)
                               .Build();
     const fs::path stream = tool.Work() / "stream.bin";
-    // The tool listens on 127.0.0.1:2002 whoever runs it: this case waits
-    // for the same case of any other run on this machine to end, for well
-    // under its CTest entry's limit.
-    const MachineTurn turn("qiv-ingame-browser-port-2002", std::chrono::minutes(5));
-    if (!turn.Held())
-        GTEST_SKIP() << "the same case of another run held port 2002 for five minutes";
-    if (!BoundPort("127.0.0.1", 2002).Bound())
-        GTEST_SKIP() << "another program holds port 2002 of 127.0.0.1";
+    // The tool listens on 127.0.0.1:2002 whoever runs it: in a network of
+    // this case's own, no other run or program can hold that port.
+    const OwnNetwork network;
+    if (!network.Made())
+        GTEST_SKIP() << "no network of its own could be made (it needs root)";
     QProcess browser;
     browser.setProcessChannelMode(QProcess::MergedChannels);
     ASSERT_TRUE(tool.Start());
@@ -479,12 +460,6 @@ kf.call('stop_ingame_preview')
     EXPECT_EQ(browser.state(), QProcess::NotRunning);
     tool.MakeFile("served");
     const int toolCode = tool.Finish();
-    // The tool says nothing of its own on a listen that failed: a program
-    // that took the port after the check above still holds it once the
-    // tool, whose listener is gone with it, has ended.
-    if (browser.exitCode() != 0 && !Has(tool.Output(), "KCF has been transferred") &&
-        !BoundPort("127.0.0.1", 2002).Bound())
-        GTEST_SKIP() << "another program took port 2002 of 127.0.0.1 before the tool listened";
     EXPECT_EQ(browser.exitCode(), 0) << browser.readAll().toStdString() << tool.Output();
     EXPECT_TRUE(listening || QivTest::CommandOutput("ss -ltn 2>/dev/null").empty()) << "the listener was never seen";
     EXPECT_EQ(toolCode, 0) << tool.Output();

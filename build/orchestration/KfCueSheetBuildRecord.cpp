@@ -1642,18 +1642,26 @@ void CueSheetBuildRecord::RemoveOutputsNoStepNames(std::map<std::string, Entry>&
                                                    std::vector<std::pair<std::string, Entry>> retired,
                                                    std::vector<std::pair<std::string, Entry>> dead)
 {
+    // A file is named by its real path: a step that wrote it through a link
+    // to its folder (the project opened through one) names the same file.
+    std::set<std::string> names;
+    for (const std::string& path : named)
+        names.insert(RealPathOf(path));
     // Whether a step that stays names a file is asked only of the files of
-    // the records that go: a record of many sheets names many files.
+    // the records that go, whose names it shares: a record of many sheets
+    // names many files.
+    const auto nameOf = [](const std::string& path) { return std::string_view(path).substr(path.rfind('/') + 1); };
     std::unordered_set<std::string_view> asked;
     for (const auto* gone : {&retired, &dead})
         for (const auto& [key, entry] : *gone)
             for (const auto& [path, stamp] : entry.files)
-                asked.insert(path);
+                asked.insert(nameOf(path));
     if (!asked.empty())
         for (const auto& [key, entry] : entries)
             for (const auto& [path, stamp] : entry.files)
-                if (asked.count(path))
-                    named.insert(path);
+                if (asked.count(nameOf(path)))
+                    names.insert(RealPathOf(path));
+    const auto isNamed = [&](const std::string& path) { return names.count(RealPathOf(path)) != 0; };
     // Whether a file lies in the folder the build writes, however spelt; the
     // cache is no output, also where it lies in that folder.
     const auto written = [this](const std::string& path) {
@@ -1665,7 +1673,7 @@ void CueSheetBuildRecord::RemoveOutputsNoStepNames(std::map<std::string, Entry>&
         return stamp != "-" && StampOf(path) == stamp && Platform::KindOfPath(path) == Platform::FileKind::File;
     };
     const auto removable = [&](const Entry& entry, const std::string& path, const std::string& stamp) {
-        return !entry.foreign && !named.count(path) && written(path) && asLeft(path, stamp);
+        return !entry.foreign && !isNamed(path) && written(path) && asLeft(path, stamp);
     };
     // The folders that held what went: those left empty go too (a language's
     // old output folder), up to the folder the build writes.
@@ -1690,7 +1698,7 @@ void CueSheetBuildRecord::RemoveOutputsNoStepNames(std::map<std::string, Entry>&
             if (removable(entry, path, stamp)) {
                 remove(path);
                 removed = true;
-            } else if (!named.count(path) && !written(path) && !LiesInside(path, cache_) && asLeft(path, stamp)) {
+            } else if (!isNamed(path) && !written(path) && !LiesInside(path, cache_) && asLeft(path, stamp)) {
                 elsewhere = true;
             }
         }

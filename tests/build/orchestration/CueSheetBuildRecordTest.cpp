@@ -806,4 +806,29 @@ TEST_F(CueSheetBuildRecordTest, ASettingOfAnotherTargetIsNoInput)
         EXPECT_NE(digest, before.at(step)) << step;
 }
 
+// The output folder spelt through a link is the same folder: a cue sheet
+// built again there whose KCB and bank came out as they were (and so were
+// left in place) keeps them, though its last record spelt their paths the
+// other way.
+TEST_F(CueSheetBuildRecordTest, AnOutputLeftInPlaceStaysWhenTheOutputFolderIsSpeltThroughALink)
+{
+    ASSERT_EQ(ConvertedSheets(Run()).size(), sheets_.size());
+    const std::map<std::string, std::string> outputs = FilesBelow(out_);
+    ASSERT_TRUE(outputs.count("PC/BGM.kcb") && outputs.count("PC/BGM.kwb"));
+    const std::string linked = folder_.path().toStdString() + "/linked";
+    fs::create_directory_symlink(out_, linked);
+    Settings()->SetBuildRootAbsolutePath(linked);
+    auto* cue = FindChildObject<KfOoCueSynthCue>(Sheet("BGM"), true, false);
+    ASSERT_NE(cue, nullptr);
+    // Only the C header reads it, and names the folder as spelt.
+    Set(cue, "Comment", "again");
+    EXPECT_EQ(ConvertedSheets(Run()), std::vector<std::string>{"BGM"});
+    std::map<std::string, std::string> now = FilesBelow(out_);
+    std::erase_if(now, [](const auto& file) { return file.first.ends_with(".h"); });
+    std::map<std::string, std::string> binaries = outputs;
+    std::erase_if(binaries, [](const auto& file) { return file.first.ends_with(".h"); });
+    EXPECT_EQ(now, binaries);
+    EXPECT_EQ(ConvertedSheets(Run()), std::vector<std::string>{});
+}
+
 } // namespace QivCueSheetBuildRecordTest

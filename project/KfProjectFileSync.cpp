@@ -1,7 +1,9 @@
 #include "project/KfProjectFileSync.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <sstream>
+#include <system_error>
 #include <typeinfo>
 
 #include "framework/objects/Selka2Tree.h"
@@ -28,6 +30,18 @@ bool IsWaveformFileObject(const Selka2Object* object)
 }
 
 std::string Join(const std::string& folder, const std::string& name) { return folder + "/" + name; }
+
+// Whether both paths name one file by the same name, however spelt (a
+// folder reached through a link): it is then already where it goes.
+bool SameName(const std::string& from, const std::string& to)
+{
+    std::error_code error;
+    const std::filesystem::path real = std::filesystem::canonical(from, error);
+    if (error)
+        return false;
+    const std::filesystem::path other = std::filesystem::canonical(to, error);
+    return !error && real == other;
+}
 
 std::string WorkUnitFolderPath(Selka2Object* folder)
 {
@@ -228,7 +242,7 @@ bool KfProjectFileSyncManager::CanMoveOnto(const std::string& from, const std::s
 
 bool KfProjectFileSyncManager::Transfer(const std::string& from, const std::string& to)
 {
-    if (from == to)
+    if (from == to || SameName(from, to))
         return true;
     std::stringstream log;
     if (FileUtility::Exists(to) && !FileUtility::IsDirectory(to)) {

@@ -1,5 +1,6 @@
 #include "project/KfProjectFileSync.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -103,6 +104,28 @@ TEST_F(MaterialFolderPlanTest, FindsTheProjectFileOfTheProjectBelowTheRoot)
     EXPECT_EQ(FileUtility::GetDirectoryPath(path), project_.Directory());
     QivTest::ProjectTestContext empty;
     EXPECT_EQ(KfProjectFileSyncManager(&empty.Core()).GetProjectFilePath(), "");
+}
+
+// A waveform moved to a folder that is the same folder on disk (a link to
+// it) is already where it goes: its file stays, though the two paths are
+// spelt apart and the destination "holds the same bytes".
+TEST_F(MaterialFolderPlanTest, AMoveIntoTheSameFolderSpeltThroughALinkKeepsTheFile)
+{
+    auto* waveform = dynamic_cast<KfOoWaveform*>(Qivx::Selka::FindChildOf<KfOoWaveform>(Music(), false));
+    ASSERT_NE(waveform, nullptr);
+    const std::string source = Materials() + "/Music/" + waveform->GetName();
+    ASSERT_TRUE(FileUtility::Exists(source)) << source;
+    const std::vector<unsigned char> bytes = FileUtility::ReadAllBytes(source);
+    ASSERT_TRUE(QFile::link(QString::fromStdString(Materials() + "/Music"),
+                            QString::fromStdString(Materials() + "/Alias")));
+    auto* alias = new KfOoWaveformSubFolder();
+    alias->SetName("Alias");
+    Qivx::Selka::AppendChild(Music()->GetParent(), alias);
+
+    KfProjectFileSyncManager sync(&project_.Context().Core());
+    EXPECT_TRUE(sync.MoveWaveformFileAndSubFolders({waveform}, alias, Music())) << project_.Context().Problems();
+    ASSERT_TRUE(FileUtility::Exists(source)) << source;
+    EXPECT_EQ(FileUtility::ReadAllBytes(source), bytes);
 }
 
 } // namespace

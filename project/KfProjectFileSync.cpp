@@ -31,16 +31,21 @@ bool IsWaveformFileObject(const Selka2Object* object)
 
 std::string Join(const std::string& folder, const std::string& name) { return folder + "/" + name; }
 
-// Whether both paths name one file by the same name, however spelt (a
-// folder reached through a link): it is then already where it goes.
+// Whether both paths are one name, however their folders are spelt (one
+// reached through a link): the file is then already where it goes. Two
+// names of one file (links of their own) stay two names.
 bool SameName(const std::string& from, const std::string& to)
 {
+    const std::filesystem::path a(from);
+    const std::filesystem::path b(to);
+    if (a.filename() != b.filename())
+        return false;
     std::error_code error;
-    const std::filesystem::path real = std::filesystem::canonical(from, error);
+    const std::filesystem::path folder = std::filesystem::canonical(a.parent_path(), error);
     if (error)
         return false;
-    const std::filesystem::path other = std::filesystem::canonical(to, error);
-    return !error && real == other;
+    const std::filesystem::path other = std::filesystem::canonical(b.parent_path(), error);
+    return !error && folder == other;
 }
 
 std::string WorkUnitFolderPath(Selka2Object* folder)

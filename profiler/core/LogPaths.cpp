@@ -24,6 +24,14 @@ std::string ResolveLogFolder(const std::string& root, const std::string& name)
     return JoinLogPath(root, name);
 }
 
+bool IsSameFolder(const std::string& path, const std::string& other)
+{
+    if (path == other)
+        return true;
+    std::error_code failure;
+    return !path.empty() && !other.empty() && std::filesystem::equivalent(path, other, failure) && !failure;
+}
+
 std::string DefaultLogName(std::time_t now)
 {
     std::tm local{};

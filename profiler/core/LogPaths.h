@@ -15,6 +15,9 @@ std::string JoinLogPath(const std::string& root, const std::string& name);
 // A folder name as the requests give it: an absolute path stays as it is,
 // a name is looked for below the root.
 std::string ResolveLogFolder(const std::string& root, const std::string& name);
+// Whether two paths name one folder: the same text, or two names by which
+// the disk reaches the same folder (a link, a "." or a trailing "/").
+bool IsSameFolder(const std::string& path, const std::string& other);
 // "Log" and the local time as "%Y%m%d_%H%M".
 std::string DefaultLogName(std::time_t now);
 // Makes the log's folder below the root (made when missing): the name, or

@@ -3,6 +3,7 @@
 #include "platform/file/ReplacingFile.h"
 #include "profiler/core/LogFolder.h"
 #include "profiler/core/LogFormatters.h"
+#include "profiler/core/LogPaths.h"
 #include "profiler/core/LogVocabulary.h"
 #include "profiler/core/ProfilerManager.h"
 #include "profiler/objects/CommandFactory.h"
@@ -128,7 +129,7 @@ std::optional<std::string> ExportLogToCsv(ProfilerManager& core, const CsvExport
     std::shared_ptr<LogFolder> current = core.GetCurrentLog();
     std::shared_ptr<LogFolder> log;
     bool damaged = false;
-    if (request.logFolder.empty() || (current != nullptr && current->Path() == request.logFolder)) {
+    if (request.logFolder.empty() || (current != nullptr && IsSameFolder(current->Path(), request.logFolder))) {
         log = current;
     } else {
         LogFolderState state;

@@ -189,7 +189,7 @@ void ProfilerImpl_v1_1::RepairLog(const std::vector<void*>& parameters)
         progress = *static_cast<const RepairProgress*>(parameters[1]);
     if (folder.empty())
         return;
-    if (core_.GetCurrentLogFolderPath() == folder) {
+    if (IsSameFolder(core_.GetCurrentLogFolderPath(), folder)) {
         if (core_.IsLogging()) {
             core_.Report("Profiler log: " + folder + " is being recorded and cannot be repaired");
             return;

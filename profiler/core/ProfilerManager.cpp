@@ -1,6 +1,7 @@
 #include "profiler/core/ProfilerManager.h"
 
 #include "platform/thread/NativeThread.h"
+#include "profiler/core/LogPaths.h"
 #include "profiler/objects/CommandFactory.h"
 #include "profiler/objects/CommandRecord.h"
 
@@ -604,7 +605,7 @@ std::pair<bool, std::uint64_t> ProfilerManager::CheckLogRepair(const std::string
     if (folder.empty())
         return {false, 0};
     // The log being recorded is sound by construction.
-    if (const std::shared_ptr<LogFolder> log = GetCurrentLog(); log != nullptr && log->IsWritable() && log->Path() == folder)
+    if (const std::shared_ptr<LogFolder> log = GetCurrentLog(); log != nullptr && log->IsWritable() && IsSameFolder(log->Path(), folder))
         return {false, log->Header().folderSize};
     const LogFolderState state = LogFolder::Inspect(folder);
     return {state.isLog && state.needsRepair, state.totalSize};

@@ -206,6 +206,12 @@ void ProfilerProgram::OnDialogConnection()
     connector_.SetAddress(dialog_.GetAddress().toStdString());
     connector_.port = dialog_.GetPortNumber();
     connector_.SetProtocolVersion(dialog_.GetProtocolVersion());
+    // The mark is of one connection: this one may be lost as soon as it
+    // is made, while its log is still being started.
+    {
+        std::lock_guard lock(lossMutex_);
+        lossHandled_ = false;
+    }
     if (!connector_.Connect()) {
         state_ = Disconnected;
         connector_.Disconnect();
@@ -216,10 +222,6 @@ void ProfilerProgram::OnDialogConnection()
     if (auto* window = dynamic_cast<View::ProfilerWindowInterface*>(window_))
         window->StartProfiler(&instance_, logMode);
     connector_.StartLogging(std::int32_t(logMode));
-    {
-        std::lock_guard lock(lossMutex_);
-        lossHandled_ = false;
-    }
     // Saves the history and closes the dialog.
     dialog_.accept();
 }

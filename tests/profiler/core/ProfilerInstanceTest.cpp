@@ -1,6 +1,7 @@
 // The exported instance as its hosts drive it: Notify codes, the log
 // folders they make and the host's callbacks.
 #include "platform/file/MappedFile.h"
+#include "profiler/core/LogFolder.h"
 #include "profiler/core/LogPaths.h"
 #include "profiler/core/MemoryMapException.h"
 #include "profiler/core/ProfilerImpl.h"
@@ -157,6 +158,41 @@ TEST(ProfilerInstanceTest, AFullDiskAtTheStartThrowsAndLeavesNoFolderAndNoThread
     EXPECT_EQ(host.calls.back().type, LogStop);
     // The next start works.
     EXPECT_TRUE(host.Start("next"));
+    host.profiler.Notify(1, {});
+}
+
+// The log being recorded is its folder, whatever path names it: a check, a
+// repair or an export through another name of it must not take it for a
+// stored log that was never closed.
+TEST(ProfilerInstanceTest, TheLogBeingRecordedIsKnownByItsFolderUnderAnyNameOfIt)
+{
+    QivProfilerTest::TempFolder root;
+    Hosted host;
+    host.Root(root.Path());
+    ASSERT_TRUE(host.Start("live"));
+    QivProfilerTest::Push(host.profiler, QivProfilerTest::SessionRecords());
+    host.profiler.GetCore().Flush();
+    fs::create_directory_symlink(root.Path(), root / "alias");
+    const std::string live = host.profiler.GetCore().GetCurrentLogFolderPath();
+    const auto stillOpen = [&] {
+        return QivProfilerTest::ReadText(live + "/" + kHeaderFileName).find("\"complete\":false") != std::string::npos;
+    };
+    for (const std::string& name : {live + "/", root.Path() + "/./live", root / "alias/live"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(host.profiler.GetCore().CheckLogRepair(name).first);
+
+        std::string text = name;
+        std::string csv = "export.csv";
+        std::string output = root.Path();
+        EXPECT_TRUE(host.profiler.Notify(5, {text.data(), csv.data(), output.data()}));
+        EXPECT_EQ(host.profiler.GetCore().GetMessages(), std::vector<std::string>{});
+
+        host.profiler.Notify(12, {text.data()});
+        EXPECT_EQ(host.profiler.GetCore().GetMessages(),
+                  std::vector<std::string>{"Profiler log: " + name + " is being recorded and cannot be repaired"});
+        EXPECT_TRUE(host.profiler.GetCore().IsLogging());
+        EXPECT_TRUE(stillOpen()) << "the live log was rewritten as closed";
+    }
     host.profiler.Notify(1, {});
 }
 

@@ -694,6 +694,49 @@ TEST(ProfilerProgramHandlersTest, TwoConnectionLossesAreHandledOnceAndAConnectRe
     program.RemoveCallbacks();
 }
 
+// A connection from the dialog that is lost while its log is being started
+// is handled as its own loss, also after an earlier connection's.
+TEST(ProfilerProgramHandlersTest, AConnectionLostAsItsLogStartsIsHandledAfterAnEarlierLoss)
+{
+    int stops = 0;
+    QivProfilerTest::WindowHost host;
+    View::ProfilerWindow& window = host.Window();
+    ProfilerConnector_Win connector(0x10001);
+    auto settings = std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, "Profiler", "ProfilerApp");
+    IPAddressSetting dialog(*settings);
+    FakeMonitor::Script script;
+    script.version = dialog.GetProtocolVersion();
+    FakeMonitor monitor(script);
+    ASSERT_NE(monitor.Port(), 0);
+    ProfilerProgram program(connector, host.instance, &window, dialog);
+    program.InstallCallbacks();
+    program.OnConnectionLost();
+    program.JoinLossWorker();
+    QApplication::processEvents();
+
+    QObject::connect(&window, &View::ProfilerWindow::RequestProfilerStop, &window, [&] { ++stops; });
+    // The game goes while the window starts the log: its end is reported
+    // in full before the start goes on.
+    const QMetaObject::Connection starting = QObject::connect(&window, &View::ProfilerWindow::RequestProfilerStart, &window, [&] {
+        monitor.CloseConnection();
+        const auto deadline = std::chrono::steady_clock::now() + QivTest::kPatience;
+        while (connector.IsConnected() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        // Joins the thread that reports the loss.
+        connector.Close();
+        return false;
+    });
+    dialog.SetAddress("127.0.0.1", QString::number(monitor.Port()));
+    program.OnDialogConnection();
+    QObject::disconnect(starting);
+    program.JoinLossWorker();
+    QApplication::processEvents();
+    EXPECT_EQ(stops, 1);
+    EXPECT_EQ(program.State(), Disconnected);
+    program.RemoveCallbacks();
+    host.instance.SetLogCallback([](ReceivedEventType, Profiler::EventParameter) { return true; });
+}
+
 // A monitor answers the start-logging command with the session's start
 // record at once: the automatic connection has started the log by then.
 TEST(ProfilerProgramHandlersTest, AnAutomaticConnectionKeepsTheRecordsSentAsLoggingStarts)

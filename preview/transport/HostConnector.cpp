@@ -332,6 +332,10 @@ bool HostConnector::SendLocked(std::uint16_t kind, const void* data, std::int64_
     return sent;
 }
 
+HostConnector::UploadHold::UploadHold(HostConnector& connector) : lock_(connector.sendLock_) { qivCs_Enter(lock_); }
+
+HostConnector::UploadHold::~UploadHold() { qivCs_Leave(lock_); }
+
 bool HostConnector::SendChunkLocked(std::uint16_t kind, std::uint32_t targetId, const void* data, std::int64_t bytes,
                                     std::int64_t filled)
 {
@@ -373,6 +377,7 @@ std::int32_t HostConnector::SendDataChunked(const void* data, std::int64_t size,
     const HostPacketItem items[] = {HostPacketItem::Int(QIVKESTO_PARAM_SIZE, static_cast<std::uint64_t>(size)),
                                     HostPacketItem::Int(QIVKESTO_PARAM_REQUEST_ID, static_cast<std::uint32_t>(requestId))};
     const std::int64_t bytes = items[0].Bytes() + items[1].Bytes();
+    const UploadHold hold(*this);
     // A failed begin or chunk is reported as a failure: the caller drops the
     // item it made for the upload instead of keeping one the peer never got.
     if (BuildAndSendPacket(beginKind, 0, target, 0, 0, QIVKESTO_PACKET_UPLOAD_CODE, bytes, 2, items) == 0)
@@ -407,6 +412,7 @@ bool HostConnector::SendChunks(const void* data, std::int64_t size, std::uint16_
 std::int32_t HostConnector::SendConfigurationData(std::int64_t size, const void* data)
 {
     const HostPacketItem item = HostPacketItem::Int(QIVKESTO_PARAM_SIZE, static_cast<std::uint64_t>(size));
+    const UploadHold hold(*this);
     const std::int32_t result = BuildAndSendPacket(QIVKESTO_PACKET_KCF_DATA, 0, 0, 0, 0, 0, item.Bytes(), 1, &item);
     configurationSent_ = true;
     if (result == 0)

@@ -320,6 +320,19 @@ protected:
     virtual void OnProtocolError() {}
     // Sends under the send lock (one packet at a time on the wire).
     bool SendLocked(std::uint16_t kind, const void* data, std::int64_t size);
+    // The send lock held over a whole upload, its begin packet and every
+    // chunk: the peer keeps one upload at a time, and a begin packet of
+    // another thread's upload between them would end this one there.
+    class UploadHold {
+    public:
+        explicit UploadHold(HostConnector& connector);
+        ~UploadHold();
+        UploadHold(const UploadHold&) = delete;
+        UploadHold& operator=(const UploadHold&) = delete;
+
+    private:
+        QivCs* lock_;
+    };
     // An upload's data after its begin packet: one chunk in process, else
     // chunks by the socket rule; false when a send failed.
     bool SendChunks(const void* data, std::int64_t size, std::uint16_t chunkKind, std::uint32_t target);

@@ -223,6 +223,7 @@ bool HostConnector_PC::Send(std::uint16_t, const void* data, std::int64_t size)
 std::int64_t HostConnector_PC::SendRawData(std::uint32_t itemId, std::int64_t size, const void* data)
 {
     const HostPacketItem item = HostPacketItem::Int(QIVKESTO_PARAM_SIZE, static_cast<std::uint64_t>(size));
+    const UploadHold hold(*this);
     if (BuildAndSendPacket(QIVKESTO_PACKET_RAW_DATA, 0, 0, 0, 0, 0, item.Bytes(), 1, &item) == 0)
         return 0;
     if (!SendChunks(data, size, QIVKESTO_PACKET_RAW_DATA + 2, QIVKESTO_ITEM_BIT | itemId) || size <= 0)

@@ -4,10 +4,13 @@
 #include "preview/transport/QivList.h"
 #include "preview/transport/QivKestoPreviewItem.h"
 #include "runtime/monitor/QivKestoMonitorNames.h"
+#include "runtime/base/QivCs.h"
+#include "runtime/base/QivThread.h"
 #include "runtime/monitor/QivKestoMonitorParameters.h"
 #include "tests/preview/PreviewTestSupport.h"
 #include "tests/runtime/ErrorCapture.h"
 
+#include <condition_variable>
 #include <thread>
 
 namespace {
@@ -273,6 +276,117 @@ TEST_F(HostConnectorCommandTest, AnUploadThatCannotBeSentFailsAndKeepsNoItem)
     connector->Disconnect();
     EXPECT_EQ(connector->SendCueSheetData(static_cast<std::int64_t>(data.size()), data.data(), 0), 0u);
     EXPECT_FALSE(connector->UpdateCueSheetData(item, data.data(), static_cast<std::int64_t>(data.size())));
+}
+
+// Two uploads on two threads, the second begun at the one moment the first
+// lets go of a lock it took before: a request job sending a requested cue
+// sheet while the main thread sends a configuration update. The lock entry
+// hook holds the first thread there until the second has reached that lock.
+struct UploadGap {
+    std::atomic<std::uint64_t> first{0};
+    std::atomic<std::uint64_t> second{0};
+    std::atomic<const QivCs*> gap{nullptr};
+    std::mutex lock;
+    std::condition_variable changed;
+    bool secondGo = false;
+    bool secondAtGap = false;
+    // Written by the first thread only.
+    const QivCs* entered[8] = {};
+    int entries[8] = {};
+
+    void Reset()
+    {
+        first = 0;
+        second = 0;
+        gap = nullptr;
+        secondGo = false;
+        secondAtGap = false;
+        for (int i = 0; i < 8; ++i) {
+            entered[i] = nullptr;
+            entries[i] = 0;
+        }
+    }
+};
+
+UploadGap gGap;
+
+void HoldFirstUploadInItsGap(const QivCs* section)
+{
+    const std::uint64_t self = qivThread_GetCurrentId();
+    if (self == gGap.second.load()) {
+        if (section == gGap.gap.load()) {
+            std::lock_guard<std::mutex> guard(gGap.lock);
+            gGap.secondAtGap = true;
+            gGap.changed.notify_all();
+        }
+        return;
+    }
+    // A nested entry is no gap: the section was never let go.
+    if (self != gGap.first.load() || qivCs_GetOwner(section) == self || gGap.gap.load() != nullptr)
+        return;
+    for (int i = 0; i < 8; ++i) {
+        if (gGap.entered[i] != nullptr && gGap.entered[i] != section)
+            continue;
+        gGap.entered[i] = section;
+        if (++gGap.entries[i] < 2)
+            return;
+        // Taken a second time: the upload let it go in between.
+        gGap.gap = section;
+        std::unique_lock<std::mutex> guard(gGap.lock);
+        gGap.secondGo = true;
+        gGap.changed.notify_all();
+        gGap.changed.wait_for(guard, kDeadline, [] { return gGap.secondAtGap; });
+        return;
+    }
+}
+
+TEST_F(HostConnectorCommandTest, AnUploadOnAnotherThreadGoesOutBeforeOrAfterTheOneOnTheWireNeverInside)
+{
+    const Bytes kcf(100, 0x33);
+    ASSERT_NE(connector->SendConfigurationData(static_cast<std::int64_t>(kcf.size()), kcf.data()), 0);
+    ASSERT_EQ(Sent(40 + 160).size(), 2u);
+
+    const Bytes kcb(100, 0x44);
+    gGap.Reset();
+    std::thread second([&] {
+        gGap.second = qivThread_GetCurrentId();
+        {
+            std::unique_lock<std::mutex> guard(gGap.lock);
+            gGap.changed.notify_all();
+            gGap.changed.wait_for(guard, kDeadline, [] { return gGap.secondGo; });
+        }
+        EXPECT_TRUE(connector->UpdateConfigurationData(kcf.data(), static_cast<std::int64_t>(kcf.size())));
+    });
+    {
+        std::unique_lock<std::mutex> guard(gGap.lock);
+        ASSERT_TRUE(gGap.changed.wait_for(guard, kDeadline, [] { return gGap.second.load() != 0; }));
+    }
+    gGap.first = qivThread_GetCurrentId();
+    qivCs_SetEnterHook(HoldFirstUploadInItsGap);
+    const std::int32_t item =
+        connector->SendRequestedData(false, static_cast<std::int64_t>(kcb.size()), kcb.data(), 7);
+    qivCs_SetEnterHook(nullptr);
+    gGap.first = 0;
+    {
+        // An upload that left no gap: the other one follows it.
+        std::lock_guard<std::mutex> guard(gGap.lock);
+        gGap.secondGo = true;
+        gGap.changed.notify_all();
+    }
+    second.join();
+    EXPECT_GT(item, 0);
+
+    // The peer keeps one upload at a time: a begin packet ends the one
+    // before, and a chunk counts for the upload its target and kind name.
+    const std::vector<Bytes> packets = Sent(2 * (40 + 160));
+    ASSERT_EQ(packets.size(), 4u);
+    for (std::size_t at = 1; at < packets.size(); at += 2) {
+        const QivKestoPacketHeader begin = HeaderOf(packets[at - 1]);
+        const QivKestoPacketHeader chunk = HeaderOf(packets[at]);
+        EXPECT_EQ(begin.code, QIVKESTO_PACKET_UPLOAD_CODE) << "packet " << at - 1;
+        EXPECT_EQ(chunk.kind, begin.kind + 2) << "packet " << at << " follows the begin of another upload";
+        EXPECT_EQ(chunk.targetId, begin.targetId) << "packet " << at;
+    }
 }
 
 }  // namespace

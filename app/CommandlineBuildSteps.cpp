@@ -274,7 +274,9 @@ struct ProjectLockWait final : KfApi::ProjectHoldWait {
         std::string error;
         const Platform::FileLock::Result result = lock->Acquire(lockPath, 0, holder, error);
         taken = result == Platform::FileLock::Result::Taken;
-        const bool ours = result == Platform::FileLock::Result::Held && holder == QCoreApplication::applicationPid();
+        // By the lock itself: the id its file names may be another PID
+        // namespace's, this process's id there.
+        const bool ours = result == Platform::FileLock::Result::Held && Platform::LockHeldHere(lockPath);
         done = result != Platform::FileLock::Result::Held || (std::chrono::steady_clock::now() >= deadline && !ours);
         return done;
     }

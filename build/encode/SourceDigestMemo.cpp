@@ -567,6 +567,9 @@ bool SourceDigestMemo::TakeWritten(const std::string& path, const Platform::File
     const WrittenFile now{stamp, digest, OpenGeneration(), {}};
     if (!(written == now))
         mStore->Changed = true;
+    // A file written whole is a file of its own, no longer a name of the
+    // one whose names it shared.
+    LeaveGroup(written);
     written = now;
     mStore->IndexTwin(key);
     return true;
@@ -640,8 +643,12 @@ bool SourceDigestMemo::RecordCopy(const std::string& path, const std::string& tw
     WrittenFile& record = mStore->WrittenAt(key);
     LinkGroup& group = mStore->Linked[{copy.Device, copy.Inode}];
     if (linked) {
-        if (group.Names.empty())
+        // Names that the twin is not among are those of a file that had
+        // this number before and is gone.
+        if (source->Link.Group != &group) {
+            DissolveGroup(group);
             JoinGroup(group, *source);
+        }
     } else {
         // A new file that took the number of one this process named before.
         DissolveGroup(group);

@@ -207,6 +207,21 @@ void RemoveLargeFiles(const std::string& folder)
     }
 }
 
+// Whether the folder `standing` describes is one that a clean of this
+// process set aside and has not removed yet: the process id in its name is
+// only that of its maker, which an earlier run (or a run in another PID
+// namespace) may have had too.
+bool SetAsideHere(const struct stat& standing)
+{
+    std::lock_guard<std::mutex> guard(Aside().lock);
+    for (const std::string& folder : Aside().folders) {
+        struct stat aside {};
+        if (::lstat(folder.c_str(), &aside) == 0 && aside.st_dev == standing.st_dev && aside.st_ino == standing.st_ino)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 CleanedFolders::CleanedFolders()
@@ -292,16 +307,14 @@ std::vector<std::string> RemoveFoldersLeftByCleans(const std::string& folder)
     // Exactly this folder's, as TemporaryNameBeside names them.
     const std::string prefix = "." + name + ".qkf-part";
     for (const std::string& entry : names) {
-        const auto maker = TemporaryNameMaker(entry, name);
-        // This process's own are in use.
-        if (!entry.starts_with(prefix) || !maker || *maker == ::getpid())
+        if (!entry.starts_with(prefix) || !TemporaryNameMaker(entry, name))
             continue;
         const std::string aside = parent + "/" + entry;
         struct stat standing {};
         std::string why;
-        // Never through a link.
-        if (::lstat(aside.c_str(), &standing) == 0 && S_ISDIR(standing.st_mode) && RemoveTree(aside, why) &&
-            why.empty())
+        // Never through a link; those this process set aside are in use.
+        if (::lstat(aside.c_str(), &standing) == 0 && S_ISDIR(standing.st_mode) && !SetAsideHere(standing) &&
+            RemoveTree(aside, why) && why.empty())
             removed.push_back(aside);
     }
     std::sort(removed.begin(), removed.end());

@@ -41,6 +41,9 @@ private:
     std::string path_;
     std::string heldFolder_;
     int descriptor_ = -1;
+    // The held file's identity.
+    unsigned long long device_ = 0;
+    unsigned long long inode_ = 0;
 };
 
 // A temporary file its maker is still working on, held for as long as the
@@ -93,5 +96,9 @@ bool ProcessExists(long long process);
 // Whether this process holds a FileLock whose file lies in `folder` or in a
 // folder above it.
 bool LockHeldOver(const std::string& folder);
+
+// Whether a FileLock of this process holds the lock file at `path`: the id
+// a lock file names may be another PID namespace's.
+bool LockHeldHere(const std::string& path);
 
 } // namespace Qivx::Platform

@@ -16,6 +16,7 @@
 #include <set>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #include "platform/file/ReplacingFile.h"
 
@@ -25,9 +26,10 @@ namespace {
 
 constexpr auto kRetryInterval = std::chrono::milliseconds(50);
 
-// The folders, resolved, of the locks this process holds.
+// The folders, resolved, of the locks this process holds, and the files.
 std::mutex gHeldLock;
 std::multiset<std::string> gHeldFolders;
+std::multiset<std::pair<unsigned long long, unsigned long long>> gHeldFiles;
 
 std::string Resolved(const std::string& path)
 {
@@ -141,8 +143,11 @@ FileLock::Result FileLock::Acquire(const std::string& path, int waitMilliseconds
                 descriptor_ = descriptor;
                 path_ = path;
                 heldFolder_ = FolderOfLock(path);
+                device_ = static_cast<unsigned long long>(opened.st_dev);
+                inode_ = static_cast<unsigned long long>(opened.st_ino);
                 std::lock_guard<std::mutex> guard(gHeldLock);
                 gHeldFolders.insert(heldFolder_);
+                gHeldFiles.emplace(device_, inode_);
                 return Result::Taken;
             }
             ::close(descriptor);
@@ -174,11 +179,15 @@ void FileLock::Release()
         std::lock_guard<std::mutex> guard(gHeldLock);
         if (const auto held = gHeldFolders.find(heldFolder_); held != gHeldFolders.end())
             gHeldFolders.erase(held);
+        if (const auto held = gHeldFiles.find({device_, inode_}); held != gHeldFiles.end())
+            gHeldFiles.erase(held);
     }
     ::close(descriptor_);
     descriptor_ = -1;
     path_.clear();
     heldFolder_.clear();
+    device_ = 0;
+    inode_ = 0;
 }
 
 std::vector<OpenedBy> ProcessesWithFileOpen(const std::string& path)
@@ -310,6 +319,16 @@ bool LockHeldOver(const std::string& folder)
             return true;
     }
     return false;
+}
+
+bool LockHeldHere(const std::string& path)
+{
+    struct stat named {};
+    if (::stat(path.c_str(), &named) != 0)
+        return false;
+    std::lock_guard<std::mutex> guard(gHeldLock);
+    return gHeldFiles.count({static_cast<unsigned long long>(named.st_dev),
+                             static_cast<unsigned long long>(named.st_ino)}) != 0;
 }
 
 } // namespace Qivx::Platform

@@ -152,9 +152,10 @@ def status_of(reply):
     return reply.split(b'"status":"')[1].split(b'"')[0].decode()
 
 
-def hold_lock(path):
+def hold_lock(path, holder=None):
     """The project's lock file, opened and held as another run holds it: its
-    process's id written in it. Closing it gives the lock up."""
+    process's id written in it (or `holder`, the id the run has in a PID
+    namespace of its own). Closing it gives the lock up."""
     while True:
         # Not truncated before the lock is ours: a run holding it keeps its id.
         lock = open(path, "a+")
@@ -170,7 +171,7 @@ def hold_lock(path):
             break
         lock.close()
     lock.truncate(0)
-    lock.write("%d\n" % os.getpid())
+    lock.write("%d\n" % (os.getpid() if holder is None else holder))
     lock.flush()
     return lock
 
@@ -1215,6 +1216,25 @@ class ScriptServerTest(unittest.TestCase):
         self.assertEqual([stray for stray in strays if os.path.exists(stray)], [])
         self.assertTrue(os.path.exists(os.path.join(output, "BGM.kwb")))
         self.assertFalse(os.path.exists(lock_path))
+        code, output = run.finish(b"-serverexit\n")
+        self.assertEqual(code, 0, output)
+
+    def test_a_lock_that_names_the_server_but_is_held_elsewhere_is_waited_for_within_its_bound(self):
+        project = os.path.join(self.folder, "SampleGame", "SampleGame.ksfgproject")
+        run, port = serve(self.folder, self.addCleanup)
+        client = run.connect(port)
+        self.addCleanup(client.close)
+        build = build_of_bgm(client)
+        # A run in another PID namespace (a container sharing the folder)
+        # whose id there is the server's id here: the server holds nothing,
+        # and its build gives up once the wait's bound has passed.
+        with hold_lock(project + ".lock", holder=run.process.pid):
+            reply = json.loads(ask(client, "build_cuesheet", build))["response"]
+            self.assertEqual(reply["status"], "error", reply)
+            self.assertTrue(reply["message"].startswith("Failed to build. The project \"%s\" is locked by process %d"
+                                                        % (project, os.getpid())), reply)
+            os.remove(project + ".lock")
+        self.assertEqual(status_of(ask(client, "build_cuesheet", build)), "success")
         code, output = run.finish(b"-serverexit\n")
         self.assertEqual(code, 0, output)
 

@@ -107,7 +107,9 @@ TEST_F(CleanFolderTest, ALinkedFolderKeepsTheLinkAndTheUsersEntries)
 }
 
 // An interrupted run leaves the folder moved aside; a later run holding the
-// lock removes what an ended one left, never what this process still uses.
+// lock removes what an ended one left, also one that had this process's id
+// (an earlier run, or one in another PID namespace), never what a clean of
+// this process still uses.
 TEST_F(CleanFolderTest, AFolderLeftAsideByAnEndedRunIsRemovedUnderALock)
 {
     const fs::path cache = MakeCache(Folder() / "Cache");
@@ -134,10 +136,21 @@ TEST_F(CleanFolderTest, AFolderLeftAsideByAnEndedRunIsRemovedUnderALock)
     ASSERT_EQ(lock.Acquire((Folder() / "Game.lock").string(), 0, holder, error),
               Qivx::Platform::FileLock::Result::Taken)
         << error;
-    EXPECT_EQ(Qivx::Platform::RemoveFoldersLeftByCleans(cache.string()),
-              std::vector<std::string>{(Folder() / ended).string()});
-    EXPECT_EQ(NamesIn(Folder()), (std::vector<std::string>{left[0], other, "Game.lock"}))
-        << "this process's own folder is its own to remove";
+    // Set aside by a clean of this process that goes on.
+    Qivx::Platform::CleanedFolders cleaning;
+    std::string why;
+    ASSERT_TRUE(Qivx::Platform::EmptyForClean(MakeCache(cache).string(), EveryEntry, why)) << why;
+    std::vector<std::string> inUse;
+    for (const std::string& name : NamesIn(Folder()))
+        if (name.starts_with(".Cache.qkf-part") && name != left[0] && name != ended)
+            inUse.push_back(name);
+    ASSERT_EQ(inUse.size(), 1u);
+    std::vector<std::string> gone = {(Folder() / ended).string(), (Folder() / left[0]).string()};
+    std::sort(gone.begin(), gone.end());
+    EXPECT_EQ(Qivx::Platform::RemoveFoldersLeftByCleans(cache.string()), gone);
+    std::vector<std::string> kept = {inUse[0], other, "Game.lock"};
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(NamesIn(Folder()), kept) << "the folder a clean of this process uses is its own to remove";
 }
 
 } // namespace

@@ -490,6 +490,58 @@ TEST(SourceDigestMemo, AnIntactCacheFileOfTheSameNameElsewhereIsATwinThatALinkTa
     EXPECT_EQ(later.IntactTwin(second), "");
 }
 
+// A cache file that was linked into another folder, then removed with its
+// link (a clean), and written again is a file of its own: it keeps its own
+// record when a new file that took the removed one's number is linked in
+// turn, in this process and in the next.
+TEST(SourceDigestMemo, ANameWrittenAgainKeepsItsOwnStampWhenItsOldFilesNumberIsLinkedAgain)
+{
+    using CacheFile = SourceDigestMemo::CacheFile;
+    QTemporaryDir dir;
+    const std::string cache = dir.path().toStdString() + "/Game_Cache";
+    std::filesystem::create_directories(cache + "/WU_A");
+    std::filesystem::create_directories(cache + "/WU_B");
+    const std::string memoFile = cache + "/SourceDigests.txt";
+    const std::string first = cache + "/WU_A/0123abcd.zel";
+    const auto put = [](const std::string& path, const std::string& bytes) {
+        std::ofstream(path, std::ios::binary) << bytes;
+        return StampOf(path);
+    };
+    std::string why;
+    SourceDigestMemo memo;
+    memo.Attach(memoFile);
+    const std::uint64_t removed = put(first, "encoded bytes").Inode;
+    ASSERT_TRUE(memo.RecordWritten(first));
+    ASSERT_TRUE(Qivx::Platform::LinkOver(first, cache + "/WU_B/0123abcd.zel", why)) << why;
+    ASSERT_TRUE(memo.RecordCopy(cache + "/WU_B/0123abcd.zel", first));
+    std::filesystem::remove(first);
+    std::filesystem::remove(cache + "/WU_B/0123abcd.zel");
+    // New files until one takes the removed file's number, as the encodes
+    // after a clean do where the file system gives numbers again.
+    std::string other;
+    for (int i = 0; i < 20000 && other.empty(); ++i) {
+        const std::string made = cache + "/WU_A/" + std::to_string(i) + ".zel";
+        if (put(made, "other encoded bytes, longer").Inode == removed)
+            other = made;
+    }
+    if (other.empty())
+        GTEST_SKIP() << "the file system gave the removed file's number to no new file";
+    ASSERT_TRUE(memo.RecordWritten(other));
+    put(first, "encoded bytes");
+    ASSERT_TRUE(memo.RecordWritten(first));
+    ASSERT_TRUE(Qivx::Platform::LinkOver(other, cache + "/WU_B/other.zel", why)) << why;
+    ASSERT_TRUE(memo.RecordCopy(cache + "/WU_B/other.zel", other));
+
+    EXPECT_EQ(memo.CheckWritten(first), CacheFile::Intact);
+    EXPECT_TRUE(memo.HoldsWritten(first));
+    memo.Save();
+    std::filesystem::copy_file(memoFile, cache + "/Next.txt");
+    SourceDigestMemo next;
+    next.Attach(cache + "/Next.txt");
+    for (const std::string& name : {first, other, cache + "/WU_B/other.zel"})
+        EXPECT_TRUE(next.HoldsWritten(name)) << name;
+}
+
 // Each new name of a linked cache file changes the status time of all its
 // names: every one of them, however many links later, is saved with the
 // stamp it has now, also after one name was removed and linked again, and

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <functional>
 #include <future>
 #include <mutex>
 #include <set>
 #include <thread>
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QRegularExpression>
 
@@ -38,6 +38,54 @@ const std::vector<std::string> kProjectLevelExtensions = {"ksfgproject",   "ksfg
                                                           "spb",           "irproj"};
 const std::vector<std::string> kWorkUnitExtensions = {"materialinfo", "ksfgunit"};
 const std::vector<std::string> kWaveformExtensions = {"wav", "aif", "aiff"};
+
+// The hidden folders that a backup of this process is making or removing
+// now. The process id in their names only tells who made a name: an ended
+// run had this id too where ids are given again (a fresh container's first
+// process always has the same).
+struct HiddenInUse {
+    std::mutex lock;
+    std::vector<std::string> folders;
+};
+
+HiddenInUse& HiddenFolders()
+{
+    static HiddenInUse inUse;
+    return inUse;
+}
+
+class UsingHidden {
+public:
+    explicit UsingHidden(std::string folder) : folder_(std::move(folder))
+    {
+        std::lock_guard<std::mutex> guard(HiddenFolders().lock);
+        HiddenFolders().folders.push_back(folder_);
+    }
+    ~UsingHidden()
+    {
+        std::lock_guard<std::mutex> guard(HiddenFolders().lock);
+        std::vector<std::string>& folders = HiddenFolders().folders;
+        if (const auto found = std::find(folders.begin(), folders.end(), folder_); found != folders.end())
+            folders.erase(found);
+    }
+    UsingHidden(const UsingHidden&) = delete;
+    UsingHidden& operator=(const UsingHidden&) = delete;
+
+private:
+    std::string folder_;
+};
+
+// Whether the folder is one of those, however its path is spelt.
+bool HiddenInUseHere(const std::string& folder)
+{
+    std::lock_guard<std::mutex> guard(HiddenFolders().lock);
+    for (const std::string& used : HiddenFolders().folders) {
+        std::error_code error;
+        if (std::filesystem::equivalent(used, folder, error) && !error)
+            return true;
+    }
+    return false;
+}
 
 // The system's reason a logged copy gave, else a plain one.
 std::string CopyFailureReason(const std::string& copyLog)
@@ -131,6 +179,7 @@ bool KfProjectAutoBackup::Run(KfOoProjectV2* project, std::stringstream& log)
     // Made under a temporary name and given its own only when whole: a
     // folder with a backup's name is always a complete backup.
     const std::string partial = Platform::TemporaryNameBeside(folder);
+    const UsingHidden making(partial);
     bool ok = BackupProject(project, partial, true, log);
     if (ok) {
         int error = 0;
@@ -311,14 +360,14 @@ void KfProjectAutoBackup::RemovePartialBackups(const std::string& root, const st
     const std::string folder = root.size() > 1 && root.back() == '/' ? root.substr(0, root.size() - 1) : root;
     if (!Platform::LockHeldOver(folder))
         return;
-    const long long self = QCoreApplication::applicationPid();
     const QDir listing(QString::fromStdString(folder));
     for (const QFileInfo& entry : listing.entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
-        const auto maker = Platform::TemporaryNameMaker(entry.fileName().toStdString(), prefix);
-        // A link of that name is not what a backup makes; this process's own
-        // names belong to a backup still going on.
-        if (maker && *maker != self && !entry.isSymLink())
-            FileUtility::DeleteFile(entry.absoluteFilePath().toStdString(), true);
+        const std::string path = entry.absoluteFilePath().toStdString();
+        // A link of that name is not what a backup makes; those a backup of
+        // this process still makes or removes are its own.
+        if (Platform::TemporaryNameMaker(entry.fileName().toStdString(), prefix) && !entry.isSymLink() &&
+            !HiddenInUseHere(path))
+            FileUtility::DeleteFile(path, true);
     }
 }
 
@@ -385,6 +434,7 @@ void KfProjectAutoBackup::DeleteOldestBackupProjects(const KfOoProjectV2* projec
     for (std::size_t surplus = dated.size() - count, i = 0; i < surplus; ++i) {
         const std::string& folder = dated[i].second;
         const std::string hidden = Platform::TemporaryNameBeside(folder);
+        const UsingHidden removing(hidden);
         int error = 0;
         std::string why;
         if (FileUtility::IsSymbolicLink(folder) || !Platform::RenameOver(folder, hidden, error, why))

@@ -763,6 +763,26 @@ TEST_F(ProjectBackupTest, AKilledSaveLeavesItsBackupHiddenAndTheNextSaveRemovesI
     EXPECT_TRUE(FileUtility::Exists(users));
 }
 
+// A killed run's partial backup bears its process's id, which a later run
+// may have too (a fresh container's first process always has the same): it
+// is still what an ended run left, and the next save removes it.
+TEST_F(ProjectBackupTest, APartialBackupNamedWithThisProcesssIdIsRemovedByTheNextSave)
+{
+    const std::string backups = project_.Directory() + "/" + kBackupFolderName;
+    const std::string partial = Qivx::Platform::TemporaryNameBeside(backups + "/SampleGame_Backup2020-01-02_030405");
+    ASSERT_NE(partial.find(".qkf-part" + std::to_string(::getpid()) + "-"), std::string::npos) << partial;
+    FileUtility::CreateDirectories(partial + "/WorkUnits/Music");
+    ASSERT_TRUE(FileUtility::WriteTextFile("half", partial + "/WorkUnits/Music/Music.ksfgunit", "UTF-8", false));
+
+    Qivx::Platform::FileLock lock;
+    ASSERT_NO_FATAL_FAILURE(TakeProjectLock(lock));
+    ASSERT_TRUE(Save()) << project_.Context().Problems();
+    EXPECT_FALSE(FileUtility::Exists(partial));
+    const std::vector<std::string> left = BackupFolders();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_TRUE(left[0].starts_with("SampleGame_Backup20")) << left[0];
+}
+
 // QIV_KILL_TRIALS sets how many saves are killed (100 by hand, a few in CI).
 TEST_F(ProjectBackupTest, SavesKilledAtRandomMomentsLeaveOnlyWholeBackupsWithinTheLimit)
 {

@@ -159,6 +159,14 @@ int QivKestoCodecHeVag::Encode(const std::string& input, const std::string& outp
         loopEnd = std::min(loopEnd, frames);
         looped = true;
     }
+    // The first failure of a write: a later write that succeeds again does
+    // not make the file whole.
+    int failure = 0;
+    const auto put = [&](const unsigned char* bytes, std::size_t count) {
+        errno = 0;
+        if (failure == 0 && std::fwrite(bytes, 1, count, file) != count)
+            failure = errno != 0 ? errno : EIO;
+    };
     auto header = [&](std::uint32_t dataSize) {
         unsigned char bytes[64] = {'V', 'A', 'G', 'p', 0, 2, 0, 1};
         auto put32 = [&](int at, std::uint32_t v) {
@@ -172,12 +180,12 @@ int QivKestoCodecHeVag::Encode(const std::string& input, const std::string& outp
         for (int i = 0; i < 16; ++i) {
             bytes[32 + i] = std::uint8_t(record->Name[i]);
         }
-        std::fwrite(bytes, 1, 64, file);
+        put(bytes, 64);
     };
     header(0);
     std::vector<std::int32_t> values(std::size_t(std::max(channels, 1)), 0);
     std::int64_t read = 0;
-    while (read < frames) {
+    while (read < frames && failure == 0) {
         short block[28] = {};
         for (int i = 0; i < 28 && read < frames; ++i, ++read) {
             WSTM_GetSamples(wave.get(), values.data(), channels);
@@ -192,17 +200,27 @@ int QivKestoCodecHeVag::Encode(const std::string& input, const std::string& outp
         }
         unsigned char out[16] = {};
         entry->Convert(block, out, flag);
-        std::fwrite(out, 1, 16, file);
+        put(out, 16);
     }
     wave.reset();
     unsigned char last[16] = {};
     entry->Finish(last);
-    std::fwrite(last, 1, 16, file);
-    long length = std::ftell(file);
-    std::fseek(file, 0, SEEK_SET);
-    header(std::uint32_t(length - 48));
-    bool written = std::fclose(file) == 0;
-    return written ? 0 : 1;
+    put(last, 16);
+    const long length = failure == 0 ? std::ftell(file) : -1;
+    if (failure == 0 && (length < 0 || std::fseek(file, 0, SEEK_SET) != 0))
+        failure = errno != 0 ? errno : EIO;
+    if (failure == 0)
+        header(std::uint32_t(length - 48));
+    if (failure == 0 && std::fflush(file) != 0)
+        failure = errno != 0 ? errno : EIO;
+    if (std::fclose(file) != 0 && failure == 0)
+        failure = errno != 0 ? errno : EIO;
+    if (failure != 0) {
+        ReportEncoderMessage(callback, context,
+                             "\"" + output + "\" can't be written: " + Qivx::Platform::SystemErrorText(failure));
+        return 1;
+    }
+    return 0;
 }
 
 namespace {

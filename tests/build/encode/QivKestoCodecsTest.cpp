@@ -3,6 +3,11 @@
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+
+#include <sys/resource.h>
 
 #include "WaveTestImages.h"
 #include "build/encode/QivKestoCodecs.h"
@@ -87,6 +92,49 @@ TEST(QivKestoCodecs, HeVagWritesHeaderBlocksAndTheFinishingBlock)
     auto keep = [](void* context, const char* text) { *static_cast<std::string*>(context) = text; };
     EXPECT_EQ(QivKestoCodecHeVag().Encode("a", "b", none, keep, &said), 5);
     EXPECT_EQ(said, "Not Found HE-VAG Encoder(vagconv2.dll)");
+}
+
+// The file-size limit is lifted after this many blocks: a disk that had no
+// room for a while and has some again.
+int gBlocksUntilRoom = 0;
+rlimit gRoomyLimit{};
+int ConvertUntilRoom(const short*, unsigned char* block, int flag)
+{
+    if (--gBlocksUntilRoom == 0)
+        ::setrlimit(RLIMIT_FSIZE, &gRoomyLimit);
+    block[0] = std::uint8_t(flag);
+    return 0;
+}
+
+// A write that fails in the middle of the file fails the encode, with the
+// file named and the system's reason, even when the writes after it reach
+// the disk again. In a child, whose file-size limit the test sets.
+TEST(QivKestoCodecs, HeVagWriteThatFailsMidwayFailsTheEncode)
+{
+    QTemporaryDir dir;
+    const std::string input = WriteSource(dir, 28 * 1000, 0, 0);
+    const std::string output = dir.path().toStdString() + "/cut.vag";
+    const auto limitedRun = [&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &gRoomyLimit);
+        const rlimit limit{4096, gRoomyLimit.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        gBlocksUntilRoom = 700;
+        HeVagEntryPoints entry{&Init, &ConvertUntilRoom, &Finish};
+        QivKestoCodecHeVagEncodeParameters parameters;
+        parameters.EntryPoints = &entry;
+        std::vector<std::string> said;
+        auto keep = [](void* context, const char* text) {
+            static_cast<std::vector<std::string>*>(context)->push_back(text);
+        };
+        const int result = QivKestoCodecHeVag().Encode(input, output, parameters, keep, &said);
+        for (const std::string& text : said)
+            std::fprintf(stderr, "%s\n", text.c_str());
+        std::fprintf(stderr, "result %d, %llu bytes\n", result,
+                     static_cast<unsigned long long>(FileUtility::ReadAllBytes(output).size()));
+        std::exit(result != 0 ? 0 : 1);
+    };
+    EXPECT_EXIT(limitedRun(), ::testing::ExitedWithCode(0), "/cut.vag\" can't be written: File too large");
 }
 
 // What the encode wrote when it made the whole file in memory: the image of

@@ -67,8 +67,9 @@ T* ReadSettingsObject(const std::string& path)
 
 // A settings file that is there but does not load is moved aside, under a
 // name no other kept file has, before a default takes its place: its bytes
-// stay for whoever can mend them, and no run writes over them.
-void KeepUnloadedFile(const std::string& path)
+// stay for whoever can mend them, and no run writes over them. False when
+// it stays at its path.
+bool KeepUnloadedFile(const std::string& path)
 {
     namespace fs = std::filesystem;
     std::error_code error;
@@ -76,7 +77,7 @@ void KeepUnloadedFile(const std::string& path)
     for (int n = 2; fs::exists(kept, error) || error; ++n) {
         if (n > 100) {
             Log("Could not keep the settings file that does not load: " + path);
-            return;
+            return false;
         }
         kept = path + ".unreadable-" + std::to_string(n);
     }
@@ -89,6 +90,7 @@ void KeepUnloadedFile(const std::string& path)
     // are read before the console's log.
     Log(text);
     std::cerr << text << std::endl;
+    return !error;
 }
 
 void DeleteSettingsTree(Selka2Object* object)
@@ -250,9 +252,12 @@ std::uint64_t KfApplicationSetting_GetPublicKeyCode(std::uint64_t fallback)
     return read && key != 0 ? key : fallback;
 }
 
+void KfApplicationSetting::HoldBack(const std::string& path) { heldBack_.insert(path); }
+
 void KfApplicationSetting::LoadApplicationSettings()
 {
     previousFolderName_.clear();
+    heldBack_.clear();
     if (!QFileInfo(QString::fromStdString(GetSettingsFolder())).isDir()) {
         Log("Find Previous Format Version Directory.");
         MigratePreviousSettings();
@@ -305,9 +310,11 @@ void KfApplicationSetting::LoadToolConfig()
         if (config) {
             Log("Finish.");
         } else {
-            KeepUnloadedFile(path);
             config = new KfOoToolConfig();
-            SaveSettingsFile(path, config, manager);
+            if (KeepUnloadedFile(path))
+                SaveSettingsFile(path, config, manager);
+            else
+                HoldBack(path);
             Log("Failed to Load ToolConfig.");
         }
     } else {
@@ -366,8 +373,8 @@ void KfApplicationSetting::LoadPreviewSetting()
                 SaveSettingsFile(path, folder, manager);
             }
             Log("Finish.");
-        } else {
-            KeepUnloadedFile(path);
+        } else if (!KeepUnloadedFile(path)) {
+            HoldBack(path);
         }
     } else {
         Log("Not Found PreviewSetting");
@@ -388,8 +395,8 @@ void KfApplicationSetting::LoadListPaneSettings()
         settings = ReadSettingsObject<KfOoListPaneSettings>(path);
         if (settings)
             Log("Finish.");
-        else
-            KeepUnloadedFile(path);
+        else if (!KeepUnloadedFile(path))
+            HoldBack(path);
     } else {
         Log("Not Found ListPaneSettings.");
     }
@@ -408,8 +415,8 @@ void KfApplicationSetting::LoadMidiSettings()
         Log("Load...");
         settings = ReadSettingsObject<KfOoMidiSettings>(path);
         Log("Finish.");
-        if (!settings)
-            KeepUnloadedFile(path);
+        if (!settings && !KeepUnloadedFile(path))
+            HoldBack(path);
     }
     if (settings) {
         if (auto* assignments = Selka::FindChildOf<KfOoMidiAssignSettings>(settings))
@@ -423,11 +430,15 @@ void KfApplicationSetting::SaveApplicationSettings()
     KfCoreManager* manager = GetCoreManager();
     if (!manager)
         return;
-    SaveSettingsFile(GetPreviewSettingsPath(), manager->GetPreviewSettings(), manager);
-    SaveSettingsFile(GetToolConfigPath(), manager->GetToolConfig(), manager);
-    SaveSettingsFile(GetListPaneSettingsPath(), manager->GetListPaneSettings(), manager);
+    const auto save = [this, manager](const std::string& path, Selka2Object* object) {
+        if (heldBack_.count(path) == 0)
+            SaveSettingsFile(path, object, manager);
+    };
+    save(GetPreviewSettingsPath(), manager->GetPreviewSettings());
+    save(GetToolConfigPath(), manager->GetToolConfig());
+    save(GetListPaneSettingsPath(), manager->GetListPaneSettings());
     if (manager->GetMidiSettings() && manager->GetMidiSettings()->HasChildren())
-        SaveSettingsFile(GetMidiSettingsPath(), manager->GetMidiSettings(), manager);
+        save(GetMidiSettingsPath(), manager->GetMidiSettings());
 }
 
 void KfApplicationSetting::ReleaseApplicationSettings()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 
 #include "project/core/KfCoreComponent.h"
@@ -77,8 +78,12 @@ private:
     void LoadListPaneSettings();
     void LoadMidiSettings();
     KfOoTargetPreviewSettingFolder* CreateDefaultPreviewSettings();
+    // A settings file that does not load and could not be kept aside: this
+    // run never writes over it.
+    void HoldBack(const std::string& path);
 
     std::string previousFolderName_;
+    std::set<std::string> heldBack_;
 };
 
 bool KfApplicationSetting_IsParallelEncodeEnabled();

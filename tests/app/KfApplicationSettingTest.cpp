@@ -235,6 +235,31 @@ TEST_F(KfApplicationSettingTest, ASettingsFileThatDoesNotLoadIsKeptAside)
     EXPECT_EQ(QivTest::ReadTextFile(paths[0] + ".unreadable"), "<not a settings file, run 1");
 }
 
+// Where a file that does not load cannot be kept aside (every kept name is
+// taken), it stays at its path: neither the load nor the exit writes the
+// defaults over it.
+TEST_F(KfApplicationSettingTest, ASettingsFileThatCannotBeKeptAsideIsNotWrittenOver)
+{
+    const std::vector<std::string> paths{KfApplicationSetting::GetToolConfigPath(),
+                                         KfApplicationSetting::GetPreviewSettingsPath(),
+                                         KfApplicationSetting::GetListPaneSettingsPath(),
+                                         KfApplicationSetting::GetMidiSettingsPath()};
+    const std::string bytes = "<not a settings file";
+    for (const std::string& path : paths) {
+        WriteFile(path, bytes);
+        WriteFile(path + ".unreadable", "kept");
+        for (int n = 2; n <= 100; ++n)
+            WriteFile(path + ".unreadable-" + std::to_string(n), "kept");
+    }
+    const std::string log = LoadLog();
+    EXPECT_NE(manager.GetToolConfig(), nullptr);
+    settings.SaveApplicationSettings();
+    for (const std::string& path : paths) {
+        EXPECT_EQ(QivTest::ReadTextFile(path), bytes) << path;
+        EXPECT_NE(log.find("Could not keep the settings file that does not load: " + path), std::string::npos) << log;
+    }
+}
+
 TEST_F(KfApplicationSettingTest, StoreAnswersWithDefaultsForMissingKeys)
 {
     EXPECT_EQ(KfApplicationSetting::GetLocale("de_DE"), "de_DE");

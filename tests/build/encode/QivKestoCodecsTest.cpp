@@ -10,6 +10,7 @@
 #include <sys/resource.h>
 
 #include "WaveTestImages.h"
+#include "build/encode/EncoderCalls.h"
 #include "build/encode/QivKestoCodecs.h"
 #include "build/encode/WstmWrapper.h"
 #include "framework/utilities/FileUtility.h"
@@ -220,6 +221,43 @@ TEST(QivKestoCodecs, WavBlockSplitEncodesEqualTheWholeImage)
         }
     }
     SetWavEncodeBlockFramesForTests(0);
+}
+
+// The Opus encoder program whose last write fails (the disk fills as it
+// ends the file) ends with its own message, not by a crash. In a child,
+// whose file-size limit the encoder inherits: a byte short of the file.
+TEST(QivKestoCodecs, OpusEncoderWhoseLastWriteFailsSaysSo)
+{
+    QivKestoCodecOpus codec;
+    codec.SetToolFolder(GetEncoderPluginFolder());
+    if (!codec.IsToolPresent())
+        GTEST_SKIP() << "the Opus encoder program is not built";
+    QTemporaryDir dir;
+    const std::string input = WriteRamp(dir, 2, 16, 48000, 0, 0);
+    const std::string whole = dir.path().toStdString() + "/whole.opus";
+    ASSERT_EQ(codec.Encode(input, whole, QivKestoCodecOpusEncodeParameters(), nullptr, nullptr), 0);
+    const std::size_t size = FileUtility::ReadAllBytes(whole).size();
+    ASSERT_GT(size, 1u);
+    const std::string output = dir.path().toStdString() + "/short.opus";
+    const auto limitedRun = [&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = size - 1;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        std::vector<std::string> said;
+        auto keep = [](void* context, const char* text) {
+            static_cast<std::vector<std::string>*>(context)->push_back(text);
+        };
+        const int result = codec.Encode(input, output, QivKestoCodecOpusEncodeParameters(), keep, &said);
+        bool told = false;
+        for (const std::string& text : said) {
+            told = told || text.find("Opus encoder: encoding failed: " + output) != std::string::npos;
+            std::fprintf(stderr, "%s\n", text.c_str());
+        }
+        std::exit(result != 0 && told ? 0 : 1);
+    };
+    EXPECT_EXIT(limitedRun(), ::testing::ExitedWithCode(0), "");
 }
 
 // A full disk fails the encode with the output's path and the reason.

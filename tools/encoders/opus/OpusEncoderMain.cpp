@@ -2,7 +2,10 @@
 #include <opus/opusenc.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -17,6 +20,30 @@ int Fail(int code, const std::string& text)
 {
     std::cerr << "Opus encoder: " << text << std::endl;
     return code;
+}
+
+// The output, closed once: after a write that failed at the file's end the
+// library closes its stream again when it is destroyed.
+struct OutputFile {
+    std::FILE* file = nullptr;
+    int closed = 0;
+};
+
+int WriteOutput(void* user, const unsigned char* bytes, opus_int32 length)
+{
+    auto* out = static_cast<OutputFile*>(user);
+    const auto size = static_cast<std::size_t>(length);
+    return out->file == nullptr || std::fwrite(bytes, 1, size, out->file) != size;
+}
+
+int CloseOutput(void* user)
+{
+    auto* out = static_cast<OutputFile*>(user);
+    if (out->file != nullptr) {
+        out->closed = std::fclose(out->file);
+        out->file = nullptr;
+    }
+    return out->closed;
 }
 
 } // namespace
@@ -86,12 +113,18 @@ int main(int argc, char** argv)
         return Fail(4, "channel count " + std::to_string(channels) + " is not supported (1 to 8)");
     }
 
+    OutputFile out{std::fopen(output.c_str(), "wb")};
+    if (out.file == nullptr) {
+        return Fail(3, std::string("cannot create ") + output + ": " + std::strerror(errno));
+    }
+    const OpusEncCallbacks callbacks{&WriteOutput, &CloseOutput};
     OggOpusComments* comments = ope_comments_create();
     int error = 0;
     OggOpusEnc* encoder =
-        ope_encoder_create_file(output.c_str(), comments, rate, channels, channels > 2 ? 1 : 0, &error);
+        ope_encoder_create_callbacks(&callbacks, &out, comments, rate, channels, channels > 2 ? 1 : 0, &error);
     if (encoder == nullptr) {
         ope_comments_destroy(comments);
+        CloseOutput(&out);
         return Fail(3, std::string("cannot create ") + output + ": " + ope_strerror(error));
     }
     const std::int64_t frameSize = std::max(1, rate / 50);
@@ -114,6 +147,7 @@ int main(int argc, char** argv)
         writeAll() && ope_encoder_drain(encoder) == OPE_OK;
     ope_encoder_destroy(encoder);
     ope_comments_destroy(comments);
+    ok = CloseOutput(&out) == 0 && ok;
     if (!ok) {
         return Fail(3, "encoding failed: " + output);
     }

@@ -5,6 +5,8 @@
 #include "profiler/core/JsonFields.h"
 #include "profiler/core/MemoryMapException.h"
 #include "profiler/objects/CommandFactory.h"
+#include "profiler/objects/CommandRecord.h"
+#include "profiler/objects/ParameterValue.h"
 #include "profiler/objects/generated/Commands.h"
 
 #include <cerrno>
@@ -83,6 +85,25 @@ std::string Ranges(const LogPageInfo& page)
         return first == kNoValue ? std::string("none") : std::to_string(first) + " to " + std::to_string(last);
     };
     return "log ids " + range(page.firstLogId, page.lastLogId) + " and times " + range(page.firstTime, page.lastTime);
+}
+
+// A record's log id and time as its object gives them, read without making
+// one: the open reads every record.
+std::uint64_t RecordLogId(const std::uint8_t* record, std::size_t size)
+{
+    std::uint64_t logId = kNoValue;
+    for (const Objects::ParameterEntry& entry : Objects::ParseParameters(record, size))
+        if (entry.id == Objects::kLogIdParameter) {
+            Objects::GetParameterValue(entry, logId);
+            break;
+        }
+    return logId;
+}
+
+std::uint64_t RecordTime(const std::uint8_t* record, std::size_t size)
+{
+    return Objects::WholeRecordLength(record, size) ? Objects::ReadBigEndian(record + Objects::kRecordTimeStampOffset, 8)
+                                                    : 0;
 }
 
 std::uint32_t VoicePoolType(const Objects::ExVoicePoolHn& pool)
@@ -528,9 +549,8 @@ std::unique_ptr<LogFolder> LogFolder::Load(const std::string& folder, LogFolderS
             // ranges hold what they seek.
             LogPageInfo held;
             const LogPageFile::Walk walk = log->pages_.WalkPage(page.offset, [&](const LogPageFile::Record& record) {
-                const Objects::CommandBaseObjectPtr object =
-                    Objects::CommandFactory::Create(log->pages_.At(record.offset), record.length);
-                held.Include(object->GetLogId(), object->GetTimeStamp());
+                held.Include(RecordLogId(log->pages_.At(record.offset), record.length),
+                             RecordTime(log->pages_.At(record.offset), record.length));
                 return true;
             });
             if (walk.end != page.offset + page.bytes || walk.count != page.count) {

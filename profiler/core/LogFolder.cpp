@@ -5,6 +5,8 @@
 #include "profiler/core/JsonFields.h"
 #include "profiler/core/MemoryMapException.h"
 #include "profiler/objects/CommandFactory.h"
+#include "profiler/objects/CommandRecord.h"
+#include "profiler/objects/ParameterValue.h"
 #include "profiler/objects/generated/Commands.h"
 
 #include <cerrno>
@@ -74,6 +76,34 @@ bool HasOldPageFile(const std::string& folder)
         if (it->path().extension() == kOldPageFileExtension)
             return true;
     return false;
+}
+
+// "log ids A to B and times C to D" of a page.
+std::string Ranges(const LogPageInfo& page)
+{
+    const auto range = [](std::uint64_t first, std::uint64_t last) {
+        return first == kNoValue ? std::string("none") : std::to_string(first) + " to " + std::to_string(last);
+    };
+    return "log ids " + range(page.firstLogId, page.lastLogId) + " and times " + range(page.firstTime, page.lastTime);
+}
+
+// A record's log id and time as its object gives them, read without making
+// one: the open reads every record.
+std::uint64_t RecordLogId(const std::uint8_t* record, std::size_t size)
+{
+    std::uint64_t logId = kNoValue;
+    for (const Objects::ParameterEntry& entry : Objects::ParseParameters(record, size))
+        if (entry.id == Objects::kLogIdParameter) {
+            Objects::GetParameterValue(entry, logId);
+            break;
+        }
+    return logId;
+}
+
+std::uint64_t RecordTime(const std::uint8_t* record, std::size_t size)
+{
+    return Objects::WholeRecordLength(record, size) ? Objects::ReadBigEndian(record + Objects::kRecordTimeStampOffset, 8)
+                                                    : 0;
 }
 
 std::uint32_t VoicePoolType(const Objects::ExVoicePoolHn& pool)
@@ -424,14 +454,8 @@ bool LogFolder::Scan(const RepairProgress* progress, std::uint64_t* fixes, std::
         page.offset = index * LogPageFile::kPageBytes;
         const auto visit = [&](const LogPageFile::Record& record) {
             const Objects::CommandBaseObjectPtr object = Objects::CommandFactory::Create(pages_.At(record.offset), record.length);
-            const std::uint64_t logId = object->GetLogId();
             const std::uint64_t time = object->GetTimeStamp();
-            if (logId != kNoValue) {
-                page.firstLogId = page.firstLogId == kNoValue || logId < page.firstLogId ? logId : page.firstLogId;
-                page.lastLogId = page.lastLogId == kNoValue || logId > page.lastLogId ? logId : page.lastLogId;
-            }
-            page.firstTime = time < page.firstTime ? time : page.firstTime;
-            page.lastTime = time > page.lastTime ? time : page.lastTime;
+            page.Include(object->GetLogId(), time);
             File(*object, time);
             return true;
         };
@@ -521,8 +545,14 @@ std::unique_ptr<LogFolder> LogFolder::Load(const std::string& folder, LogFolderS
                 sound = false;
                 break;
             }
-            const LogPageFile::Walk walk =
-                log->pages_.WalkPage(page.offset, [](const LogPageFile::Record&) { return true; });
+            // The ids and times too: look-ups read only the pages whose
+            // ranges hold what they seek.
+            LogPageInfo held;
+            const LogPageFile::Walk walk = log->pages_.WalkPage(page.offset, [&](const LogPageFile::Record& record) {
+                held.Include(RecordLogId(log->pages_.At(record.offset), record.length),
+                             RecordTime(log->pages_.At(record.offset), record.length));
+                return true;
+            });
             if (walk.end != page.offset + page.bytes || walk.count != page.count) {
                 state.messages.push_back(log->FilePath(kHeaderFileName) + " lists " + std::to_string(page.count) +
                                          " records in " + std::to_string(page.bytes) + " bytes at offset " +
@@ -533,12 +563,32 @@ std::unique_ptr<LogFolder> LogFolder::Load(const std::string& folder, LogFolderS
                 sound = false;
                 break;
             }
+            if (!held.SameRanges(page)) {
+                state.messages.push_back(log->FilePath(kHeaderFileName) + " gives the page at offset " +
+                                         std::to_string(page.offset) + " " + Ranges(page) + ", but " + kPageFileName +
+                                         " holds " + Ranges(held) + " there");
+                sound = false;
+                break;
+            }
             previous = page.offset;
             records += page.count;
         }
         const std::uint64_t next = log->pages_.Pages().empty() ? 0 : previous + LogPageFile::kPageBytes;
         if (sound && next + 4 <= log->pages_.Size() && Objects::RecordLength(log->pages_.At(next)) != 0) {
             state.messages.push_back(pagePath + " holds records after the last page that " + kHeaderFileName + " lists");
+            sound = false;
+        }
+        // The log's first and last times are its pages' own.
+        LogPageInfo whole;
+        for (const LogPageInfo& page : log->pages_.Pages()) {
+            whole.Include(kNoValue, page.firstTime);
+            whole.Include(kNoValue, page.lastTime);
+        }
+        if (sound && (whole.firstTime != log->firstTime_ || whole.lastTime != log->endTime_)) {
+            state.messages.push_back(log->FilePath(kHeaderFileName) + " gives the log the times " +
+                                     std::to_string(log->firstTime_) + " to " + std::to_string(log->endTime_) +
+                                     ", but its pages hold the times " + std::to_string(whole.firstTime) + " to " +
+                                     std::to_string(whole.lastTime));
             sound = false;
         }
         if (sound && records != log->Header().recordCount) {

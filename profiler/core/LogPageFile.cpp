@@ -97,12 +97,7 @@ bool LogPageFile::Append(const std::uint8_t* record, std::uint32_t length, std::
     std::memcpy(file_.At(page.offset + page.bytes), record, length);
     page.bytes += length;
     ++page.count;
-    if (logId != kNoValue) {
-        page.firstLogId = page.firstLogId == kNoValue || logId < page.firstLogId ? logId : page.firstLogId;
-        page.lastLogId = page.lastLogId == kNoValue || logId > page.lastLogId ? logId : page.lastLogId;
-    }
-    page.firstTime = time < page.firstTime ? time : page.firstTime;
-    page.lastTime = time > page.lastTime ? time : page.lastTime;
+    page.Include(logId, time);
     return true;
 }
 

@@ -51,6 +51,22 @@ struct LogPageInfo {
     std::uint64_t lastLogId = kNoValue;
     std::uint64_t firstTime = kNoValue;
     std::uint64_t lastTime = 0;
+
+    // Widens the ranges to a record of the page.
+    void Include(std::uint64_t logId, std::uint64_t time)
+    {
+        if (logId != kNoValue) {
+            firstLogId = firstLogId == kNoValue || logId < firstLogId ? logId : firstLogId;
+            lastLogId = lastLogId == kNoValue || logId > lastLogId ? logId : lastLogId;
+        }
+        firstTime = time < firstTime ? time : firstTime;
+        lastTime = time > lastTime ? time : lastTime;
+    }
+    bool SameRanges(const LogPageInfo& other) const
+    {
+        return firstLogId == other.firstLogId && lastLogId == other.lastLogId && firstTime == other.firstTime &&
+               lastTime == other.lastTime;
+    }
 };
 
 // One category of the log's configuration records.

@@ -234,6 +234,71 @@ TEST_F(LogFolderTest, DamagedFoldersOpenAsFarAsTheyAreSoundAndNameTheFile)
     }
 }
 
+// The page list's log ids and times decide which pages a look-up reads: a
+// header whose ranges disagree with the records of their page (a digit
+// flipped) is said, and every record is still found by its id and its time.
+TEST_F(LogFolderTest, APageListWhoseIdsOrTimesDisagreeWithItsPagesIsSaidAndEveryRecordIsFound)
+{
+    std::vector<LogPageInfo> sound;
+    {
+        LogFolderState state;
+        const std::unique_ptr<LogFolder> log = LogFolder::Open(folder, state);
+        ASSERT_NE(log, nullptr);
+        sound = log->PageFile().Pages();
+    }
+    ASSERT_EQ(sound.size(), 2U);
+    struct Shift {
+        const char* name;
+        int page; // -1: the log's own field
+        const char* field;
+        std::uint64_t value;
+    };
+    const std::vector<Shift> cases = {
+        {"second page's first id past its own", 1, "firstLogId", sound[1].lastLogId},
+        {"first page's last id short", 0, "lastLogId", sound[0].firstLogId},
+        {"first page's last time early", 0, "lastTime", sound[0].firstTime},
+        {"second page's first time late", 1, "firstTime", sound[1].lastTime},
+        {"log's first time late", -1, "firstTime", sound[1].firstTime},
+        {"log's end time early", -1, "endTime", sound[1].firstTime},
+    };
+    for (const Shift& shift : cases) {
+        SCOPED_TRACE(shift.name);
+        const std::string damaged = QivProfilerTest::RecordLog(root_.Path(), "ranges", TwoPageRecords());
+        const std::string headerPath = damaged + "/" + kHeaderFileName;
+        std::string text = QivProfilerTest::ReadText(headerPath);
+        std::size_t at = shift.page < 0 ? 0 : text.find("\"pages\":");
+        for (int page = 0; page <= shift.page; ++page)
+            at = text.find("{", at + 1);
+        const std::string key = std::string("\"") + shift.field + "\":";
+        at = text.find(key, at) + key.size();
+        text.replace(at, text.find_first_of(",}", at) - at, std::to_string(shift.value));
+        QivProfilerTest::WriteText(headerPath, text);
+
+        ProfilerImpl_v1_2 profiler;
+        EXPECT_TRUE(profiler.GetCore().CheckLogRepair(damaged).first);
+        std::string name = damaged;
+        profiler.Notify(4, {name.data()});
+        profiler.Notify(2, {});
+        const std::vector<std::string> messages = profiler.GetCore().GetMessages();
+        EXPECT_TRUE(Mentions(messages, kHeaderFileName)) << (messages.empty() ? "" : messages[0]);
+        for (const LogPageInfo& page : sound) {
+            for (const std::uint64_t id : {page.firstLogId, page.lastLogId}) {
+                const Objects::CommandBaseObjectPtr found = profiler.GetCore().FindLogById(id);
+                EXPECT_NE(found, nullptr) << "log id " << id;
+                if (found != nullptr)
+                    EXPECT_EQ(found->GetLogId(), id);
+            }
+            for (const std::uint64_t time : {page.firstTime, page.lastTime})
+                EXPECT_NE(profiler.GetCore().FindLogAtTime(time), nullptr) << "time " << time;
+        }
+        EXPECT_EQ(profiler.GetCore().GetLogsByIdRange(0, ~std::uint64_t(0)).size(), 21 + kBulkRecords);
+        const LogDirectoryInfo info = profiler.GetCore().GetLogFolderInfo();
+        EXPECT_EQ(info.firstTime, sound[0].firstTime);
+        EXPECT_EQ(info.endTime, sound[1].lastTime);
+        std::filesystem::remove_all(damaged);
+    }
+}
+
 // Each file of a log folder as a folder, a link to nothing or to a device, a
 // FIFO, empty, cut or of random bytes: the folder opens or is refused at
 // once, never blocking, reading without end or aborting, and a message

@@ -8,6 +8,7 @@
 #include "build/convert/KfMakeKcbEvent.h"
 #include "build/convert/KfMakeKcbSequence.h"
 #include "build/convert/KfMakeKcbTrack.h"
+#include "build/convert/KfMakeKcfTaven.h"
 #include "build/convert/KfMakeKcbTreeWalk.h"
 #include "build/tom/KfTomCueSheet.h"
 #include "model/KfOoCueSynth.h"
@@ -158,6 +159,14 @@ void ConvertTomBlockSequence::ConvertBlocks(KfOoCueSynth* object, KfTomBlockSequ
     if (blocks.empty()) {
         return;
     }
+    // The curves cut into the blocks' windows carry their last point from
+    // one window to the next in the scratch list. It starts empty and is left
+    // empty: a point of an earlier conversion would begin this cue's first
+    // window, and belongs to a root that may already be freed.
+    ConfigItem::ClearStaticVector();
+    struct EmptiedOnExit {
+        ~EmptiedOnExit() { ConfigItem::ClearStaticVector(); }
+    } emptiedOnExit;
     std::uint64_t runningStart = 0;
     std::int32_t loopId = 0;
     KfMakeKcbTomEvent eventMaker(*this);

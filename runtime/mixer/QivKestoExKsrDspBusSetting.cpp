@@ -273,11 +273,14 @@ void SetEffectValues(QivKsrDspSlot* slot, const float* values, std::int32_t coun
     qivKsrDsp_CallApplyParameters(slot);
 }
 
-// Every parameter of the KCF effect into the bus slot of its name.
-void LoadEffect(QivKsrBus* bus, std::int32_t effectIndex)
+// Every parameter of the bus's KCF effect j into slot j, where the chain
+// made its instance: a bus may hold two effects of one name.
+void LoadEffect(QivKsrBus* bus, std::int32_t j, std::int32_t effectIndex)
 {
-    QivKsrDspSlot* slot = nullptr;
-    if (qivKsrDsp_FindSlot(&bus->chain, qivKestoKcf_GetEffectName(effectIndex), &slot) < 0)
+    if (j >= bus->chain.numSlots)
+        return;
+    QivKsrDspSlot* slot = &bus->chain.slots[j];
+    if (slot->ops == nullptr || slot->instance == nullptr)
         return;
     float values[4 * kParameterBlock];
     const std::int32_t count = qivKestoKcf_ReadEffectValues(effectIndex, values, 4 * kParameterBlock, nullptr);
@@ -302,7 +305,7 @@ void ApplyBusValues(QivKsrBusMixer* m, std::int32_t number, const QivKestoKcfBus
             qivKsrSendRouter_SetSendLevel(bus->router, send.destinationBus, send.level);
     }
     for (std::int32_t j = 0; j < kcf.numEffects; ++j)
-        LoadEffect(bus, kcf.firstEffect + j);
+        LoadEffect(bus, j, kcf.firstEffect + j);
     bus->kcfBusIndex = std::uint16_t(kcf.index);
     QivKsrDspSlot* analyzer = nullptr;
     if (qivKsrDsp_FindSlot(&bus->chain, "QIVTONE/AmplitudeAnalyzer", &analyzer) >= 0) {
@@ -537,8 +540,14 @@ void Interpolate(QivKsrBusMixer* m, QivKsrDspBusSettingState& st, std::int32_t n
         if (NeverInterpolated(name) || qivKestoKcf_GetEffectInterpolation(index, &interpolated) == 0 ||
             interpolated == 0)
             continue;
+        // The snapshot bus lists the bus's effects in chain order, so effect
+        // j is slot j when the names agree: a bus may hold two of one name.
+        QivKsrDspChain& chain = m->buses[number]->chain;
         QivKsrDspSlot* slot = nullptr;
-        if (qivKsrDsp_FindSlot(&m->buses[number]->chain, name, &slot) < 0)
+        if (j < chain.numSlots && chain.slots[j].ops != nullptr && chain.slots[j].instance != nullptr &&
+            chain.slots[j].effectName != nullptr && name != nullptr && std::strcmp(chain.slots[j].effectName, name) == 0)
+            slot = &chain.slots[j];
+        else if (qivKsrDsp_FindSlot(&chain, name, &slot) < 0)
             continue;
         float to[4 * kParameterBlock];
         float from[4 * kParameterBlock];

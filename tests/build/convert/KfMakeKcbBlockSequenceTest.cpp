@@ -4,6 +4,7 @@
 #include "build/tom/KfTomPlayables.h"
 #include "model/KfOoActionTrack.h"
 #include "model/KfOoCueSynth.h"
+#include "model/KfOoTaven.h"
 #include "model/KfOoTrack.h"
 #include "tests/build/convert/KcbConversionFixture.h"
 
@@ -84,6 +85,49 @@ TEST_F(KfMakeKcbBlockSequenceTest, BlocksTakeTheirWindowsTransitionsAndDestinati
     ASSERT_EQ(track.GetEvents().size(), 2u);
     EXPECT_EQ(track.GetEvents()[0]->GetCode(), 4050);
     EXPECT_EQ(track.GetEvents()[0]->GetTime(), 2000000);
+}
+
+// A random TAVEN's curve is cut into the blocks' windows, each window
+// starting from where the one before ended; a second conversion of the same
+// cue starts its first window afresh, not from the last one before it.
+TEST_F(KfMakeKcbBlockSequenceTest, EveryConversionCutsARandomCurveFromItsFirstBlock)
+{
+    auto* cue = AddCue(sheet, "Cue", 1);
+    AddBlock(cue, "First", 1000.0);
+    AddBlock(cue, "Second", 1000.0);
+    Add<KfCore::KfOoCueSynthTrack>(cue, "Track");
+    auto* taven = Add<KfCore::KfOoTaven>(cue, "Random");
+    taven->SetTavenActionType(KfCore::TavenActionType::Random);
+    auto* graph = Add<KfCore::KfOoTavenGraph>(taven, "Graph");
+    graph->SetControlDestinationType(KfCore::TavenControlGraphType::Volume);
+    for (const auto& [x, y] : {std::pair{0.0F, 0.0F}, {500.0F, 1.0F}, {1500.0F, 0.5F}, {2000.0F, 0.0F}}) {
+        auto* point = Add<KfCore::KfOoTavenPoint>(graph, "Point");
+        point->SetControlValue(x);
+        point->SetDestinationValue(y);
+    }
+    using Points = std::vector<std::pair<float, float>>;
+    const auto windows = [](const std::shared_ptr<Tom::KfTomCueSheet>& built) {
+        std::vector<Points> cut;
+        const Tom::KfTomBlockSequence& sequence = *built->GetBlockSequences().at(0);
+        for (const Tom::KfTomBlock* block : sequence.GetBlocks()) {
+            Points points;
+            for (const Tom::KfTomTaven* local : block->GetLocalTavens())
+                for (const Tom::KfTomGraph* made : local->GetGraphs())
+                    for (const Tom::KfTomPoints* point : made->GetPoints())
+                        points.emplace_back(point->GetX(), point->GetY());
+            cut.push_back(points);
+        }
+        return cut;
+    };
+
+    const std::vector<Points> expected{{{0.0F, 0.0F}, {500.0F, 1.0F}, {1000.0F, 0.75F}},
+                                       {{0.0F, 0.75F}, {500.0F, 0.5F}, {1000.0F, 0.0F}}};
+    const auto first = Build();
+    ASSERT_TRUE(first) << ::testing::PrintToString(errors);
+    EXPECT_EQ(windows(first), expected);
+    const auto second = Build();
+    ASSERT_TRUE(second) << ::testing::PrintToString(errors);
+    EXPECT_EQ(windows(second), expected);
 }
 
 TEST_F(KfMakeKcbBlockSequenceTest, BlockCueLinkingBackToItselfReportsItsCycle)

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -50,6 +51,55 @@ std::vector<std::uint8_t> KcfWithReverbBusEffect(const std::string& name, const 
         fx["Parameters"].texts[r].clear();
     }
     header["DspFxTable"].texts[0] = QivTest::AsBlob(fx.Write());
+    return header.Write();
+}
+
+// The sample's mixer configuration with two Biquads of their own on the EQ
+// bus, the first with the sample's parameters, the second with `second`;
+// the snapshot "Indoor" moves the EQ bus, its two Biquads to `indoor`.
+std::vector<std::uint8_t> KcfWithTwoEqBusBiquads(const std::vector<float>& second,
+                                                 const std::array<std::vector<float>, 2>& indoor)
+{
+    const std::vector<std::uint8_t> sample = QivTest::ReadSampleKcf("SampleGameMixer.kcf");
+    QivTest::Table header = QivTest::ReadTable(sample.data(), sample.size());
+    auto nested = [&header](const char* column) {
+        const std::string& bytes = header[column].texts[0];
+        return QivTest::ReadTable(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    };
+    QivTest::Table fx = nested("DspFxTable");
+    std::uint32_t biquad = fx.rows;
+    for (std::uint32_t r = 0; r < fx.rows && biquad == fx.rows; ++r)
+        if (fx["DspName"].texts[r] == "QIVTONE/Biquad")
+            biquad = r;
+    EXPECT_LT(biquad, fx.rows);
+    const std::uint32_t first = fx.rows;
+    for (int copy = 0; copy < 4; ++copy) {
+        for (QivTest::Column& column : fx.columns) {
+            if (!column.bits.empty())
+                column.bits.push_back(column.bits[biquad]);
+            if (!column.texts.empty())
+                column.texts.push_back(column.texts[biquad]);
+        }
+        ++fx.rows;
+    }
+    fx["Parameters"].texts[first + 1] = QivTest::BigEndianFloats(second);
+    fx["Parameters"].texts[first + 2] = QivTest::BigEndianFloats(indoor[0]);
+    fx["Parameters"].texts[first + 3] = QivTest::BigEndianFloats(indoor[1]);
+    header["DspFxTable"].texts[0] = QivTest::AsBlob(fx.Write());
+
+    QivTest::Table snapshots = nested("DspSettingSnapshotTable");
+    std::uint64_t indoorBus = 0;
+    for (std::uint32_t r = 0; r < snapshots.rows; ++r)
+        if (snapshots["Name"].texts[r] == "Indoor")
+            indoorBus = snapshots["StartIndex"].bits[r];
+    QivTest::Table buses = nested("BusTable");
+    buses["StartFxIndex"].bits[kEqBus] = first;
+    buses["NumFxs"].bits[kEqBus] = 2;
+    buses["BusNo"].bits[indoorBus] = kEqBus;
+    buses["BackupWorkOffset"].bits[indoorBus] = buses["BackupWorkOffset"].bits[kEqBus];
+    buses["StartFxIndex"].bits[indoorBus] = first + 2;
+    buses["NumFxs"].bits[indoorBus] = 2;
+    header["BusTable"].texts[0] = QivTest::AsBlob(buses.Write());
     return header.Write();
 }
 
@@ -202,6 +252,39 @@ TEST(QivKestoExKsrDspBusSetting, PeakingBusRaisesItsSineAndBypassTakesItOut)
     const double off = MixerLevelDb(session.Channel(0), 12000, 24000);
     EXPECT_NEAR(on - off, 6.0, 0.3);
     EXPECT_NEAR(off, 20.0 * std::log10(0.25 / std::sqrt(2.0)), 0.1);
+}
+
+// Each effect of a bus takes its own parameters, from the setting and from a
+// snapshot, also when the bus holds two effects of one name.
+TEST(QivKestoExKsrDspBusSetting, TwoEffectsOfOneNameOnABusKeepTheirOwnParameters)
+{
+    const std::vector<float> second{5.0F, 4000.0F, 0.5F, 3.0F};
+    const std::array<std::vector<float>, 2> indoor{std::vector<float>{5.0F, 300.0F, 2.0F, 1.5F},
+                                                   std::vector<float>{5.0F, 6000.0F, 0.25F, 0.5F}};
+    MixerSession session(KcfWithTwoEqBusBiquads(second, indoor), 2, 8);
+    ASSERT_TRUE(session.Started());
+    qivKestoExKsrRack_AttachDspBusSetting(0, "Mixer", nullptr, 0);
+    ASSERT_TRUE(qivKestoExKsrRack_HasDspBusSetting(0));
+    EXPECT_EQ(session.Harness().ErrorIds(), std::vector<std::string>{});
+    const QivKsrDspChain& chain = qivKestoExKsrRack_GetHandle(0)->buses[kEqBus]->chain;
+    ASSERT_EQ(chain.numSlots, 2);
+    for (const QivKsrDspSlot& slot : {chain.slots[0], chain.slots[1]}) {
+        ASSERT_NE(slot.ops, nullptr);
+        ASSERT_NE(slot.instance, nullptr);
+        EXPECT_STREQ(slot.effectName, "QIVTONE/Biquad");
+    }
+    auto expectSlots = [&chain](const std::vector<float>& slot0, const std::vector<float>& slot1) {
+        for (std::uint32_t i = 0; i < 4; ++i) {
+            EXPECT_FLOAT_EQ(chain.slots[0].ops->GetParameter(chain.slots[0].instance, i), slot0[i]) << i;
+            EXPECT_FLOAT_EQ(chain.slots[1].ops->GetParameter(chain.slots[1].instance, i), slot1[i]) << i;
+        }
+    };
+    expectSlots({5.0F, 999.99994F, 1.0F, 2.0F}, second);
+    qivKestoExKsrRack_ApplyDspBusSnapshot(0, "Indoor", 0);
+    session.Execute(2);
+    expectSlots(indoor[0], indoor[1]);
+    EXPECT_EQ(session.Harness().ErrorIds(), std::vector<std::string>{});
+    qivKestoExKsrRack_DetachDspBusSetting(0);
 }
 
 // An effect of the setting that nothing hosts passes its bus's signal on

@@ -285,8 +285,9 @@ TEST_F(LogFolderTest, APageListWhoseIdsOrTimesDisagreeWithItsPagesIsSaidAndEvery
             for (const std::uint64_t id : {page.firstLogId, page.lastLogId}) {
                 const Objects::CommandBaseObjectPtr found = profiler.GetCore().FindLogById(id);
                 EXPECT_NE(found, nullptr) << "log id " << id;
-                if (found != nullptr)
+                if (found != nullptr) {
                     EXPECT_EQ(found->GetLogId(), id);
+                }
             }
             for (const std::uint64_t time : {page.firstTime, page.lastTime})
                 EXPECT_NE(profiler.GetCore().FindLogAtTime(time), nullptr) << "time " << time;

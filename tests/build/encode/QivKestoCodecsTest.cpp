@@ -250,11 +250,12 @@ TEST(QivKestoCodecs, OpusEncoderWhoseLastWriteFailsSaysSo)
             static_cast<std::vector<std::string>*>(context)->push_back(text);
         };
         const int result = codec.Encode(input, output, QivKestoCodecOpusEncodeParameters(), keep, &said);
-        bool told = false;
-        for (const std::string& text : said) {
-            told = told || text.find("Opus encoder: encoding failed: " + output) != std::string::npos;
-            std::fprintf(stderr, "%s\n", text.c_str());
-        }
+        // The program's output may come in more than one piece.
+        std::string whole;
+        for (const std::string& text : said)
+            whole += text;
+        std::fprintf(stderr, "%s\n", whole.c_str());
+        const bool told = whole.find("Opus encoder: encoding failed: " + output) != std::string::npos;
         std::exit(result != 0 && told ? 0 : 1);
     };
     EXPECT_EXIT(limitedRun(), ::testing::ExitedWithCode(0), "");

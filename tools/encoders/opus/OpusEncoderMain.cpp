@@ -18,7 +18,8 @@ namespace {
 
 int Fail(int code, const std::string& text)
 {
-    std::cerr << "Opus encoder: " << text << std::endl;
+    // One write: the caller reads the output as it comes.
+    std::cerr << "Opus encoder: " + text + "\n" << std::flush;
     return code;
 }
 

@@ -21,6 +21,11 @@ namespace {
 // blocks are refused with the header.
 constexpr std::int32_t kJoinBytes = 64;
 
+// The caller's word on looping outranks the file's loop mark: a looped file
+// played once ends with its audio data.
+constexpr std::int32_t kLoopsNow = 1;
+constexpr std::int32_t kLoopSetByCaller = 2;
+
 constexpr std::int32_t kFormatInteger = 1;
 constexpr std::int32_t kFormatFloat = 3;
 
@@ -30,7 +35,7 @@ struct alignas(4) State {
     std::int16_t maxChannels;
     std::int16_t bitsPerSample;
     std::int16_t blockSize;
-    std::int32_t loopPlayback;
+    std::int32_t loopPlayback; // kLoopsNow, with kLoopSetByCaller once the caller said
     std::uint32_t startSample;
     std::uint32_t samplesRemaining;
     std::uint32_t trailingBytes;
@@ -250,8 +255,8 @@ std::int32_t DecodeHeader(const Format& format, State* state, const Pieces& in, 
     state->samplesRemaining = std::uint32_t(layout.dataSize / block);
     const std::int64_t trailing = std::int64_t(layout.fileSize) - layout.dataSize - layout.dataOffset;
     state->trailingBytes = std::uint32_t(std::clamp<std::int64_t>(trailing, 0, 0xFFFFFFFF));
-    if (layout.hasLoop)
-        state->loopPlayback = 1;
+    if (layout.hasLoop && (state->loopPlayback & kLoopSetByCaller) == 0)
+        state->loopPlayback = kLoopsNow;
     *bytesConsumed = std::int32_t(layout.dataOffset);
     return 0;
 }
@@ -355,7 +360,7 @@ std::int32_t Decode(const Format& format, QivKestoCodecHn handle, const void* pi
                 out[i] = Convert(format, state, in + i * block);
         }
     }
-    if (state->loopPlayback == 0)
+    if ((state->loopPlayback & kLoopsNow) == 0)
         state->samplesRemaining -= std::uint32_t(count);
     *bytesConsumed = std::int32_t(count * block);
     *samplesProduced = std::int32_t(count);
@@ -382,7 +387,7 @@ std::int32_t SetLoopPlayback(QivKestoCodecHn handle, std::int32_t flag)
 {
     if (handle == nullptr)
         return -2;
-    StateOf(handle)->loopPlayback = flag;
+    StateOf(handle)->loopPlayback = kLoopSetByCaller | (flag != 0 ? kLoopsNow : 0);
     return 0;
 }
 
@@ -434,7 +439,7 @@ std::int64_t FramesInPlace(const State* state, const void* piece, std::int32_t l
 
 void Advance(State* state, std::int64_t frames)
 {
-    if (state->loopPlayback == 0)
+    if ((state->loopPlayback & kLoopsNow) == 0)
         state->samplesRemaining -= std::uint32_t(frames);
 }
 
@@ -516,7 +521,7 @@ void qivKestoCodecPcm_ReturnRun(const QivKestoCodecInstance* instance, std::int3
     if (instance == nullptr || instance->codecInterface != &kWaveInterface || frames <= 0)
         return;
     State* state = StateOf(instance->handle);
-    if (state->loopPlayback == 0)
+    if ((state->loopPlayback & kLoopsNow) == 0)
         state->samplesRemaining += std::uint32_t(frames);
 }
 

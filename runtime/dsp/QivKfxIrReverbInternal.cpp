@@ -29,7 +29,7 @@ QivCsMutex& ListLock()
     return lock;
 }
 
-QivKfxIrList g_list{nullptr, 0};
+QivKfxIrList g_list{nullptr, 0, 0};
 // Threads waiting for the list outside the worker's passes. The worker takes
 // the list again as soon as a pass ends and the lock does not queue its
 // waiters, so a pass starts only once none is waiting.
@@ -111,7 +111,7 @@ void qivKfxIrReverb_TransformResponse(const float* samples, std::uint32_t frames
 void qivKfxIrReverb_SetIrList(const QivKfxIrEntry* entries, std::uint32_t count)
 {
     qivKfxIrReverb_LockList();
-    g_list = {entries, entries != nullptr ? count : 0};
+    g_list = {entries, entries != nullptr ? count : 0, g_list.generation + 1};
     qivKfxIrReverb_UnlockList();
 }
 
@@ -127,6 +127,7 @@ void qivKfxIrReverb_ResetConvolver(QivKfxIrConvolver* c)
 {
     for (std::uint32_t k = 0; k < c->partitions; ++k) {
         c->slotIndex[k] = -1;
+        c->slotList[k] = 0;
         c->slotGain[k] = 1.0F;
         c->slotChanged[k] = 0;
         c->slotActive[k] = 0;
@@ -166,9 +167,10 @@ void qivKfxIrReverb_UpdateIrSlots(QivKfxIrConvolver* c, const QivKfxIrList& list
 {
     const std::uint32_t p = c->partitions;
     for (std::uint32_t k = p - 1; k >= 1; --k) {
-        const bool changed = c->slotIndex[k] != c->slotIndex[k - 1] ||
+        const bool changed = c->slotIndex[k] != c->slotIndex[k - 1] || c->slotList[k] != c->slotList[k - 1] ||
                              std::fabs(c->slotGain[k] - c->slotGain[k - 1]) > kGainTolerance;
         c->slotIndex[k] = c->slotIndex[k - 1];
+        c->slotList[k] = c->slotList[k - 1];
         c->slotGain[k] = c->slotGain[k - 1];
         c->slotChanged[k] = changed ? 1 : 0;
     }
@@ -184,6 +186,11 @@ void qivKfxIrReverb_UpdateIrSlots(QivKfxIrConvolver* c, const QivKfxIrList& list
             c->slotIndex[0] = index;
             c->slotChanged[0] = 1;
         }
+    }
+    // The same index in another list is another response.
+    if (list.generation != c->slotList[0]) {
+        c->slotList[0] = list.generation;
+        c->slotChanged[0] = 1;
     }
     if (std::fabs(levels.irGain - c->slotGain[0]) > kGainTolerance) {
         c->slotGain[0] = levels.irGain;

@@ -26,6 +26,9 @@ struct QivKfxIrEntry {
 struct QivKfxIrList {
     const QivKfxIrEntry* entries;
     std::uint32_t count; // 0 for a null list
+    // Moves on with every installation: an index names a response of one
+    // list only, and a list updated in place may keep its address.
+    std::uint32_t generation;
 };
 
 // Installs the list (a null pointer gives an empty one). It waits while the
@@ -77,6 +80,7 @@ struct QivKfxIrConvolver {
     float* irSpectra[2];    // P partitions, blocked layout
     float* transform[2];    // 2n complex values each
     std::int32_t* slotIndex; // per partition
+    std::uint32_t* slotList; // the list generation the slot's index is of
     float* slotGain;
     std::int32_t* slotChanged;
     std::uint8_t* slotActive; // the partition contributes in this block

@@ -170,6 +170,7 @@ Instance* Layout(Walk& walk, const Shape& s)
     for (float*& buffer : transforms)
         buffer = walk.Take<float>(4 * n);
     auto* index = walk.Take<std::int32_t>(p);
+    auto* listOf = walk.Take<std::uint32_t>(p);
     auto* gain = walk.Take<float>(p);
     auto* changed = walk.Take<std::int32_t>(p);
     auto* active = walk.Take<std::uint8_t>(p);
@@ -207,6 +208,7 @@ Instance* Layout(Walk& walk, const Shape& s)
     v.transform[0] = transforms[0];
     v.transform[1] = transforms[1];
     v.slotIndex = index;
+    v.slotList = listOf;
     v.slotGain = gain;
     v.slotChanged = changed;
     v.slotActive = active;

@@ -204,6 +204,41 @@ TEST(QivKestoCodecPcmTest, WithLoopPlaybackTheRemainingCountNeverDecreases)
     EXPECT_GE(decoded.samples[0].size(), 50u);
 }
 
+TEST(QivKestoCodecPcmTest, APlaybackSetNotToLoopEndsAtTheDataOfAFileWithALoop)
+{
+    // A looped file played once (streamed, or with no loop count): the
+    // chunk after the audio data is not audio.
+    Bytes wave = Wave({1, 1, 16, 0, true, 0, 9}, Bytes(2 * 10, 0x11));
+    const Bytes list = {'L', 'I', 'S', 'T', 8, 0, 0, 0, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F};
+    wave.insert(wave.end(), list.begin(), list.end());
+    wave[4] = std::uint8_t(wave[4] + list.size());
+    for (const std::int32_t loops : {0, 1}) {
+        QivKestoCodecConfig config;
+        config.maxChannels = 1;
+        alignas(8) std::uint8_t work[64];
+        QivKestoCodecInstance* instance = nullptr;
+        ASSERT_EQ(qivKestoCodecInstance_Create(Codec(false), &config, work, sizeof(work), &instance), 0);
+        qivKestoCodecInstance_Reset(instance);
+        qivKestoCodecInstance_SetLoopPlayback(instance, loops);
+        float room[64];
+        float* buffers[1] = {room};
+        std::int64_t at = 0;
+        std::int64_t samples = 0;
+        for (int call = 0; call < 16 && at < std::int64_t(wave.size()); ++call) {
+            std::int32_t used = 0, made = 0;
+            ASSERT_EQ(qivKestoCodecInstance_Decode(instance, wave.data() + at, std::int32_t(wave.size() - at),
+                                                   nullptr, 0, buffers, 4, &used, &made), 0);
+            at += used;
+            samples += made;
+        }
+        // Not looping: the ten samples, then the trailing chunk consumed
+        // as such. Looping: the count never runs out, so the chunk's bytes
+        // come as samples (the player bounds the input by the loop's end).
+        EXPECT_EQ(samples, loops == 0 ? 10 : 10 + std::int64_t(list.size()) / 2) << loops;
+        EXPECT_EQ(at, std::int64_t(wave.size())) << loops;
+    }
+}
+
 TEST(QivKestoCodecPcmTest, ABlockSplitAcrossThePiecesIsJoined)
 {
     const Bytes data = {0x00, 0x40, 0x00, 0xC0, 0x00, 0x20, 0x00, 0xE0};

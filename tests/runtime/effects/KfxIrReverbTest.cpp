@@ -98,6 +98,23 @@ double Worst(const std::vector<float>& out, const std::vector<double>& reference
     return worst;
 }
 
+// Each input partition convolved with the response in force when it came
+// in: `a` for partitions 0 to 3, `b` from partition 4 on.
+std::vector<double> SwitchedAtPartition4(const std::vector<float>& x, const std::vector<float>& a,
+                                         const std::vector<float>& b)
+{
+    std::vector<double> reference(x.size(), 0.0);
+    for (std::size_t p = 0; p * kPartition < x.size(); ++p) {
+        std::vector<float> piece(x.size(), 0.0F);
+        for (std::size_t i = p * kPartition; i < (p + 1) * kPartition && i < x.size(); ++i)
+            piece[i] = x[i];
+        const std::vector<double> y = Convolved(piece, p < 4 ? a : b, 1.0);
+        for (std::size_t t = 0; t < y.size(); ++t)
+            reference[t] += y[t];
+    }
+    return reference;
+}
+
 class IrReverb : public ::testing::Test {
 protected:
     PumpedIrWorker worker;
@@ -158,16 +175,28 @@ TEST_F(IrReverb, ANewResponseReachesPartitionJAfterJBlocks)
             e.Apply();
         }
     });
-    std::vector<double> reference(x.size(), 0.0);
-    for (std::size_t p = 0; p * kPartition < x.size(); ++p) {
-        std::vector<float> piece(x.size(), 0.0F);
-        for (std::size_t i = p * kPartition; i < (p + 1) * kPartition && i < x.size(); ++i)
-            piece[i] = x[i];
-        const std::vector<double> y = Convolved(piece, p < 4 ? a : b, 1.0);
-        for (std::size_t t = 0; t < y.size(); ++t)
-            reference[t] += y[t];
-    }
-    EXPECT_LT(Worst(out.channels[0], reference), 1e-4);
+    EXPECT_LT(Worst(out.channels[0], SwitchedAtPartition4(x, a, b)), 1e-4);
+}
+
+TEST_F(IrReverb, ANewListReachesThePartitionsLikeANewResponseUnderTheSameIndex)
+{
+    // A configuration updated in place installs a list whose response 0
+    // differs: the reverb playing index 0 takes the new one, partition by
+    // partition, as it would a new index.
+    const std::vector<float> a = Noise(3 * kPartition, 24, 0.3F);
+    const std::vector<float> b = Noise(3 * kPartition, 25, 0.3F);
+    irs.Add({a});
+    irs.Install();
+    TestIrList updated(kPartition);
+    updated.Add({b});
+    EffectDriver e(Reverb(), 2, {512.0F, 3.0F});
+    WetOnly(e, 1.0F, 1.0F);
+    const std::vector<float> x = Noise(24 * kBlock, 26);
+    const Rendered out = Render(e, {x, x}, 24, [&](std::size_t block) {
+        if (block == 8)
+            updated.Install();
+    });
+    EXPECT_LT(Worst(out.channels[0], SwitchedAtPartition4(x, a, b)), 1e-4);
 }
 
 TEST_F(IrReverb, AnIndexBeyondTheListWarnsEveryBlockAndTakesTheFirstResponse)

@@ -721,9 +721,12 @@ void ReLinkCueLinksToSameNamedCue(KfCoreManager* coreManager, const std::vector<
 void RenameAndReLinkCueLinks(KfCoreManager* coreManager, const DropPairList& createdPairs)
 {
     std::map<const Selka2Object*, KfOoCueSynthCue*> copiedCues;
+    std::map<const Selka2Object*, const Selka2Object*> sourceOfCopy;
     for (const auto& [source, made] : createdPairs) {
-        if (auto* cue = dynamic_cast<KfOoCueSynthCue*>(made); cue && source != made)
+        if (auto* cue = dynamic_cast<KfOoCueSynthCue*>(made); cue && source != made) {
             copiedCues.emplace(source, cue);
+            sourceOfCopy.emplace(cue, source);
+        }
     }
     Core::UpdateObjectList changes;
     std::set<const Selka2Object*> seen;
@@ -732,18 +735,29 @@ void RenameAndReLinkCueLinks(KfCoreManager* coreManager, const DropPairList& cre
             if (!seen.insert(link).second)
                 continue;
             KfOoCueSynthCue* oldCue = link->GetLinkCueSynth();
-            const auto found = copiedCues.find(oldCue);
-            if (found == copiedCues.end())
+            KfOoCueSynthCue* newCue = nullptr;
+            std::string oldName;
+            if (const auto found = copiedCues.find(oldCue); found != copiedCues.end()) {
+                newCue = found->second;
+                oldName = oldCue->GetName();
+            } else if (const auto copied = sourceOfCopy.find(oldCue); copied != sourceOfCopy.end()) {
+                // The copy re-pointed the link at the target's copy already;
+                // its name still follows where the copy was renamed.
+                newCue = oldCue;
+                oldName = copied->second->GetName();
+                if (oldName == newCue->GetName())
+                    continue;
+            } else {
                 continue;
-            KfOoCueSynthCue* newCue = found->second;
-            const std::string& oldName = oldCue->GetName();
+            }
             std::string name = link->GetName();
             if (name.compare(0, oldName.size(), oldName) == 0)
                 name.replace(0, oldName.size(), newCue->GetName());
             else
                 name = newCue->GetName();
             changes.emplace_back(link, "SelkaName", name, link->GetName());
-            changes.push_back(ObjectPointerFieldChange(link, "LinkCueSynth", newCue, oldCue));
+            if (newCue != oldCue)
+                changes.push_back(ObjectPointerFieldChange(link, "LinkCueSynth", newCue, oldCue));
         }
     }
     if (!changes.empty())

@@ -313,6 +313,26 @@ TEST_F(DropPipelineTest, SameNameConflictAsksOnceWhenAppliedToAll)
     EXPECT_NE(made[0]->GetName(), made[1]->GetName());
 }
 
+// A cue folder pasted into a sheet that has the name of one of its cues: that
+// cue's copy is renamed, and the copied link to it follows it, name and all.
+TEST_F(DropPipelineTest, ACopiedLinkFollowsItsRenamedTargetByNameAndReference)
+{
+    auto* source = Add<KfOoCueSheet>(SheetFolder(), "Source");
+    auto* folder = Add<KfOoCueFolder>(source, "Folder");
+    auto* target = AddCue(folder, "Cue", 5);
+    Add<KfOoCueSynthLink>(AddCue(folder, "Caller", 6), "Cue")->SetLinkCueSynth(target);
+    ListedAnswersPrompt prompt({{0, true}});
+    Core().SetPrompt(&prompt);
+    const auto made = Utils::DropObjects(&Core(), {folder}, sheet, nullptr, Utils::kDropModeCopy, 0, nullptr);
+    ASSERT_EQ(made.size(), 1u);
+    auto* copiedTarget = dynamic_cast<KfOoCueSynthCue*>(made[0]->GetFirstChild());
+    auto* copiedLink = Qivx::Selka::FindChildOf<KfOoCueSynthLink>(made[0], true);
+    ASSERT_TRUE(copiedTarget && copiedLink);
+    ASSERT_NE(copiedTarget->GetName(), "Cue");
+    EXPECT_EQ(copiedLink->GetLinkCueSynth(), copiedTarget);
+    EXPECT_EQ(copiedLink->GetName(), copiedTarget->GetName());
+}
+
 TEST_F(DropPipelineTest, LinkLeavingItsTargetsSheetBecomesExternal)
 {
     auto* target = AddCue(sheet, "Target", 9);

@@ -223,6 +223,27 @@ TEST_F(DspFxTest, InsertBeforeGoesLastWhereTheBusLacksThePosition)
     EXPECT_EQ(effects[2]->GetNextSibling(), nullptr);
 }
 
+// Two effects of one kind on a bus: the one moved is the one asked for, and
+// each snapshot moves its copy of it (the same of its kind), placed before
+// its copy of the position effect.
+TEST_F(DspFxTest, OfTwoEffectsOfOneKindTheOneAskedForMovesInEverySnapshot)
+{
+    std::vector<KfOoDspFxBase*> second, firstDelay, secondDelay;
+    for (size_t i = 0; i < parents.size(); ++i) {
+        second.push_back(AddEffect(a[i], "Comp"));
+        firstDelay.push_back(AddEffect(b[i], "Delay"));
+        secondDelay.push_back(AddEffect(b[i], "Delay"));
+    }
+    ASSERT_TRUE(Utils::MoveObject(&Core(), second[0], b[0], secondDelay[0], nullptr, nullptr));
+    for (size_t i = 0; i < parents.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(effects[i]->GetParent(), a[i]);
+        EXPECT_EQ(second[i]->GetParent(), b[i]);
+        EXPECT_EQ(firstDelay[i]->GetNextSibling(), second[i]);
+        EXPECT_EQ(second[i]->GetNextSibling(), secondDelay[i]);
+    }
+}
+
 TEST_F(DspFxTest, RefusedMovesChangeNothing)
 {
     auto* otherSetting = tree.Add<KfOoDspSetting>(setting->GetParent(), "Other");

@@ -62,15 +62,6 @@ double LoopLength(const KfOoEventBase* event)
     return event->GetEventEndTime() - event->GetEventStartTime();
 }
 
-// Whether `path` is `prefix` or lies below it: ".../Sheet" is no prefix of
-// ".../Sheet_2/...".
-bool IsPathAtOrBelow(const std::string& path, const std::string& prefix)
-{
-    if (prefix.empty() || path.compare(0, prefix.size(), prefix) != 0)
-        return false;
-    return path.size() == prefix.size() || path[prefix.size()] == '/';
-}
-
 } // namespace
 
 namespace Utils {
@@ -259,21 +250,28 @@ void ReLinkCopiedCueLinks(Selka2Object* root, Selka2Object* source, Selka2Object
         return;
     if (FindAncestorOfType<KfOoCueSheet>(copy, true, true) == FindAncestorOfType<KfOoCueSheet>(source, true, true))
         return;
-    const std::string sourcePath = source->GetPath();
-    const std::string copyPath = copy->GetPath();
+    // By place, not by path: a copied cue renamed for its new sheet has
+    // another path, and its old path may name a cue that was there before.
     for (KfOoCueSynthLink* link : CollectChildrenOfType<KfOoCueSynthLink>(copy, true, true)) {
-        KfOoCueSynthCue* linked = link->GetLinkCueSynth();
-        if (!linked)
-            continue;
-        const std::string linkedPath = linked->GetPath();
-        if (!IsPathAtOrBelow(linkedPath, sourcePath))
-            continue;
-        std::string rewritten = copyPath + linkedPath.substr(sourcePath.size());
-        if (!rewritten.empty() && rewritten.front() == '/')
-            rewritten.erase(0, 1);
-        if (auto* cue = dynamic_cast<KfOoCueSynthCue*>(Selka::FindObjectByPath(root, rewritten)))
+        if (auto* cue = dynamic_cast<KfOoCueSynthCue*>(FindCopyOf(source, copy, link->GetLinkCueSynth())))
             link->SetLinkCueSynth(cue);
     }
+}
+
+Selka2Object* FindCopyOf(Selka2Object* source, Selka2Object* copy, Selka2Object* object)
+{
+    if (!source || !copy || !object)
+        return nullptr;
+    std::vector<int> places;
+    Selka2Object* at = object;
+    for (; at && at != source; at = at->GetParent())
+        places.push_back(at->GetIndex());
+    if (at != source)
+        return nullptr;
+    Selka2Object* found = copy;
+    for (auto place = places.rbegin(); found && place != places.rend(); ++place)
+        found = found->GetChildAt(*place);
+    return found && found->GetTypeInfo() == object->GetTypeInfo() ? found : nullptr;
 }
 
 } // namespace Utils

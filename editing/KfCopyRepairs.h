@@ -66,6 +66,11 @@ void ReLinkCopiedDspBusReferences(Selka::Selka2Object* copy);
 // entered the tree.
 void ReLinkCopiedCueLinks(Selka::Selka2Object* root, Selka::Selka2Object* source, Selka::Selka2Object* copy);
 
+// The object of the copy that stands where `object` stands below the source
+// (the copy itself for the source); null when `object` is not the source or
+// below it. Names do not count: the copy's may have been changed.
+Selka::Selka2Object* FindCopyOf(Selka::Selka2Object* source, Selka::Selka2Object* copy, Selka::Selka2Object* object);
+
 } // namespace Utils
 
 } // namespace Qivx::Zel2::QivKestoForge::KfCore

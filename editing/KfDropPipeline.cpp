@@ -420,9 +420,15 @@ ReferenceMap CollectActionTrackReferences(const std::vector<Selka2Object*>& sour
     return map;
 }
 
-bool FindNameConflicts(const std::vector<Selka2Object*>& sources, Selka2Object* target, const ReferenceMap& linkMap,
-                       const ReferenceMap& actionMap, std::vector<std::string>& conflictPaths,
-                       DropRenameMap& renameMap)
+namespace {
+
+// Each renamed object with its unique name: two sources of one name (from
+// two sheets) need a name each, which a map keyed by the name cannot hold.
+using RenamedObjects = std::vector<std::pair<Selka2Object*, std::string>>;
+
+bool CollectNameConflicts(const std::vector<Selka2Object*>& sources, Selka2Object* target,
+                          const ReferenceMap& linkMap, const ReferenceMap& actionMap,
+                          std::vector<std::string>& conflictPaths, RenamedObjects& renamed)
 {
     if (!target)
         return false;
@@ -489,9 +495,42 @@ bool FindNameConflicts(const std::vector<Selka2Object*>& sources, Selka2Object* 
     for (Selka2Object* object : collided) {
         const std::string unique = MakeUniqueNameWithNames(target, object, taken, nullptr);
         taken.push_back(unique);
-        renameMap[object->GetName()] = unique;
+        renamed.emplace_back(object, unique);
     }
     return !collided.empty();
+}
+
+DropRenameMap RenameMapOf(const RenamedObjects& renamed)
+{
+    DropRenameMap renameMap;
+    for (const auto& [object, name] : renamed)
+        renameMap[object->GetName()] = name;
+    return renameMap;
+}
+
+// The names that the drop of one source uses: those of the source and of
+// what lies below it over those of other sources.
+DropRenameMap RenamesOfSource(const DropRenameMap& renameMap, const RenamedObjects& renamed, const Selka2Object* source)
+{
+    DropRenameMap own = renameMap;
+    for (const auto& [object, name] : renamed) {
+        if (IsBelowOrSelf(object, source))
+            own[object->GetName()] = name;
+    }
+    return own;
+}
+
+} // namespace
+
+bool FindNameConflicts(const std::vector<Selka2Object*>& sources, Selka2Object* target, const ReferenceMap& linkMap,
+                       const ReferenceMap& actionMap, std::vector<std::string>& conflictPaths,
+                       DropRenameMap& renameMap)
+{
+    RenamedObjects renamed;
+    const bool conflicts = CollectNameConflicts(sources, target, linkMap, actionMap, conflictPaths, renamed);
+    for (auto& [name, unique] : RenameMapOf(renamed))
+        renameMap[name] = unique;
+    return conflicts;
 }
 
 Selka2Object* DropObject(KfCoreManager* coreManager, Selka2Object* source, Selka2Object* target,
@@ -558,8 +597,9 @@ std::vector<Selka2Object*> DropObjects(KfCoreManager* coreManager, const std::ve
         return result;
 
     std::vector<std::string> conflictPaths;
-    DropRenameMap renameMap;
-    const bool conflicts = FindNameConflicts(sources, target, linkMap, actionMap, conflictPaths, renameMap);
+    RenamedObjects renamed;
+    const bool conflicts = CollectNameConflicts(sources, target, linkMap, actionMap, conflictPaths, renamed);
+    const DropRenameMap renameMap = RenameMapOf(renamed);
 
     for (Selka2Object* source : sources) {
         if ((insertBefore || mode == kDropModeMove) &&
@@ -625,7 +665,7 @@ std::vector<Selka2Object*> DropObjects(KfCoreManager* coreManager, const std::ve
         for (Selka2Object* object : working) {
             DropPairList pairs;
             Selka2Object* made = DropObject(coreManager, object, target, insertBefore, mode, dropFlags, folderChoice,
-                                            renameMap, pairs, sender);
+                                            RenamesOfSource(renameMap, renamed, object), pairs, sender);
             if (!made)
                 continue;
             result.push_back(made);
@@ -721,9 +761,12 @@ void ReLinkCueLinksToSameNamedCue(KfCoreManager* coreManager, const std::vector<
 void RenameAndReLinkCueLinks(KfCoreManager* coreManager, const DropPairList& createdPairs)
 {
     std::map<const Selka2Object*, KfOoCueSynthCue*> copiedCues;
+    std::map<const Selka2Object*, const Selka2Object*> sourceOfCopy;
     for (const auto& [source, made] : createdPairs) {
-        if (auto* cue = dynamic_cast<KfOoCueSynthCue*>(made); cue && source != made)
+        if (auto* cue = dynamic_cast<KfOoCueSynthCue*>(made); cue && source != made) {
             copiedCues.emplace(source, cue);
+            sourceOfCopy.emplace(cue, source);
+        }
     }
     Core::UpdateObjectList changes;
     std::set<const Selka2Object*> seen;
@@ -732,18 +775,29 @@ void RenameAndReLinkCueLinks(KfCoreManager* coreManager, const DropPairList& cre
             if (!seen.insert(link).second)
                 continue;
             KfOoCueSynthCue* oldCue = link->GetLinkCueSynth();
-            const auto found = copiedCues.find(oldCue);
-            if (found == copiedCues.end())
+            KfOoCueSynthCue* newCue = nullptr;
+            std::string oldName;
+            if (const auto found = copiedCues.find(oldCue); found != copiedCues.end()) {
+                newCue = found->second;
+                oldName = oldCue->GetName();
+            } else if (const auto copied = sourceOfCopy.find(oldCue); copied != sourceOfCopy.end()) {
+                // The copy re-pointed the link at the target's copy already;
+                // its name still follows where the copy was renamed.
+                newCue = oldCue;
+                oldName = copied->second->GetName();
+                if (oldName == newCue->GetName())
+                    continue;
+            } else {
                 continue;
-            KfOoCueSynthCue* newCue = found->second;
-            const std::string& oldName = oldCue->GetName();
+            }
             std::string name = link->GetName();
             if (name.compare(0, oldName.size(), oldName) == 0)
                 name.replace(0, oldName.size(), newCue->GetName());
             else
                 name = newCue->GetName();
             changes.emplace_back(link, "SelkaName", name, link->GetName());
-            changes.push_back(ObjectPointerFieldChange(link, "LinkCueSynth", newCue, oldCue));
+            if (newCue != oldCue)
+                changes.push_back(ObjectPointerFieldChange(link, "LinkCueSynth", newCue, oldCue));
         }
     }
     if (!changes.empty())

@@ -32,12 +32,29 @@ bool IsMatchingEffect(const KfOoDspFxBase* a, const KfOoDspFxBase* b)
     return a->GetEffectName() == b->GetEffectName() && a->GetVendorName() == b->GetVendorName();
 }
 
-KfOoDspFxBase* FindMatching(Selka2Object* bus, const KfOoDspFxBase* model)
+std::vector<KfOoDspFxBase*> MatchingEffects(Selka2Object* bus, const KfOoDspFxBase* model)
 {
+    std::vector<KfOoDspFxBase*> matching;
     for (KfOoDspFxBase* effect : CollectChildrenOfType<KfOoDspFxBase>(bus, true, true))
         if (IsMatchingEffect(effect, model))
-            return effect;
-    return nullptr;
+            matching.push_back(effect);
+    return matching;
+}
+
+// A bus may hold two effects of one kind: the copies of an effect in the
+// other snapshots are the ones of the same rank among that kind.
+std::size_t RankOfKind(KfOoDspFxBase* effect)
+{
+    const std::vector<KfOoDspFxBase*> matching =
+        MatchingEffects(FindAncestorOfType<KfOoDspBus>(effect, true, false), effect);
+    const auto found = std::find(matching.begin(), matching.end(), effect);
+    return found != matching.end() ? static_cast<std::size_t>(found - matching.begin()) : 0;
+}
+
+KfOoDspFxBase* FindMatching(Selka2Object* bus, const KfOoDspFxBase* model, std::size_t rank)
+{
+    const std::vector<KfOoDspFxBase*> matching = MatchingEffects(bus, model);
+    return rank < matching.size() ? matching[rank] : nullptr;
 }
 
 } // namespace
@@ -71,10 +88,12 @@ bool MoveDspFxToBus(KfCoreManager* coreManager, KfOoDspFxBase* effect, KfOoDspBu
     const std::vector<KfOoDspBus*> sourceFamily = KfDspSettingsUtility::GetSameNamedBuses(sourceBus);
     const std::vector<KfOoDspBus*> destinationFamily = KfDspSettingsUtility::GetSameNamedBuses(destination);
     auto* positionModel = dynamic_cast<KfOoDspFxBase*>(before);
+    const std::size_t effectRank = RankOfKind(effect);
+    const std::size_t positionRank = positionModel ? RankOfKind(positionModel) : 0;
 
     std::vector<PlacementRecord> records;
     for (KfOoDspBus* source : sourceFamily) {
-        KfOoDspFxBase* moved = FindMatching(source, effect);
+        KfOoDspFxBase* moved = FindMatching(source, effect, effectRank);
         if (!moved)
             continue;
         bool placed = false;
@@ -86,7 +105,7 @@ bool MoveDspFxToBus(KfCoreManager* coreManager, KfOoDspFxBase* effect, KfOoDspBu
                 continue;
             // Without the position effect in this bus the effect goes last
             // rather than being lost.
-            KfOoDspFxBase* position = positionModel ? FindMatching(target, positionModel) : nullptr;
+            KfOoDspFxBase* position = positionModel ? FindMatching(target, positionModel, positionRank) : nullptr;
             Placement placement = sameParent ? (position ? Placement::Insert : Placement::Append)
                                              : (position ? Placement::CloneInsert : Placement::CloneAppend);
             records.push_back({moved, placement, target, position});

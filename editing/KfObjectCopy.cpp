@@ -166,9 +166,11 @@ void RepairCopiedCueFolder(KfCoreManager* coreManager, Selka2Object* copy, Core:
         coreManager->SendLogs(sender, kCopyWarningLevel, CopyText("Cue ID changed due to duplicate cue id."));
 }
 
+// In another sheet, a target copied along is the copy of it; another is
+// looked up there by its path in its own sheet.
 template <class Action>
-void RetargetActions(KfCoreManager* coreManager, Selka2Object* copy, const char* key, const char* group,
-                     KfOoBase* const& (Action::*target)() const, Core::ComponentBase* sender)
+void RetargetActions(KfCoreManager* coreManager, Selka2Object* source, Selka2Object* copy, const char* key,
+                     const char* group, KfOoBase* const& (Action::*target)() const, Core::ComponentBase* sender)
 {
     std::vector<Action*> actions = CollectChildrenOfType<Action>(copy, true, false);
     if (IsExactly<Action>(copy))
@@ -178,7 +180,12 @@ void RetargetActions(KfCoreManager* coreManager, Selka2Object* copy, const char*
         KfOoBase* current = (action->*target)();
         if (!current)
             continue;
-        auto* counterpart = dynamic_cast<KfOoBase*>(Utils::FindCounterpartInCueSheet(action, current));
+        Selka2Object* found = Utils::FindCounterpartInCueSheet(action, current);
+        if (found != current) {
+            if (Selka2Object* copied = Utils::FindCopyOf(source, copy, current))
+                found = copied;
+        }
+        auto* counterpart = dynamic_cast<KfOoBase*>(found);
         if (counterpart != current)
             changes.push_back(ObjectPointerFieldChange(action, key, counterpart, current));
     }
@@ -189,7 +196,8 @@ void RetargetActions(KfCoreManager* coreManager, Selka2Object* copy, const char*
     coreManager->SetFieldValues(std::move(changes), sender);
 }
 
-void RepairCopiedReferences(KfCoreManager* coreManager, Selka2Object* copy, Core::ComponentBase* sender)
+void RepairCopiedReferences(KfCoreManager* coreManager, Selka2Object* source, Selka2Object* copy,
+                            Core::ComponentBase* sender)
 {
     Core::UpdateObjectList busMaps;
     for (KfOoBusMap* map : CollectChildrenOfType<KfOoBusMap>(copy, true, true)) {
@@ -208,10 +216,10 @@ void RepairCopiedReferences(KfCoreManager* coreManager, Selka2Object* copy, Core
         UpdateGroupGuard guard(coreManager);
         coreManager->SetFieldValues(std::move(busMaps), sender);
     }
-    RetargetActions<KfOoParameterAction>(coreManager, copy, "ParameterActionTarget",
+    RetargetActions<KfOoParameterAction>(coreManager, source, copy, "ParameterActionTarget",
                                          "Update ParamTriggeredAction Target",
                                          &KfOoParameterAction::GetParameterActionTarget, sender);
-    RetargetActions<KfOoStopAction>(coreManager, copy, "StopActionTarget", "Update StopAction Target",
+    RetargetActions<KfOoStopAction>(coreManager, source, copy, "StopActionTarget", "Update StopAction Target",
                                     &KfOoStopAction::GetStopActionTarget, sender);
 }
 
@@ -388,7 +396,7 @@ Selka2Object* CopyObjectInternal(KfCoreManager* coreManager, Selka2Object* objec
         RenumberArrivingCues(coreManager, CollectChildrenOfType<KfOoCueSynthCue>(copy, true, false), false, sender);
     if (dynamic_cast<KfOoCueFolder*>(object) || dynamic_cast<KfOoCueSheetFolder*>(object) ||
         IsExactly<KfOoCueSheet>(object) || IsExactly<KfOoCueSynthCue>(object))
-        RepairCopiedReferences(coreManager, copy, sender);
+        RepairCopiedReferences(coreManager, object, copy, sender);
     if (IsCueStructure(object))
         ReLinkCopiedCueLinks(coreManager->GetRootObject(), object, copy);
     RepairDestinationBlocks(coreManager, copy, sender);

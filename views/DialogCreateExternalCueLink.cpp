@@ -76,8 +76,9 @@ DialogCreateExternalCueLink::DialogCreateExternalCueLink(KfOoProjectV2* project,
 void DialogCreateExternalCueLink::linkTargetCueChanged()
 {
     comboBoxLinkCueSheet_->clear();
-    KfCore::Utils::FillLinkCueSheetComboBox(comboBoxLinkCueSheet_, project_ ? project_->GetParent() : nullptr,
-                                    spinBoxCueID_->value(), lineEditCueName_->text().toStdString());
+    linkSheets_ = KfCore::Utils::FillLinkCueSheetComboBox(comboBoxLinkCueSheet_,
+                                                          project_ ? project_->GetParent() : nullptr,
+                                                          spinBoxCueID_->value(), lineEditCueName_->text().toStdString());
     comboBoxLinkCueSheet_->setCurrentIndex(0);
     comboBoxLinkCueSheet_->update();
 }
@@ -97,11 +98,9 @@ int DialogCreateExternalCueLink::GetLinkCueId() const { return spinBoxCueID_->va
 
 KfOoCueSheet* DialogCreateExternalCueLink::GetLinkCueSheet() const
 {
-    const std::string path = comboBoxLinkCueSheet_->currentData().toString().toStdString();
-    Selka::Selka2Object* root = project_ ? project_->GetParent() : nullptr;
-    if (path.empty() || !root)
-        return nullptr;
-    return dynamic_cast<KfOoCueSheet*>(Selka::FindObjectByPath(root, path.substr(1)));
+    const int row = comboBoxLinkCueSheet_->currentIndex() - 1;
+    return row >= 0 && row < static_cast<int>(linkSheets_.size()) ? linkSheets_[static_cast<std::size_t>(row)]
+                                                                   : nullptr;
 }
 
 int DialogCreateExternalCueLink::GetLinkLength() const { return spinBoxLength_->value(); }

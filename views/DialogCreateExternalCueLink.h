@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "views/KfPromptedDialog.h"
 
 class QComboBox;
@@ -39,6 +41,9 @@ private:
     QSpinBox* spinBoxCueID_;
     QComboBox* comboBoxLinkCueSheet_;
     QSpinBox* spinBoxLength_;
+    // The sheets the list shows after "None": a path may also name a
+    // sibling of another class.
+    std::vector<KfCore::KfOoCueSheet*> linkSheets_;
 };
 
 } // namespace Qivx::Zel2::QivKestoForge::KfView

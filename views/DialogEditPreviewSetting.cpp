@@ -276,7 +276,8 @@ void DialogEditPreviewSetting::RefreshPresetList(const TypeInfo& kind)
             currentPreset_ = preset;
         form_->comboBox_presets->addItem(QString::fromStdString(preset->GetName()));
         presets_.push_back(preset);
-        if (preset->GetName() == currentPreset_->GetName())
+        // The preset itself: another of its kind may have its name.
+        if (preset == currentPreset_)
             form_->comboBox_presets->setCurrentIndex(static_cast<int>(presets_.size()) - 1);
     }
     UpdateActions();

@@ -165,6 +165,16 @@ void DialogPopupTree::selectRow(int row)
     selection->select(proxy_->index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
+void DialogPopupTree::SelectSourceRow(int sourceRow)
+{
+    QItemSelectionModel* selection = form_->treeView->selectionModel();
+    const QModelIndex shown = proxy_->mapFromSource(sourceModel_->index(sourceRow, 0));
+    if (shown.isValid())
+        selection->select(shown, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    else
+        selection->clearSelection();
+}
+
 bool DialogPopupTree::eventFilter(QObject* watched, QEvent* event)
 {
     const bool keyPress = event->type() == QEvent::KeyPress;

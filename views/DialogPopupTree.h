@@ -65,6 +65,9 @@ public:
 
     // Selects that row among the rows the filter leaves; -1 does nothing.
     void selectRow(int row);
+    // Selects the source model's row where the filter shows it, and nothing
+    // where the filter hides it.
+    void SelectSourceRow(int sourceRow);
 
     QTreeView* TreeView() const;
     QLineEdit* FilterLine() const;

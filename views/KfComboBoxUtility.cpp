@@ -33,13 +33,14 @@ void FillObjectComboBox(QComboBox* comboBox, const std::vector<Selka::Selka2Obje
     FitComboBoxPopupWidth(comboBox);
 }
 
-bool FillLinkCueSheetComboBox(QComboBox* comboBox, Selka::Selka2Object* root, int cueId, const std::string& cueName)
+std::vector<KfOoCueSheet*> FillLinkCueSheetComboBox(QComboBox* comboBox, Selka::Selka2Object* root, int cueId,
+                                                    const std::string& cueName)
 {
+    std::vector<KfOoCueSheet*> sheets = FindCueSheetsHoldingCue(root, cueId, cueName);
     std::vector<Selka::Selka2Object*> entries{nullptr};
-    for (KfOoCueSheet* sheet : FindCueSheetsHoldingCue(root, cueId, cueName))
-        entries.push_back(sheet);
+    entries.insert(entries.end(), sheets.begin(), sheets.end());
     FillObjectComboBox(comboBox, entries, true);
-    return true;
+    return sheets;
 }
 
 void FitComboBoxPopupWidth(QComboBox* comboBox)

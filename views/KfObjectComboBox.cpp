@@ -101,7 +101,8 @@ void KfObjectComboBox::SetCurrentIndex(int row)
         button_->setText(textFunction_ ? textFunction_(object) : QString::fromStdString(object->GetDisplayName()));
         button_->blockSignals(wasBlocked);
     }
-    popup_->selectRow(row);
+    // The row is the list's: a filter typed in the pop-up shows other rows.
+    popup_->SelectSourceRow(row);
     currentRow_ = row;
 }
 

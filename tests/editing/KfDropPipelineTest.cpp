@@ -313,6 +313,48 @@ TEST_F(DropPipelineTest, SameNameConflictAsksOnceWhenAppliedToAll)
     EXPECT_NE(made[0]->GetName(), made[1]->GetName());
 }
 
+// Two cues of one name from two sheets, both clashing with a cue of the
+// destination: each copied or moved cue takes a name of its own.
+TEST_F(DropPipelineTest, SameNamedSourcesFromTwoSheetsTakeNamesOfTheirOwn)
+{
+    ListedAnswersPrompt prompt({{0, true}});
+    Core().SetPrompt(&prompt);
+    for (const int mode : {Utils::kDropModeCopy, Utils::kDropModeMove}) {
+        SCOPED_TRACE(mode);
+        auto* destination = Add<KfOoCueSheet>(SheetFolder(), QivTest::Numbered("Destination", mode));
+        AddCue(destination, "Cue", 1);
+        auto* first = AddCue(Add<KfOoCueSheet>(SheetFolder(), QivTest::Numbered("First", mode)), "Cue", 5);
+        auto* second = AddCue(Add<KfOoCueSheet>(SheetFolder(), QivTest::Numbered("Second", mode)), "Cue", 6);
+        const auto made = Utils::DropObjects(&Core(), {first, second}, destination, nullptr, mode, 0, nullptr);
+        ASSERT_EQ(made.size(), 2u);
+        std::vector<std::string> names = ChildNames(destination);
+        ASSERT_EQ(names.size(), 3u);
+        std::sort(names.begin(), names.end());
+        EXPECT_TRUE(std::adjacent_find(names.begin(), names.end()) == names.end())
+            << names[0] << " " << names[1] << " " << names[2];
+    }
+}
+
+// A cue folder pasted into a sheet that has the name of one of its cues: that
+// cue's copy is renamed, and the copied link to it follows it, name and all.
+TEST_F(DropPipelineTest, ACopiedLinkFollowsItsRenamedTargetByNameAndReference)
+{
+    auto* source = Add<KfOoCueSheet>(SheetFolder(), "Source");
+    auto* folder = Add<KfOoCueFolder>(source, "Folder");
+    auto* target = AddCue(folder, "Cue", 5);
+    Add<KfOoCueSynthLink>(AddCue(folder, "Caller", 6), "Cue")->SetLinkCueSynth(target);
+    ListedAnswersPrompt prompt({{0, true}});
+    Core().SetPrompt(&prompt);
+    const auto made = Utils::DropObjects(&Core(), {folder}, sheet, nullptr, Utils::kDropModeCopy, 0, nullptr);
+    ASSERT_EQ(made.size(), 1u);
+    auto* copiedTarget = dynamic_cast<KfOoCueSynthCue*>(made[0]->GetFirstChild());
+    auto* copiedLink = Qivx::Selka::FindChildOf<KfOoCueSynthLink>(made[0], true);
+    ASSERT_TRUE(copiedTarget && copiedLink);
+    ASSERT_NE(copiedTarget->GetName(), "Cue");
+    EXPECT_EQ(copiedLink->GetLinkCueSynth(), copiedTarget);
+    EXPECT_EQ(copiedLink->GetName(), copiedTarget->GetName());
+}
+
 TEST_F(DropPipelineTest, LinkLeavingItsTargetsSheetBecomesExternal)
 {
     auto* target = AddCue(sheet, "Target", 9);

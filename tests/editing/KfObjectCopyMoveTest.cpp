@@ -223,6 +223,27 @@ TEST_F(DspFxTest, InsertBeforeGoesLastWhereTheBusLacksThePosition)
     EXPECT_EQ(effects[2]->GetNextSibling(), nullptr);
 }
 
+// Two effects of one kind on a bus: the one moved is the one asked for, and
+// each snapshot moves its copy of it (the same of its kind), placed before
+// its copy of the position effect.
+TEST_F(DspFxTest, OfTwoEffectsOfOneKindTheOneAskedForMovesInEverySnapshot)
+{
+    std::vector<KfOoDspFxBase*> second, firstDelay, secondDelay;
+    for (size_t i = 0; i < parents.size(); ++i) {
+        second.push_back(AddEffect(a[i], "Comp"));
+        firstDelay.push_back(AddEffect(b[i], "Delay"));
+        secondDelay.push_back(AddEffect(b[i], "Delay"));
+    }
+    ASSERT_TRUE(Utils::MoveObject(&Core(), second[0], b[0], secondDelay[0], nullptr, nullptr));
+    for (size_t i = 0; i < parents.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(effects[i]->GetParent(), a[i]);
+        EXPECT_EQ(second[i]->GetParent(), b[i]);
+        EXPECT_EQ(firstDelay[i]->GetNextSibling(), second[i]);
+        EXPECT_EQ(second[i]->GetNextSibling(), secondDelay[i]);
+    }
+}
+
 TEST_F(DspFxTest, RefusedMovesChangeNothing)
 {
     auto* otherSetting = tree.Add<KfOoDspSetting>(setting->GetParent(), "Other");
@@ -447,6 +468,43 @@ TEST_F(CopyMoveTest, CueLinksFollowOnlyOnTheirPathBoundary)
     ASSERT_NE(links[0]->GetLinkCueSynth(), nullptr);
     EXPECT_EQ(links[0]->GetLinkCueSynth()->GetParent(), copy);
     EXPECT_EQ(links[1]->GetLinkCueSynth(), otherCue);
+}
+
+// A cue folder copied into another sheet brings a cue whose name is taken
+// there, so the copy of that cue is renamed: the links and actions copied
+// with it still reach that copy, not a cue that has its old path.
+TEST_F(CopyMoveTest, ReferencesIntoACopiedFolderFollowTheRenamedCopy)
+{
+    auto* source = AddSheet("Source");
+    auto* folder = tree.Add<KfOoCueFolder>(source, "Folder");
+    auto* linked = AddCue(folder, "Cue", 10);
+    auto* caller = AddCue(folder, "Caller", 11);
+    tree.Add<KfOoCueSynthLink>(caller, "Link")->SetLinkCueSynth(linked);
+    auto* actions = tree.Add<KfOoCueSynthActionTrack>(caller, "Actions");
+    tree.Add<KfOoStopAction>(actions, "Stop")->SetStopActionTarget(linked);
+    tree.Add<KfOoParameterAction>(actions, "Param")->SetParameterActionTarget(linked);
+
+    // The fixture's sheet has a cue "Cue"; this one a folder "Folder" with a
+    // cue "Cue" at the path the copied one had.
+    auto* other = AddSheet("Other");
+    auto* otherCue = AddCue(tree.Add<KfOoCueFolder>(other, "Folder"), "Cue", 1);
+    for (KfOoCueSheet* destination : {sheet, other}) {
+        SCOPED_TRACE(destination->GetName());
+        Selka2Object* copy = Utils::CopyObject(&Core(), folder, destination, nullptr, nullptr, nullptr);
+        ASSERT_NE(copy, nullptr);
+        auto* copiedCue = dynamic_cast<KfOoCueSynthCue*>(copy->GetFirstChild());
+        ASSERT_NE(copiedCue, nullptr);
+        ASSERT_NE(copiedCue->GetName(), "Cue");
+        auto* copiedLink = Qivx::Selka::FindChildOf<KfOoCueSynthLink>(copy, true);
+        auto* copiedStop = Qivx::Selka::FindChildOf<KfOoStopAction>(copy, true);
+        auto* copiedParam = Qivx::Selka::FindChildOf<KfOoParameterAction>(copy, true);
+        ASSERT_TRUE(copiedLink && copiedStop && copiedParam);
+        EXPECT_EQ(copiedLink->GetLinkCueSynth(), copiedCue);
+        EXPECT_EQ(copiedStop->GetStopActionTarget(), copiedCue);
+        EXPECT_EQ(copiedParam->GetParameterActionTarget(), copiedCue);
+    }
+    EXPECT_EQ(Qivx::Selka::FindChildOf<KfOoStopAction>(folder, true)->GetStopActionTarget(), linked);
+    EXPECT_EQ(otherCue->GetName(), "Cue");
 }
 
 TEST_F(CopyMoveTest, CueMovedIntoAClashingSheetIsRenamedAndRenumbered)

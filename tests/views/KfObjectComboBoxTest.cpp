@@ -119,6 +119,26 @@ TEST_F(KfObjectComboBoxTest, ATextFunctionFormatsTheButtonButNotTheList)
     EXPECT_EQ(list->index(0, 0).data(Qt::ForegroundRole).value<QColor>(), QColor(247, 247, 247, 255));
 }
 
+// With a filter typed in the pop-up, the current object is marked where the
+// filter shows it, and nothing is marked where the filter hides it.
+TEST_F(KfObjectComboBoxTest, AFilteredPopUpMarksTheCurrentObjectNotItsRow)
+{
+    combo.SetObjects(objects);
+    combo.Popup()->FilterLine()->setText("i"); // Pitch and Filter
+    struct Case {
+        int row;
+        QStringList marked;
+    };
+    for (const Case& c : std::vector<Case>{{2, {"Filter"}}, {1, {"Pitch"}}, {0, {}}}) {
+        SCOPED_TRACE(c.row);
+        combo.SetCurrentIndex(c.row);
+        QStringList marked;
+        for (const QModelIndex& index : combo.Popup()->TreeView()->selectionModel()->selectedRows())
+            marked << index.data().toString();
+        EXPECT_EQ(marked, c.marked);
+    }
+}
+
 TEST_F(KfObjectComboBoxTest, ANewListKeepsTheButtonAndAShorterOneLosesTheCurrentObject)
 {
     combo.SetObjects(objects);

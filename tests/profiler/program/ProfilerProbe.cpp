@@ -14,7 +14,8 @@
 // QIV_PROBE_LIVE=1 reports every 0.5 s how many tracks the timeline holds
 // and where the shown range and the log end are. "recorded" (with
 // QIV_PROBE_LIVE=1) waits until the live log holds QIV_PROBE_RECORDS
-// records and QIV_PROBE_VOICES voice playbacks, the timeline cue and player
+// records (and QIV_PROBE_TEXT_ROWS rows of the text log where it is set)
+// and QIV_PROBE_VOICES voice playbacks, the timeline cue and player
 // tracks, and eight reports have been given, the log's end moving over the
 // last four or more.
 #include "profiler/meters/ProfilerSummaryViewer.h"
@@ -125,13 +126,28 @@ void ReportLive(View::ProfilerWindow& window, qint64 elapsedMs, LiveSeen& seen)
     }
 }
 
+// Rows of the text log pane, at least QIV_PROBE_TEXT_ROWS where it is set.
+bool HoldsTextRows(View::ProfilerWindow& window)
+{
+    const int wanted = qEnvironmentVariableIntValue("QIV_PROBE_TEXT_ROWS");
+    if (wanted <= 0)
+        return true;
+    auto* textLog = DockPane<ProfilerTextLog>(window, "TextLog");
+    if (textLog == nullptr)
+        return false;
+    ProfilerTextLogTable& table = *textLog->Table();
+    std::lock_guard<std::mutex> lock(table.TableMutex());
+    return table.Rows().size() >= std::size_t(wanted);
+}
+
 bool Recorded(View::ProfilerWindow& window, const LiveSeen& seen)
 {
     ProfilerViewManager& hub = window.GetViewManager();
     // The records counted last, once the rest holds: it reads them all.
     return seen.reports >= 8 && seen.withLogEnd >= 4 && seen.lastLogEnd > seen.firstLogEnd && seen.tracks &&
            hub.GetSummary()->voicePlaybackCount >= qEnvironmentVariableIntValue("QIV_PROBE_VOICES") &&
-           hub.GetAllLogs().size() >= std::size_t(qEnvironmentVariableIntValue("QIV_PROBE_RECORDS"));
+           hub.GetAllLogs().size() >= std::size_t(qEnvironmentVariableIntValue("QIV_PROBE_RECORDS")) &&
+           HoldsTextRows(window);
 }
 
 void ReportPanes(View::ProfilerWindow& window)

@@ -303,6 +303,9 @@ struct GameSession {
             extra.insert("QIV_PROBE_LIVE", "1");
             extra.insert("QIV_PROBE_RECORDS", "200");
             extra.insert("QIV_PROBE_VOICES", "4");
+            // What the text log test compares: the mix of records a game
+            // sends moves with the machine's speed.
+            extra.insert("QIV_PROBE_TEXT_ROWS", "60");
             live = RunProbe(home.path(), "game-live", {"--ip", "127.0.0.1", "--port", QString::number(game.port)},
                             "recorded", kTitlePatienceMs, extra);
         }

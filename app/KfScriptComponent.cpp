@@ -442,8 +442,11 @@ int KfScriptComponent::HandleServerRequest(std::uint64_t client, const std::stri
         KfPreview::SetConnectWaiter([this](const KfPreview::ConnectWait& wait) { return HoldForAttempt(wait); });
     KfApi::ProjectHoldWaiter beforeHold = KfApi::SetProjectHoldWaiter(
         [this](const std::shared_ptr<KfApi::ProjectHoldWait>& wait) { return HoldForProjectLock(wait); });
-    notifyReceiveJsonApiBuffer(request.c_str(), static_cast<int>(request.size()) + 1, reply, capacity, responseSize,
-                               true);
+    // The frame's length ends the body: a JSON text holds no NUL, so a body
+    // with one is no request, whatever stands before it.
+    const bool plainText = request.find('\0') == std::string::npos;
+    notifyReceiveJsonApiBuffer(plainText ? request.c_str() : "", static_cast<int>(request.size()) + 1, reply, capacity,
+                               responseSize, true);
     KfApi::SetProjectHoldWaiter(std::move(beforeHold));
     KfPreview::SetConnectWaiter(std::move(before));
     if (core) {

@@ -289,6 +289,12 @@ TEST_F(ScriptServerTest, AssemblesFramesAcrossReadsAndSplitsJoinedOnes)
     // A length of 0 is an empty request.
     client.Send(Frame(""));
     EXPECT_EQ(client.Reply(), kParseError);
+    // The frame's length, not a NUL inside it, ends the body: what follows
+    // a valid request there makes the whole body no request.
+    client.Send(Frame(kPing + std::string(1, '\0') + "garbage"));
+    EXPECT_EQ(client.Reply(), kParseError);
+    client.Send(Frame(std::string(1, '\0') + kPing));
+    EXPECT_EQ(client.Reply(), kParseError);
 }
 
 TEST_F(ScriptServerTest, KeepsTheRepliesOfAClientThatReadsLateInOrder)

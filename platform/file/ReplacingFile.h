@@ -57,6 +57,13 @@ public:
         group_ = &group;
     }
 
+    // Before Commit: the file takes a name that nothing has, never another
+    // file's place: its path where that is free, else the names `next` gives
+    // in turn (empty: none is left), so that two writers that both found a
+    // name free keep a file each. Path tells the name it took.
+    void TakeAFreeName(std::function<std::string(const std::string& taken)> next) { freeName_ = std::move(next); }
+    const std::string& Path() const { return path_; }
+
     // Starts the file in the folder of the path, which must exist.
     bool Open();
     // The whole buffer, or false; after a failure every later call fails.
@@ -93,6 +100,8 @@ private:
     // After a flush of its file system: whether its data reached the disk,
     // as the system reports a failed write of this file.
     bool CheckWritten();
+    // Puts the synced file at the first free name of TakeAFreeName's.
+    bool PlaceAtAFreeName();
     // Puts the synced file at its path. With `kept`, a file it replaces
     // stays under that hidden name (empty where there was none), so that
     // it can be put back.
@@ -145,6 +154,7 @@ private:
     std::unique_ptr<char[]> gathered_;
     std::size_t gatheredSize_ = 0;
     bool keepIdentical_ = false;
+    std::function<std::string(const std::string&)> freeName_;
     bool deferCommit_ = false;
     DeferredCommits* group_ = nullptr;
     // Whether Place put the file at its path.
@@ -381,10 +391,12 @@ WriteCounts WriteCountsForTests();
 
 // Tests only: RenameOver onto a path that ends with `pathSuffix` renames
 // nothing and fails with `error`, as an immutable file or a failing disk
-// makes it fail.
+// makes it fail. `beforePlace` runs just before a committed file takes such
+// a name (another writer may take it first).
 struct RenameFaultForTests {
     std::string pathSuffix;
     int error = 0;
+    std::function<void()> beforePlace = {};
 };
 void SetRenameFaultForTests(const RenameFaultForTests& fault);
 void ClearRenameFaultForTests();

@@ -1003,8 +1003,14 @@ bool ReplacingFile::Place(std::string* kept)
     if (kept != nullptr)
         kept->clear();
     const std::string& name = placeAt_.empty() ? path_ : placeAt_;
-    if (const auto fault = gRenameFault.For(name); fault && fault->error != 0)
-        ok = Fail(fault->error);
+    if (const auto fault = gRenameFault.For(name)) {
+        if (fault->beforePlace)
+            fault->beforePlace();
+        if (fault->error != 0)
+            ok = Fail(fault->error);
+    }
+    if (ok && freeName_ && placeAt_.empty())
+        return PlaceAtAFreeName();
     // Where nothing has the name, the file takes it at once, whole: one
     // step of the folder's rather than a temporary name and a rename. The
     // name is looked at only when it is taken.
@@ -1068,6 +1074,44 @@ bool ReplacingFile::Place(std::string* kept)
     // The new name lasts only once its folder is synced.
     std::string unsynced;
     return SyncFolderOf(name, unsynced) || Fail(unsynced);
+}
+
+bool ReplacingFile::PlaceAtAFreeName()
+{
+    // A link fails where the name is taken, in one step of the folder's: no
+    // look at the name can be overtaken by another writer.
+    bool ok = true;
+    bool placed = false;
+    while (ok && !placed) {
+        const int linked =
+            nameless_ ? ::linkat(AT_FDCWD, DescriptorPath(descriptor_).c_str(), AT_FDCWD, path_.c_str(), AT_SYMLINK_FOLLOW)
+                      : ::link(temporary_.c_str(), path_.c_str());
+        if (linked == 0)
+            placed = true;
+        else if (errno != EEXIST)
+            ok = Fail(errno);
+        else if (std::string next = freeName_(path_); !next.empty())
+            path_ = std::move(next);
+        else
+            ok = Fail(EEXIST);
+    }
+    const int descriptor = std::exchange(descriptor_, -1);
+    if (::close(descriptor) != 0 && errno != EINTR && ok) {
+        ok = Fail(errno);
+        ::unlink(path_.c_str());
+        placed = false;
+    }
+    placed_ = placed;
+    if (!ok) {
+        Cancel();
+        return false;
+    }
+    if (!temporary_.empty())
+        ::unlink(temporary_.c_str());
+    temporary_.clear();
+    gFilesPlaced.fetch_add(1);
+    std::string unsynced;
+    return SyncFolderOf(path_, unsynced) || Fail(unsynced);
 }
 
 DeferredCommits::DeferredCommits() : previous_(gDeferred), outer_(this), onThread_(true) { gDeferred = this; }

@@ -109,17 +109,32 @@ std::vector<std::vector<std::string>> ProfilerCsvLog::ConvertCsvTexts(const Obje
     return lines;
 }
 
+namespace {
+
+// The first of "stem N.extension" from `number` on that names nothing in
+// `base`; `number` is left at its number.
+std::string FreeNumberedName(const std::string& base, const std::string& stem, const std::string& extension,
+                             unsigned& number)
+{
+    std::error_code error;
+    for (;; ++number) {
+        std::string candidate = stem + " " + std::to_string(number) + extension;
+        if (!std::filesystem::exists(base + candidate, error))
+            return candidate;
+    }
+}
+
+} // namespace
+
 std::string ProfilerCsvLog::FreeFileName(const std::string& folder, const std::string& fileName)
 {
     const std::string base = folder.empty() || folder.back() == '/' ? folder : folder + "/";
-    const std::filesystem::path name(fileName);
-    const std::string stem = name.stem().string();
-    const std::string extension = name.extension().string();
     std::error_code error;
-    std::string candidate = fileName;
-    for (unsigned number = 1; std::filesystem::exists(base + candidate, error); ++number)
-        candidate = stem + " " + std::to_string(number) + extension;
-    return candidate;
+    if (!std::filesystem::exists(base + fileName, error))
+        return fileName;
+    const std::filesystem::path name(fileName);
+    unsigned number = 1;
+    return FreeNumberedName(base, name.stem().string(), name.extension().string(), number);
 }
 
 std::optional<std::string> ExportLogToCsv(ProfilerManager& core, const CsvExportRequest& request)
@@ -145,10 +160,18 @@ std::optional<std::string> ExportLogToCsv(ProfilerManager& core, const CsvExport
     }
     const std::string outputFolder = request.outputFolder.empty() ? log->Path() : request.outputFolder;
     const std::string folder = outputFolder.back() == '/' ? outputFolder : outputFolder + "/";
-    const std::string path =
-        folder + ProfilerCsvLog::FreeFileName(folder, request.fileName.empty() ? kDefaultCsvName : request.fileName);
+    const std::string fileName = request.fileName.empty() ? kDefaultCsvName : request.fileName;
+    std::string path = folder + ProfilerCsvLog::FreeFileName(folder, fileName);
 
     Platform::ReplacingFile file(path);
+    // The name was free when looked at: a file that another export put
+    // there since keeps its place, and this one takes the next free number.
+    const std::filesystem::path name(fileName);
+    file.TakeAFreeName([folder, stem = name.stem().string(), extension = name.extension().string(),
+                        number = 0U](const std::string&) mutable {
+        ++number;
+        return folder + FreeNumberedName(folder, stem, extension, number);
+    });
     if (!file.Open()) {
         core.Report("CSV export: cannot write " + path + ": " + file.GetError());
         return std::nullopt;
@@ -191,9 +214,10 @@ std::optional<std::string> ExportLogToCsv(ProfilerManager& core, const CsvExport
         return std::nullopt;
     }
     if (!written || !file.Commit()) {
-        core.Report("CSV export: cannot write " + path + ": " + file.GetError());
+        core.Report("CSV export: cannot write " + file.Path() + ": " + file.GetError());
         return std::nullopt;
     }
+    path = file.Path();
     // The lines above say what of the folder could not be read; the export
     // went on without it.
     if (damaged)

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <condition_variable>
 #include <mutex>
 #include <filesystem>
@@ -586,6 +587,41 @@ TEST_F(ReplacingFileTest, AFullDiskWhereAnOutputPartsFromTheKeptFileLeavesTheOld
 
 // A link at the path, to a file elsewhere or to nothing, is replaced by
 // the new file: what it points to is never written, kept or not.
+// Two writers that both found the name free: the one that asked for a free
+// name never takes the other's place, and leaves nothing when none is left.
+TEST_F(ReplacingFileTest, AFileThatTakesAFreeNameNeverReplacesOneThatTookItFirst)
+{
+    const std::string second = (Folder() / "unit 1.xml").string();
+    for (const bool another : {true, false}) {
+        SCOPED_TRACE(another ? "with another name" : "with none left");
+        fs::remove(Target());
+        fs::remove(second);
+        ReplacingFile first(Target());
+        ReplacingFile late(Target());
+        std::vector<std::string> taken;
+        late.TakeAFreeName([&](const std::string& name) {
+            taken.push_back(name);
+            return another && taken.size() == 1 ? second : std::string();
+        });
+        ASSERT_TRUE(late.Open()) << late.GetError();
+        ASSERT_TRUE(first.Open()) << first.GetError();
+        ASSERT_TRUE(late.Write("late", 4));
+        ASSERT_TRUE(first.Write("first", 5));
+        ASSERT_TRUE(first.Commit()) << first.GetError();
+        EXPECT_EQ(late.Commit(), another);
+        EXPECT_EQ(ReadAll(Target()), "first");
+        EXPECT_EQ(taken, std::vector<std::string>{Target()});
+        if (another) {
+            EXPECT_EQ(late.Path(), second);
+            EXPECT_EQ(ReadAll(second), "late");
+            EXPECT_EQ(Names(Folder()), (std::vector<std::string>{"unit 1.xml", "unit.xml"}));
+        } else {
+            EXPECT_NE(late.GetError().find(std::strerror(EEXIST)), std::string::npos) << late.GetError();
+            EXPECT_EQ(Names(Folder()), std::vector<std::string>{"unit.xml"});
+        }
+    }
+}
+
 TEST_F(ReplacingFileTest, ALinkAtThePathIsReplacedNeverWrittenThrough)
 {
     QTemporaryDir elsewhere;

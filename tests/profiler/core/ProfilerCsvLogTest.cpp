@@ -3,6 +3,7 @@
 #include "profiler/core/ProfilerImpl.h"
 #include "profiler/core/LogFolder.h"
 #include "tests/profiler/core/LogTestSupport.h"
+#include "platform/file/ReplacingFile.h"
 #include "tests/support/DamagedFiles.h"
 
 #include <gtest/gtest.h>
@@ -84,6 +85,25 @@ TEST_F(ProfilerCsvLogTest, EachExportWritesANewFileThatCsvReadersReadWithOneRowP
     }
     EXPECT_EQ(ProfilerCsvLog::FreeFileName(folder_, "log.csv"), "log 3.csv");
     EXPECT_EQ(ProfilerCsvLog::FreeFileName(folder_, "other.csv"), "other.csv");
+}
+
+// Another export takes the free name while this one writes: each keeps a
+// file of its own, and this one says the name it took.
+TEST_F(ProfilerCsvLogTest, ANameTakenWhileTheExportWritesKeepsItsFileAndTheExportTakesTheNextNumber)
+{
+    std::filesystem::create_symlink("nowhere", folder_ + "/log 1.csv");
+    Qivx::Platform::SetRenameFaultForTests(
+        {"/log.csv", 0, [this] { QivProfilerTest::WriteText(folder_ + "/log.csv", "the other export\n"); }});
+    Request request{folder_};
+    std::vector<void*> parameters = request.Parameters();
+    EXPECT_TRUE(profiler_.Notify(5, parameters));
+    Qivx::Platform::ClearRenameFaultForTests();
+    EXPECT_EQ(QivProfilerTest::ReadText(folder_ + "/log.csv"), "the other export\n");
+    // A link to nothing holds its name too.
+    EXPECT_TRUE(std::filesystem::is_symlink(folder_ + "/log 1.csv"));
+    EXPECT_EQ(ReadCsv(folder_ + "/log 2.csv").rows, kSessionRows);
+    const std::vector<std::string> messages = profiler_.GetCore().GetMessages();
+    EXPECT_TRUE(messages.empty()) << messages.front();
 }
 
 TEST_F(ProfilerCsvLogTest, CellsOfARecordFollowItsRowAndKeepTheColumns)

@@ -47,7 +47,9 @@ void WriteBacktraceFile(const Platform::CrashInfo& crash, const std::vector<void
     const QString folder = QString::fromStdString(CrashReport_GetFolder());
     QDir().mkpath(folder);
     QFile file(folder + QLatin1Char('/') + QString::fromStdString(CrashReport_MakeFileName(".backtrace")));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // As the log's copy, an earlier crash's report of the same second is
+    // left whole: its log is never paired with this crash's backtrace.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         return;
     std::ostringstream text;
     text << Platform::CrashSignalName(crash.signal) << " (" << crash.signal << "), code " << crash.code

@@ -5,8 +5,10 @@
 #include <fstream>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include <QDate>
+#include <QDateTime>
 
 #include "app/CrashReport.h"
 #include "app/KfApplication.h"
@@ -97,6 +99,30 @@ TEST_F(CrashReportTest, FaultWritesTheLogWithTheStackAndABacktrace)
     EXPECT_TRUE(std::regex_search(log, std::regex(R"(\n0: .+ - 0x[0-9a-f]+\n)"))) << log;
     EXPECT_EQ(backtrace.rfind("SIGSEGV (11)", 0), 0u) << backtrace;
     EXPECT_NE(backtrace.find("CrashOnPurpose"), std::string::npos) << backtrace;
+}
+
+// A crash in a second whose report names an earlier crash already took
+// leaves that report whole, its log and its backtrace alike. The names of
+// the next ten minutes are taken, however long the crash takes to come.
+TEST_F(CrashReportTest, AReportOfTheSameSecondIsLeftWhole)
+{
+    const QDateTime start = QDateTime::currentDateTime().addSecs(-1);
+    std::vector<fs::path> taken;
+    for (int second = 0; second < 600; ++second)
+        for (const char* extension : {".log", ".backtrace"}) {
+            taken.push_back(folder / ("crashreport_" +
+                                      start.addSecs(second).toString(QStringLiteral("yyyy_MM_dd_HHmmss")).toStdString() +
+                                      extension));
+            Touch(taken.back());
+        }
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_EXIT(CrashOnPurpose(), ::testing::KilledBySignal(SIGSEGV), "");
+    std::size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        ++files;
+        EXPECT_EQ(QivTest::ReadTextFile(entry.path().string()), "x") << entry.path();
+    }
+    EXPECT_EQ(files, taken.size());
 }
 
 TEST(VersionNumberToStringTest, WritesThreeHexadecimalParts)

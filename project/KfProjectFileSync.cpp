@@ -31,23 +31,6 @@ bool IsWaveformFileObject(const Selka2Object* object)
 
 std::string Join(const std::string& folder, const std::string& name) { return folder + "/" + name; }
 
-// Whether both paths are one name, however their folders are spelt (one
-// reached through a link): the file is then already where it goes. Two
-// names of one file (links of their own) stay two names.
-bool SameName(const std::string& from, const std::string& to)
-{
-    const std::filesystem::path a(from);
-    const std::filesystem::path b(to);
-    if (a.filename() != b.filename())
-        return false;
-    std::error_code error;
-    const std::filesystem::path folder = std::filesystem::canonical(a.parent_path(), error);
-    if (error)
-        return false;
-    const std::filesystem::path other = std::filesystem::canonical(b.parent_path(), error);
-    return !error && folder == other;
-}
-
 std::string WorkUnitFolderPath(Selka2Object* folder)
 {
     auto* workUnits = dynamic_cast<KfOoWorkUnitFolder*>(folder);
@@ -247,7 +230,7 @@ bool KfProjectFileSyncManager::CanMoveOnto(const std::string& from, const std::s
 
 bool KfProjectFileSyncManager::Transfer(const std::string& from, const std::string& to)
 {
-    if (from == to || SameName(from, to))
+    if (FileUtility::IsSameEntry(from, to))
         return true;
     std::stringstream log;
     if (FileUtility::Exists(to) && !FileUtility::IsDirectory(to)) {

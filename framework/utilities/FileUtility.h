@@ -123,6 +123,10 @@ public:
     static std::vector<unsigned char> GetMd5Digest(const std::vector<unsigned char>& bytes);
     static std::vector<unsigned char> GetMd5Digest(const unsigned char* data, unsigned long long length);
     static std::string GetFileCrc32Text(const std::string& path);
+    // Whether both paths are one name, however their folders are spelt (one
+    // reached through a link). Two names of one file (links of their own)
+    // stay two names.
+    static bool IsSameEntry(const std::string& pathA, const std::string& pathB);
     // False unless both files can be read and hold the same bytes.
     static bool IsSameFileContent(const std::string& pathA, const std::string& pathB);
     static std::vector<unsigned char> ReadAllBytes(const std::string& path);

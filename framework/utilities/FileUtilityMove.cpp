@@ -53,8 +53,9 @@ bool FileRecords::TransferOnto(const Transfer& transfer, const std::string& sour
     switch (mode) {
     case FileUtility::Overwrite:
         log << transfer.overwriteRecord << QuotedPair(source, target);
-        // Only a file is cleared away; an entry never replaces itself.
-        if (FileUtility::Exists(target) && target != source)
+        // Only a file is cleared away; an entry never replaces itself, under
+        // whatever spelling of its folder.
+        if (FileUtility::Exists(target) && !FileUtility::IsSameEntry(source, target))
             QDir().remove(ToQ(target));
         return FileUtility::Exists(source) ? transfer.action() : true;
     case FileUtility::SkipIfSame: {

@@ -16,6 +16,8 @@
 #include <QStandardPaths>
 #include <QTextCodec>
 #include <QTextStream>
+#include <filesystem>
+#include <system_error>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -175,6 +177,22 @@ std::string FileUtility::GetFileCrc32Text(const std::string& path)
     std::ostringstream text;
     text << std::hex << crc;
     return text.str();
+}
+
+bool FileUtility::IsSameEntry(const std::string& pathA, const std::string& pathB)
+{
+    if (pathA == pathB)
+        return true;
+    const std::filesystem::path a(pathA);
+    const std::filesystem::path b(pathB);
+    if (a.filename() != b.filename())
+        return false;
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::canonical(a.parent_path(), error);
+    if (error)
+        return false;
+    const std::filesystem::path other = std::filesystem::canonical(b.parent_path(), error);
+    return !error && folder == other;
 }
 
 bool FileUtility::IsSameFileContent(const std::string& pathA, const std::string& pathB)

@@ -190,6 +190,30 @@ TEST(FileUtilityMoveTest, MovesIntoNewFoldersAndRefusesWhatItCannotDo)
     EXPECT_EQ(ScratchFolder::Read(target), "s");
 }
 
+// The same file named another way, through a linked folder or a "." in the
+// path, is the same path: it is kept, and neither a copy nor a move onto it
+// reports success. Two names of one file stay two names.
+TEST(FileUtilityMoveTest, OverwritingAFileWithItselfSpeltAnotherWayKeepsIt)
+{
+    ScratchFolder scratch;
+    const std::string source = scratch.Write("real/take.wav", "the only copy");
+    std::filesystem::create_directory_symlink(scratch.Path("real"), scratch.Path("linked"));
+    for (const std::string& target : {scratch.Path("linked/take.wav"), scratch.Path("real/./take.wav")})
+        for (const bool move : {false, true}) {
+            SCOPED_TRACE(target + (move ? " moved" : " copied"));
+            std::stringstream log;
+            EXPECT_FALSE(move ? FileUtility::MoveFile(source, target, FileUtility::Overwrite, log)
+                              : FileUtility::Copy(source, target, FileUtility::Overwrite, log));
+            EXPECT_EQ(ScratchFolder::Read(source), "the only copy");
+        }
+    const std::string other = scratch.Path("real/other.wav");
+    std::filesystem::create_hard_link(source, other);
+    std::stringstream log;
+    EXPECT_TRUE(FileUtility::MoveFile(other, scratch.Path("linked/take.wav"), FileUtility::Overwrite, log)) << log.str();
+    EXPECT_EQ(ScratchFolder::Read(source), "the only copy");
+    EXPECT_FALSE(std::filesystem::exists(other));
+}
+
 TEST(FileUtilityMoveTest, MovesOntoABareNameWithoutMakingAFolderOfIt)
 {
     ScratchFolder scratch;

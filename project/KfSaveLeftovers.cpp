@@ -1,9 +1,5 @@
 #include "project/KfSaveLeftovers.h"
 
-#include <QDateTime>
-#include <QFileInfo>
-
-#include <algorithm>
 #include <sstream>
 
 #include "framework/utilities/FileUtility.h"
@@ -17,7 +13,9 @@ using SprockQt::FileUtility;
 
 namespace {
 
-// The new content first when both copies are as old.
+// In the order the save makes them newer: a save writes "_tmp" whole before
+// the old file moves to "_bak", so the new content comes first whatever the
+// files' times say (a clock set back between two saves reverses them).
 constexpr const char* kSuffixes[] = {"_tmp", "_bak"};
 
 bool ReadsAsWholeFile(const std::string& path, std::string& problem)
@@ -47,11 +45,7 @@ std::string RestoreFromSaveLeftovers(const std::string& path, std::string& probl
     problem.clear();
     if (path.empty() || FileUtility::Exists(path))
         return std::string();
-    std::vector<std::string> copies = FindSaveLeftovers(path);
-    std::stable_sort(copies.begin(), copies.end(), [](const std::string& a, const std::string& b) {
-        return QFileInfo(QString::fromStdString(a)).lastModified() > QFileInfo(QString::fromStdString(b)).lastModified();
-    });
-    for (const std::string& copy : copies) {
+    for (const std::string& copy : FindSaveLeftovers(path)) {
         std::string unreadable;
         if (!ReadsAsWholeFile(copy, unreadable)) {
             problem += (problem.empty() ? "" : "; ") + unreadable;

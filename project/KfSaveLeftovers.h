@@ -17,7 +17,8 @@ class KfCoreManager;
 // those steps by a crash or a power loss leaves the name missing and the two
 // copies beside it.
 
-// The copies a save left beside `path` ("_tmp", "_bak") that exist.
+// The copies a save left beside `path` ("_tmp", "_bak") that exist, the newer
+// first.
 std::vector<std::string> FindSaveLeftovers(const std::string& path);
 
 // When `path` is missing and a save left copies of it, the newer copy that

@@ -247,7 +247,9 @@ TEST_F(WorkUnitTest, LinksAmongTheWorkUnitFoldersAreNotFollowed)
 
 // A save ended between its steps leaves the unit file missing and its
 // copies ("_tmp" new, "_bak" old) beside it: the newer copy that reads as a
-// whole file takes the name back, with a warning. The work unit is never
+// whole file takes the name back, with a warning. Newer by the save's steps,
+// whatever the files' times say (a clock set back between two saves leaves
+// the old copy with the later time). The work unit is never
 // dropped: without a whole copy, or with only its material information
 // left, it keeps its entry and the load says what is missing.
 TEST_F(WorkUnitTest, AWorkUnitFileLostByAnInterruptedSaveComesBackFromWhatTheSaveLeft)
@@ -261,12 +263,16 @@ TEST_F(WorkUnitTest, AWorkUnitFileLostByAnInterruptedSaveComesBackFromWhatTheSav
         const char* tmp; // "old", "new", "cut" or nullptr
         const char* bak;
         const char* restored; // what the unit file holds afterwards; nullptr: nothing
+        // The old copy's time an hour after the new one's, not before.
+        bool oldStampedLater = false;
     };
     const Case cases[] = {
         {"the new copy only", "new", nullptr, "new"},
         {"the old copy only", nullptr, "old", "old"},
         {"both, the new one whole", "new", "old", "new"},
+        {"both, the new one whole, the old one stamped later", "new", "old", "new", true},
         {"both, the new one cut short", "cut", "old", "old"},
+        {"both, the new one cut short, the old one stamped later", "cut", "old", "old", true},
         {"no whole copy", "cut", "cut", nullptr},
     };
     auto bytesOf = [&](const std::string& which) { return which == "old" ? old : which == "new" ? fresh : cut; };
@@ -278,8 +284,9 @@ TEST_F(WorkUnitTest, AWorkUnitFileLostByAnInterruptedSaveComesBackFromWhatTheSav
         ASSERT_TRUE(FileUtility::DeleteFile(path, false));
         if (c.bak) {
             ASSERT_TRUE(FileUtility::WriteTextFile(bytesOf(c.bak), path + "_bak", "UTF-8", false));
-            std::filesystem::last_write_time(path + "_bak", std::filesystem::last_write_time(path + "_bak") -
-                                                                std::chrono::hours(1));
+            const auto written = std::filesystem::last_write_time(path + "_bak");
+            std::filesystem::last_write_time(path + "_bak", c.oldStampedLater ? written + std::chrono::hours(1)
+                                                                              : written - std::chrono::hours(1));
         }
         if (c.tmp) {
             ASSERT_TRUE(FileUtility::WriteTextFile(bytesOf(c.tmp), path + "_tmp", "UTF-8", false));

@@ -667,9 +667,10 @@ void HostConnector::CueSheetJob(void* argument)
                                        request.guid, request.numStreamKwb, request.requestId, request.name)
                             : 0;
     // An owner that refused after answering has closed the request: the
-    // game gets one answer.
+    // game gets one answer. The game's next request may be open by then;
+    // no job has started for it, and it waits for its own.
     qivCs_Enter(self->stateLock_);
-    const bool stillOpen = self->request_.open;
+    const bool stillOpen = self->request_.open && self->request_.jobStarted;
     qivCs_Leave(self->stateLock_);
     if (taken == 0 && stillOpen)
         self->ReplyToRequest(false, request.requestId, 0);

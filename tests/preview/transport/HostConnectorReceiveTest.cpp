@@ -7,6 +7,7 @@
 #include "tests/support/ConnectionOptions.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -323,6 +324,91 @@ TEST_F(HostConnectorReceiveTest, CueSheetRequestsWaitForTheirStreamBanksAndASeco
         reply.Integer(QIVKESTO_PARAM_RESULT, &id);
         EXPECT_EQ(id, i == 0 ? 1 : 0);
     }
+}
+
+// An owner that answers the game's first request itself and then returns
+// 0, by which time the game has sent its next request, which the
+// connector opened.
+struct AnswerThenRefuse {
+    std::mutex lock;
+    std::condition_variable opened;
+    HostConnector* connector = nullptr;
+    int requestsOpened = 0;
+    std::vector<std::int32_t> asked;
+};
+
+AnswerThenRefuse& Owner()
+{
+    static AnswerThenRefuse owner;
+    return owner;
+}
+
+std::int32_t OnAnswerThenRefuse(std::uint32_t, PreviewCallbackCommand, std::int32_t, std::uint32_t,
+                                const std::uint8_t*, std::int32_t, std::int32_t requestId, const char*)
+{
+    AnswerThenRefuse& owner = Owner();
+    std::unique_lock<std::mutex> guard(owner.lock);
+    owner.asked.push_back(requestId);
+    if (owner.asked.size() > 1)
+        return 1;
+    guard.unlock();
+    owner.connector->ReplyToRequest(false, requestId, 1);
+    guard.lock();
+    owner.opened.wait_for(guard, kDeadline, [&] { return owner.requestsOpened >= 2; });
+    return 0;
+}
+
+std::int32_t OnRequestOpened(std::uint32_t, std::int32_t phase, const char*, const std::uint8_t*)
+{
+    if (phase == 0) {
+        std::lock_guard<std::mutex> guard(Owner().lock);
+        ++Owner().requestsOpened;
+        Owner().opened.notify_all();
+    }
+    return 1;
+}
+
+// The job of a request that its owner answered and then refused ends that
+// request only: the game's next one, open meanwhile, still reaches the
+// owner and gets no refusal in its place.
+TEST_F(HostConnectorReceiveTest, ARequestAnsweredAndThenRefusedLeavesTheNextRequestOpen)
+{
+    {
+        std::lock_guard<std::mutex> guard(Owner().lock);
+        Owner().connector = connector;
+        Owner().requestsOpened = 0;
+        Owner().asked.clear();
+    }
+    connector->SetPreviewCallback(OnAnswerThenRefuse);
+    connector->SetWaveBankInfoCallback(OnRequestOpened);
+    const auto request = [](std::uint32_t id) {
+        return PacketBuilder(QIVKESTO_PACKET_KCB_REQUEST).Int(QIVKESTO_PARAM_REQUEST_ID, id).Build();
+    };
+    ASSERT_TRUE(peer.Send(request(10)));
+    ASSERT_TRUE(DispatchUntil([] {
+        std::lock_guard<std::mutex> guard(Owner().lock);
+        return Owner().asked.size() == 1;
+    }));
+    ASSERT_TRUE(peer.ReceiveAtLeast(40)) << "the owner's own answer";
+    // The game, answered, asks for the next cue sheet.
+    ASSERT_TRUE(peer.Send(request(11)));
+    ASSERT_TRUE(DispatchUntil([&] {
+        std::lock_guard<std::mutex> guard(Owner().lock);
+        return Owner().asked.size() == 2 || peer.Received(std::chrono::milliseconds(1)).size() >= 80;
+    }));
+    {
+        std::lock_guard<std::mutex> guard(Owner().lock);
+        EXPECT_EQ(Owner().asked, (std::vector<std::int32_t>{10, 11}));
+    }
+    const auto packets = peer.Packets();
+    ASSERT_EQ(packets.size(), 1u) << "one answer, the owner's";
+    const QivKestoPacketReader reply(packets[0].data(), static_cast<std::int64_t>(packets[0].size()));
+    EXPECT_EQ(reply.Header().kind, QIVKESTO_PACKET_KCB_REPLY);
+    std::int64_t value = 0;
+    EXPECT_TRUE(reply.Integer(QIVKESTO_PARAM_REQUEST_ID, &value));
+    EXPECT_EQ(value, 10);
+    EXPECT_TRUE(reply.Integer(QIVKESTO_PARAM_RESULT, &value));
+    EXPECT_EQ(value, 1);
 }
 
 TEST_F(HostConnectorReceiveTest, ReportedStateIsCachedWithinItsBounds)

@@ -53,18 +53,29 @@ void KeyboardInputThread(Recording& r, Platform::RawKeyboard& keyboard)
         const int key = keyboard.ReadKey(50);
         if (key == Platform::kNoKey)
             continue;
+        const bool enter = key == 10 || key == 13;
+        std::string line;
         {
             std::lock_guard<std::mutex> guard(r.key);
             // Terminals send DEL (127) for Backspace.
             if (key == 8 || key == 127) {
                 if (!r.typed.empty())
                     r.typed.pop_back();
-            } else if (key == 10 || key == 13) {
-                r.enter = true;
+            } else if (enter) {
+                line = std::move(r.typed);
+                r.typed.clear();
             } else if (key >= 33 && key <= 126) {
                 r.typed.push_back(static_cast<char>(key));
             }
             r.typedLength = r.typed.size();
+        }
+        // Each line is a command of its own, queued as it ends: lines typed
+        // or pasted faster than the status pass runs are neither joined nor
+        // lost.
+        if (enter) {
+            std::lock_guard<std::mutex> guard(r.queue);
+            r.commands.push_back(std::move(line));
+            r.enter = true;
         }
         r.keyWake.notify_one();
     }
@@ -112,9 +123,6 @@ bool StatusPass(Recording& r, Clock::time_point start, bool quietTimer)
     {
         std::lock_guard<std::mutex> guard(r.key);
         if (r.enter.exchange(false)) {
-            r.commands.push_back(r.typed);
-            r.typed.clear();
-            r.typedLength = 0;
             std::lock_guard<std::mutex> console(r.console);
             Out() << "\n" << std::flush;
         }

@@ -39,7 +39,7 @@ TEST_P(ConsoleEndToEnd, Scenario)
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, ConsoleEndToEnd,
-                         testing::Values("pipe", "pty", "game-ends", "signals", "no-game", "missing-csv-folder", "bad-records",
+                         testing::Values("pipe", "pty", "pty-lines", "game-ends", "signals", "no-game", "missing-csv-folder", "bad-records",
                                          "runtime-messages", "broken-packets", "signals-before-recording",
                                          "broken-after-version"),
                          [](const testing::TestParamInfo<const char*>& info) {

@@ -337,6 +337,32 @@ def scenario_pty():
     check(b"Unkown Command" not in terminal.seen, "a key was taken for a command of its own")
 
 
+def scenario_pty_lines():
+    """Lines that reach the keyboard at once, as a paste gives them, are
+    each a command of their own, in order: none is joined to the next."""
+    root = tempfile.mkdtemp(prefix="qiv-console-lines-")
+    fake, port = start_fake()
+    terminal = Terminal("-i", "127.0.0.1", "-p", str(port), "-r", root + "/", "-n", "lines", "-qt")
+    read_until = terminal.read_until
+    check(read_until(b"Start Logging..."), "logging did not start at the terminal: %r" % terminal.seen)
+    check(terminal.raw(), "the keyboard is not read raw")
+    os.write(terminal.master, b"nope\rstop\r")
+    # The terminal ends each line it shows with a carriage return too.
+    check(read_until(b"Unkown Command : ") and read_until(b"\"\r\n"),
+          "the first line is not taken: %r" % terminal.seen[-300:])
+    taken = terminal.seen.split(b"Unkown Command : ")[-1].split(b"\r\n")[0]
+    if check(taken == b'"nope"', "the lines were taken as %r" % taken):
+        check(read_until(b"Close Connection...Complete."),
+              "stop after another line did not end it: %r" % terminal.seen[-300:])
+    else:
+        os.kill(terminal.pid, signal.SIGKILL)
+    _, status = os.waitpid(terminal.pid, 0)
+    check(os.WIFEXITED(status) and os.WEXITSTATUS(status) == 0, "the console ended with %r" % status)
+    os.close(terminal.master)
+    fake.close_input()
+    fake.finish()
+
+
 def header_of(folder):
     try:
         with open(os.path.join(folder, "header.profhd"), encoding="utf-8") as file:
@@ -543,6 +569,7 @@ def scenario_broken_after_version():
 SCENARIOS = {
     "pipe": scenario_pipe,
     "pty": scenario_pty,
+    "pty-lines": scenario_pty_lines,
     "game-ends": scenario_game_ends,
     "signals": scenario_signals,
     "no-game": scenario_no_game,

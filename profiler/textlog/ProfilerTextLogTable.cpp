@@ -199,7 +199,8 @@ void ProfilerTextLogTable::buildCellTexts(int first, int last, RowList& rows)
         int columnWidth = 0;
         QRect textRect;
     };
-    std::unordered_map<TextId, Entry> cache;
+    // Per column: a text is elided to its column's width and placed in it.
+    std::vector<std::unordered_map<TextId, Entry>> cache(columns_.size());
     const bool suspended = measuringSuspended_.load();
     for (int index = std::max(first, 0); index < last && index < int(rows.size()); ++index) {
         RowData* row = rows[std::size_t(index)].get();
@@ -212,8 +213,9 @@ void ProfilerTextLogTable::buildCellTexts(int first, int last, RowList& rows)
             QRect cellRect = column.rect;
             cellRect.setHeight(rowHeight_);
             const TextId id = row->textIds[c];
-            auto found = cache.find(id);
-            if (found == cache.end()) {
+            std::unordered_map<TextId, Entry>& fitted = cache[c];
+            auto found = fitted.find(id);
+            if (found == fitted.end()) {
                 Entry entry;
                 entry.full = pool_->GetQString(id);
                 entry.measured = suspended ? 0 : metrics.horizontalAdvance(entry.full);
@@ -221,7 +223,7 @@ void ProfilerTextLogTable::buildCellTexts(int first, int last, RowList& rows)
                 entry.shown = suspended ? entry.full : metrics.elidedText(entry.full, Qt::ElideRight, cellRect.width() - 4);
                 entry.textRect = suspended ? QRect(cellRect.topLeft(), QSize(cellRect.width(), metrics.height()))
                                            : metrics.boundingRect(cellRect, column.alignment, entry.shown);
-                found = cache.emplace(id, entry).first;
+                found = fitted.emplace(id, entry).first;
             }
             const Entry& entry = found->second;
             if (c < row->cells.size()) {

@@ -122,5 +122,25 @@ TEST(TextLogTable, NarrowColumnBordersAreRefused)
     EXPECT_EQ(shown.table.columns()[1].rect.width(), before);
 }
 
+// One text in two columns (a cue named as its cue sheet, shown beside it) is
+// fitted to each column: elided in the narrow one, whole in the wide one.
+TEST(TextLogTable, OneTextInTwoColumnsIsFittedToEach)
+{
+    Table shown(0);
+    const std::string text = "A cue named after its cue sheet, too long for a narrow column";
+    RowList rows = NumberedRows(1);
+    rows[0]->textIds[kColumnName] = shown.pool.Intern(text);
+    rows[0]->textIds[kColumnValue] = rows[0]->textIds[kColumnName];
+    shown.table.setColumnWidth(kColumnName, 100);
+    shown.table.setColumnWidth(kColumnValue, 600);
+    shown.table.ReplaceRows(rows);
+    shown.table.updateCellTexts(0, 1);
+    std::lock_guard lock(shown.table.TableMutex());
+    const RowData& row = *shown.table.Rows()[0];
+    ASSERT_GT(row.cells.size(), std::size_t(kColumnValue));
+    EXPECT_EQ(row.cells[kColumnValue].text.text().toStdString(), text);
+    EXPECT_NE(row.cells[kColumnName].text.text().toStdString(), text) << "elided to its own column";
+}
+
 } // namespace
 } // namespace Qivx::Zel2::Profiler

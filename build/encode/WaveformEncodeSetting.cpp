@@ -106,6 +106,13 @@ std::string JobText(const KfOoEncodeJob* job)
     return text + ")";
 }
 
+// A region that ignores the loop takes no outro silence from its job: that
+// encode differs from the job's own, though the job's text is the same.
+bool DropsJobOutro(const WaveformEncodeSetting& s)
+{
+    return !s.OutroAllowedFlag && Region::GetEncodeJobSilence(s.EncodeJob).first > 0;
+}
+
 std::pair<std::string, std::string> SourcePair(const std::string& path)
 {
     return {path, Util::GetSourceFileMd5Hash(path)};
@@ -232,7 +239,7 @@ bool IsSameEncode(const WaveformEncodeSetting& a, const WaveformEncodeSetting& b
         return true;
     }
     return Region::AreTrimmersEquivalent(a.Trimmer, b.Trimmer) && a.EncodeJob == b.EncodeJob &&
-           Region::AreFadesEquivalent(a.Fade, b.Fade);
+           Region::AreFadesEquivalent(a.Fade, b.Fade) && DropsJobOutro(a) == DropsJobOutro(b);
 }
 
 void PrimeCachedValues(const WaveformEncodeSetting& s)
@@ -351,6 +358,9 @@ bool UpdateWaveformEncodeSetting(WaveformEncodeSetting& s, const KfOoProjectV2* 
                                                      : SourcePair(m.GetSrcFileAbsolutePath());
 
     std::string jobText = JobText(s.EncodeJob);
+    if (DropsJobOutro(s)) {
+        jobText += kNoOutroMarker;
+    }
     std::string trimmerText;
     if (s.Trimmer != nullptr && Region::IsTrimInEffect(s.Region)) {
         trimmerText = "Trimmer(" + F(s.Trimmer->GetTrimmingStartPosition()) + "-" +

@@ -112,6 +112,9 @@ std::string GetCacheFolder(const KfCore::KfOoProjectV2& project);
 // a down-mix: those encodes differ in sound from a down-mix to the same count.
 inline constexpr const char* kFirstChannelMarker = "_ch:first";
 inline constexpr const char* kNoDownMixMarker = "_ch:nomix";
+// Placed after the job part when the region's ignored loop leaves out the
+// job's outro silence.
+inline constexpr const char* kNoOutroMarker = "_outro:off";
 
 // "%f"-style text that no process locale changes.
 std::string FormatFixed(double value, int decimals);

@@ -24,6 +24,7 @@
 #include "build/encode/MaterialEncoder.h"
 #include "build/encode/SourceDigestMemo.h"
 #include "framework/utilities/FileUtility.h"
+#include "model/KfOoEncodeJob.h"
 #include "model/KfOoMaterial.h"
 #include "model/KfOoProject.h"
 #include "model/KfOoWaveformRegion.h"
@@ -180,6 +181,40 @@ TEST_F(MaterialEncode, WavZelAndOpusEncodeAndTheSecondRunIsACacheHit)
         EXPECT_FALSE(Logged("Start Encoding..."));
         EXPECT_EQ(wave->GetEncodeFilePath(), setting.OutputPath);
     }
+}
+
+// A region that ignores the loop takes no outro silence from its encode job:
+// turning that on (or off) must not give the region the file cached for the
+// other choice, as a fresh cache would not. Two regions that differ so are
+// no one encode either.
+TEST_F(MaterialEncode, IgnoringTheLoopIsNotAnsweredWithTheOutroEncodeFromTheCache)
+{
+    target->SetEncodeType(EncodeType::WAV16);
+    auto* region = AddNode<KfOoCueSynthWaveform>(tree.get(), "Region");
+    region->SetLinkWaveform(wave);
+    auto* job = AddNode<KfOoEncodeJob>(tree.get(), "Job");
+    AddNode<KfOoEncodeJobParamInsertSilenceOutro>(job, "Outro")->SetSilenceSamples(1000);
+    const auto encodedFrames = [&] {
+        WaveformEncodeSetting setting(wave, region, job, target.get());
+        UpdateWaveformEncodeSetting(setting, project, nullptr, cache, false);
+        EncodeResultPair result = encoder.EncodeMaterial(setting);
+        EXPECT_EQ(result.Type, 0) << GetEncodeResultText(result);
+        std::int32_t channels = 0;
+        const std::size_t samples = QivTest::ReadWaveSamples(FileUtility::ReadAllBytes(setting.OutputPath), &channels).size();
+        return channels == 0 ? std::size_t(0) : samples / std::size_t(channels);
+    };
+    SetEncoderPluginFolder({});
+    EXPECT_EQ(encodedFrames(), 44100u + 1000u);
+    region->SetIgnoreLoop(true);
+    EXPECT_EQ(encodedFrames(), 44100u) << "the outro is left out, as an encode without a cache leaves it";
+    region->SetIgnoreLoop(false);
+    EXPECT_EQ(encodedFrames(), 44100u + 1000u);
+
+    auto* ignoring = AddNode<KfOoCueSynthWaveform>(tree.get(), "Ignoring");
+    ignoring->SetLinkWaveform(wave);
+    ignoring->SetIgnoreLoop(true);
+    EXPECT_FALSE(IsSameEncode(WaveformEncodeSetting(wave, region, job, target.get()),
+                              WaveformEncodeSetting(wave, ignoring, job, target.get())));
 }
 
 // Public ZEL data was once scrambled with the public key, under names that

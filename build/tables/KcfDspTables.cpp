@@ -96,7 +96,11 @@ void MakeKcfDspSettingTable::MakeTable(const KfTomConfig& config, QivUtfDefScrip
         SetValueByName(table, row, "SnapshotWorkSize", static_cast<std::uint16_t>(setting->GetSnapshotWorkSize()));
         const auto count = static_cast<std::int64_t>(setting->GetMixerTavens().size());
         SetValueByName(table, row, "NumMixerTavens", FitU16(path, "NumMixerTavens", count));
-        SetValueByName(table, row, "MixerTavenStartIndex", FitU16(path, "MixerTavenStartIndex", mixerTavens));
+        // The mixer TAVEN list keeps the settings' tree order, not this
+        // table's: a setting's entries are found where they lie.
+        const std::uint16_t own = FirstIndexOf(config.GetMixerTavenGraphs(), setting->GetMixerTavens());
+        SetValueByName(table, row, "MixerTavenStartIndex",
+                       own != kNoRow ? own : FitU16(path, "MixerTavenStartIndex", mixerTavens));
         mixerTavens += count;
     }
     NestTable(header, "DspSettingTable", table, 0);

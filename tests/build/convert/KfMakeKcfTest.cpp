@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "build/convert/KfMakeKcfDspSetting.h"
 #include "build/convert/KfMakeKcfOutputPort.h"
 #include "build/convert/KfMakeKcfTarget.h"
+#include "build/tables/KcfHeaderTable.h"
 #include "build/tom/KfTomObjects.h"
 #include "framework/utilities/LocalizeTextAttribute.h"
 #include "model/KfOoBusMap.h"
@@ -19,6 +21,7 @@
 #include "model/KfOoTaven.h"
 #include "model/KfOoVoiceParam.h"
 #include "tests/build/support/BuildMetaEnvironment.h"
+#include "tests/build/support/UtfTableReader.h"
 #include "tests/support/TreeBuilder.h"
 
 namespace {
@@ -69,6 +72,17 @@ protected:
             AddNode<KfOoDspBus>(setting, bus);
         }
         return setting;
+    }
+
+    // The whole driver for a Switch target; its messages are kept.
+    std::shared_ptr<KfTomConfig> ConvertForSwitch()
+    {
+        auto* target = AddNode<KfOoTargetConfigSwitch>(tree.get(), "Switch");
+        KfMakeKcf maker;
+        maker.MessageCallback = [this](const std::string& text) { messages.push_back(text); };
+        maker.WarningCallback = [](const std::string&) {};
+        maker.DebugCallback = [](const std::string&) {};
+        return maker.MakeTomConfig(global, target, project, KfTomConfig::CodeGenBuild);
     }
 
     bool Succeeded() const { return item.GetProperties()->Succeeded != 0; }
@@ -361,13 +375,7 @@ TEST_F(KfMakeKcfTest, DriverSortsTheListsAndPutsNoBusFirst)
     AddNode<KfOoTavenControl>(controls, "Alpha")->SetControlId(2);
     AddNode<KfOoTavenControl>(controls, "Beta")->SetControlId(9);
     project->SetKcfFileName("");
-    auto* target = AddNode<KfOoTargetConfigSwitch>(tree.get(), "Switch");
-
-    KfMakeKcf maker;
-    maker.MessageCallback = [this](const std::string& text) { messages.push_back(text); };
-    maker.WarningCallback = [](const std::string&) {};
-    maker.DebugCallback = [](const std::string&) {};
-    const auto config = maker.MakeTomConfig(global, target, project, KfTomConfig::CodeGenBuild);
+    const auto config = ConvertForSwitch();
     ASSERT_NE(config, nullptr) << (messages.empty() ? "" : messages.front());
 
     EXPECT_EQ(Texts(config->GetBusNames()), (std::vector<std::string>{"<none>", "Bus10", "Bus2", "BusA"}));
@@ -385,6 +393,50 @@ TEST_F(KfMakeKcfTest, DriverSortsTheListsAndPutsNoBusFirst)
     EXPECT_EQ(config->GetMd5Hash().size(), 16u);
     ASSERT_EQ(config->GetRegistrationOptions().size(), 1u);
     EXPECT_EQ(config->GetRegistrationOptions()[0]->GetDefaultDspBusSettingName(), "Mixer");
+}
+
+// The mixer TAVEN table lists the settings' entries in tree order; the
+// settings' rows are sorted by name and must still point at their own.
+TEST_F(KfMakeKcfTest, EachDspSettingRowPointsAtItsOwnMixerTavens)
+{
+    auto* controls = AddNode<KfOoTavenControlFolder>(global, "Controls");
+    const auto addMixerTaven = [&](KfOoDspSetting* setting, const std::string& name, unsigned id) {
+        auto* control = AddNode<KfOoTavenControl>(controls, name);
+        control->SetControlId(id);
+        auto* mixerTaven = AddNode<KfOoMixerTaven>(setting, name);
+        mixerTaven->SetTavenControl(control);
+        auto* graph = AddNode<KfOoMixerTavenGraph>(mixerTaven, "Graph");
+        graph->SetBus(static_cast<KfOoDspBus*>(setting->GetChildAt(0)));
+        AddNode<KfOoTavenPoint>(graph, "Point");
+    };
+    KfOoDspSetting* mixer = AddSetting("Mixer", {"Master"});
+    KfOoDspSetting* alt = AddSetting("Alt", {"Master"});
+    addMixerTaven(mixer, "MixerSpeed", 7);
+    addMixerTaven(alt, "AltSpeed", 3);
+    addMixerTaven(alt, "AltPitch", 4);
+    const auto config = ConvertForSwitch();
+    ASSERT_NE(config, nullptr) << (messages.empty() ? "" : messages.front());
+    Qivx::Zel2::TomToBinary::BinaryMessageCallbacks callbacks;
+    std::vector<std::string> tableErrors;
+    callbacks.error = [&](const std::string& text) { tableErrors.push_back(text); };
+    const auto bytes =
+        Qivx::Zel2::TomToBinary::ConvertKcf(callbacks, {}, {}, config, Qivx::Zel2::TomToBinary::kBinaryNormal);
+    ASSERT_FALSE(bytes.empty()) << (tableErrors.empty() ? std::string() : tableErrors.front());
+
+    const QivTest::UtfReadTable header = QivTest::ReadUtfTable(bytes);
+    const QivTest::UtfReadTable settingRows = header.Nested(0, "DspSettingTable");
+    const QivTest::UtfReadTable mixerTavens = header.Nested(0, "MixerTavenTable");
+    const std::map<std::string, std::vector<std::uint64_t>> expected{{"Alt", {3, 4}}, {"Mixer", {7}}};
+    ASSERT_EQ(settingRows.RowCount(), expected.size());
+    for (std::size_t row = 0; row < settingRows.RowCount(); ++row) {
+        const std::string name = settingRows.At(row, "Name").text;
+        const std::uint64_t start = settingRows.At(row, "MixerTavenStartIndex").Uint();
+        const std::uint64_t count = settingRows.At(row, "NumMixerTavens").Uint();
+        std::vector<std::uint64_t> ids;
+        for (std::uint64_t k = start; k < start + count && k < mixerTavens.RowCount(); ++k)
+            ids.push_back(mixerTavens.At(static_cast<std::size_t>(k), "ControlId").Uint());
+        EXPECT_EQ(ids, expected.at(name)) << name;
+    }
 }
 
 TEST_F(KfMakeKcfTest, DriverFailsForATargetWithoutPlatformCodeAfterRunningEveryItem)

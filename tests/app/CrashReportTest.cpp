@@ -58,17 +58,25 @@ TEST_F(CrashReportTest, ReportsGoIntoAFolderPerToolVersion)
 // Files written now are as old as the days that "today" lies ahead.
 TEST_F(CrashReportTest, RemovesReportsOlderThanAWeek)
 {
-    Touch(root / "loose.txt");
-    Touch(folder / "crashreport_2020_01_01_000000.log");
-    Touch(folder / "crashreport_2020_01_01_000000.backtrace");
-    Touch(folder / "notes.txt");
-    Touch(folder / "nested/crashreport_2020_01_01_000000.log");
+    // The day the files are made on, a second or more from either of its
+    // ends, as a file's time may lag the clock a little: made again while
+    // midnight is that near, so that every one is of that day.
+    QDate made;
+    do {
+        fs::remove_all(root);
+        made = QDateTime::currentDateTime().addSecs(-1).date();
+        Touch(root / "loose.txt");
+        Touch(folder / "crashreport_2020_01_01_000000.log");
+        Touch(folder / "crashreport_2020_01_01_000000.backtrace");
+        Touch(folder / "notes.txt");
+        Touch(folder / "nested/crashreport_2020_01_01_000000.log");
+    } while (QDateTime::currentDateTime().addSecs(1).date() != made);
 
-    CrashReport_CleanOldDumps(QDate::currentDate().addDays(7));
+    CrashReport_CleanOldDumps(made.addDays(7));
     EXPECT_TRUE(fs::exists(root / "loose.txt"));
     EXPECT_TRUE(fs::exists(folder / "crashreport_2020_01_01_000000.log"));
 
-    CrashReport_CleanOldDumps(QDate::currentDate().addDays(8));
+    CrashReport_CleanOldDumps(made.addDays(8));
     EXPECT_FALSE(fs::exists(root / "loose.txt"));
     EXPECT_FALSE(fs::exists(folder / "crashreport_2020_01_01_000000.log"));
     EXPECT_FALSE(fs::exists(folder / "crashreport_2020_01_01_000000.backtrace"));

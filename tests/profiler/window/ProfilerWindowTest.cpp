@@ -8,6 +8,7 @@
 #include "profiler/window/ProfilerToolBar.h"
 #include "tests/profiler/window/ProfilerHubSupport.h"
 #include "tests/profiler/window/ProfilerWindowSupport.h"
+#include "tests/support/Patience.h"
 
 #include <QAction>
 #include <QApplication>
@@ -24,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -114,8 +116,10 @@ TEST(ProfilerWindowTest, TheTimerFeedsThePanesOnlyWhileLogging)
 
     window.StartProfiler(&host.instance, 0xFFFFFFFF);
     ASSERT_TRUE(window.IsLogging());
-    Spin(80);
-    EXPECT_FALSE(pane.elapsedTimes.empty());
+    // A tick comes when the timer's event is run, however late a busy
+    // machine runs it.
+    EXPECT_TRUE(QivProfilerTest::WaitFor([&] { return !pane.elapsedTimes.empty(); },
+                                         int(std::chrono::milliseconds(QivTest::kPatience).count())));
     EXPECT_EQ(pane.events.front(), "AutoScroll on");
     EXPECT_NE(std::find(pane.events.begin(), pane.events.end(), "LogStarted"), pane.events.end());
 

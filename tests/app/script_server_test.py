@@ -736,7 +736,7 @@ class ScriptServerTest(unittest.TestCase):
         self.assertEqual(game.wait(timeout=TIMEOUT), 0)
 
         # The saved project loads clean.
-        code, output = self.start("127.0.0.1", str(free_port())).finish(b"-serverexit\n")
+        code, output = serve(self.folder, self.addCleanup)[0].finish(b"-serverexit\n")
         self.assertEqual(code, 0, output)
         self.assertNotIn("[Error]", output)
 
@@ -808,7 +808,7 @@ class ScriptServerTest(unittest.TestCase):
         self.assertEqual(project_dump(self.folder), project_dump(reference))
 
         # The saved project loads clean.
-        code, output = self.start("127.0.0.1", str(free_port())).finish(b"-serverexit\n")
+        code, output = serve(self.folder, self.addCleanup)[0].finish(b"-serverexit\n")
         self.assertEqual(code, 0, output)
         self.assertNotIn("[Error]", output)
 

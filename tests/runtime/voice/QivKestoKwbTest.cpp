@@ -238,6 +238,11 @@ TEST(QivKestoKwbTest, ABankInMemoryAnswersFromItsTableOfContents)
 
 TEST(QivKestoKwbTest, CreationRefusesBadDataAndAreas)
 {
+    // No allocator, so that an area the bank must allocate cannot be had:
+    // a test before may have left one registered.
+    qivKesto_SetUserMallocFunction(nullptr, nullptr);
+    qivKesto_SetUserFreeFunction(nullptr, nullptr);
+    ASSERT_EQ(qivKesto_IsUserAllocatorRegistered(), 0);
     const Bytes bank = ExampleBank();
     std::vector<unsigned char> area(64);
     struct Case {

@@ -12,6 +12,7 @@
 #include "model/KfOoProject.h"
 #include "model/KfOoUserSettings.h"
 #include "tests/app/AppTestEnvironment.h"
+#include "tests/registry/KfMetaTestEnvironment.h"
 
 namespace {
 
@@ -30,6 +31,8 @@ T* Add(Qivx::Selka::Selka2Object* parent, const std::string& name)
 
 TEST(MarkLanguageFoldersTest, MarksReferenceFoldersAndTheirParentsAsLanguageRoots)
 {
+    // The folders are found by their class, which the registration names.
+    QivTest::InitializeMetaOnce();
     KfOoWaveformFolder root;
     auto* voices = Add<KfOoWaveformSubFolder>(&root, "Voices");
     auto* japanese = Add<KfOoWaveformSubFolder>(voices, "ja");

@@ -57,7 +57,9 @@ void* qivAllocator_Allocate(QivAllocator* registry, std::uint64_t size)
         return nullptr;
     }
     void* block = registry->allocate(registry->allocateUser, static_cast<std::uint32_t>(size));
-    qivInterlock_Add(&registry->liveCount, 1);
+    // A refused allocation is never freed: only a block handed out lives.
+    if (block != nullptr)
+        qivInterlock_Add(&registry->liveCount, 1);
     return block;
 }
 

@@ -20,6 +20,8 @@ void* AllocateWithTag(void* user, std::uint32_t size)
     return std::malloc(size);
 }
 
+void* Refuse(void*, std::uint32_t) { return nullptr; }
+
 void FreeWithTag(void* user, void* block)
 {
     static_cast<int*>(user)[0] += 1;
@@ -49,6 +51,23 @@ TEST(QivAllocatorTest, AChangeWhileABlockLivesKeepsTheOldFunctions)
     EXPECT_EQ(qivAllocator_Allocate(&registry, 0x80000000u), nullptr);
     EXPECT_EQ(capture.Ids(), (std::vector<std::string>{"E2009081901", "E2009072402",
                                                        "E2009072404", "E2010052660"}));
+}
+
+// The caller frees only what it received: an allocation the user's function
+// refused leaves nothing live, and the functions can still be changed.
+TEST(QivAllocatorTest, ARefusedAllocationLeavesNothingLive)
+{
+    ErrorCapture capture;
+    QivAllocator registry;
+    qivAllocator_Initialize(&registry);
+    qivAllocator_SetAllocateFunction(&registry, Refuse, nullptr);
+    qivAllocator_SetFreeFunction(&registry, FreeWithTag, &allocateTag);
+    EXPECT_EQ(qivAllocator_Allocate(&registry, 16), nullptr);
+    qivAllocator_SetAllocateFunction(&registry, AllocateWithTag, &otherTag);
+    qivAllocator_SetFreeFunction(&registry, FreeWithTag, &otherTag);
+    EXPECT_EQ(registry.allocate, AllocateWithTag);
+    EXPECT_EQ(registry.freeUser, &otherTag);
+    EXPECT_TRUE(capture.Ids().empty());
 }
 
 TEST(QivAllocatorTest, TheCoreRegistryTakesTheUserFunctions)

@@ -323,15 +323,16 @@ ProcessResult RunProcess(const ProcessRequest& request)
         (void)::poll(watched, count, wait);
         // A program run by a run that is being ended would hold it up for
         // as long as it takes: an hour-long encode, say.
-        if (Platform::PendingInterrupt() != 0) {
+        // Readable with nothing held back: taken meanwhile by another
+        // thread, or woken before its handler set the request. The wait
+        // goes on watching for the next one.
+        const bool woken = watchInterrupt >= 0 && (watched[interruptSlot].revents & POLLIN) != 0;
+        if (Platform::PendingInterrupt() != 0 || (woken && Platform::QuietInterruptWake() != 0)) {
             ::kill(child, SIGKILL);
             Reap(child, status);
             result.Status = ProcessStatus::Interrupted;
             return result;
         }
-        // Readable with nothing held back: taken meanwhile by another thread.
-        if (watchInterrupt >= 0 && (watched[interruptSlot].revents & POLLIN) != 0)
-            watchInterrupt = -1;
         if (output.read.Get() >= 0)
             Drain(output.read, out);
         if (errors.read.Get() >= 0)

@@ -35,6 +35,10 @@ int TakePendingInterrupt();
 // A descriptor that polls readable while a signal is held back and not
 // taken, for waits that must end on one; -1 before the first deferral.
 int PendingInterruptDescriptor();
+// For a wait woken by that descriptor: quiets it where the signal that woke
+// it was taken meanwhile (or none came), and keeps it readable for every
+// other wait where one is held back. The signal held back; 0 for none.
+int QuietInterruptWake();
 // "SIGINT", "SIGTERM", or "signal" for another number.
 const char* InterruptName(int signal);
 // The signal numbers, for callers and tests that raise one.

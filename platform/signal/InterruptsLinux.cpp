@@ -122,9 +122,25 @@ int PendingInterrupt() { return gPending.load(); }
 int TakePendingInterrupt()
 {
     const int signal = gPending.exchange(0);
-    if (const int wake = gWake.load(); signal != 0 && wake >= 0) {
-        eventfd_t count = 0;
-        (void)::read(wake, &count, sizeof count);
+    // A request that came after the exchange keeps its wake.
+    if (signal != 0)
+        QuietInterruptWake();
+    return signal;
+}
+
+int QuietInterruptWake()
+{
+    const int wake = gWake.load();
+    if (wake < 0)
+        return gPending.load();
+    eventfd_t count = 0;
+    (void)::read(wake, &count, sizeof count);
+    // A request held back by now, whose handler's wake the read may have
+    // taken, wakes every wait again.
+    const int signal = gPending.load();
+    if (signal != 0) {
+        const eventfd_t one = 1;
+        (void)!::write(wake, &one, sizeof one);
     }
     return signal;
 }

@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -152,6 +153,39 @@ TEST_F(ProcessRunner, AnInterruptHeldBackEndsTheChildAtOnce)
     EXPECT_EQ(result.Status, ProcessStatus::Interrupted);
     EXPECT_EQ(result.Code(), kProcessInterruptedCode);
     EXPECT_FALSE(result.Succeeded());
+}
+
+// A wake of the interrupt descriptor with no request behind it (its request
+// taken by another thread, or a handler that woke it after a take) leaves
+// the wait watching: the request that comes next still ends the child.
+TEST_F(ProcessRunner, AnInterruptAfterAWakeWithNoRequestStillEndsTheChild)
+{
+    ::signal(SIGTERM, [](int) {});
+    // Quiet for a minute, then it leaves its mark, unless it was ended.
+    const std::string fifo = dir.path().toStdString() + "/never";
+    const std::string mark = dir.path().toStdString() + "/finished";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string program =
+        Script("quiet.sh", "echo started; exec bash -c 'read -t 60 line <> \"$0\"; : > \"$1\"' \"$1\" \"$2\"");
+    ProcessResult result;
+    {
+        InterruptDeferral deferral;
+        const std::uint64_t one = 1;
+        ASSERT_EQ(::write(PendingInterruptDescriptor(), &one, sizeof one), ssize_t(sizeof one));
+        ProcessRequest request{program, {fifo, mark}, "", -1, {}};
+        // The wake was seen before the child's first output was read.
+        request.OnStandardOutput = [](const std::string& text) {
+            if (text.find("started") != std::string::npos)
+                ::raise(TerminateSignal());
+        };
+        result = RunProcess(request);
+        EXPECT_EQ(TakePendingInterrupt(), TerminateSignal());
+        pollfd wake{PendingInterruptDescriptor(), POLLIN, 0};
+        EXPECT_EQ(::poll(&wake, 1, 0), 0) << "nothing held back, nothing to wake for";
+    }
+    ::signal(SIGTERM, SIG_DFL);
+    EXPECT_EQ(result.Status, ProcessStatus::Interrupted);
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(mark))) << "the child ran to its end";
 }
 
 // A child gets the program's standard streams and nothing else it opened,

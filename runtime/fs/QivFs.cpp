@@ -280,7 +280,7 @@ struct QivFsLoaderObj {
 
 namespace {
 
-// A load from the registered open file, in slices as from a path.
+// A load from the loader's open file, in slices so that a stop is seen soon.
 int RunOpenFileLoad(QivFsLoaderObj* loader, std::int64_t offset, std::int64_t size, std::uint8_t* buffer)
 {
     const std::int64_t fileSize = qivFsFile_GetSize(loader->file);
@@ -304,40 +304,13 @@ int RunLoad(QivFsLoaderObj* loader, std::int64_t offset, std::int64_t size, std:
 {
     if (const QivFsLoadHookFunc hook = gLoadHook.load())
         hook(loader);
-    if (loader->file != nullptr)
-        return RunOpenFileLoad(loader, offset, size, buffer);
-    int status = QIVFS_LOADER_STATUS_ERROR;
-    std::string error;
-    std::FILE* file = Qivx::Platform::OpenFileStreamForReading(loader->path, kMostFileBytes, error);
-    if (file != nullptr) {
-        const std::int64_t fileSize = FileSize(file);
-        loader->fileSize = fileSize;
-        status = fileSize < 0 ? QIVFS_LOADER_STATUS_ERROR : QIVFS_LOADER_STATUS_COMPLETE;
-        if (status == QIVFS_LOADER_STATUS_COMPLETE && size > 0) {
-            // A range beyond the end of the file is an error, never a short
-            // buffer that looks complete.
-            if (offset > fileSize || size > fileSize - offset ||
-                std::fseek(file, static_cast<long>(offset), SEEK_SET) != 0)
-                status = QIVFS_LOADER_STATUS_ERROR;
-            std::int64_t done = 0;
-            while (status == QIVFS_LOADER_STATUS_COMPLETE && done < size) {
-                if (loader->stopRequested) {
-                    status = QIVFS_LOADER_STATUS_IDLE;
-                    break;
-                }
-                const std::int64_t slice = std::min(kReadSlice, size - done);
-                const std::size_t got = std::fread(buffer + done, 1, static_cast<std::size_t>(slice), file);
-                done += static_cast<std::int64_t>(got);
-                loader->loaded = done;
-                if (got != static_cast<std::size_t>(slice))
-                    status = QIVFS_LOADER_STATUS_ERROR;
-            }
-        }
-        std::fclose(file);
-    }
-    if (loader->stopRequested)
-        status = QIVFS_LOADER_STATUS_IDLE;
-    return status;
+    // The first load of a path opens the file and keeps it: every later load
+    // reads that file, never another one renamed over the path meanwhile.
+    if (loader->file == nullptr && !loader->path.empty())
+        loader->file = qivFsFile_Open(nullptr, loader->path.c_str());
+    if (loader->file == nullptr)
+        return loader->stopRequested ? QIVFS_LOADER_STATUS_IDLE : QIVFS_LOADER_STATUS_ERROR;
+    return RunOpenFileLoad(loader, offset, size, buffer);
 }
 
 void WorkerLoop(QivFsLoaderObj* loader)

@@ -107,6 +107,8 @@ int qivFsLoader_CalculateWorkSize(std::int32_t* workSize);
 int qivFsLoader_Create(QivFsLoaderHn* loader, void* work, std::int32_t workSize);
 // Waits while a load runs.
 void qivFsLoader_Destroy(QivFsLoaderHn loader);
+// The first load opens the file at the path, and every later load reads
+// that file, held until the loader is given another file or destroyed.
 int qivFsLoader_RegisterFile(QivFsLoaderHn loader, QivFsBinderHn binder, const char* path);
 int qivFsLoader_RegisterFileById(QivFsLoaderHn loader, QivFsBinderHn binder, std::int32_t id);
 // Loads read from an open file, which the loader holds until it is given

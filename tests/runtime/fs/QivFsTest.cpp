@@ -170,7 +170,8 @@ TEST_F(QivFsTest, FileLoaderEndsInErrorWhenALoadFails)
     qivKestoFileLoader_RegisterFile(loader, nullptr, path.c_str());
     ASSERT_EQ(qivKestoFileLoader_Open(loader), 0);
     ExecuteUntil(loader, [&] { return loader->state != QIVKESTO_FILELOADER_STATE_OPENING; });
-    std::filesystem::remove(path);
+    // The loader holds the file it opened, so the file is cut in place.
+    std::filesystem::resize_file(path, 0);
     std::vector<char> buffer(16);
     qivKestoFileLoader_Load(loader, 0, 16, buffer.data(), 16, 2);
     ExecuteUntil(loader, [&] {

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -31,6 +33,7 @@
 #include "tests/runtime/UtfTestTables.h"
 #include "tests/runtime/SampleKcf.h"
 #include "tests/runtime/playback/PcmCueSheet.h"
+#include "tests/support/OwnHome.h"
 #include "tests/support/Patience.h"
 
 namespace {
@@ -383,6 +386,49 @@ TEST(QivKestoExPlatformTest, KcfByPathStartsTheFileSystemForTheLibraryAlone)
     EXPECT_EQ(qivKestoExKcf_IsRegistered(0), 0);
     EXPECT_EQ(harness.BlocksHeld(), 0);
     EXPECT_EQ(harness.ErrorIds(), Ids{"W2023100501"});
+}
+
+// A build renames a new configuration over the path while the start reads
+// it: the start registers one file whole, the one it began to read, never
+// the other's first bytes in the first one's size.
+std::atomic<int> gKcfReads{0};
+std::string gKcfRenamed;
+std::string gKcfPath;
+
+void RenameOverBeforeSecondRead(QivFsLoaderHn)
+{
+    if (++gKcfReads == 2)
+        std::filesystem::rename(gKcfRenamed, gKcfPath);
+}
+
+TEST(QivKestoExPlatformTest, KcfByPathIsReadWholeFromTheFileItOpenedThoughAnotherIsRenamedOverIt)
+{
+    const std::vector<std::uint8_t> first = QivTest::ReadSampleKcf("SampleGame-1.33.kcf");
+    ASSERT_FALSE(first.empty());
+    for (const char* other : {"SampleGameMixer.kcf", "SampleGame-1.22.kcf"}) {
+        SCOPED_TRACE(other);
+        const std::string folder = QivTest::OwnFolder(std::string("kcf-renamed-over-") + other);
+        gKcfPath = folder + "/Game.kcf";
+        gKcfRenamed = folder + "/Game.kcf.new";
+        std::filesystem::copy_file(QivTest::SampleKcfPath("SampleGame-1.33.kcf"), gKcfPath);
+        std::filesystem::copy_file(QivTest::SampleKcfPath(other), gKcfRenamed);
+        ASSERT_NE(std::filesystem::file_size(gKcfRenamed), first.size());
+        OfflineHarness harness;
+        QivKestoExConfig_WASAPI config = OfflineHarness::PlatformConfig();
+        const QivKestoExKcfLocation location{0, nullptr, nullptr, gKcfPath.c_str(), 0, 0};
+        config.kesto_ex.kcf_info = &location;
+        gKcfReads = 0;
+        qivFs_SetLoadHookForTest(RenameOverBeforeSecondRead);
+        harness.StartPlatform(&config);
+        qivFs_SetLoadHookForTest(nullptr);
+        EXPECT_GE(gKcfReads.load(), 2);
+        EXPECT_FALSE(std::filesystem::exists(gKcfRenamed));
+        ASSERT_EQ(qivKestoEx_IsInitialized(), 1) << ::testing::PrintToString(harness.ErrorIds());
+        ASSERT_NE(qivKestoExKcf_GetRegistered(), nullptr);
+        EXPECT_EQ(qivKestoExKcf_GetRegistered()->size, static_cast<std::int64_t>(first.size()));
+        harness.StopPlatform();
+        EXPECT_EQ(harness.BlocksHeld(), 0);
+    }
 }
 
 TEST(QivKestoExPlatformTest, MissingKcfFileStopsTheFileSystemItStarted)

@@ -467,26 +467,37 @@ TEST_F(QivKestoPlayerTest, AStreamedFirstBankIsSkippedForAnInMemorySecondAndASto
     qivKestoKwb_Destroy(memory);
 }
 
-// A bank is the file that was at its path when the bank was made: another
-// bank renamed over that path while a wave streams (as a build puts a new
-// bank in place) leaves the stream as it was, to its end.
-TEST_F(QivKestoPlayerTest, AStreamGoesOnFromItsBanksFileWhenAnotherBankReplacesItsPath)
+// A bank is the file that was at its path when the bank was made, and a
+// file streamed by its path the file the stream opened: another renamed over
+// that path while a wave streams (as a build puts a new one in place) leaves
+// the stream as it was, to its end.
+TEST_F(QivKestoPlayerTest, AStreamGoesOnFromItsFileWhenAnotherReplacesItsPath)
 {
-    ErrorCapture capture;
-    const Bytes wav = MakeWav16(2, 44100, Ramp(2, 200000, 5));
-    const std::string path = WriteTempFile("replaced.kwb", MakeKwb({1}, {wav}));
-    const std::string next = WriteTempFile("replacing.kwb", MakeKwb({1}, {MakeWav16(2, 44100, Ramp(2, 200000, 6))}));
-    QivKestoKwbHn streamed = OpenStreamedBank(path);
-    ASSERT_NE(streamed, nullptr);
-    TestPlayer p(QIVKESTO_CODEC_TYPE_WAVE, true);
-    ASSERT_EQ(qivKestoPlayer_SetWaveId(p.player, streamed, 1), 0);
-    qivKestoPlayer_Start(p.player);
-    ASSERT_TRUE(CoreSession::StepUntil([&] { return !p.Voice()->samples.empty(); }));
-    std::filesystem::rename(next, path);
-    ASSERT_TRUE(p.PlayToEnd());
-    EXPECT_EQ(p.Voice()->samples[0], Decoded(QIVKESTO_CODEC_TYPE_WAVE, wav)[0]);
-    EXPECT_TRUE(capture.Ids().empty()) << ::testing::PrintToString(capture.Ids());
-    qivKestoKwb_Destroy(streamed);
+    for (const bool fromBank : {true, false}) {
+        SCOPED_TRACE(fromBank ? "a bank's wave" : "a file by its path");
+        ErrorCapture capture;
+        const Bytes wav = MakeWav16(2, 44100, Ramp(2, 200000, 5));
+        const Bytes other = MakeWav16(2, 44100, Ramp(2, 200000, 6));
+        const std::string path = fromBank ? WriteTempFile("replaced.kwb", MakeKwb({1}, {wav}))
+                                          : WriteTempFile("replaced.wav", wav);
+        const std::string next = fromBank ? WriteTempFile("replacing.kwb", MakeKwb({1}, {other}))
+                                          : WriteTempFile("replacing.wav", other);
+        QivKestoKwbHn streamed = fromBank ? OpenStreamedBank(path) : nullptr;
+        ASSERT_EQ(streamed != nullptr, fromBank);
+        {
+            TestPlayer p(QIVKESTO_CODEC_TYPE_WAVE, true);
+            ASSERT_EQ(fromBank ? qivKestoPlayer_SetWaveId(p.player, streamed, 1)
+                               : qivKestoPlayer_SetFile(p.player, nullptr, path.c_str()),
+                      0);
+            qivKestoPlayer_Start(p.player);
+            ASSERT_TRUE(CoreSession::StepUntil([&] { return !p.Voice()->samples.empty(); }));
+            std::filesystem::rename(next, path);
+            ASSERT_TRUE(p.PlayToEnd());
+            EXPECT_EQ(p.Voice()->samples[0], Decoded(QIVKESTO_CODEC_TYPE_WAVE, wav)[0]);
+        }
+        EXPECT_TRUE(capture.Ids().empty()) << ::testing::PrintToString(capture.Ids());
+        qivKestoKwb_Destroy(streamed);
+    }
 }
 
 TEST_F(QivKestoPlayerTest, AMemoryHeadGoesOnIntoItsStreamedRestWithoutAGap)

@@ -6,6 +6,7 @@
 #include "framework/objects/Selka2Tree.h"
 #include "model/KfOoEncodeJob.h"
 #include "project/KfModelIncludes.h"
+#include "project/KfProjectPaths.h"
 #include "project/KfProjectReader.h"
 #include "project/core/KfCoreManager.h"
 
@@ -27,7 +28,7 @@ std::string KfMaterialMoves::Follow(const std::string& file, std::string key) co
     for (std::size_t i = seen == seen_.end() ? 0 : seen->second; i < moves_.size(); ++i) {
         const auto& [from, to] = moves_[i];
         // The key itself, or a key below it: a folder takes its contents.
-        if (key.compare(0, from.size(), from) == 0 && (key.size() == from.size() || key[from.size()] == '/'))
+        if (IsAtOrBelow(key, from))
             key = to + key.substr(from.size());
     }
     return key;
@@ -44,6 +45,8 @@ void KfMaterialMoves::MarkCurrent(const std::string& file)
     if (!moves_.empty())
         seen_[file] = moves_.size();
 }
+
+void KfMaterialMoves::MoveFile(const std::string& from, const std::string& to) { MovePathKeys(seen_, from, to); }
 
 void KfMaterialMoves::KeepRewrite(Selka2Object* unit)
 {

@@ -42,6 +42,9 @@ public:
     bool IsBehind(const std::string& file) const;
     // The file was written, or was found to link nothing that moved.
     void MarkCurrent(const std::string& file);
+    // The file or folder `from` took the name `to` on disk: what the files
+    // at and below it had seen goes with them.
+    void MoveFile(const std::string& from, const std::string& to);
 
     // A work unit read from a file that is not loaded, its links set where
     // the materials are now, for the save that collected it to write; kept

@@ -1,5 +1,6 @@
 #include "project/KfProjectFileMarks.h"
 
+#include "project/KfProjectPaths.h"
 #include "project/KfProjectVersions.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfCore {
@@ -17,6 +18,11 @@ int KfProjectFileMarks::GetMark(const std::string& path) const
 {
     auto found = marks_.find(path);
     return found == marks_.end() ? 0 : found->second;
+}
+
+void KfProjectFileMarks::Move(const std::string& from, const std::string& to)
+{
+    MovePathKeys(marks_, from, to);
 }
 
 std::string KfProjectFileMarks::GetSaveRefusal(const std::string& path) const

@@ -28,6 +28,9 @@ public:
     // The message a save refused for that path reports; empty without a mark.
     std::string GetSaveRefusal(const std::string& path) const;
     void Forget(const std::string& path) { marks_.erase(path); }
+    // The file or folder `from` took the name `to` on disk: the marks of it
+    // and of everything below it go with it.
+    void Move(const std::string& from, const std::string& to);
     void Clear() { marks_.clear(); }
     const std::map<std::string, int>& GetMarks() const { return marks_; }
 

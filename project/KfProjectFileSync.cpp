@@ -245,6 +245,10 @@ bool KfProjectFileSyncManager::Transfer(const std::string& from, const std::stri
         Refuse(log.str());
         return false;
     }
+    // What the project knows of the files by their paths (kept from saves,
+    // moves seen) belongs to the files, not to the names they leave free.
+    core_->GetFileMarks().Move(from, to);
+    core_->GetMaterialMoves().MoveFile(from, to);
     return true;
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <map>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace Qivx::Zel2::QivKestoForge::KfCore {
 
@@ -30,6 +33,34 @@ std::string GetLipSyncJsonFileName(const std::string& name);
 // D/SoundInstrumentsFolder/K/K.spb for a sound-program bank named K.
 std::string GetSoundProgramBankFilePath(const std::string& projectFilePath, const std::string& bankName);
 std::string GetSoundInstrumentsFolderPath(const std::string& projectFilePath);
+
+// Whether `path` is `folder` itself or lies below it.
+inline bool IsAtOrBelow(const std::string& path, const std::string& folder)
+{
+    return path.compare(0, folder.size(), folder) == 0 && (path.size() == folder.size() || path[folder.size()] == '/');
+}
+
+// Records kept by path, for a file or folder that took the name `to` on
+// disk: the entries of `from` and of what lies below it take the new path.
+template <class Value>
+void MovePathKeys(std::map<std::string, Value>& records, const std::string& from, const std::string& to)
+{
+    if (from.empty() || from == to)
+        return;
+    std::vector<std::pair<std::string, Value>> moved;
+    // Every key that begins with `from` follows it in the map's order.
+    for (auto entry = records.lower_bound(from);
+         entry != records.end() && entry->first.compare(0, from.size(), from) == 0;) {
+        if (IsAtOrBelow(entry->first, from)) {
+            moved.emplace_back(to + entry->first.substr(from.size()), std::move(entry->second));
+            entry = records.erase(entry);
+        } else {
+            ++entry;
+        }
+    }
+    for (auto& [path, value] : moved)
+        records[std::move(path)] = std::move(value);
+}
 
 // File extensions of the project's files.
 inline constexpr const char* kProjectFileExtension = "ksfgproject";

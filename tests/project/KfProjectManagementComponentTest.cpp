@@ -12,6 +12,7 @@
 #include "framework/utilities/FileUtility.h"
 #include "model/KfOoToolConfig.h"
 #include "project/KfModelIncludes.h"
+#include "project/KfProjectGenerator.h"
 #include "project/KfProjectReader.h"
 #include "project/KfProjectWriter.h"
 #include "project/KfSearchObjectUtility.h"
@@ -273,18 +274,20 @@ TEST_F(ProjectManagementTest, ClosingSavesEditedBookmarksAndForgetsTheProject)
 
 namespace {
 
-// Loaded as the programs load: the project first, its work units after.
+// Loaded as the programs load: the project first, its work units after
+// (or, without `include`, never: each stays an entry whose files are kept).
 class LoadedInTwoSteps {
 public:
-    LoadedInTwoSteps()
+    explicit LoadedInTwoSteps(bool include = true)
     {
         path_ = QivTest::CopySampleProject(folder_);
         Core().RegisterComponent(&component_);
         root_ = KfProjectReader(&Core()).LoadProject(path_);
         EXPECT_NE(root_, nullptr);
         Core().NotifyCommon(nullptr, KfCommonAfterProjectLoad);
-        EXPECT_TRUE(KfWorkUnitUtility(&Core(), {}, {})
-                        .IncludeAllWorkUnits(KfSearchObjectUtility::FindWorkUnitFolderChild(root_)));
+        if (include)
+            EXPECT_TRUE(KfWorkUnitUtility(&Core(), {}, {})
+                            .IncludeAllWorkUnits(KfSearchObjectUtility::FindWorkUnitFolderChild(root_)));
     }
     ~LoadedInTwoSteps() { Core().UnregisterComponent(&component_); }
     KfCoreManager& Core() { return context_.Core(); }
@@ -403,6 +406,65 @@ TEST(ProjectManagementMoveTest, AMaterialMovedToAnotherFolderIsLinkedThereByEver
         for (Selka2Object* region : regions)
             EXPECT_NE(dynamic_cast<KfOoCueSynthWaveform*>(region)->GetLinkWaveform(), nullptr);
     }
+}
+
+} // namespace
+
+namespace {
+
+// What the rename tests do to a project loaded without its work units.
+struct NotLoadedWorkUnits : LoadedInTwoSteps {
+    NotLoadedWorkUnits() : LoadedInTwoSteps(false) {}
+    std::string Units() const { return FileUtility::GetDirectoryPath(path_) + "/WorkUnits"; }
+    bool Rename(Selka2Object* object, const std::string& name)
+    {
+        return object && Core().SetFieldValue(UpdateObjectData(object, "SelkaName", Qivx::TypeInfoOf<std::string>(),
+                                                               Selka2Variant(name), Selka2Variant(object->GetName())),
+                                              nullptr);
+    }
+    bool Save() { return KfProjectWriter(&Core(), {}, {}).SaveProject(); }
+    Selka2Object* Waveform(const std::string& name) const
+    {
+        return Qivx::Selka::FindObjectByPath(root_, "MaterialInfoFolder/SampleGame/MaterialRootFolder/Music/" + name);
+    }
+};
+
+TEST(ProjectManagementRenameTest, AWorkUnitRenamedWhileNotLoadedTakesItsKeptFilesAlongAndFreesItsName)
+{
+    NotLoadedWorkUnits project;
+    KfOoWorkUnitFolder* units = KfSearchObjectUtility::FindWorkUnitFolderChild(project.root_);
+    ASSERT_TRUE(project.Rename(Qivx::Selka::FindObjectByPath(project.root_, "WorkUnits/Music"), "Score"));
+    ASSERT_TRUE(FileUtility::Exists(project.Units() + "/Score/Score.ksfgunit"));
+    ASSERT_FALSE(FileUtility::Exists(project.Units() + "/Music"));
+
+    // The file under the new name is still one the project was opened
+    // without; the old name is a new work unit's, saved as any other.
+    EXPECT_TRUE(project.Core().GetFileMarks().IsSaveRefused(project.Units() + "/Score/Score.ksfgunit"));
+    KfOoWorkUnit* fresh = KfProjectGenerator(&project.Core()).CreateWorkUnit(units, "Music", false, nullptr);
+    ASSERT_NE(fresh, nullptr);
+    fresh->SetIsEdited(true);
+    EXPECT_TRUE(project.Save()) << project.context_.Problems();
+    EXPECT_TRUE(FileUtility::Exists(project.Units() + "/Music/Music.ksfgunit"));
+    EXPECT_TRUE(project.context_.LinesOfLevel(KfLogError).empty()) << project.context_.Problems();
+}
+
+TEST(ProjectManagementRenameTest, AWorkUnitRenamedWhileNotLoadedFollowsEachMaterialMoveOnce)
+{
+    // Its file follows the first rename when it is saved; the second gives
+    // the first's old name to another waveform. Renamed, the file must not
+    // follow the first rename again.
+    NotLoadedWorkUnits project;
+    ASSERT_TRUE(project.Rename(project.Waveform("title_theme.wav"), "title_theme_old.wav"));
+    ASSERT_TRUE(project.Save()) << project.context_.Problems();
+    ASSERT_TRUE(project.Rename(project.Waveform("title_theme_loop.wav"), "title_theme.wav"));
+    ASSERT_TRUE(project.Save()) << project.context_.Problems();
+    ASSERT_TRUE(project.Rename(Qivx::Selka::FindObjectByPath(project.root_, "WorkUnits/Music"), "Score"));
+    ASSERT_TRUE(project.Save()) << project.context_.Problems();
+
+    const std::string score = FileUtility::ReadTextFile(project.Units() + "/Score/Score.ksfgunit", "UTF-8");
+    EXPECT_NE(score.find("MaterialRootFolder/Music/title_theme_old.wav\""), std::string::npos);
+    EXPECT_NE(score.find("MaterialRootFolder/Music/title_theme.wav\""), std::string::npos);
+    EXPECT_EQ(score.find("MaterialRootFolder/Music/title_theme_loop.wav\""), std::string::npos);
 }
 
 } // namespace

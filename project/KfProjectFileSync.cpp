@@ -312,8 +312,14 @@ bool KfProjectFileSyncManager::MoveWaveformFileAndSubFolders(const std::vector<O
     const std::string to = GetWaveformFolderDiskPath(newParent);
     const std::string from = GetWaveformFolderDiskPath(oldParent);
     bool ok = true;
-    for (Object* object : objects)
+    for (Object* object : objects) {
+        // A waveform's lip-sync file lies beside it and follows it.
+        const auto* waveform = dynamic_cast<KfOoWaveform*>(object);
+        const std::string lipSync = waveform != nullptr ? waveform->GetLipSyncJsonFilePath() : std::string();
         ok = Transfer(Join(from, object->GetName()), Join(to, object->GetName())) && ok;
+        if (!lipSync.empty() && FileUtility::Exists(lipSync))
+            ok = Transfer(lipSync, Join(to, FileUtility::GetFileName(lipSync))) && ok;
+    }
     return ok;
 }
 

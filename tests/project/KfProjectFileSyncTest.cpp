@@ -8,6 +8,7 @@
 #include "framework/objects/Selka2Tree.h"
 #include "framework/utilities/FileUtility.h"
 #include "project/KfModelIncludes.h"
+#include "project/KfProjectPaths.h"
 #include "tests/project/ProjectSaveTestSupport.h"
 
 namespace {
@@ -126,6 +127,36 @@ TEST_F(MaterialFolderPlanTest, AMoveIntoTheSameFolderSpeltThroughALinkKeepsTheFi
     EXPECT_TRUE(sync.MoveWaveformFileAndSubFolders({waveform}, alias, Music())) << project_.Context().Problems();
     ASSERT_TRUE(FileUtility::Exists(source)) << source;
     EXPECT_EQ(FileUtility::ReadAllBytes(source), bytes);
+}
+
+// A waveform moved into another folder takes its lip-sync file along; one
+// without a lip-sync file moves alone.
+TEST_F(MaterialFolderPlanTest, AMovedWaveformTakesItsLipSyncFileAlong)
+{
+    std::vector<KfOoWaveform*> waveforms;
+    for (Selka2Object* child : Music()->GetChildren())
+        if (auto* waveform = dynamic_cast<KfOoWaveform*>(child))
+            waveforms.push_back(waveform);
+    ASSERT_GE(waveforms.size(), 2u);
+    KfOoWaveform* speaking = waveforms[0];
+    KfOoWaveform* silent = waveforms[1];
+    speaking->SetLipSyncJsonFileName(GetLipSyncJsonFileName(speaking->GetName()));
+    const std::string lipSync = speaking->GetLipSyncJsonFilePath();
+    ASSERT_FALSE(lipSync.empty());
+    Touch(lipSync, "{\"mouth\":[]}");
+    FileUtility::CreateDirectories(Materials() + "/Voices");
+    auto* voices = new KfOoWaveformSubFolder();
+    voices->SetName("Voices");
+    Qivx::Selka::AppendChild(Music()->GetParent(), voices);
+
+    KfProjectFileSyncManager sync(&project_.Context().Core());
+    EXPECT_TRUE(sync.MoveWaveformFileAndSubFolders({speaking, silent}, voices, Music())) << project_.Context().Problems();
+    for (const KfOoWaveform* waveform : {speaking, silent})
+        EXPECT_TRUE(FileUtility::Exists(Materials() + "/Voices/" + waveform->GetName())) << waveform->GetName();
+    EXPECT_FALSE(FileUtility::Exists(lipSync));
+    EXPECT_EQ(FileUtility::ReadTextFile(Materials() + "/Voices/" + FileUtility::GetFileName(lipSync), "UTF-8"),
+              "{\"mouth\":[]}");
+    EXPECT_FALSE(FileUtility::Exists(Materials() + "/Voices/" + GetLipSyncJsonFileName(silent->GetName())));
 }
 
 } // namespace

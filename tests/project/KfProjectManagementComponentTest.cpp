@@ -285,9 +285,10 @@ public:
         root_ = KfProjectReader(&Core()).LoadProject(path_);
         EXPECT_NE(root_, nullptr);
         Core().NotifyCommon(nullptr, KfCommonAfterProjectLoad);
-        if (include)
+        if (include) {
             EXPECT_TRUE(KfWorkUnitUtility(&Core(), {}, {})
                             .IncludeAllWorkUnits(KfSearchObjectUtility::FindWorkUnitFolderChild(root_)));
+        }
     }
     ~LoadedInTwoSteps() { Core().UnregisterComponent(&component_); }
     KfCoreManager& Core() { return context_.Core(); }

@@ -260,6 +260,7 @@ std::int32_t KfPreviewManager::MakeKcbAndKwb(const std::shared_ptr<KfPreviewKcbI
         // them, and the previewer keeps the stream banks it has.
         cueSheet->SetKwbOutputPath(record->bankOutputPath);
         cueSheet->SetKwbStreamFilePath(record->bankStreamFilePath);
+        maker->SetKwbStreamFilePaths(cueSheet, record->streamKwbFiles);
     }
     if (record->kcbRebuild)
         return BuildKcbFile(*maker, record, start.kcf, kcbPath, inGame, showProgress);

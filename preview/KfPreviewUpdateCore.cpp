@@ -470,6 +470,7 @@ bool KfPreviewUpdateCore::PartialUpdateCueSheet(const std::shared_ptr<KfPreviewK
     std::unique_ptr<KfMakeBinary::KfMakeKestoFile> maker = m.GetImpl().CreateMakeKestoFile();
     kcb->cueSheet->SetKwbOutputPath(kcb->bankOutputPath);
     kcb->cueSheet->SetKwbStreamFilePath(kcb->bankStreamFilePath);
+    maker->SetKwbStreamFilePaths(kcb->cueSheet, kcb->streamKwbFiles);
     const auto kind = static_cast<KfMakeBinary::BuildKind>(m.IsInGameConnection() ? 3 : 1);
     // A single cue's KCB holds that cue and its related cues only: the
     // others are left out as its build left them out.

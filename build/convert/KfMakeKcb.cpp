@@ -94,6 +94,7 @@ std::shared_ptr<KfTomObjects::KfTomCueSheet> KfMakeKcb::MakeTomCueSheet(
     Start(tomConfig, project);
     mProperties.GetProperties()->PreviewBuild = PreviewBuild;
     mProperties.GetProperties()->KnownBankDigest = KnownBankDigest;
+    mProperties.GetProperties()->StreamBanks = StreamBanks;
 
     std::shared_ptr<KfTomObjects::KfTomCueSheet> tomCueSheet = ConfigItem::NewTomCueSheetRoot();
     if (project->GetEmbedKcfInfoInKcb()) {

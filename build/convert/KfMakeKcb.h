@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "build/convert/KfMakeKcbItemBase.h"
@@ -47,6 +48,10 @@ public:
     bool PreviewBuild = false;
     // The digest of a stream bank that the caller knows (empty where not).
     std::function<std::string(const std::string& path)> KnownBankDigest;
+    // Every stream bank of the cue sheet, the main one and those of its
+    // stream-bank folders: its path and where it is read meanwhile (empty:
+    // at its path). Left empty, the cue sheet's main stream bank alone.
+    std::vector<std::pair<std::string, std::string>> StreamBanks;
     KfCore::KfOoTargetConfigBase* TargetConfig = nullptr;
     ConfigItem::TextCallback OnError;
     ConfigItem::TextCallback OnWarning;

@@ -86,11 +86,13 @@ void KfMakeKcbTomCueSheet::ResetConvertedMarks(const KfCore::KfOoCueSheet* cueSh
 KfTomStreamKwb::List KfMakeKcbTomCueSheet::PrepareStreamKwbs(const KfCore::KfOoCueSheet* cueSheet) const
 {
     KfTomStreamKwb::List banks;
-    std::vector<std::string> paths;
-    if (!cueSheet->GetKwbStreamFilePath().empty()) {
-        paths.push_back(cueSheet->GetKwbStreamFilePath());
+    std::vector<std::pair<std::string, std::string>> sources = GetProperties()->StreamBanks;
+    if (sources.empty() && !cueSheet->GetKwbStreamFilePath().empty()) {
+        sources.emplace_back(cueSheet->GetKwbStreamFilePath(), std::string());
     }
-    for (const std::string& path : paths) {
+    for (const auto& [finalPath, waiting] : sources) {
+        // A bank is named by the path it takes, and read where it is now.
+        const std::string& path = waiting.empty() ? finalPath : waiting;
         // The digest is taken while the file is read in pieces: banks can be
         // far larger than memory should hold at once. A build that is being
         // ended stops reading (an hour's bank takes a second) and writes no
@@ -113,7 +115,7 @@ KfTomStreamKwb::List KfMakeKcbTomCueSheet::PrepareStreamKwbs(const KfCore::KfOoC
             continue;
         }
         bank->SetPath(path);
-        bank->SetName(std::filesystem::path(path).stem().string());
+        bank->SetName(std::filesystem::path(finalPath).stem().string());
         bank->SetHash(std::move(digest));
         banks.push_back(bank);
     }

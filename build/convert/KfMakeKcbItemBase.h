@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "build/convert/KfMakeBinaryItemBase.h"
@@ -69,6 +70,10 @@ public:
         // The MD5 digest (hexadecimal) of a stream bank the build already
         // knows, empty where it does not: the bank is then read.
         std::function<std::string(const std::string& path)> KnownBankDigest;
+        // The cue sheet's stream banks: each bank's path and where it is
+        // read meanwhile (empty: at its path). None given: the cue sheet's
+        // main stream bank alone.
+        std::vector<std::pair<std::string, std::string>> StreamBanks;
         // Non-zero when external cue links are identified by name.
         std::int32_t IdentifyLinksByName = 0;
         // Cues made during the conversion, appended after the converted ones.

@@ -268,6 +268,8 @@ public:
     // The stream banks of the cue sheet's last assignment and making: the
     // main stream bank and the folder banks, sorted, each once.
     const std::vector<std::string>& GetKwbStreamFilePaths(const KfCore::KfOoCueSheet* cueSheet) const;
+    // The stream banks of an earlier making, for a KCB made against them.
+    void SetKwbStreamFilePaths(const KfCore::KfOoCueSheet* cueSheet, std::vector<std::string> paths);
     // Encodes the cue sheet's waveforms and packs its internal bank (at the
     // temporary path), its stream bank and its folder banks, with a result
     // line per stream bank. True also when there is nothing to encode and

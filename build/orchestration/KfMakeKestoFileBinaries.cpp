@@ -24,6 +24,7 @@
 #include "project/core/EffectPluginManager.h"
 #include "project/core/KfCoreManager.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <utility>
@@ -150,12 +151,15 @@ bool KfMakeKestoFile::MakeKcb(KfCore::KfOoCueSheet* cueSheet, const std::string&
         converter.KnownBankDigest = [this, &records](const std::string& path) {
             return KnownBankDigest(path, records);
         };
-        // A stream bank that waits to take its place with this KCB is read
-        // where it was packed, which holds the same bytes.
-        const std::string streamBank = cueSheet->GetKwbStreamFilePath();
-        const std::string waiting = mBanksOfKcb->SourceOf(streamBank);
-        if (!waiting.empty())
-            cueSheet->SetKwbStreamFilePath(waiting);
+        // Every stream bank of the sheet, its folders' banks too; one that
+        // waits to take its place with this KCB is read where it was packed,
+        // which holds the same bytes.
+        std::vector<std::string> streamBanks = GetKwbStreamFilePaths(cueSheet);
+        const std::string& mainBank = cueSheet->GetKwbStreamFilePath();
+        if (!mainBank.empty() && std::find(streamBanks.begin(), streamBanks.end(), mainBank) == streamBanks.end())
+            streamBanks.push_back(mainBank);
+        for (const std::string& bank : streamBanks)
+            converter.StreamBanks.emplace_back(bank, mBanksOfKcb->SourceOf(bank));
         tom = converter.MakeTomCueSheet(cueSheet, config, mProject, language, mLanguageSettings);
         // A single cue previewed alone gets an identity of its own on every
         // build, so the previewer never takes it for the whole cue sheet.
@@ -171,8 +175,6 @@ bool KfMakeKestoFile::MakeKcb(KfCore::KfOoCueSheet* cueSheet, const std::string&
         AddSubMessage(LogType::Information, TranslateBuildText("Packing KCB (") + name + ")");
         bytes = TomToBinary::ConvertKcb(callbacks, TomToBinary::UnpackVersionBytes(GetPackedKcfVersion()),
                                         TomToBinary::UnpackVersionBytes(GetPackedKcbVersion()), tom, config, kind);
-        if (!waiting.empty())
-            cueSheet->SetKwbStreamFilePath(streamBank);
     }
 
     qiv_uuid previous;

@@ -108,6 +108,11 @@ const std::vector<std::string>& KfMakeKestoFile::GetKwbStreamFilePaths(const KfC
     return found != mKwbStreamFilePaths.end() ? found->second : kNone;
 }
 
+void KfMakeKestoFile::SetKwbStreamFilePaths(const KfCore::KfOoCueSheet* cueSheet, std::vector<std::string> paths)
+{
+    mKwbStreamFilePaths[cueSheet] = std::move(paths);
+}
+
 std::string KfMakeKestoFile::MakeBankResultLine(bool ok, const std::string& languageName, const std::string& path,
                                                 const Platform::FileStamp* known)
 {

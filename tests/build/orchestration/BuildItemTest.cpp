@@ -14,8 +14,11 @@
 #include <thread>
 #include <vector>
 
+#include <QCryptographicHash>
+
 #include "build/orchestration/KfMakeKestoFile.h"
 #include "build/orchestration/descriptions/KfGeneratedText.h"
+#include "framework/objects/Selka2Object.h"
 #include "model/KfObjectTreeSearch.h"
 #include "framework/utilities/FileUtility.h"
 #include "framework/utilities/LocalizeTextAttribute.h"
@@ -25,6 +28,7 @@
 #include "tests/build/orchestration/SampleBuildTestSupport.h"
 #include "tests/build/orchestration/WorkerTestSupport.h"
 #include "tests/build/support/Afs2ArchiveReader.h"
+#include "tests/build/support/UtfTableReader.h"
 
 namespace {
 
@@ -165,6 +169,74 @@ TEST_F(BuildItemSampleTest, BanksHoldTheEncodedFilesAndASecondBuildPacksNothing)
         EXPECT_NE(std::find(worker.DetailLines.begin(), worker.DetailLines.end(), line), worker.DetailLines.end())
             << ::testing::PrintToString(worker.DetailLines);
     }
+}
+
+// A streamed waveform of a stream-bank folder plays from that folder's bank,
+// another of the same sheet from the main stream bank: the KCB lists every
+// stream bank of its sheet, each with the digest of the bank on disk, and
+// each streamed waveform names its bank's row.
+TEST_F(BuildItemSampleTest, StreamsOfABankFolderPlayFromTheFoldersBankListedInTheKcb)
+{
+    KfOoWaveformSubFolder* music = nullptr;
+    for (KfOoWaveformSubFolder* folder : FindChildObjects<KfOoWaveformSubFolder>(root_, true, false))
+        if (folder->GetName() == "Music")
+            music = folder;
+    ASSERT_NE(music, nullptr);
+    KfOoWaveform* ambience = FindChildObject<KfOoWaveform>(music, false, false);
+    while (ambience != nullptr && ambience->GetName() != "forest_ambience.wav")
+        ambience = dynamic_cast<KfOoWaveform*>(ambience->GetNextSibling());
+    ASSERT_NE(ambience, nullptr);
+    auto* bankFolder = AddChild<KfOoWaveformSubFolder>(music, "Bank");
+    bankFolder->SetStreamKwbRoot(true);
+    const std::string source = ambience->GetSrcFileAbsolutePath();
+    Qivx::Selka::Detach(ambience);
+    Qivx::Selka::AppendChild(bankFolder, ambience);
+    std::filesystem::create_directories(FileUtility::GetDirectoryPath(source) + "/Bank");
+    std::filesystem::copy_file(source, FileUtility::GetDirectoryPath(source) + "/Bank/forest_ambience.wav");
+    QivBuildTest::RelinkSampleMaterials(context_, root_);
+    KfMakeKestoFile worker(&context_.Core());
+    int mixed = 0;
+    int streamed = 0;
+    for (KfOoCueSheet* sheet : sheets_) {
+        SCOPED_TRACE(sheet->GetName());
+        ASSERT_TRUE(BuildSheet(worker, sheet)) << ::testing::PrintToString(worker.Errors);
+        const std::vector<std::string> banks = worker.GetKwbStreamFilePaths(sheet);
+        mixed += !sheet->GetKwbStreamFilePath().empty() && banks.size() > 1 ? 1 : 0;
+        const QivTest::UtfReadTable header =
+            QivTest::ReadUtfTable(ReadBytes(out_ + "/PC/" + sheet->GetName() + ".kcb"));
+        // Each bank by its name and digest; a sheet without banks stores 16 zeros.
+        std::vector<std::pair<std::string, std::vector<std::uint8_t>>> listed;
+        if (header.At(0, "StreamKwbHash").bytes != std::vector<std::uint8_t>(16, 0)) {
+            const QivTest::UtfReadTable rows = header.Nested(0, "StreamKwbHash");
+            for (std::size_t row = 0; row < rows.RowCount(); ++row)
+                listed.emplace_back(rows.At(row, "Name").text, rows.At(row, "Hash").bytes);
+        }
+        std::vector<std::pair<std::string, std::vector<std::uint8_t>>> expected;
+        for (const std::string& bank : banks) {
+            const std::vector<std::uint8_t> bytes = ReadBytes(bank);
+            const QByteArray digest = QCryptographicHash::hash(
+                QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())),
+                QCryptographicHash::Md5);
+            expected.emplace_back(std::filesystem::path(bank).stem().string(),
+                                  std::vector<std::uint8_t>(digest.begin(), digest.end()));
+        }
+        EXPECT_EQ(listed, expected);
+        const QivTest::UtfReadTable waveforms = header.Nested(0, "WaveformTable");
+        std::set<std::uint64_t> ports;
+        for (std::size_t row = 0; row < waveforms.RowCount(); ++row) {
+            if (waveforms.At(row, "Streaming").Uint() == 0)
+                continue;
+            ++streamed;
+            ports.insert(waveforms.At(row, "StreamKwbPortNo").Uint());
+        }
+        // Every bank is played from, and no streamed waveform lacks its bank.
+        std::set<std::uint64_t> rows;
+        for (std::size_t row = 0; row < banks.size(); ++row)
+            rows.insert(row);
+        EXPECT_EQ(ports, rows);
+    }
+    EXPECT_EQ(mixed, 1) << "one sheet has a main and a folder bank";
+    EXPECT_GT(streamed, 0);
 }
 
 // The catalogue is read without a lock: eight threads look texts up while

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "build/tom/KfTomCueSheet.h"
+#include "build/tom/KfTomPlayables.h"
 #include "framework/utilities/FileUtility.h"
 #include "model/KfObjectTreeSearch.h"
 #include "preview/KfPreviewManager.h"
@@ -183,6 +184,47 @@ TEST_F(KfPreviewBuildsTest, AFirstPlayBuildsIntoThePreviewCacheAndAnUnchangedOne
     EXPECT_FALSE(manager_->Play(loop, 0));
     EXPECT_TRUE(listener_.Has(4, "Failed to create KWB for Preview."));
     EXPECT_FALSE(manager_->previewBuildActive);
+}
+
+// The streams of a stream-bank folder play from that folder's bank: the KCB
+// lists it, also when a KCB-only rebuild reuses the banks of the last build.
+TEST_F(KfPreviewBuildsTest, StreamsOfABankFolderFindTheirBankAlsoWhenTheBanksServeAgain)
+{
+    Settings()->SetSingleCueBuildPreviewFlag(false);
+    for (KfOoWaveformSubFolder* folder : FindChildObjects<KfOoWaveformSubFolder>(root_, true, false))
+        if (folder->GetName() == "Music")
+            folder->SetStreamKwbRoot(true);
+    const auto expectBanksListed = [&] {
+        const auto record = manager_->FindKcbInfo(Sheet("BGM"));
+        ASSERT_NE(record, nullptr);
+        ASSERT_NE(record->kcbBuildData, nullptr);
+        std::vector<std::string> banks;
+        for (const std::string& path : record->GetStreamKwbFiles())
+            banks.push_back(Qivx::SprockQt::FileUtility::GetFileNameWithoutExtension(path));
+        EXPECT_EQ(banks, std::vector<std::string>{"BGM_Music"});
+        std::vector<std::string> listed;
+        for (const KfTomObjects::KfTomStreamKwb* bank : record->kcbBuildData->GetStreamKwbs())
+            listed.push_back(bank->GetName());
+        EXPECT_EQ(listed, banks);
+        int streamed = 0;
+        for (const KfTomObjects::KfTomWaveform* waveform : record->kcbBuildData->GetWaveforms()) {
+            if (waveform->GetStreaming() == 0)
+                continue;
+            ++streamed;
+            EXPECT_NE(waveform->GetStreamKwb(), nullptr);
+        }
+        EXPECT_GT(streamed, 0);
+    };
+    ASSERT_TRUE(manager_->Play(Cue("TitleLoop"), 0)) << context_.Problems();
+    manager_->StopAll();
+    expectBanksListed();
+
+    manager_->MarkAllBinariesForRebuild();
+    listener_.Clear();
+    ASSERT_TRUE(manager_->Play(Cue("TitleLoop"), 0)) << "the reloaded KCB plays again";
+    EXPECT_EQ(BuildSteps(), std::vector<std::string>{"[BGM] Create a KCB cache file."});
+    manager_->StopAll();
+    expectBanksListed();
 }
 
 TEST_F(KfPreviewBuildsTest, ASingleCueBuildLiesInTheCuesFolderAndGivesBackEveryOmitFlag)

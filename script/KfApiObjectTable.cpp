@@ -31,10 +31,11 @@ bool VisitTree(Selka::Selka2Object* top, Visit&& visit)
     return false;
 }
 
-// Whether the node hangs below `top` (or is it): up the parent chain, each
-// node checked to stand in its parent's child list, since a node that left
-// the tree may still name its old parent. Costs the depth, whatever the
-// size of the lists on the way.
+} // namespace
+
+// Up the parent chain, each node checked to stand in its parent's child
+// list, since a node that left the tree may still name its old parent.
+// Costs the depth, whatever the size of the lists on the way.
 bool IsLinkedUnder(const Selka::Selka2Object* top, const Selka::Selka2Object* node)
 {
     if (!top)
@@ -45,8 +46,6 @@ bool IsLinkedUnder(const Selka::Selka2Object* top, const Selka::Selka2Object* no
     }
     return true;
 }
-
-} // namespace
 
 std::string GetUniqIdText(const KfCore::KfOoBase& object)
 {

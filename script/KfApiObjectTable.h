@@ -72,6 +72,9 @@ private:
     bool watching_ = false;
 };
 
+// Whether the node hangs below `top` (or is it) through links that stand.
+bool IsLinkedUnder(const Selka::Selka2Object* top, const Selka::Selka2Object* node);
+
 // The text form of the object's unique id.
 std::string GetUniqIdText(const KfCore::KfOoBase& object);
 

@@ -215,18 +215,24 @@ bool ApiGetBookMarks::Execute(Core::ComponentBase*, KfCore::KfCoreManager& manag
         SetErrorMessage(error);
         return false;
     }
-    bookmarks_ = BookMarksOf(folder);
+    // A bookmark keeps marking an object of an excluded work unit, which no
+    // id names.
+    Selka::Selka2Object* root = manager.GetRootObject();
+    for (KfOoBookMark* bookmark : BookMarksOf(folder)) {
+        KfCore::KfOoBase* object = bookmark->GetBookMarkObject();
+        marked_.push_back(object && IsLinkedUnder(root, object) ? object : nullptr);
+    }
     return true;
 }
 
 bool ApiGetBookMarks::WriteResponse(KfApiObjectTable& table, KfApiJsonWriter& writer)
 {
-    if (IsTooManyResponseObjects(static_cast<long long>(bookmarks_.size())))
+    if (IsTooManyResponseObjects(static_cast<long long>(marked_.size())))
         return false;
     WriteSuccess(writer);
     writer.BeginArray("data");
-    for (KfOoBookMark* bookmark : bookmarks_)
-        writer.WriteArrayItem(table.GetObjectId(bookmark->GetBookMarkObject()));
+    for (KfCore::KfOoBase* object : marked_)
+        writer.WriteArrayItem(table.GetObjectId(object));
     writer.EndArray();
     return true;
 }

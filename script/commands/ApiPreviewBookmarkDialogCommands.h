@@ -113,13 +113,14 @@ public:
 class ApiGetBookMarks : public KfApiBase {
 public:
     const char* GetApiName() const override { return "get_bookmarks"; }
-    void Reset() override { bookmarks_.clear(); }
+    void Reset() override { marked_.clear(); }
     bool ParseArguments(KfApiObjectTable& table, KfApiJsonObject arguments) override;
     bool Execute(Core::ComponentBase* sender, KfCore::KfCoreManager& manager) override;
     bool WriteResponse(KfApiObjectTable& table, KfApiJsonWriter& writer) override;
 
 private:
-    std::vector<KfCore::KfOoBookMark*> bookmarks_;
+    // What each bookmark marks, null where that left the project.
+    std::vector<KfCore::KfOoBase*> marked_;
 };
 
 class ApiGetFilePathWithDialog : public ApiPlainResultCommand {

@@ -408,3 +408,26 @@ TEST_F(ApiTreeQueryTest, CleanAllKeepsThePreviewCache)
 }
 
 } // namespace
+
+TEST_F(ApiTreeQueryTest, ABookmarkOfAnExcludedWorkUnitsCueListsNoId)
+{
+    QivTest::AddNode<KfOoBookMarkFolder>(root, "BookMarks");
+    auto* other = QivTest::AddNode<KfOoWorkUnit>(unit->GetParent(), "Voice");
+    auto* kept = QivTest::AddNode<KfOoCueSynthCue>(
+        QivTest::AddNode<KfOoCueSheet>(QivTest::AddNode<KfOoCueSheetFolder>(other, "CueSheet"), "VO"), "Kept");
+    const std::string cueB = Data("find_object", Args({{"type", "Cue"}, {"name", "B"}}));
+    const std::string keptId = Data("find_object", Args({{"type", "Cue"}, {"name", "Kept"}}));
+    ASSERT_EQ(Send("add_bookmark", Args({{"target", cueB}}))["status"], "success");
+    ASSERT_EQ(Send("add_bookmark", Args({{"target", keptId}}))["status"], "success");
+    const std::string music = Data("get_workunit", Args({{"name", "Music"}}));
+    ASSERT_EQ(Send("exclude_workunit", Args({{"workunit", music}}))["status"], "success");
+
+    const QJsonObject reply = Send("get_bookmarks");
+    ASSERT_EQ(reply["status"], "success");
+    const QJsonArray marked = reply["data"].toArray();
+    ASSERT_EQ(marked.size(), 2);
+    // Every id a reply hands out names its object for the next request.
+    EXPECT_EQ(marked[0].toString().toStdString(), "");
+    EXPECT_EQ(marked[1].toString().toStdString(), keptId);
+    EXPECT_EQ(kept->GetName(), "Kept");
+}

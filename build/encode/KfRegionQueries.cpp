@@ -99,7 +99,11 @@ LoopRange GetRegionLoopRange(const KfOoWaveform& material, const KfOoCueSynthWav
     if (region != nullptr && !keepLoop && region->GetIgnoreLoop()) {
         return {};
     }
-    if (range.Type != KfOoWaveformEncodeParam::LoopType::Loop || !IsTrimEffective(region, trimmer)) {
+    // Only a trimmer the encode applies moves the loop: a region with an
+    // encode job, or one whose material the encode does not trim, plays
+    // the material's own loop.
+    if (range.Type != KfOoWaveformEncodeParam::LoopType::Loop || !CanRegionTrim(region) ||
+        !IsTrimEffective(region, trimmer)) {
         return range.Type == KfOoWaveformEncodeParam::LoopType::Loop ? range : LoopRange{};
     }
     double rate = material.GetSamplingRate();

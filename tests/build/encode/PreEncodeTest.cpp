@@ -68,6 +68,17 @@ protected:
         wave->SetReloopStart(start);
         wave->SetReloopEnd(end);
     }
+    // A region of a looped source of 10,000 frames at 48 kHz, its loop
+    // from frame 1,000 to 5,000.
+    KfOoCueSynthWaveform* LoopedRegion()
+    {
+        WriteSource(48000, 1, 10000);
+        Loop(1000, 5000);
+        auto* region = AddNode<KfOoCueSynthWaveform>(tree.get(), "Region");
+        region->SetLinkWaveform(wave);
+        wave->SetSourceFileSize(1);
+        return region;
+    }
     WaveformEncodeSetting Setting(KfOoCueSynthWaveform* region = nullptr, KfOoEncodeJob* job = nullptr)
     {
         WaveformEncodeSetting setting(wave, region, job, target.get());
@@ -139,11 +150,7 @@ TEST_F(PreEncode, StereoDownMixToMonoIsTheHalfPowerSum)
 
 TEST_F(PreEncode, TrimIntroAndLoopEndCutMoveTheLoop)
 {
-    WriteSource(48000, 1, 10000);
-    Loop(1000, 5000);
-    auto* region = AddNode<KfOoCueSynthWaveform>(tree.get(), "Region");
-    region->SetLinkWaveform(wave);
-    wave->SetSourceFileSize(1);
+    KfOoCueSynthWaveform* region = LoopedRegion();
     auto* trimmer = AddNode<KfOoCueSynthWaveformTrimmer>(region, "Trim");
     trimmer->SetTrimmingStartPosition(400.0 / 48.0);
     trimmer->SetTrimmingEndPosition(9000.0 / 48.0);
@@ -178,6 +185,29 @@ TEST_F(PreEncode, TrimIntroAndLoopEndCutMoveTheLoop)
     PreEncodeResult cutAway = Run(Setting(region, job));
     EXPECT_EQ(cutAway.LoopStart, (0 + 100) / 2) << "a loop start before the trim start becomes 0, never negative";
     EXPECT_TRUE(CacheFiles().isEmpty());
+}
+
+TEST_F(PreEncode, ATrimmerThatIsNotAppliedLeavesTheLoopAsItIs)
+{
+    // A region with an encode job plays its material untrimmed: the loop
+    // keeps its end, past the trimmer's end, in the setting and in the file.
+    KfOoCueSynthWaveform* region = LoopedRegion();
+    auto* trimmer = AddNode<KfOoCueSynthWaveformTrimmer>(region, "Trim");
+    trimmer->SetTrimmingEndPosition(3000.0 / 48.0);
+    auto* job = AddNode<KfOoEncodeJob>(tree.get(), "Job");
+    region->SetEncodeJob(job);
+
+    WaveformEncodeSetting setting = Setting(region, job);
+    EXPECT_EQ(setting.LoopStart, 1000);
+    EXPECT_EQ(setting.LoopEnd, 5000);
+    PreEncodeResult kept = Run(setting);
+    EXPECT_EQ(kept.LoopEnd, 5000);
+    EXPECT_FALSE(HasLine("Trimming : [0-62.5](msec), [0-3000](sample)"));
+    // Cut after the loop's own end: its body again up to the next block of
+    // 32 frames plus 96.
+    ASSERT_EQ(produced.size(), 5000u / 32 * 32 + 96);
+    EXPECT_EQ(produced[4999], Ramp(4999, 0));
+    EXPECT_EQ(produced[5000], Ramp(1000, 0));
 }
 
 TEST_F(PreEncode, FadesShapeTheEnds)

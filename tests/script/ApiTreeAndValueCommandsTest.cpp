@@ -407,8 +407,6 @@ TEST_F(ApiTreeQueryTest, CleanAllKeepsThePreviewCache)
               QStringList{"PreviewCache"});
 }
 
-} // namespace
-
 TEST_F(ApiTreeQueryTest, ABookmarkOfAnExcludedWorkUnitsCueListsNoId)
 {
     QivTest::AddNode<KfOoBookMarkFolder>(root, "BookMarks");
@@ -431,3 +429,5 @@ TEST_F(ApiTreeQueryTest, ABookmarkOfAnExcludedWorkUnitsCueListsNoId)
     EXPECT_EQ(marked[1].toString().toStdString(), keptId);
     EXPECT_EQ(kept->GetName(), "Kept");
 }
+
+} // namespace

@@ -673,8 +673,14 @@ bool KfMakeKestoFile::MakeKwbBanks(KfCore::KfOoCueSheet* cueSheet, BuildKind kin
                           TranslateBuildText("An error occurred while making kwb for kcb. ") + Quoted(kwbTempPath));
             return false;
         }
-        if (jobs.empty())
+        if (jobs.empty()) {
+            // The banks the sheet's last build named are no longer its own:
+            // its KCB embeds and lists none.
+            cueSheet->SetKwbOutputPath({});
+            cueSheet->SetKwbStreamFilePath({});
+            mKwbStreamFilePaths.erase(cueSheet);
             return true;
+        }
         success = AssignKwbIndices(cueSheet, jobs, kwbTempPath, kwbPath, internalList, streamList,
                                    additionalContents, language);
         if (success && !mSkipKwbBuild) {

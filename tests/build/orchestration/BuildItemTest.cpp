@@ -239,6 +239,48 @@ TEST_F(BuildItemSampleTest, StreamsOfABankFolderPlayFromTheFoldersBankListedInTh
     EXPECT_GT(streamed, 0);
 }
 
+// A sheet that played from banks and then lost every waveform region has
+// nothing to encode: its next build names no bank, neither in the KCB, nor
+// on the sheet, nor in its result lines.
+TEST_F(BuildItemSampleTest, ASheetWithoutWaveformsAnyMoreNamesNoBankOfItsLastBuild)
+{
+    KfMakeKestoFile worker(&context_.Core());
+    KfOoCueSheet* sheet = nullptr;
+    for (KfOoCueSheet* candidate : sheets_) {
+        ASSERT_TRUE(BuildSheet(worker, candidate)) << ::testing::PrintToString(worker.Errors);
+        if (!candidate->GetKwbOutputPath().empty() && !candidate->GetKwbStreamFilePath().empty())
+            sheet = candidate;
+    }
+    ASSERT_NE(sheet, nullptr) << "the sample has a sheet with a memory and a stream bank";
+    const std::string kcb = out_ + "/PC/" + sheet->GetName() + ".kcb";
+    const std::vector<std::uint8_t> bankless(16, 0);
+    {
+        const QivTest::UtfReadTable header = QivTest::ReadUtfTable(ReadBytes(kcb));
+        ASSERT_NE(header.At(0, "KwbFile").size, 0u);
+        ASSERT_NE(header.At(0, "StreamKwbHash").bytes, bankless);
+    }
+    // Every waveform region deleted, and the beat synchronisation that
+    // followed them with them.
+    std::vector<Qivx::Selka::Selka2Object*> deleted;
+    for (KfOoCueSynthWaveform* region : FindChildObjects<KfOoCueSynthWaveform>(sheet, true, false))
+        deleted.push_back(region);
+    for (KfOoBeatSync* sync : FindChildObjects<KfOoBeatSync>(sheet, true, false))
+        deleted.push_back(sync);
+    for (Qivx::Selka::Selka2Object* object : deleted) {
+        Qivx::Selka::Detach(object);
+        Qivx::Selka::DeleteTree(object);
+    }
+    ASSERT_TRUE(BuildSheet(worker, sheet)) << ::testing::PrintToString(worker.Errors);
+    EXPECT_EQ(sheet->GetKwbOutputPath(), "");
+    EXPECT_EQ(sheet->GetKwbStreamFilePath(), "");
+    EXPECT_TRUE(worker.GetKwbStreamFilePaths(sheet).empty());
+    const QivTest::UtfReadTable header = QivTest::ReadUtfTable(ReadBytes(kcb));
+    EXPECT_EQ(header.At(0, "KwbFile").size, 0u);
+    EXPECT_EQ(header.At(0, "StreamKwbHash").bytes, bankless);
+    for (const std::string& line : worker.DetailLines)
+        EXPECT_EQ(line.find(".kwb"), std::string::npos) << line;
+}
+
 // The catalogue is read without a lock: eight threads look texts up while
 // the cue sheets build, whose own tasks report through it too.
 TEST_F(BuildItemSampleTest, ConcurrencyEightThreadsLookUpTextsWhileTheCueSheetsBuild)

@@ -19,6 +19,7 @@
 #include "build/orchestration/KfMakeKestoFile.h"
 #include "build/orchestration/descriptions/KfGeneratedText.h"
 #include "framework/objects/Selka2Object.h"
+#include "framework/objects/Selka2Tree.h"
 #include "model/KfObjectTreeSearch.h"
 #include "framework/utilities/FileUtility.h"
 #include "framework/utilities/LocalizeTextAttribute.h"
@@ -182,9 +183,7 @@ TEST_F(BuildItemSampleTest, StreamsOfABankFolderPlayFromTheFoldersBankListedInTh
         if (folder->GetName() == "Music")
             music = folder;
     ASSERT_NE(music, nullptr);
-    KfOoWaveform* ambience = FindChildObject<KfOoWaveform>(music, false, false);
-    while (ambience != nullptr && ambience->GetName() != "forest_ambience.wav")
-        ambience = dynamic_cast<KfOoWaveform*>(ambience->GetNextSibling());
+    auto* ambience = dynamic_cast<KfOoWaveform*>(Qivx::Selka::FindChildByName(music, "forest_ambience.wav"));
     ASSERT_NE(ambience, nullptr);
     auto* bankFolder = AddChild<KfOoWaveformSubFolder>(music, "Bank");
     bankFolder->SetStreamKwbRoot(true);

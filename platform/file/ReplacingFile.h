@@ -16,6 +16,31 @@ class DeferredCommits;
 // The system's own words for an error number ("No space left on device").
 std::string SystemErrorText(int error);
 
+// Marks a file of one of this process's writes in progress, by the file
+// itself, for as long as the mark lives: a cleanup of what ended runs left
+// (RemoveStrayTemporaries) leaves it, whatever process its name tells of.
+// A name's process id is no proof: ids come back, and a program started
+// alone in a container has the same one in every run.
+class TemporaryInUse {
+public:
+    TemporaryInUse() = default;
+    ~TemporaryInUse() { Release(); }
+    TemporaryInUse(TemporaryInUse&& other) noexcept;
+    TemporaryInUse& operator=(TemporaryInUse&& other) noexcept;
+    TemporaryInUse(const TemporaryInUse&) = delete;
+    TemporaryInUse& operator=(const TemporaryInUse&) = delete;
+
+    // The file open at `descriptor`.
+    void Mark(int descriptor);
+    void Mark(unsigned long long device, unsigned long long inode);
+    void Release();
+
+private:
+    bool marked_ = false;
+    unsigned long long device_ = 0;
+    unsigned long long inode_ = 0;
+};
+
 // A file written beside its final name and put there only when every byte
 // has reached the disk. Each write is checked, and so is the sync before the
 // file takes its name: a full disk, a failed sync or a failed rename leaves
@@ -159,6 +184,9 @@ private:
     DeferredCommits* group_ = nullptr;
     // Whether Place put the file at its path.
     bool placed_ = false;
+    // The file written, and the replaced one kept for a group to put back.
+    TemporaryInUse inUse_;
+    TemporaryInUse keptInUse_;
     // Whether it waits in a group, readable by OpenWaitingForReading.
     bool waiting_ = false;
     bool kept_ = false;
@@ -327,8 +355,9 @@ std::string TemporaryNameBeside(const std::string& path);
 std::optional<long long> TemporaryNameMaker(const std::string& entry, const std::string& prefix);
 // Removes what a run that ended while writing left in `folder` under the
 // temporary name of one of the file names `names`: regular files only,
-// never a folder and never through a link, never one of this process nor
-// one that a write still holds (see FileHold).
+// never a folder and never through a link, never one that a write of this
+// process still uses (TemporaryInUse) nor one that a write holds (see
+// FileHold).
 // Nothing is removed unless this process holds a FileLock in the folder or
 // above it, as only then no other run may still be writing there. Returns
 // the paths removed.

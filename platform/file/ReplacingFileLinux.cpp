@@ -48,6 +48,16 @@ std::atomic<unsigned long long> gPlacedByRename{0};
 thread_local FolderSyncBatch* gBatch = nullptr;
 thread_local DeferredCommits* gDeferred = nullptr;
 
+// The files this process's writes still use, by device and inode.
+std::mutex gInUseLock;
+std::multiset<std::pair<unsigned long long, unsigned long long>> gInUse;
+
+bool InUseHere(const struct stat& status)
+{
+    std::lock_guard<std::mutex> guard(gInUseLock);
+    return gInUse.count({static_cast<unsigned long long>(status.st_dev), static_cast<unsigned long long>(status.st_ino)}) != 0;
+}
+
 // Hidden, and marked as this program's: no user names a file so by chance.
 constexpr const char* kTemporaryMark = ".qkf-part";
 
@@ -417,6 +427,49 @@ bool KeepPermissionsOf(const std::string& source, const std::string& target, std
     return given;
 }
 
+TemporaryInUse::TemporaryInUse(TemporaryInUse&& other) noexcept
+    : marked_(std::exchange(other.marked_, false)), device_(other.device_), inode_(other.inode_)
+{
+}
+
+TemporaryInUse& TemporaryInUse::operator=(TemporaryInUse&& other) noexcept
+{
+    if (this != &other) {
+        Release();
+        marked_ = std::exchange(other.marked_, false);
+        device_ = other.device_;
+        inode_ = other.inode_;
+    }
+    return *this;
+}
+
+void TemporaryInUse::Mark(int descriptor)
+{
+    struct stat status {};
+    if (::fstat(descriptor, &status) == 0)
+        Mark(status.st_dev, status.st_ino);
+}
+
+void TemporaryInUse::Mark(unsigned long long device, unsigned long long inode)
+{
+    Release();
+    std::lock_guard<std::mutex> guard(gInUseLock);
+    gInUse.insert({device, inode});
+    marked_ = true;
+    device_ = device;
+    inode_ = inode;
+}
+
+void TemporaryInUse::Release()
+{
+    if (!marked_)
+        return;
+    std::lock_guard<std::mutex> guard(gInUseLock);
+    if (const auto found = gInUse.find({device_, inode_}); found != gInUse.end())
+        gInUse.erase(found);
+    marked_ = false;
+}
+
 std::string TemporaryNameBeside(const std::string& path)
 {
     static std::atomic<unsigned long long> counter{0};
@@ -450,18 +503,16 @@ std::vector<std::string> RemoveStrayTemporaries(const std::string& folder, const
     }
     std::vector<std::string> found;
     while (const dirent* entry = ::readdir(entries)) {
-        const auto temporary = TemporaryNameOf(entry->d_name, names);
-        // This process's own names belong to writes still going on.
-        if (temporary && temporary->second != ::getpid())
+        if (TemporaryNameOf(entry->d_name, names))
             found.push_back(entry->d_name);
     }
     for (const std::string& name : found) {
         // A folder or a link of that name is not what the program makes; a
-        // file another run still writes (held) is its own.
+        // file a write of this process uses, or another run holds, is theirs.
         const std::string path = folder + (folder.back() == '/' ? "" : "/") + name;
         struct stat standing {};
         if (::fstatat(descriptor, name.c_str(), &standing, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(standing.st_mode) &&
-            RemoveUnlessHeld(path))
+            !InUseHere(standing) && RemoveUnlessHeld(path))
             removed.push_back(path);
     }
     ::closedir(entries);
@@ -690,6 +741,9 @@ bool ReplacingFile::Start(bool nothingStood)
             descriptor_ = -1;
         }
     }
+    // Also once it is closed before it takes its name, or while it has a
+    // temporary one and no hold.
+    inUse_.Mark(descriptor_);
     struct stat existing {};
     if (!nothingStood && ::lstat(path_.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
         (void)GiveWhatTheFileHad(descriptor_, path_, existing);
@@ -945,6 +999,7 @@ bool ReplacingFile::Commit()
         held->early_ = std::move(early_);
         held->replacedSize_ = replacedSize_;
         held->placeAt_ = placeAt_;
+        held->inUse_ = std::move(inUse_);
         descriptor_ = -1;
         temporary_.clear();
         early_.reset();
@@ -1045,9 +1100,12 @@ bool ReplacingFile::Place(std::string* kept)
     if (ok && !placed) {
         // Kept under a second name, a replaced file can go back.
         if (kept != nullptr && taken && S_ISREG(standing.st_mode)) {
+            keptInUse_.Mark(standing.st_dev, standing.st_ino);
             *kept = TemporaryNameBeside(name);
-            if (::link(name.c_str(), kept->c_str()) != 0)
+            if (::link(name.c_str(), kept->c_str()) != 0) {
                 kept->clear();
+                keptInUse_.Release();
+            }
         }
         const int replaced =
             replacedSize_ >= kReleasedAsideBytes && placeAt_.empty() ? ::open(name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC)
@@ -1060,6 +1118,7 @@ bool ReplacingFile::Place(std::string* kept)
             if (kept != nullptr && !kept->empty()) {
                 ::unlink(kept->c_str());
                 kept->clear();
+                keptInUse_.Release();
             }
         }
         if (replaced >= 0 && !(ok && Releaser().Post([replaced] { ::close(replaced); })))
@@ -1070,6 +1129,7 @@ bool ReplacingFile::Place(std::string* kept)
         return false;
     }
     temporary_.clear();
+    inUse_.Release();
     gFilesPlaced.fetch_add(1);
     // The new name lasts only once its folder is synced.
     std::string unsynced;
@@ -1109,6 +1169,7 @@ bool ReplacingFile::PlaceAtAFreeName()
     if (!temporary_.empty())
         ::unlink(temporary_.c_str());
     temporary_.clear();
+    inUse_.Release();
     gFilesPlaced.fetch_add(1);
     std::string unsynced;
     return SyncFolderOf(path_, unsynced) || Fail(unsynced);
@@ -1308,6 +1369,8 @@ bool DeferredCommits::Finish(std::string& error)
     for (const std::string& old : kept)
         if (!old.empty())
             (void)::unlink(old.c_str());
+    for (const auto& file : files)
+        file->keptInUse_.Release();
     return ok;
 }
 
@@ -1325,6 +1388,7 @@ void ReplacingFile::Cancel()
         ::unlink(temporary_.c_str());
         temporary_.clear();
     }
+    inUse_.Release();
 }
 
 } // namespace Qivx::Platform

@@ -734,23 +734,25 @@ TEST_F(FolderSyncTest, EachFolderIsSyncedOncePerBatchAndAtOnceWithout)
 }
 
 // What an ended run left under the temporary name of a file it wrote goes,
-// once this process holds a lock over the folder; every other entry stays:
-// users' files and folders named like temporaries, a folder or a link of
-// the program's shape, a name of another file, this process's own names,
-// one that a write holds.
+// once this process holds a lock over the folder, also where the run had
+// this process's id (a program started alone in a container has the same
+// one each time); every other entry stays: users' files and folders named
+// like temporaries, a folder or a link of the program's shape, a name of
+// another file, one that a write holds.
 TEST_F(ReplacingFileTest, OnlyTheProgramsOwnStrayTemporariesAreRemovedUnderALock)
 {
     const std::string ended = std::to_string(QivTest::EndedProcessId());
     const std::string own = std::to_string(::getpid());
     const std::string stray = ".unit.xml.qkf-part" + ended + "-3";
     const std::string strayOfTmp = ".unit.xml_tmp.qkf-part2-1";
+    const std::string strayOfThisId = ".unit.xml.qkf-part" + own + "-1";
     const std::vector<std::string> kept{"interview.part" + ended + "-1", "notes.part999999-10", "unit.xml.part2-1",
-                                        ".unit.xml.qkf-part" + own + "-1", ".other.xml.qkf-part" + ended + "-1",
+                                        ".other.xml.qkf-part" + ended + "-1",
                                         ".unit.xml.qkf-part" + ended, "unit.xml.qkf-part" + ended + "-1",
                                         ".unit.xml.qkf-partx-1", "unit.xml"};
     for (const std::string& name : kept)
         std::ofstream(Folder() / name) << "the user's";
-    for (const std::string& name : {stray, strayOfTmp})
+    for (const std::string& name : {stray, strayOfTmp, strayOfThisId})
         std::ofstream(Folder() / name) << "half";
     fs::create_directory(Folder() / ("takes.part" + ended + "-2"));
     std::ofstream(Folder() / ("takes.part" + ended + "-2") / "take1.wav") << "RIFF";
@@ -770,15 +772,56 @@ TEST_F(ReplacingFileTest, OnlyTheProgramsOwnStrayTemporariesAreRemovedUnderALock
 
     Qivx::Platform::FileLock lock;
     ASSERT_NO_FATAL_FAILURE(TakeProjectLock(lock));
-    EXPECT_EQ(Qivx::Platform::RemoveStrayTemporaries(Folder().string(), names),
-              (std::vector<std::string>{(Folder() / stray).string(), (Folder() / strayOfTmp).string()}));
+    std::vector<std::string> strays{(Folder() / stray).string(), (Folder() / strayOfTmp).string(),
+                                    (Folder() / strayOfThisId).string()};
+    std::sort(strays.begin(), strays.end());
+    EXPECT_EQ(Qivx::Platform::RemoveStrayTemporaries(Folder().string(), names), strays);
     std::vector<std::string> left = before;
-    std::erase_if(left, [&](const std::string& name) { return name == stray || name == strayOfTmp; });
+    std::erase_if(left, [&](const std::string& name) {
+        return name == stray || name == strayOfTmp || name == strayOfThisId;
+    });
     left.push_back("Game.lock");
     std::sort(left.begin(), left.end());
     EXPECT_EQ(Names(Folder()), left);
     EXPECT_EQ(ReadAll(Folder() / ("takes.part" + ended + "-2") / "take1.wav"), "RIFF");
     EXPECT_TRUE(Qivx::Platform::RemoveStrayTemporaries((Folder() / "missing").string(), names).empty());
+}
+
+// What a write of this process still uses under a temporary name stays
+// through a cleanup, whatever process the name tells of: here the old file
+// that a group keeps aside to put back, which it does when a later file of
+// the group fails.
+TEST_F(ReplacingFileTest, ACleanupLeavesWhatAWriteOfThisProcessStillUses)
+{
+    Qivx::Platform::FileLock lock;
+    ASSERT_NO_FATAL_FAILURE(TakeProjectLock(lock));
+    const std::string other = (Folder() / "other.txt").string();
+    std::ofstream(Target()) << "old";
+    std::ofstream(other) << "old other";
+    Qivx::Platform::DeferredCommits pair(Qivx::Platform::DeferredCommits::Detached{},
+                                         Qivx::Platform::DeferredCommits::Placing::AllOrNone);
+    for (const std::string& path : {Target(), other}) {
+        ReplacingFile file(path);
+        file.DeferCommitTo(pair);
+        ASSERT_TRUE(file.Open() && file.Write("new", 3) && file.Commit()) << file.GetError();
+    }
+    std::vector<std::string> aside;
+    std::vector<std::string> removed;
+    Qivx::Platform::SetRenameFaultForTests({"other.txt", EPERM, [&] {
+                                                for (const std::string& name : Names(Folder()))
+                                                    if (name.starts_with(".unit.xml.qkf-part"))
+                                                        aside.push_back(name);
+                                                removed = Qivx::Platform::RemoveStrayTemporaries(
+                                                    Folder().string(), {"unit.xml", "other.txt"});
+                                            }});
+    std::string error;
+    EXPECT_FALSE(pair.Finish(error));
+    Qivx::Platform::ClearRenameFaultForTests();
+    EXPECT_EQ(aside.size(), 1u) << "the old unit.xml is kept aside while the group is placed";
+    EXPECT_TRUE(removed.empty()) << removed.front();
+    EXPECT_EQ(ReadAll(Target()), "old");
+    EXPECT_EQ(ReadAll(other), "old other");
+    EXPECT_EQ(Names(Folder()), (std::vector<std::string>{"Game.lock", "other.txt", "unit.xml"}));
 }
 
 // A temporary name is hidden, and no other writer picks it.

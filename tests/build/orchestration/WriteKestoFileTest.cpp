@@ -63,14 +63,15 @@ TEST_F(WriteKestoFileTest, MakesTheFolderAndTheFile)
 }
 
 // A killed run's half-written outputs under the program's temporary names
-// go when the output is written under a lock over its folder; a running
-// one's, another output's and a user's file named like one stay.
+// go when the output is written under a lock over its folder, also one of a
+// run that had this process's id; another output's and a user's file named
+// like one stay.
 TEST_F(WriteKestoFileTest, StrayTemporariesOfAKilledRunGoWithTheirOutput)
 {
     const std::string ended = std::to_string(QivTest::EndedProcessId());
-    const std::vector<std::string> strays{"/.BGM.kcb.qkf-part" + ended + "-0", "/.BGM.kcb_tmp.qkf-part" + ended + "-1"};
-    const std::vector<std::string> kept{"/.BGM.kcb_tmp.qkf-part" + std::to_string(::getpid()) + "-0",
-                                        "/.Other.kcb.qkf-part" + ended + "-0", "/BGM.kcb_tmp.part" + ended + "-0"};
+    const std::vector<std::string> strays{"/.BGM.kcb.qkf-part" + ended + "-0", "/.BGM.kcb_tmp.qkf-part" + ended + "-1",
+                                          "/.BGM.kcb_tmp.qkf-part" + std::to_string(::getpid()) + "-0"};
+    const std::vector<std::string> kept{"/.Other.kcb.qkf-part" + ended + "-0", "/BGM.kcb_tmp.part" + ended + "-0"};
     for (const std::vector<std::string>* names : {&strays, &kept})
         for (const std::string& name : *names)
             Write(p.Path(name), "half");

@@ -115,6 +115,7 @@ void ComponentManager::ReleaseObjectManager()
     objectManager_->Release();
     delete objectManager_;
     objectManager_ = nullptr;
+    selection_.clear();
 }
 
 void ComponentManager::Initialize()
@@ -345,9 +346,20 @@ void ComponentManager::ResumeUndo()
     objectManager_->ResumeUndo();
 }
 
+// The objects that only the history held are freed with it: the selection
+// lets go of them (and of whatever lies under them) first.
 void ComponentManager::ClearUndoHistory(bool unused, bool keepNesting)
 {
-    objectManager_->GetUndoManager()->ClearHistory(unused, keepNesting);
+    Selka::Undo::Selka2UndoManager* history = objectManager_->GetUndoManager();
+    if (history->HasHeldObjects()) {
+        std::erase_if(selection_, [history](const Selka2Object* object) {
+            // A detached object keeps its parent link: the list decides.
+            while (Selka::IsAttached(object))
+                object = object->GetParent();
+            return object && history->IsHeldObject(object);
+        });
+    }
+    history->ClearHistory(unused, keepNesting);
 }
 
 bool ComponentManager::IsUndoRedoRunning() const

@@ -429,6 +429,22 @@ TEST_F(ComponentManagerTest, SelectionIsStoredAndAnnounced)
     EXPECT_TRUE(manager.GetSelectedObjects().empty());
 }
 
+// A deleted object lives on in its delete command; once the history that
+// holds it is cleared it is freed, and the selection must not keep it.
+TEST_F(ComponentManagerTest, SelectionLosesObjectsFreedWithTheHistory)
+{
+    Selka2Object* kept = AddNode(root, "Kept");
+    Selka2Object* gone = AddNode(root, "Gone");
+    Selka2Object* inside = AddNode(gone, "Inside");
+    manager.SetSelectedObjects({kept, gone, inside}, &editor);
+    ASSERT_TRUE(manager.DeleteObject(gone, &editor));
+    EXPECT_EQ(manager.GetSelectedObjects(), (ObjectList{kept, gone, inside})) << "undo could bring them back";
+
+    manager.ClearUndoHistory(false, false);
+    ASSERT_EQ(manager.GetSelectedObjects().size(), 1u);
+    EXPECT_EQ(manager.GetSelectedObjects().front()->GetName(), "Kept");
+}
+
 TEST_F(ComponentManagerTest, ComponentRegisteredTwiceHearsTwice)
 {
     manager.UnregisterComponent(&b);

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <limits>
@@ -131,11 +132,24 @@ void ReachedReplaceStep(const std::string& target, FileUtility::ReplaceStep step
 
 std::string FolderAtDestinationText() { return "A folder stands at the destination."; }
 
+// By the folders the paths lead to: a target named through a link into the
+// directory lies inside it as much as one named plainly.
 bool IsInside(const std::string& path, const std::string& directory)
 {
-    const QString inner = QDir::cleanPath(QFileInfo(ToQ(path)).absoluteFilePath());
-    const QString outer = QDir::cleanPath(QFileInfo(ToQ(directory)).absoluteFilePath());
-    return inner == outer || inner.startsWith(outer.endsWith('/') ? outer : outer + '/');
+    auto real = [](const std::string& text, std::filesystem::path& result) {
+        std::error_code error;
+        result = std::filesystem::absolute(text, error);
+        if (!error)
+            result = std::filesystem::weakly_canonical(result, error);
+        return !error;
+    };
+    std::filesystem::path inner;
+    std::filesystem::path outer;
+    if (!real(path, inner) || !real(directory, outer))
+        return false;
+    const auto outerEnd = std::mismatch(outer.begin(), outer.end(), inner.begin(), inner.end()).first;
+    // A trailing '/' leaves an empty last element.
+    return outerEnd == outer.end() || (std::next(outerEnd) == outer.end() && outerEnd->empty());
 }
 
 } // namespace

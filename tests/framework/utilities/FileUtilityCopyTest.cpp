@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -349,6 +350,14 @@ TEST(FileUtilityCopyTest, CopyDirectoryRefusesToCopyIntoItself)
     EXPECT_EQ(log.str(), "Error : Can not copy directory. \"" + from + "\"->\"" + from + "/inside\"");
     EXPECT_FALSE(ScratchFolder::Has(from + "/inside"));
     EXPECT_TRUE(FileUtility::CopyDirectory(scratch.Path("not-a-folder"), scratch.Path("x"), log));
+
+    // Named through a link to the folder, the target still lies inside it.
+    const std::string link = scratch.Path("link");
+    std::filesystem::create_directory_symlink(from, link);
+    log.str("");
+    EXPECT_FALSE(FileUtility::CopyDirectory(from, link + "/inside", log));
+    EXPECT_EQ(log.str(), "Error : Can not copy directory. \"" + from + "\"->\"" + link + "/inside\"");
+    EXPECT_FALSE(ScratchFolder::Has(from + "/inside"));
 }
 
 // Every way the utilities put a file at a name meets a symbolic link there,

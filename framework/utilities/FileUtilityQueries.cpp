@@ -187,11 +187,15 @@ bool FileUtility::IsSameEntry(const std::string& pathA, const std::string& pathB
     const std::filesystem::path b(pathB);
     if (a.filename() != b.filename())
         return false;
+    // A bare name lies in the current folder.
+    auto folderOf = [](const std::filesystem::path& path) {
+        return path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+    };
     std::error_code error;
-    const std::filesystem::path folder = std::filesystem::canonical(a.parent_path(), error);
+    const std::filesystem::path folder = std::filesystem::canonical(folderOf(a), error);
     if (error)
         return false;
-    const std::filesystem::path other = std::filesystem::canonical(b.parent_path(), error);
+    const std::filesystem::path other = std::filesystem::canonical(folderOf(b), error);
     return !error && folder == other;
 }
 

@@ -212,6 +212,15 @@ TEST(FileUtilityMoveTest, OverwritingAFileWithItselfSpeltAnotherWayKeepsIt)
     EXPECT_TRUE(FileUtility::MoveFile(other, scratch.Path("linked/take.wav"), FileUtility::Overwrite, log)) << log.str();
     EXPECT_EQ(ScratchFolder::Read(source), "the only copy");
     EXPECT_FALSE(std::filesystem::exists(other));
+
+    // A bare name and the same name under "." name one file too.
+    QivTest::CurrentDirectoryScope inReal(scratch.Path("real"));
+    for (const bool move : {false, true}) {
+        SCOPED_TRACE(move ? "bare name moved" : "bare name copied");
+        EXPECT_FALSE(move ? FileUtility::MoveFile("take.wav", "./take.wav", FileUtility::Overwrite, log)
+                          : FileUtility::Copy("take.wav", "./take.wav", FileUtility::Overwrite, log));
+        EXPECT_EQ(ScratchFolder::Read(source), "the only copy");
+    }
 }
 
 TEST(FileUtilityMoveTest, MovesOntoABareNameWithoutMakingAFolderOfIt)

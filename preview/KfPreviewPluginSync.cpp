@@ -25,9 +25,15 @@ using namespace KfCore;
 
 namespace {
 
-std::uint64_t InstanceOf(const KfOoDspFxCustomPlugin* effect)
+// The effect's live instance; 0 without one. An id that the manager holds no
+// instance for (released, or read from a file) has no parameters, and its
+// empty list must not replace the stored one.
+std::uint64_t InstanceOf(const EffectPluginManager& plugins, const KfOoDspFxCustomPlugin* effect)
 {
-    return effect->GetFxInstanceID() > 0 ? static_cast<std::uint64_t>(effect->GetFxInstanceID()) : 0;
+    if (effect->GetFxInstanceID() <= 0)
+        return 0;
+    const auto instance = static_cast<std::uint64_t>(effect->GetFxInstanceID());
+    return plugins.GetPluginType(instance) != 0 ? instance : 0;
 }
 
 Selka::Selka2Variant ValueOf(const Reflection::Field& field, const Selka::Selka2Object* object)
@@ -71,7 +77,7 @@ void SyncCustomPluginParameters(KfCoreManager* core, KfOoDspFxCustomPlugin* effe
     EffectPluginManager* plugins = core != nullptr ? core->GetEffectPluginManager() : nullptr;
     if (effect == nullptr || plugins == nullptr)
         return;
-    const std::uint64_t instance = InstanceOf(effect);
+    const std::uint64_t instance = InstanceOf(*plugins, effect);
     if (instance == 0)
         return;
     FloatFieldValues live;
@@ -108,7 +114,7 @@ void UpdateIRReverbParameters(KfCoreManager* core, KfOoDspFxIRReverb* effect)
     std::vector<std::string> newNames;
     KfProjectDspSettingsUtility::UpdateIRListFromPluginState(core, effect, newNames);
     std::sort(newNames.begin(), newNames.end());
-    const PluginChunk irList = plugins->GetPluginState(InstanceOf(effect), false);
+    const PluginChunk irList = plugins->GetPluginState(InstanceOf(*plugins, effect), false);
 
     // What each IR reverb selected before the list changed.
     std::map<KfOoDspFxIRReverb*, std::string> selected;
@@ -133,7 +139,7 @@ void UpdateIRReverbParameters(KfCoreManager* core, KfOoDspFxIRReverb* effect)
          KfSearchObjectUtility::CollectCustomPluginEffects(FindChildObject<KfOoUserSettings>(root, false, false)))
         if (auto* reverb = dynamic_cast<KfOoDspFxIRReverb*>(plugin))
             plugins->RestorePluginState(
-                InstanceOf(reverb), false,
+                InstanceOf(*plugins, reverb), false,
                 KfProjectDspSettingsUtility::ApplyIRReverbParametersToState(core, reverb, irList, selectedBefore(reverb)));
 
     core->BeginUpdate("Update IRReverb Parameters");
@@ -161,10 +167,11 @@ void SyncPluginParameters(KfCoreManager* core)
     KfOoDspFxIRReverb* notifying = nullptr;
     for (KfOoDspFxCustomPlugin* effect : effects) {
         auto* reverb = dynamic_cast<KfOoDspFxIRReverb*>(effect);
-        if (reverb == nullptr || InstanceOf(reverb) == 0)
+        const std::uint64_t instance = reverb != nullptr ? InstanceOf(*plugins, reverb) : 0;
+        if (instance == 0)
             continue;
         guarded([&] {
-            const auto parameters = KfCore::KfObjectUtility::GetPluginParameterList(plugins, InstanceOf(reverb));
+            const auto parameters = KfCore::KfObjectUtility::GetPluginParameterList(plugins, instance);
             for (const auto& [name, value] : parameters)
                 if (name == "NotifyUpdateIRWaves" && value == 1.0F)
                     notifying = reverb;
@@ -173,7 +180,8 @@ void SyncPluginParameters(KfCoreManager* core)
             break;
     }
     for (KfOoDspFxCustomPlugin* effect : effects) {
-        if (InstanceOf(effect) == 0 || (notifying != nullptr && dynamic_cast<KfOoDspFxIRReverb*>(effect) != nullptr))
+        if (InstanceOf(*plugins, effect) == 0 ||
+            (notifying != nullptr && dynamic_cast<KfOoDspFxIRReverb*>(effect) != nullptr))
             continue;
         guarded([&] { SyncCustomPluginParameters(core, effect); });
     }

@@ -171,4 +171,31 @@ TEST_F(KfPreviewPluginSyncTest, ThePeriodicPassStoresEveryLiveEffectAndLeavesOth
     EXPECT_EQ(idle->GetParameters()[0].value, 0.75F);
 }
 
+// An id that names no instance of the manager (a project file may carry one,
+// and released ids are never handed out again) has no live parameters: the
+// stored ones stay, whether the pass reaches the effect or it is asked alone.
+TEST_F(KfPreviewPluginSyncTest, AnIdWithoutALiveInstanceLeavesTheStoredParameters)
+{
+    auto* echo = Effect<KfOoDspFxCustomPlugin>("Echo", "Maker", 2);
+    echo->SetParameters({{"Gain", 0.5F}, {"Mix", 0.25F}});
+    auto* stale = AddChild<KfOoDspFxCustomPlugin>(bus, "Stale");
+    stale->SetEffectName("Echo");
+    stale->SetVendorName("Maker");
+    stale->SetDspFxPluginType(static_cast<DspFxPluginType>(2));
+    stale->SetFxInstanceID(static_cast<int>(Id(echo) + 40));
+    stale->SetParameters({{"Gain", 0.75F}, {"Mix", 0.125F}});
+    const FloatFieldValues stored = stale->GetParameters();
+
+    Qivx::Zel2::QivKestoForge::KfPreview::SyncPluginParameters(&Core());
+    EXPECT_EQ(stale->GetParameters(), stored);
+    SyncCustomPluginParameters(&Core(), stale);
+    EXPECT_EQ(stale->GetParameters(), stored);
+
+    // Once the manager lets its instances go, the live effect's id is one.
+    Plugins().ReleaseAllPluginInstances();
+    SyncCustomPluginParameters(&Core(), echo);
+    ASSERT_EQ(echo->GetParameters().size(), 2u);
+    EXPECT_EQ(echo->GetParameters()[1].value, 0.25F);
+}
+
 } // namespace

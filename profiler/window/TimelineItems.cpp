@@ -191,8 +191,10 @@ std::vector<TimelineLogItem> TimelineItemMaker::Make()
     case 153: Voice(kLogActionUnVirtualize, As<O::SoundVoice_UnVirtualize>().soundVoiceIdUnique64); break;
     case 164: {
         const auto& control = As<O::ExPlayer_TavenControlValue>();
+        // Under the control's number as the text log keeps it: the id names
+        // kind holds the categories' names, whose numbers are others.
         TimelineLogItem& item = Point(kLogItemPlayer, kLogActionSetTavenControlValue,
-                                      pool_.InternIdName(control.tavenControlId, control.tavenControlName));
+                                      pool_.InternNumberedName(control.tavenControlId, control.tavenControlName));
         item.valueKind = kValueFloat;
         item.value.Set(control.tavenControlValue);
         item.playerHandle = control.playerHn;

@@ -1,6 +1,7 @@
 #include "profiler/core/LogVocabulary.h"
 #include "profiler/objects/generated/Commands.h"
 #include "profiler/window/TimelineItems.h"
+#include "profiler/window/ViewItems.h"
 #include "tests/profiler/window/FakeConversionHost.h"
 #include "tests/profiler/window/WindowRecords.h"
 
@@ -104,8 +105,7 @@ TEST_F(TimelineItems, ItemsByCommand)
         {"a user log", user, {{kLogItemUserLog, 0, "checkpoint", 400, open}}},
         {"a cue sheet", sheet, {{kLogItemCueSheet, kLogActionCreate, "Sheet", 500, open}}},
         {"a control value", control,
-         {{kLogItemPlayer, kLogActionSetTavenControlValue, std::string(host.pool.GetText(host.pool.InternIdName(3, "Speed"))),
-           600, open}}},
+         {{kLogItemPlayer, kLogActionSetTavenControlValue, "Speed", 600, open}}},
         {"a command the timeline does not show", MakeCommand<O::StartLogging>(141, 8, 1000), {}},
     };
     for (const auto& c : cases)
@@ -116,6 +116,23 @@ TEST_F(TimelineItems, ItemsByCommand)
     EXPECT_EQ(items[0].value.Get<std::int32_t>(), 4096);
     EXPECT_EQ(items[0].cueSheetNameId, items[0].name);
     EXPECT_EQ(ConvertToTimelineLogItems(host, control)[0].playerHandle, 0x1a2bu);
+}
+
+// The panes share one string pool: a control's name is not the name that a
+// category of the same number was given there before.
+TEST_F(TimelineItems, AControlKeepsItsNameBesideACategoryOfItsNumber)
+{
+    auto category = MakeCommand<O::ExCategoryConfig>(150, 1, 1100);
+    category->index = 3;
+    category->categoryName = "Ambience";
+    host.categories[3] = "Ambience";
+    ASSERT_FALSE(ConvertToTextLogItems(host, {category}).empty());
+
+    auto control = MakeCommand<O::ExPlayer_TavenControlValue>(164, 2, 1300);
+    control->playerHn = 0x1a2b;
+    control->tavenControlId = 3;
+    control->tavenControlName = "Speed";
+    ExpectItems(control, {{kLogItemPlayer, kLogActionSetTavenControlValue, "Speed", 300, kOpenTime}}, "a control value");
 }
 
 TEST_F(TimelineItems, PlaybackAndVoiceSpansComeFromTheBook)

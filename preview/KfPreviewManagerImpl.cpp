@@ -195,8 +195,9 @@ std::shared_ptr<KfPreviewKcbInfo> KfPreviewManager::Impl::FindKcbInfoByCueSheet(
 {
     if (cueSheet == nullptr)
         return {};
-    const std::string path = const_cast<KfOoCueSheet*>(cueSheet)->GetPath();
-    return FirstKcb(inGameMutex, inGameBinaries, [&](const KfPreviewKcbInfo& kcb) { return kcb.objectPath == path; });
+    // By the cue sheet itself: after a rename another cue sheet may stand at
+    // the path the record was built at, and must not get its binary.
+    return FirstKcb(inGameMutex, inGameBinaries, [&](const KfPreviewKcbInfo& kcb) { return kcb.cueSheet == cueSheet; });
 }
 
 std::shared_ptr<KfPreviewKcbInfo> KfPreviewManager::Impl::FindKcbInfoByObjects(const KfOoCueSheet* cueSheet,

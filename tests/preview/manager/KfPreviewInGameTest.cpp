@@ -11,6 +11,7 @@
 #include "preview/KfPreviewManager.h"
 #include "preview/KfPreviewManagerImpl.h"
 #include "project/KfModelIncludes.h"
+#include "project/KfProjectGenerator.h"
 #include "runtime/monitor/QivKestoMonitorPacket.h"
 #include "runtime/monitor/QivKestoMonitorParameters.h"
 #include "model/KfObjectTreeSearch.h"
@@ -182,6 +183,52 @@ TEST_F(KfPreviewInGameTest, CueSheetsAreFoundByTheirGuidInEitherFieldOrder)
     qiv_uuid::ToString(unknown, text);
     EXPECT_TRUE(listener_.Has(4, "ERR#The corresponding CueSheet(BGM) does not exist in the project. CueSheet-GUID:" + text));
     EXPECT_EQ(listener_.Count("was requested before an in-game preview KCF request"), 1u);
+}
+
+// A KCB kept for a game belongs to the cue sheet it was built from, not to
+// whichever cue sheet now stands at that cue sheet's old place in the tree.
+TEST_F(KfPreviewInGameTest, ACueSheetAtTheRenamedOnesPlaceGetsAKcbOfItsOwn)
+{
+    ConnectGame();
+    const auto sentKcb = [&](std::int32_t requestId) {
+        const std::vector<Bytes> packets = AnswerOf(QIVKESTO_PACKET_KCB_REPLY);
+        const std::vector<Bytes> results = OfKind(packets, QIVKESTO_PACKET_KCB_REPLY);
+        EXPECT_EQ(results.size(), 1u);
+        EXPECT_TRUE(!results.empty() && IntegerOf(results[0], QIVKESTO_PARAM_REQUEST_ID) == requestId &&
+                    IntegerOf(results[0], QIVKESTO_PARAM_RESULT) == 1);
+        Bytes sent;
+        for (const Bytes& chunk : OfKind(packets, QIVKESTO_PACKET_REQUESTED_KCB + 2))
+            sent.insert(sent.end(), chunk.begin() + 32, chunk.end());
+        return sent;
+    };
+    RequestKcb(BgmGuid(), 8 * 1024 * 1024, 41);
+    const Bytes first = sentKcb(41);
+    ASSERT_FALSE(first.empty());
+
+    Qivx::Selka::Selka2Object* folder = bgm_->GetParent();
+    bgm_->SetName("BGM_Before");
+    KfProjectGenerator generator(&context_.Core());
+    KfOoCueSheet* fresh = generator.CreateCueSheet(folder, "BGM");
+    ASSERT_NE(fresh, nullptr);
+    ASSERT_NE(generator.CreateCue(fresh, "FreshCue", true), nullptr);
+    ASSERT_EQ(fresh->GetPath(), "/QivKestoForgeV2Root/WorkUnits/Music/CueSheetFolder/BGM");
+    std::vector<KfOoCueSheet*> all = sheets_;
+    all.push_back(fresh);
+    const auto* freshGuid = reinterpret_cast<const std::uint8_t*>(&fresh->GetOoUniqId());
+    ASSERT_EQ(FindCueSheetByGuid(all, freshGuid), fresh);
+
+    game_.ClearPackets();
+    RequestKcb(freshGuid, 8 * 1024 * 1024, 42);
+    const Bytes second = sentKcb(42);
+    const std::shared_ptr<KfPreviewKcbInfo> record = manager_->GetInGameKcbInfo(fresh);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->cueSheet, fresh);
+    EXPECT_NE(second, first) << "the renamed cue sheet's KCB was sent for the new one";
+    // The renamed one still has the record it was sent with.
+    const std::shared_ptr<KfPreviewKcbInfo> renamed = manager_->GetInGameKcbInfo(bgm_);
+    ASSERT_NE(renamed, nullptr);
+    EXPECT_EQ(renamed->cueSheet, bgm_);
+    EXPECT_NE(renamed, record);
 }
 
 TEST_F(KfPreviewInGameTest, NamesLongerThanTheirBuffersAndNegativeSpacesAreRefusedWithoutABuild)

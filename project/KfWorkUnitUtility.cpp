@@ -193,9 +193,12 @@ std::vector<KfOoWorkUnitFile*> KfWorkUnitUtility::ExcludeWorkUnits(std::vector<K
                 core_->AddObject(unit->GetParent(), entry, this);
             created.push_back(entry);
         }
+        // Also an object inside one: the trees are freed below.
         const Core::ObjectList& selection = core_->GetSelectedObjects();
         if (std::any_of(selection.begin(), selection.end(), [&](Selka2Object* selected) {
-                return std::find(deletions.begin(), deletions.end(), selected) != deletions.end();
+                return std::any_of(deletions.begin(), deletions.end(), [selected](Selka2Object* deleted) {
+                    return selected == deleted || Selka::IsDescendantOf(selected, deleted);
+                });
             }))
             core_->SetSelectedObjects({}, this);
         core_->DeleteObjects(deletions, this);

@@ -146,6 +146,22 @@ TEST_F(WorkUnitTest, ExcludePutsTheEntryBackInPlace)
     context_.Core().UnregisterComponent(&counter);
 }
 
+// An object selected inside an excluded work unit is freed with it: the
+// selection lets go of it, as of the work unit itself.
+TEST_F(WorkUnitTest, ExcludeClearsASelectionInsideTheWorkUnit)
+{
+    Load();
+    KfWorkUnitUtility units(&context_.Core(), {}, {});
+    ASSERT_TRUE(units.IncludeAllWorkUnits(Folder()));
+    auto* music = dynamic_cast<KfOoWorkUnit*>(Qivx::Selka::FindObjectByPath(root_, "WorkUnits/Music"));
+    ASSERT_NE(music, nullptr);
+    ASSERT_NE(music->GetFirstChild(), nullptr);
+    context_.Core().SetSelectedObjects({music->GetFirstChild()}, nullptr);
+
+    ASSERT_EQ(units.ExcludeWorkUnits({music}).size(), 1u);
+    EXPECT_TRUE(context_.Core().GetSelectedObjects().empty());
+}
+
 // The entry goes when its work unit is loaded: a reference to it is emptied
 // rather than left pointing at freed memory, and other references stay.
 TEST_F(WorkUnitTest, IncludeEmptiesReferencesToTheEntryAndKeepsTheOthers)

@@ -13,6 +13,7 @@
 #include <future>
 #include <mutex>
 #include <system_error>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -328,24 +329,41 @@ bool FileUtility::Copy(std::string source, std::string target, int mode, std::st
     }
 }
 
-bool FileUtility::CopyDirectory(std::string source, std::string target, std::stringstream& log)
+namespace {
+
+// The folder `path` leads to, links resolved; empty where it cannot be told.
+std::filesystem::path RealFolder(const std::string& path)
 {
-    if (!IsDirectory(source))
+    std::error_code error;
+    std::filesystem::path real = std::filesystem::canonical(path, error);
+    return error ? std::filesystem::path() : real;
+}
+
+// `above` holds the real folders being copied on the way down to `source`:
+// a linked folder that leads back to one of them would be copied into its
+// own copy without end.
+bool CopyTree(const std::string& source, const std::string& target, std::stringstream& log,
+              std::vector<std::filesystem::path>& above)
+{
+    if (!FileUtility::IsDirectory(source))
         return true;
     // A copy into its own tree would keep finding the folders it has just
     // made; an empty target would put the entries at the root.
-    if (target.empty() || IsInside(target, source)) {
+    const std::filesystem::path real = RealFolder(source);
+    if (target.empty() || IsInside(target, source) ||
+        (!real.empty() && std::find(above.begin(), above.end(), real) != above.end())) {
         log << "Error : Can not copy directory. " << Quoted(source) << "->" << Quoted(target);
         return false;
     }
     FileRecords::CreateDirectoryWithRecord(target, log);
+    above.push_back(real);
 
     const QDir from(ToQ(source));
     const QDir::SortFlags order = QDir::Name;
     bool copiedAll = true;
     for (const QString& name : from.entryList(QDir::Dirs | QDir::NoDotAndDotDot, order)) {
         const std::string entryTarget = target + "/" + name.toStdString();
-        if (!CopyDirectory(from.filePath(name).toStdString(), entryTarget, log)) {
+        if (!CopyTree(from.filePath(name).toStdString(), entryTarget, log, above)) {
             log << "Error : Can not copy directory. " << Quoted(name.toStdString()) << "->" << Quoted(entryTarget);
             copiedAll = false;
         }
@@ -358,7 +376,16 @@ bool FileUtility::CopyDirectory(std::string source, std::string target, std::str
             copiedAll = false;
         }
     }
+    above.pop_back();
     return copiedAll;
+}
+
+} // namespace
+
+bool FileUtility::CopyDirectory(std::string source, std::string target, std::stringstream& log)
+{
+    std::vector<std::filesystem::path> above;
+    return CopyTree(source, target, log, above);
 }
 
 } // namespace Qivx::SprockQt

@@ -360,6 +360,27 @@ TEST(FileUtilityCopyTest, CopyDirectoryRefusesToCopyIntoItself)
     EXPECT_FALSE(ScratchFolder::Has(from + "/inside"));
 }
 
+// A linked folder inside the tree that leads back to a folder being copied
+// is not copied into its own copy again and again: it fails, and the rest
+// of the tree is copied.
+TEST(FileUtilityCopyTest, CopyDirectoryCopiesALinkBackUpTheTreeOnlyOnce)
+{
+    ScratchFolder scratch;
+    scratch.Write("from/file", "f");
+    scratch.Write("from/sub/take.wav", "RIFF");
+    const std::string from = scratch.Path("from");
+    std::filesystem::create_directory_symlink(from, from + "/sub/up");
+    const std::string to = scratch.Path("to");
+    std::stringstream log;
+
+    EXPECT_FALSE(FileUtility::CopyDirectory(from, to, log));
+    EXPECT_EQ(ScratchFolder::Read(to + "/file"), "f");
+    EXPECT_EQ(ScratchFolder::Read(to + "/sub/take.wav"), "RIFF");
+    EXPECT_FALSE(ScratchFolder::Has(to + "/sub/up"));
+    EXPECT_NE(log.str().find("Error : Can not copy directory. \"up\"->\"" + to + "/sub/up\""), std::string::npos)
+        << log.str();
+}
+
 // Every way the utilities put a file at a name meets a symbolic link there,
 // to a file outside the folder or to nothing: the link is replaced by a
 // regular file, and what it points to is neither written nor made.

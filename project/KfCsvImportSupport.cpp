@@ -163,14 +163,18 @@ void MergeImportedTree(Selka2Object* existing, Selka2Object* imported, std::vect
     // parent; only that leading part is removed.
     Selka2Object* existingParent = existing->GetParent();
     const std::string base = existingParent ? existingParent->GetPath() : std::string();
-    std::map<std::string, std::vector<Selka2Object*>> children;
+    // Candidates are the children of the existing object that stands at the
+    // imported parent's place: a folder matched in another letter case has
+    // another path text than the file's.
+    std::map<const Selka2Object*, std::vector<Selka2Object*>> children;
     std::map<std::string, Selka2Object*> parents;
     for (Selka2Object* object : BaseDescendants(existing)) {
-        const std::string key = WithoutLeading(object->GetParent()->GetPath(), base);
-        children[key].push_back(object);
-        parents[key] = object->GetParent();
+        children[object->GetParent()].push_back(object);
+        parents[WithoutLeading(object->GetParent()->GetPath(), base)] = object->GetParent();
     }
     parents[WithoutLeading(existing->GetPath(), base)] = existing;
+    std::map<std::string, Selka2Object*> standing = parents;
+    static const std::vector<Selka2Object*> none;
     if (rules.material && rules.apply)
         std::cout << "========" << std::endl;
 
@@ -183,8 +187,10 @@ void MergeImportedTree(Selka2Object* existing, Selka2Object* imported, std::vect
     };
     for (Selka2Object* object : BaseDescendants(imported)) {
         const std::string key = object->GetParent()->GetPath();
+        const auto place = standing.find(key);
+        const auto listed = place != standing.end() ? children.find(place->second) : children.end();
         Selka2Object* match = nullptr;
-        for (Selka2Object* candidate : children[key]) {
+        for (Selka2Object* candidate : listed != children.end() ? listed->second : none) {
             if (!SameClassAndName(candidate, object))
                 continue;
             if (IsMatchedFolder(object, rules.material)) {
@@ -202,6 +208,7 @@ void MergeImportedTree(Selka2Object* existing, Selka2Object* imported, std::vect
         }
         if (match) {
             parents[object->GetPath()] = match;
+            standing[object->GetPath()] = match;
             continue;
         }
         if (!rules.apply)

@@ -328,6 +328,22 @@ TEST_F(CsvImportTest, MergeMatchesObjectsBelowFoldersNamedLikeTheTargetPath)
               "second");
 }
 
+// A folder matched in another letter case takes the file's objects into
+// itself: what it holds is compared with them, not with nothing.
+TEST_F(CsvImportTest, MergeIntoAFolderNamedInAnotherCaseReplacesItsCues)
+{
+    ASSERT_TRUE(Import(FixturePath("cuesheets_utf8.csv"), false));
+    Selka2Object* folder = At("WorkUnits/Music/CueSheetFolder/Jingles/Short");
+    const std::string path =
+        WriteCueSheetCsv("Type,Path,SelkaName,Comment", {"CueSheet,@,Jingles,", "CueFolder,@/Jingles,SHORT,",
+                                                         "CueSynthCue,@/Jingles/SHORT,win,new win"});
+    context_.ClearLines();
+    ASSERT_TRUE(Import(path, true)) << context_.Problems();
+    EXPECT_EQ(At("WorkUnits/Music/CueSheetFolder/Jingles/Short"), folder);
+    EXPECT_EQ(ChildNames(folder), (std::vector<std::string>{"win", "Lose"}));
+    EXPECT_EQ(FileValue(At("WorkUnits/Music/CueSheetFolder/Jingles/Short/win"), "Comment"), "new win");
+}
+
 TEST_F(CsvImportTest, ShiftJisFileImportsLikeItsUtf8Twin)
 {
     ASSERT_TRUE(Import(FixturePath("cuesheets_utf8.csv"), false));
@@ -866,6 +882,25 @@ TEST_F(MaterialCsvImportTest, MergeReplacesMaterialsInPlaceAndKeepsTheFolder)
     EXPECT_EQ(FileValue(At("MaterialInfoFolder/SampleGame/MaterialRootFolder/SE/FOOTSTEP_GRASS.wav"), "Comment"),
               "new");
     EXPECT_TRUE(FileIsEdited());
+}
+
+// A sub folder matched in another letter case keeps one material of a name.
+TEST_F(MaterialCsvImportTest, MergeIntoASubFolderNamedInAnotherCaseReplacesItsMaterials)
+{
+    ASSERT_TRUE(ImportMaterials({"WaveformSubFolder,@,Ambience,", "WaveformSubFolder,@/Ambience,Forest,",
+                                 "Waveform,@/Ambience/Forest,birds.wav,old"},
+                                false));
+    Selka2Object* forest = At("MaterialInfoFolder/SampleGame/MaterialRootFolder/Ambience/Forest");
+    testing::internal::CaptureStdout();
+    const bool imported = ImportMaterials({"WaveformSubFolder,@,Ambience,", "WaveformSubFolder,@/Ambience,FOREST,",
+                                           "Waveform,@/Ambience/FOREST,BIRDS.wav,new"},
+                                          true);
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(imported) << context_.Problems();
+    EXPECT_EQ(At("MaterialInfoFolder/SampleGame/MaterialRootFolder/Ambience/Forest"), forest);
+    EXPECT_EQ(ChildNames(forest), (std::vector<std::string>{"BIRDS.wav"}));
+    EXPECT_EQ(FileValue(At("MaterialInfoFolder/SampleGame/MaterialRootFolder/Ambience/Forest/BIRDS.wav"), "Comment"),
+              "new");
 }
 
 TEST_F(MaterialCsvImportTest, ReplaceAppendsTheFileFolderInPlaceOfTheOldOne)

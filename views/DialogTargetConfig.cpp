@@ -1,5 +1,7 @@
 #include "views/DialogTargetConfig.h"
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDialogButtonBox>
@@ -154,9 +156,11 @@ void DialogTargetConfig::FillPresets(bool selectMapSetting)
     KfOoTargetPreviewSettingBase* mapSetting = map_ ? map_->GetPreviewSettings() : nullptr;
     if (selectMapSetting && mapSetting && std::find(presets_.begin(), presets_.end(), mapSetting) != presets_.end())
         selectedPreset_ = mapSetting;
+    // The preset itself: another of its kind may have its name.
+    const auto selected = std::find(presets_.begin(), presets_.end(), selectedPreset_);
     if (selectedPreset_)
         comboBox_previewPreset_->setCurrentIndex(
-            comboBox_previewPreset_->findText(QString::fromStdString(selectedPreset_->GetName())));
+            selected != presets_.end() ? static_cast<int>(selected - presets_.begin()) : -1);
 }
 
 void DialogTargetConfig::ShowDescription()

@@ -115,6 +115,25 @@ TEST_F(PreviewSettingShotTest, CancelLeavesNoMapAndOkAddsOneForTheChosenPreset)
     EXPECT_EQ(CountOf(accepted, kPreviewSettingChanged), 1);
 }
 
+// Two presets of one name: the list, filled again after the editor closes,
+// shows the preset chosen, and choosing the other one takes it.
+TEST_F(PreviewSettingShotTest, AfterEditingTheListShowsTheChosenPresetAmongSameNamedOnes)
+{
+    const DialogShot shot = CreateTarget(R"({"dialogs": {"DialogTargetConfig": {"steps": [
+        {"select": "comboBox_previewPreset", "index": 2}, {"capture": "second"}, {"click": "editButton"},
+        {"capture": "edited"}, {"select": "comboBox_previewPreset", "index": 1}, {"capture": "first"}]}}})",
+                                         {{"presets", "KfOoTargetPreviewSettingPc:Studio,KfOoTargetPreviewSettingPc:Studio"},
+                                          {"addresses", "Studio=10.0.0.7"},
+                                          {"interior", "Studio=0"}});
+    ASSERT_EQ(shot.exitCode, 0) << shot.Describe();
+    const auto description = [&shot](const char* capture) {
+        return FindNode(shot.Tree(capture), "previewDescription").value("text").toString().toStdString();
+    };
+    EXPECT_NE(description("DialogTargetConfig-second"), "IP Address : 10.0.0.7");
+    EXPECT_EQ(description("DialogTargetConfig-edited"), description("DialogTargetConfig-second"));
+    EXPECT_EQ(description("DialogTargetConfig-first"), "IP Address : 10.0.0.7");
+}
+
 TEST_F(PreviewSettingShotTest, DeletingSelectsTheFirstRemainingPresetAndIsRefusedForTheLastOrAUsedOne)
 {
     const DialogShot shot = Edit(R"({"dialogs": {"DialogEditPreviewSetting": {"steps": [

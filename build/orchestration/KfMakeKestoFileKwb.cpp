@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -13,6 +14,7 @@
 #include "build/encode/KfMakeKwb.h"
 #include "build/orchestration/KfBuildTexts.h"
 #include "build/orchestration/KfMakeKestoFileOutput.h"
+#include "build/pack/Afs2Format.h"
 #include "build/pack/WaveBankPacker.h"
 #include "framework/utilities/FileUtility.h"
 #include "platform/file/FileStamp.h"
@@ -87,6 +89,21 @@ void SortUnique(std::vector<std::string>& paths)
 std::string NameOrEmpty(const Selka::Selka2Object* object)
 {
     return object != nullptr ? object->GetName() : std::string();
+}
+
+// Whether the bank's head carries the key value: the information file lists
+// only the contents, and a bank of the same contents packed with another key
+// holds other bytes.
+bool BankHeadHoldsKey(const std::string& bankPath, std::uint16_t keyValue)
+{
+    char head[qiv::pack::format::kAfs2HeadSize] = {};
+    std::ifstream in(bankPath, std::ios::binary);
+    if (!in.read(head, sizeof head) || !std::equal(std::begin(qiv::pack::format::kAfs2Magic),
+                                                   std::end(qiv::pack::format::kAfs2Magic), head))
+        return false;
+    const unsigned low = static_cast<unsigned char>(head[14]);
+    const unsigned high = static_cast<unsigned char>(head[15]);
+    return (low | (high << 8)) == keyValue;
 }
 
 } // namespace
@@ -338,7 +355,7 @@ bool KfMakeKestoFile::PackBank(std::vector<std::string> files, std::string bankP
     const bool infoUsable = usableCacheEntry(infoPath, "The KWB information file ");
     const bool bankUsable = usableCacheEntry(bankPath, "The cached KWB file ");
     if (bankUsable && infoUsable && IsSameAsFileText(infoPath, infoText) &&
-        IsUsableCacheFile(bankPath, &records, *this)) {
+        IsUsableCacheFile(bankPath, &records, *this) && BankHeadHoldsKey(bankPath, kwbHash)) {
         AddSubMessage(LogType::Debug, "Skip Kwb build " + Quoted(bankPath));
         return true;
     }

@@ -239,6 +239,23 @@ TEST_F(WaveBankMakingTest, BankIsPackedOnceAndRepackedWhenItsFilesChange)
               "\"KWB build Skip\" flag is enabled. Skip Kwb build \"" + bank + "\"");
 }
 
+// The key value is written into the bank's header: a bank of the same files
+// made with another key (the sheet's hash changed, or its encryption now
+// applies) is packed again, whatever its information file lists.
+TEST_F(WaveBankMakingTest, ABankOfAnotherKeyValueIsPackedAgain)
+{
+    const std::vector<std::string> files = MakeFiles(2);
+    const std::string bank = p_.Path("/k/Voice.kwbTmp");
+    for (const std::uint16_t key : {std::uint16_t{0}, std::uint16_t{0x1234}, std::uint16_t{0x4321}}) {
+        SCOPED_TRACE(key);
+        ASSERT_TRUE(worker_.MakeKwbFile(files, bank, key));
+        EXPECT_TRUE(worker_.Errors.empty()) << ::testing::PrintToString(worker_.Errors);
+        const QivTest::Afs2Archive archive = QivTest::ReadAfs2Archive(FileByteVector(bank));
+        EXPECT_EQ(archive.keyValue, key);
+        EXPECT_EQ(archive.entries.size(), files.size());
+    }
+}
+
 // A bank packed from contents whose bytes the cache's records vouch for is
 // the twin of every later bank of the build packed from the same bytes in
 // the same layout: those are second names of it, made without packing, as

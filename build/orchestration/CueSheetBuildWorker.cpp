@@ -2,6 +2,7 @@
 
 #include <QThread>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -11,6 +12,7 @@
 #include "build/encode/SourceDigestMemo.h"
 #include "build/messages/KfBuildMessageList.h"
 #include "build/orchestration/BuildManager.h"
+#include "build/orchestration/KfBuildRecordText.h"
 #include "build/orchestration/KfBuildWorkerShared.h"
 #include "build/orchestration/KfCueSheetBuildRecord.h"
 #include "build/orchestration/KfMakeKestoFile.h"
@@ -172,6 +174,11 @@ void CueSheetBuildWorker::BuildAll()
         maker.KeepBanksWaitingIn(&*waiting);
     };
     startWaiting();
+    // The real path of each KCB a step of the run builds or keeps, with the
+    // sheet and language it is of: two languages that add no folder, prefix
+    // or suffix of their own name one file, which carries the sheet's one
+    // identity, so nothing else would tell that the later replaced the earlier.
+    std::map<std::string, std::pair<KfCore::KfOoCueSheet*, KfCore::KfOoLanguageSetting*>> kcbsOfRun;
     for (int i = 0; i < run.total; ++i) {
         run.stepIndex = i;
         const bool kcfStep = i < run.kcfSteps;
@@ -272,6 +279,37 @@ void CueSheetBuildWorker::BuildAll()
                 skipped(Skip::NoLanguageData);
                 continue;
             }
+        }
+        if (!kcfStep) {
+            // Another language's step of the sheet built or kept one of its KCBs.
+            KfCore::KfOoLanguageSetting* earlier = nullptr;
+            std::string shared;
+            std::vector<std::string> real;
+            for (const std::string& kcbPath : kcbPaths) {
+                real.push_back(KfMakeBinary::BuildRecordText::RealPath(kcbPath));
+                const auto found = kcbsOfRun.find(real.back());
+                if (shared.empty() && found != kcbsOfRun.end() && found->second.first == cueSheet &&
+                    found->second.second != language) {
+                    earlier = found->second.second;
+                    shared = kcbPath;
+                }
+            }
+            if (!shared.empty()) {
+                const auto nameOf = [](const KfCore::KfOoLanguageSetting* setting) {
+                    return setting != nullptr ? NameOf(setting) : QStringLiteral("None");
+                };
+                const QString text = tr("The KCB \"%1\" of the language \"%2\" is the KCB of the language \"%3\" "
+                                        "too: the step is not built. Give each language an output folder, prefix or "
+                                        "suffix of its own.")
+                                         .arg(FromUtf8(shared), nameOf(language), nameOf(earlier));
+                run.detailLog.push_back({LogType::Error, text.toStdString(), {}});
+                run.errors.push_back(text.toStdString());
+                emit NotifyError(text);
+                ++run.kcbFailures;
+                continue;
+            }
+            for (std::string& path : real)
+                kcbsOfRun.emplace(std::move(path), std::pair(cueSheet, language));
         }
         if (current) {
             if (!maker.ReportCurrentItem(language, outputFolder, kcbPaths, taken.banks, taken.stamps))

@@ -152,6 +152,29 @@ TEST_F(CueSheetBuildWorkerTest, ACueSheetWithLanguageDataIsSkippedWithoutALangua
     EXPECT_FALSE(FileUtility::Exists(p_.Path("/out/PC/Voice.kcb")));
 }
 
+// Two languages with neither a folder, a prefix nor a suffix of their own
+// name one KCB for the sheet: the second is refused, and the first's stays.
+TEST_F(CueSheetBuildWorkerTest, TwoLanguagesOfOneOutputPathFailTheSecond)
+{
+    AddChild<KfOoCueSynthTrack>(FindChildObject<KfOoCueSynthCue>(p_.voice, false, false), "Track")
+        ->SetLanguageName("A");
+    KfOoLanguageSetting* a = p_.AddLanguage("A", "", "", "");
+    KfOoLanguageSetting* b = p_.AddLanguage("B", "", "", "");
+    const std::string kcb = p_.Path("/out/PC/Voice.kcb");
+    ASSERT_EQ(Run({p_.voice}, {p_.target}, {a}).result, 1);
+    const std::vector<unsigned char> ofA = FileUtility::ReadAllBytes(kcb);
+    // Again once the first language's step is current.
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        const Recording r = Run({p_.voice}, {p_.target}, {a, b});
+        EXPECT_EQ(r.result, 2);
+        EXPECT_TRUE(std::any_of(r.errors.begin(), r.errors.end(),
+                                [&](const std::string& e) { return e.find("\"" + kcb + "\"") != std::string::npos; }))
+            << ::testing::PrintToString(r.errors);
+        EXPECT_EQ(FileUtility::ReadAllBytes(kcb), ofA);
+    }
+}
+
 TEST_F(CueSheetBuildWorkerTest, AFailedStepIsCountedAndItsErrorsAppendedToTheErrorLog)
 {
     // A name that would lead out of the output folder makes no KCB.

@@ -488,6 +488,10 @@ private:
     // The build root of the item under way; the user settings' one outside items.
     std::string mItemOutputFolder;
     std::map<const KfCore::KfOoCueSheet*, std::vector<std::string>> mKwbStreamFilePaths;
+    // The real path of each stream bank this worker assigned, with the sheet
+    // and language it is of: a sheet's folder bank and another sheet's main
+    // bank may have one name ("A" with the folder "B", and "A_B").
+    std::map<std::string, std::pair<const KfCore::KfOoCueSheet*, const KfCore::KfOoLanguageSetting*>> mBanksOfRun;
 };
 
 } // namespace Qivx::Zel2::QivKestoForge::KfMakeBinary

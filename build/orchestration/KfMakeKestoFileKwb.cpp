@@ -12,6 +12,7 @@
 
 #include "build/encode/KfEncodeServices.h"
 #include "build/encode/KfMakeKwb.h"
+#include "build/orchestration/KfBuildRecordText.h"
 #include "build/orchestration/KfBuildTexts.h"
 #include "build/orchestration/KfMakeKestoFileOutput.h"
 #include "build/pack/Afs2Format.h"
@@ -238,6 +239,32 @@ bool KfMakeKestoFile::AssignKwbIndices(KfCore::KfOoCueSheet* cueSheet, std::vect
         }
         const auto [memory, stream] = GetIndices(owner->Setting);
         SetIndices(job, memory, stream);
+    }
+
+    // A bank another sheet (or language) of this worker packs would be
+    // replaced by this one's, and its KCB would play what this sheet holds.
+    // Without a stream bank path (sound programs) only the internal bank is made.
+    std::vector<std::string> banks;
+    if (!kwbPath.empty()) {
+        banks = additionalPaths;
+        if (!streamList.empty())
+            banks.push_back(kwbPath);
+    }
+    const auto describe = [](const KfCore::KfOoCueSheet* sheet, const KfCore::KfOoLanguageSetting* setting) {
+        return Quoted(sheet->GetToolObjectPath()) + (setting != nullptr ? " (" + setting->GetName() + ")" : "");
+    };
+    for (const std::string& bank : banks) {
+        const auto [at, added] =
+            mBanksOfRun.emplace(BuildRecordText::RealPath(bank), std::pair(cueSheet, language));
+        if (added || (at->second.first == cueSheet && at->second.second == language))
+            continue;
+        AddSubMessage(LogType::Error,
+                      FillArguments(TranslateBuildText("The wave bank %1 of %2 is the wave bank of %3 too: one would "
+                                                       "replace the other. Rename a cue sheet or its stream-bank "
+                                                       "folder."),
+                                    {Quoted(bank), describe(cueSheet, language),
+                                     describe(at->second.first, at->second.second)}));
+        result = false;
     }
 
     cueSheet->SetKwbOutputPath(internalList.empty() ? std::string() : kwbTempPath);

@@ -159,6 +159,32 @@ TEST_F(WaveBankMakingTest, StreamBankFoldersNumberTheirOwnBanks)
               (std::vector<std::string>{kwb_, p_.Path("/out/PC/Voice_A.kwb")}));
 }
 
+// The folder bank of "Voice" in the folder "A" and the main stream bank of
+// a sheet named "Voice_A" are one file: the second sheet's banks are refused.
+TEST_F(WaveBankMakingTest, ABankNamedAsAnotherSheetsBankIsRefused)
+{
+    AddJob(a_, 2);
+    ASSERT_TRUE(Assign());
+    p_.deep->SetName("Voice_A");
+    EncodeJobList others;
+    others.emplace_back(jobs_.front());
+    others.front().Setting.Material = AddChild<KfOoWaveform>(plain_, "other");
+    std::vector<std::string> internal;
+    std::vector<std::string> stream;
+    std::map<std::string, std::vector<std::string>> additional;
+    EXPECT_FALSE(worker_.AssignKwbIndices(p_.deep, others, p_.Path("/cache/PC/Voice_A.kwbTmp"),
+                                          p_.Path("/out/PC/Voice_A.kwb"), internal, stream, additional, nullptr));
+    ASSERT_EQ(worker_.Errors.size(), 1u);
+    EXPECT_NE(worker_.Errors.front().find("\"" + p_.Path("/out/PC/Voice_A.kwb") + "\""), std::string::npos)
+        << worker_.Errors.front();
+    // The sheet that assigned the bank first keeps it, again and again.
+    worker_.Errors.clear();
+    internal_.clear();
+    additional_.clear();
+    EXPECT_TRUE(Assign());
+    EXPECT_TRUE(worker_.Errors.empty()) << ::testing::PrintToString(worker_.Errors);
+}
+
 TEST_F(WaveBankMakingTest, ReuseJobsTakeTheIndicesOfTheirEncodingJob)
 {
     AddJob(plain_, 1);

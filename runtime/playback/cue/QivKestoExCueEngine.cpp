@@ -214,9 +214,11 @@ std::int32_t qivKestoCue_ResolvePlayerSelection(QivKestoExPlayerObj* player, Qiv
     QivKestoExPlayerCueLookup& cache = player->cueLookup;
     const QivKestoExPlayerDataSelection& s = player->selection;
     // Keyed by the whole selection too: a selection written without a
-    // setter must not reuse another's answer.
+    // setter must not reuse another's answer; nor one made in the bytes a
+    // cue sheet had before it was given new ones.
+    const void* data = qivKestoExKcb_GetData(qivKestoExPlayer_GetSelectedKcb(player));
     if (cache.valid != 0 && cache.selection.kind == s.kind && cache.selection.handle == s.handle &&
-        cache.selection.value == s.value && cache.selection.text == s.text) {
+        cache.selection.value == s.value && cache.selection.text == s.text && cache.data == data) {
         *cueSheet = cache.kcb;
         *index = cache.index;
         return cache.found;
@@ -225,7 +227,7 @@ std::int32_t qivKestoCue_ResolvePlayerSelection(QivKestoExPlayerObj* player, Qiv
     // Failures are looked up (and reported) again.
     cache = QivKestoExPlayerCueLookup{};
     if (*index >= 0 && *cueSheet != nullptr)
-        cache = QivKestoExPlayerCueLookup{1, s, *cueSheet, *index, found};
+        cache = QivKestoExPlayerCueLookup{1, s, *cueSheet, *index, found, data};
     return found;
 }
 

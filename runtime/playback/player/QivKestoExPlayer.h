@@ -82,14 +82,16 @@ struct QivKestoExPlayerObj;
 using QivKestoExPlayerHn = QivKestoExPlayerObj*;
 
 // The cue engine's last resolution of the player's selection: the
-// selection it was made for and the cue sheet and index it gave. The
-// selection setters reset it.
+// selection it was made for, the bytes the cue sheet was read from then
+// (new data under the same handle may place the cue elsewhere) and the cue
+// sheet and index it gave. The selection setters reset it.
 struct QivKestoExPlayerCueLookup {
     std::int32_t valid;
     QivKestoExPlayerDataSelection selection;
     QivKestoExKcbObj* kcb;
     std::int32_t index;
     std::int32_t found;
+    const void* data;
 };
 
 // One entry of a list of players.

@@ -19,6 +19,7 @@
 #include "runtime/playback/player/QivKestoExPlayerParameter.h"
 #include "runtime/playback/cue/QivKestoExSequencer.h"
 #include "runtime/playback/parameter/QivKestoSoundParameterIds.h"
+#include "runtime/voice/QivKestoExApiLock.h"
 #include "tests/runtime/playback/SequenceRenderFixture.h"
 
 namespace {
@@ -79,6 +80,8 @@ protected:
 
     std::vector<QivKestoExPlaybackInfo*> roots_;
     std::vector<QivKestoExSequenceInfo*> sequences_;
+    // Bytes a loaded cue sheet was given anew; they outlive its release.
+    std::vector<std::vector<std::uint8_t>> replacements_;
 };
 
 std::vector<QivKestoExPlaybackInfo*> Children(const QivKestoExPlaybackInfo* info)
@@ -475,6 +478,73 @@ TEST_F(PlaybackTreeTest, ASelectionChangeStartsTheNewlySelectedCue)
     qivKestoExPlayer_SetFile(player_, nullptr, "x.wav");
     EXPECT_EQ(qivKestoExPlayer_GetCueReference(player_, &row), 0);
     EXPECT_EQ(player_->cueLookup.valid, 0);
+}
+
+// New data under a cue sheet's handle may place a cue at another row: the
+// next start of a player that selected the cue by id or name plays that cue,
+// not the row the earlier data had it at.
+TEST_F(PlaybackTreeTest, AfterNewDataTheSelectedCueIsLookedUpInThem)
+{
+    const QivKestoExKcbHn a = Load("A", WaitingSequenceCues(2));
+    ASSERT_NE(a, nullptr);
+    player_ = qivKestoExPlayer_Create(nullptr, nullptr, 0);
+    struct Case {
+        const char* how;
+        std::function<void()> select;
+    };
+    const std::vector<Case> cases = {
+        {"id", [&] { qivKestoExPlayer_SetCueId(player_, a, 2); }},
+        {"name", [&] { qivKestoExPlayer_SetCueName(player_, a, "cue2"); }},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].how);
+        // Each round swaps the two cues' rows: cue 2 lies at row 1, then 0.
+        const std::uint16_t before = i % 2 == 0 ? 1 : 0;
+        const std::uint16_t after = 1 - before;
+        cases[i].select();
+        const QivKestoExPlaybackInfo* first = qivKestoExPlaybackId_GetInfo(qivKestoExPlayer_Start(player_));
+        ASSERT_NE(first, nullptr);
+        ASSERT_EQ(first->cue_index, before);
+        qivKestoExPlayer_StopWithoutReleaseTime(player_);
+
+        auto tables = WaitingSequenceCues(2);
+        const std::vector<std::uint64_t> ids = after == 0 ? std::vector<std::uint64_t>{2, 1}
+                                                          : std::vector<std::uint64_t>{1, 2};
+        std::vector<std::string> names;
+        for (std::uint64_t id : ids)
+            names.push_back("cue" + std::to_string(id));
+        for (auto& [column, bytes] : tables) {
+            if (std::string(column) == "CueTable")
+                bytes = WriteTable("Cue", {IntColumn("CueId", QIVUTF_TYPE_U32, ids),
+                                           IntColumn("ReferenceType", QIVUTF_TYPE_U8,
+                                                     {QIVKESTO_ITEM_SEQUENCE, QIVKESTO_ITEM_SEQUENCE}),
+                                           IntColumn("ReferenceIndex", QIVUTF_TYPE_U16, {0, 0})},
+                                   2);
+            else if (std::string(column) == "CueNameTable")
+                bytes = WriteTable("CueName", {QivTest::TextColumn("CueName", names),
+                                               IntColumn("CueIndex", QIVUTF_TYPE_U16, {0, 1})},
+                                   2);
+        }
+        std::vector<QivTest::Column> header = {QivTest::TextColumn("Name", {"A"}),
+                                               IntColumn("Version", QIVUTF_TYPE_U32, {0x01420000})};
+        for (const auto& [column, bytes] : tables)
+            header.push_back(QivTest::DataColumn(column, {QivTest::AsBlob(bytes)}));
+        replacements_.push_back(QivTest::WriteCueSheetHeader(header));
+        std::vector<std::uint8_t>& fresh = replacements_.back();
+        qivKestoEx_EnterLock();
+        const std::int32_t replaced =
+            qivKestoExKcb_ReplaceData(a, fresh.data(), static_cast<std::int64_t>(fresh.size()));
+        qivKestoEx_LeaveLock();
+        ASSERT_EQ(replaced, 1);
+
+        const QivKestoExPlaybackInfo* second = qivKestoExPlaybackId_GetInfo(qivKestoExPlayer_Start(player_));
+        ASSERT_NE(second, nullptr);
+        EXPECT_EQ(second->cue_index, after);
+        QivKestoExKcbCueRow row{};
+        ASSERT_EQ(qivKestoExKcb_GetCueRow(a, second->cue_index, &row), 1);
+        EXPECT_EQ(row.cueId, 2U);
+        qivKestoExPlayer_StopWithoutReleaseTime(player_);
+    }
 }
 
 } // namespace

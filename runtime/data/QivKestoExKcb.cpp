@@ -309,6 +309,18 @@ void FreeKcb(QivKestoExKcbObj* kcb)
         qivKesto_Free(allocation);
 }
 
+// Frees a cue sheet already out of the registry, outside the list's lock
+// (the hook takes the API lock, which the server holds while it takes the
+// list's). Sequences that still name it stop naming it first: a sheet
+// loaded next into the same work has the same handle.
+void FreeUnlinked(QivKestoExKcbObj* kcb)
+{
+    const QivKestoExKcbPlayerHooks* hooks = g_playerHooks.load(std::memory_order_acquire);
+    if (hooks != nullptr && hooks->freeing != nullptr)
+        hooks->freeing(kcb);
+    FreeKcb(kcb);
+}
+
 bool IsRegistered(QivKestoExKcbHn kcb)
 {
     for (QivKestoExKcbObj* at = registry_.head; at != nullptr; at = at->tables->next)
@@ -790,6 +802,7 @@ void qivKestoExKcb_Release(QivKestoExKcbHn kcb)
     if (const QivKestoExKcbPlayerHooks* hooks = g_playerHooks.load(std::memory_order_acquire))
         hooks->forget(kcb);
     const bool banksInUse = BanksInUse(kcb);
+    bool freeNow = false;
     qivKestoExKcb_LockList();
     if (kcb->users > 0 || banksInUse) {
         // Players still read the data: the frame releases it once they leave.
@@ -797,9 +810,11 @@ void qivKestoExKcb_Release(QivKestoExKcbHn kcb)
     } else {
         if (IsRegistered(kcb))
             UnlinkKcb(kcb);
-        FreeKcb(kcb);
+        freeNow = true;
     }
     qivKestoExKcb_UnlockList();
+    if (freeNow)
+        FreeUnlinked(kcb);
 }
 
 std::int32_t qivKestoExKcb_AwaitStreamBanks(QivKestoExKcbHn kcb, const char* name)
@@ -852,16 +867,23 @@ void qivKestoExKcb_ExecuteDeferredReleases()
 {
     if (!registry_.initialized)
         return;
+    QivKestoExKcbObj* released = nullptr;
     qivKestoExKcb_LockList();
     for (QivKestoExKcbObj* at = registry_.head; at != nullptr;) {
         QivKestoExKcbObj* next = at->tables->next;
         if (at->tables->releaseRequested && at->users <= 0 && !BanksInUse(at)) {
             UnlinkKcb(at);
-            FreeKcb(at);
+            at->tables->next = released;
+            released = at;
         }
         at = next;
     }
     qivKestoExKcb_UnlockList();
+    while (released != nullptr) {
+        QivKestoExKcbObj* next = released->tables->next;
+        FreeUnlinked(released);
+        released = next;
+    }
 }
 
 const void* qivKestoExKcb_GetData(QivKestoExKcbHn kcb)

@@ -129,12 +129,15 @@ void qivKestoExKcb_ReleaseWhenIdle(QivKestoExKcbHn kcb);
 void qivKestoExKcb_ExecuteFrame();
 void qivKestoExKcb_ExecuteDeferredReleases();
 // What the cue sheets ask of the players above them: whether a playback of
-// a cue sheet's cues or notes exists, and that players forget a cue sheet
-// being released. The player registry installs them when it starts (the
-// table must outlive every use); without them no player uses a cue sheet.
+// a cue sheet's cues or notes exists, that players forget a cue sheet
+// being released, and that what still plays from it lets go of it just
+// before it is freed (its handle may come back for the next sheet loaded in
+// its place). The player registry installs them when it starts (the table
+// must outlive every use); without them no player uses a cue sheet.
 struct QivKestoExKcbPlayerHooks {
     bool (*inUse)(QivKestoExKcbObj* kcb);
     void (*forget)(QivKestoExKcbObj* kcb);
+    void (*freeing)(QivKestoExKcbObj* kcb);
 };
 void qivKestoExKcb_SetPlayerHooks(const QivKestoExKcbPlayerHooks* hooks);
 

@@ -8,6 +8,7 @@
 #include "runtime/log/QivKestoExMonitor.h"
 #include "runtime/monitor/QivKestoMonitorNames.h"
 #include "runtime/playback/core/QivKestoEx.h"
+#include "runtime/playback/cue/QivKestoExSequencer.h"
 #include "runtime/playback/player/QivKestoExPlaybackControl.h"
 #include "runtime/playback/player/QivKestoExPlayerLog.h"
 #include "runtime/voice/QivKestoCore.h"
@@ -415,7 +416,17 @@ bool KcbInUse(QivKestoExKcbObj* kcb)
     return qivKestoExPlayer_StopPlaybacksOfKcb(kcb, 0, 0) || qivKestoExPlayer_StopNotePlaybacksOfKcb(kcb, 0, 0);
 }
 
-constexpr QivKestoExKcbPlayerHooks kKcbHooks{KcbInUse, qivKestoExPlayer_ForgetKcb};
+// What still plays from a cue sheet being freed stops reading it now; the
+// sequencer would otherwise take a sheet loaded at the same place for it.
+void KcbFreeing(QivKestoExKcbObj* kcb)
+{
+    qivKestoEx_EnterLock();
+    constexpr std::int32_t kCueSheetReleased = 0; // the reason the sequencer's own check gives
+    qivKestoExSequencer_NotifyCueSheet(kcb, kCueSheetReleased);
+    qivKestoEx_LeaveLock();
+}
+
+constexpr QivKestoExKcbPlayerHooks kKcbHooks{KcbInUse, qivKestoExPlayer_ForgetKcb, KcbFreeing};
 
 } // namespace
 

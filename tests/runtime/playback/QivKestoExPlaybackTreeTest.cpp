@@ -547,4 +547,46 @@ TEST_F(PlaybackTreeTest, AfterNewDataTheSelectedCueIsLookedUpInThem)
     }
 }
 
+// A game that releases a cue sheet and loads another into the same work
+// area gets the same handle back: what still played from the released sheet
+// stops, and reads nothing of the sheet that now lies there.
+TEST_F(PlaybackTreeTest, WhatPlayedFromAReleasedCueSheetStopsThoughAnotherTakesItsWorkArea)
+{
+    const auto bytesOf = [](const char* name, const std::vector<std::pair<const char*, std::vector<std::uint8_t>>>& tables) {
+        std::vector<QivTest::Column> header = {QivTest::TextColumn("Name", {name}),
+                                               IntColumn("Version", QIVUTF_TYPE_U32, {0x01420000})};
+        for (const auto& [column, bytes] : tables)
+            header.push_back(QivTest::DataColumn(column, {QivTest::AsBlob(bytes)}));
+        return QivTest::WriteCueSheetHeader(header);
+    };
+    replacements_.push_back(bytesOf("A", WaitingSequenceCues(1)));
+    replacements_.push_back(bytesOf("B", WaitingSequenceCues(1)));
+    std::vector<std::uint8_t>& first = replacements_[replacements_.size() - 2];
+    std::vector<std::uint8_t>& second = replacements_.back();
+    const auto sizeOf = [](const std::vector<std::uint8_t>& bytes) { return static_cast<std::int64_t>(bytes.size()); };
+    std::vector<unsigned char> work(static_cast<std::size_t>(
+        std::max(qivKestoExKcb_CalculateWorkSize(first.data(), sizeOf(first)),
+                 qivKestoExKcb_CalculateWorkSize(second.data(), sizeOf(second)))));
+    ASSERT_FALSE(work.empty());
+    const QivKestoExKcbHn a = qivKestoExKcb_LoadKcbData(first.data(), sizeOf(first), nullptr, nullptr, work.data(),
+                                                        static_cast<std::int32_t>(work.size()));
+    ASSERT_NE(a, nullptr);
+    const QivKestoExPlaybackId id = StartCue(a, 1);
+    ASSERT_NE(id, QIVKESTOEX_INVALID_PLAYBACK_ID);
+    Render(1);
+    ASSERT_EQ(qivKestoExPlayback_GetStatus(id), QIVKESTOEX_PLAYBACK_STATUS_PLAYING);
+
+    qivKestoExKcb_Release(a);
+    const QivKestoExKcbHn b = qivKestoExKcb_LoadKcbData(second.data(), sizeOf(second), nullptr, nullptr, work.data(),
+                                                        static_cast<std::int32_t>(work.size()));
+    ASSERT_EQ(b, a);
+    // The cue waits a second; its end comes long before that.
+    for (int frame = 0; frame < 10 && qivKestoExPlayback_GetStatus(id) != QIVKESTOEX_PLAYBACK_STATUS_REMOVED; ++frame)
+        Render(1);
+    EXPECT_EQ(qivKestoExPlayback_GetStatus(id), QIVKESTOEX_PLAYBACK_STATUS_REMOVED);
+    EXPECT_FALSE(qivKestoExPlayer_StopPlaybacksOfKcb(b, 0, 0));
+    qivKestoExPlayer_StopWithoutReleaseTime(player_);
+    qivKestoExKcb_ReleaseWhenIdle(b);
+}
+
 } // namespace

@@ -179,6 +179,7 @@ void CueSheetBuildWorker::BuildAll()
     // or suffix of their own name one file, which carries the sheet's one
     // identity, so nothing else would tell that the later replaced the earlier.
     std::map<std::string, std::pair<KfCore::KfOoCueSheet*, KfCore::KfOoLanguageSetting*>> kcbsOfRun;
+    KfMakeBinary::BuildRecordText::FolderRealPaths realPaths;
     for (int i = 0; i < run.total; ++i) {
         run.stepIndex = i;
         const bool kcfStep = i < run.kcfSteps;
@@ -286,7 +287,7 @@ void CueSheetBuildWorker::BuildAll()
             std::string shared;
             std::vector<std::string> real;
             for (const std::string& kcbPath : kcbPaths) {
-                real.push_back(KfMakeBinary::BuildRecordText::RealPath(kcbPath));
+                real.push_back(realPaths.Of(kcbPath));
                 const auto found = kcbsOfRun.find(real.back());
                 if (shared.empty() && found != kcbsOfRun.end() && found->second.first == cueSheet &&
                     found->second.second != language) {

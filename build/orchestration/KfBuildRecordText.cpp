@@ -111,6 +111,23 @@ std::string RealPath(const std::string& path)
     return error ? NormalPath(path) : real.generic_string();
 }
 
+std::string FolderRealPaths::Of(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    const std::string_view name = slash == std::string::npos ? std::string_view() : std::string_view(path).substr(slash + 1);
+    if (slash == 0 || name.empty() || name == "." || name == "..")
+        return RealPath(path);
+    const std::string folder = path.substr(0, slash);
+    auto found = folders_.find(folder);
+    if (found == folders_.end())
+        found = folders_.emplace(folder, RealPath(folder)).first;
+    std::string real = found->second;
+    if (real.empty() || real.back() != '/')
+        real += '/';
+    real += name;
+    return real;
+}
+
 bool ProgramText(std::string& text)
 {
     Platform::FileStamp program;

@@ -40,6 +40,16 @@ std::string NormalPath(const std::string& path);
 // The path with every link and ".." resolved as far as it exists, so that
 // one folder spelt two ways ("a/../a/out", a link to it) is one path.
 std::string RealPath(const std::string& path);
+// RealPath of files that lie in few folders, each folder resolved once: for
+// a check of every output of a run. A file name that is a link is kept as
+// a name, as a build replaces such a link and never writes through it.
+class FolderRealPaths {
+public:
+    std::string Of(const std::string& path);
+
+private:
+    std::unordered_map<std::string, std::string> folders_;
+};
 // This program's path, size and modification time, tab-separated; false
 // when it cannot be told.
 bool ProgramText(std::string& text);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "build/messages/KfBuildMessageList.h"
+#include "build/orchestration/KfBuildRecordText.h"
 #include "platform/file/FileStamp.h"
 #include "build/tables/MakeBinaryTableBase.h"
 #include "framework/reflection/QivUuid.h"
@@ -492,6 +493,7 @@ private:
     // and language it is of: a sheet's folder bank and another sheet's main
     // bank may have one name ("A" with the folder "B", and "A_B").
     std::map<std::string, std::pair<const KfCore::KfOoCueSheet*, const KfCore::KfOoLanguageSetting*>> mBanksOfRun;
+    BuildRecordText::FolderRealPaths mRealPathsOfBanks;
 };
 
 } // namespace Qivx::Zel2::QivKestoForge::KfMakeBinary

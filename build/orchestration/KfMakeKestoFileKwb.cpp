@@ -255,7 +255,7 @@ bool KfMakeKestoFile::AssignKwbIndices(KfCore::KfOoCueSheet* cueSheet, std::vect
     };
     for (const std::string& bank : banks) {
         const auto [at, added] =
-            mBanksOfRun.emplace(BuildRecordText::RealPath(bank), std::pair(cueSheet, language));
+            mBanksOfRun.emplace(mRealPathsOfBanks.Of(bank), std::pair(cueSheet, language));
         if (added || (at->second.first == cueSheet && at->second.second == language))
             continue;
         AddSubMessage(LogType::Error,

@@ -214,9 +214,12 @@ std::int32_t qivKestoCue_ResolvePlayerSelection(QivKestoExPlayerObj* player, Qiv
     QivKestoExPlayerCueLookup& cache = player->cueLookup;
     const QivKestoExPlayerDataSelection& s = player->selection;
     // Keyed by the whole selection too: a selection written without a
-    // setter must not reuse another's answer; nor one made in the bytes a
-    // cue sheet had before it was given new ones.
-    const void* data = qivKestoExKcb_GetData(qivKestoExPlayer_GetSelectedKcb(player));
+    // setter must not reuse another's answer; nor one made in the tables a
+    // cue sheet had before it was given new data (a caller may give them in
+    // the buffer it gave before; the tables are new each time, and kept for
+    // the sheet's life).
+    const QivKestoExKcbObj* selected = qivKestoExPlayer_GetSelectedKcb(player);
+    const void* data = selected != nullptr ? selected->tables : nullptr;
     if (cache.valid != 0 && cache.selection.kind == s.kind && cache.selection.handle == s.handle &&
         cache.selection.value == s.value && cache.selection.text == s.text && cache.data == data) {
         *cueSheet = cache.kcb;

@@ -82,7 +82,7 @@ struct QivKestoExPlayerObj;
 using QivKestoExPlayerHn = QivKestoExPlayerObj*;
 
 // The cue engine's last resolution of the player's selection: the
-// selection it was made for, the bytes the cue sheet was read from then
+// selection it was made for, the cue sheet's tables it was read from then
 // (new data under the same handle may place the cue elsewhere) and the cue
 // sheet and index it gave. The selection setters reset it.
 struct QivKestoExPlayerCueLookup {

@@ -18,23 +18,13 @@
 #include "project/KfSearchObjectUtility.h"
 #include "project/core/EffectPluginManager.h"
 #include "project/core/KfCoreManager.h"
+#include "project/operations/KfObjectQueryUtility.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfPreview {
 
 using namespace KfCore;
 
 namespace {
-
-// The effect's live instance; 0 without one. An id that the manager holds no
-// instance for (released, or read from a file) has no parameters, and its
-// empty list must not replace the stored one.
-std::uint64_t InstanceOf(const EffectPluginManager& plugins, const KfOoDspFxCustomPlugin* effect)
-{
-    if (effect->GetFxInstanceID() <= 0)
-        return 0;
-    const auto instance = static_cast<std::uint64_t>(effect->GetFxInstanceID());
-    return plugins.GetPluginType(instance) != 0 ? instance : 0;
-}
 
 Selka::Selka2Variant ValueOf(const Reflection::Field& field, const Selka::Selka2Object* object)
 {
@@ -77,7 +67,7 @@ void SyncCustomPluginParameters(KfCoreManager* core, KfOoDspFxCustomPlugin* effe
     EffectPluginManager* plugins = core != nullptr ? core->GetEffectPluginManager() : nullptr;
     if (effect == nullptr || plugins == nullptr)
         return;
-    const std::uint64_t instance = InstanceOf(*plugins, effect);
+    const std::uint64_t instance = LiveInstanceOf(*plugins, effect);
     if (instance == 0)
         return;
     FloatFieldValues live;
@@ -114,7 +104,7 @@ void UpdateIRReverbParameters(KfCoreManager* core, KfOoDspFxIRReverb* effect)
     std::vector<std::string> newNames;
     KfProjectDspSettingsUtility::UpdateIRListFromPluginState(core, effect, newNames);
     std::sort(newNames.begin(), newNames.end());
-    const PluginChunk irList = plugins->GetPluginState(InstanceOf(*plugins, effect), false);
+    const PluginChunk irList = plugins->GetPluginState(LiveInstanceOf(*plugins, effect), false);
 
     // What each IR reverb selected before the list changed.
     std::map<KfOoDspFxIRReverb*, std::string> selected;
@@ -139,7 +129,7 @@ void UpdateIRReverbParameters(KfCoreManager* core, KfOoDspFxIRReverb* effect)
          KfSearchObjectUtility::CollectCustomPluginEffects(FindChildObject<KfOoUserSettings>(root, false, false)))
         if (auto* reverb = dynamic_cast<KfOoDspFxIRReverb*>(plugin))
             plugins->RestorePluginState(
-                InstanceOf(*plugins, reverb), false,
+                LiveInstanceOf(*plugins, reverb), false,
                 KfProjectDspSettingsUtility::ApplyIRReverbParametersToState(core, reverb, irList, selectedBefore(reverb)));
 
     core->BeginUpdate("Update IRReverb Parameters");
@@ -167,7 +157,7 @@ void SyncPluginParameters(KfCoreManager* core)
     KfOoDspFxIRReverb* notifying = nullptr;
     for (KfOoDspFxCustomPlugin* effect : effects) {
         auto* reverb = dynamic_cast<KfOoDspFxIRReverb*>(effect);
-        const std::uint64_t instance = reverb != nullptr ? InstanceOf(*plugins, reverb) : 0;
+        const std::uint64_t instance = reverb != nullptr ? LiveInstanceOf(*plugins, reverb) : 0;
         if (instance == 0)
             continue;
         guarded([&] {
@@ -180,7 +170,7 @@ void SyncPluginParameters(KfCoreManager* core)
             break;
     }
     for (KfOoDspFxCustomPlugin* effect : effects) {
-        if (InstanceOf(*plugins, effect) == 0 ||
+        if (LiveInstanceOf(*plugins, effect) == 0 ||
             (notifying != nullptr && dynamic_cast<KfOoDspFxIRReverb*>(effect) != nullptr))
             continue;
         guarded([&] { SyncCustomPluginParameters(core, effect); });

@@ -19,6 +19,7 @@
 #include "project/KfObjectUtility.h"
 #include "project/KfSearchObjectUtility.h"
 #include "project/core/EffectPluginManager.h"
+#include "project/operations/KfObjectQueryUtility.h"
 #include "preview/KfPreviewObjects.h"
 #include "preview/KfPreviewPluginSync.h"
 
@@ -255,9 +256,11 @@ void KfPreviewUpdateCore::UpdateCustomFxParameters()
     EffectPluginManager* plugins = core != nullptr ? core->GetEffectPluginManager() : nullptr;
     KfOoUserSettings* settings = FindUserSettings(manager_->GetRootObject(), false);
     for (KfOoDspFxCustomPlugin* effect : KfSearchObjectUtility::CollectCustomPluginEffects(settings)) {
-        if (effect->GetFxInstanceID() == 0 || plugins == nullptr)
+        // An id without an instance has no list; its empty one must not
+        // replace the stored one.
+        const std::uint64_t instance = plugins != nullptr ? LiveInstanceOf(*plugins, effect) : 0;
+        if (instance == 0)
             continue;
-        const auto instance = static_cast<std::uint64_t>(static_cast<std::uint32_t>(effect->GetFxInstanceID()));
         FloatFieldValues live;
         for (auto& [name, value] : KfObjectUtility::GetPluginParameterList(plugins, instance))
             live.emplace_back(std::move(name), value);

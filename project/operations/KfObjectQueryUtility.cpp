@@ -68,6 +68,14 @@ bool HasCircularLink(Selka2Object* owner, Selka2Object* target)
     return HasCircularLinkFrom(target, Path{owner}, 0);
 }
 
+std::uint64_t LiveInstanceOf(const EffectPluginManager& manager, const KfOoDspFxCustomPlugin* effect)
+{
+    if (!effect || effect->GetFxInstanceID() <= 0)
+        return 0;
+    const auto instance = static_cast<std::uint64_t>(effect->GetFxInstanceID());
+    return manager.GetPluginType(instance) != 0 ? instance : 0;
+}
+
 void ApplyPluginParameters(EffectPluginManager* manager, const KfOoDspFxCustomPlugin* effect)
 {
     if (!manager || !effect || effect->GetFxInstanceID() == 0)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace Qivx::Core {
@@ -29,6 +30,11 @@ bool IsConnectInteriorLibrary(KfCoreManager* core, const KfOoTargetConfigBase* t
 // the target below the owner would close a cycle. Links are followed at most
 // eight objects deep: a longer cycle is not reported.
 bool HasCircularLink(Selka::Selka2Object* owner, Selka::Selka2Object* target);
+
+// The effect's live plug-in instance: its id while the manager holds an
+// instance under it, otherwise 0. An id read from a file, or kept past the
+// release of the instances, names none and has no parameters.
+std::uint64_t LiveInstanceOf(const EffectPluginManager& manager, const KfOoDspFxCustomPlugin* effect);
 
 // Gives the effect's live plug-in instance its stored parameter values, in
 // parameter order; nothing without an instance.

@@ -31,18 +31,6 @@ namespace {
 constexpr std::int32_t kDefaultChannelCount = 8;
 constexpr std::int32_t kDefaultSamplingRate = 48000;
 
-// The effect's live instance; 0 without one. An id whose instance has been
-// released counts as none: its empty parameter list must not replace the
-// stored one.
-std::uint64_t LiveInstanceOf(const EffectPluginManager& manager, const KfOoDspFxCustomPlugin* plugin)
-{
-    const int id = plugin->GetFxInstanceID();
-    if (id <= 0)
-        return 0;
-    const auto instance = static_cast<std::uint64_t>(id);
-    return manager.GetPluginType(instance) != 0 ? instance : 0;
-}
-
 // Only the names decide: values that differ are the project's own settings.
 bool HasSameParameterNames(const FloatFieldValues& stored, const std::vector<std::pair<std::string, float>>& live)
 {
@@ -63,6 +51,16 @@ void ApplyPreviewFormat(EffectPluginManager& manager, Selka2Object* root)
         rate = preview->GetKsrOutputSamplingRate();
     }
     manager.SetAudioFormat(channels, rate);
+}
+
+// An id the manager holds no instance for (a file may carry one) is none.
+// Kept, it would name whichever instance is made next under it: the IR
+// reverb's made below would get another effect's state or parameters.
+void DropIdsWithoutInstance(const EffectPluginManager& manager, const std::vector<KfOoDspFxCustomPlugin*>& plugins)
+{
+    for (KfOoDspFxCustomPlugin* plugin : plugins)
+        if (plugin->GetFxInstanceID() != 0 && LiveInstanceOf(manager, plugin) == 0)
+            plugin->SetFxInstanceID(0);
 }
 
 void RefreshParameterLists(EffectPluginManager& manager, const std::vector<KfOoDspFxCustomPlugin*>& plugins)
@@ -142,6 +140,7 @@ bool KfProjectReLink::ReLinkDspFxPluginState()
     const auto plugins = FindBelow<KfOoDspFxCustomPlugin>(settingFolder, true);
 
     ApplyPreviewFormat(*manager, root);
+    DropIdsWithoutInstance(*manager, plugins);
     RefreshParameterLists(*manager, plugins);
     PushIRLists(coreManager_, *manager, root, settingFolder);
     for (const KfOoDspFxCustomPlugin* plugin : plugins)

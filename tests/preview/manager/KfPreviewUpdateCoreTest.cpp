@@ -13,8 +13,11 @@
 #include "preview/KfPreviewManager.h"
 #include "preview/KfPreviewUpdateCore.h"
 #include "project/KfModelIncludes.h"
+#include "project/core/EffectPluginManager.h"
+#include "project/core/KfCoreManager.h"
 #include "tests/preview/manager/PreviewManagerTestSupport.h"
 #include "tests/project/ProjectTestSupport.h"
+#include "tests/support/FakeEffectPlugin.h"
 #include "tests/support/NumberedName.h"
 
 // The update core turns each object event into one update request: which
@@ -262,6 +265,45 @@ TEST_F(KfPreviewUpdateCoreTest, DeletingAWorkUnitUnloadsEachOfItsCueSheetsOnceAn
     auto* selectorFolder = FindChildObject<KfOoSelectorFolder>(root_, true, false);
     Core().ApplyDeletedObjects(Qivx::Core::DeleteObjectsEventArgs({{selectorFolder, selectorFolder->GetParent()}}));
     EXPECT_FALSE(kept->loaded);
+}
+
+// An effect change reads the live parameter lists into the effects. An id
+// that names no instance (one a file carried, or kept past the release of
+// the instances) has no list: the stored one stays.
+TEST_F(KfPreviewUpdateCoreTest, AnEffectChangeKeepsTheStoredListOfAnIdWithoutAnInstance)
+{
+    EffectPluginManager& plugins = *context_.Core().GetEffectPluginManager();
+    auto kind = QivTest::InstallFakePluginKind(plugins);
+    kind->SetInitialParameters("Echo", {{"Gain", 0.5F}});
+    plugins.RegisterPlugin(QivTest::FakePluginDescription("Echo", "Maker", 2));
+    auto* bus = FindChildObject<KfOoDspBus>(Settings()->GetCurrentDspSetting(), true, false);
+    ASSERT_NE(bus, nullptr);
+    const auto effect = [&](const std::string& name, std::int32_t id) {
+        auto* made = QivTest::AddChild<KfOoDspFxCustomPlugin>(bus, name);
+        made->SetParameters({{"Gain", 0.75F}});
+        made->SetFxInstanceID(id);
+        return made;
+    };
+    auto* live = effect("Live", static_cast<std::int32_t>(plugins.GetPluginIDWithCreatePluginIntance("Echo", "Maker", 2, "")));
+    ASSERT_NE(live->GetFxInstanceID(), 0);
+    auto* fromFile = effect("FromFile", live->GetFxInstanceID() + 40);
+    auto* negative = effect("Negative", -1);
+    auto* reverb = FindChildObject<KfOoDspFxReverb>(root_, true, false);
+    ASSERT_NE(reverb, nullptr);
+    const auto changeAnEffect = [&] {
+        Core().ApplyFieldChanges(
+            {UpdateObjectData(reverb, "RoomSize", TypeInfoOf<int>(), Selka2Variant(1), Selka2Variant(0))});
+    };
+
+    changeAnEffect();
+    EXPECT_EQ(live->GetParameters(), (FloatFieldValues{{"Gain", 0.5F}}));
+    for (const KfOoDspFxCustomPlugin* kept : {fromFile, negative})
+        EXPECT_EQ(kept->GetParameters(), (FloatFieldValues{{"Gain", 0.75F}})) << kept->GetName();
+
+    plugins.ReleaseAllPluginInstances();
+    live->SetParameters({{"Gain", 0.25F}});
+    changeAnEffect();
+    EXPECT_EQ(live->GetParameters(), (FloatFieldValues{{"Gain", 0.25F}}));
 }
 
 TEST_F(KfPreviewUpdateCoreTest, TheEqBandLayoutComparesTwoEntriesOfEachGroupOfSix)

@@ -225,6 +225,32 @@ TEST_F(ReLinkIRReverbTest, TwoReverbsMakeTheIRFolderAndItsDirectoryOnceAndGetThe
     EXPECT_EQ(kind->GetRecord().created.size(), 2u);
 }
 
+// Ids a file carries were handed out by no manager of this process; kept,
+// each would name whichever instance the pass makes next under it.
+TEST_F(ReLinkIRReverbTest, IdsFromAFileNameNoInstanceEvenOnceThePassMakesOneUnderThem)
+{
+    // The manager's first instance will be the first reverb's, id 1.
+    second->SetFxInstanceID(1);
+    auto* delay = tree.Add<KfOoDspFxCustomPlugin>(bus, "Delay");
+    delay->SetEffectName("Delay");
+    delay->SetVendorName("Maker");
+    delay->SetDspFxPluginType(DspFxPluginType::VST3);
+    delay->SetParameters(Values({{"Time", 0.9f}, {"Mix", 0.1f}}));
+    delay->SetFxInstanceID(1);
+
+    EXPECT_TRUE(relink.ReLinkDspFxPluginState());
+    // Each reverb holds an instance of its own.
+    EXPECT_EQ(kind->GetRecord().created, (std::vector<std::string>{"IRReverb", "IRReverb"}));
+    for (const KfOoDspFxIRReverb* reverb : {first, second})
+        EXPECT_NE(Manager().GetPluginType(static_cast<std::uint64_t>(reverb->GetFxInstanceID())), 0)
+            << reverb->GetParent()->GetParent()->GetName();
+    EXPECT_NE(first->GetFxInstanceID(), second->GetFxInstanceID());
+    // The effect's stored values reach no reverb's instance and stay its own.
+    EXPECT_EQ(delay->GetFxInstanceID(), 0);
+    EXPECT_TRUE(SetsOf("IRReverb").empty());
+    EXPECT_EQ(Entries(delay->GetParameters()), (std::vector<Entry>{{"Time", 0.9f}, {"Mix", 0.1f}}));
+}
+
 TEST_F(ReLinkIRReverbTest, WithoutAProjectFilePathNothingIsMadeAndTheStateIsStillPushed)
 {
     project->SetProjectFilePath("");

@@ -421,6 +421,9 @@ void KfPreviewUpdateCore::ApplyUserSettingsChange(const Core::UpdateObjectData& 
         m.ResetPreviewer();
     } else if (n == "CurrentLanguageSetting") {
         if (m.connected.load()) {
+            // The reload keeps the records, whose KCBs were built for the
+            // language before: built again, not sent again as they are.
+            m.MarkAllBinariesForRebuild();
             request.rebuildAllWaveforms = true;
             request.reloadAll = true;
         }

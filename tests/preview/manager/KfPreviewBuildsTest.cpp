@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -18,10 +19,12 @@
 
 #include "build/tom/KfTomCueSheet.h"
 #include "build/tom/KfTomPlayables.h"
+#include "framework/components/UpdateObjectData.h"
 #include "framework/utilities/FileUtility.h"
 #include "model/KfObjectTreeSearch.h"
 #include "preview/KfPreviewManager.h"
 #include "preview/KfPreviewManagerImpl.h"
+#include "preview/KfPreviewUpdateCore.h"
 #include "project/KfModelIncludes.h"
 #include "project/core/EffectPluginManager.h"
 #include "project/core/KfCoreManager.h"
@@ -77,6 +80,17 @@ protected:
             if (kind == 0)
                 steps.push_back(text);
         return steps;
+    }
+    // A language whose binaries lie in the output folder.
+    KfOoLanguageSetting* AddLanguage(const std::string& name, const std::string& outputFolder)
+    {
+        auto* global = FindChildObject<KfOoGlobalFolder>(root_, false, false);
+        auto* languages = FindChildObject<KfOoLanguageSettingFolder>(global, true, false);
+        if (languages == nullptr)
+            languages = QivTest::AddChild<KfOoLanguageSettingFolder>(global, "Languages");
+        auto* language = QivTest::AddChild<KfOoLanguageSetting>(languages, name);
+        language->SetOutputFolderName(outputFolder);
+        return language;
     }
     std::map<std::string, qint64> Stamps()
     {
@@ -159,12 +173,7 @@ TEST_F(KfPreviewBuildsTest, AFirstPlayBuildsIntoThePreviewCacheAndAnUnchangedOne
     manager_->StopAll();
 
     // Another language: its own folder, and the wave banks are built again.
-    auto* global = FindChildObject<KfOoGlobalFolder>(root_, false, false);
-    auto* languages = FindChildObject<KfOoLanguageSettingFolder>(global, true, false);
-    if (languages == nullptr)
-        languages = QivTest::AddChild<KfOoLanguageSettingFolder>(global, "Languages");
-    auto* english = QivTest::AddChild<KfOoLanguageSetting>(languages, "English");
-    english->SetOutputFolderName("en");
+    KfOoLanguageSetting* english = AddLanguage("English", "en");
     Settings()->SetCurrentLanguageSetting(english);
     manager_->MarkAllBinariesForRebuild();
     listener_.Clear();
@@ -184,6 +193,49 @@ TEST_F(KfPreviewBuildsTest, AFirstPlayBuildsIntoThePreviewCacheAndAnUnchangedOne
     EXPECT_FALSE(manager_->Play(loop, 0));
     EXPECT_TRUE(listener_.Has(4, "Failed to create KWB for Preview."));
     EXPECT_FALSE(manager_->previewBuildActive);
+}
+
+// A record built before the language or the preview target changed is built
+// again for them, not sent again from the file it was built into: the KCB
+// of the other language or target would play.
+TEST_F(KfPreviewBuildsTest, APlayAfterTheLanguageOrTargetChangedSendsTheKcbBuiltForThem)
+{
+    Settings()->SetSingleCueBuildPreviewFlag(false);
+    KfOoCueSynthCue* loop = Cue("TitleLoop");
+    KfOoLanguageSetting* english = AddLanguage("English", "en");
+    auto* publicTarget = FindChildObject<KfOoTargetConfigPublic>(root_, true, false);
+    ASSERT_NE(publicTarget, nullptr);
+    const std::string cacheRoot = previewRoot_.substr(0, previewRoot_.size() - std::string("/PC").size());
+
+    struct Case {
+        const char* key;
+        std::function<void()> change;
+        std::string kcb;
+    };
+    const std::vector<Case> cases = {
+        {"CurrentLanguageSetting", [&] { Settings()->SetCurrentLanguageSetting(english); },
+         cacheRoot + "/PC/en/BGM.kcb"},
+        {"CurrentPreviewTargetConfig", [&] { Settings()->SetCurrentPreviewTargetConfig(publicTarget); },
+         cacheRoot + "/Public/en/BGM.kcb"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(manager_->Play(loop, 0)) << c.key << context_.Problems();
+        manager_->StopAll();
+        ASSERT_TRUE(manager_->connected.load()) << c.key;
+        c.change();
+        manager_->updateCore->ApplyFieldChanges({Qivx::Core::UpdateObjectData(
+            Settings(), c.key, Qivx::TypeInfoOf<int>(), Qivx::Selka::Selka2Variant(1), Qivx::Selka::Selka2Variant(0))});
+        listener_.Clear();
+        ASSERT_TRUE(manager_->Play(loop, 0)) << c.key << context_.Problems();
+        const auto record = manager_->FindKcbInfo(Sheet("BGM"));
+        ASSERT_NE(record, nullptr) << c.key;
+        EXPECT_EQ(record->filePath, c.kcb) << c.key;
+        EXPECT_EQ(listener_.Count(" Kcb:\"" + c.kcb + "\""), 1u) << c.key;
+        EXPECT_EQ(BuildSteps(),
+                  (std::vector<std::string>{"[BGM] Create a KWB cache file.", "[BGM] Create a KCB cache file."}))
+            << c.key;
+        manager_->StopAll();
+    }
 }
 
 // The streams of a stream-bank folder play from that folder's bank: the KCB

@@ -24,6 +24,7 @@
 #include "project/core/KfCoreEventArgs.h"
 #include "project/core/KfCoreManager.h"
 #include "project/core/KfQuestionPrompt.h"
+#include "project/operations/KfObjectQueryUtility.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfCore {
 
@@ -439,7 +440,9 @@ void ProjectUtility::RefreshCustomPluginParameters(KfCoreManager* coreManager)
         return;
     for (KfOoDspFxCustomPlugin* effect :
          KfSearchObjectUtility::CollectCustomPluginEffects(KfSearchObjectUtility::GetUserSettings(root))) {
-        const auto id = static_cast<std::uint64_t>(effect->GetFxInstanceID());
+        // An id that names no instance (released, or read from a file) has
+        // no parameters: its empty list must not replace the stored one.
+        const std::uint64_t id = KfCore::LiveInstanceOf(*plugins, effect);
         if (id == 0)
             continue;
         FloatFieldValues parameters;

@@ -23,6 +23,7 @@
 #include "project/KfSearchObjectUtility.h"
 #include "project/core/EffectPluginManager.h"
 #include "project/core/KfCoreManager.h"
+#include "project/operations/KfObjectQueryUtility.h"
 
 #include <algorithm>
 #include <atomic>
@@ -70,10 +71,10 @@ void KfMakeKestoFile::RefreshCustomPluginParameters()
     if (mUserSettings == nullptr || plugins == nullptr)
         return;
     for (KfCore::KfOoDspFxCustomPlugin* effect : KfCore::KfSearchObjectUtility::CollectCustomPluginEffects(mUserSettings)) {
-        const auto instance = static_cast<std::uint64_t>(static_cast<std::uint32_t>(effect->GetFxInstanceID()));
         // An id whose instance has been released reads as no parameters at
         // all; it must not empty the stored list.
-        if (instance == 0 || plugins->GetPluginType(instance) == 0)
+        const std::uint64_t instance = KfCore::LiveInstanceOf(*plugins, effect);
+        if (instance == 0)
             continue;
         KfCore::FloatFieldValues live;
         for (auto& [parameter, value] : KfCore::KfObjectUtility::GetPluginParameterList(plugins, instance))

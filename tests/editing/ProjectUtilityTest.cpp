@@ -350,6 +350,15 @@ TEST(RefreshCustomPluginParametersTest, RunningPluginsGiveTheirParameters)
     EXPECT_FLOAT_EQ(running->GetParameters()[1].value, 0.25f);
     ASSERT_EQ(idle->GetParameters().size(), 1u);
     EXPECT_EQ(idle->GetParameters()[0].key, "Kept");
+
+    // Once the instances are let go, the id names none: a save keeps what
+    // the effect last gave, and an id that never named one keeps its list too.
+    core.GetEffectPluginManager()->ReleaseAllPluginInstances();
+    idle->SetFxInstanceID(static_cast<int>(id) + 7);
+    ProjectUtility::RefreshCustomPluginParameters(&core);
+    EXPECT_EQ(running->GetParameters().size(), 2u);
+    ASSERT_EQ(idle->GetParameters().size(), 1u);
+    EXPECT_EQ(idle->GetParameters()[0].key, "Kept");
 }
 
 } // namespace

@@ -428,6 +428,16 @@ void KfPreviewUpdateCore::ApplyUserSettingsChange(const Core::UpdateObjectData& 
             request.reloadAll = true;
         }
     } else if (n == "SingleCueBuildPreviewFlag") {
+        // The reload keeps the records, and a cue's record holds what its
+        // mode built: one cue, or the whole cue sheet. Kept, one of the
+        // other mode would serve plays and take rebuild marks meant for a
+        // record of this mode. Bank records follow no mode and stay.
+        if (!m.IsInGameConnection()) {
+            const bool singleCue = m.IsSingleCueBuildMode();
+            for (const KcbRef& record : m.GetKcbInfos())
+                if (record->singleCueBuild != singleCue && CueOf(record->targetObject) != nullptr)
+                    m.UnloadKcb(record);
+        }
         request.rebuildAllWaveforms = true;
         request.reloadAll = true;
     } else if (n == "IncludeRelatedCuesInCuePreview") {

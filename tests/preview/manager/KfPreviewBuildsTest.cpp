@@ -110,6 +110,23 @@ protected:
         link->SetLinkCueSheet(FindParentObject<KfOoCueSheet>(to, false, true));
         link->SetExternalLinkCueId(to->GetCueID());
     }
+    // Turns single-cue build preview on or off as the user would, while connected.
+    void SetSingleCueBuild(bool on)
+    {
+        ASSERT_TRUE(manager_->connected.load());
+        Settings()->SetSingleCueBuildPreviewFlag(on);
+        manager_->updateCore->ApplyFieldChanges({Qivx::Core::UpdateObjectData(
+            Settings(), "SingleCueBuildPreviewFlag", Qivx::TypeInfoOf<int>(), Qivx::Selka::Selka2Variant(on ? 1 : 0),
+            Qivx::Selka::Selka2Variant(on ? 0 : 1))});
+    }
+    // An edit of a cue's track that asks for the KCB holding the cue to be built again.
+    void EditTrackOf(KfOoCueSynthCue* cue)
+    {
+        auto* track = FindChildObject<KfOoCueSynthTrack>(cue, true, false);
+        ASSERT_NE(track, nullptr);
+        manager_->updateCore->ApplyFieldChanges({Qivx::Core::UpdateObjectData(
+            track, "DisplayUnit", Qivx::TypeInfoOf<int>(), Qivx::Selka::Selka2Variant(1), Qivx::Selka::Selka2Variant(0))});
+    }
     KfOoCueSynthCue* AddSheetWithCue(const std::string& sheetName, const std::string& cueName, unsigned int id)
     {
         auto* folder = FindParentObject<KfOoCueSheetFolder>(Sheet("BGM"), false, true);
@@ -316,6 +333,62 @@ TEST_F(KfPreviewBuildsTest, ASingleCueBuildKeepsTheCuesItsActionsTarget)
         if (cue != nullptr)
             built.insert(cue->GetCueId());
     EXPECT_EQ(built, (std::set<std::int32_t>{std::int32_t(title->GetCueID()), std::int32_t(ambience->GetCueID())}));
+    manager_->StopAll();
+}
+
+// The reload that follows turning single-cue builds off keeps the records;
+// the one built for the cue played before holds only that cue, and must
+// not serve another cue of the cue sheet, nor take its rebuild marks.
+TEST_F(KfPreviewBuildsTest, AfterSingleCueBuildsAreTurnedOffAnotherCuePlaysFromTheWholeCueSheet)
+{
+    KfOoCueSynthCue* loop = Cue("TitleLoop");
+    KfOoCueSynthCue* title = Cue("Title");
+    ASSERT_TRUE(manager_->Play(loop, 0)) << context_.Problems();
+    manager_->StopAll();
+    ASSERT_TRUE(Exists("/TitleLoop/BGM.kcb"));
+
+    SetSingleCueBuild(false);
+    listener_.Clear();
+    ASSERT_TRUE(manager_->Play(title, 0)) << context_.Problems();
+    EXPECT_EQ(listener_.Count(" Kcb:\"" + previewRoot_ + "/BGM.kcb\""), 1u);
+    const auto record = manager_->FindKcbInfo(Sheet("BGM"));
+    ASSERT_NE(record, nullptr);
+    EXPECT_FALSE(record->singleCueBuild);
+    ASSERT_NE(record->kcbBuildData, nullptr);
+    std::set<std::int32_t> built;
+    for (const KfTomObjects::KfTomCue* cue : record->kcbBuildData->GetCues())
+        if (cue != nullptr)
+            built.insert(cue->GetCueId());
+    EXPECT_EQ(built.count(std::int32_t(title->GetCueID())), 1u) << "the played cue";
+    EXPECT_EQ(built.count(std::int32_t(loop->GetCueID())), 1u) << "the cue played before";
+    EXPECT_TRUE(WaitUntil([&] { return manager_->IsAnyPlayerPlaying(); }));
+    manager_->StopAll();
+
+    EditTrackOf(title);
+    EXPECT_TRUE(record->kcbRebuild) << "the edit marks the cue sheet's whole KCB";
+}
+
+// The reverse: a whole cue sheet's record kept through single-cue builds is
+// not marked by edits of cues it was not last played for, so it must not be
+// sent as it is once single-cue builds are off again.
+TEST_F(KfPreviewBuildsTest, AnEditMadeWhileSingleCueBuildsWereOnReachesTheWholeCueSheetsKcb)
+{
+    Settings()->SetSingleCueBuildPreviewFlag(false);
+    KfOoCueSynthCue* loop = Cue("TitleLoop");
+    ASSERT_TRUE(manager_->Play(loop, 0)) << context_.Problems();
+    manager_->StopAll();
+
+    SetSingleCueBuild(true);
+    EditTrackOf(Cue("Title"));
+    SetSingleCueBuild(false);
+    listener_.Clear();
+    ASSERT_TRUE(manager_->Play(loop, 0)) << context_.Problems();
+    const std::vector<std::string> steps = BuildSteps();
+    EXPECT_NE(std::find(steps.begin(), steps.end(), "[BGM] Create a KCB cache file."), steps.end());
+    const auto record = manager_->FindKcbInfo(Sheet("BGM"));
+    ASSERT_NE(record, nullptr);
+    EXPECT_FALSE(record->kcbRebuild);
+    EXPECT_EQ(record->filePath, previewRoot_ + "/BGM.kcb");
     manager_->StopAll();
 }
 

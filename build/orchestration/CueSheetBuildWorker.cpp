@@ -281,7 +281,9 @@ void CueSheetBuildWorker::BuildAll()
                 continue;
             }
         }
-        if (!kcfStep) {
+        // A sheet builds for its languages or for none, never both: only two
+        // languages can share its KCB.
+        if (!kcfStep && languageCount > 1) {
             // Another language's step of the sheet built or kept one of its KCBs.
             KfCore::KfOoLanguageSetting* earlier = nullptr;
             std::string shared;

@@ -57,6 +57,24 @@ struct Pipe {
     }
 };
 
+// A SIGCHLD ignored (a disposition that a parent passes on through exec) or
+// a handler that asked not to wait lets the system take each child as it
+// ends: its exit status is lost, and its number may go to another process
+// while the run would still kill it. The runner waits for its children.
+void KeepChildrenUntilWaitedFor()
+{
+    struct sigaction current {};
+    if (::sigaction(SIGCHLD, nullptr, &current) != 0)
+        return;
+    const bool ignored = !(current.sa_flags & SA_SIGINFO) && current.sa_handler == SIG_IGN;
+    if (!ignored && !(current.sa_flags & SA_NOCLDWAIT))
+        return;
+    if (ignored)
+        current.sa_handler = SIG_DFL;
+    current.sa_flags &= ~SA_NOCLDWAIT;
+    ::sigaction(SIGCHLD, &current, nullptr);
+}
+
 // The child is made by vfork, which shares the parent's memory until the
 // exec: no forked copy of the whole program ever runs, holding its locks,
 // files and threads' state. Between the two, system calls only.
@@ -258,6 +276,7 @@ ProcessResult RunProcess(const ProcessRequest& request)
         result.NotStartedReason = StartFailureText(errno);
         return result;
     }
+    KeepChildrenUntilWaitedFor();
     int failure = 0;
     const pid_t child =
         Spawn(request.Program.c_str(), arguments.data(), input.read.Get(), output.write.Get(), errors.write.Get(), failure);

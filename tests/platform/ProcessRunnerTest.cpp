@@ -130,6 +130,37 @@ TEST_F(ProcessRunner, AProgramThatDoesNotReadItsInputEndsTheRunWithItsCode)
     EXPECT_EQ(result.Code(), 4);
 }
 
+void NoticeChild(int) {}
+
+// A parent that ignores SIGCHLD passes that on to the program it starts: the
+// system would then take each child as it ends, its exit code lost and its
+// number free for another process while the runner still waits for it.
+TEST_F(ProcessRunner, AProgramStartedWithChildEndsIgnoredStillGetsEachCode)
+{
+    struct Case {
+        const char* name;
+        struct sigaction disposition;
+    } cases[] = {{"ignored", {}}, {"a handler that does not wait", {}}};
+    cases[0].disposition.sa_handler = SIG_IGN;
+    cases[1].disposition.sa_handler = NoticeChild;
+    cases[1].disposition.sa_flags = SA_NOCLDWAIT;
+    const std::string zero = Script("zero.sh", "exit 0");
+    const std::string three = Script("three.sh", "printf out; exit 3");
+    for (Case& c : cases) {
+        sigemptyset(&c.disposition.sa_mask);
+        struct sigaction before {};
+        ASSERT_EQ(::sigaction(SIGCHLD, &c.disposition, &before), 0);
+        const ProcessResult fine = RunProcess({zero, {}, "", kNoHang, {}});
+        const ProcessResult failed = RunProcess({three, {}, "", kNoHang, {}});
+        ::sigaction(SIGCHLD, &before, nullptr);
+        EXPECT_EQ(fine.Status, ProcessStatus::Finished) << c.name;
+        EXPECT_TRUE(fine.Succeeded()) << c.name;
+        EXPECT_EQ(failed.Status, ProcessStatus::Finished) << c.name;
+        EXPECT_EQ(failed.Code(), 3) << c.name;
+        EXPECT_EQ(failed.StandardOutput, "out") << c.name;
+    }
+}
+
 // Ctrl+C or SIGTERM that the program holds back while a child runs (an
 // hour-long encode) ends the child at once, not when it is done; the request
 // stays for the run to take and say.

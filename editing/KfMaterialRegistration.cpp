@@ -96,8 +96,10 @@ std::vector<Selka2Object*> RegisterMaterial(KfCoreManager* coreManager, Selka2Ob
         entry = plan.erase(entry);
     }
     std::vector<std::string> conflicts;
+    // A file registered where it already lies is no conflict, whichever
+    // spelling of its folder names it.
     for (const auto& [source, destination] : plan)
-        if (FileUtility::Exists(destination) && destination != source)
+        if (FileUtility::Exists(destination) && !FileUtility::IsSameEntry(source, destination))
             conflicts.push_back(destination);
     if (!conflicts.empty()) {
         coreManager->SendLogs(sender, KfLogError, "Specified file already exists.");

@@ -1,5 +1,6 @@
 #include "editing/KfMaterialRegistration.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -55,6 +56,27 @@ TEST_F(MaterialRegistrationTest, CopiesIntoTheFolderAndAnswersTheMaterials)
     EXPECT_EQ(Names(Utils::RegisterMaterial(&Core(), Music(), std::vector<std::string>{placed}, nullptr)),
               std::vector<std::string>{"placed.wav"})
         << project_.Context().Problems();
+}
+
+TEST_F(MaterialRegistrationTest, AFileWhereItLiesIsNoConflictUnderAnySpellingOfItsFolder)
+{
+    const std::vector<unsigned char> bytes = FileUtility::ReadAllBytes(Outside("x.wav"));
+    const std::string link = dir_.path().toStdString() + "/music-link";
+    ASSERT_TRUE(QFile::link(QString::fromStdString(Materials() + "/Music"), QString::fromStdString(link)));
+    const struct {
+        std::string name;
+        std::string folder;
+    } cases[] = {{"dotted.wav", Materials() + "/Music/."}, {"linked.wav", link}};
+    for (const auto& c : cases) {
+        const std::string placed = Materials() + "/Music/" + c.name;
+        ASSERT_TRUE(FileUtility::WriteAllBytes(placed, bytes));
+        project_.Context().ClearLines();
+        EXPECT_EQ(Names(Utils::RegisterMaterial(&Core(), Music(), std::vector<std::string>{c.folder + "/" + c.name},
+                                                nullptr)),
+                  std::vector<std::string>{c.name})
+            << project_.Context().Problems();
+        EXPECT_EQ(FileUtility::ReadAllBytes(placed), bytes) << c.name;
+    }
 }
 
 TEST_F(MaterialRegistrationTest, OneConflictAmongTenRegistersNone)

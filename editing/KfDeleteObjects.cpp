@@ -188,7 +188,7 @@ bool RemoveMaterialFiles(KfCoreManager* coreManager, const Utils::DeleteObjectLi
         auto* waveform = IsExactly<KfOoWaveform>(object) ? static_cast<KfOoWaveform*>(object) : nullptr;
         // Taken away outside the version control that the material's own
         // file goes through; its failure does not hold the deletion up.
-        KfAction::DeleteLipSyncJsonFile(waveform);
+        KfAction::DeleteLipSyncJsonFile(waveform, objects);
         if (!RemovedByComponent(coreManager, interactive, object, ok)) {
             if (IsExactly<KfOoWaveformSubFolder>(object))
                 ok = RemoveIfPresent(static_cast<KfOoWaveformSubFolder*>(object)->GetSrcFileAbsolutePath());

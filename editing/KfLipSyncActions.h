@@ -8,6 +8,10 @@ namespace Qivx::Core {
 class ComponentBase;
 }
 
+namespace Qivx::Selka {
+class Selka2Object;
+}
+
 namespace Qivx::Zel2::QivKestoForge::KfCore {
 class KfCoreManager;
 class KfOoBase;
@@ -28,7 +32,9 @@ public:
 
 // Removes the waveform's lip-sync file when one is there: a file, or a link
 // as a link. A folder at that place stays, and a failed removal is not
-// reported.
-void DeleteLipSyncJsonFile(KfCore::KfOoWaveform* waveform);
+// reported. A file that a sibling waveform names too (voice.wav and
+// voice.ogg derive one name) stays unless that sibling is in `goingToo`.
+void DeleteLipSyncJsonFile(KfCore::KfOoWaveform* waveform,
+                           const std::vector<Selka::Selka2Object*>& goingToo = {});
 
 } // namespace Qivx::Zel2::QivKestoForge::KfAction

@@ -196,6 +196,34 @@ TEST_F(DeleteObjectsTest, ReadOnlyWaveformIsNamedAndNothingGoes)
     EXPECT_NE(project.Named("footstep_grass.wav"), nullptr);
 }
 
+// voice.wav and voice.ogg derive one lip-sync name: the file goes with the
+// last waveform that names it, not with the first.
+TEST_F(DeleteObjectsTest, ALipSyncFileAnotherWaveformNamesStaysUntilBothGo)
+{
+    auto* grass = Named<KfOoWaveform>("footstep_grass.wav");
+    ASSERT_NE(grass, nullptr);
+    const std::string folder = QFileInfo(QString::fromStdString(grass->GetSrcFileAbsolutePath())).path().toStdString();
+    const std::string lips = folder + "/footstep_grass_lips.json";
+    const auto sibling = [&](const std::string& name) {
+        WriteFile(folder + "/" + name);
+        auto* made = new KfOoWaveform();
+        made->SetName(name);
+        made->SetSrcFileAbsolutePath(folder + "/" + name);
+        made->SetLipSyncJsonFileName("footstep_grass_lips.json");
+        Qivx::Selka::AppendChild(grass->GetParent(), made);
+        return made;
+    };
+    grass->SetLipSyncJsonFileName("footstep_grass_lips.json");
+    KfOoWaveform* ogg = sibling("footstep_grass.ogg");
+    KfOoWaveform* aif = sibling("footstep_grass.aif");
+    WriteFile(lips);
+
+    ASSERT_TRUE(Delete({grass})) << project.Context().Problems();
+    EXPECT_TRUE(Exists(lips));
+    ASSERT_TRUE(Delete({ogg, aif})) << project.Context().Problems();
+    EXPECT_FALSE(Exists(lips));
+}
+
 // A crafted project must not make a deletion reach outside its folder.
 TEST_F(DeleteObjectsTest, FilesOutsideTheProjectFolderStay)
 {

@@ -10,6 +10,7 @@
 #include "project/KfModelIncludes.h"
 #include "project/KfObjectUtility.h"
 #include "project/core/KfCoreManager.h"
+#include "project/operations/KfUniqueNames.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfCore {
 
@@ -41,13 +42,17 @@ KfOoCueSynthCue* CreateCueFromMidi(KfCoreManager* coreManager, Selka2Object* par
                               "Failed to read the MIDI file. \"" + midiMaterial->GetMidiPath() + "\"");
         return nullptr;
     }
+    // Cue names are unique across the cue sheet's folders, as for the cues
+    // made through the object creation.
+    const std::string unique = MakeUniqueName(parent, name, GetNameSuffixStartNumber(coreManager->GetToolConfig()),
+                                              TypeInfoOf<KfOoCueSynthCue>());
     coreManager->SuspendNotifyEvent();
-    KfOoCueSynthCue* cue = CreateCueWithUniqueId(coreManager, GetClassTypeInfo(TypeInfoOf<KfOoCueSynthCue>()), name,
+    KfOoCueSynthCue* cue = CreateCueWithUniqueId(coreManager, GetClassTypeInfo(TypeInfoOf<KfOoCueSynthCue>()), unique,
                                                  kMidiSynthType, parent, sender);
     coreManager->ResumeNotifyEvent();
     if (!cue)
         return nullptr;
-    cue->SetDisplayName(name);
+    cue->SetDisplayName(unique);
     cue->SetLinkMidi(midiMaterial);
     cue->SetTimebase(TimeBaseType::Bars);
     const auto& tempos = reader.GetTempos();

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "project/KfModelIncludes.h"
 #include "project/KfObjectUtility.h"
 #include "project/core/KfQuestionPrompt.h"
+#include "project/operations/KfUniqueNames.h"
 #include "tests/editing/EditingTestTree.h"
 #include "tests/project/ObjectEventRecorder.h"
 #include "tests/support/ScriptedCreationDialogRunner.h"
@@ -518,6 +520,27 @@ TEST_F(ObjectCreationTest, FolderTreeMirrorsTheWaveformFolder)
     ASSERT_NE(subFolders, nullptr);
     EXPECT_EQ(ChildNames(subFolders), (std::vector<std::string>{"A", "B"}));
     EXPECT_EQ(subFolders->GetFirstChild()->GetTypeInfo(), TypeInfoOf<KfOoCueSheetSubFolder>());
+}
+
+// Cue names are unique in the whole cue sheet, across its cue folders: the
+// MIDI files of two material folders become cues of names of their own, as
+// their waveforms do.
+TEST_F(ObjectCreationTest, CuesFromTwoFoldersOfOneMaterialNameGetNamesOfTheirOwn)
+{
+    auto* materials = Add<KfOoWaveformFolder>(tree.tree.Global(), "Songs");
+    const std::string midiPath = WriteMidi(folder, 500000);
+    for (const char* sub : {"A", "B"}) {
+        auto* subFolder = Add<KfOoWaveformSubFolder>(materials, sub);
+        Add<KfOoMIDI>(subFolder, "song.mid")->SetMidiPath(midiPath);
+        Add<KfOoWaveform>(subFolder, "take.wav")->SetSrcFileAbsolutePath(WriteWave(folder, "take.wav", 10, {}));
+    }
+    ASSERT_NE(Utils::CreateCueFolderFromWaveformFolder(&Core(), tree.sheet, materials, nullptr, {}), nullptr);
+    std::vector<std::string> names;
+    for (KfOoCueSynthCue* cue : FindChildObjects<KfOoCueSynthCue>(tree.sheet, true, true))
+        names.push_back(ToUpperCopy(cue->GetName()));
+    ASSERT_EQ(names.size(), 5u);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end()) << ::testing::PrintToString(names);
 }
 
 TEST_F(ObjectCreationTest, SelectorLabelDialogMayMakeTheDefault)

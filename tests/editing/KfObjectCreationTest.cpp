@@ -16,6 +16,7 @@
 #include "editing/KfTimelineCreation.h"
 #include "framework/objects/Selka2Tree.h"
 #include "framework/reflection/ClassTypeInfo.h"
+#include "model/KfObjectTreeSearch.h"
 #include "project/KfModelIncludes.h"
 #include "project/KfObjectUtility.h"
 #include "project/core/KfQuestionPrompt.h"

@@ -365,7 +365,7 @@ void KfProjectAutoBackup::RemovePartialBackups(const std::string& root, const st
         const std::string path = entry.absoluteFilePath().toStdString();
         // A link of that name is not what a backup makes; those a backup of
         // this process still makes or removes are its own.
-        if (Platform::TemporaryNameMaker(entry.fileName().toStdString(), prefix) && !entry.isSymLink() &&
+        if (Platform::IsTemporaryName(entry.fileName().toStdString(), prefix) && !entry.isSymLink() &&
             !HiddenInUseHere(path))
             FileUtility::DeleteFile(path, true);
     }

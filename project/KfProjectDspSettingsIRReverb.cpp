@@ -20,6 +20,7 @@
 #include "project/KfProjectPaths.h"
 #include "project/KfProjectTexts.h"
 #include "project/core/KfCoreManager.h"
+#include "project/operations/KfObjectQueryUtility.h"
 #include "project/operations/KfUniqueNames.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfCore {
@@ -39,18 +40,13 @@ constexpr const char* kProcessorState = "ProcessorState";
 constexpr const char* kIrIndex = "IrIndex";
 constexpr bool kCurrentProgram = false;
 
-std::uint64_t InstanceOf(const KfOoDspFxIRReverb* effect)
-{
-    return effect && effect->GetFxInstanceID() > 0 ? static_cast<std::uint64_t>(effect->GetFxInstanceID()) : 0;
-}
-
 // The instance's current state, parsed; false when it holds no "PluginState".
 bool ReadInstanceState(KfCoreManager* core, const KfOoDspFxIRReverb* effect, PluginChunk& state, Document& document)
 {
     EffectPluginManager* manager = core ? core->GetEffectPluginManager() : nullptr;
     if (!manager || !effect)
         return false;
-    state = manager->GetPluginState(InstanceOf(effect), kCurrentProgram);
+    state = manager->GetPluginState(LiveInstanceOf(*manager, effect), kCurrentProgram);
     return document.Parse(KfProjectDspSettingsUtility::ReadPluginStateText(state.componentState)) &&
            document.FindElement(kPluginState);
 }

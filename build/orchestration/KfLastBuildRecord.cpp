@@ -64,7 +64,7 @@ bool FilesBelow(const std::string& folder, bool stamped, std::vector<std::pair<s
         [&leave](const std::string& path) {
             // What the program keeps aside under a temporary name of its own
             // (a cleaned cache while its build runs) is no input of a build.
-            return Platform::TemporaryNameMaker(path.substr(path.rfind('/') + 1), "") || (leave && leave(path));
+            return Platform::IsTemporaryName(path.substr(path.rfind('/') + 1), "") || (leave && leave(path));
         },
         stamped, files, take);
 }

@@ -236,7 +236,7 @@ std::function<bool(const std::string&, bool)> KfMakeKestoFile::CacheEntriesOfBui
     };
     return [names, gather](const std::string& name, bool isFolder) {
         // What an ended run left under a hidden name of the program's.
-        if (Platform::TemporaryNameMaker(name, "").has_value())
+        if (Platform::IsTemporaryName(name, ""))
             return true;
         if (!names->has_value())
             *names = gather();

@@ -133,20 +133,22 @@ void ReachedReplaceStep(const std::string& target, FileUtility::ReplaceStep step
 
 std::string FolderAtDestinationText() { return "A folder stands at the destination."; }
 
-// By the folders the paths lead to: a target named through a link into the
-// directory lies inside it as much as one named plainly.
-bool IsInside(const std::string& path, const std::string& directory)
+// The entry `text` leads to, links resolved as far as it exists; empty
+// where it cannot be told.
+std::filesystem::path RealOf(const std::string& text)
 {
-    auto real = [](const std::string& text, std::filesystem::path& result) {
-        std::error_code error;
-        result = std::filesystem::absolute(text, error);
-        if (!error)
-            result = std::filesystem::weakly_canonical(result, error);
-        return !error;
-    };
-    std::filesystem::path inner;
-    std::filesystem::path outer;
-    if (!real(path, inner) || !real(directory, outer))
+    std::error_code error;
+    std::filesystem::path result = std::filesystem::absolute(text, error);
+    if (!error)
+        result = std::filesystem::weakly_canonical(result, error);
+    return error ? std::filesystem::path() : result;
+}
+
+// By the folders the paths lead to (RealOf): a target named through a link
+// into the directory lies inside it as much as one named plainly.
+bool IsInside(const std::filesystem::path& inner, const std::filesystem::path& outer)
+{
+    if (inner.empty() || outer.empty())
         return false;
     const auto outerEnd = std::mismatch(outer.begin(), outer.end(), inner.begin(), inner.end()).first;
     // A trailing '/' leaves an empty last element.
@@ -331,14 +333,6 @@ bool FileUtility::Copy(std::string source, std::string target, int mode, std::st
 
 namespace {
 
-// The folder `path` leads to, links resolved; empty where it cannot be told.
-std::filesystem::path RealFolder(const std::string& path)
-{
-    std::error_code error;
-    std::filesystem::path real = std::filesystem::canonical(path, error);
-    return error ? std::filesystem::path() : real;
-}
-
 // `above` holds the real folders being copied on the way down to `source`:
 // a linked folder that leads back to one of them would be copied into its
 // own copy without end.
@@ -349,8 +343,8 @@ bool CopyTree(const std::string& source, const std::string& target, std::strings
         return true;
     // A copy into its own tree would keep finding the folders it has just
     // made; an empty target would put the entries at the root.
-    const std::filesystem::path real = RealFolder(source);
-    if (target.empty() || IsInside(target, source) ||
+    const std::filesystem::path real = RealOf(source);
+    if (target.empty() || IsInside(RealOf(target), real) ||
         (!real.empty() && std::find(above.begin(), above.end(), real) != above.end())) {
         log << "Error : Can not copy directory. " << Quoted(source) << "->" << Quoted(target);
         return false;

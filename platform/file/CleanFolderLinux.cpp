@@ -307,7 +307,7 @@ std::vector<std::string> RemoveFoldersLeftByCleans(const std::string& folder)
     // Exactly this folder's, as TemporaryNameBeside names them.
     const std::string prefix = "." + name + ".qkf-part";
     for (const std::string& entry : names) {
-        if (!entry.starts_with(prefix) || !TemporaryNameMaker(entry, name))
+        if (!entry.starts_with(prefix) || !IsTemporaryName(entry, name))
             continue;
         const std::string aside = parent + "/" + entry;
         struct stat standing {};

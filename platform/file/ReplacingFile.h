@@ -348,11 +348,10 @@ bool KeepPermissionsOf(const std::string& source, const std::string& target, std
 // picks at the same time, hidden and marked as this program's: "." + the
 // file name + ".qkf-part" + process id + "-" + a count.
 std::string TemporaryNameBeside(const std::string& path);
-// The process that made `entry`, a name in a folder, as TemporaryNameBeside
-// makes one beside a name that starts with `prefix`; nothing for any other
-// name. For temporaries whose final names vary, such as folders named
-// after a time.
-std::optional<long long> TemporaryNameMaker(const std::string& entry, const std::string& prefix);
+// Whether `entry`, a name in a folder, is one that TemporaryNameBeside
+// makes beside a name that starts with `prefix`. For temporaries whose
+// final names vary, such as folders named after a time.
+bool IsTemporaryName(const std::string& entry, const std::string& prefix);
 // Removes what a run that ended while writing left in `folder` under the
 // temporary name of one of the file names `names`: regular files only,
 // never a folder and never through a link, never one that a write of this

@@ -76,14 +76,13 @@ std::string BaseNameOf(const std::string& path)
 }
 
 // The final name of which `entry` is a temporary name as
-// TemporaryNameBeside makes it, with the process that made it; nothing
-// for any other name.
-std::optional<std::pair<std::string, long long>> SplitTemporaryName(const std::string& entry)
+// TemporaryNameBeside makes it; nothing for any other name. The process id
+// in it tells nothing of who still uses the file: ids come back.
+std::optional<std::string> SplitTemporaryName(const std::string& entry)
 {
     const std::size_t mark = entry.rfind(kTemporaryMark);
     if (entry.empty() || entry.front() != '.' || mark == std::string::npos || mark < 2)
         return std::nullopt;
-    std::string name = entry.substr(1, mark - 1);
     const std::string rest = entry.substr(mark + std::strlen(kTemporaryMark));
     const std::size_t dash = rest.find('-');
     const auto digits = [](const std::string& text) {
@@ -91,18 +90,14 @@ std::optional<std::pair<std::string, long long>> SplitTemporaryName(const std::s
     };
     if (dash == std::string::npos || !digits(rest.substr(0, dash)) || !digits(rest.substr(dash + 1)))
         return std::nullopt;
-    return std::make_pair(std::move(name), std::stoll(rest.substr(0, dash)));
+    return entry.substr(1, mark - 1);
 }
 
-// The file name, among `names`, of which `entry` is a temporary name, with
-// the process that made it.
-std::optional<std::pair<std::string, long long>> TemporaryNameOf(const std::string& entry,
-                                                                 const std::set<std::string>& names)
+// Whether `entry` is a temporary name of one of the file names `names`.
+bool IsTemporaryNameOf(const std::string& entry, const std::set<std::string>& names)
 {
-    auto split = SplitTemporaryName(entry);
-    if (!split || names.count(split->first) == 0)
-        return std::nullopt;
-    return split;
+    const auto split = SplitTemporaryName(entry);
+    return split && names.count(*split) != 0;
 }
 
 // A fault set for tests on the folder's sync: told it, and true, `error`
@@ -479,12 +474,10 @@ std::string TemporaryNameBeside(const std::string& path)
            std::to_string(counter.fetch_add(1));
 }
 
-std::optional<long long> TemporaryNameMaker(const std::string& entry, const std::string& prefix)
+bool IsTemporaryName(const std::string& entry, const std::string& prefix)
 {
-    auto split = SplitTemporaryName(entry);
-    if (!split || !split->first.starts_with(prefix))
-        return std::nullopt;
-    return split->second;
+    const auto split = SplitTemporaryName(entry);
+    return split && split->starts_with(prefix);
 }
 
 std::vector<std::string> RemoveStrayTemporaries(const std::string& folder, const std::set<std::string>& names)
@@ -503,7 +496,7 @@ std::vector<std::string> RemoveStrayTemporaries(const std::string& folder, const
     }
     std::vector<std::string> found;
     while (const dirent* entry = ::readdir(entries)) {
-        if (TemporaryNameOf(entry->d_name, names))
+        if (IsTemporaryNameOf(entry->d_name, names))
             found.push_back(entry->d_name);
     }
     for (const std::string& name : found) {

@@ -78,9 +78,9 @@ std::uint64_t LiveInstanceOf(const EffectPluginManager& manager, const KfOoDspFx
 
 void ApplyPluginParameters(EffectPluginManager* manager, const KfOoDspFxCustomPlugin* effect)
 {
-    if (!manager || !effect || effect->GetFxInstanceID() == 0)
+    const std::uint64_t instance = manager ? LiveInstanceOf(*manager, effect) : 0;
+    if (instance == 0)
         return;
-    const auto instance = static_cast<std::uint64_t>(effect->GetFxInstanceID());
     const FloatFieldValues parameters = effect->GetParameters();
     for (std::size_t index = 0; index < parameters.size(); ++index)
         manager->SetParameterValue(instance, static_cast<std::int32_t>(index), parameters[index].value);

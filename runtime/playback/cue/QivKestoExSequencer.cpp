@@ -25,7 +25,6 @@ constexpr std::int32_t kSeqOwnerShared = 26;
 constexpr std::int32_t kSeqOwnerSequence = 8;
 constexpr std::int32_t kSeqOwnerTrack = 9;
 constexpr std::uint32_t kSeqLogCategory = 4;
-constexpr std::int32_t kSeqReasonCueSheetReleased = 0;
 
 // A first-in first-out free list of records linked through their first
 // pointer.
@@ -533,7 +532,7 @@ void qivKestoExSequencer_ExecuteServerStep()
             // What plays from a cue sheet that was released stops and no
             // longer reads its data.
             if (item->cue_sheet != nullptr && !SeqIsRegistered(item->cue_sheet))
-                SeqReleaseCueSheet(item, kSeqReasonCueSheetReleased);
+                SeqReleaseCueSheet(item, kQivKestoExSeqReasonCueSheetReleased);
             std::int64_t elapsed = 0;
             std::int32_t alive = 1;
             if (item->kind == 0 && blockSeen == nullptr && qivKestoExSequencer_HasQueuedItems() == 0 &&

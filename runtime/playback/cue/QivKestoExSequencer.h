@@ -306,6 +306,8 @@ void qivKestoExSequencer_ForEachSequenceItem(QivKestoExSequenceItem* head, QivKe
 // Sequences playing from a cue sheet that is being released stop with the
 // reason and no longer read its data.
 void qivKestoExSequencer_NotifyCueSheet(QivKestoExKcbObj* cueSheet, std::int32_t reason);
+// The reason given when the cue sheet itself was released.
+inline constexpr std::int32_t kQivKestoExSeqReasonCueSheetReleased = 0;
 // After a loaded cue sheet changed in place: the running sequences of that
 // sequence row (0xFFFF: every row) read their parameters from it again.
 void qivKestoExSequencer_NotifyAll(QivKestoExKcbObj* cueSheet, std::uint16_t sequenceIndex);

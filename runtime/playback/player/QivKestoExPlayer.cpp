@@ -421,8 +421,7 @@ bool KcbInUse(QivKestoExKcbObj* kcb)
 void KcbFreeing(QivKestoExKcbObj* kcb)
 {
     qivKestoEx_EnterLock();
-    constexpr std::int32_t kCueSheetReleased = 0; // the reason the sequencer's own check gives
-    qivKestoExSequencer_NotifyCueSheet(kcb, kCueSheetReleased);
+    qivKestoExSequencer_NotifyCueSheet(kcb, kQivKestoExSeqReasonCueSheetReleased);
     qivKestoEx_LeaveLock();
 }
 

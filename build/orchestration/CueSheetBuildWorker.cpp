@@ -315,7 +315,7 @@ void CueSheetBuildWorker::BuildAll()
                 kcbsOfRun.emplace(std::move(path), std::pair(cueSheet, language));
         }
         if (current) {
-            if (!maker.ReportCurrentItem(language, outputFolder, kcbPaths, taken.banks, taken.stamps))
+            if (!maker.ReportCurrentItem(cueSheet, language, outputFolder, kcbPaths, taken.banks, taken.stamps))
                 ++run.kcbFailures;
             Collect(maker, run);
             continue;

@@ -341,8 +341,10 @@ public:
     // its stream banks' (`banks`) and its KCBs'; false when one is not there.
     // `kcbPaths` are its KCBs as StepOutputPaths made them, `stamps` files
     // as the step's check just found them on the disk.
-    bool ReportCurrentItem(KfCore::KfOoLanguageSetting* language, std::string outputFolder,
-                           const std::vector<std::string>& kcbPaths, const std::vector<std::string>& banks = {},
+    // Its banks stay its own for the rest of the run, as a built item's do.
+    bool ReportCurrentItem(const KfCore::KfOoCueSheet* cueSheet, KfCore::KfOoLanguageSetting* language,
+                           std::string outputFolder, const std::vector<std::string>& kcbPaths,
+                           const std::vector<std::string>& banks = {},
                            const std::vector<std::pair<std::string, Platform::FileStamp>>& stamps = {});
     // True when the cue sheet asks to skip its wave banks and every bank it
     // needs is on disk.
@@ -401,6 +403,10 @@ private:
     void ReportMissingOutput(const std::string& path);
     // An item's lists emptied and its output folder in "/" form.
     void StartItemTexts(std::string& outputFolder);
+    // Notes the banks as the sheet's (and language's) for the run; false,
+    // with an error naming both, for each that another one already holds.
+    bool ClaimBanksOfRun(const KfCore::KfOoCueSheet* cueSheet, const KfCore::KfOoLanguageSetting* language,
+                         const std::vector<std::string>& banks);
     bool BuildItemVariant(KfCore::KfOoCueSheet* cueSheet, KfCore::KfOoTargetConfigBase* target,
                           KfCore::KfOoLanguageSetting* language, const std::string& outputFolder, bool inGame,
                           bool copyToGameFolder, bool kcfPhase, bool hierarchy, bool infoXml, bool csFile,

@@ -174,12 +174,14 @@ void KfMakeKestoFile::ReportMissingOutput(const std::string& path)
     ReportError(FillArguments(TranslateBuildText("The output %1 is not on the disk after its build."), {Quoted(path)}));
 }
 
-bool KfMakeKestoFile::ReportCurrentItem(KfCore::KfOoLanguageSetting* language, std::string outputFolder,
-                                        const std::vector<std::string>& kcbPaths, const std::vector<std::string>& banks,
+bool KfMakeKestoFile::ReportCurrentItem(const KfCore::KfOoCueSheet* cueSheet, KfCore::KfOoLanguageSetting* language,
+                                        std::string outputFolder, const std::vector<std::string>& kcbPaths,
+                                        const std::vector<std::string>& banks,
                                         const std::vector<std::pair<std::string, Platform::FileStamp>>& stamps)
 {
     StartItemTexts(outputFolder);
-    bool result = true;
+    // A sheet built later in the run would pack over a bank this one plays from.
+    bool result = ClaimBanksOfRun(cueSheet, language, banks);
     const std::string languageName = language != nullptr ? language->GetName() : std::string();
     const auto stampOf = [&stamps](const std::string& path) -> const Platform::FileStamp* {
         const auto found = std::find_if(stamps.begin(), stamps.end(), [&path](const auto& entry) { return entry.first == path; });

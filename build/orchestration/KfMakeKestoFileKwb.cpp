@@ -164,6 +164,29 @@ void KfMakeKestoFile::AddBankResultLine(const std::string& languageName, const s
         AddResultLine(MakeBankResultLine(Platform::KindOfPath(path) == Platform::FileKind::File, languageName, path));
 }
 
+bool KfMakeKestoFile::ClaimBanksOfRun(const KfCore::KfOoCueSheet* cueSheet,
+                                      const KfCore::KfOoLanguageSetting* language,
+                                      const std::vector<std::string>& banks)
+{
+    const auto describe = [](const KfCore::KfOoCueSheet* sheet, const KfCore::KfOoLanguageSetting* setting) {
+        return Quoted(sheet->GetToolObjectPath()) + (setting != nullptr ? " (" + setting->GetName() + ")" : "");
+    };
+    bool claimed = true;
+    for (const std::string& bank : banks) {
+        const auto [at, added] = mBanksOfRun.emplace(mRealPathsOfBanks.Of(bank), std::pair(cueSheet, language));
+        if (added || (at->second.first == cueSheet && at->second.second == language))
+            continue;
+        AddSubMessage(LogType::Error,
+                      FillArguments(TranslateBuildText("The wave bank %1 of %2 is the wave bank of %3 too: one would "
+                                                       "replace the other. Rename a cue sheet or its stream-bank "
+                                                       "folder."),
+                                    {Quoted(bank), describe(cueSheet, language),
+                                     describe(at->second.first, at->second.second)}));
+        claimed = false;
+    }
+    return claimed;
+}
+
 bool KfMakeKestoFile::AssignKwbIndices(KfCore::KfOoCueSheet* cueSheet, std::vector<EncodeJobEntry>& jobs,
                                        std::string kwbTempPath, std::string kwbPath,
                                        std::vector<std::string>& internalList, std::vector<std::string>& streamList,
@@ -250,22 +273,8 @@ bool KfMakeKestoFile::AssignKwbIndices(KfCore::KfOoCueSheet* cueSheet, std::vect
         if (!streamList.empty())
             banks.push_back(kwbPath);
     }
-    const auto describe = [](const KfCore::KfOoCueSheet* sheet, const KfCore::KfOoLanguageSetting* setting) {
-        return Quoted(sheet->GetToolObjectPath()) + (setting != nullptr ? " (" + setting->GetName() + ")" : "");
-    };
-    for (const std::string& bank : banks) {
-        const auto [at, added] =
-            mBanksOfRun.emplace(mRealPathsOfBanks.Of(bank), std::pair(cueSheet, language));
-        if (added || (at->second.first == cueSheet && at->second.second == language))
-            continue;
-        AddSubMessage(LogType::Error,
-                      FillArguments(TranslateBuildText("The wave bank %1 of %2 is the wave bank of %3 too: one would "
-                                                       "replace the other. Rename a cue sheet or its stream-bank "
-                                                       "folder."),
-                                    {Quoted(bank), describe(cueSheet, language),
-                                     describe(at->second.first, at->second.second)}));
+    if (!ClaimBanksOfRun(cueSheet, language, banks))
         result = false;
-    }
 
     cueSheet->SetKwbOutputPath(internalList.empty() ? std::string() : kwbTempPath);
     std::vector<std::string>& streamPaths = mKwbStreamFilePaths[cueSheet];

@@ -831,4 +831,44 @@ TEST_F(CueSheetBuildRecordTest, AnOutputLeftInPlaceStaysWhenTheOutputFolderIsSpe
     EXPECT_EQ(ConvertedSheets(Run()), std::vector<std::string>{});
 }
 
+// A sheet found current still holds its wave banks: a new sheet whose main
+// bank is named as its folder bank ("BGM" with the folder "Music", and
+// "BGM_Music") would pack over it while the first KCB plays from it.
+TEST_F(CueSheetBuildRecordTest, ASheetFoundCurrentKeepsItsWaveBanksFromASheetBuiltBesideIt)
+{
+    auto* music = FindChildObject<KfOoWaveformSubFolder>(root_, true, false);
+    ASSERT_NE(music, nullptr);
+    ASSERT_EQ(music->GetName(), "Music");
+    music->SetStreamKwbRoot(true);
+    KfOoWaveform* step = nullptr;
+    for (KfOoWaveform* waveform : FindChildObjects<KfOoWaveform>(root_, true, false))
+        if (waveform->GetName() == "footstep_grass.wav")
+            step = waveform;
+    ASSERT_NE(step, nullptr);
+    Set(step, "StreamType", "Stream");
+    ASSERT_EQ(ConvertedSheets(Run()).size(), sheets_.size());
+    const std::string bank = out_ + "/PC/BGM_Music.kwb";
+    ASSERT_TRUE(fs::is_regular_file(bank));
+    ASSERT_TRUE(fs::is_regular_file(out_ + "/PC/ForestSE.kwb"));
+    const std::string banked = FilesBelow(out_).at("PC/BGM_Music.kwb");
+
+    // A copy of the sheet that streams from its own main bank.
+    KfOoCueSheet* forest = Sheet("ForestSE");
+    auto* copy = static_cast<KfOoCueSheet*>(Qivx::Selka::CloneTree(forest, true));
+    copy->SetName("BGM_Music");
+    long long most = 0;
+    for (KfOoCueSynthCue* other : FindChildObjects<KfOoCueSynthCue>(root_, true, false))
+        most = std::max<long long>(most, other->GetCueID());
+    for (KfOoCueSynthCue* cue : FindChildObjects<KfOoCueSynthCue>(copy, true, false))
+        Set(cue, "CueID", std::to_string(++most));
+    Qivx::Selka::AppendChild(forest->GetParent(), copy);
+    sheets_.push_back(copy);
+
+    const std::vector<std::string> lines = Run(false);
+    EXPECT_EQ(Current(lines), 3) << ::testing::PrintToString(lines);
+    EXPECT_NE(context_.Problems().find("BGM_Music.kwb"), std::string::npos) << context_.Problems();
+    EXPECT_TRUE(FilesBelow(out_).at("PC/BGM_Music.kwb") == banked) << "the new sheet packed over BGM's bank";
+    EXPECT_FALSE(fs::exists(out_ + "/PC/BGM_Music.kcb"));
+}
+
 } // namespace QivCueSheetBuildRecordTest

@@ -175,9 +175,7 @@ void CueSheetBuildWorker::BuildAll()
     };
     startWaiting();
     // The real path of each KCB a step of the run builds or keeps, with the
-    // sheet and language it is of: two languages that add no folder, prefix
-    // or suffix of their own name one file, which carries the sheet's one
-    // identity, so nothing else would tell that the later replaced the earlier.
+    // sheet and language it is of.
     std::map<std::string, std::pair<KfCore::KfOoCueSheet*, KfCore::KfOoLanguageSetting*>> kcbsOfRun;
     KfMakeBinary::BuildRecordText::FolderRealPaths realPaths;
     for (int i = 0; i < run.total; ++i) {
@@ -281,19 +279,20 @@ void CueSheetBuildWorker::BuildAll()
                 continue;
             }
         }
-        // A sheet builds for its languages or for none, never both: only two
-        // languages can share its KCB.
-        if (!kcfStep && languageCount > 1) {
-            // Another language's step of the sheet built or kept one of its KCBs.
-            KfCore::KfOoLanguageSetting* earlier = nullptr;
+        // Another step of the run built or kept one of the step's KCBs: a
+        // language's where two add no folder, prefix or suffix of their own,
+        // or a sheet's of the same name in another folder or work unit. The
+        // later would replace the earlier with nothing to tell it.
+        if (!kcfStep) {
+            const std::pair<KfCore::KfOoCueSheet*, KfCore::KfOoLanguageSetting*> owner(cueSheet, language);
+            const std::pair<KfCore::KfOoCueSheet*, KfCore::KfOoLanguageSetting*>* earlier = nullptr;
             std::string shared;
             std::vector<std::string> real;
             for (const std::string& kcbPath : kcbPaths) {
                 real.push_back(realPaths.Of(kcbPath));
                 const auto found = kcbsOfRun.find(real.back());
-                if (shared.empty() && found != kcbsOfRun.end() && found->second.first == cueSheet &&
-                    found->second.second != language) {
-                    earlier = found->second.second;
+                if (shared.empty() && found != kcbsOfRun.end() && found->second != owner) {
+                    earlier = &found->second;
                     shared = kcbPath;
                 }
             }
@@ -301,10 +300,16 @@ void CueSheetBuildWorker::BuildAll()
                 const auto nameOf = [](const KfCore::KfOoLanguageSetting* setting) {
                     return setting != nullptr ? NameOf(setting) : QStringLiteral("None");
                 };
-                const QString text = tr("The KCB \"%1\" of the language \"%2\" is the KCB of the language \"%3\" "
-                                        "too: the step is not built. Give each language an output folder, prefix or "
-                                        "suffix of its own.")
-                                         .arg(FromUtf8(shared), nameOf(language), nameOf(earlier));
+                const QString text =
+                    earlier->first == cueSheet
+                        ? tr("The KCB \"%1\" of the language \"%2\" is the KCB of the language \"%3\" "
+                             "too: the step is not built. Give each language an output folder, prefix or "
+                             "suffix of its own.")
+                              .arg(FromUtf8(shared), nameOf(language), nameOf(earlier->second))
+                        : tr("The KCB \"%1\" of the cue sheet \"%2\" is the KCB of the cue sheet \"%3\" too: "
+                             "the step is not built. Rename one of the two cue sheets.")
+                              .arg(FromUtf8(shared), FromUtf8(cueSheet->GetToolObjectPath()),
+                                   FromUtf8(earlier->first->GetToolObjectPath()));
                 run.detailLog.push_back({LogType::Error, text.toStdString(), {}});
                 run.errors.push_back(text.toStdString());
                 emit NotifyError(text);
@@ -312,7 +317,7 @@ void CueSheetBuildWorker::BuildAll()
                 continue;
             }
             for (std::string& path : real)
-                kcbsOfRun.emplace(std::move(path), std::pair(cueSheet, language));
+                kcbsOfRun.emplace(std::move(path), owner);
         }
         if (current) {
             if (!maker.ReportCurrentItem(cueSheet, language, outputFolder, kcbPaths, taken.banks, taken.stamps))

@@ -175,6 +175,30 @@ TEST_F(CueSheetBuildWorkerTest, TwoLanguagesOfOneOutputPathFailTheSecond)
     }
 }
 
+// Without the hierarchy's folders, a sheet of the same name in a sub-folder
+// writes the same KCB: the later one fails, before and once the first is current.
+TEST_F(CueSheetBuildWorkerTest, TwoCueSheetsOfOneNameFailTheSecond)
+{
+    p_.settings->SetCueSheetHierarchyOutputFlag(false);
+    p_.deep->SetName("Voice");
+    AddChild<KfOoCueSynthCue>(p_.deep, "Other");
+    const std::string kcb = p_.Path("/out/PC/Voice.kcb");
+    ASSERT_EQ(Run({p_.voice}, {p_.target}).result, 1);
+    const std::vector<unsigned char> first = FileUtility::ReadAllBytes(kcb);
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        const Recording r = Run({p_.voice, p_.deep}, {p_.target});
+        EXPECT_EQ(r.result, 2);
+        EXPECT_TRUE(std::any_of(r.errors.begin(), r.errors.end(),
+                                [&](const std::string& e) {
+                                    return e.find("\"" + kcb + "\"") != std::string::npos &&
+                                           e.find(p_.deep->GetToolObjectPath()) != std::string::npos;
+                                }))
+            << ::testing::PrintToString(r.errors);
+        EXPECT_TRUE(FileUtility::ReadAllBytes(kcb) == first);
+    }
+}
+
 TEST_F(CueSheetBuildWorkerTest, AFailedStepIsCountedAndItsErrorsAppendedToTheErrorLog)
 {
     // A name that would lead out of the output folder makes no KCB.

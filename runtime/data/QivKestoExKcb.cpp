@@ -830,8 +830,10 @@ std::int32_t qivKestoExKcb_AwaitStreamBanks(QivKestoExKcbHn kcb, const char* nam
         if (bank == nullptr)
             continue;
         // A status query also moves the reading on, so no server is needed.
+        // The read ends, read or failed, however slow the drive: that end
+        // tells whether the bank can be read, not how long it took.
         std::int32_t status = qivKestoKwb_GetStatus(bank);
-        for (int i = 0; status == 1 && i < 10000; ++i) {
+        while (status == 1) {
             std::this_thread::sleep_for(std::chrono::microseconds(200));
             status = qivKestoKwb_GetStatus(bank);
         }

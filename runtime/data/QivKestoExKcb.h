@@ -181,11 +181,11 @@ QivKestoKwbHn qivKestoExKcb_GetStreamBank(QivKestoExKcbHn kcb, std::int32_t inde
 const char* qivKestoExKcb_GetStreamBankName(QivKestoExKcbHn kcb, std::int32_t index);
 std::int32_t qivKestoExKcb_IsStreamBankAttached(QivKestoExKcbHn kcb, std::int32_t index);
 // An attached stream bank reads its table in the background; a cue started
-// before that is refused ("E2010100706"). Waits (at most two seconds a bank)
-// until the banks attached under the name, or every attached bank for none,
-// are read or cannot be: 1 when each of them can be read (a bank of the
-// cue sheet that is not attached is not waited for), 0 when one cannot be
-// or is still being read.
+// before that is refused ("E2010100706"). Waits until the banks attached
+// under the name, or every attached bank for none, are read or cannot be,
+// however long their reads take: 1 when each of them can be read (a bank
+// of the cue sheet that is not attached is not waited for), 0 when one
+// cannot be.
 std::int32_t qivKestoExKcb_AwaitStreamBanks(QivKestoExKcbHn kcb, const char* name);
 
 // --- Cues ------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/data/QivKestoExKcb.h"
+#include "runtime/fs/QivFs.h"
 #include "runtime/playback/core/QivKestoEx.h"
 #include "runtime/voice/QivKestoCore.h"
 #include "runtime/voice/QivKestoKwbFile.h"
@@ -11,11 +12,14 @@
 #include "tests/runtime/voice/VoiceTestSupport.h"
 #include "tests/support/Patience.h"
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <fstream>
 #include <future>
 #include <iterator>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -252,6 +256,49 @@ TEST_F(QivKestoKwbReleaseTest, ReleaseWhenIdleRunsTheServerItselfWithoutAServerT
     qivKestoExKcb_ReleaseWhenIdle(kcb);
     EXPECT_EQ(qivKestoPlayer_GetStatus(p.player), QIVKESTO_PLAYER_STATUS_STOP);
     EXPECT_EQ(CoreSession::LiveBlocks(), 0); // the cue sheet and its bank are gone
+    qivKestoExKcb_FinalizeRegistry();
+}
+
+// A disk that takes its time: the first read after the hook is set waits
+// until the test lets it go, or for as long as a slow drive might take.
+std::mutex gDiskLock;
+std::condition_variable gDiskWake;
+bool gDiskFree = false;
+std::atomic<int> gDiskReads{0};
+constexpr auto kSlowRead = std::chrono::seconds(5);
+
+void SlowFirstRead(QivFsLoaderHn)
+{
+    if (gDiskReads.fetch_add(1) != 0)
+        return;
+    std::unique_lock<std::mutex> lock(gDiskLock);
+    gDiskWake.wait_for(lock, kSlowRead, [] { return gDiskFree; });
+}
+
+// Whether a bank can be read is what its read ends with, however long the
+// read takes: a slow drive's bank is not refused as unreadable.
+TEST_F(QivKestoKwbReleaseTest, TheWaitForAStreamBanksTableLastsAsLongAsItsRead)
+{
+    qivKestoExKcb_InitializeRegistry();
+    Bytes data;
+    QivKestoExKcbHn kcb = LoadSheetOfOneBank(data);
+    ASSERT_NE(kcb, nullptr);
+    gDiskReads = 0;
+    gDiskFree = false;
+    qivFs_SetLoadHookForTest(SlowFirstRead);
+    const std::int32_t attached = qivKestoExKcb_AttachKwbFile(kcb, nullptr, path.c_str(), "ForestSE", nullptr, 0);
+    const std::int32_t readable = attached != 0 ? qivKestoExKcb_AwaitStreamBanks(kcb, "ForestSE") : 0;
+    {
+        std::lock_guard<std::mutex> lock(gDiskLock);
+        gDiskFree = true;
+    }
+    gDiskWake.notify_all();
+    qivFs_SetLoadHookForTest(nullptr);
+    EXPECT_EQ(attached, 1);
+    EXPECT_GE(gDiskReads.load(), 1);
+    EXPECT_EQ(readable, 1);
+    EXPECT_EQ(qivKestoKwb_GetStatus(qivKestoExKcb_GetStreamBank(kcb, 0)), 2);
+    qivKestoExKcb_Release(kcb);
     qivKestoExKcb_FinalizeRegistry();
 }
 

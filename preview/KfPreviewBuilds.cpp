@@ -196,6 +196,7 @@ std::int32_t KfPreviewManager::BuildKcbFile(KfMakeBinary::KfMakeKestoFile& maker
     }
     record->buildState = PreviewKestoBinaryBase::kBuilt;
     record->kcbRebuild = false;
+    MarkOthersWrittenOver(record.get(), {kcbPath});
     record->kcbBuildData = maker.GetLastCueSheet();
     record->filePath = kcbPath;
     record->fileSize = ClampedSize(FileUtility::GetFileSize(kcbPath));
@@ -249,6 +250,7 @@ std::int32_t KfPreviewManager::MakeKcbAndKwb(const std::shared_ptr<KfPreviewKcbI
             return kFailed;
         }
         record->kwbRebuild = false;
+        MarkOthersWrittenOver(record.get(), {kwbTempPath, streamKwbPath});
         record->builtKwbTempPath = kwbTempPath;
         record->builtStreamKwbPath = streamKwbPath;
         record->bankOutputPath = cueSheet->GetKwbOutputPath();
@@ -330,6 +332,28 @@ bool KfPreviewManager::MarkAllBinariesForRebuild()
     for (const std::shared_ptr<KfPreviewKcbInfo>& kcb : GetKcbInfos())
         kcb->kcbRebuild = true;
     return true;
+}
+
+void KfPreviewManager::MarkOthersWrittenOver(const PreviewKestoBinaryBase* writer, const std::vector<std::string>& paths)
+{
+    const auto writtenOver = [&](const std::string& file) {
+        return !file.empty() && std::any_of(paths.begin(), paths.end(), [&](const std::string& path) {
+                   return !path.empty() && FileUtility::IsSameEntry(file, path);
+               });
+    };
+    std::vector<std::shared_ptr<KfPreviewKcbInfo>> records = GetKcbInfos();
+    for (const std::shared_ptr<PreviewKestoBinaryBase>& binary : GetInGameBinaries())
+        if (auto kcb = std::dynamic_pointer_cast<KfPreviewKcbInfo>(binary))
+            records.push_back(std::move(kcb));
+    for (const std::shared_ptr<KfPreviewKcbInfo>& other : records) {
+        if (other.get() == writer)
+            continue;
+        if (writtenOver(other->filePath) || writtenOver(other->builtKwbTempPath) ||
+            writtenOver(other->builtStreamKwbPath)) {
+            other->kcbRebuild = true;
+            other->kwbRebuild = true;
+        }
+    }
 }
 
 bool KfPreviewManager::IsRelatedCueSheetOutdated(KfOoCueSheet* cueSheet, Selka::Selka2Object* related)

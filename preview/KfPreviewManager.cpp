@@ -336,6 +336,7 @@ std::int32_t KfPreviewManager::BuildInGameKcb(const std::shared_ptr<KfPreviewKcb
         record->buildState = PreviewKestoBinaryBase::kFailed;
         return kBuildFailed;
     }
+    MarkOthersWrittenOver(record.get(), {kcbPath});
     record->filePath = kcbPath;
     record->fileSize = ClampedSize(SprockQt::FileUtility::GetFileSize(kcbPath));
     record->buildState = PreviewKestoBinaryBase::kBuilt;

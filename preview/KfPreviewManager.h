@@ -286,6 +286,10 @@ public:
     std::int32_t MakeKcbAndKwb(const std::shared_ptr<KfPreviewKcbInfo>& record);
     std::int32_t BuildKcb(const std::shared_ptr<KfPreviewKcbInfo>& record);
     bool MarkAllBinariesForRebuild();
+    // Two cue sheets of one name share their files: every other record whose
+    // KCB or wave banks lie at one of the paths a build just wrote is built
+    // again before it is sent.
+    void MarkOthersWrittenOver(const PreviewKestoBinaryBase* writer, const std::vector<std::string>& paths);
     bool IsRelatedCueSheetOutdated(KfCore::KfOoCueSheet* cueSheet, Selka::Selka2Object* related);
     bool previewBuildActive = false;
 

@@ -493,6 +493,7 @@ bool KfPreviewUpdateCore::PartialUpdateCueSheet(const std::shared_ptr<KfPreviewK
         dynamic_cast<IKfOoOmitable*>(other)->SetOmit(false);
     if (!made)
         return false;
+    m.MarkOthersWrittenOver(kcb.get(), {kcb->filePath});
     std::shared_ptr<KfTomObjects::KfTomCueSheet> updated = maker->GetLastCueSheet();
     const std::vector<std::uint8_t> bytes = ReadWholeFile(kcb->filePath.c_str());
     if (updated == nullptr || bytes.empty())

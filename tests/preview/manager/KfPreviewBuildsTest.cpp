@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "build/orchestration/KfMakeKestoFile.h"
 #include "build/tom/KfTomCueSheet.h"
 #include "build/tom/KfTomPlayables.h"
 #include "framework/components/UpdateObjectData.h"
@@ -390,6 +391,59 @@ TEST_F(KfPreviewBuildsTest, AnEditMadeWhileSingleCueBuildsWereOnReachesTheWholeC
     EXPECT_FALSE(record->kcbRebuild);
     EXPECT_EQ(record->filePath, previewRoot_ + "/BGM.kcb");
     manager_->StopAll();
+}
+
+// Two cue sheets of one name at the top of two work units' cue-sheet
+// folders share one KCB path. What is sent for one must be its own KCB, also
+// after the other's build replaced the file and the previewer let go of both.
+TEST_F(KfPreviewBuildsTest, ACueSheetSharingItsKcbPathWithAnotherIsSentItsOwnKcb)
+{
+    Settings()->SetSingleCueBuildPreviewFlag(false);
+    KfOoCueSheet* music = Sheet("BGM");
+    KfOoCueSynthCue* loop = Cue("TitleLoop");
+    auto* unit = FindParentObject<KfOoWorkUnit>(music, false, true);
+    ASSERT_NE(unit, nullptr);
+    auto* levels = QivTest::AddChild<KfOoWorkUnit>(unit->GetParent(), "Levels");
+    auto* folder = QivTest::AddChild<KfOoCueSheetFolder>(levels, "CueSheetFolder");
+    auto* other = QivTest::AddChild<KfOoCueSheet>(folder, "BGM");
+    auto* otherCue = QivTest::AddChild<KfOoCueSynthCue>(other, "Other");
+    otherCue->SetCueID(900);
+    QivTest::AddChild<KfOoCueSynthTrack>(otherCue, "Track");
+    ASSERT_FALSE(KfMakeBinary::KfMakeKestoFile::IsSameIdentity(music->GetOoUniqId(), other->GetOoUniqId()));
+    const auto identityAt = [&](const std::string& path) {
+        qiv_uuid identity;
+        manager_->GetImpl().CreateMakeKestoFile()->GetExistingKcbGuid(path, identity);
+        return identity;
+    };
+
+    ASSERT_TRUE(manager_->Play(loop, 0)) << context_.Problems();
+    manager_->StopAll();
+    manager_->Play(otherCue, 0);
+    manager_->StopAll();
+    const auto first = manager_->FindKcbInfo(music);
+    const auto second = manager_->FindKcbInfo(other);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(second->buildState, KfPreview::PreviewKestoBinaryBase::kBuilt) << context_.Problems();
+    ASSERT_EQ(first->filePath, second->filePath) << "the case this test is about";
+    ASSERT_TRUE(KfMakeBinary::KfMakeKestoFile::IsSameIdentity(identityAt(first->filePath), other->GetOoUniqId()));
+
+    // As including work units or a reset does: the records stay, the
+    // previewer holds neither KCB.
+    manager_->UnloadAllKcbs(true);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(manager_->Play(loop, 0)) << context_.Problems();
+        EXPECT_TRUE(KfMakeBinary::KfMakeKestoFile::IsSameIdentity(identityAt(first->filePath), music->GetOoUniqId()));
+        EXPECT_TRUE(WaitUntil([&] { return manager_->IsAnyPlayerPlaying(); }));
+        manager_->StopAll();
+        // And back: the other cue sheet's record was replaced the same way.
+        manager_->UnloadAllKcbs(true);
+        manager_->Play(otherCue, 0);
+        EXPECT_TRUE(KfMakeBinary::KfMakeKestoFile::IsSameIdentity(identityAt(second->filePath), other->GetOoUniqId()));
+        manager_->StopAll();
+        manager_->UnloadAllKcbs(true);
+    }
 }
 
 TEST_F(KfPreviewBuildsTest, CueSheetsThatLinkToEachOtherAreEachSentOnce)

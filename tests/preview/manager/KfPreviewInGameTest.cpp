@@ -90,6 +90,20 @@ protected:
         manager_->RunPendingMainThreadSteps();
         return game_.Packets();
     }
+    // The KCB sent in answer to the request (a successful answer), its
+    // chunks put together.
+    Bytes SentKcb(std::int32_t requestId)
+    {
+        const std::vector<Bytes> packets = AnswerOf(QIVKESTO_PACKET_KCB_REPLY);
+        const std::vector<Bytes> results = OfKind(packets, QIVKESTO_PACKET_KCB_REPLY);
+        EXPECT_EQ(results.size(), 1u);
+        EXPECT_TRUE(!results.empty() && IntegerOf(results[0], QIVKESTO_PARAM_REQUEST_ID) == requestId &&
+                    IntegerOf(results[0], QIVKESTO_PARAM_RESULT) == 1);
+        Bytes sent;
+        for (const Bytes& chunk : OfKind(packets, QIVKESTO_PACKET_REQUESTED_KCB + 2))
+            sent.insert(sent.end(), chunk.begin() + 32, chunk.end());
+        return sent;
+    }
     const std::uint8_t* BgmGuid() const { return reinterpret_cast<const std::uint8_t*>(&bgm_->GetOoUniqId()); }
 
     FakeTarget game_{QIVKESTO_PROTOCOL_VERSION};
@@ -190,19 +204,8 @@ TEST_F(KfPreviewInGameTest, CueSheetsAreFoundByTheirGuidInEitherFieldOrder)
 TEST_F(KfPreviewInGameTest, ACueSheetAtTheRenamedOnesPlaceGetsAKcbOfItsOwn)
 {
     ConnectGame();
-    const auto sentKcb = [&](std::int32_t requestId) {
-        const std::vector<Bytes> packets = AnswerOf(QIVKESTO_PACKET_KCB_REPLY);
-        const std::vector<Bytes> results = OfKind(packets, QIVKESTO_PACKET_KCB_REPLY);
-        EXPECT_EQ(results.size(), 1u);
-        EXPECT_TRUE(!results.empty() && IntegerOf(results[0], QIVKESTO_PARAM_REQUEST_ID) == requestId &&
-                    IntegerOf(results[0], QIVKESTO_PARAM_RESULT) == 1);
-        Bytes sent;
-        for (const Bytes& chunk : OfKind(packets, QIVKESTO_PACKET_REQUESTED_KCB + 2))
-            sent.insert(sent.end(), chunk.begin() + 32, chunk.end());
-        return sent;
-    };
     RequestKcb(BgmGuid(), 8 * 1024 * 1024, 41);
-    const Bytes first = sentKcb(41);
+    const Bytes first = SentKcb(41);
     ASSERT_FALSE(first.empty());
 
     Qivx::Selka::Selka2Object* folder = bgm_->GetParent();
@@ -219,7 +222,7 @@ TEST_F(KfPreviewInGameTest, ACueSheetAtTheRenamedOnesPlaceGetsAKcbOfItsOwn)
 
     game_.ClearPackets();
     RequestKcb(freshGuid, 8 * 1024 * 1024, 42);
-    const Bytes second = sentKcb(42);
+    const Bytes second = SentKcb(42);
     const std::shared_ptr<KfPreviewKcbInfo> record = manager_->GetInGameKcbInfo(fresh);
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->cueSheet, fresh);
@@ -229,6 +232,37 @@ TEST_F(KfPreviewInGameTest, ACueSheetAtTheRenamedOnesPlaceGetsAKcbOfItsOwn)
     ASSERT_NE(renamed, nullptr);
     EXPECT_EQ(renamed->cueSheet, bgm_);
     EXPECT_NE(renamed, record);
+}
+
+// A cue sheet of the same name at the top of another work unit's cue-sheet
+// folder has the same KCB path: a game asking again for the first one gets
+// the first one's KCB, not the file the other's build left there.
+TEST_F(KfPreviewInGameTest, ACueSheetSharingItsKcbPathWithAnotherIsSentItsOwnKcb)
+{
+    auto* unit = FindParentObject<KfOoWorkUnit>(bgm_, false, true);
+    ASSERT_NE(unit, nullptr);
+    auto* levels = QivTest::AddChild<KfOoWorkUnit>(unit->GetParent(), "Levels");
+    auto* folder = QivTest::AddChild<KfOoCueSheetFolder>(levels, "CueSheetFolder");
+    KfProjectGenerator generator(&context_.Core());
+    KfOoCueSheet* other = generator.CreateCueSheet(folder, "BGM");
+    ASSERT_NE(other, nullptr);
+    ASSERT_NE(generator.CreateCue(other, "OtherCue", true), nullptr);
+    const auto* otherGuid = reinterpret_cast<const std::uint8_t*>(&other->GetOoUniqId());
+    ConnectGame();
+
+    RequestKcb(BgmGuid(), 8 * 1024 * 1024, 51);
+    const Bytes first = SentKcb(51);
+    ASSERT_FALSE(first.empty());
+    game_.ClearPackets();
+    RequestKcb(otherGuid, 8 * 1024 * 1024, 52);
+    const Bytes second = SentKcb(52);
+    ASSERT_NE(manager_->GetInGameKcbInfo(other), nullptr);
+    ASSERT_EQ(manager_->GetInGameKcbInfo(other)->filePath, manager_->GetInGameKcbInfo(bgm_)->filePath)
+        << "the case this test is about";
+    ASSERT_NE(second, first);
+    game_.ClearPackets();
+    RequestKcb(BgmGuid(), 8 * 1024 * 1024, 53);
+    EXPECT_EQ(SentKcb(53), first);
 }
 
 TEST_F(KfPreviewInGameTest, NamesLongerThanTheirBuffersAndNegativeSpacesAreRefusedWithoutABuild)

@@ -252,6 +252,7 @@ std::int32_t WorkSize(std::int32_t rackId, const char* name, QivKestoKcfDspBusSe
     CountTaven(s, controls, targets, nullptr, nullptr);
     total += 8 * controls + 20 * targets + 8;
     total += Align8(std::size_t(qivKestoKcf_GetBusNameMapSize()));
+    total += Align8(std::strlen(name) + 1);
     if (found != nullptr)
         *found = s;
     return total > 0x7FFFFFFF ? -1 : std::int32_t(total);
@@ -317,7 +318,7 @@ void ApplyBusValues(QivKsrBusMixer* m, std::int32_t number, const QivKestoKcfBus
 const char* SettingName(const QivKsrDspBusSettingState& st)
 {
     const QivKsrDspBusSettingSlot* slot = qivKestoKsr_GetSettingSlot(st.rackId);
-    return slot != nullptr ? slot->name : "";
+    return slot != nullptr && slot->name != nullptr ? slot->name : "";
 }
 
 void WarnPassedThrough(const QivKsrDspBusSettingState& st, const QivKestoKcfBus& bus, const char* effect)
@@ -776,12 +777,16 @@ void qivKestoExKsrRack_AttachDspBusSetting(std::int32_t rackId, const char* sett
     }
     BuildTaven(*st, cursor);
     BuildNameMap(*st, cursor);
+    const std::size_t nameBytes = std::strlen(settingName) + 1;
+    char* name = reinterpret_cast<char*>(cursor);
+    std::memcpy(name, settingName, nameBytes);
+    cursor += Align8(nameBytes);
     QivKsrDspBusSettingSlot* slot = qivKestoKsr_GetSettingSlot(rackId);
     slot->state = st;
     slot->allocated = allocated;
     slot->work = allocated != nullptr ? nullptr : work;
     slot->workSize = allocated != nullptr ? 0 : workSize;
-    std::strncpy(slot->name, settingName, sizeof slot->name - 1);
+    slot->name = name;
     // A failed bus leaves the buses configured so far; the setting stays.
     const std::int32_t left = workSize - std::int32_t(cursor - base);
     if (ConfigureBuses(rackId, *st, cursor, left)) {

@@ -19,7 +19,8 @@ struct QivKsrDspBusSettingSlot {
     void* work;
     std::int32_t workSize;
     void* allocated; // when the renderer took the area from the allocator
-    char name[64];
+    // The whole name, kept in the work area: the setting is found by it again.
+    const char* name;
 };
 
 // A TAVEN control without a value yet.

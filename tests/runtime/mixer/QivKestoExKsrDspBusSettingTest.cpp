@@ -103,6 +103,20 @@ std::vector<std::uint8_t> KcfWithTwoEqBusBiquads(const std::vector<float>& secon
     return header.Write();
 }
 
+// The sample's mixer configuration with the setting "Mixer" named `name`.
+std::vector<std::uint8_t> KcfWithSettingNamed(const std::string& name)
+{
+    const std::vector<std::uint8_t> sample = QivTest::ReadSampleKcf("SampleGameMixer.kcf");
+    QivTest::Table header = QivTest::ReadTable(sample.data(), sample.size());
+    const std::string& bytes = header["DspSettingTable"].texts[0];
+    QivTest::Table settings = QivTest::ReadTable(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    for (std::uint32_t r = 0; r < settings.rows; ++r)
+        if (settings["Name"].texts[r] == "Mixer")
+            settings["Name"].texts[r] = name;
+    header["DspSettingTable"].texts[0] = QivTest::AsBlob(settings.Write());
+    return header.Write();
+}
+
 } // namespace
 
 TEST(QivKestoExKsrDspBusSetting, AttachingGivesTheRackTheSettingsBuses)
@@ -134,6 +148,31 @@ TEST(QivKestoExKsrDspBusSetting, AttachingGivesTheRackTheSettingsBuses)
     EXPECT_EQ(qivKestoExKsrRack_GetBusSettingIndex(0, kEqBus), QIVKSR_NO_KCF_BUS);
     EXPECT_LT(qivKsrDsp_FindSlot(&m->buses[kEqBus]->chain, "QIVTONE/Biquad", nullptr), 0);
     EXPECT_STREQ(qivKestoExKsr_GetBusNameOfNumber(0), "MasterOut");
+}
+
+// A setting's name is kept whole, however long: the rack tells it as the KCF
+// has it, and a rack attached again by the name it tells (as after the KCF
+// is registered anew) gets the same setting.
+TEST(QivKestoExKsrDspBusSetting, ALongSettingNameIsToldWholeAndAttachesAgain)
+{
+    // 25 characters of three bytes each in UTF-8.
+    std::string name;
+    for (int i = 0; i < 25; ++i)
+        name += "\xE5\xA4\x9C";
+    MixerSession session(KcfWithSettingNamed(name), 2, 8);
+    ASSERT_TRUE(session.Started());
+    qivKestoExKsrRack_AttachDspBusSetting(0, name.c_str(), nullptr, 0);
+    ASSERT_TRUE(qivKestoExKsrRack_HasDspBusSetting(0));
+    const char* told = qivKestoExKsrRack_GetDspBusSettingName(0);
+    ASSERT_NE(told, nullptr);
+    EXPECT_EQ(std::string(told), name);
+
+    const std::string again = told;
+    qivKestoExKsrRack_AttachDspBusSetting(0, again.c_str(), nullptr, 0);
+    EXPECT_TRUE(qivKestoExKsrRack_HasDspBusSetting(0));
+    EXPECT_EQ(qivKestoExKsrRack_GetBusNumber(0, "EQ"), kEqBus);
+    EXPECT_EQ(session.Harness().ErrorIds(), std::vector<std::string>{});
+    qivKestoExKsrRack_DetachDspBusSetting(0);
 }
 
 TEST(QivKestoExKsrDspBusSetting, RefusalsNameWhatIsWrong)

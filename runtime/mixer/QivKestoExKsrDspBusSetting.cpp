@@ -19,6 +19,7 @@
 #include <cstring>
 #include <iterator>
 #include <mutex>
+#include <string>
 
 namespace {
 
@@ -456,7 +457,8 @@ struct MissingBusWarning {
     std::int32_t rackId;
     std::uint16_t nameIndex;
     bool attached;
-    char owner[64];
+    // Whole: long names of cue sheets may differ only at their ends.
+    std::string owner;
 };
 
 struct MissingBusWarnings {
@@ -472,16 +474,12 @@ bool FirstMissingBusWarning(std::int32_t rackId, std::uint16_t nameIndex, bool a
     std::lock_guard<std::mutex> guard(g_missingBuses.lock);
     for (std::int32_t i = 0; i < g_missingBuses.count; ++i) {
         const MissingBusWarning& e = g_missingBuses.entries[i];
-        if (e.rackId == rackId && e.nameIndex == nameIndex && e.attached == attached &&
-            std::strncmp(e.owner, owner, sizeof e.owner - 1) == 0)
+        if (e.rackId == rackId && e.nameIndex == nameIndex && e.attached == attached && e.owner == owner)
             return false;
     }
     if (g_missingBuses.count == std::int32_t(std::size(g_missingBuses.entries)))
         return false;
-    MissingBusWarning& e = g_missingBuses.entries[g_missingBuses.count++];
-    e = MissingBusWarning{rackId, nameIndex, attached, {}};
-    const std::size_t length = std::min(std::strlen(owner), sizeof e.owner - 1);
-    std::memcpy(e.owner, owner, length);
+    g_missingBuses.entries[g_missingBuses.count++] = MissingBusWarning{rackId, nameIndex, attached, owner};
     return true;
 }
 
@@ -491,9 +489,11 @@ void ForgetMissingBusWarningsOf(const char* owner)
     std::int32_t kept = 0;
     for (std::int32_t i = 0; i < g_missingBuses.count; ++i) {
         const MissingBusWarning& e = g_missingBuses.entries[i];
-        if (!e.attached && std::strncmp(e.owner, owner, sizeof e.owner - 1) == 0)
+        if (!e.attached && e.owner == owner)
             continue;
-        g_missingBuses.entries[kept++] = e;
+        if (kept != i)
+            g_missingBuses.entries[kept] = e;
+        ++kept;
     }
     g_missingBuses.count = kept;
 }

@@ -4,6 +4,7 @@
 #include "runtime/mixer/QivKsrBusMixer.h"
 #include "runtime/mixer/QivKsrSendRouter.h"
 
+#include "runtime/data/QivKestoKcf.h"
 #include "runtime/mixer/QivKsrDspRegistry.h"
 #include "tests/runtime/SampleKcf.h"
 #include "tests/runtime/UtfTestTables.h"
@@ -173,6 +174,35 @@ TEST(QivKestoExKsrDspBusSetting, ALongSettingNameIsToldWholeAndAttachesAgain)
     EXPECT_EQ(qivKestoExKsrRack_GetBusNumber(0, "EQ"), kEqBus);
     EXPECT_EQ(session.Harness().ErrorIds(), std::vector<std::string>{});
     qivKestoExKsrRack_DetachDspBusSetting(0);
+}
+
+// Without a setting on the rack, a bus missing there is told once for each
+// cue sheet that sends to it: two sheets whose long names differ only at
+// their ends are two sheets.
+TEST(QivKestoExKsrDspBusSetting, AMissingBusIsToldForEachCueSheetByItsWholeName)
+{
+    MixerSession session;
+    ASSERT_TRUE(session.Started());
+    ErrorCapture errors;
+    const std::uint16_t eq = qivKestoKcf_GetBusNameIndex("EQ");
+    ASSERT_NE(eq, QIVKSR_NO_BUS);
+    const std::string common(70, 'S');
+    const std::string first = common + "_Day";
+    const std::string second = common + "_Night";
+    for (int round = 0; round < 2; ++round) {
+        qivKestoExKsrRack_WarnMissingBus(0, eq, first.c_str());
+        qivKestoExKsrRack_WarnMissingBus(0, eq, second.c_str());
+    }
+    const std::vector<std::string> told = errors.Messages();
+    ASSERT_EQ(errors.Count("W2026122911"), 2) << ::testing::PrintToString(told);
+    EXPECT_NE(told[0].find("of cue sheet \"" + first + "\""), std::string::npos) << told[0];
+    EXPECT_NE(told[1].find("of cue sheet \"" + second + "\""), std::string::npos) << told[1];
+
+    // Loaded again, the one sheet is told of again, and only that one.
+    qivKestoExKsrRack_ForgetMissingBusWarningsOf(second.c_str());
+    qivKestoExKsrRack_WarnMissingBus(0, eq, first.c_str());
+    qivKestoExKsrRack_WarnMissingBus(0, eq, second.c_str());
+    EXPECT_EQ(errors.Count("W2026122911"), 3) << ::testing::PrintToString(errors.Messages());
 }
 
 TEST(QivKestoExKsrDspBusSetting, RefusalsNameWhatIsWrong)

@@ -60,8 +60,10 @@ static_assert(sizeof(TavenTarget) == 20);
 struct QivKsrDspBusSettingState {
     std::int32_t rackId;
     QivKestoKcfDspBusSetting setting;
-    const char* snapshotName;
-    char snapshotNameText[64];
+    // The snapshot applied last (-1 the setting's own values), once one is:
+    // its name is the KCF's, whole.
+    bool snapshotApplied;
+    std::int32_t snapshotIndex;
     QivKestoKcfSnapshotArea snapshotArea;
     std::uint8_t transitionActive;
     std::uint16_t* busNameMap;
@@ -862,15 +864,19 @@ void qivKestoExKsrRack_ApplyDspBusSnapshot(std::int32_t rackId, const char* snap
         }
     }
     st->transitionActive = 1;
-    std::strncpy(st->snapshotNameText, name, sizeof st->snapshotNameText - 1);
-    st->snapshotNameText[sizeof st->snapshotNameText - 1] = '\0';
-    st->snapshotName = st->snapshotNameText;
+    st->snapshotApplied = true;
+    st->snapshotIndex = snapshot.snapshotIndex;
 }
 
 const char* qivKestoExKsrRack_GetCurrentSnapshotName(std::int32_t rackId)
 {
     const QivKsrDspBusSettingState* st = StateOf(rackId);
-    return st != nullptr ? st->snapshotName : nullptr;
+    if (st == nullptr || !st->snapshotApplied)
+        return nullptr;
+    if (st->snapshotIndex < 0)
+        return "";
+    const char* name = nullptr;
+    return qivKestoExKcf_GetDspBusSnapshotName(st->snapshotIndex, &name) != 0 ? name : nullptr;
 }
 
 const char* qivKestoExKsrRack_GetDspBusSettingName(std::int32_t rackId)

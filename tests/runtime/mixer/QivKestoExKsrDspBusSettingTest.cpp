@@ -104,17 +104,22 @@ std::vector<std::uint8_t> KcfWithTwoEqBusBiquads(const std::vector<float>& secon
     return header.Write();
 }
 
-// The sample's mixer configuration with the setting "Mixer" named `name`.
-std::vector<std::uint8_t> KcfWithSettingNamed(const std::string& name)
+// The sample's mixer configuration with the setting "Mixer" named `setting`
+// and its snapshot "Indoor" named `snapshot`.
+std::vector<std::uint8_t> KcfWithNames(const std::string& setting, const std::string& snapshot)
 {
     const std::vector<std::uint8_t> sample = QivTest::ReadSampleKcf("SampleGameMixer.kcf");
     QivTest::Table header = QivTest::ReadTable(sample.data(), sample.size());
-    const std::string& bytes = header["DspSettingTable"].texts[0];
-    QivTest::Table settings = QivTest::ReadTable(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-    for (std::uint32_t r = 0; r < settings.rows; ++r)
-        if (settings["Name"].texts[r] == "Mixer")
-            settings["Name"].texts[r] = name;
-    header["DspSettingTable"].texts[0] = QivTest::AsBlob(settings.Write());
+    const auto rename = [&header](const char* column, const char* from, const std::string& to) {
+        const std::string& bytes = header[column].texts[0];
+        QivTest::Table table = QivTest::ReadTable(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+        for (std::uint32_t r = 0; r < table.rows; ++r)
+            if (table["Name"].texts[r] == from)
+                table["Name"].texts[r] = to;
+        header[column].texts[0] = QivTest::AsBlob(table.Write());
+    };
+    rename("DspSettingTable", "Mixer", setting);
+    rename("DspSettingSnapshotTable", "Indoor", snapshot);
     return header.Write();
 }
 
@@ -151,27 +156,38 @@ TEST(QivKestoExKsrDspBusSetting, AttachingGivesTheRackTheSettingsBuses)
     EXPECT_STREQ(qivKestoExKsr_GetBusNameOfNumber(0), "MasterOut");
 }
 
-// A setting's name is kept whole, however long: the rack tells it as the KCF
-// has it, and a rack attached again by the name it tells (as after the KCF
-// is registered anew) gets the same setting.
-TEST(QivKestoExKsrDspBusSetting, ALongSettingNameIsToldWholeAndAttachesAgain)
+// Setting and snapshot names are kept whole, however long: the rack tells
+// them as the KCF has them, and a rack attached again by the names it tells
+// (as after the KCF is registered anew) gets the same setting and snapshot.
+TEST(QivKestoExKsrDspBusSetting, LongSettingAndSnapshotNamesAreToldWholeAndApplyAgain)
 {
     // 25 characters of three bytes each in UTF-8.
-    std::string name;
+    std::string setting;
     for (int i = 0; i < 25; ++i)
-        name += "\xE5\xA4\x9C";
-    MixerSession session(KcfWithSettingNamed(name), 2, 8);
+        setting += "\xE5\xA4\x9C";
+    const std::string snapshot = std::string(70, 'I') + "_Indoor";
+    MixerSession session(KcfWithNames(setting, snapshot), 2, 8);
     ASSERT_TRUE(session.Started());
-    qivKestoExKsrRack_AttachDspBusSetting(0, name.c_str(), nullptr, 0);
+    qivKestoExKsrRack_AttachDspBusSetting(0, setting.c_str(), nullptr, 0);
     ASSERT_TRUE(qivKestoExKsrRack_HasDspBusSetting(0));
-    const char* told = qivKestoExKsrRack_GetDspBusSettingName(0);
-    ASSERT_NE(told, nullptr);
-    EXPECT_EQ(std::string(told), name);
+    qivKestoExKsrRack_ApplyDspBusSnapshot(0, snapshot.c_str(), 0);
+    const char* toldSetting = qivKestoExKsrRack_GetDspBusSettingName(0);
+    const char* toldSnapshot = qivKestoExKsrRack_GetCurrentSnapshotName(0);
+    ASSERT_NE(toldSetting, nullptr);
+    ASSERT_NE(toldSnapshot, nullptr);
+    EXPECT_EQ(std::string(toldSetting), setting);
+    EXPECT_EQ(std::string(toldSnapshot), snapshot);
 
-    const std::string again = told;
-    qivKestoExKsrRack_AttachDspBusSetting(0, again.c_str(), nullptr, 0);
+    const std::string settingAgain = toldSetting;
+    const std::string snapshotAgain = toldSnapshot;
+    qivKestoExKsrRack_AttachDspBusSetting(0, settingAgain.c_str(), nullptr, 0);
     EXPECT_TRUE(qivKestoExKsrRack_HasDspBusSetting(0));
     EXPECT_EQ(qivKestoExKsrRack_GetBusNumber(0, "EQ"), kEqBus);
+    qivKestoExKsrRack_ApplyDspBusSnapshot(0, snapshotAgain.c_str(), 0);
+    const char* applied = qivKestoExKsrRack_GetCurrentSnapshotName(0);
+    EXPECT_EQ(std::string(applied != nullptr ? applied : ""), snapshot);
+    session.Execute(2);
+    EXPECT_FLOAT_EQ(TargetVolume(0, kReverbBus), 0.5F);
     EXPECT_EQ(session.Harness().ErrorIds(), std::vector<std::string>{});
     qivKestoExKsrRack_DetachDspBusSetting(0);
 }

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <mutex>
+#include <string>
 #include <thread>
 
 namespace {
@@ -1157,7 +1158,8 @@ namespace {
 
 struct UnknownBusNames {
     std::mutex lock;
-    char names[QIVKESTOEX_KCF_UNKNOWN_BUS_COUNT][64] = {};
+    // Whole: long names may differ only at their ends.
+    std::string names[QIVKESTOEX_KCF_UNKNOWN_BUS_COUNT];
     std::atomic<std::int32_t> count{0};
 };
 
@@ -1174,11 +1176,11 @@ std::int32_t qivKestoExKcf_GetSendBusIndexByName(const char* name)
     std::lock_guard<std::mutex> guard(u.lock);
     const std::int32_t count = u.count.load();
     for (std::int32_t i = 0; i < count; ++i)
-        if (std::strncmp(u.names[i], name, sizeof u.names[i] - 1) == 0)
+        if (u.names[i] == name)
             return QIVKESTOEX_KCF_UNKNOWN_BUS_FIRST + i;
     if (count == QIVKESTOEX_KCF_UNKNOWN_BUS_COUNT)
         return -1;
-    std::strncpy(u.names[count], name, sizeof u.names[count] - 1);
+    u.names[count] = name;
     u.count.store(count + 1);
     return QIVKESTOEX_KCF_UNKNOWN_BUS_FIRST + count;
 }
@@ -1189,7 +1191,7 @@ const char* qivKestoExKcf_GetUnknownBusName(std::uint32_t index)
         return nullptr;
     const std::uint32_t slot = index - QIVKESTOEX_KCF_UNKNOWN_BUS_FIRST;
     // A slot once written is never written again.
-    return slot < std::uint32_t(g_unknownBuses.count.load()) ? g_unknownBuses.names[slot] : nullptr;
+    return slot < std::uint32_t(g_unknownBuses.count.load()) ? g_unknownBuses.names[slot].c_str() : nullptr;
 }
 
 std::uint16_t qivKestoExKcf_GetDefaultBusIndex()

@@ -243,6 +243,28 @@ TEST_F(QivKestoExKcfTest, WithoutAConfigurationTheLookupsWarnAndFindNothing)
     EXPECT_EQ(qivKestoExKcf_GetSendParameterBus(106), 0xFFFF);
 }
 
+// A send to a bus the configuration lacks takes a bus of its own for each
+// name, told by the whole name: two long names that differ only at their
+// ends are two buses.
+TEST_F(QivKestoExKcfTest, SendsToBusesTheConfigurationLacksKeepEachWholeName)
+{
+    Bytes bytes = QivTest::ReadSampleKcf("SampleGame-1.33.kcf");
+    ASSERT_TRUE(Register(bytes));
+    const std::string common(70, 'B');
+    const std::string near = common + "_Near";
+    const std::string far = common + "_Far";
+    const std::int32_t first = qivKestoExKcf_GetSendBusIndexByName(near.c_str());
+    const std::int32_t second = qivKestoExKcf_GetSendBusIndexByName(far.c_str());
+    ASSERT_GE(first, 0);
+    ASSERT_GE(second, 0);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(qivKestoExKcf_GetSendBusIndexByName(near.c_str()), first);
+    const char* firstName = qivKestoExKcf_GetUnknownBusName(std::uint32_t(first));
+    const char* secondName = qivKestoExKcf_GetUnknownBusName(std::uint32_t(second));
+    EXPECT_EQ(std::string(firstName != nullptr ? firstName : ""), near);
+    EXPECT_EQ(std::string(secondName != nullptr ? secondName : ""), far);
+}
+
 TEST_F(QivKestoExKcfTest, GameVariablesAndSelectorLabelsAreWrittenBackIntoTheRegisteredBytes)
 {
     Bytes bytes = QivTest::ReadSampleKcf("SampleGame-1.33.kcf");

@@ -256,9 +256,12 @@ void ProfilerMeterSettingDialog::AddBus(int busNumber, TextId name)
         bus_.busColors[name] = name == masterOut || bus_.busColors.empty() ? QColor(96, 240, 100) : QColor(0, 217, 255);
     bus_.busVisible[name] = true;
 
+    // A row per bus, told by the bus its number cell holds, not by any text.
+    for (int row = 0; row < busTable_->rowCount(); ++row)
+        if (const QTableWidgetItem* number = busTable_->item(row, 0);
+            number != nullptr && number->data(Qt::UserRole).toULongLong() == name)
+            return;
     const QString text = pool_.GetQString(name);
-    if (!busTable_->findItems(text, Qt::MatchExactly | Qt::MatchCaseSensitive).isEmpty())
-        return;
     const int row = busTable_->rowCount();
     const QSignalBlocker quiet(busTable_);
     busTable_->insertRow(row);

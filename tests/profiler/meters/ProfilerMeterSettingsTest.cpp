@@ -162,6 +162,24 @@ TEST_F(MeterStoreTest, DialogGivesBusColoursAndKeepsKnownOnes)
     EXPECT_EQ(table->item(1, 0)->checkState(), Qt::Unchecked);
 }
 
+// A bus is listed by the bus itself: one whose name reads as another row's
+// bus number has a row of its own.
+TEST_F(MeterStoreTest, ABusNamedLikeAnotherRowsNumberHasItsOwnRow)
+{
+    ProfilerMeterSettingDialog dialog(pool);
+    const TextId master = pool.Intern(std::string_view("MasterOut"));
+    const TextId zero = pool.Intern(std::string_view("0"));
+    dialog.AddBus(0, master);
+    dialog.AddBus(3, zero);
+    QTableWidget* table = dialog.BusTable();
+    ASSERT_EQ(table->rowCount(), 2);
+    EXPECT_EQ(table->item(1, 0)->text(), "3");
+    EXPECT_EQ(table->item(1, 1)->text(), "0");
+    // Added again, it keeps its one row.
+    dialog.AddBus(3, zero);
+    EXPECT_EQ(table->rowCount(), 2);
+}
+
 TEST_F(MeterStoreTest, RangeBoxesAreCoupledAndOkAloneLeavesTheDialogOpen)
 {
     ProfilerMeterSettingDialog dialog(pool);

@@ -48,6 +48,12 @@ void DependentManager::Apply(const Objects::CommandBaseObject& object)
     case 143:
         sourceUpdates_[static_cast<const Objects::Ex3dSourceUpdate&>(object).sourceHn] = logId;
         return;
+    case 32:
+    case 84:
+        // A handle is the source's work area: a source made there again is
+        // another source, with none of the updates of the one destroyed.
+        sourceUpdates_.erase(static_cast<const Objects::Ex3dSourceObject&>(object).sourceHn);
+        return;
     case 131: {
         const auto& record = static_cast<const Objects::SoundVoice_Allocate&>(object);
         if (const auto found = playbackRecords_.find(record.playbackIdUnique64); found != playbackRecords_.end())

@@ -3,6 +3,8 @@
 #include "profiler/core/PlaybackManager.h"
 #include "profiler/objects/CommandFactory.h"
 #include "tests/profiler/core/LogTestSupport.h"
+#include "tests/profiler/objects/ParameterIds.h"
+#include "tests/profiler/objects/RecordBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -118,6 +120,46 @@ TEST(LogBooksTest, DependenciesRelateVoicesToTheirPlaybackAndSourceAndAChildPlay
     EXPECT_EQ(books.dependents.GetParents(kDependencyPlayback, kChildPlaybackRecord),
               (std::vector<std::uint64_t>{kPlaybackRecord}));
     EXPECT_TRUE(books.dependents.GetChildren(1, kPlaybackRecord).empty());
+}
+
+// A source's handle is its work area: one destroyed and made again in the
+// same area has the handle of the first, and none of its updates.
+TEST(LogBooksTest, AVoiceOnASourceMadeAgainAtAFreedHandleIsNoChildOfTheFreedSourcesUpdates)
+{
+    using QivProfilerTest::RecordBuilder;
+    namespace Id = QivProfilerTest::Id;
+    constexpr std::uint16_t kVoiceUnique = 459;
+    constexpr std::uint64_t kSource = 0x7F00DD00;
+    struct Case {
+        const char* name;
+        std::vector<std::uint16_t> between; // the records between the update and the voice
+    };
+    for (const Case& c : {Case{"destroyed, then made again", {2032, 2084}}, Case{"destroyed", {2032}},
+                          Case{"made again, its destruction not logged", {2084}}}) {
+        DependentManager dependents;
+        std::uint64_t logId = 0;
+        const auto apply = [&](RecordBuilder builder) {
+            const QivProfilerTest::Record record = builder.TimeStamp(1000 + logId).LogId(logId).Bytes();
+            ++logId;
+            dependents.Apply(*Objects::CommandFactory::Create(record.data(), record.size()));
+        };
+        apply(RecordBuilder(2084).Handle(Id::kSourceHn, kSource));
+        const std::uint64_t update = logId;
+        apply(RecordBuilder(2143).Handle(Id::kSourceHn, kSource).Vector(Id::kPosition, 1.0F, 2.0F, 3.0F));
+        for (std::uint16_t code : c.between)
+            apply(RecordBuilder(code).Handle(Id::kSourceHn, kSource));
+        const std::uint64_t voice = logId;
+        apply(RecordBuilder(2131).U64(kVoiceUnique, 5003).Handle(Id::kSourceHn, kSource));
+        EXPECT_TRUE(dependents.GetParents(kDependencyVoice, voice).empty()) << c.name;
+        EXPECT_TRUE(dependents.GetChildren(kDependencyVoice, update).empty()) << c.name;
+
+        // The new source's own update is the next voice's parent.
+        const std::uint64_t ownUpdate = logId;
+        apply(RecordBuilder(2143).Handle(Id::kSourceHn, kSource).Vector(Id::kPosition, 4.0F, 5.0F, 6.0F));
+        const std::uint64_t next = logId;
+        apply(RecordBuilder(2131).U64(kVoiceUnique, 5004).Handle(Id::kSourceHn, kSource));
+        EXPECT_EQ(dependents.GetParents(kDependencyVoice, next), (std::vector<std::uint64_t>{ownUpdate})) << c.name;
+    }
 }
 
 TEST(LogBooksTest, BothBooksReadBackFromTheirFiles)

@@ -72,6 +72,27 @@ bool HasFlaggedWaveformFolderAncestor(const KfOoBase* object)
 
 bool CanRegionTrim(const KfOoCueSynthWaveform* region) { return KfCore::CanApplyTrimmer(region); }
 
+std::pair<double, double> FitFadeLengths(const KfOoCueSynthWaveformFade& fade, double length)
+{
+    double in = fade.GetFadeInTime();
+    double out = fade.GetFadeOutTime();
+    if (in + out > length && in + out > 0.0) {
+        double scale = std::max(length, 0.0) / (in + out);
+        in *= scale;
+        out *= scale;
+    }
+    return {out, in};
+}
+
+std::pair<double, double> GetRegionFadeLengths(const KfOoCueSynthWaveform* region,
+                                               const KfOoCueSynthWaveformFade& fade)
+{
+    const KfOoCueSynthWaveformTrimmer* trimmer = FindTrimmer(region);
+    return FitFadeLengths(fade, trimmer != nullptr
+                                    ? trimmer->GetTrimmingEndPosition() - trimmer->GetTrimmingStartPosition()
+                                    : GetRegionFullLength(region));
+}
+
 double GetRegionPlaybackLength(const KfOoCueSynthWaveform* region, bool applyTrim)
 {
     return KfCore::GetWaveformRegionLength(region, applyTrim);

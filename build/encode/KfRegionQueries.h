@@ -35,6 +35,14 @@ bool AreFadesEquivalent(const KfOoCueSynthWaveformFade* a, const KfOoCueSynthWav
 bool CanRegionTrim(const KfOoCueSynthWaveform* region);
 bool HasFlaggedWaveformFolderAncestor(const KfCore::KfOoBase* object);
 
+// (fade-out ms, fade-in ms) as the encode applies the fade: scaled down in
+// proportion when they add up to more than `length`.
+std::pair<double, double> FitFadeLengths(const KfOoCueSynthWaveformFade& fade, double length);
+// The same within the region's length: its trimmer's window, in effect or
+// not, else its waveform's.
+std::pair<double, double> GetRegionFadeLengths(const KfOoCueSynthWaveform* region,
+                                               const KfOoCueSynthWaveformFade& fade);
+
 // Milliseconds; with the trim applied when asked and in effect.
 double GetRegionPlaybackLength(const KfOoCueSynthWaveform* region, bool applyTrim);
 // (end frame, start frame) of the trimmer at the waveform's rate.

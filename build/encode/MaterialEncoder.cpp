@@ -53,22 +53,6 @@ int LoopEndAlignment(int codecNumber)
     }
 }
 
-// The fade lengths scaled down together when they overlap within the region.
-std::pair<double, double> RegionFadeLengths(const KfOoCueSynthWaveform* region, const KfOoCueSynthWaveformFade& fade)
-{
-    double in = fade.GetFadeInTime();
-    double out = fade.GetFadeOutTime();
-    const KfOoCueSynthWaveformTrimmer* trimmer = Region::FindTrimmer(region);
-    double length = trimmer != nullptr ? trimmer->GetTrimmingEndPosition() - trimmer->GetTrimmingStartPosition()
-                                       : Region::GetRegionFullLength(region);
-    if (in + out > length && in + out > 0.0) {
-        double scale = std::max(length, 0.0) / (in + out);
-        in *= scale;
-        out *= scale;
-    }
-    return {out, in};
-}
-
 // A new, empty file of its own in `folder`, named after the source, held
 // until `hold` ends; empty, with `why` naming the file and the reason, when
 // it cannot be made.
@@ -504,7 +488,7 @@ PreEncodeResult MaterialEncoder::PreEncode(const WaveformEncodeSetting& s, std::
 
     // 10. Fades.
     if (fading) {
-        auto [fadeOut, fadeIn] = RegionFadeLengths(s.Region, *s.Fade);
+        auto [fadeOut, fadeIn] = Region::GetRegionFadeLengths(s.Region, *s.Fade);
         WaveEdits::FadeDescription description;
         description.FadeInCurveType = static_cast<int>(s.Fade->GetFadeInCurveType());
         description.FadeOutCurveType = static_cast<int>(s.Fade->GetFadeOutCurveType());

@@ -113,6 +113,29 @@ bool DropsJobOutro(const WaveformEncodeSetting& s)
     return !s.OutroAllowedFlag && Region::GetEncodeJobSilence(s.EncodeJob).first > 0;
 }
 
+// The fade lengths the encode applies where a trimmer that the name does not
+// tell of (one that trims nothing) bounds them otherwise than the material's
+// length would; empty elsewhere.
+std::string UntoldFadeWindowText(const WaveformEncodeSetting& s)
+{
+    if (s.Fade == nullptr || s.Trimmer == nullptr || !Region::IsFadeEffective(s.Fade) ||
+        Region::IsTrimInEffect(s.Region)) {
+        return {};
+    }
+    const auto [out, in] = Region::GetRegionFadeLengths(s.Region, *s.Fade);
+    if (std::pair(out, in) == Region::FitFadeLengths(*s.Fade, Region::GetRegionFullLength(s.Region))) {
+        return {};
+    }
+    return kFadeLengthsMarker + std::string("(") + F(in) + "," + F(out) + ")";
+}
+
+// The fade lengths the encode applies; none without a fade in effect.
+std::pair<double, double> AppliedFadeLengths(const WaveformEncodeSetting& s)
+{
+    return s.Fade != nullptr && Region::IsFadeEffective(s.Fade) ? Region::GetRegionFadeLengths(s.Region, *s.Fade)
+                                                                 : std::pair(0.0, 0.0);
+}
+
 std::pair<std::string, std::string> SourcePair(const std::string& path)
 {
     return {path, Util::GetSourceFileMd5Hash(path)};
@@ -239,7 +262,8 @@ bool IsSameEncode(const WaveformEncodeSetting& a, const WaveformEncodeSetting& b
         return true;
     }
     return Region::AreTrimmersEquivalent(a.Trimmer, b.Trimmer) && a.EncodeJob == b.EncodeJob &&
-           Region::AreFadesEquivalent(a.Fade, b.Fade) && DropsJobOutro(a) == DropsJobOutro(b);
+           Region::AreFadesEquivalent(a.Fade, b.Fade) && AppliedFadeLengths(a) == AppliedFadeLengths(b) &&
+           DropsJobOutro(a) == DropsJobOutro(b);
 }
 
 void PrimeCachedValues(const WaveformEncodeSetting& s)
@@ -372,6 +396,7 @@ bool UpdateWaveformEncodeSetting(WaveformEncodeSetting& s, const KfOoProjectV2* 
                    "," + F(s.Fade->GetFadeInCurveStrength()) + "][" + F(s.Fade->GetFadeOutTime()) + "," +
                    D(static_cast<int>(s.Fade->GetFadeOutCurveType())) + "," + F(s.Fade->GetFadeOutCurveStrength()) +
                    "])";
+        fadeText += UntoldFadeWindowText(s);
     }
 
     std::string common = FileUtility::GetFileNameWithoutExtension(sourcePath) + "_Enc_" + rateText + loopText +

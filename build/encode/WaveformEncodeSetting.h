@@ -115,6 +115,10 @@ inline constexpr const char* kNoDownMixMarker = "_ch:nomix";
 // Placed after the job part when the region's ignored loop leaves out the
 // job's outro silence.
 inline constexpr const char* kNoOutroMarker = "_outro:off";
+// Placed after the fade part, with the fade-in and fade-out lengths the
+// encode applies, when a trimmer that trims nothing bounds them otherwise
+// than the material's length would.
+inline constexpr const char* kFadeLengthsMarker = "_fade:";
 
 // "%f"-style text that no process locale changes.
 std::string FormatFixed(double value, int decimals);

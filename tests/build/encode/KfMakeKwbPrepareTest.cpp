@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <map>
 
 #include "WaveTestImages.h"
 #include "build/encode/KfMakeKwb.h"
@@ -214,6 +215,46 @@ TEST_F(WaveBankPreparation, EqualSettingsShareOneRegistrationAndTrimsSplitIt)
     }
     EXPECT_EQ(order, (std::vector<std::string>{"a.wav", "b.wav", "b.wav" + cut->TrimDescription, "c.wav"}));
     EXPECT_EQ(converter.ProgressMax, 3u * 5u);
+}
+
+// Fades longer than what they fade are scaled down to the trimmer's window,
+// whether the trim is in effect or not: a trimmer reaching past the end of
+// its 100 ms material trims nothing, yet leaves the fades as long as set,
+// where a region without one has them shortened to the material's length.
+TEST_F(WaveBankPreparation, FadesBoundByAnotherWindowSplitTheRegistration)
+{
+    KfOoWaveform* wave = Material(materials, "short.wav");
+    KfOoCueSynthCue* cue = Cue("Cue");
+    const auto faded = [&](const std::string& name) {
+        KfOoCueSynthWaveform* region = Region(cue, wave, name);
+        auto* fade = AddNode<KfOoCueSynthWaveformFade>(region, "Fade");
+        fade->SetFadeInTime(60.0);
+        fade->SetFadeOutTime(60.0);
+        return region;
+    };
+    KfOoCueSynthWaveform* whole = faded("Whole");
+    KfOoCueSynthWaveform* loose = faded("Loose");
+    auto* trimmer = AddNode<KfOoCueSynthWaveformTrimmer>(loose, "Trimmer");
+    trimmer->SetTrimmingStartPosition(0.0);
+    trimmer->SetTrimmingEndPosition(200.0);
+    // The same window as the material's: the fades come out as the whole's.
+    KfOoCueSynthWaveform* fitting = faded("Fitting");
+    auto* fits = AddNode<KfOoCueSynthWaveformTrimmer>(fitting, "Trimmer");
+    fits->SetTrimmingStartPosition(0.0);
+    fits->SetTrimmingEndPosition(100.0);
+
+    KfMakeKwb converter(nullptr, sheet, target, nullptr);
+    auto [ok, jobs] = converter.CollectEncodeJobs();
+    ASSERT_TRUE(ok) << ::testing::PrintToString(converter.Errors);
+    ASSERT_EQ(jobs.size(), 2u);
+    std::map<const KfOoCueSynthWaveform*, const WaveformEncodeSetting*> by;
+    for (const EncodeJobEntry& job : jobs) {
+        by[job.Setting.Region] = &job.Setting;
+    }
+    ASSERT_TRUE(by.count(whole) && by.count(loose)) << "the first region of each encode is registered";
+    EXPECT_EQ(by[whole]->SharedRegions, std::vector<KfOoCueSynthWaveform*>{fitting});
+    EXPECT_NE(by[whole]->OutputPath, by[loose]->OutputPath);
+    EXPECT_NE(by[whole]->UnhashCacheName, by[loose]->UnhashCacheName);
 }
 
 TEST_F(WaveBankPreparation, MissingLanguageMaterialFallsBackToTheReplacement)

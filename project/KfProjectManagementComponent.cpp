@@ -1,11 +1,15 @@
 #include "project/KfProjectManagementComponent.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "framework/components/NotifyEventArgs.h"
 #include "framework/components/UpdateObjectData.h"
+#include "framework/objects/Selka2Placeholders.h"
 #include "framework/objects/Selka2Tree.h"
+#include "framework/reflection/ClassTypeInfo.h"
+#include "framework/reflection/Field.h"
 #include "framework/utilities/FileUtility.h"
 #include "project/KfMaterialMoves.h"
 #include "project/KfModelIncludes.h"
@@ -557,19 +561,47 @@ void KfProjectManageComponent::MarkMaterialInfoOwnersEdited(Object* object)
 
 void KfProjectManageComponent::MarkReferencingFilesEdited(Object* object)
 {
-    const LinkedFieldAttributes attributes = GetLinkedFieldAttributesOf(object);
-    if (attributes.empty())
-        return;
-    const LinkedFieldIndex index = BuildLinkedFieldIndex(attributes);
-    // The whole tree, not the tracked pairs: work units included after the
-    // project was registered are not tracked, and a referrer there whose
-    // file stays unsaved would keep the old path for good.
     KfCoreManager* core = Core();
     Object* root = core ? core->GetRootObject() : nullptr;
-    std::vector<Object*> referring;
-    Selka::CollectChildrenIf(
-        root, referring, [&](Object* candidate) { return RefersToObject(candidate, object, attributes, index); }, true);
-    for (Object* referrer : referring)
+    const LinkedFieldAttributes attributes = GetLinkedFieldAttributesOf(object);
+    if (!attributes.empty()) {
+        const LinkedFieldIndex index = BuildLinkedFieldIndex(attributes);
+        // The whole tree, not the tracked pairs: work units included after the
+        // project was registered are not tracked, and a referrer there whose
+        // file stays unsaved would keep the old path for good.
+        std::vector<Object*> referring;
+        Selka::CollectChildrenIf(
+            root, referring, [&](Object* candidate) { return RefersToObject(candidate, object, attributes, index); },
+            true);
+        for (Object* referrer : referring)
+            MarkEdited(FindOwnerFile(referrer));
+    }
+    // A file names what it refers to by its path, which holds the name of
+    // everything above it: a reference saved to anything below the object
+    // has a new path to write as well.
+    if (!object || !object->GetFirstChild())
+        return;
+    std::unordered_map<const ClassTypeInfo*, std::vector<const Reflection::Field*>> saved;
+    const auto refersBelow = [&](Object* candidate) {
+        bool found = false;
+        const ClassTypeInfo& record = GetClassTypeInfo(candidate->GetTypeInfo(), found);
+        if (!found)
+            return false;
+        auto fields = saved.find(&record);
+        if (fields == saved.end()) {
+            std::vector<const Reflection::Field*> written;
+            for (const Reflection::Field* field : record.GetReferenceFields())
+                if (field->IsSerialized())
+                    written.push_back(field);
+            fields = saved.emplace(&record, std::move(written)).first;
+        }
+        return std::any_of(fields->second.begin(), fields->second.end(), [&](const Reflection::Field* field) {
+            return Selka::IsDescendantOf(Selka::GetReferencedObject(candidate, *field), object);
+        });
+    };
+    std::vector<Object*> referringBelow;
+    Selka::CollectChildrenIf(root, referringBelow, refersBelow, true);
+    for (Object* referrer : referringBelow)
         MarkEdited(FindOwnerFile(referrer));
 }
 

@@ -86,8 +86,8 @@ public:
     IKfOoFileInfo* FindOwnerFile(Object* object) const;
     KfFileEditTracker& GetTracker() { return *tracker_; }
 
-    // Sets the edited flag of the files whose tracked objects refer to the
-    // object (after it got a new name or place).
+    // Sets the edited flag of the files whose objects refer to the object or
+    // to anything below it (after it got a new name or place).
     void MarkReferencingFilesEdited(Object* object);
     // Sets the edited flag of the work units and banks whose material
     // information holds the object.

@@ -1,6 +1,7 @@
 #include "project/KfProjectManagementComponent.h"
 
 #include <algorithm>
+#include <functional>
 
 #include <QTemporaryDir>
 
@@ -29,6 +30,19 @@ using Qivx::SprockQt::FileUtility;
 
 constexpr const char* kBackupFolder = "SampleGame_Backup";
 
+// The names of the file objects marked edited.
+std::vector<std::string> EditedFilesBelow(Selka2Object* root)
+{
+    std::vector<Selka2Object*> all;
+    Qivx::Selka::CollectChildrenIf(root, all, [](Selka2Object*) { return true; }, true);
+    std::vector<std::string> edited;
+    for (Selka2Object* object : all)
+        if (auto* info = dynamic_cast<IKfOoFileInfo*>(object); info && info->GetIsEdited())
+            edited.push_back(object->GetName());
+    std::sort(edited.begin(), edited.end());
+    return edited;
+}
+
 class ProjectManagementTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -41,18 +55,7 @@ protected:
     void TearDown() override { Core().UnregisterComponent(&component_); }
 
     KfCoreManager& Core() { return project_.Context().Core(); }
-    // The names of the file objects marked edited.
-    std::vector<std::string> EditedFiles()
-    {
-        std::vector<Selka2Object*> all;
-        Qivx::Selka::CollectChildrenIf(project_.Root(), all, [](Selka2Object*) { return true; }, true);
-        std::vector<std::string> edited;
-        for (Selka2Object* object : all)
-            if (auto* info = dynamic_cast<IKfOoFileInfo*>(object); info && info->GetIsEdited())
-                edited.push_back(object->GetName());
-        std::sort(edited.begin(), edited.end());
-        return edited;
-    }
+    std::vector<std::string> EditedFiles() { return EditedFilesBelow(project_.Root()); }
     bool Rename(Selka2Object* object, const std::string& name)
     {
         return Core().SetFieldValue(UpdateObjectData(object, "SelkaName", Qivx::TypeInfoOf<std::string>(),
@@ -118,6 +121,52 @@ TEST_F(ProjectManagementTest, ANewNameMarksTheFilesThatReferToTheObject)
     Core().NotifyUpdateObjects(nullptr, {UpdateObjectData(music, "IsEdited", Qivx::TypeInfoOf<bool>(),
                                                           Selka2Variant(false), Selka2Variant(true))});
     EXPECT_EQ(EditedFiles(), std::vector<std::string>{});
+}
+
+// A file names what it refers to by its path: a new name or place of the
+// cue sheet a bookmarked cue lies in changes the path the bookmarks' file
+// must hold.
+TEST(ProjectManagementAboveTest, ANewNameOrPlaceAboveAnObjectMarksTheFilesThatReferToIt)
+{
+    struct Case {
+        const char* what;
+        std::function<bool(QivTest::LoadedSampleProject&, Selka2Object*)> change;
+        const char* path;
+        std::vector<std::string> edited;
+    };
+    const std::vector<Case> cases = {
+        {"renamed",
+         [](QivTest::LoadedSampleProject& project, Selka2Object* sheet) {
+             return project.Context().Core().SetFieldValue(
+                 UpdateObjectData(sheet, "SelkaName", Qivx::TypeInfoOf<std::string>(), Selka2Variant(std::string("Score")),
+                                  Selka2Variant(sheet->GetName())),
+                 nullptr);
+         },
+         "/QivKestoForgeV2Root/WorkUnits/Music/CueSheetFolder/Score/Title", {"Bookmarks", "Music"}},
+        {"moved to another work unit",
+         [](QivTest::LoadedSampleProject& project, Selka2Object* sheet) {
+             return project.Context().Core().MoveObject(project.At("WorkUnits/Levels/Forest/CueSheetFolder"), sheet,
+                                                        nullptr);
+         },
+         "/QivKestoForgeV2Root/WorkUnits/Levels/Forest/CueSheetFolder/BGM/Title", {"Bookmarks", "Forest", "Music"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QivTest::LoadedSampleProject project;
+        KfCoreManager& core = project.Context().Core();
+        KfProjectManageComponent component;
+        KfOoToolConfig config;
+        core.SetToolConfig(&config);
+        core.RegisterComponent(&component);
+        core.NotifyCommon(nullptr, KfCommonAfterProjectLoad);
+        ASSERT_TRUE(c.change(project, project.At("WorkUnits/Music/CueSheetFolder/BGM")));
+        EXPECT_EQ(EditedFilesBelow(project.Root()), c.edited);
+        EXPECT_TRUE(KfProjectWriter(&core, {}, {}).SaveProject()) << project.Context().Problems();
+        const std::string saved = FileUtility::ReadTextFile(project.Directory() + "/SampleGame.bookmarks", "UTF-8");
+        EXPECT_NE(saved.find("BookMarkObject=\"" + std::string(c.path) + "\""), std::string::npos) << saved;
+        core.UnregisterComponent(&component);
+        core.SetToolConfig(nullptr);
+    }
 }
 
 TEST_F(ProjectManagementTest, RenamingAWaveformRenamesItsFileInsideItsFolderOnly)

@@ -449,6 +449,9 @@ bool KfProjectManageComponent::HandleUpdate(const Core::UpdateObjectData& change
     } else if (IsExactly<KfOoProjectV2>(object) || dynamic_cast<KfOoTargetConfigBase*>(object)) {
         // Cached encode results are kept by the build, which drops the stale
         // ones itself when it finds their parameters changed.
+    } else if (IsExactly<KfOoWaveMarkerTagSetting>(object) &&
+               (key == "UseEventGenerationFromMarker" || key.ends_with("Label"))) {
+        ForgetSourceAnalyses();
     } else if (IsExactly<KfOoIRReverbItem>(object) || IsExactly<KfOoIRReverbItem>(object->GetParent()) ||
                Selka::FindAncestorOf<KfOoIRReverbItem>(object)) {
         MarkEdited(irReverbItems_);
@@ -557,6 +560,28 @@ void KfProjectManageComponent::MarkMaterialInfoOwnersEdited(Object* object)
         for (Object* child = instruments->GetFirstChild(); child; child = child->GetNextSibling())
             if (IsExactly<KfOoSoundProgramBank>(child) && KfSearchObjectUtility::GetSoundInstrumentMaterialInfo(child) == file)
                 static_cast<KfOoSoundProgramBank*>(child)->SetIsEdited(true);
+}
+
+void KfProjectManageComponent::ForgetSourceAnalyses()
+{
+    // A waveform keeps what the analysis read of its source under the
+    // source's digest, but the loop it reads from markers also depends on
+    // which marker labels are tags: without the digest the next build
+    // analyses the source again, and the save keeps that.
+    KfCoreManager* core = Core();
+    Object* root = core ? core->GetRootObject() : nullptr;
+    std::vector<Object*> analysed;
+    Selka::CollectChildrenIf(
+        root, analysed,
+        [](Object* candidate) {
+            const auto* waveform = dynamic_cast<KfOoWaveform*>(candidate);
+            return waveform && !waveform->GetSourceFileMD5CacheString().empty();
+        },
+        true);
+    for (Object* object : analysed) {
+        static_cast<KfOoWaveform*>(object)->SetSourceFileMD5CacheString(std::string());
+        MarkEdited(FindOwnerFile(object));
+    }
 }
 
 void KfProjectManageComponent::MarkReferencingFilesEdited(Object* object)

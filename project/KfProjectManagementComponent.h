@@ -89,6 +89,8 @@ public:
     // Sets the edited flag of the files whose objects refer to the object or
     // to anything below it (after it got a new name or place).
     void MarkReferencingFilesEdited(Object* object);
+    // Has every waveform's source analysed again by the next build.
+    void ForgetSourceAnalyses();
     // Sets the edited flag of the work units and banks whose material
     // information holds the object.
     void MarkMaterialInfoOwnersEdited(Object* object);

@@ -10,6 +10,7 @@
 #include "framework/components/NotifyEventArgs.h"
 #include "framework/components/UpdateObjectData.h"
 #include "framework/objects/Selka2Tree.h"
+#include "build/encode/KfMakeKwb.h"
 #include "framework/utilities/FileUtility.h"
 #include "model/KfOoToolConfig.h"
 #include "project/KfModelIncludes.h"
@@ -19,6 +20,7 @@
 #include "project/KfSearchObjectUtility.h"
 #include "project/KfWorkUnitUtility.h"
 #include "tests/project/ProjectSaveTestSupport.h"
+#include "tests/support/WaveMarkerChunks.h"
 
 namespace {
 
@@ -167,6 +169,34 @@ TEST(ProjectManagementAboveTest, ANewNameOrPlaceAboveAnObjectMarksTheFilesThatRe
         core.UnregisterComponent(&component);
         core.SetToolConfig(nullptr);
     }
+}
+
+// What the analysis reads of a source's markers depends on the marker tags
+// as well as on the file's bytes: a new tag setting has the sources whose
+// bytes stayed analysed again.
+TEST_F(ProjectManagementTest, ANewMarkerTagSettingHasTheSourcesAnalysedAgain)
+{
+    auto* waveform = dynamic_cast<KfOoWaveform*>(project_.Named("footstep_grass.wav"));
+    ASSERT_NE(waveform, nullptr);
+    std::vector<unsigned char> image = FileUtility::ReadAllBytes(waveform->GetSrcFileAbsolutePath());
+    QivTest::AppendWavMarkers(image, {{500, "SEQSTART"}, {1000, "SEQEND"}});
+    ASSERT_TRUE(FileUtility::WriteAllBytes(waveform->GetSrcFileAbsolutePath(), image));
+    const auto analyse = [&] {
+        Qivx::Zel2::QivKestoForge::KfMakeBinary::KfMakeKwb analysis(&Core(), nullptr, nullptr, nullptr);
+        return analysis.AnalyzeWaveform({waveform});
+    };
+    ASSERT_TRUE(analyse());
+    EXPECT_EQ(waveform->GetLoopType(), KfOoWaveformEncodeParam::LoopType::Loop);
+    EXPECT_EQ(waveform->GetLoopEnd(), 1000);
+
+    auto* tags = dynamic_cast<KfOoWaveMarkerTagSetting*>(project_.Named("WaveMarkerTagSetting"));
+    ASSERT_NE(tags, nullptr);
+    ASSERT_TRUE(Core().SetFieldValue(UpdateObjectData(tags, "UseEventGenerationFromMarker", Qivx::TypeInfoOf<bool>(),
+                                                      Selka2Variant(true), Selka2Variant(false)),
+                                     nullptr));
+    ASSERT_TRUE(analyse());
+    EXPECT_EQ(waveform->GetLoopType(), KfOoWaveformEncodeParam::LoopType::OneShot) << "both markers are tags";
+    EXPECT_EQ(waveform->GetLoopEnd(), 0);
 }
 
 TEST_F(ProjectManagementTest, RenamingAWaveformRenamesItsFileInsideItsFolderOnly)

@@ -498,12 +498,15 @@ std::int32_t HostConnector::SendRequestedData(bool isConfiguration, std::int64_t
 
 std::int32_t HostConnector::ReplyToRequest(bool isConfiguration, std::int32_t requestId, std::int32_t result)
 {
+    // Each answer ends its own request: a cue-sheet request the game sent
+    // while its configuration request was served stays open.
     qivCs_Enter(stateLock_);
-    if (!isConfiguration)
+    if (!isConfiguration) {
         requestId = request_.requestId;
-    else
+        request_ = CueSheetRequest{};
+    } else {
         configurationRequestOpen_ = false;
-    request_ = CueSheetRequest{};
+    }
     qivCs_Leave(stateLock_);
     const HostPacketItem items[] = {HostPacketItem::Int(QIVKESTO_PARAM_REQUEST_ID, static_cast<std::uint32_t>(requestId)),
                                     HostPacketItem::Int(QIVKESTO_PARAM_RESULT, static_cast<std::uint32_t>(result))};
@@ -707,9 +710,6 @@ void HostConnector::ConfigurationJob(void* argument)
     self->configurationRequestOpen_ = false;
     qivCs_Leave(self->stateLock_);
     if (taken == 0 && stillOpen) {
-        qivCs_Enter(self->stateLock_);
-        self->request_ = CueSheetRequest{};
-        qivCs_Leave(self->stateLock_);
         const HostPacketItem items[] = {
             HostPacketItem::Int(QIVKESTO_PARAM_REQUEST_ID, static_cast<std::uint32_t>(r.requestId)),
             HostPacketItem::Int(QIVKESTO_PARAM_RESULT, 0)};

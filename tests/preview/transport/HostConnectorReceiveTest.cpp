@@ -411,6 +411,100 @@ TEST_F(HostConnectorReceiveTest, ARequestAnsweredAndThenRefusedLeavesTheNextRequ
     EXPECT_EQ(value, 1);
 }
 
+// An owner that holds the game's configuration request until the game's
+// cue-sheet request is open, then answers it itself or refuses it.
+struct HoldConfiguration {
+    std::mutex lock;
+    std::condition_variable changed;
+    HostConnector* connector = nullptr;
+    bool answer = true;
+    bool cueSheetOpened = false;
+    std::vector<PreviewCallbackCommand> asked;
+    std::vector<std::int32_t> askedIds;
+};
+
+HoldConfiguration& Holder()
+{
+    static HoldConfiguration holder;
+    return holder;
+}
+
+std::int32_t OnHoldConfiguration(std::uint32_t, PreviewCallbackCommand command, std::int32_t, std::uint32_t,
+                                 const std::uint8_t*, std::int32_t, std::int32_t requestId, const char*)
+{
+    HoldConfiguration& holder = Holder();
+    std::unique_lock<std::mutex> guard(holder.lock);
+    holder.asked.push_back(command);
+    holder.askedIds.push_back(requestId);
+    if (command != KcfRequest)
+        return 1;
+    holder.changed.wait_for(guard, kDeadline, [&] { return holder.cueSheetOpened; });
+    if (!holder.answer)
+        return 0;
+    guard.unlock();
+    holder.connector->ReplyToRequest(true, requestId, 1);
+    return 1;
+}
+
+std::int32_t OnCueSheetOpened(std::uint32_t, std::int32_t phase, const char*, const std::uint8_t*)
+{
+    if (phase == 0) {
+        std::lock_guard<std::mutex> guard(Holder().lock);
+        Holder().cueSheetOpened = true;
+        Holder().changed.notify_all();
+    }
+    return 1;
+}
+
+class ConfigurationThenCueSheetTest : public HostConnectorReceiveTest, public ::testing::WithParamInterface<bool> {};
+
+// The end of a configuration request, answered by the owner or refused,
+// ends that request only: a cue-sheet request the game sent meanwhile
+// still reaches the owner once the configuration job is done.
+TEST_P(ConfigurationThenCueSheetTest, TheEndOfAConfigurationRequestLeavesAnOpenCueSheetRequest)
+{
+    {
+        std::lock_guard<std::mutex> guard(Holder().lock);
+        Holder().connector = connector;
+        Holder().answer = GetParam();
+        Holder().cueSheetOpened = false;
+        Holder().asked.clear();
+        Holder().askedIds.clear();
+    }
+    connector->SetPreviewCallback(OnHoldConfiguration);
+    connector->SetWaveBankInfoCallback(OnCueSheetOpened);
+    ASSERT_TRUE(peer.Send(PacketBuilder(QIVKESTO_PACKET_KCF_REQUEST)
+                              .Int(QIVKESTO_PARAM_SIZE, 4096)
+                              .Int(QIVKESTO_PARAM_REQUEST_ID, 20)
+                              .Build()));
+    ASSERT_TRUE(DispatchUntil([] {
+        std::lock_guard<std::mutex> guard(Holder().lock);
+        return Holder().asked.size() == 1;
+    }));
+    ASSERT_TRUE(peer.Send(PacketBuilder(QIVKESTO_PACKET_KCB_REQUEST).Int(QIVKESTO_PARAM_REQUEST_ID, 21).Build()));
+    EXPECT_TRUE(DispatchUntil([] {
+        std::lock_guard<std::mutex> guard(Holder().lock);
+        return Holder().asked.size() == 2;
+    })) << "the cue-sheet request never reached the owner";
+    {
+        std::lock_guard<std::mutex> guard(Holder().lock);
+        EXPECT_EQ(Holder().asked, (std::vector<PreviewCallbackCommand>{KcfRequest, KcbRequest}));
+        EXPECT_EQ(Holder().askedIds, (std::vector<std::int32_t>{20, 21}));
+    }
+    ASSERT_TRUE(peer.ReceiveAtLeast(40));
+    const auto packets = peer.Packets();
+    ASSERT_EQ(packets.size(), 1u) << "the configuration's answer alone";
+    const QivKestoPacketReader reply(packets[0].data(), static_cast<std::int64_t>(packets[0].size()));
+    EXPECT_EQ(reply.Header().kind, QIVKESTO_PACKET_KCF_REPLY);
+    std::int64_t value = 0;
+    EXPECT_TRUE(reply.Integer(QIVKESTO_PARAM_REQUEST_ID, &value));
+    EXPECT_EQ(value, 20);
+    EXPECT_TRUE(reply.Integer(QIVKESTO_PARAM_RESULT, &value));
+    EXPECT_EQ(value, GetParam() ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(AnsweredOrRefused, ConfigurationThenCueSheetTest, ::testing::Bool());
+
 TEST_F(HostConnectorReceiveTest, ReportedStateIsCachedWithinItsBounds)
 {
     float peak = 1.0F;

@@ -637,6 +637,11 @@ void HostConnector::StartRequestJobIfReady()
 {
     if (previewCallback_.load() == nullptr || worker_ != nullptr)
         return;
+    if (configurationWaiting_) {
+        configurationWaiting_ = false;
+        StartConfigurationJob();
+        return;
+    }
     qivCs_Enter(stateLock_);
     const bool start = request_.open && request_.ready && !request_.jobStarted;
     if (start)
@@ -645,6 +650,7 @@ void HostConnector::StartRequestJobIfReady()
     if (!start)
         return;
     worker_ = qivDelegate_Create(workerArea_, sizeof workerArea_);
+    workerServesConfiguration_ = false;
     if (worker_ != nullptr)
         qivDelegate_Post(worker_, CueSheetJob, this);
 }

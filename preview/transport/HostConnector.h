@@ -404,6 +404,7 @@ private:
     void OnPlaybackInformation(const QivKestoPacketReader& reader);
     void OnStreamWaveBank(const QivKestoPacketReader& reader);
     void StartRequestJobIfReady();
+    void StartConfigurationJob();
     void DestroyWorkerIfIdle();
     static void CueSheetJob(void* connector);
     static void ConfigurationJob(void* connector);
@@ -440,6 +441,11 @@ private:
     CueSheetRequest request_;
     // A configuration request whose job was posted and not yet answered.
     bool configurationRequestOpen_ = false;
+    // A configuration request copied while a cue-sheet job ran, whose job
+    // starts when that one has ended; and whether the worker's job is a
+    // configuration job (both on the dispatching thread).
+    bool configurationWaiting_ = false;
+    bool workerServesConfiguration_ = false;
     std::atomic<bool> ending_{false};
     struct ConfigurationRequest {
         std::int32_t size = 0;

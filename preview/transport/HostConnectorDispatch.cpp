@@ -412,7 +412,13 @@ void HostConnector::OnStreamWaveBank(const QivKestoPacketReader& reader)
 
 void HostConnector::OnConfigurationRequest(const std::uint8_t* packet, std::int64_t size)
 {
-    if (previewCallback_.load() == nullptr || worker_ != nullptr)
+    if (previewCallback_.load() == nullptr)
+        return;
+    // A worker whose job has ended is no job to wait for.
+    DestroyWorkerIfIdle();
+    // The copy belongs to a configuration job that runs or waits: that
+    // request is the one served.
+    if (configurationWaiting_ || (worker_ != nullptr && workerServesConfiguration_))
         return;
     // The job reads its own copy: the packet's bytes go back to the ring
     // buffer once this returns.
@@ -422,10 +428,19 @@ void HostConnector::OnConfigurationRequest(const std::uint8_t* packet, std::int6
     if (configurationRequest_.copy == nullptr)
         return;
     std::memcpy(configurationRequest_.copy, packet, static_cast<std::size_t>(size));
+    // A cue-sheet request's job runs: this one waits for it to end.
+    configurationWaiting_ = worker_ != nullptr;
+    if (!configurationWaiting_)
+        StartConfigurationJob();
+}
+
+void HostConnector::StartConfigurationJob()
+{
     qivCs_Enter(stateLock_);
     configurationRequestOpen_ = true;
     qivCs_Leave(stateLock_);
     worker_ = qivDelegate_Create(workerArea_, sizeof workerArea_);
+    workerServesConfiguration_ = true;
     if (worker_ != nullptr)
         qivDelegate_Post(worker_, ConfigurationJob, this);
 }

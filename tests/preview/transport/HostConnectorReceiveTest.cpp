@@ -103,6 +103,19 @@ Bytes Concat(const std::vector<Bytes>& parts)
     return out;
 }
 
+// Whether a packet is the answer of that kind to that request, with that
+// result.
+void ExpectAnswer(const Bytes& packet, std::uint16_t kind, std::int64_t requestId, std::int64_t result)
+{
+    const QivKestoPacketReader reply(packet.data(), static_cast<std::int64_t>(packet.size()));
+    EXPECT_EQ(reply.Header().kind, kind);
+    std::int64_t value = 0;
+    EXPECT_TRUE(reply.Integer(QIVKESTO_PARAM_REQUEST_ID, &value));
+    EXPECT_EQ(value, requestId);
+    EXPECT_TRUE(reply.Integer(QIVKESTO_PARAM_RESULT, &value));
+    EXPECT_EQ(value, result);
+}
+
 class HostConnectorReceiveTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -402,59 +415,84 @@ TEST_F(HostConnectorReceiveTest, ARequestAnsweredAndThenRefusedLeavesTheNextRequ
     }
     const auto packets = peer.Packets();
     ASSERT_EQ(packets.size(), 1u) << "one answer, the owner's";
-    const QivKestoPacketReader reply(packets[0].data(), static_cast<std::int64_t>(packets[0].size()));
-    EXPECT_EQ(reply.Header().kind, QIVKESTO_PACKET_KCB_REPLY);
-    std::int64_t value = 0;
-    EXPECT_TRUE(reply.Integer(QIVKESTO_PARAM_REQUEST_ID, &value));
-    EXPECT_EQ(value, 10);
-    EXPECT_TRUE(reply.Integer(QIVKESTO_PARAM_RESULT, &value));
-    EXPECT_EQ(value, 1);
+    ExpectAnswer(packets[0], QIVKESTO_PACKET_KCB_REPLY, 10, 1);
 }
 
-// An owner that holds the game's configuration request until the game's
-// cue-sheet request is open, then answers it itself or refuses it.
-struct HoldConfiguration {
+// An owner that holds one kind of the game's requests until a later packet
+// of the game has been dispatched, then takes it on, answering it itself
+// first or not, or refuses it; it gives requests of other kinds its other
+// answer at once.
+struct HeldRequest {
     std::mutex lock;
     std::condition_variable changed;
     HostConnector* connector = nullptr;
+    PreviewCallbackCommand held = KcfRequest;
     bool answer = true;
-    bool cueSheetOpened = false;
+    bool answersFirst = false;
+    std::int32_t otherAnswer = 1;
+    bool released = false;
     std::vector<PreviewCallbackCommand> asked;
     std::vector<std::int32_t> askedIds;
+
+    void Reset(HostConnector* to, PreviewCallbackCommand kind, bool takes, bool answering, std::int32_t others)
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        connector = to;
+        held = kind;
+        answer = takes;
+        answersFirst = answering;
+        otherAnswer = others;
+        released = false;
+        asked.clear();
+        askedIds.clear();
+    }
+    std::size_t AskedCount()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return asked.size();
+    }
 };
 
-HoldConfiguration& Holder()
+HeldRequest& Held()
 {
-    static HoldConfiguration holder;
-    return holder;
+    static HeldRequest held;
+    return held;
 }
 
-std::int32_t OnHoldConfiguration(std::uint32_t, PreviewCallbackCommand command, std::int32_t, std::uint32_t,
-                                 const std::uint8_t*, std::int32_t, std::int32_t requestId, const char*)
+std::int32_t OnHeldRequest(std::uint32_t, PreviewCallbackCommand command, std::int32_t, std::uint32_t,
+                           const std::uint8_t*, std::int32_t, std::int32_t requestId, const char*)
 {
-    HoldConfiguration& holder = Holder();
-    std::unique_lock<std::mutex> guard(holder.lock);
-    holder.asked.push_back(command);
-    holder.askedIds.push_back(requestId);
-    if (command != KcfRequest)
-        return 1;
-    holder.changed.wait_for(guard, kDeadline, [&] { return holder.cueSheetOpened; });
-    if (!holder.answer)
+    HeldRequest& held = Held();
+    std::unique_lock<std::mutex> guard(held.lock);
+    held.asked.push_back(command);
+    held.askedIds.push_back(requestId);
+    if (command != held.held)
+        return held.otherAnswer;
+    held.changed.wait_for(guard, kDeadline, [&] { return held.released; });
+    if (!held.answer)
         return 0;
-    guard.unlock();
-    holder.connector->ReplyToRequest(true, requestId, 1);
+    if (held.answersFirst) {
+        guard.unlock();
+        held.connector->ReplyToRequest(command == KcfRequest, requestId, 1);
+    }
     return 1;
+}
+
+void ReleaseHeld()
+{
+    std::lock_guard<std::mutex> guard(Held().lock);
+    Held().released = true;
+    Held().changed.notify_all();
 }
 
 std::int32_t OnCueSheetOpened(std::uint32_t, std::int32_t phase, const char*, const std::uint8_t*)
 {
-    if (phase == 0) {
-        std::lock_guard<std::mutex> guard(Holder().lock);
-        Holder().cueSheetOpened = true;
-        Holder().changed.notify_all();
-    }
+    if (phase == 0)
+        ReleaseHeld();
     return 1;
 }
+
+void OnLaterPacket(std::uint32_t, std::int64_t, std::int32_t, const char*) { ReleaseHeld(); }
 
 class ConfigurationThenCueSheetTest : public HostConnectorReceiveTest, public ::testing::WithParamInterface<bool> {};
 
@@ -463,47 +501,54 @@ class ConfigurationThenCueSheetTest : public HostConnectorReceiveTest, public ::
 // still reaches the owner once the configuration job is done.
 TEST_P(ConfigurationThenCueSheetTest, TheEndOfAConfigurationRequestLeavesAnOpenCueSheetRequest)
 {
-    {
-        std::lock_guard<std::mutex> guard(Holder().lock);
-        Holder().connector = connector;
-        Holder().answer = GetParam();
-        Holder().cueSheetOpened = false;
-        Holder().asked.clear();
-        Holder().askedIds.clear();
-    }
-    connector->SetPreviewCallback(OnHoldConfiguration);
+    Held().Reset(connector, KcfRequest, GetParam(), true, 1);
+    connector->SetPreviewCallback(OnHeldRequest);
     connector->SetWaveBankInfoCallback(OnCueSheetOpened);
     ASSERT_TRUE(peer.Send(PacketBuilder(QIVKESTO_PACKET_KCF_REQUEST)
                               .Int(QIVKESTO_PARAM_SIZE, 4096)
                               .Int(QIVKESTO_PARAM_REQUEST_ID, 20)
                               .Build()));
-    ASSERT_TRUE(DispatchUntil([] {
-        std::lock_guard<std::mutex> guard(Holder().lock);
-        return Holder().asked.size() == 1;
-    }));
+    ASSERT_TRUE(DispatchUntil([] { return Held().AskedCount() == 1; }));
     ASSERT_TRUE(peer.Send(PacketBuilder(QIVKESTO_PACKET_KCB_REQUEST).Int(QIVKESTO_PARAM_REQUEST_ID, 21).Build()));
-    EXPECT_TRUE(DispatchUntil([] {
-        std::lock_guard<std::mutex> guard(Holder().lock);
-        return Holder().asked.size() == 2;
-    })) << "the cue-sheet request never reached the owner";
+    EXPECT_TRUE(DispatchUntil([] { return Held().AskedCount() == 2; }))
+        << "the cue-sheet request never reached the owner";
     {
-        std::lock_guard<std::mutex> guard(Holder().lock);
-        EXPECT_EQ(Holder().asked, (std::vector<PreviewCallbackCommand>{KcfRequest, KcbRequest}));
-        EXPECT_EQ(Holder().askedIds, (std::vector<std::int32_t>{20, 21}));
+        std::lock_guard<std::mutex> guard(Held().lock);
+        EXPECT_EQ(Held().asked, (std::vector<PreviewCallbackCommand>{KcfRequest, KcbRequest}));
+        EXPECT_EQ(Held().askedIds, (std::vector<std::int32_t>{20, 21}));
     }
     ASSERT_TRUE(peer.ReceiveAtLeast(40));
     const auto packets = peer.Packets();
     ASSERT_EQ(packets.size(), 1u) << "the configuration's answer alone";
-    const QivKestoPacketReader reply(packets[0].data(), static_cast<std::int64_t>(packets[0].size()));
-    EXPECT_EQ(reply.Header().kind, QIVKESTO_PACKET_KCF_REPLY);
-    std::int64_t value = 0;
-    EXPECT_TRUE(reply.Integer(QIVKESTO_PARAM_REQUEST_ID, &value));
-    EXPECT_EQ(value, 20);
-    EXPECT_TRUE(reply.Integer(QIVKESTO_PARAM_RESULT, &value));
-    EXPECT_EQ(value, GetParam() ? 1 : 0);
+    ExpectAnswer(packets[0], QIVKESTO_PACKET_KCF_REPLY, 20, GetParam() ? 1 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(AnsweredOrRefused, ConfigurationThenCueSheetTest, ::testing::Bool());
+
+// A configuration request that comes while a cue-sheet request's job runs
+// waits for that job, and then reaches the owner and gets its answer.
+TEST_F(HostConnectorReceiveTest, AConfigurationRequestDuringACueSheetJobIsServedAfterIt)
+{
+    Held().Reset(connector, KcbRequest, true, false, 0);
+    connector->SetPreviewCallback(OnHeldRequest);
+    connector->SetSequenceCallback(OnLaterPacket);
+    ASSERT_TRUE(peer.Send(PacketBuilder(QIVKESTO_PACKET_KCB_REQUEST).Int(QIVKESTO_PARAM_REQUEST_ID, 30).Build()));
+    ASSERT_TRUE(DispatchUntil([] { return Held().AskedCount() == 1; }));
+    const Bytes configuration =
+        PacketBuilder(QIVKESTO_PACKET_KCF_REQUEST).Int(QIVKESTO_PARAM_SIZE, 4096).Int(QIVKESTO_PARAM_REQUEST_ID, 31).Build();
+    ASSERT_TRUE(peer.Send(Concat({configuration, SequencePacket(1)})));
+    EXPECT_TRUE(DispatchUntil([] { return Held().AskedCount() == 2; }))
+        << "the configuration request never reached the owner";
+    {
+        std::lock_guard<std::mutex> guard(Held().lock);
+        EXPECT_EQ(Held().asked, (std::vector<PreviewCallbackCommand>{KcbRequest, KcfRequest}));
+        EXPECT_EQ(Held().askedIds, (std::vector<std::int32_t>{30, 31}));
+    }
+    ASSERT_TRUE(peer.ReceiveAtLeast(40));
+    const auto packets = peer.Packets();
+    ASSERT_EQ(packets.size(), 1u) << "the configuration's refusal alone";
+    ExpectAnswer(packets[0], QIVKESTO_PACKET_KCF_REPLY, 31, 0);
+}
 
 TEST_F(HostConnectorReceiveTest, ReportedStateIsCachedWithinItsBounds)
 {

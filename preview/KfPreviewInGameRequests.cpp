@@ -221,7 +221,11 @@ std::int32_t PreviewCallback(std::uint32_t connectionId, PreviewCallbackCommand 
         return 0;
     const auto code = static_cast<std::int32_t>(command);
     Log(2, "DEBUG#[Preview - Preview] command : " + std::to_string(code));
-    if (manager->progressMuted.exchange(true)) {
+    // A release or an end of the connection waits for nothing and is done in
+    // order with what follows it: it takes no turn of its own, and one
+    // refused while a request is served would be lost for good.
+    const bool takesTurn = command != KcbReleased && command != DisconnectRequest;
+    if (takesTurn && manager->progressMuted.exchange(true)) {
         Log(4, "ERR#Canceled the prevessing as preview callback is being precessed. command:" + std::to_string(code));
         return 0;
     }
@@ -240,7 +244,8 @@ std::int32_t PreviewCallback(std::uint32_t connectionId, PreviewCallbackCommand 
         manager->inGameTransferActive.exchange(false);
         result = 0;
     }
-    manager->progressMuted.exchange(false);
+    if (takesTurn)
+        manager->progressMuted.exchange(false);
     return result;
 }
 

@@ -324,6 +324,41 @@ TEST_F(KfPreviewInGameTest, ARequestWhileAnotherIsServedIsRefusedAndTheGameMayEn
     EXPECT_TRUE(listener_.Has(0, "The In-Game Preview has been stopped."));
 }
 
+// What the game sends while one of its requests is being served, which
+// holds the turn of the game's requests, is done all the same: a release
+// lets go of the released cue sheet's KCB, an end of the connection ends it.
+TEST_F(KfPreviewInGameTest, AReleaseOrAnEndWhileARequestIsServedIsDone)
+{
+    ConnectGame();
+    RequestKcb(BgmGuid(), 8 * 1024 * 1024, 51);
+    AnswerOf(QIVKESTO_PACKET_KCB_REPLY);
+    const std::shared_ptr<KfPreviewKcbInfo> sent = manager_->GetInGameKcbInfo(bgm_);
+    ASSERT_NE(sent, nullptr);
+    ASSERT_GT(sent->transferId, 0);
+    // A request of the game that waits for the main thread, which serves
+    // nothing until the game's next packet has been taken.
+    const std::uint8_t unknown[16] = {0x5A};
+    const auto holdARequest = [&](std::int32_t requestId) {
+        RequestKcb(unknown, 8 * 1024 * 1024, requestId);
+        return WaitUntil([&] { return manager_->progressMuted.load(); });
+    };
+
+    ASSERT_TRUE(holdARequest(52));
+    game_.SendOnCurrent(
+        PacketBuilder(QIVKESTO_PACKET_KCB_RELEASED, 0, 0x80000000u | static_cast<std::uint32_t>(sent->transferId))
+            .Guid(QIVKESTO_PARAM_GUID, BgmGuid())
+            .Build());
+    ASSERT_TRUE(WaitUntil([&] { return listener_.Has(2, "DEBUG#[Preview - Preview] command : 1"); }));
+    EXPECT_TRUE(WaitServing([&] { return manager_->GetInGameKcbInfo(bgm_) == nullptr; }))
+        << "the released KCB is still on record";
+    ASSERT_TRUE(WaitServing([&] { return !manager_->progressMuted.load(); })) << "the request's turn ends";
+
+    ASSERT_TRUE(holdARequest(53));
+    game_.SendOnCurrent(PacketBuilder(QIVKESTO_PACKET_CLOSE).Build());
+    EXPECT_TRUE(WaitUntil([&] { return manager_->closeRequested.load(); })) << "the game's end went unheard";
+    EXPECT_TRUE(WaitServing([&] { return !manager_->progressMuted.load(); }));
+}
+
 // A start by kind name warns of the project's target of that kind, whatever
 // the current preview target is. Neither the PC nor the Public target is
 // tied to a preview setting of its kind here.

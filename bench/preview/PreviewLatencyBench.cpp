@@ -26,12 +26,11 @@
 #include <QJsonValue>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QTcpServer>
 #include <QTcpSocket>
-#include <QThread>
 
 #include "app/KfScriptServerFrame.h"
 #include "bench/BenchResult.h"
+#include "bench/ServerOnAFreePort.h"
 #include "bench/WorkingFolders.h"
 #include "tests/preview/e2e/PreviewE2eSupport.h"
 #include "tests/runtime/e2e/SampleProjectBuild.h"
@@ -288,10 +287,6 @@ Latencies ThroughTool(int rounds, const fs::path& folder, const std::vector<floa
         failed.failure = "cannot set up the preview at " + gameAddress;
         return failed;
     }
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
     const fs::path wav = work / "preview.wav";
     // The game renders what is heard over TCP; the program's own output
     // stays silent then.
@@ -316,19 +311,22 @@ Latencies ThroughTool(int rounds, const fs::path& folder, const std::vector<floa
     environment.insert("QIV_AUDIO_OUT", QString::fromStdString(overTcp ? std::string("null") : "wav:" + wav.string()));
     program.setProcessEnvironment(environment);
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    program.setStandardOutputFile(QString::fromStdString((work / "program.log").string()));
-    program.start(QStringLiteral(QIV_PROGRAM_PATH),
-                  {QString::fromStdString((work / "SampleGame/SampleGame.ksfgproject").string()), "-workunitall",
-                   "-nobuild", "-runrobotserver", "127.0.0.1", QString::number(port)});
+    const fs::path log = work / "program.log";
+    program.setStandardOutputFile(QString::fromStdString(log.string()));
+    const std::uint16_t port = QivBench::ServeOnAFreePort(
+        log.string(),
+        [&](std::uint16_t free) {
+            program.start(QStringLiteral(QIV_PROGRAM_PATH),
+                          {QString::fromStdString((work / "SampleGame/SampleGame.ksfgproject").string()),
+                           "-workunitall", "-nobuild", "-runrobotserver", "127.0.0.1", QString::number(free)});
+            return true;
+        },
+        [&](int milliseconds) {
+            return program.waitForFinished(milliseconds) || program.state() == QProcess::NotRunning;
+        });
     ScriptClient client;
-    bool up = false;
-    for (int i = 0; i < 600 && !up; ++i) {
-        up = client.Connect(port);
-        if (!up)
-            QThread::msleep(100);
-    }
-    if (!up) {
-        failed.failure = "the program did not listen on port " + std::to_string(port);
+    if (port == 0 || !client.Connect(port)) {
+        failed.failure = "the program listened on no free port of 127.0.0.1; its log is " + log.string();
         return failed;
     }
     const std::string cue = client.Call("get_object_from_path", QJsonObject{{"object_path", kLoopCuePath}});

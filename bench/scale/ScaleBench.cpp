@@ -73,6 +73,7 @@
 #include <vector>
 
 #include "bench/BenchResult.h"
+#include "bench/ServerOnAFreePort.h"
 #include "bench/WaveHeader.h"
 #include "bench/WorkingFolders.h"
 #include "bench/server/ScriptClient.h"
@@ -374,18 +375,6 @@ void WriteSheetsCsv(const fs::path& path, int sheets)
     }
 }
 
-// A port on 127.0.0.1 that nothing listens on at the moment.
-std::uint16_t FreePort()
-{
-    std::uint16_t port = 0;
-    const QivBench::Platform::SocketHandle probe = QivBench::Platform::OpenTcpSocket();
-    if (probe != QivBench::Platform::kNoSocket && QivBench::Platform::BindSocket(probe, "127.0.0.1", 0))
-        port = QivBench::Platform::GetSocketPort(probe);
-    if (probe != QivBench::Platform::kNoSocket)
-        QivBench::Platform::CloseSocket(probe);
-    return port;
-}
-
 // Every "…" string of the reply's "data" array.
 std::vector<std::string> DataStrings(const std::string& reply)
 {
@@ -426,35 +415,48 @@ long long PeakOfProcess(pid_t pid)
 ServerFigures MeasureServer(const std::string& program, const fs::path& project, int cues, const fs::path& logPath)
 {
     ServerFigures figures;
-    const std::uint16_t port = FreePort();
-    int input[2];
-    if (port == 0 || pipe(input) != 0)
-        return figures;
-    std::fflush(stdout);
-    const pid_t child = fork();
-    if (child == 0) {
-        dup2(input[0], STDIN_FILENO);
-        close(input[1]);
-        std::FILE* log = std::freopen(logPath.c_str(), "w", stdout);
-        if (log == nullptr || dup2(fileno(stdout), STDERR_FILENO) < 0)
+    int input[2] = {-1, -1};
+    pid_t child = -1;
+    const auto startServer = [&](std::uint16_t free) {
+        // A run that could not listen on the port before has ended.
+        if (child > 0) {
+            close(input[1]);
+            waitpid(child, nullptr, 0);
+            child = -1;
+        }
+        if (pipe(input) != 0)
+            return false;
+        std::fflush(stdout);
+        child = fork();
+        if (child == 0) {
+            dup2(input[0], STDIN_FILENO);
+            close(input[1]);
+            std::FILE* log = std::freopen(logPath.c_str(), "w", stdout);
+            if (log == nullptr || dup2(fileno(stdout), STDERR_FILENO) < 0)
+                _exit(127);
+            const std::string portText = std::to_string(free);
+            execl(program.c_str(), program.c_str(), project.c_str(), "-workunitall", "-nobuild", "-runrobotserver",
+                  "127.0.0.1", portText.c_str(), static_cast<char*>(nullptr));
             _exit(127);
-        const std::string portText = std::to_string(port);
-        execl(program.c_str(), program.c_str(), project.c_str(), "-workunitall", "-nobuild", "-runrobotserver",
-              "127.0.0.1", portText.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(input[0]);
-    // Ready once it takes a connection; the load of a large project may
-    // take a while.
+        }
+        close(input[0]);
+        if (child < 0)
+            close(input[1]);
+        return child > 0;
+    };
+    // Whether it has ended, leaving it to be waited for.
+    const auto endedWithin = [&](int milliseconds) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+        siginfo_t info{};
+        return waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == child;
+    };
+    const std::uint16_t port = QivBench::ServeOnAFreePort(logPath.string(), startServer, endedWithin);
+    if (child <= 0)
+        return figures;
     std::unique_ptr<Client> client;
-    for (int i = 0; i < 1200 && !client; ++i) {
-        auto attempt = std::make_unique<Client>(port);
-        if (attempt->IsConnected())
-            client = std::move(attempt);
-        else
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    if (client) {
+    if (port != 0)
+        client = std::make_unique<Client>(port);
+    if (client && client->IsConnected()) {
         std::string reply;
         const auto ask = [&](const std::string& body) { return client->Ask(Frame(body), reply) ? reply : std::string(); };
         auto start = std::chrono::steady_clock::now();
@@ -485,7 +487,7 @@ ServerFigures MeasureServer(const std::string& program, const fs::path& project,
     }
     client.reset();
     const char exitLine[] = "-serverexit\n";
-    if (write(input[1], exitLine, std::strlen(exitLine)) < 0)
+    if (port == 0 || write(input[1], exitLine, std::strlen(exitLine)) < 0)
         kill(child, SIGTERM);
     close(input[1]);
     int status = 0;

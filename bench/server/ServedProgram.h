@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/ServerOnAFreePort.h"
 #include "bench/server/ScriptClient.h"
 #include "platform/socket/TcpSocket.h"
 #include "platform/thread/Processors.h"
@@ -33,18 +34,6 @@ inline bool CopyFolder(const QString& from, const QString& to)
     return true;
 }
 
-// A port of 127.0.0.1 that nothing listens on now; 0 when none is had.
-inline std::uint16_t FreePort()
-{
-    std::uint16_t port = 0;
-    const Platform::SocketHandle probe = Platform::OpenTcpSocket();
-    if (probe != Platform::kNoSocket && Platform::BindSocket(probe, "127.0.0.1", 0))
-        port = Platform::GetSocketPort(probe);
-    if (probe != Platform::kNoSocket)
-        Platform::CloseSocket(probe);
-    return port;
-}
-
 // The program serving `folder`/SampleGame (copied there first), its home in
 // `folder`/home; it runs on the server processors, the caller goes on on the
 // client processors. False with the reason in `failure`.
@@ -58,11 +47,6 @@ inline bool StartServedSample(QProcess& program, const QString& folder,
         failure = "cannot copy the sample project";
         return false;
     }
-    port = FreePort();
-    if (port == 0) {
-        failure = "no free port on 127.0.0.1";
-        return false;
-    }
     QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
     variables.insert(QStringLiteral("HOME"), folder + "/home");
     variables.insert(QStringLiteral("XDG_DATA_HOME"), folder + "/home/data");
@@ -72,27 +56,29 @@ inline bool StartServedSample(QProcess& program, const QString& folder,
         variables.insert(name, value);
     program.setProcessEnvironment(variables);
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    program.setStandardOutputFile(folder + "/program.log");
-    // The program keeps the processors of the thread that starts it.
-    if (!Platform::BindToProcessors(serverCpus)) {
-        failure = "cannot run on the server processors";
-        return false;
-    }
-    program.start(QStringLiteral(QIV_PROGRAM_PATH),
-                  {folder + "/SampleGame/SampleGame.ksfgproject", "-workunitall", "-nobuild", "-runrobotserver",
-                   "127.0.0.1", QString::number(port)});
-    if (!Platform::BindToProcessors(clientCpus)) {
-        failure = "cannot run on the client processors";
-        return false;
-    }
-    // Ready once it takes a connection.
-    for (int i = 0; i < 600; ++i) {
-        if (Client(port).IsConnected())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    failure = "the program did not start listening on port " + std::to_string(port);
-    return false;
+    const QString log = folder + "/program.log";
+    program.setStandardOutputFile(log);
+    const auto start = [&](std::uint16_t free) {
+        // The program keeps the processors of the thread that starts it.
+        if (!Platform::BindToProcessors(serverCpus)) {
+            failure = "cannot run on the server processors";
+            return false;
+        }
+        program.start(QStringLiteral(QIV_PROGRAM_PATH),
+                      {folder + "/SampleGame/SampleGame.ksfgproject", "-workunitall", "-nobuild", "-runrobotserver",
+                       "127.0.0.1", QString::number(free)});
+        if (!Platform::BindToProcessors(clientCpus)) {
+            failure = "cannot run on the client processors";
+            return false;
+        }
+        return true;
+    };
+    port = ServeOnAFreePort(log.toStdString(), start, [&](int milliseconds) {
+        return program.waitForFinished(milliseconds) || program.state() == QProcess::NotRunning;
+    });
+    if (port == 0 && failure.empty())
+        failure = "the program listened on no free port of 127.0.0.1; its log is " + log.toStdString();
+    return port != 0;
 }
 
 // Ends the program as its console asks; false when it did not end clean.

@@ -249,6 +249,9 @@ Stopped StopBuild(const std::string& program, const std::vector<std::string>& ar
                   double fraction, int signal)
 {
     Stopped stopped;
+    // Emptied before the start: the step lines of an earlier run in the same
+    // log, read before the program opens it, would be taken for this one's.
+    std::ofstream(logPath, std::ios::trunc).close();
     std::fflush(stdout);
     const pid_t child = fork();
     if (child == 0) {

@@ -496,6 +496,8 @@ TEST_F(KfxRenderFiles, APreviewBridgeWithoutItsPluginPassesTheInputThrough)
     ASSERT_EQ(in.size(), 2u);
     for (const char* bridge : {"QIVTONE/VST3BridgeForPreviewer", "QIVTONE/VST2_4BridgeForPreviewer"}) {
         SCOPED_TRACE(bridge);
+        // The file the bridge before wrote is not this one's.
+        fs::remove(folder_ / "out.wav");
         const ToolRun run = Render(bridge, "in.wav", "out.wav", "");
         ASSERT_EQ(run.status, 0) << run.output;
         EXPECT_EQ(Peaks("out.wav"), in);

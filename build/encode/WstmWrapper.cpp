@@ -23,7 +23,8 @@ public:
         mImages[handle] = std::move(bytes);
         Give();
     }
-    void Drop(WstmObj* handle)
+    // The handle's image, out of the table (freed by the caller).
+    std::vector<char> Release(WstmObj* handle)
     {
         Take();
         auto found = mImages.find(handle);
@@ -33,6 +34,7 @@ public:
             mImages.erase(found);
         }
         Give();
+        return bytes;
     }
 
 private:
@@ -161,8 +163,11 @@ std::optional<ChunkImage> ReadChunksWithoutSamples(Platform::ReadingFile& file, 
 
 void WstmDeleter::operator()(WstmObj* handle) const
 {
+    // Out of the table while the handle is still this stream's: once it is
+    // closed, another thread's open may get the same handle and store its
+    // own image under it. The bytes outlive the stream that reads them.
+    const std::vector<char> image = Images().Release(handle);
     WSTM_Close(handle);
-    Images().Drop(handle);
 }
 
 WstmWrapper::WstmWrapper() { WSTM_Initialize(); }

@@ -43,13 +43,6 @@ bool IsBelow(const Selka2Object* object, const Selka2Object* ancestor)
     return false;
 }
 
-Selka2Object* TopOf(Selka2Object* object)
-{
-    while (object && object->GetParent())
-        object = object->GetParent();
-    return object;
-}
-
 bool IsTavenFolder(const Selka2Object* object)
 {
     return IsExactly<KfOoGlobalTavenFolder>(object) || IsExactly<KfOoReferenceTavenFolder>(object);
@@ -64,13 +57,18 @@ bool HasChildOfExactClass(Selka2Object* parent, const TypeInfo& type)
     return false;
 }
 
-// A remembered object is still where it was when its path finds it.
+// A remembered object is still where it was when it is linked into its tree
+// up to the top and has the path it had. A search by that path would find a
+// same-named sibling in front of it instead.
 bool IsRecordValid(const CopyPasteUtil::ObjectRecord& record)
 {
     if (!record.object || record.path.empty())
         return false;
-    Selka2Object* root = TopOf(record.object);
-    return root && Selka::FindObjectByPath(root, record.path.substr(1)) == record.object;
+    for (Selka2Object* node = record.object; node->GetParent(); node = node->GetParent()) {
+        if (!Selka::IsAttached(node))
+            return false;
+    }
+    return record.object->GetPath() == record.path;
 }
 
 } // namespace

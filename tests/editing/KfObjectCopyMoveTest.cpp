@@ -10,6 +10,7 @@
 #include "editing/KfDspFxCreation.h"
 #include "editing/KfCopyPaste.h"
 #include "editing/KfCopyRepairs.h"
+#include "editing/KfCueCreation.h"
 #include "editing/KfObjectCopy.h"
 #include "editing/KfObjectMove.h"
 #include "framework/objects/Selka2Manager.h"
@@ -23,6 +24,7 @@
 #include "tests/project/ObjectEventRecorder.h"
 #include "tests/support/FakeEffectPlugin.h"
 #include "tests/support/NumberedName.h"
+#include "tests/support/ScriptedQuestionPrompt.h"
 
 namespace {
 
@@ -611,6 +613,30 @@ TEST_F(CopyMoveTest, DuplicatedOrMovedObjectsTakeANameNoSiblingOfAnyClassHas)
         for (Selka2Object* sibling = row.made->GetParent()->GetFirstChild(); sibling; sibling = sibling->GetNextSibling())
             EXPECT_TRUE(sibling == row.made || sibling->GetName() != row.made->GetName()) << sibling->GetName();
     }
+}
+
+// Links on a track are named after the cue they play, so one cue played twice
+// on a track gives two links of one name: the second is duplicated itself.
+TEST_F(CopyMoveTest, SecondOfTwoSameNamedLinksOnATrackIsDuplicated)
+{
+    auto* linked = AddCue(sheet, "Linked", 2);
+    auto* track = tree.Add<KfOoCueSynthTrack>(cue, "Track");
+    KfOoCueSynthLinkBase* first = Utils::CreateCueLinkOnTrack(&Core(), track, linked, 0.0, false, nullptr);
+    KfOoCueSynthLinkBase* second = Utils::CreateCueLinkOnTrack(&Core(), track, linked, 500.0, false, nullptr);
+    ASSERT_TRUE(first && second);
+    ASSERT_EQ(first->GetName(), second->GetName());
+
+    // The name clash with the original is asked about: go on under a new name.
+    QivTest::ScriptedQuestionPrompt prompt;
+    prompt.buttons = {0};
+    Core().SetPrompt(&prompt);
+    const std::vector<Selka2Object*> made = Utils::DuplicateObject(&Core(), {second}, nullptr);
+    Core().SetPrompt(nullptr);
+    ASSERT_EQ(made.size(), 1u) << tree.Context().Problems();
+    auto* copy = dynamic_cast<KfOoCueSynthLinkBase*>(made.front());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->GetParent(), track);
+    EXPECT_DOUBLE_EQ(copy->GetDelayTimeMS(), 500.0);
 }
 
 TEST_F(CopyMoveTest, RefusalsNameTheirReasonAndChangeNothing)

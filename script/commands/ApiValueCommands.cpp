@@ -5,6 +5,7 @@
 #include "build/encode/KfEncodeCacheUtility.h"
 #include "editing/KfEditValidation.h"
 #include "framework/objects/Selka2Converter.h"
+#include "framework/objects/Selka2Placeholders.h"
 #include "framework/objects/Selka2Text.h"
 #include "framework/objects/Selka2Tree.h"
 #include "framework/reflection/ClassTypeInfo.h"
@@ -72,6 +73,9 @@ std::string Shown(const std::string& key, std::string text)
     return key == "KeyCode" && text != "0" ? std::string("********") : text;
 }
 
+// A reference reads as the object the field holds while that object is in
+// the tree: its path would name a same-named sibling in front of it. One
+// that is not (a placeholder of an unresolved reference) reads by its path.
 void ReadField(KfCore::KfCoreManager& manager, KfOoBase* target, ApiFieldValue& field)
 {
     std::string text = Selka::Selka2Converter::ToString(target, *field.field);
@@ -79,9 +83,14 @@ void ReadField(KfCore::KfCoreManager& manager, KfOoBase* target, ApiFieldValue& 
         field.text = Shown(field.key, ConvertApiValueName(field.key, text, StoredToScript));
         return;
     }
+    Selka2Object* root = manager.GetRootObject();
+    Selka2Object* referenced = Selka::GetReferencedObject(target, *field.field);
+    if (root && referenced && IsLinkedUnder(root, referenced)) {
+        field.object = dynamic_cast<KfOoBase*>(referenced);
+        return;
+    }
     if (!text.empty() && text.front() == '/')
         text.erase(0, 1);
-    Selka2Object* root = manager.GetRootObject();
     field.object = root && !text.empty() ? dynamic_cast<KfOoBase*>(Selka::FindObjectByPath(root, text)) : nullptr;
 }
 

@@ -370,6 +370,23 @@ TEST_F(ApiTreeQueryTest, ReferencesReadAsIdsAndClearOnUnknownIds)
     EXPECT_EQ(Data("get_value", Args({{"target", linkId}, {"field", "LinkCueSynth"}})), "");
 }
 
+// Links are named after the cue they play, so a track that plays a cue twice
+// holds two links of one name: a reference to the second reads as that link.
+TEST_F(ApiTreeQueryTest, AReferenceToTheSecondOfTwoSameNamedSiblingsReadsAsIt)
+{
+    auto* track = QivTest::AddNode<KfOoCueSynthTrack>(b, "Track");
+    QivTest::AddNode<KfOoCueSynthLink>(track, "A")->SetLinkCueSynth(a);
+    auto* second = QivTest::AddNode<KfOoCueSynthLink>(track, "A");
+    second->SetLinkCueSynth(a);
+    auto* mark = QivTest::AddNode<KfOoBookMark>(global, "Mark");
+    mark->SetBookMarkObject(second);
+    KfApi::KfApiObjectTable& table = dispatcher->GetObjectTable();
+    const std::string markId = table.GetObjectId(mark);
+    const std::string secondId = table.GetObjectId(second);
+    ASSERT_FALSE(secondId.empty());
+    EXPECT_EQ(Data("get_value", Args({{"target", markId}, {"field", "BookMarkObject"}})), secondId);
+}
+
 TEST_F(ApiTreeQueryTest, EncryptionKeyIsNeverShown)
 {
     const std::string bgm = Data("find_object", Args({{"type", "CueSheet"}, {"name", "BGM"}}));

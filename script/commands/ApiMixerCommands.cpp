@@ -93,6 +93,25 @@ KfOoDspFxBase* FirstEffectOfClass(Selka2Object* bus, const TypeInfo& type)
     return bus ? static_cast<KfOoDspFxBase*>(Selka::FindChildByClassExact(bus, type, false)) : nullptr;
 }
 
+// The effect of `bus` that stands for `effect` (in its own bus, the effect
+// itself). A bus may hold two effects of one class (two plug-ins): they are
+// told apart by their place among the effects of that class.
+KfOoDspFxBase* CounterpartIn(Selka2Object* bus, KfOoDspFxBase* effect)
+{
+    if (!bus || !effect || !effect->GetParent())
+        return nullptr;
+    const TypeInfo& type = effect->GetTypeInfo();
+    int rank = 0;
+    for (Selka2Object* child = effect->GetParent()->GetFirstChild(); child && child != effect;
+         child = child->GetNextSibling())
+        if (child->GetTypeInfo() == type)
+            ++rank;
+    for (Selka2Object* child = bus->GetFirstChild(); child; child = child->GetNextSibling())
+        if (child->GetTypeInfo() == type && rank-- == 0)
+            return static_cast<KfOoDspFxBase*>(child);
+    return nullptr;
+}
+
 std::vector<KfOoDspBusLink*> SendsOf(Selka2Object* bus)
 {
     std::vector<KfOoDspBusLink*> sends;
@@ -227,11 +246,10 @@ bool PrepareEffectTransfer(std::vector<EffectTransfer>& transfers, std::string& 
     std::vector<EffectTransfer> found;
     for (Selka2Object* setting : SettingsOfMixer(mixer)) {
         EffectTransfer transfer;
-        transfer.effect = FirstEffectOfClass(FirstBusNamed(setting, sourceBusName), effect->GetTypeInfo());
+        transfer.effect = CounterpartIn(FirstBusNamed(setting, sourceBusName), effect);
         transfer.destinationBus = FirstBusNamed(setting, destinationBus->GetName());
         if (destinationEffect)
-            transfer.destinationEffect =
-                FirstEffectOfClass(transfer.destinationBus, destinationEffect->GetTypeInfo());
+            transfer.destinationEffect = CounterpartIn(transfer.destinationBus, destinationEffect);
         if (!setting->GetFirstChild() || !transfer.effect || !transfer.destinationBus ||
             (destinationEffect && !transfer.destinationEffect)) {
             message = MixerText("The effect is not found in the DSP Bus settings (or its snapshots).");
@@ -777,7 +795,7 @@ bool ApiSyncSnapshotEffectParameters::Execute(Core::ComponentBase* sender, KfCor
         SetErrorMessage(KfApiMessage::NotFoundInSnapshot(TypeInfoOf<KfOoDspBus>()));
         return false;
     }
-    KfOoDspFxBase* old = FirstEffectOfClass(snapshotBus, effect_->GetTypeInfo());
+    KfOoDspFxBase* old = CounterpartIn(snapshotBus, effect_);
     if (!old) {
         SetErrorMessage(KfApiMessage::NotFoundInSnapshot(TypeInfoOf<KfOoDspFxBase>()));
         return false;

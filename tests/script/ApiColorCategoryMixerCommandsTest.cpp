@@ -349,6 +349,33 @@ TEST_F(ApiColorCategoryMixerCommandsTest, SnapshotEffectIsReplacedByACopyInOneSt
               "Specified object is not Mixer Snapshot.");
 }
 
+// Two effects of one class on a bus (two plug-ins, say) are told apart by
+// their place among that class: the second one's copy replaces the
+// snapshot's second, never its first.
+TEST_F(ApiColorCategoryMixerCommandsTest, SyncOfTheSecondOfTwoEffectsOfOneClassReplacesItsOwnCounterpart)
+{
+    auto* mixerA = Qivx::Selka::FindChildByName(mixer, "A");
+    auto* snapshotA = Qivx::Selka::FindChildByName(snapshot, "A");
+    for (Selka2Object* bus : {mixerA, snapshotA})
+        for (const char* name : {"Comp", "Delay"})
+            Put<KfOoDspFxEcho>(bus, name)->SetEffectName(name);
+    auto* source = static_cast<KfOoDspFxEcho*>(Qivx::Selka::FindChildByName(mixerA, "Delay"));
+    source->SetComment("tuned");
+    Selka2Object* keptComp = Qivx::Selka::FindChildByName(snapshotA, "Comp");
+
+    Data("sync_snapshot_effect_parameters", {{"bus_effect", Id(source)}, {"mixer_snapshot", Id(snapshot)}});
+    EXPECT_EQ(ChildNames(snapshotA), (std::vector<std::string>{"Reverb", "Comp", "Delay"}));
+    EXPECT_EQ(Qivx::Selka::FindChildByName(snapshotA, "Comp"), keptComp);
+    auto* copy = dynamic_cast<KfOoDspFxEcho*>(Qivx::Selka::FindChildByName(snapshotA, "Delay"));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->GetComment(), "tuned");
+
+    // A copy to another bus copies the effect asked for.
+    Selka2Object* mixerB = Qivx::Selka::FindChildByName(mixer, "B");
+    Data("copy_bus_effect", {{"bus_effect", Id(source)}, {"destination_bus", Id(mixerB)}});
+    EXPECT_EQ(ChildNames(mixerB), (std::vector<std::string>{"Delay"}));
+}
+
 TEST_F(ApiColorCategoryMixerCommandsTest, CreateMixerChecksItsName)
 {
     const QString made = Data("create_mixer", {{"object_name", "Battle"}}).toString();

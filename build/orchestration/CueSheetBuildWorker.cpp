@@ -2,6 +2,7 @@
 
 #include <QThread>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <optional>
@@ -16,6 +17,8 @@
 #include "build/orchestration/KfBuildWorkerShared.h"
 #include "build/orchestration/KfCueSheetBuildRecord.h"
 #include "build/orchestration/KfMakeKestoFile.h"
+#include "build/orchestration/descriptions/KfBuildItemSideFiles.h"
+#include "framework/utilities/FileUtility.h"
 #include "framework/utilities/StringUtility.h"
 #include "model/KfLanguageMaterialResolver.h"
 #include "model/KfObjectTreeSearch.h"
@@ -29,6 +32,7 @@ namespace Qivx::Zel2::QivKestoForge::KfView {
 
 using KfCore::LogType;
 using KfMakeBinary::KfMakeKestoFile;
+using SprockQt::FileUtility;
 using SprockQt::StringUtility;
 
 using namespace BuildWorkerShared;
@@ -177,6 +181,10 @@ void CueSheetBuildWorker::BuildAll()
     // The real path of each KCB a step of the run builds or keeps, with the
     // sheet and language it is of.
     std::map<std::string, std::pair<KfCore::KfOoCueSheet*, KfCore::KfOoLanguageSetting*>> kcbsOfRun;
+    // The real path of each copy of a KCB into the game folder, with the
+    // sheet it is of: that folder takes every sheet's copies by file name
+    // alone, so two sheets of one name in two hierarchy folders share one.
+    std::map<std::string, KfCore::KfOoCueSheet*> gameCopiesOfRun;
     KfMakeBinary::BuildRecordText::FolderRealPaths realPaths;
     for (int i = 0; i < run.total; ++i) {
         run.stepIndex = i;
@@ -296,12 +304,35 @@ void CueSheetBuildWorker::BuildAll()
                     shared = kcbPath;
                 }
             }
-            if (!shared.empty()) {
+            // The languages of one sheet copy over each other as they always did.
+            std::vector<std::string> copies;
+            std::string sharedCopy;
+            KfCore::KfOoCueSheet* copiedBy = nullptr;
+            if (shared.empty() && settings != nullptr && settings->GetUnityInfoOutputFlag()) {
+                std::string root = outputFolder;
+                std::replace(root.begin(), root.end(), '\\', '/');
+                for (std::size_t k = 0; k < kcbPaths.size(); ++k) {
+                    const std::string copy = KfMakeBinary::GameAssetsFolder(root, target, k == 1) +
+                                             FileUtility::GetFileName(kcbPaths[k]);
+                    copies.push_back(realPaths.Of(copy));
+                    const auto found = gameCopiesOfRun.find(copies.back());
+                    if (sharedCopy.empty() && found != gameCopiesOfRun.end() && found->second != cueSheet) {
+                        copiedBy = found->second;
+                        sharedCopy = copy;
+                    }
+                }
+            }
+            if (!shared.empty() || !sharedCopy.empty()) {
                 const auto nameOf = [](const KfCore::KfOoLanguageSetting* setting) {
                     return setting != nullptr ? NameOf(setting) : QStringLiteral("None");
                 };
                 const QString text =
-                    earlier->first == cueSheet
+                    !sharedCopy.empty()
+                        ? tr("The copy \"%1\" in the game folder of the cue sheet \"%2\" is the copy of the cue "
+                             "sheet \"%3\" too: the step is not built. Rename one of the two cue sheets.")
+                              .arg(FromUtf8(sharedCopy), FromUtf8(cueSheet->GetToolObjectPath()),
+                                   FromUtf8(copiedBy->GetToolObjectPath()))
+                    : earlier->first == cueSheet
                         ? tr("The KCB \"%1\" of the language \"%2\" is the KCB of the language \"%3\" "
                              "too: the step is not built. Give each language an output folder, prefix or "
                              "suffix of its own.")
@@ -318,6 +349,8 @@ void CueSheetBuildWorker::BuildAll()
             }
             for (std::string& path : real)
                 kcbsOfRun.emplace(std::move(path), owner);
+            for (std::string& path : copies)
+                gameCopiesOfRun.emplace(std::move(path), cueSheet);
         }
         if (current) {
             if (!maker.ReportCurrentItem(cueSheet, language, outputFolder, kcbPaths, taken.banks, taken.stamps))

@@ -166,6 +166,12 @@ bool MakeKcfSideFiles(KfMakeKestoFile& worker, std::string kcfPath, std::string 
     return result;
 }
 
+std::string GameAssetsFolder(const std::string& outputFolder, const KfOoTargetConfigBase* target, bool inGame)
+{
+    return outputFolder + "/" + TargetName(target) +
+           (inGame ? "/inGamePreview/Assets/StreamingAssets/" : "/Assets/StreamingAssets/");
+}
+
 bool CopyToGameAssetsFolder(std::string sourcePath, std::string& errorText, std::string outputFolder,
                             KfOoTargetConfigBase* target, bool inGame)
 {
@@ -175,8 +181,7 @@ bool CopyToGameAssetsFolder(std::string sourcePath, std::string& errorText, std:
 bool CopySetToGameAssetsFolder(const std::vector<std::string>& sourcePaths, std::string& errorText,
                                const std::string& outputFolder, KfOoTargetConfigBase* target, bool inGame)
 {
-    const std::string folder = outputFolder + "/" + TargetName(target) +
-                               (inGame ? "/inGamePreview/Assets/StreamingAssets/" : "/Assets/StreamingAssets/");
+    const std::string folder = GameAssetsFolder(outputFolder, target, inGame);
     if (!FileUtility::Exists(folder))
         FileUtility::CreateDirectories(folder);
     // Each copy is whole beside its destination before any takes its place.

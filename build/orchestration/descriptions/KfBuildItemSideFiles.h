@@ -52,6 +52,10 @@ bool MakeKcbCHeaderFile(KfMakeKestoFile& worker, KfCore::KfOoCueSheet* cueSheet,
                         KfCore::KfOoTargetConfigBase* target, const std::string& streamKwbPath, std::uint64_t keyCode);
 bool MakeKcfCHeaderFile(KfMakeKestoFile& worker, const std::string& kcfPath, KfCore::KfOoTargetConfigBase* target);
 
+// "<output folder>/<target>/Assets/StreamingAssets/" (".../<target>/
+// inGamePreview/Assets/StreamingAssets/" in game): one folder, by file
+// name alone, for the copies of every cue sheet of the target.
+std::string GameAssetsFolder(const std::string& outputFolder, const KfCore::KfOoTargetConfigBase* target, bool inGame);
 // Copies the file into "<output folder>/<target>/Assets/StreamingAssets/"
 // (".../<target>/inGamePreview/Assets/StreamingAssets/" in game), making the
 // folders; a destination with the same content is left untouched. On

@@ -48,6 +48,14 @@ struct Recording {
     {
         return std::find(mainLines.begin(), mainLines.end(), text) != mainLines.end();
     }
+    // Whether one error holds every one of the texts.
+    bool HasErrorWith(const std::vector<std::string>& texts) const
+    {
+        return std::any_of(errors.begin(), errors.end(), [&texts](const std::string& e) {
+            return std::all_of(texts.begin(), texts.end(),
+                               [&e](const std::string& text) { return e.find(text) != std::string::npos; });
+        });
+    }
 };
 
 void RecordEvents(CueSheetBuildWorker& worker, Recording& r)
@@ -189,14 +197,35 @@ TEST_F(CueSheetBuildWorkerTest, TwoCueSheetsOfOneNameFailTheSecond)
         SCOPED_TRACE(run);
         const Recording r = Run({p_.voice, p_.deep}, {p_.target});
         EXPECT_EQ(r.result, 2);
-        EXPECT_TRUE(std::any_of(r.errors.begin(), r.errors.end(),
-                                [&](const std::string& e) {
-                                    return e.find("\"" + kcb + "\"") != std::string::npos &&
-                                           e.find(p_.deep->GetToolObjectPath()) != std::string::npos;
-                                }))
+        EXPECT_TRUE(r.HasErrorWith({"\"" + kcb + "\"", p_.deep->GetToolObjectPath()}))
             << ::testing::PrintToString(r.errors);
         EXPECT_TRUE(FileUtility::ReadAllBytes(kcb) == first);
     }
+}
+
+// With the hierarchy's folders two sheets of one name have KCBs of their own,
+// but the game folder takes its copies by file name alone: the later sheet is
+// refused, naming the copy and both sheets, before and once the first is
+// current, and the first's copy stays.
+TEST_F(CueSheetBuildWorkerTest, TwoCueSheetsOfOneNameCopyNotOverEachOtherIntoTheGameFolder)
+{
+    p_.settings->SetCueSheetHierarchyOutputFlag(true);
+    p_.settings->SetUnityInfoOutputFlag(true);
+    p_.deep->SetName("Voice");
+    AddChild<KfOoCueSynthCue>(p_.deep, "Other");
+    const std::string copy = p_.Path("/out/PC/Assets/StreamingAssets/Voice.kcb");
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        const Recording r = Run({p_.voice, p_.deep}, {p_.target});
+        EXPECT_EQ(r.result, 2);
+        EXPECT_TRUE(
+            r.HasErrorWith({"\"" + copy + "\"", p_.voice->GetToolObjectPath(), p_.deep->GetToolObjectPath()}))
+            << ::testing::PrintToString(r.errors);
+        EXPECT_TRUE(FileUtility::ReadAllBytes(copy) == FileUtility::ReadAllBytes(p_.Path("/out/PC/Voice.kcb")));
+    }
+    // The sheet alone copies as before.
+    EXPECT_EQ(Run({p_.deep}, {p_.target}).result, 1);
+    EXPECT_TRUE(FileUtility::ReadAllBytes(copy) == FileUtility::ReadAllBytes(p_.Path("/out/PC/S/A/Voice.kcb")));
 }
 
 TEST_F(CueSheetBuildWorkerTest, AFailedStepIsCountedAndItsErrorsAppendedToTheErrorLog)

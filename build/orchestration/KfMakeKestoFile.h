@@ -403,6 +403,10 @@ private:
     void ReportMissingOutput(const std::string& path);
     // An item's lists emptied and its output folder in "/" form.
     void StartItemTexts(std::string& outputFolder);
+    // Notes the KCB as the programs'; false, with an error naming both, when
+    // other programs' item of the run made it.
+    bool ClaimSoundProgramKcb(const std::string& kcbPath, const std::vector<KfCore::KfOoSoundProgram*>& soundPrograms,
+                              const std::string& cueSheetName);
     // Notes the banks as the sheet's (and language's) for the run; false,
     // with an error naming both, for each that another one already holds.
     bool ClaimBanksOfRun(const KfCore::KfOoCueSheet* cueSheet, const KfCore::KfOoLanguageSetting* language,
@@ -500,6 +504,10 @@ private:
     // bank may have one name ("A" with the folder "B", and "A_B").
     std::map<std::string, std::pair<const KfCore::KfOoCueSheet*, const KfCore::KfOoLanguageSetting*>> mBanksOfRun;
     BuildRecordText::FolderRealPaths mRealPathsOfBanks;
+    // The real path of each sound-program KCB this worker made, with its
+    // programs and what they are: the bank "A_B" and the program B of the
+    // bank A name one KCB.
+    std::map<std::string, std::pair<std::vector<KfCore::KfOoSoundProgram*>, std::string>> mSoundProgramKcbsOfRun;
 };
 
 } // namespace Qivx::Zel2::QivKestoForge::KfMakeBinary

@@ -68,6 +68,27 @@ bool KfMakeKestoFile::MakePreviewFiles(KfCore::KfOoCueSheet* cueSheet, std::stri
     return MakeKcbCHeaderFile(*this, cueSheet, kcbPath, target, kwbPath, HeaderKeyCode(*this, cueSheet, target));
 }
 
+bool KfMakeKestoFile::ClaimSoundProgramKcb(const std::string& kcbPath,
+                                           const std::vector<KfCore::KfOoSoundProgram*>& soundPrograms,
+                                           const std::string& cueSheetName)
+{
+    const KfCore::KfOoSoundProgram* first = soundPrograms.empty() ? nullptr : soundPrograms.front();
+    const auto* bank = first != nullptr && !cueSheetName.empty()
+                           ? KfCore::FindParentObject<KfCore::KfOoSoundProgramBank>(first, false, false)
+                           : nullptr;
+    const std::string what = bank != nullptr    ? Quoted(bank->GetToolObjectPath())
+                             : first != nullptr ? Quoted(first->GetToolObjectPath())
+                                                : Quoted(cueSheetName);
+    const auto [at, added] =
+        mSoundProgramKcbsOfRun.emplace(mRealPathsOfBanks.Of(kcbPath), std::pair(soundPrograms, what));
+    if (added || at->second.first == soundPrograms)
+        return true;
+    ReportError(KfCore::FillArguments(TranslateBuildText("The KCB %1 of %2 is the KCB of %3 too: one would replace the "
+                                                         "other. Rename a sound program or its bank."),
+                                      {Quoted(kcbPath), what, at->second.second}));
+    return false;
+}
+
 bool KfMakeKestoFile::BuildSoundProgramBanks(std::vector<KfCore::KfOoSoundProgram*> soundPrograms,
                                              std::shared_ptr<KfTomObjects::KfTomConfig> config,
                                              KfCore::KfOoTargetConfigBase* target, BuildKind kind,
@@ -95,7 +116,8 @@ bool KfMakeKestoFile::BuildSoundProgramBanks(std::vector<KfCore::KfOoSoundProgra
         std::string kwbTempPath;
         std::string kwbPath;
         if (MakeOutputPaths(buildRoot, kcfPath, kcbPath, kwbTempPath, kwbPath, cueSheet, mCurrentTarget, nullptr,
-                            mCurrentBuildKind, false)) {
+                            mCurrentBuildKind, false) &&
+            ClaimSoundProgramKcb(kcbPath, soundPrograms, cueSheetName)) {
             const std::uint16_t hash = GetKwbHashForBuild(mCurrentTarget, cueSheet);
             const bool banks =
                 MakeSoundProgramKwb(std::move(soundPrograms), cueSheet, mCurrentTarget, kwbTempPath, hash);

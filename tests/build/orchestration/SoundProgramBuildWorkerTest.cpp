@@ -4,6 +4,10 @@
 
 #include <QFile>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "build/orchestration/BuildManager.h"
 #include "framework/utilities/FileUtility.h"
 #include "model/KfObjectTreeSearch.h"
@@ -52,9 +56,11 @@ protected:
         project_ = KfCore::FindChildObject<KfCore::KfOoProjectV2>(root_, false, false);
     }
 
-    Recording Run(QList<KfCore::KfOoTargetConfigBase*> targets)
+    Recording Run(QList<KfCore::KfOoTargetConfigBase*> targets) { return Run(std::move(targets), {bank_}, programs_); }
+    Recording Run(QList<KfCore::KfOoTargetConfigBase*> targets, QList<KfCore::KfOoSoundProgramBank*> banks,
+                  QList<KfCore::KfOoSoundProgram*> programs)
     {
-        SoundProgramBuildWorker worker(&context_.Core(), {bank_}, programs_, std::move(targets));
+        SoundProgramBuildWorker worker(&context_.Core(), std::move(banks), std::move(programs), std::move(targets));
         Recording r;
         std::string pending;
         QObject::connect(&worker, &SoundProgramBuildWorker::NotifyProgressMainLog, [&](const QString& text) {
@@ -132,6 +138,33 @@ TEST_F(SoundProgramBuildWorkerTest, ATargetWhoseConfigurationFailsCountsOnceAndB
     // The configuration's errors are in the file, which says what failed.
     ASSERT_FALSE(r.errors.empty());
     EXPECT_TRUE(ErrorLog().contains(QByteArray::fromStdString(r.errors.front()))) << ErrorLog().toStdString();
+}
+
+// The bank Keys_Piano and the program Piano of the bank Keys both name the
+// KCB Keys_Piano: the program's item is refused, naming the KCB and both, and
+// the bank's KCB stays.
+TEST_F(SoundProgramBuildWorkerTest, TwoItemsOfOneKcbNameFailTheSecond)
+{
+    auto* other = AddChild<KfCore::KfOoSoundProgramBank>(bank_->GetParent(), "Keys_Piano");
+    auto* organ = AddChild<KfCore::KfOoSoundProgram>(other, "Organ");
+    auto* group = AddChild<KfCore::KfOoSoundProgramKeyGroup>(organ, "Group");
+    group->SetMaxNoteNumber(127);
+    group->SetRefWaveform(KfCore::FindChildObject<KfCore::KfOoWaveform>(root_, true, false));
+    const std::string kcb = out_ + "/PC/Keys_Piano.kcb";
+    ASSERT_EQ(Run({pc_}, {other}, {}).result, 1);
+    const std::vector<unsigned char> ofBank = FileUtility::ReadAllBytes(kcb);
+    ASSERT_FALSE(ofBank.empty());
+
+    const Recording r = Run({pc_}, {other}, {programs_.front()});
+    EXPECT_EQ(r.result, 2);
+    EXPECT_TRUE(std::any_of(r.errors.begin(), r.errors.end(), [&](const std::string& e) {
+        return e.find("\"" + kcb + "\"") != std::string::npos &&
+               e.find(other->GetToolObjectPath()) != std::string::npos &&
+               e.find(programs_.front()->GetToolObjectPath()) != std::string::npos;
+    })) << ::testing::PrintToString(r.errors);
+    EXPECT_TRUE(FileUtility::ReadAllBytes(kcb) == ofBank);
+    // Each alone is built as before.
+    EXPECT_EQ(Run({pc_}, {}, {programs_.front()}).result, 1);
 }
 
 TEST_F(SoundProgramBuildWorkerTest, NothingToBuildIsAnErrorAndWritesNoFile)

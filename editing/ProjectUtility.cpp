@@ -217,8 +217,10 @@ bool ProjectUtility::CreateProject(const std::string& path, KfCoreManager* coreM
             plugins->ReleaseAllPluginInstances();
         coreManager->NotifyCommon(nullptr, kAfterDiscard);
     }
-    // What the materials of another project did is nothing to this one.
+    // What the materials and files of another project did is nothing to
+    // this one, also where it stood at the same place.
     coreManager->GetMaterialMoves().Clear();
+    coreManager->GetFileMarks().Clear();
 
     coreManager->SuspendNotifyEvent();
     coreManager->SuspendUndo();

@@ -193,6 +193,23 @@ TEST_F(ProjectUtilityTest, LoadTurnsTheVersionVerdictIntoOneMessage)
     EXPECT_TRUE(context.HasLine(KfLogError, "Failed to load Project."));
 }
 
+// A load refused for a newer-format file leaves that file's path refused for
+// saving; a project made afresh at the same place writes its own files there.
+TEST_F(ProjectUtilityTest, AProjectCreatedWhereARefusedOneStoodSavesItsFiles)
+{
+    const std::string globals = directory + "/SampleGame.ksfgglobal";
+    ReplaceInFile(globals, "FormatVersion=\"Ver.1.14.00\"", "FormatVersion=\"Ver.1.15.00\"");
+    std::string message;
+    ASSERT_FALSE(Load(message));
+
+    ASSERT_TRUE(QDir(QString::fromStdString(directory)).removeRecursively());
+    context.ClearLines();
+    ASSERT_TRUE(ProjectUtility::CreateProject(projectPath, &Core(), nullptr, nullptr)) << context.Problems();
+    EXPECT_TRUE(ProjectUtility::SaveProject(&Core(), nullptr, nullptr)) << context.Problems();
+    EXPECT_EQ(context.Problems().find("newer format"), std::string::npos) << context.Problems();
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(globals)));
+}
+
 TEST(ProjectUtilitySaveProgressTest, BarFillsByTwentiethsOfTheTotal)
 {
     struct Row {

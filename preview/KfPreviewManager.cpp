@@ -83,6 +83,10 @@ void KfPreviewManager::CacheProjectObjects() { pImpl->RefreshProjectObjects(); }
 
 void KfPreviewManager::ForgetProjectObjects()
 {
+    // The records of the binaries sent name the project's cue sheets and
+    // cues, which go with it; a later project's objects may take their
+    // places.
+    ClearBinaryInfos();
     pImpl->cachedProject = nullptr;
     pImpl->cachedGlobalFolder = nullptr;
     pImpl->cachedUserSettings = nullptr;

@@ -18,6 +18,8 @@
 #include "preview/KfPreviewComponent.h"
 #include "preview/KfPreviewManagerImpl.h"
 #include "project/KfModelIncludes.h"
+#include "project/KfProjectReader.h"
+#include "project/KfWorkUnitUtility.h"
 #include "project/core/KfCoreEventArgs.h"
 #include "project/core/KfCoreManager.h"
 #include "tests/preview/manager/PreviewManagerTestSupport.h"
@@ -183,6 +185,60 @@ TEST_F(KfPreviewComponentTest, AKeyChangeRemovesThePreviewCacheWithoutWaitingFor
     for (const auto& record : component_->GetPreviewManager().GetKcbInfos())
         EXPECT_FALSE(record->loaded);
     EXPECT_EQ(component_->GetPreviewManager().GetKcfInfo(), nullptr);
+}
+
+// A project opened again in the same program: the load closes the one
+// before, whose cue sheets the records of the KCBs sent for it named. The
+// cue played next is one of the new tree, and the records are its own.
+TEST_F(KfPreviewComponentTest, TheRecordsOfSentKcbsGoWithTheProjectThatClosed)
+{
+    const auto cueNamed = [this](const std::string& name) -> KfOoCueSynthCue* {
+        for (KfOoCueSynthCue* cue : FindChildObjects<KfOoCueSynthCue>(root_, true, false))
+            if (cue->GetName() == name)
+                return cue;
+        return nullptr;
+    };
+    auto* setting = FindChildObject<KfOoTargetPreviewSettingPc>(context_.Core().GetPreviewSettings(), true, false);
+    setting->SetIsConnectInteriorLibrary(true);
+    auto& manager = component_->GetPreviewManager();
+    ASSERT_TRUE(manager.Play(cueNamed("TitleLoop"), 0)) << context_.Problems();
+    manager.StopAll();
+    ASSERT_FALSE(manager.GetKcbInfos().empty());
+
+    context_.Core().RegisterComponent(component_.get());
+    const std::string projectFile = FindChildObject<KfOoProjectV2>(root_, false, false)->GetProjectFilePath();
+    root_ = KfProjectReader(&context_.Core()).LoadProject(projectFile);
+    ASSERT_NE(root_, nullptr) << context_.Problems();
+    std::vector<KfOoWorkUnit*> loaded;
+    ASSERT_TRUE(KfWorkUnitUtility(&context_.Core(), {}, {})
+                    .IncludeWorkUnitsByName(root_, {"Music", "Voices", "Forest"}, loaded)
+                    .empty());
+    EXPECT_TRUE(manager.GetKcbInfos().empty());
+
+    // Made ready to preview as the first load was.
+    QivBuildTest::RelinkSampleMaterials(context_, root_);
+    for (KfOoCueSynthActionTrack* track : FindChildObjects<KfOoCueSynthActionTrack>(root_, true, true)) {
+        auto* sheet = FindParentObject<KfOoCueSheet>(track, false, false);
+        const auto cues = FindChildObjects<KfOoCueSynthCue>(sheet, true, false);
+        track->SetTargetObject(cues.empty() ? nullptr : cues.front());
+        track->SetTargetObjectType(TargetObjectType::Cue);
+    }
+    Settings()->SetBuildRootAbsolutePath(out_);
+    pc_ = FindChildObject<KfOoTargetConfigPc>(root_, true, false);
+    auto* map = QivTest::AddChild<KfOoTargetPreviewSettingMap>(
+        QivTest::AddChild<KfOoTargetPreviewSettingMapFolder>(Settings(), "Maps"), "PC");
+    map->SetTargetConfig(pc_);
+    map->SetTargetConfigUniqId(pc_->GetOoUniqId());
+    map->SetPreviewSettingsUniqId(setting->GetOoUniqId());
+    Settings()->SetCurrentPreviewTargetConfig(pc_);
+
+    KfOoCueSynthCue* loop = cueNamed("TitleLoop");
+    ASSERT_TRUE(manager.Play(loop, 0)) << context_.Problems();
+    manager.StopAll();
+    const auto records = manager.GetKcbInfos();
+    ASSERT_FALSE(records.empty());
+    for (const auto& record : records)
+        EXPECT_EQ(record->cueSheet, FindParentObject<KfOoCueSheet>(loop, false, false));
 }
 
 } // namespace

@@ -84,9 +84,10 @@ void KfPreviewManager::CacheProjectObjects() { pImpl->RefreshProjectObjects(); }
 void KfPreviewManager::ForgetProjectObjects()
 {
     // The records of the binaries sent name the project's cue sheets and
-    // cues, which go with it; a later project's objects may take their
-    // places.
+    // cues, and the banks' preview cue sheets lie in its tree: all go with
+    // it, and a later project's objects may take their places.
     ClearBinaryInfos();
+    pImpl->bankCueSheets.clear();
     pImpl->cachedProject = nullptr;
     pImpl->cachedGlobalFolder = nullptr;
     pImpl->cachedUserSettings = nullptr;

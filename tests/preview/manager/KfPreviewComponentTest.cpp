@@ -68,6 +68,20 @@ protected:
         return false;
     }
 
+    // The project opened again, as a user opens it in the same program: the
+    // load closes the one before.
+    void OpenAgain()
+    {
+        context_.Core().RegisterComponent(component_.get());
+        const std::string projectFile = FindChildObject<KfOoProjectV2>(root_, false, false)->GetProjectFilePath();
+        root_ = KfProjectReader(&context_.Core()).LoadProject(projectFile);
+        ASSERT_NE(root_, nullptr) << context_.Problems();
+        std::vector<KfOoWorkUnit*> loaded;
+        ASSERT_TRUE(KfWorkUnitUtility(&context_.Core(), {}, {})
+                        .IncludeWorkUnitsByName(root_, {"Music", "Voices", "Forest"}, loaded)
+                        .empty());
+    }
+
     std::vector<std::pair<int, std::string>> logs_;
     std::unique_ptr<KfPreviewComponent> component_;
 };
@@ -187,9 +201,8 @@ TEST_F(KfPreviewComponentTest, AKeyChangeRemovesThePreviewCacheWithoutWaitingFor
     EXPECT_EQ(component_->GetPreviewManager().GetKcfInfo(), nullptr);
 }
 
-// A project opened again in the same program: the load closes the one
-// before, whose cue sheets the records of the KCBs sent for it named. The
-// cue played next is one of the new tree, and the records are its own.
+// The records of the KCBs sent for the project that closed named its cue
+// sheets: the cue played next is one of the new tree, the records its own.
 TEST_F(KfPreviewComponentTest, TheRecordsOfSentKcbsGoWithTheProjectThatClosed)
 {
     const auto cueNamed = [this](const std::string& name) -> KfOoCueSynthCue* {
@@ -205,14 +218,9 @@ TEST_F(KfPreviewComponentTest, TheRecordsOfSentKcbsGoWithTheProjectThatClosed)
     manager.StopAll();
     ASSERT_FALSE(manager.GetKcbInfos().empty());
 
-    context_.Core().RegisterComponent(component_.get());
-    const std::string projectFile = FindChildObject<KfOoProjectV2>(root_, false, false)->GetProjectFilePath();
-    root_ = KfProjectReader(&context_.Core()).LoadProject(projectFile);
-    ASSERT_NE(root_, nullptr) << context_.Problems();
-    std::vector<KfOoWorkUnit*> loaded;
-    ASSERT_TRUE(KfWorkUnitUtility(&context_.Core(), {}, {})
-                    .IncludeWorkUnitsByName(root_, {"Music", "Voices", "Forest"}, loaded)
-                    .empty());
+    OpenAgain();
+    if (HasFatalFailure())
+        return;
     EXPECT_TRUE(manager.GetKcbInfos().empty());
 
     // Made ready to preview as the first load was.
@@ -239,6 +247,28 @@ TEST_F(KfPreviewComponentTest, TheRecordsOfSentKcbsGoWithTheProjectThatClosed)
     ASSERT_FALSE(records.empty());
     for (const auto& record : records)
         EXPECT_EQ(record->cueSheet, FindParentObject<KfOoCueSheet>(loop, false, false));
+}
+
+// A sound-program bank's preview cue sheet is made in the project's tree:
+// the bank of the same index in the project opened next gets one of its own.
+TEST_F(KfPreviewComponentTest, ABanksPreviewCueSheetGoesWithTheProjectThatClosed)
+{
+    auto& manager = component_->GetPreviewManager();
+    AddSoundProgramBank("Piano", 0);
+    ASSERT_NE(manager.BankKcbInfo(0), nullptr) << context_.Problems();
+
+    OpenAgain();
+    if (HasFatalFailure())
+        return;
+    AddSoundProgramBank("Piano", 0);
+    const std::shared_ptr<KfPreviewKcbInfo> record = manager.BankKcbInfo(0);
+    ASSERT_NE(record, nullptr) << context_.Problems();
+    KfOoCueSheet* made = nullptr;
+    for (KfOoCueSheet* sheet : FindChildObjects<KfOoCueSheet>(root_, true, false))
+        if (sheet->GetName() == "__pcs_spb_Piano")
+            made = sheet;
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(record->cueSheet, made);
 }
 
 } // namespace

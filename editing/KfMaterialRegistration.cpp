@@ -1,6 +1,7 @@
 #include "editing/KfMaterialRegistration.h"
 
 #include <algorithm>
+#include <set>
 #include <typeinfo>
 
 #include "editing/KfCreationShared.h"
@@ -106,10 +107,12 @@ std::vector<Selka2Object*> RegisterMaterial(KfCoreManager* coreManager, Selka2Ob
         coreManager->SendLogs(sender, KfLogError, conflicts.front());
         return {};
     }
+    // A file the copy did not place is no material: it would name nothing.
+    const std::set<std::string> notCopied = sync.AddExternalFileAndFolders(plan);
     std::vector<std::string> destinations;
     for (const auto& [source, destination] : plan)
-        destinations.push_back(destination);
-    sync.AddExternalFileAndFolders(plan);
+        if (notCopied.count(destination) == 0)
+            destinations.push_back(destination);
     KfProjectGenerator generator(coreManager);
     std::vector<Selka2Object*> result = generator.CreateMaterials(destinations, target, nullptr);
     if (auto* cueSheet = dynamic_cast<KfOoCueSheet*>(parent)) {

@@ -156,8 +156,10 @@ bool KfProjectFileSyncManager::CanAddExternalFilesAndFolders(const std::vector<s
     return !TryAddExternalFilesAndFolders(paths, destinationFolder).empty();
 }
 
-void KfProjectFileSyncManager::AddExternalFileAndFolders(const CopyPlan& plan, const ProgressCallback& progress)
+std::set<std::string> KfProjectFileSyncManager::AddExternalFileAndFolders(const CopyPlan& plan,
+                                                                         const ProgressCallback& progress)
 {
+    std::set<std::string> failed;
     const int count = static_cast<int>(plan.size());
     int index = 0;
     for (const auto& [source, destination] : plan) {
@@ -166,9 +168,12 @@ void KfProjectFileSyncManager::AddExternalFileAndFolders(const CopyPlan& plan, c
         ++index;
         std::stringstream log;
         FileUtility::CreateDirectories(FileUtility::GetDirectoryPath(destination));
-        if (!FileUtility::Copy(source, destination, 1, log))
+        if (!FileUtility::Copy(source, destination, 1, log)) {
             Refuse("Failed to copy " + Quoted(destination));
+            failed.insert(destination);
+        }
     }
+    return failed;
 }
 
 std::string KfProjectFileSyncManager::GetProjectFilePath() const

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -44,8 +45,9 @@ public:
     // files already registered there with the same contents.
     CopyPlan TryAddExternalFilesAndFolders(const std::vector<std::string>& paths, Object* destinationFolder);
     bool CanAddExternalFilesAndFolders(const std::vector<std::string>& paths, Object* destinationFolder);
-    // Copies every entry; a failed copy is logged and the rest go on.
-    void AddExternalFileAndFolders(const CopyPlan& plan, const ProgressCallback& progress = {});
+    // Copies every entry; a failed copy is logged and the rest go on. The
+    // destinations that the copies did not place.
+    std::set<std::string> AddExternalFileAndFolders(const CopyPlan& plan, const ProgressCallback& progress = {});
 
     // The project file of the project object right below the tree's root.
     std::string GetProjectFilePath() const;

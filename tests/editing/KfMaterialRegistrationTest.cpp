@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "framework/objects/Selka2Tree.h"
 #include "framework/utilities/FileUtility.h"
+#include "platform/file/ReplacingFile.h"
 #include "project/KfModelIncludes.h"
 #include "project/KfSearchObjectUtility.h"
 #include "tests/project/ProjectSaveTestSupport.h"
@@ -151,6 +154,28 @@ TEST_F(MaterialRegistrationTest, AFileTheNameRulesRefuseIsReportedAndTheOthersRe
     EXPECT_TRUE(project_.Context().HasLine(
         KfLogError, "[RegisterMaterial] The name cannot be a material name. \"" + bad + "\""));
     EXPECT_FALSE(FileUtility::Exists(Materials() + "/Music/a:b.wav"));
+}
+
+TEST_F(MaterialRegistrationTest, AFileTheCopyDidNotPlaceBecomesNoMaterial)
+{
+    // The disk fills while the second file is copied: the first is
+    // registered, the second names no file and is no material.
+    const std::string kept = Outside("kept.wav");
+    const std::string lost = Outside("lost.wav");
+    Qivx::Platform::SetWriteFaultForTests({"/Music/lost.wav", ENOSPC, 0, false});
+    const auto result = Utils::RegisterMaterial(&Core(), Music(), std::vector<std::string>{kept, lost}, nullptr);
+    Qivx::Platform::ClearWriteFaultForTests();
+    EXPECT_EQ(Names(result), std::vector<std::string>{"kept.wav"}) << project_.Context().Problems();
+    EXPECT_FALSE(FileUtility::Exists(Materials() + "/Music/lost.wav"));
+    EXPECT_EQ(Qivx::Selka::FindChildByName(Music(), "lost.wav"), nullptr);
+    EXPECT_TRUE(project_.Context().HasLine(KfLogError, "Failed to copy \"" + Materials() + "/Music/lost.wav\""))
+        << project_.Context().Problems();
+
+    // Alone, it registers nothing: the caller is told of no material.
+    Qivx::Platform::SetWriteFaultForTests({"/Music/lost.wav", ENOSPC, 0, false});
+    EXPECT_TRUE(Utils::RegisterMaterial(&Core(), Music(), std::vector<std::string>{lost}, nullptr).empty());
+    Qivx::Platform::ClearWriteFaultForTests();
+    EXPECT_EQ(Qivx::Selka::FindChildByName(Music(), "lost.wav"), nullptr);
 }
 
 TEST_F(MaterialRegistrationTest, PicksUpDroppedFilesAndDirectories)

@@ -351,16 +351,25 @@ bool KfProjectFileSyncManager::RenameWorkUnitFile(Object* entry, const std::stri
         return false;
     const std::string from = Join(folder, oldName);
     const std::string to = Join(folder, newName);
+    // The files inside are named after the work unit too. A file that
+    // already bears a new name is another one: it would take the place of
+    // the work unit's own, which the move onto it drops.
+    const char* const extensions[] = {kWorkUnitFileExtension, kMaterialInfoFileExtension};
+    for (const char* extension : extensions) {
+        const std::string inside = Join(from, oldName + "." + extension);
+        if (FileUtility::Exists(inside) && !CanTransfer(inside, Join(from, newName + "." + extension), newName, ""))
+            return false;
+    }
     if (!CanTransfer(from, to, newName, "Original work unit does not exist. ") || !Transfer(from, to))
         return false;
-    // The files inside are named after the work unit too.
-    for (const char* extension : {kWorkUnitFileExtension, kMaterialInfoFileExtension}) {
+    bool ok = true;
+    for (const char* extension : extensions) {
         const std::string oldFile = Join(to, oldName + "." + extension);
         if (FileUtility::Exists(oldFile))
-            Transfer(oldFile, Join(to, newName + "." + extension));
+            ok = Transfer(oldFile, Join(to, newName + "." + extension)) && ok;
     }
     file->SetWorkUnitAbsolutePath(Join(to, newName + "." + kWorkUnitFileExtension));
-    return true;
+    return ok;
 }
 
 bool KfProjectFileSyncManager::CanRenameWorkUnitFolder(Object* folder, const std::string& newName)

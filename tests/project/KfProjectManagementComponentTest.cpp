@@ -280,6 +280,29 @@ TEST_F(ProjectManagementTest, RenamingAWorkUnitFolderRenamesItsFolderOnDisk)
     EXPECT_FALSE(project_.Context().LinesOfLevel(KfLogError).empty());
 }
 
+TEST_F(ProjectManagementTest, ANewWorkUnitNameThatAnotherFileInItsFolderHasKeepsTheWorkUnitsFile)
+{
+    // Not loaded, the work unit is its file on disk and nothing else.
+    KfWorkUnitUtility utility(&Core(), {}, {});
+    ASSERT_EQ(utility.ExcludeWorkUnits({project_.WorkUnit("Music")}).size(), 1u);
+    auto* entry = dynamic_cast<KfOoWorkUnitFile*>(project_.At("WorkUnits/Music"));
+    ASSERT_NE(entry, nullptr);
+    const std::string units = project_.Directory() + "/WorkUnits";
+    const std::vector<unsigned char> unit = FileUtility::ReadAllBytes(units + "/Music/Music.ksfgunit");
+    ASSERT_FALSE(unit.empty());
+    const std::string text = "<!-- a copy kept aside -->";
+    const std::vector<unsigned char> aside(text.begin(), text.end());
+    ASSERT_TRUE(FileUtility::WriteAllBytes(units + "/Music/Ost.ksfgunit", aside));
+    project_.Context().ClearLines();
+
+    Rename(entry, "Ost");
+    EXPECT_EQ(FileUtility::ReadAllBytes(units + "/Music/Music.ksfgunit"), unit) << project_.Context().Problems();
+    EXPECT_EQ(FileUtility::ReadAllBytes(units + "/Music/Ost.ksfgunit"), aside);
+    EXPECT_TRUE(project_.Context().HasLine(KfLogError,
+                                           "A file of same name exists. \"" + units + "/Music/Ost.ksfgunit\""))
+        << project_.Context().Problems();
+}
+
 TEST_F(ProjectManagementTest, DeletingABusSendGraphClearsThatBusNameOnly)
 {
     auto* taven = dynamic_cast<KfOoTaven*>(project_.Named("DistanceFade"));

@@ -351,24 +351,38 @@ bool KfProjectFileSyncManager::RenameWorkUnitFile(Object* entry, const std::stri
         return false;
     const std::string from = Join(folder, oldName);
     const std::string to = Join(folder, newName);
-    // The files inside are named after the work unit too. A file that
-    // already bears a new name is another one: it would take the place of
-    // the work unit's own, which the move onto it drops.
-    const char* const extensions[] = {kWorkUnitFileExtension, kMaterialInfoFileExtension};
+    // The files inside are named after the work unit too.
+    const std::vector<const char*> extensions{kWorkUnitFileExtension, kMaterialInfoFileExtension};
+    if (!CanRenameFilesInside(from, oldName, newName, extensions) ||
+        !CanTransfer(from, to, newName, "Original work unit does not exist. ") || !Transfer(from, to))
+        return false;
+    const bool renamed = RenameFilesInside(to, oldName, newName, extensions);
+    file->SetWorkUnitAbsolutePath(Join(to, newName + "." + kWorkUnitFileExtension));
+    return renamed;
+}
+
+bool KfProjectFileSyncManager::CanRenameFilesInside(const std::string& from, const std::string& oldName,
+                                                    const std::string& newName,
+                                                    const std::vector<const char*>& extensions)
+{
     for (const char* extension : extensions) {
         const std::string inside = Join(from, oldName + "." + extension);
         if (FileUtility::Exists(inside) && !CanTransfer(inside, Join(from, newName + "." + extension), newName, ""))
             return false;
     }
-    if (!CanTransfer(from, to, newName, "Original work unit does not exist. ") || !Transfer(from, to))
-        return false;
+    return true;
+}
+
+bool KfProjectFileSyncManager::RenameFilesInside(const std::string& folder, const std::string& oldName,
+                                                 const std::string& newName,
+                                                 const std::vector<const char*>& extensions)
+{
     bool ok = true;
     for (const char* extension : extensions) {
-        const std::string oldFile = Join(to, oldName + "." + extension);
+        const std::string oldFile = Join(folder, oldName + "." + extension);
         if (FileUtility::Exists(oldFile))
-            ok = Transfer(oldFile, Join(to, newName + "." + extension)) && ok;
+            ok = Transfer(oldFile, Join(folder, newName + "." + extension)) && ok;
     }
-    file->SetWorkUnitAbsolutePath(Join(to, newName + "." + kWorkUnitFileExtension));
     return ok;
 }
 
@@ -460,14 +474,11 @@ bool KfProjectFileSyncManager::RenameSoundProgramBank(Object* bank, const std::s
         return false;
     const std::string from = BankFolderPath(bank, oldName);
     const std::string to = BankFolderPath(bank, newName);
-    if (from.empty() || !CanTransfer(from, to, newName, "Original bank does not exist. ") || !Transfer(from, to))
+    const std::vector<const char*> extensions{kSoundProgramBankFileExtension, kMaterialInfoFileExtension};
+    if (from.empty() || !CanRenameFilesInside(from, oldName, newName, extensions) ||
+        !CanTransfer(from, to, newName, "Original bank does not exist. ") || !Transfer(from, to))
         return false;
-    for (const char* extension : {kSoundProgramBankFileExtension, kMaterialInfoFileExtension}) {
-        const std::string oldFile = Join(to, oldName + "." + extension);
-        if (FileUtility::Exists(oldFile))
-            Transfer(oldFile, Join(to, newName + "." + extension));
-    }
-    return true;
+    return RenameFilesInside(to, oldName, newName, extensions);
 }
 
 } // namespace Qivx::Zel2::QivKestoForge::KfCore

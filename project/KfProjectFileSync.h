@@ -91,6 +91,14 @@ private:
     bool CanMoveOnto(const std::string& from, const std::string& to, const std::string& name);
     static void PlanFolder(const std::string& folder, const std::string& parentDestination, CopyPlan& plan);
     bool Transfer(const std::string& from, const std::string& to);
+    // The files inside the folder `from`, named after its object, take the
+    // new name with it. A file that already bears a new name is another one,
+    // which the move would keep in place of the object's own: such a rename
+    // is refused, and logged, before anything is renamed.
+    bool CanRenameFilesInside(const std::string& from, const std::string& oldName, const std::string& newName,
+                              const std::vector<const char*>& extensions);
+    bool RenameFilesInside(const std::string& folder, const std::string& oldName, const std::string& newName,
+                           const std::vector<const char*>& extensions);
     void Refuse(const std::string& text);
     bool CheckName(const char* what, const std::string& name);
 

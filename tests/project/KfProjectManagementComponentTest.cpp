@@ -15,6 +15,7 @@
 #include "model/KfOoToolConfig.h"
 #include "project/KfModelIncludes.h"
 #include "project/KfProjectGenerator.h"
+#include "project/KfProjectPaths.h"
 #include "project/KfProjectReader.h"
 #include "project/KfProjectWriter.h"
 #include "project/KfSearchObjectUtility.h"
@@ -300,6 +301,26 @@ TEST_F(ProjectManagementTest, ANewWorkUnitNameThatAnotherFileInItsFolderHasKeeps
     EXPECT_EQ(FileUtility::ReadAllBytes(units + "/Music/Ost.ksfgunit"), aside);
     EXPECT_TRUE(project_.Context().HasLine(KfLogError,
                                            "A file of same name exists. \"" + units + "/Music/Ost.ksfgunit\""))
+        << project_.Context().Problems();
+}
+
+TEST_F(ProjectManagementTest, ANewBankNameThatAnotherFileInItsFolderHasKeepsTheBanksFile)
+{
+    auto* instruments = QivTest::AddChild<KfOoSoundInstrumentFolder>(project_.Root(), "SoundInstrumentsFolder");
+    Selka2Object* bank = QivTest::AddChild<KfOoSoundProgramBank>(instruments, "Drums");
+    const std::string folder = GetSoundInstrumentsFolderPath(project_.ProjectPath());
+    const std::string text = "<!-- a copy kept aside -->";
+    const std::vector<unsigned char> own{'o', 'w', 'n'};
+    const std::vector<unsigned char> aside(text.begin(), text.end());
+    FileUtility::CreateDirectories(folder + "/Drums");
+    ASSERT_TRUE(FileUtility::WriteAllBytes(folder + "/Drums/Drums.spb", own));
+    ASSERT_TRUE(FileUtility::WriteAllBytes(folder + "/Drums/Kit.spb", aside));
+    project_.Context().ClearLines();
+
+    Rename(bank, "Kit");
+    EXPECT_EQ(FileUtility::ReadAllBytes(folder + "/Drums/Drums.spb"), own) << project_.Context().Problems();
+    EXPECT_EQ(FileUtility::ReadAllBytes(folder + "/Drums/Kit.spb"), aside);
+    EXPECT_TRUE(project_.Context().HasLine(KfLogError, "A file of same name exists. \"" + folder + "/Drums/Kit.spb\""))
         << project_.Context().Problems();
 }
 

@@ -305,6 +305,13 @@ bool KfProjectFileSyncManager::CanMoveWaveformFileAndSubFolders(const std::vecto
         const std::string& name = object->GetName();
         if (!CanMoveOnto(Join(from, name), Join(to, name), name))
             return false;
+        // Its lip-sync file goes with it, onto nothing but a copy of itself.
+        const auto* waveform = dynamic_cast<KfOoWaveform*>(object);
+        const std::string lipSync = waveform != nullptr ? waveform->GetLipSyncJsonFilePath() : std::string();
+        const std::string lipSyncName = FileUtility::GetFileName(lipSync);
+        if (!lipSync.empty() && FileUtility::Exists(lipSync) &&
+            !CanMoveOnto(lipSync, Join(to, lipSyncName), lipSyncName))
+            return false;
     }
     return true;
 }

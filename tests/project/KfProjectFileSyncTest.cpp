@@ -159,4 +159,32 @@ TEST_F(MaterialFolderPlanTest, AMovedWaveformTakesItsLipSyncFileAlong)
     EXPECT_FALSE(FileUtility::Exists(Materials() + "/Voices/" + GetLipSyncJsonFileName(silent->GetName())));
 }
 
+// Another lip-sync file of that name in the new folder is no copy of the
+// moved one: the move is refused and both files stay as they are.
+TEST_F(MaterialFolderPlanTest, ALipSyncFileOfThatNameInTheNewFolderRefusesTheMove)
+{
+    auto* speaking = Qivx::Selka::FindChildOf<KfOoWaveform>(Music(), false);
+    ASSERT_NE(speaking, nullptr);
+    speaking->SetLipSyncJsonFileName(GetLipSyncJsonFileName(speaking->GetName()));
+    const std::string lipSync = speaking->GetLipSyncJsonFilePath();
+    ASSERT_FALSE(lipSync.empty());
+    Touch(lipSync, "{\"mouth\":[1]}");
+    const std::string other = Materials() + "/Voices/" + FileUtility::GetFileName(lipSync);
+    Touch(other, "{\"mouth\":[2]}");
+    auto* voices = new KfOoWaveformSubFolder();
+    voices->SetName("Voices");
+    Qivx::Selka::AppendChild(Music()->GetParent(), voices);
+
+    KfProjectFileSyncManager sync(&project_.Context().Core());
+    EXPECT_FALSE(sync.CanMoveWaveformFileAndSubFolders({speaking}, voices, Music()));
+    EXPECT_FALSE(sync.MoveWaveformFileAndSubFolders({speaking}, voices, Music()));
+    const auto bytes = [](const std::string& text) { return std::vector<unsigned char>(text.begin(), text.end()); };
+    EXPECT_EQ(FileUtility::ReadAllBytes(lipSync), bytes("{\"mouth\":[1]}"));
+    EXPECT_EQ(FileUtility::ReadAllBytes(other), bytes("{\"mouth\":[2]}"));
+    EXPECT_TRUE(FileUtility::Exists(speaking->GetSrcFileAbsolutePath()));
+    EXPECT_FALSE(FileUtility::Exists(Materials() + "/Voices/" + speaking->GetName()));
+    EXPECT_TRUE(project_.Context().HasLine(KfLogError, "Failed to move \"" + other + "\""))
+        << project_.Context().Problems();
+}
+
 } // namespace

@@ -223,13 +223,17 @@ bool CopyMaterialsWhenOverWorkUnit(KfOoMaterialInfoFile* source, KfOoMaterialInf
         const std::string remainder = RemoveThroughFirst(pair.relativePath, kMaterialRoot);
         const std::string target = destinationDirectory + remainder;
         std::stringstream log;
+        bool copied = false;
         if (!remainder.empty()) {
             FileUtility::CreateDirectories(FileUtility::GetDirectoryPath(target));
-            FileUtility::Copy(sourceDirectory + remainder, target, FileUtility::Cancel, log);
+            copied = FileUtility::Copy(sourceDirectory + remainder, target, FileUtility::Cancel, log);
             copyLogs.push_back(log.str());
         }
-        // A material without its file would point at nothing.
-        if (remainder.empty() || !FileUtility::Exists(target)) {
+        // A material without its file would point at nothing; a file that
+        // stood at the copy's place and kept it is the material's only when
+        // it holds the same bytes.
+        if (remainder.empty() || !FileUtility::Exists(target) ||
+            (!copied && !FileUtility::IsSameFileContent(sourceDirectory + remainder, target))) {
             coreManager->SendLogs(nullptr, KfLogError,
                                   ArgText("Unable to copy %1. Please copy manually.", pair.relativePath));
             continue;

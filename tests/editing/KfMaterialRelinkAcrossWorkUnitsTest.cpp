@@ -130,4 +130,27 @@ TEST_F(RelinkAcrossWorkUnitsTest, RegionsMovedAcrossAreRelinkedToTheCopies)
     EXPECT_EQ(region_->GetLinkWaveform()->GetParent()->GetChildren().size(), 1u);
 }
 
+TEST_F(RelinkAcrossWorkUnitsTest, AnotherFileAtTheCopysPlaceIsNoCopyOfTheMaterial)
+{
+    // A file the destination's material folder holds of that name, which no
+    // material names, with other bytes than the material's.
+    const std::string place = project_.Directory() + "/WorkUnits/Voices/Materials/" + source_->GetParent()->GetName() +
+                              "/" + source_->GetName();
+    const std::vector<unsigned char> other{'o', 't', 'h', 'e', 'r'};
+    FileUtility::CreateDirectories(FileUtility::GetDirectoryPath(place));
+    ASSERT_TRUE(FileUtility::WriteAllBytes(place, other));
+
+    ASSERT_TRUE(Utils::CopyMaterialsWhenOverWorkUnit(sourceInfo_, destinationInfo_, {region_}, nullptr, voices_,
+                                                     &Core()));
+    EXPECT_EQ(FileUtility::ReadAllBytes(place), other);
+    Qivx::Selka::NodeList below;
+    Qivx::Selka::CollectChildrenIf(destinationInfo_, below, [&](Selka2Object* object) {
+        auto* waveform = dynamic_cast<KfOoWaveform*>(object);
+        return waveform != nullptr && waveform->GetSrcFileAbsolutePath() == place;
+    }, true);
+    EXPECT_TRUE(below.empty()) << "a material names the other file";
+    EXPECT_NE(project_.Context().Problems().find("Please copy manually."), std::string::npos)
+        << project_.Context().Problems();
+}
+
 } // namespace

@@ -74,14 +74,32 @@ bool KeepUnloadedFile(const std::string& path)
     namespace fs = std::filesystem;
     std::error_code error;
     std::string kept = path + ".unreadable";
-    for (int n = 2; fs::exists(kept, error) || error; ++n) {
+    // The kept name is claimed by a link, which fails where the name is
+    // taken: two runs that met the file at once never pick one name, the
+    // later rename replacing the kept bytes with the first run's defaults.
+    // Only where the file system keeps no links is a free name looked for.
+    for (int n = 2;; ++n) {
+        std::error_code linkError;
+        fs::create_hard_link(path, kept, linkError);
+        if (!linkError) {
+            if (!fs::remove(path, error) && error)
+                fs::remove(kept, linkError);
+            break;
+        }
+        if (linkError == std::errc::no_such_file_or_directory) {
+            error = linkError;
+            break;
+        }
+        if (linkError != std::errc::file_exists && !fs::exists(kept, error) && !error) {
+            fs::rename(path, kept, error);
+            break;
+        }
         if (n > 100) {
             Log("Could not keep the settings file that does not load: " + path);
             return false;
         }
         kept = path + ".unreadable-" + std::to_string(n);
     }
-    fs::rename(path, kept, error);
     const std::string text = error ? "The settings file \"" + path + "\" does not load and could not be kept aside: " +
                                          error.message()
                                    : "The settings file \"" + path + "\" does not load; it is kept as \"" + kept +

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include <QProcess>
+#include <QTemporaryDir>
 
 #include "app/KfApplicationLog.h"
 #include "app/KfApplicationSetting.h"
@@ -16,6 +21,7 @@
 #include "model/KfOoToolConfig.h"
 #include "tests/app/AppTestEnvironment.h"
 #include "tests/registry/KfMetaTestEnvironment.h"
+#include "tests/support/Patience.h"
 
 namespace {
 
@@ -258,6 +264,49 @@ TEST_F(KfApplicationSettingTest, ASettingsFileThatCannotBeKeptAsideIsNotWrittenO
         EXPECT_EQ(QivTest::ReadTextFile(path), bytes) << path;
         EXPECT_NE(log.find("Could not keep the settings file that does not load: " + path), std::string::npos) << log;
     }
+}
+
+// A run that looked for a free kept name and is overtaken before it takes
+// it by a second run, which keeps the file and writes its defaults in its
+// place: the bytes of the file that did not load stay under a kept name.
+TEST_F(KfApplicationSettingTest, TwoRunsAtOnceKeepTheBytesOfASettingsFileThatDoesNotLoad)
+{
+    QTemporaryDir work;
+    const fs::path folder(work.path().toStdString());
+    const char* fixtures = std::getenv("QIV_TEST_FIXTURES");
+    fs::copy(fs::path(fixtures ? fixtures : "tests/fixtures") / "../../examples/SampleGame", folder / "SampleGame",
+             fs::copy_options::recursive);
+    const std::string home = (folder / "home").string();
+    const fs::path config = fs::path(home) / "data/QIVTONE/Zel2/QivKestoForge/Config_1_10_00" /
+                            fs::path(KfApplicationSetting::GetToolConfigPath()).filename();
+    const std::string keptName = config.filename().string() + ".unreadable";
+    const std::string bytes = "<not a settings file";
+    WriteFile(config, bytes);
+    const QStringList arguments{QStringLiteral("SampleGame/SampleGame.ksfgproject"), QStringLiteral("-nobuild")};
+
+    const std::string mark = (folder / "held").string();
+    std::unique_ptr<QProcess> first =
+        QivTest::StartProgram(home, folder.string(), arguments,
+                              {{"LD_PRELOAD", QIV_RENAME_KILL_LIBRARY},
+                               {"QIV_TEST_HOLD_NAMING_AT", QString::fromStdString(keptName)},
+                               {"QIV_TEST_HOLD_MARK", QString::fromStdString(mark)}});
+    const auto deadline = std::chrono::steady_clock::now() + QivTest::kPatience;
+    while (!fs::exists(mark) && first->state() != QProcess::NotRunning && std::chrono::steady_clock::now() < deadline)
+        first->waitForFinished(10);
+    ASSERT_TRUE(fs::exists(mark)) << QivTest::FinishProgram(*first, home).err;
+
+    const QivTest::ProgramRun second = QivTest::RunProgram(home, folder.string(), arguments);
+    EXPECT_EQ(second.exitCode, 0) << second.err;
+    const QivTest::ProgramRun held = QivTest::FinishProgram(*first, home);
+    EXPECT_EQ(held.exitCode, 0) << held.err;
+
+    std::vector<std::string> kept;
+    for (const auto& entry : fs::directory_iterator(config.parent_path()))
+        if (entry.path().filename().string().starts_with(keptName) &&
+            QivTest::ReadTextFile(entry.path().string()) == bytes)
+            kept.push_back(entry.path().filename().string());
+    EXPECT_EQ(kept.size(), 1u);
+    EXPECT_NE(QivTest::ReadTextFile(config.string()), bytes);
 }
 
 TEST_F(KfApplicationSettingTest, StoreAnswersWithDefaultsForMissingKeys)

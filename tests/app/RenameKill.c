@@ -4,7 +4,11 @@
  * end it there. Each rename the process makes is first appended to the file
  * QIV_TEST_RENAME_LOG names, as "from<TAB>to". A rename onto a path that ends
  * with QIV_TEST_REFUSE_RENAME_TO fails with EPERM and renames nothing, as
- * onto an immutable file. */
+ * onto an immutable file. The first rename or hard link onto a path that
+ * ends with QIV_TEST_HOLD_NAMING_AT waits, once it has made the file
+ * QIV_TEST_HOLD_MARK names, until another process took that path and put a
+ * file of its own back at the source path (two minutes at most): as a run
+ * that another run overtakes between its look at a name and its taking it. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -14,16 +18,25 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 typedef int (*Rename)(const char*, const char*);
 typedef int (*RenameAt)(int, const char*, int, const char*);
 typedef int (*RenameAt2)(int, const char*, int, const char*, unsigned int);
+typedef int (*Link)(const char*, const char*);
+typedef int (*LinkAt)(int, const char*, int, const char*, int);
 
 static pthread_once_t once = PTHREAD_ONCE_INIT;
 static Rename realRename;
 static RenameAt realRenameAt;
 static RenameAt2 realRenameAt2;
+static Link realLink;
+static LinkAt realLinkAt;
+static const char* holdAt;
+static const char* holdMark;
+static int held;
 static long killAt;
 static const char* logPath;
 static const char* refused;
@@ -38,6 +51,39 @@ static void Start(void)
     realRename = (Rename)dlsym(RTLD_NEXT, "rename");
     realRenameAt = (RenameAt)dlsym(RTLD_NEXT, "renameat");
     realRenameAt2 = (RenameAt2)dlsym(RTLD_NEXT, "renameat2");
+    realLink = (Link)dlsym(RTLD_NEXT, "link");
+    realLinkAt = (LinkAt)dlsym(RTLD_NEXT, "linkat");
+    holdAt = getenv("QIV_TEST_HOLD_NAMING_AT");
+    holdMark = getenv("QIV_TEST_HOLD_MARK");
+}
+
+static int EndsWith(const char* text, const char* suffix)
+{
+    const size_t size = strlen(text);
+    const size_t length = strlen(suffix);
+    return size >= length && strcmp(text + size - length, suffix) == 0;
+}
+
+/* Paths are looked at from the working folder: the program names whole ones. */
+static void HoldNaming(const char* from, const char* to)
+{
+    pthread_once(&once, Start);
+    if (holdAt == NULL || *holdAt == 0 || !EndsWith(to, holdAt) || __atomic_exchange_n(&held, 1, __ATOMIC_SEQ_CST))
+        return;
+    if (holdMark != NULL) {
+        const int mark = open(holdMark, O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        if (mark >= 0)
+            close(mark);
+    }
+    const struct timespec pause = {0, 10 * 1000 * 1000};
+    for (int step = 0; step < 12000; ++step) {
+        struct stat source;
+        struct stat taken;
+        if (stat(to, &taken) == 0 && stat(from, &source) == 0 &&
+            (source.st_ino != taken.st_ino || source.st_dev != taken.st_dev))
+            return;
+        nanosleep(&pause, NULL);
+    }
 }
 
 static void Reached(const char* from, const char* to)
@@ -74,6 +120,7 @@ static int Refused(const char* to)
 int rename(const char* from, const char* to)
 {
     Reached(from, to);
+    HoldNaming(from, to);
     if (Refused(to))
         return -1;
     return realRename(from, to);
@@ -82,6 +129,7 @@ int rename(const char* from, const char* to)
 int renameat(int fromFolder, const char* from, int toFolder, const char* to)
 {
     Reached(from, to);
+    HoldNaming(from, to);
     if (Refused(to))
         return -1;
     return realRenameAt(fromFolder, from, toFolder, to);
@@ -90,7 +138,20 @@ int renameat(int fromFolder, const char* from, int toFolder, const char* to)
 int renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned int flags)
 {
     Reached(from, to);
+    HoldNaming(from, to);
     if (Refused(to))
         return -1;
     return realRenameAt2(fromFolder, from, toFolder, to, flags);
+}
+
+int link(const char* from, const char* to)
+{
+    HoldNaming(from, to);
+    return realLink(from, to);
+}
+
+int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags)
+{
+    HoldNaming(from, to);
+    return realLinkAt(fromFolder, from, toFolder, to, flags);
 }

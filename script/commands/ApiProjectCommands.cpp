@@ -1,6 +1,8 @@
 #include "script/commands/ApiProjectCommands.h"
 
 #include <QString>
+#include <filesystem>
+#include <system_error>
 #include <typeinfo>
 
 #include "editing/KfDeleteObjects.h"
@@ -100,9 +102,12 @@ bool ApiCreateProject::Execute(Core::ComponentBase* sender, KfCoreManager& manag
             return false;
         }
     }
-    FileUtility::CreateDirectories(folder);
-    if (!FileUtility::IsDirectory(folder)) {
-        SetErrorMessage(KfApiMessage::FailedToCreate(KfApiMessage::LabelProjectFolder()));
+    // The folder is the run's only where this run made it: another run that
+    // found the name free as well would write its project into this one.
+    std::error_code error;
+    if (!std::filesystem::create_directory(folder, error)) {
+        SetErrorMessage(error ? KfApiMessage::FailedToCreate(KfApiMessage::LabelProjectFolder())
+                              : KfApiMessage::ProjectFolderExists());
         return false;
     }
     if (!ProjectUtility::CreateProject(projectFile, &manager, sender, nullptr) ||

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -221,6 +223,49 @@ TEST_F(CommandlineScriptRunTest, LipSyncFilesAndDialogsFailAtOnceWithoutAWindow)
     EXPECT_TRUE(HasText(printed, "LipSync Function is not available.")) << printed;
     EXPECT_TRUE(HasText(printed, "lips=error dialog=error:The view module is not available from the console tool."))
         << printed;
+}
+
+// Two runs whose scripts create one project at once: the run that found
+// the folder free but is overtaken before it makes it is refused, and the
+// project the other made stays its own.
+TEST_F(CommandlineScriptRunTest, OfTwoRunsCreatingOneProjectTheLaterIsRefused)
+{
+    const fs::path root = Work() / "projects";
+    fs::create_directories(root);
+    std::ofstream(Work() / "t.py") << "import qivkfscript as kf\n"
+                                      "answer = kf.request('create_project', {'project_root_folder': '"
+                                   << root.string()
+                                   << "', 'project_name': 'Made'})\n"
+                                      "kf.call('log', message='create: ' + answer['status'])\n";
+    const QStringList arguments = {QStringLiteral("SampleGame/SampleGame.ksfgproject"),
+                                   QStringLiteral("-script"),
+                                   QStringLiteral("t.py"),
+                                   QStringLiteral("-scriptplugintype"),
+                                   QStringLiteral("python3.11")};
+    const std::string mark = (Work() / "held").string();
+    const std::string heldHome = (Work() / "held-home").string();
+    std::unique_ptr<QProcess> first =
+        QivTest::StartProgram(heldHome, Work().string(), arguments,
+                              {{"LD_PRELOAD", QIV_RENAME_KILL_LIBRARY},
+                               {"QIV_TEST_HOLD_NAMING_AT", QStringLiteral("/projects/Made")},
+                               {"QIV_TEST_HOLD_MARK", QString::fromStdString(mark)}});
+    const auto deadline = std::chrono::steady_clock::now() + QivTest::kPatience;
+    while (!fs::exists(mark) && first->state() != QProcess::NotRunning && std::chrono::steady_clock::now() < deadline)
+        first->waitForFinished(10);
+    ASSERT_TRUE(fs::exists(mark)) << QivTest::FinishProgram(*first, heldHome).out;
+
+    // The other run on a project of its own: a run's project is locked.
+    const fs::path other = Work() / "other";
+    fs::create_directories(other);
+    fs::copy(Work() / "SampleGame", other / "SampleGame", fs::copy_options::recursive);
+    fs::copy_file(Work() / "t.py", other / "t.py");
+    const QivTest::ProgramRun second = QivTest::RunProgram((Work() / "home").string(), other.string(), arguments);
+    EXPECT_TRUE(HasText(second.out, "create: success")) << second.out << second.err;
+    const std::string project = QivTest::ReadTextFile((root / "Made/Made.ksfgproject").string());
+    const QivTest::ProgramRun held = QivTest::FinishProgram(*first, heldHome);
+    EXPECT_FALSE(HasText(held.out, "create: success")) << held.out;
+    EXPECT_TRUE(HasText(held.out + held.err, "Project folder already exists.")) << held.out << held.err;
+    EXPECT_EQ(QivTest::ReadTextFile((root / "Made/Made.ksfgproject").string()), project);
 }
 
 // Ctrl+C or SIGTERM ends a script's run as it ends a build's: while the

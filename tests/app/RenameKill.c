@@ -8,7 +8,9 @@
  * ends with QIV_TEST_HOLD_NAMING_AT waits, once it has made the file
  * QIV_TEST_HOLD_MARK names, until another process took that path and put a
  * file of its own back at the source path (two minutes at most): as a run
- * that another run overtakes between its look at a name and its taking it. */
+ * that another run overtakes between its look at a name and its taking it.
+ * The first folder made at such a path waits so until another process made
+ * it. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -27,6 +29,7 @@ typedef int (*RenameAt)(int, const char*, int, const char*);
 typedef int (*RenameAt2)(int, const char*, int, const char*, unsigned int);
 typedef int (*Link)(const char*, const char*);
 typedef int (*LinkAt)(int, const char*, int, const char*, int);
+typedef int (*MakeFolder)(const char*, mode_t);
 
 static pthread_once_t once = PTHREAD_ONCE_INIT;
 static Rename realRename;
@@ -34,6 +37,7 @@ static RenameAt realRenameAt;
 static RenameAt2 realRenameAt2;
 static Link realLink;
 static LinkAt realLinkAt;
+static MakeFolder realMkdir;
 static const char* holdAt;
 static const char* holdMark;
 static int held;
@@ -53,6 +57,7 @@ static void Start(void)
     realRenameAt2 = (RenameAt2)dlsym(RTLD_NEXT, "renameat2");
     realLink = (Link)dlsym(RTLD_NEXT, "link");
     realLinkAt = (LinkAt)dlsym(RTLD_NEXT, "linkat");
+    realMkdir = (MakeFolder)dlsym(RTLD_NEXT, "mkdir");
     holdAt = getenv("QIV_TEST_HOLD_NAMING_AT");
     holdMark = getenv("QIV_TEST_HOLD_MARK");
 }
@@ -64,7 +69,8 @@ static int EndsWith(const char* text, const char* suffix)
     return size >= length && strcmp(text + size - length, suffix) == 0;
 }
 
-/* Paths are looked at from the working folder: the program names whole ones. */
+/* Paths are looked at from the working folder: the program names whole ones.
+ * `from` is null for a folder being made. */
 static void HoldNaming(const char* from, const char* to)
 {
     pthread_once(&once, Start);
@@ -79,8 +85,9 @@ static void HoldNaming(const char* from, const char* to)
     for (int step = 0; step < 12000; ++step) {
         struct stat source;
         struct stat taken;
-        if (stat(to, &taken) == 0 && stat(from, &source) == 0 &&
-            (source.st_ino != taken.st_ino || source.st_dev != taken.st_dev))
+        if (stat(to, &taken) == 0 &&
+            (from == NULL ||
+             (stat(from, &source) == 0 && (source.st_ino != taken.st_ino || source.st_dev != taken.st_dev))))
             return;
         nanosleep(&pause, NULL);
     }
@@ -154,4 +161,10 @@ int linkat(int fromFolder, const char* from, int toFolder, const char* to, int f
 {
     HoldNaming(from, to);
     return realLinkAt(fromFolder, from, toFolder, to, flags);
+}
+
+int mkdir(const char* path, mode_t mode)
+{
+    HoldNaming(NULL, path);
+    return realMkdir(path, mode);
 }

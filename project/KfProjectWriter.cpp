@@ -64,6 +64,8 @@ bool KfProjectWriter::SaveProject()
 {
     // Every folder the save renames files into is synced once, at its end.
     Platform::FolderSyncBatch durable;
+    std::vector<std::function<void()>> clears;
+    editedClears_ = &clears;
     bool ok = true;
     const SaveList list = CollectSaveEntries(core_, ok);
     if (ok) {
@@ -85,6 +87,8 @@ bool KfProjectWriter::SaveProject()
 bool KfProjectWriter::SaveFiles(const SaveList& list)
 {
     Platform::FolderSyncBatch durable;
+    std::vector<std::function<void()>> clears;
+    editedClears_ = &clears;
     RemoveStrayTemporaries(list);
     BackupOnce();
     bool ok = true;
@@ -93,11 +97,26 @@ bool KfProjectWriter::SaveFiles(const SaveList& list)
     return FinishDurably(durable) && ok;
 }
 
+void KfProjectWriter::ClearEditedOnceDurable(std::function<void()> clear)
+{
+    if (editedClears_)
+        editedClears_->push_back(std::move(clear));
+    else
+        clear();
+}
+
 bool KfProjectWriter::FinishDurably(Platform::FolderSyncBatch& batch)
 {
     std::string error;
-    if (batch.Finish(error))
+    std::vector<std::function<void()>> clears;
+    if (editedClears_)
+        clears.swap(*editedClears_);
+    editedClears_ = nullptr;
+    if (batch.Finish(error)) {
+        for (const std::function<void()>& clear : clears)
+            clear();
         return true;
+    }
     // The files are in place, but a power cut could still take them back.
     Log(KfLogError, FillArguments(TranslateProjectText("[Writer] The save is not on the disk for good: %1"), {error}));
     return false;
@@ -167,7 +186,7 @@ bool KfProjectWriter::SaveKfOoFile(const SaveEntry& entry)
                 FileUtility::CreateDirectories(rootFolder);
         }
     }
-    info->SetIsEdited(false);
+    ClearEditedOnceDurable([info] { info->SetIsEdited(false); });
     return true;
 }
 
@@ -284,7 +303,7 @@ bool KfProjectWriter::SaveSoundInstrumentFile(KfOoSoundInstrumentFolder* folder)
     }
     // The flag stays set after a failed write, so the next save tries again.
     if (ok)
-        folder->SetIsEdited(false);
+        ClearEditedOnceDurable([folder] { folder->SetIsEdited(false); });
     manager.ResumeUndo();
     return ok;
 }

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "framework/xml/Selka2XmlProgress.h"
 #include "project/KfProjectSave.h"
@@ -55,13 +56,19 @@ public:
 private:
     void Log(int level, const std::string& text);
     // Syncs the batch's folders; false, with an error logged, when one fails.
+    // The edited flags of the files written are cleared only when all are
+    // synced: a file not on the disk for good is written again next time.
     bool FinishDurably(Platform::FolderSyncBatch& batch);
+    void ClearEditedOnceDurable(std::function<void()> clear);
     void RemoveStrayTemporaries(const SaveList& list);
 
     KfCoreManager* core_;
     ProgressCallback progress_;
     FileCallback fileCallback_;
     bool backupDone_ = false;
+    // Those of the save under way; none outside one, when a flag is cleared
+    // at once.
+    std::vector<std::function<void()>>* editedClears_ = nullptr;
 };
 
 } // namespace Qivx::Zel2::QivKestoForge::KfCore

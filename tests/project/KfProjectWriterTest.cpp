@@ -709,6 +709,36 @@ TEST_F(ProjectWriterTest, EachFolderASaveRenamesIntoIsSyncedOnce)
         << project_.Context().Problems();
 }
 
+// A save whose folder sync failed is not on the disk for good: what it wrote
+// stays edited, so that the next save writes and syncs it again rather than
+// finding nothing to do and reporting success.
+TEST_F(ProjectWriterTest, AFolderSyncFailureKeepsTheFilesOfTheSaveEdited)
+{
+    KfOoWorkUnit* music = project_.WorkUnit("Music");
+    auto* settings = KfSearchObjectUtility::GetUserSettings(project_.Root());
+    music->SetIsEdited(true);
+    settings->SetIsEdited(true);
+    Qivx::Platform::SetFolderSyncFaultForTests({"/WorkUnits/Music", EIO, {}});
+    const bool failed = !Save();
+    Qivx::Platform::ClearFolderSyncFaultForTests();
+    ASSERT_TRUE(failed);
+    EXPECT_TRUE(music->GetIsEdited());
+    EXPECT_TRUE(settings->GetIsEdited());
+
+    std::mutex lock;
+    std::vector<std::string> synced;
+    Qivx::Platform::SetFolderSyncFaultForTests({"", 0, [&](const std::string& folder) {
+                                                    std::lock_guard<std::mutex> guard(lock);
+                                                    synced.push_back(folder);
+                                                }});
+    const bool saved = Save();
+    Qivx::Platform::ClearFolderSyncFaultForTests();
+    ASSERT_TRUE(saved) << project_.Context().Problems();
+    EXPECT_TRUE(std::count(synced.begin(), synced.end(), project_.Directory() + "/WorkUnits/Music"));
+    EXPECT_FALSE(music->GetIsEdited());
+    EXPECT_FALSE(settings->GetIsEdited());
+}
+
 // A save killed while it makes its backup leaves no folder that looks like
 // a finished backup, only a hidden one of the program's. The next save,
 // under the project's lock, makes a whole backup and removes the files the

@@ -60,12 +60,29 @@ KfProjectWriter::KfProjectWriter(KfCoreManager* core, ProgressCallback progress,
 
 void KfProjectWriter::Log(int level, const std::string& text) { core_->SendLogs(nullptr, level, text); }
 
+namespace {
+
+// The save's held clears, for as long as the save runs: however it ends, no
+// later call finds a list that is gone.
+struct HeldClears {
+    HeldClears(std::vector<std::function<void()>>*& slot, std::vector<std::function<void()>>& clears) : slot_(slot)
+    {
+        slot_ = &clears;
+    }
+    ~HeldClears() { slot_ = nullptr; }
+    HeldClears(const HeldClears&) = delete;
+    HeldClears& operator=(const HeldClears&) = delete;
+    std::vector<std::function<void()>>*& slot_;
+};
+
+} // namespace
+
 bool KfProjectWriter::SaveProject()
 {
     // Every folder the save renames files into is synced once, at its end.
     Platform::FolderSyncBatch durable;
     std::vector<std::function<void()>> clears;
-    editedClears_ = &clears;
+    const HeldClears held(editedClears_, clears);
     bool ok = true;
     const SaveList list = CollectSaveEntries(core_, ok);
     if (ok) {
@@ -88,7 +105,7 @@ bool KfProjectWriter::SaveFiles(const SaveList& list)
 {
     Platform::FolderSyncBatch durable;
     std::vector<std::function<void()>> clears;
-    editedClears_ = &clears;
+    const HeldClears held(editedClears_, clears);
     RemoveStrayTemporaries(list);
     BackupOnce();
     bool ok = true;

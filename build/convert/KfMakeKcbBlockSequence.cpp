@@ -183,7 +183,7 @@ void ConvertTomBlockSequence::ConvertBlocks(KfOoCueSynth* object, KfTomBlockSequ
         tomBlock->SetNoTransitionAllowedBlocks(block->GetNoTransitionAllowedBlock());
         tomBlock->SetTransitionMode(static_cast<std::int32_t>(block->GetBlockTransitionMode()));
         tomBlock->SetNameIndex(StringValuePosition(*this, block->GetName()));
-        tomBlock->SetStartPosition(static_cast<std::int32_t>(runningStart));
+        tomBlock->SetStartPosition(static_cast<std::int64_t>(runningStart));
         const std::uint64_t length = MillisecondsToMicroseconds(d);
         tomBlock->SetLength(static_cast<std::int64_t>(length));
         runningStart += length;

@@ -133,11 +133,11 @@ std::uint16_t MakeKcbBlockTable::AddBlock(const KfTomCueSheet& cueSheet, const K
 void MakeKcbBlockTable::MakeBlockRow(QivUtfDefScript& table, std::uint32_t row, const KfTomCueSheet& cueSheet,
                                      const KfTomBlock& block, std::uint16_t firstBlockRow)
 {
-    const auto start = static_cast<std::uint32_t>(block.GetStartPosition());
+    const auto start = static_cast<std::uint64_t>(block.GetStartPosition());
     // Blocks hold microseconds; the runtime reads milliseconds and the rest.
     const auto length = static_cast<std::uint64_t>(block.GetLength());
     SetPreviewGuidCell(*this, table, row, block.GetGuid());
-    SetValueByName(table, row, "StartPosition", start / 1000);
+    SetValueByName(table, row, "StartPosition", static_cast<std::uint32_t>(start / 1000));
     SetValueByName(table, row, "LastTransitionBlockNo", static_cast<std::uint16_t>(row));
     SetValueByName(table, row, "TransitionMode", static_cast<std::uint8_t>(block.GetTransitionMode()));
 

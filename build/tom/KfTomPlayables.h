@@ -172,8 +172,9 @@ public:
     // the block table writes for it, so the conversion stores it there.
     QIV_TOM_FIELD(List, DestinationBlocks, {})
     QIV_TOM_FIELD(Guid, Guid, {})
-    // Microseconds within the block sequence.
-    QIV_TOM_FIELD(std::int32_t, StartPosition, 0)
+    // Microseconds within the block sequence; a sequence may run past what
+    // 32 bits of them count.
+    QIV_TOM_FIELD(std::int64_t, StartPosition, 0)
     QIV_TOM_FIELD(std::int32_t, TransitionMode, 0)
 };
 

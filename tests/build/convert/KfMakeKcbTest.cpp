@@ -4,6 +4,7 @@
 #include "build/convert/KfMakeKcbAction.h"
 #include "build/convert/KfMakeKcbCue.h"
 #include "build/convert/KfMakeKcbCueSheet.h"
+#include "build/convert/KfMakeKcbStageSet.h"
 #include "build/convert/KfMakeKcbStages.h"
 #include "build/tables/KcbHeaderTable.h"
 #include "build/tom/KfTomPlayables.h"
@@ -200,6 +201,30 @@ TEST_F(KfMakeKcbTest, ListsLongerThanTheLimitFailTheBuild)
     EXPECT_FALSE(Succeeded());
     EXPECT_EQ(errors, (std::vector<std::string>{
                           "The number of synth(\"65535\") in cuesheet(\"Sheet\") exceeds the upper limit(65534)."}));
+}
+
+TEST_F(KfMakeKcbTest, BlockAfterMoreThanAnHourAndAHalfOfMicrosecondsStartsWhereItIs)
+{
+    // 4,300,000,000 us lies past what 32 bits of microseconds can count.
+    Kcb::InstallKcbStages();
+    struct Uninstalled {
+        ~Uninstalled() { Kcb::KfMakeKcbStages::Installed() = {}; }
+    } uninstalled;
+    auto* cue = AddCue(sheet, "Long", 1);
+    Add<KfCore::KfOoBlock>(cue, "First")->SetBlockDuration(4300000.0);
+    Add<KfCore::KfOoBlock>(cue, "Second")->SetBlockDuration(1000.25);
+    Add<KfCore::KfOoBlock>(cue, "Third")->SetBlockDuration(1000.0);
+    auto result = Build();
+    ASSERT_TRUE(result) << ::testing::PrintToString(errors);
+    const auto bytes = WriteKcb(result);
+    ASSERT_FALSE(bytes.empty()) << ::testing::PrintToString(tableErrors);
+    const QivTest::UtfReadTable blocks = QivTest::ReadUtfTable(bytes).Nested(0, "BlockTable");
+    ASSERT_EQ(blocks.RowCount(), 3u);
+    const std::pair<std::uint64_t, std::uint64_t> starts[] = {{0, 0}, {4300000, 0}, {4301000, 250}};
+    for (std::size_t row = 0; row < 3; ++row) {
+        EXPECT_EQ(blocks.At(row, "StartPosition").Uint(), starts[row].first) << row;
+        EXPECT_EQ(blocks.At(row, "StartPositionUs").Uint(), starts[row].second) << row;
+    }
 }
 
 // Parameter and stop actions.

@@ -21,6 +21,7 @@ namespace {
 constexpr std::uint16_t kBusWorkBytes = 16;
 constexpr std::uint16_t kSendWorkBytes = 8;
 constexpr std::uint16_t kWorkHeaderBytes = 32;
+constexpr std::uint32_t kMaxWorkBytes = 0xFFFF;
 const ConfigItem::FormatVersion kSnapshotOwnBusesVersion{1, 31, 4, 0};
 
 KfTomBus* FindBusByGuid(const KfTomBus::List& list, const Guid& guid)
@@ -61,6 +62,14 @@ void KfMakeKcfTomDspSettingList::Convert(Selka::Selka2Object* globalFolder)
     }
     GetConfig()->SetDspSettings(std::move(list));
     if (!GetConfig()->GetDspSettingSnapshots().empty() && properties.MaxSettingWorkSize != 0) {
+        // A setting without snapshots may still be the largest the shared area must hold.
+        if (properties.MaxSettingWorkSize + kWorkHeaderBytes > kMaxWorkBytes && properties.Succeeded != 0) {
+            properties.Succeeded = 0;
+            ReportMessage("ERR#The snapshot work area of the DSP settings needs " +
+                          std::to_string(properties.MaxSettingWorkSize + kWorkHeaderBytes) +
+                          " bytes; a configuration holds at most " + std::to_string(kMaxWorkBytes));
+            return;
+        }
         GetConfig()->SetSnapshotBackupWork(static_cast<std::uint16_t>(properties.MaxSettingWorkSize + kWorkHeaderBytes));
     }
 }
@@ -88,6 +97,14 @@ KfTomDspSetting* KfMakeKcfTomDspSettingList::ConvertDspSetting(KfOoDspSetting& s
         properties.Succeeded = 0;
         return nullptr;
     };
+    // Offsets into the area are 16-bit columns: past them a bus's saved values would land on another's.
+    if (!tom->GetSnapshots().empty() && properties.SettingWorkSize + kWorkHeaderBytes > kMaxWorkBytes) {
+        ReportMessage("ERR#The snapshot work area of the DSP setting \"" + setting.GetName() + "\" needs " +
+                      std::to_string(properties.SettingWorkSize + kWorkHeaderBytes) +
+                      " bytes; a configuration holds at most " + std::to_string(kMaxWorkBytes));
+        properties.Succeeded = 0;
+        return nullptr;
+    }
     for (KfTomDspSettingSnapshot* snapshot : tom->GetSnapshots()) {
         for (KfTomBus* bus : snapshot->GetBuses()) {
             KfTomBus* mixer = nullptr;
@@ -147,19 +164,19 @@ void KfMakeKcfTomDspSettingList::ConvertSnapshots(KfOoDspSetting& setting, KfTom
     }));
 }
 
-std::uint16_t KfMakeKcfTomDspSettingList::LayoutSnapshotWork(const KfTomBus::List& buses)
+std::uint32_t KfMakeKcfTomDspSettingList::LayoutSnapshotWork(const KfTomBus::List& buses)
 {
-    std::uint16_t offset = 0;
+    std::uint32_t offset = 0;
     for (KfTomBus* bus : buses) {
-        bus->SetBackupWorkOffset(offset);
-        offset = static_cast<std::uint16_t>(offset + kBusWorkBytes);
+        bus->SetBackupWorkOffset(static_cast<std::uint16_t>(offset));
+        offset += kBusWorkBytes;
         for (KfTomFx* effect : bus->GetEffects()) {
             effect->SetBackupWorkOffset(static_cast<std::int16_t>(offset));
-            offset = static_cast<std::uint16_t>(offset + 4 * effect->GetParameters().size() + 1);
+            offset += static_cast<std::uint32_t>(4 * effect->GetParameters().size() + 1);
         }
         for (KfTomBusLink* link : bus->GetBusLinks()) {
             link->SetBackupWorkOffset(static_cast<std::int16_t>(offset));
-            offset = static_cast<std::uint16_t>(offset + kSendWorkBytes);
+            offset += kSendWorkBytes;
         }
     }
     return offset;

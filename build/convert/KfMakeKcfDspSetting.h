@@ -32,7 +32,7 @@ public:
     KfTomObjects::KfTomDspSetting* ConvertDspSetting(KfCore::KfOoDspSetting& setting);
     void ConvertSnapshots(KfCore::KfOoDspSetting& setting, KfTomObjects::KfTomDspSetting& tomSetting);
     // The work area's size; sets every offset on the way.
-    static std::uint16_t LayoutSnapshotWork(const KfTomObjects::KfTomBus::List& buses);
+    static std::uint32_t LayoutSnapshotWork(const KfTomObjects::KfTomBus::List& buses);
     KfTomObjects::KfTomDspSetting* NewTomDspSetting() const
     {
         return NewBuildObject<KfTomObjects::KfTomDspSetting>();

@@ -31,8 +31,8 @@ public:
         std::uint8_t UsesExternalRuntime = 0;
         // Cleared by every item that reports an error; warnings leave it.
         std::uint8_t Succeeded = 1;
-        std::uint16_t SettingWorkSize = 0;
-        std::uint16_t MaxSettingWorkSize = 0;
+        std::uint32_t SettingWorkSize = 0;
+        std::uint32_t MaxSettingWorkSize = 0;
         // Decimal text of a category id to its build category.
         std::unordered_map<std::string, KfTomObjects::KfTomCategory*> CategoriesById;
     };

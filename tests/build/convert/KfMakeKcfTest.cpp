@@ -272,6 +272,32 @@ TEST_F(KfMakeKcfTest, SnapshotWorkAreaGivesEveryBusEffectAndSendItsOffset)
     EXPECT_EQ(second->GetBackupWorkOffset(), 37);
 }
 
+TEST_F(KfMakeKcfTest, SnapshotWorkAreaPastSixteenBitsFailsTheSetting)
+{
+    // Two buses take 32 bytes, each send 8 and the area's header 32 more:
+    // 8183 sends fill the area to 65528 bytes, 8184 would need 65536.
+    for (const int sends : {8183, 8184}) {
+        item.SetConfig(KfMakeBinary::ConfigItem::NewTomConfigRoot());
+        item.SetProperties(std::make_shared<KfMakeKcfItemBase::ConvertPropertys>());
+        messages.clear();
+        KfOoDspSetting* setting = AddSetting("Mixer" + std::to_string(sends), {});
+        auto* master = AddNode<KfOoDspBus>(setting, "Master");
+        auto* reverb = AddNode<KfOoDspBus>(setting, "Reverb");
+        for (int i = 0; i < sends; ++i)
+            AddNode<KfOoDspBusLink>(master, "Send" + std::to_string(i))->SetBusSend(reverb);
+        AddNode<KfOoDspSettingSnapshot>(setting, "Night");
+        KfMakeKcfTomDspSettingList(item).Convert(global);
+        if (sends == 8183) {
+            EXPECT_TRUE(Succeeded()) << ::testing::PrintToString(messages);
+            EXPECT_EQ(Config().GetSnapshotBackupWork(), 65528);
+        } else {
+            EXPECT_FALSE(Succeeded());
+            EXPECT_EQ(CountMessages("Mixer8184"), 1) << ::testing::PrintToString(messages);
+            EXPECT_EQ(CountMessages("65535"), 1) << ::testing::PrintToString(messages);
+        }
+    }
+}
+
 TEST_F(KfMakeKcfTest, SnapshotWithOtherSendsThanItsMixerBusFailsTheSetting)
 {
     KfOoDspSetting* setting = AddSetting("Mixer", {"Master", "Reverb"});

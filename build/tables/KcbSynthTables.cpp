@@ -177,6 +177,11 @@ void WriteTavenColumns(const MakeBinaryTableBase& maker, std::uint32_t row, cons
             AppendU16BE(locals, RowOf(cueSheet.GetTavens(), taven));
     }
     SetBytesCellByName(table, row, "LocalTavens", locals);
+    // A row's range starts in a 16-bit column where 0xFFFF is "none".
+    if (!globals.empty() && maker.propertys != nullptr && maker.propertys->globalTavenNames.size() >= kNoRow)
+        throw UtfTableError("The cue sheet \"" + cueSheet.GetName() +
+                            "\" refers to global TAVENs more than 65535 times; a cue-sheet binary can address at "
+                            "most 65535");
     MakeTavenTable(maker).WriteGlobalTavenReferences(globals, row, table);
 }
 

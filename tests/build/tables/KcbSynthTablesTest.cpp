@@ -126,6 +126,22 @@ TEST_F(KcbSynthTablesTest, SynthRowsListTheirItemsAndCommands)
     }
 }
 
+TEST_F(KcbSynthTablesTest, GlobalCurveReferencesPastSixteenBitsRefuseTheBinary)
+{
+    // 4096 synths of 16 global curves fill rows 0 to 65535 of the list; the
+    // next synth's range would start at 65536, past its 16-bit column.
+    KfTomTaven::List globals;
+    for (int i = 0; i < 16; ++i)
+        globals.push_back(Curve("Global" + std::to_string(i), 1));
+    for (int i = 0; i < 4096; ++i)
+        AddSynth()->SetLocalTavens(globals);
+    AddSynth()->SetLocalTavens({globals.front()});
+    EXPECT_TRUE(Convert().empty());
+    ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
+    EXPECT_NE(errors[0].find("\"Sheet\""), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("65535"), std::string::npos) << errors[0];
+}
+
 TEST_F(KcbSynthTablesTest, GlobalCurveReferencesTakeConsecutiveRangesOfOneList)
 {
     KfTomTaven* local = Curve("local", 0);

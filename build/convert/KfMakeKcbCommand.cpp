@@ -766,8 +766,7 @@ KfMakeTomCommand::Commands KfMakeTomCommand::ConvertTomCueCommand(const KfOoCueS
         Append(out, NewCommand(79, {static_cast<std::int32_t>(cue->GetPlaybackLimits()), sheet.GetNumCueLimitListWorks(),
                                     static_cast<std::int32_t>(cue->GetCuePriorityType())}));
         sheet.SetNumCueLimitListWorks(static_cast<std::uint16_t>(sheet.GetNumCueLimitListWorks() + 1));
-        sheet.SetNumCueLimitNodeWorks(static_cast<std::uint16_t>(sheet.GetNumCueLimitNodeWorks() +
-                                                                 (cue->GetPlaybackLimits() & 0xFFFF)));
+        sheet.SetNumCueLimitNodeWorks(sheet.GetNumCueLimitNodeWorks() + (cue->GetPlaybackLimits() & 0xFFFF));
     }
     Append(out, MakePanTypeCommand(cue));
     Append(out, MakeCategoryCommandFor(const_cast<KfOoCueSynth*>(cue)));

@@ -223,8 +223,12 @@ void MakeCueLimitWork(Converter& converter, const KfTomCueSheet& cueSheet, QivUt
     if (lists == 0)
         return;
     const std::uint32_t nodes = cueSheet.GetNumCueLimitNodeWorks();
+    // A cut count would give the runtime's pool fewer nodes than the cues' limits take.
+    if (nodes > 0xFFFF)
+        throw UtfTableError("The cue limits of the cue sheet \"" + cueSheet.GetName() + "\" take " +
+                            std::to_string(nodes) + " nodes; a cue-sheet binary holds at most 65535");
     SetValueByName(header, 0, "NumCueLimitListWorks", cueSheet.GetNumCueLimitListWorks());
-    SetValueByName(header, 0, "NumCueLimitNodeWorks", cueSheet.GetNumCueLimitNodeWorks());
+    SetValueByName(header, 0, "NumCueLimitNodeWorks", static_cast<std::uint16_t>(nodes));
     const std::uint32_t size = converter.pointerSize == 8 ? 8 + lists * 48 + nodes * 16 : 8 + lists * 24 + nodes * 8;
     SetZeroCellByName(header, 0, "CueLimitWorkTable", size);
 }

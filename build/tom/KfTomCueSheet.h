@@ -107,7 +107,8 @@ public:
     QIV_TOM_FIELD(std::vector<KfTomBeatSyncInfo*>, BeatSyncInfos, {})
     QIV_TOM_FIELD(std::vector<KfTomSoundGenerator*>, SoundGenerators, {})
     QIV_TOM_FIELD(std::uint16_t, NumCueLimitListWorks, 0)
-    QIV_TOM_FIELD(std::uint16_t, NumCueLimitNodeWorks, 0)
+    // Counted whole: the binary refuses a count its 16-bit column cannot hold.
+    QIV_TOM_FIELD(std::uint32_t, NumCueLimitNodeWorks, 0)
     // Waveforms that play from a stream wave bank.
     QIV_TOM_FIELD(std::int32_t, StreamWaveformCount, 0)
     QIV_TOM_FIELD(Guid, KcbGuid, {})

@@ -21,6 +21,14 @@ using KfCore::KfOoCueSynthCue;
 
 class KfMakeKcbTest : public KcbConversionTest {};
 
+// The conversion's stages for cues that play something, for one test.
+struct StagesInstalled {
+    StagesInstalled() { Kcb::InstallKcbStages(); }
+    ~StagesInstalled() { Kcb::KfMakeKcbStages::Installed() = {}; }
+    StagesInstalled(const StagesInstalled&) = delete;
+    StagesInstalled& operator=(const StagesInstalled&) = delete;
+};
+
 TEST_F(KfMakeKcbTest, CueSheetWithoutCuesGivesItsHeaderAndAValidBinary)
 {
     sheet->SetVolume(0.25f);
@@ -91,6 +99,35 @@ TEST_F(KfMakeKcbTest, CuesInFoldersAreSortedByIdWithNamesAndLimits)
     EXPECT_EQ(names, (std::vector<std::string>{"Early", "Late", "Middle"}));
     EXPECT_EQ(result->GetNumCueLimit(), 7);
     EXPECT_EQ(result->GetNumCueLimitListWorks(), 1);
+}
+
+TEST_F(KfMakeKcbTest, CueLimitNodesPastSixteenBitsRefuseTheBinary)
+{
+    // Each limited cue reserves its limit's nodes: 257 cues of 255 need
+    // 65535, one more 65790, past the header's 16-bit count.
+    const StagesInstalled stages;
+    unsigned int cues = 0;
+    for (const unsigned int total : {257u, 258u}) {
+        while (cues < total) {
+            ++cues;
+            KfOoCueSynthCue* cue = AddCue(sheet, "Limited" + std::to_string(cues), cues);
+            cue->SetPlaybackLimitEnableFlag(true);
+            cue->SetPlaybackLimits(255);
+        }
+        auto result = Build();
+        ASSERT_TRUE(result) << ::testing::PrintToString(errors);
+        tableErrors.clear();
+        const auto bytes = WriteKcb(result);
+        if (total == 257u) {
+            ASSERT_FALSE(bytes.empty()) << ::testing::PrintToString(tableErrors);
+            EXPECT_EQ(QivTest::ReadUtfTable(bytes).At(0, "NumCueLimitNodeWorks").Uint(), 65535u);
+        } else {
+            EXPECT_TRUE(bytes.empty());
+            ASSERT_EQ(tableErrors.size(), 1u) << ::testing::PrintToString(tableErrors);
+            EXPECT_NE(tableErrors[0].find("\"Sheet\""), std::string::npos) << tableErrors[0];
+            EXPECT_NE(tableErrors[0].find("65790"), std::string::npos) << tableErrors[0];
+        }
+    }
 }
 
 TEST_F(KfMakeKcbTest, DuplicateCueNameFailsAfterTheFirstCue)
@@ -206,10 +243,7 @@ TEST_F(KfMakeKcbTest, ListsLongerThanTheLimitFailTheBuild)
 TEST_F(KfMakeKcbTest, BlockAfterMoreThanAnHourAndAHalfOfMicrosecondsStartsWhereItIs)
 {
     // 4,300,000,000 us lies past what 32 bits of microseconds can count.
-    Kcb::InstallKcbStages();
-    struct Uninstalled {
-        ~Uninstalled() { Kcb::KfMakeKcbStages::Installed() = {}; }
-    } uninstalled;
+    const StagesInstalled stages;
     auto* cue = AddCue(sheet, "Long", 1);
     Add<KfCore::KfOoBlock>(cue, "First")->SetBlockDuration(4300000.0);
     Add<KfCore::KfOoBlock>(cue, "Second")->SetBlockDuration(1000.25);

@@ -144,7 +144,9 @@ KfTomActionTrack* KfMakeKcbTomActionTrack::Convert(ActionTrackKind kind, KfOoCue
             track->SetScope(1);
         }
     }
-    const std::vector<KfTomStringValue*> values = GetCueSheet()->GetStringValues();
+    // The cue sheet's own list, as the lookups below extend it: a text an
+    // action brings in is found where it was added.
+    const std::vector<KfTomStringValue*>& values = GetCueSheet()->GetStringValues();
     KfMakeKcbTomEvent eventMaker(*this);
     Events events = track->GetEvents();
     std::vector<KfOoActionBase*> actions = windowStart != windowEnd
@@ -385,7 +387,7 @@ KfMakeKcbTomActionTrack::Events KfMakeKcbTomActionTrack::ConvertActions(const Kf
             }
             std::int32_t selectorIndex = -1;
             std::int32_t labelIndex = -1;
-            const std::vector<KfTomStringValue*> values = GetCueSheet()->GetStringValues();
+            const std::vector<KfTomStringValue*>& values = GetCueSheet()->GetStringValues();
             KfMakeTomStringValue::GetSelectorLabelIndices(*this, values, label, selectorIndex, labelIndex);
             event = maker.MakeEvent(7104, time, windowStart, {selectorIndex, labelIndex});
         } else if (TreeWalk::IsExactly<KfOoActionMIDIProgramChange>(action)) {

@@ -141,8 +141,9 @@ KfTomCommand* KfMakeTomCommand::MakeSelectorLabelCommand(const KfCore::KfOoSelec
     if (label == nullptr) {
         return nullptr;
     }
-    // Both lists are the cue sheet's as it stands before the lookups.
-    const std::vector<KfTomStringValue*> values = GetCueSheet()->GetStringValues();
+    // The cue sheet's own list, which the lookups extend: names they add
+    // are found there.
+    const std::vector<KfTomStringValue*>& values = GetCueSheet()->GetStringValues();
     std::int32_t selectorIndex = -1;
     std::int32_t labelIndex = -1;
     KfMakeTomStringValue::GetSelectorLabelIndices(*this, values, label, selectorIndex, labelIndex);

@@ -139,7 +139,7 @@ void KfMakeKcbTomEvent::ConvertSequenceMarkers(Events& events, std::vector<KfCor
                 std::int32_t selectorIndex = -1;
                 std::int32_t labelIndex = -1;
                 if (start->GetSelectorLabel() != nullptr) {
-                    const std::vector<KfTomStringValue*> values = GetCueSheet()->GetStringValues();
+                    const std::vector<KfTomStringValue*>& values = GetCueSheet()->GetStringValues();
                     KfMakeTomStringValue::GetSelectorLabelIndices(*this, values, start->GetSelectorLabel(),
                                                                   selectorIndex, labelIndex);
                 }

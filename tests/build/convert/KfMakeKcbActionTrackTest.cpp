@@ -105,6 +105,57 @@ TEST_F(KfMakeKcbActionTrackTest, SelectorLabelActionWithoutLabelKeepsTheTrackWit
     EXPECT_FALSE(Succeeded());
 }
 
+// Each index names its text in the cue sheet's table as the build leaves
+// it, also where the action is the first to bring the text in.
+TEST_F(KfMakeKcbActionTrackTest, IndicesOfTextsAnActionBringsInNameThemInTheTable)
+{
+    auto* time = Add<KfCore::KfOoSelector>(project, "Time");
+    auto* night = Add<KfCore::KfOoSelectorLabel>(time, "Night");
+    track->SetTargetObject(AddCue(sheet, "Other", 2));
+    AddAction<KfCore::KfOoActionSetSelectorLabel>("SetNight", 10.0)->SetSelectorLabel(night);
+
+    auto* weather = Add<KfCore::KfOoSelector>(project, "Weather");
+    auto* rain = Add<KfCore::KfOoSelectorLabel>(weather, "Rain");
+    auto* selectors = Add<KfCore::KfOoCueSynthSelectorActionTrack>(cue, "Selectors");
+    selectors->SetTargetObject(weather);
+    Add<KfCore::KfOoActionSetGlobalReferenceLabel>(selectors, "SetRain")->SetGlobalReferenceLabel(rain);
+
+    auto* main = Add<KfCore::KfOoDspSetting>(project, "Main");
+    auto* quiet = Add<KfCore::KfOoDspSettingSnapshot>(main, "Quiet");
+    auto* mixer = Add<KfCore::KfOoCueSynthMixerActionTrack>(cue, "Mixer");
+    mixer->SetTargetObject(main);
+    Add<KfCore::KfOoActionApplyDspBusSnapshot>(mixer, "Apply")->SetDspBusSnapshot(quiet);
+
+    Tom::KfTomActionTrack::List tracks;
+    for (Kind kind : {Kind::Generic, Kind::Selector, Kind::Mixer})
+        Kcb::KfMakeKcbTomActionTrack(Item()).ConvertActionTracksOfKind(kind, cue, tracks, {}, 0.0, 0.0, false);
+    ASSERT_EQ(tracks.size(), 3u) << ::testing::PrintToString(errors);
+    EXPECT_TRUE(errors.empty()) << ::testing::PrintToString(errors);
+    const auto textAt = [this](std::int32_t index) {
+        const auto& values = tomSheet->GetStringValues();
+        return index >= 0 && static_cast<std::size_t>(index) < values.size() && values[index] != nullptr
+                   ? values[index]->GetStringValue()
+                   : "(index " + std::to_string(index) + ")";
+    };
+    const auto texts = [&](const Tom::KfTomCommand* event) {
+        std::vector<std::string> named;
+        for (std::int32_t index : event->GetIntParams())
+            named.push_back(textAt(index));
+        return named;
+    };
+
+    ASSERT_EQ(Codes(*tracks[0]), (std::vector<std::int32_t>{7104, 0}));
+    EXPECT_EQ(texts(tracks[0]->GetEvents()[0]), (std::vector<std::string>{"Time", "Night"}));
+
+    ASSERT_EQ(Codes(*tracks[1]), (std::vector<std::int32_t>{7115, 0}));
+    EXPECT_EQ(textAt(tracks[1]->GetTargetId()), "Weather");
+    EXPECT_EQ(texts(tracks[1]->GetEvents()[0]), (std::vector<std::string>{"Rain"}));
+
+    ASSERT_EQ(Codes(*tracks[2]), (std::vector<std::int32_t>{7117, 0}));
+    EXPECT_EQ(textAt(tracks[2]->GetTargetId()), "Main");
+    EXPECT_EQ(textAt(tracks[2]->GetEvents()[0]->GetIntParams()[0]), "Quiet");
+}
+
 // The set of build messages has no entry for these two reports: the
 // conversion's own texts keep them errors, in every language.
 TEST_F(KfMakeKcbActionTrackTest, ALabelOrSnapshotOfAnotherTargetStopsItsTrackWithAnErrorOfItsOwn)

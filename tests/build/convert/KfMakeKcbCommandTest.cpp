@@ -82,15 +82,16 @@ TEST_F(KfMakeKcbCommandTest, RegionCombinesWithItsTrack)
     EXPECT_EQ(Find(alone, 32)->GetFloatParams(), (std::vector<float>{-1.0f, 0.0f}));
 }
 
-TEST_F(KfMakeKcbCommandTest, SelectorLabelIndicesAreOnlyThoseTheListHeld)
+TEST_F(KfMakeKcbCommandTest, SelectorLabelIndicesNameTheEntriesTheLookupsFindOrAdd)
 {
     auto* selector = Add<KfCore::KfOoSelector>(root_.get(), "Surface");
     auto* label = Add<KfCore::KfOoSelectorLabel>(selector, "Grass");
     const Tom::KfTomCommand* fresh = Maker().MakeSelectorLabelCommand(label);
     ASSERT_NE(fresh, nullptr);
-    EXPECT_EQ(fresh->GetIntParams(), (std::vector<std::int32_t>{-1, -1}));
-    // The lookups added both, so a second command finds them.
+    // The lookups add both names; the command names them where they stand.
+    EXPECT_EQ(fresh->GetIntParams(), (std::vector<std::int32_t>{0, 1}));
     EXPECT_EQ(Maker().MakeSelectorLabelCommand(label)->GetIntParams(), (std::vector<std::int32_t>{0, 1}));
+    ASSERT_EQ(tomSheet->GetStringValues().size(), 2u);
     ASSERT_EQ(tomSheet->GetKcfReferences().size(), 1u);
     EXPECT_EQ(tomSheet->GetKcfReferences()[0]->GetType(), 7);
 }

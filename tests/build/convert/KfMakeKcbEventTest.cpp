@@ -3,7 +3,9 @@
 
 #include "build/convert/KfMakeKcbEvent.h"
 #include "build/tom/KfTomPlayables.h"
+#include "model/KfOoCueSynth.h"
 #include "model/KfOoEvent.h"
+#include "model/KfOoTaven.h"
 #include "tests/build/convert/KcbConversionFixture.h"
 
 namespace {
@@ -140,6 +142,35 @@ TEST_F(KfMakeKcbEventTest, MarkersBecomeEventsWithLoopIdsCountingOn)
     EXPECT_EQ(alone[0]->GetCode(), 997);
     EXPECT_EQ(alone[0]->GetTime(), 0);
     EXPECT_EQ(alone[0]->GetIntParams(), (std::vector<std::int32_t>{700, 0}));
+}
+
+// A label that its marker brings into the cue sheet's table is named where
+// it was added, not as missing.
+TEST_F(KfMakeKcbEventTest, LabelledStartMarkersNameTheLabelsTheyBringIn)
+{
+    auto* selector = Add<KfCore::KfOoSelector>(project, "Route");
+    auto* cue = AddCue(sheet, "Cue", 1);
+    cue->SetStartMarkerSelector(selector);
+    auto* left = Add<KfCore::KfOoEventOn>(cue, "Left");
+    left->SetEventStartTime(100.0);
+    left->SetSelectorLabel(Add<KfCore::KfOoSelectorLabel>(selector, "West"));
+    auto* right = Add<KfCore::KfOoEventOn>(cue, "Right");
+    right->SetEventStartTime(300.0);
+    right->SetSelectorLabel(Add<KfCore::KfOoSelectorLabel>(selector, "East"));
+
+    std::vector<KfCore::KfOoEventBase*> markers{left, right};
+    Events events;
+    std::int32_t loopId = 0;
+    Kcb::KfMakeKcbTomEvent(Item()).ConvertSequenceMarkers(events, markers, 0.0, loopId);
+    ASSERT_FALSE(events.empty());
+    ASSERT_EQ(events[0]->GetCode(), 994);
+    const std::vector<std::int32_t> words = events[0]->GetIntParams();
+    ASSERT_EQ(words.size(), 6u);
+    const auto& values = tomSheet->GetStringValues();
+    for (const auto& [at, label] : {std::pair{0, "West"}, std::pair{3, "East"}}) {
+        ASSERT_LT(static_cast<std::size_t>(words[at]), values.size()) << label;
+        EXPECT_EQ(values[static_cast<std::size_t>(words[at])]->GetStringValue(), label);
+    }
 }
 
 } // namespace

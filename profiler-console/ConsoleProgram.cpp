@@ -266,6 +266,7 @@ int RunLogging(Profiler* profiler)
         inputs.emplace_back([&] { StandardInputThread(*r); });
 
     const Clock::time_point start = Clock::now();
+    bool whole = true;
     {
         // SIGINT and SIGTERM end the recording as "stop" does, so the log is
         // closed; put in place after the keyboard's, which they then reach
@@ -282,7 +283,7 @@ int RunLogging(Profiler* profiler)
                 break;
         }
         Out() << "\n" << std::flush;
-        profiler->Notify(1, {});
+        profiler->Notify(1, {&whole});
     }
     r->running = false;
     for (std::thread& input : inputs)
@@ -307,6 +308,12 @@ int RunLogging(Profiler* profiler)
     connector->SetDisconnectCallback({});
     connector->SetRuntimeMessageCallback({});
     profiler->SetLogCallback({});
+    if (!whole) {
+        // The store's own line above says why (a full disk, say).
+        Err() << "Failed logging. The log in " << r->logFolder << " lacks the records that could not be stored.\n"
+              << std::flush;
+        return 1;
+    }
     return exported ? 0 : 1;
 }
 

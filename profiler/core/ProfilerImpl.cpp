@@ -74,9 +74,14 @@ bool ProfilerImpl_v1_1::Notify(unsigned code, std::vector<void*> parameters)
 {
     switch (code) {
     case 0: return StartLog(parameters);
-    case 1:
-        StopLog(true);
+    case 1: {
+        // The answer stays true, as a host's stop sequence relies on; a host
+        // that gives a bool learns whether the log kept every record.
+        const bool whole = StopLog(true);
+        if (!parameters.empty() && parameters[0] != nullptr)
+            *static_cast<bool*>(parameters[0]) = whole;
         return true;
+    }
     case 2:
         OpenLog();
         return true;
@@ -155,15 +160,16 @@ bool ProfilerImpl_v1_1::StartLog(const std::vector<void*>& parameters)
     return true;
 }
 
-void ProfilerImpl_v1_1::StopLog(bool raiseEvents)
+bool ProfilerImpl_v1_1::StopLog(bool raiseEvents)
 {
     if (!core_.IsLogging())
-        return;
+        return true;
     core_.Flush();
     CallHost(LogStop, {});
-    core_.StopLogging();
+    const bool whole = core_.StopLogging();
     if (raiseEvents)
         core_.ForEachCoreListener([](ProfilerEventInterface* listener) { listener->LogStopped(nullptr, nullptr); });
+    return whole;
 }
 
 void ProfilerImpl_v1_1::OpenLog()

@@ -43,7 +43,8 @@ private:
     bool CallHost(ReceivedEventType type, EventParameter parameters);
     bool HasHost();
     bool StartLog(const std::vector<void*>& parameters);
-    void StopLog(bool raiseEvents);
+    // False when the recording lost records (see ProfilerManager::StopLogging).
+    bool StopLog(bool raiseEvents);
     void OpenLog();
     void RepairLog(const std::vector<void*>& parameters);
 

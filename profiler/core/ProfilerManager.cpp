@@ -297,10 +297,10 @@ void ProfilerManager::Deliver(LoggingThread& session, const CommandObjects& obje
     queueWake_.notify_all();
 }
 
-void ProfilerManager::StopLogging()
+bool ProfilerManager::StopLogging()
 {
     if (session_ == nullptr)
-        return;
+        return true;
     bool done = false;
     {
         std::unique_lock<std::mutex> queue(queueMutex_);
@@ -319,20 +319,26 @@ void ProfilerManager::StopLogging()
     }
     std::lock_guard<std::mutex> guard(storeMutex_);
     StoreQueued();
+    bool whole = !storeFailure_;
     const std::shared_ptr<LogFolder> log = GetCurrentLog();
     if (log == nullptr)
-        return;
+        return whole;
     std::string error;
     // The long write to the disk first, while queries go on; then the page
     // file is cut and its last chunk unmapped, with no reader inside it.
-    if (!log->SyncPages(error))
+    if (!log->SyncPages(error)) {
         Report(error);
+        whole = false;
+    }
     {
         std::unique_lock<std::shared_mutex> pages(pageMutex_);
-        if (!log->Finish(error))
+        if (!log->Finish(error)) {
             Report(error);
+            whole = false;
+        }
     }
     latestTime_ = log->LatestTime();
+    return whole;
 }
 
 void ProfilerManager::JoinLoggingThreads(const std::function<void()>& serve)

@@ -65,8 +65,10 @@ public:
     // nothing more; the log is finished on its folder. A thread that is
     // inside a listener when asked is not waited for (that listener may be
     // waiting for this very thread): it ends on its own once the listener
-    // returns, and is joined later. Raises no event.
-    void StopLogging();
+    // returns, and is joined later. Raises no event. False when a record of
+    // the recording could not be stored or the log could not be finished
+    // (the reason is among the messages).
+    bool StopLogging();
     // Stops logging and joins every logging thread, those retired by an
     // earlier stop too. A thread inside a listener may wait for the caller's
     // thread: `serve` runs while the caller waits, so that it can answer.

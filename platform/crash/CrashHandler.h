@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -24,6 +25,24 @@ using CrashCallback = void (*)(const CrashInfo& info);
 // process at once, and so does a callback that has not returned within
 // half a minute.
 void InstallCrashHandler(CrashCallback callback);
+
+// While it lives, the calling thread's own stack for the handler: a
+// thread's faulting stack may have no room left for it. The thread layer
+// makes one at the start of each thread it runs; the thread it was made on
+// must be the one that ends it, which gives back the stack it had before.
+class SpareSignalStack {
+public:
+    SpareSignalStack();
+    ~SpareSignalStack();
+    SpareSignalStack(const SpareSignalStack&) = delete;
+    SpareSignalStack& operator=(const SpareSignalStack&) = delete;
+
+private:
+    void* stack_ = nullptr;
+    // The spare stack the thread had before (none: a null start).
+    void* previousStart_ = nullptr;
+    std::size_t previousSize_ = 0;
+};
 
 // Up to `maxFrames` return addresses of the calling thread, innermost first.
 std::vector<void*> CaptureStackFrames(int maxFrames);

@@ -156,22 +156,48 @@ bool LookupInSymbolTable(const MappedElf& file, std::uintptr_t offset, std::stri
 
 } // namespace
 
+SpareSignalStack::SpareSignalStack()
+{
+    // Room for the handler's own frames and the callback's report.
+    constexpr std::size_t kSize = 1 << 16;
+    stack_ = std::malloc(kSize);
+    if (stack_ == nullptr)
+        return;
+    stack_t stack{};
+    stack.ss_sp = stack_;
+    stack.ss_size = kSize;
+    stack_t previous{};
+    if (::sigaltstack(&stack, &previous) != 0) {
+        std::free(stack_);
+        stack_ = nullptr;
+        return;
+    }
+    if ((previous.ss_flags & SS_DISABLE) == 0) {
+        previousStart_ = previous.ss_sp;
+        previousSize_ = previous.ss_size;
+    }
+}
+
+SpareSignalStack::~SpareSignalStack()
+{
+    if (stack_ == nullptr)
+        return;
+    // Whoever set the earlier one (a sanitizer's runtime) frees it itself.
+    stack_t previous{};
+    previous.ss_sp = previousStart_;
+    previous.ss_size = previousSize_;
+    previous.ss_flags = previousStart_ != nullptr ? 0 : SS_DISABLE;
+    ::sigaltstack(&previous, nullptr);
+    std::free(stack_);
+}
+
 void InstallCrashHandler(CrashCallback callback)
 {
     gCallback = callback;
 
-    // A stack overflow leaves no room on the faulting stack for the handler.
-    static char* alternateStack = nullptr;
-    if (!alternateStack) {
-        const std::size_t size = 1 << 16;
-        alternateStack = static_cast<char*>(std::malloc(size));
-        if (alternateStack) {
-            stack_t stack{};
-            stack.ss_sp = alternateStack;
-            stack.ss_size = size;
-            ::sigaltstack(&stack, nullptr);
-        }
-    }
+    // The installing thread keeps its spare stack for the process's life.
+    static SpareSignalStack* installingThread = new SpareSignalStack;
+    (void)installingThread;
 
     struct sigaction action{};
     action.sa_sigaction = OnFatalSignal;

@@ -1,5 +1,7 @@
 #include "platform/thread/NativeThread.h"
 
+#include "platform/crash/CrashHandler.h"
+
 #include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
@@ -24,6 +26,9 @@ void* RunBody(void* record)
 {
     StartRecord start = *static_cast<StartRecord*>(record);
     delete static_cast<StartRecord*>(record);
+    // A stack overflow on this thread is reported like one on the main
+    // thread's.
+    const SpareSignalStack spare;
     start.body(start.argument);
     return nullptr;
 }

@@ -1,7 +1,6 @@
 #include "app/KfLog.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,6 +10,7 @@
 #include <QStringList>
 #include <QSysInfo>
 
+#include <chrono>
 #include <cstdint>
 #include <iostream>
 
@@ -35,7 +35,8 @@ SilentUsageLogLibrary gSilentLibrary;
 UsageLogLibrary* gLibrary = &gSilentLibrary;
 bool gEnabled = false;
 bool gStartInfoSent = false;
-long long gRunStart = 0;
+// An elapsed time, so a clock that steps meanwhile does not change it.
+std::chrono::steady_clock::time_point gRunStart;
 std::string gUserId;
 
 constexpr const char* kSenderProgramName = "QivUsageLogSender";
@@ -187,7 +188,7 @@ void SendStartInfo(const std::string& country, const std::string& version, const
 {
     if (!gEnabled)
         return;
-    gRunStart = QDateTime::currentSecsSinceEpoch();
+    gRunStart = std::chrono::steady_clock::now();
     SendPlatformInfo(country);
     SendAppInfo(version, userIdentifier);
     gStartInfoSent = true;
@@ -255,7 +256,9 @@ void SendExitInfo()
 {
     if (!KeepsUsageRecords())
         return;
-    const double elapsed = static_cast<double>(QDateTime::currentSecsSinceEpoch() - gRunStart);
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - gRunStart);
+    const double elapsed = static_cast<double>(seconds.count());
     AddRecord("exit", QJsonObject{{QStringLiteral("elapsed_time"), elapsed}});
 }
 

@@ -93,14 +93,15 @@ bool Repair(View::ProfilerWindow* window, ProfilerImpl_v1_2* instance, const std
     QPointer<QProgressDialog> guard(dialog);
     auto cancelled = std::make_shared<std::atomic<bool>>(false);
     QObject::connect(dialog, &QProgressDialog::canceled, dialog, [cancelled] { cancelled->store(true); });
-    const auto started = std::chrono::system_clock::now();
+    // The dialog's delay is a span of time: a clock that steps does not move it.
+    const auto started = std::chrono::steady_clock::now();
     auto visible = std::make_shared<std::atomic<bool>>(false);
 
     std::function<bool(std::uint64_t, std::uint64_t, std::string)> progress =
         [dialog, cancelled, started, visible](std::uint64_t current, std::uint64_t maximum, std::string text) {
             if (cancelled->load())
                 return false;
-            if (!visible->load() && std::chrono::system_clock::now() - started > std::chrono::seconds(2)) {
+            if (!visible->load() && std::chrono::steady_clock::now() - started > std::chrono::seconds(2)) {
                 visible->store(true);
                 QMetaObject::invokeMethod(dialog, "show", Qt::QueuedConnection);
                 QMetaObject::invokeMethod(dialog, "raise", Qt::QueuedConnection);

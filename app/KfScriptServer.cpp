@@ -179,9 +179,7 @@ void KfScriptServer::Stop(const std::string& reason, std::chrono::steady_clock::
             continue;
         Connection& connection = found->second;
         if (!connection.serving) {
-            if (!connection.inputEnded && ReadWaiting(id) == ReadStep::Failed)
-                continue;
-            AnswerEnding(id, reason);
+            AnswerEnding(id, reason, deadline);
             const auto left = connections_.find(id);
             if (left == connections_.end())
                 continue;
@@ -372,17 +370,33 @@ void KfScriptServer::Remove(std::uint64_t id)
     connections_.erase(found);
 }
 
-void KfScriptServer::AnswerEnding(std::uint64_t id, const std::string& reason)
+void KfScriptServer::AnswerEnding(std::uint64_t id, const std::string& reason,
+                                  std::chrono::steady_clock::time_point readUntil)
 {
-    Connection& connection = connections_.at(id);
     for (;;) {
+        Connection& connection = connections_.at(id);
         std::size_t used = 0;
         std::size_t bodySize = 0;
         const FrameStep step = TakeNextFrame(connection.received.data() + connection.begin,
                                              connection.end - connection.begin, connection.frame, used, bodySize);
-        if (step != FrameStep::Request)
+        if (step != FrameStep::Request && step != FrameStep::NeedMore)
             break;
         connection.begin += used;
+        if (step == FrameStep::NeedMore) {
+            // One read takes only what fits its room: the rest of this
+            // frame, and the requests behind it, may still be in the socket.
+            // A client that sends on without reading its replies is read no
+            // further.
+            if (connection.inputEnded || IsWriteBacklogged(connection) ||
+                std::chrono::steady_clock::now() >= readUntil)
+                break;
+            const ReadStep read = ReadWaiting(id);
+            if (read == ReadStep::Failed)
+                return;
+            if (read != ReadStep::Read)
+                break;
+            continue;
+        }
         const std::string reply =
             MakeServerEndReply(std::string(connection.received.data() + connection.begin - bodySize, bodySize), reason);
         const auto header = MakeFrameHeader(static_cast<std::uint32_t>(reply.size()));
@@ -390,6 +404,7 @@ void KfScriptServer::AnswerEnding(std::uint64_t id, const std::string& reason)
         if (!Send(id, framed.data(), framed.size()))
             return;
     }
+    Connection& connection = connections_.at(id);
     connection.begin = connection.end;
     connection.frame = ScriptServerFrameState();
 }
@@ -700,7 +715,7 @@ void KfScriptServer::Reply(std::uint64_t id, char* frame, int length)
     if (!Send(id, frame, kScriptServerHeaderSize + static_cast<std::size_t>(size)))
         return;
     if (found->second.ending)
-        AnswerEnding(id, endingReason_);
+        AnswerEnding(id, endingReason_, std::chrono::steady_clock::now());
     if (connections_.count(id) != 0 && HasWork(found->second))
         Schedule(id);
     FinishIfDone(id);

@@ -156,9 +156,10 @@ private:
     // Sends the error reply and closes the connection once the client has
     // had the time to read it.
     void Fail(std::uint64_t id, const std::string& message);
-    // Answers each whole request the connection holds with the server's end
-    // and drops the rest.
-    void AnswerEnding(std::uint64_t id, const std::string& reason);
+    // Answers each whole request the connection holds with the server's end,
+    // reading what its socket still holds until `readUntil` (unless its input
+    // ended), and drops the rest.
+    void AnswerEnding(std::uint64_t id, const std::string& reason, std::chrono::steady_clock::time_point readUntil);
     // Sends what waits for the client until the deadline, waiting for room;
     // false when the connection failed.
     static bool FlushBefore(Platform::SocketHandle socket, const std::string& unsent, std::size_t& begin,

@@ -620,6 +620,56 @@ TEST_F(HeldRequestTest, AStopAnswersWhatWaitsBehindAHeldRequestAfterItsReply)
     EXPECT_FALSE(server.HasHeldRequest());
 }
 
+// What a client sent before the server stops is more than one read takes:
+// every whole request in it, those still in the socket included, is told
+// that the server ends, none of them runs, and the partial frame at the end
+// gets no reply.
+TEST_F(HeldRequestTest, AStopAnswersEveryWholeRequestStillInTheSocket)
+{
+    namespace Platform = Qivx::Platform;
+    struct Case {
+        const char* name;
+        std::vector<std::string> modules;
+    };
+    std::vector<std::string> pipelined;
+    for (int i = 0; i < 150; ++i)
+        pipelined.push_back(std::to_string(i) + std::string(150, 'm'));
+    const std::vector<Case> cases = {
+        {"pipelined", pipelined},
+        {"one larger than a read", {std::string(40000, 'm'), "after"}},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        ASSERT_TRUE(server.Start("127.0.0.1", 0, error)) << error;
+        std::string requests;
+        for (const std::string& module : c.modules)
+            requests += Request(module, "ping");
+        requests += Request("partial", "ping").substr(0, 30);
+        // On this machine's loopback the bytes are in the server's socket
+        // once the send returns; the server reads nothing before its stop.
+        const Platform::SocketHandle socket = Platform::ConnectSocket("127.0.0.1", server.GetPort());
+        ASSERT_NE(socket, Platform::kNoSocket);
+        ASSERT_TRUE(Platform::SendAllToSocket(socket, requests.data(), requests.size()));
+        server.Stop("The script server is restarting.");
+        std::string received;
+        char bytes[65536];
+        long read;
+        while ((read = Platform::ReceiveFromSocket(socket, bytes, sizeof bytes)) > 0)
+            received.append(bytes, static_cast<std::size_t>(read));
+        Platform::CloseSocket(socket);
+        std::size_t rest = 0;
+        const std::vector<std::string> replies = SplitFrames(received, rest);
+        EXPECT_EQ(rest, 0u) << c.name;
+        ASSERT_EQ(replies.size(), c.modules.size()) << c.name;
+        for (std::size_t i = 0; i < replies.size(); ++i)
+            ASSERT_EQ(replies[i], R"({"response":{"module":")" + c.modules[i] +
+                                      R"(","function":"ping","version":"1.0.0","status":"error",)"
+                                      R"("message":"The script server is restarting."}})")
+                << c.name << " reply " << i;
+        EXPECT_TRUE(log.empty()) << c.name;
+    }
+}
+
 TEST_F(ScriptServerTest, ReportsAnAddressItCannotListenOn)
 {
     // The port is taken by the running server.

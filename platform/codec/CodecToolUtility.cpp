@@ -52,6 +52,10 @@ int ElfMachine(const QByteArray& head)
     return 0;
 }
 
+// The most of a tool's unended line of standard error that waits for its
+// end.
+constexpr std::size_t kLongestHeldLine = 64 * 1024;
+
 // The arguments as one line for the debug log; those with a blank quoted.
 QString ArgumentText(const std::vector<std::string>& arguments)
 {
@@ -82,13 +86,28 @@ int CommandLineToolEncoderImpl::Execute(const QString& program, const std::vecto
         qCDebug(qivEncoderTool).noquote() << "process stdout";
         qCDebug(qivEncoderTool).noquote() << tr(text.c_str());
     };
-    request.OnStandardError = [&options](const std::string& text) {
+    // A read of the pipe holds whatever the tool had written by then: two
+    // lines, or a part of one. The handler is given whole lines.
+    std::string partLine;
+    request.OnStandardError = [&options, &partLine](const std::string& text) {
         qCDebug(qivEncoderTool).noquote() << "process stderr";
         qCDebug(qivEncoderTool).noquote() << tr(text.c_str());
-        if (options.onStandardError)
-            options.onStandardError(text);
+        if (!options.onStandardError)
+            return;
+        partLine += text;
+        std::size_t begin = 0;
+        for (std::size_t feed; (feed = partLine.find('\n', begin)) != std::string::npos; begin = feed + 1)
+            options.onStandardError(partLine.substr(begin, feed + 1 - begin));
+        partLine.erase(0, begin);
+        // A tool that never ends its line is not held in memory without end.
+        if (partLine.size() >= kLongestHeldLine) {
+            options.onStandardError(partLine);
+            partLine.clear();
+        }
     };
     const Platform::ProcessResult result = Platform::RunProcess(request);
+    if (!partLine.empty())
+        options.onStandardError(partLine);
     if (options.result)
         *options.result = result;
     return result.Status == Platform::ProcessStatus::Finished ? result.ExitCode : -1;

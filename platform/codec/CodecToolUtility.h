@@ -30,8 +30,9 @@ public:
         std::string standardInput;
         // -1: no limit. A tool still running at the limit is killed.
         int timeLimitMs = -1;
-        // Each piece of the tool's standard error as it arrives, besides the
-        // debug output.
+        // Each line of the tool's standard error as it ends, with its line
+        // feed (a last line that has none once the tool ended, without),
+        // besides the debug output.
         std::function<void(const std::string&)> onStandardError;
         // When given, how the run ended, with the tool's standard output.
         Platform::ProcessResult* result = nullptr;

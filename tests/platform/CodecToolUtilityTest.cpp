@@ -288,4 +288,17 @@ TEST_F(CodecToolUtilityTest, RunToolLogsTheOutputAndAnswersTheExitCode)
     EXPECT_FALSE(Tools::FileExists(folder.filePath("missing.sh").toStdString()));
 }
 
+TEST_F(CodecToolUtilityTest, TheStandardErrorHandlerIsGivenEachLineWhole)
+{
+    // Two lines in one write, one line in two writes, and a last line that
+    // the tool never ends.
+    const std::string tool = Script("lines.sh", "#!/bin/sh\nprintf 'first\\nsecond\\n' >&2\n"
+                                                "printf 'spl' >&2\nprintf 'it\\n' >&2\nprintf 'third' >&2\n");
+    std::vector<std::string> lines;
+    Qivx::Zel2::Codecs::CommandLineToolEncoderImpl::Options options;
+    options.onStandardError = [&lines](const std::string& text) { lines.push_back(text); };
+    EXPECT_EQ(Tools::RunTool(tool, {}, options), 0);
+    EXPECT_EQ(lines, (std::vector<std::string>{"first\n", "second\n", "split\n", "third"}));
+}
+
 } // namespace

@@ -461,9 +461,10 @@ TEST_F(MaterialEncode, RefusedEncodesSayWhy)
 
 TEST_F(MaterialEncode, FailureCheckReportsTheEncodersLinesOnce)
 {
+    // However the writes come in reads, each line is one message, the one
+    // the encoder never ended too.
     Fake("QivKestoEncoderZel",
-         "echo 'first E2006110767' >&2; sleep 0.2; echo second >&2; sleep 0.2; "
-         "printf 'third\\nignored' >&2; exit 5");
+         "echo 'first E2006110767' >&2; echo second >&2; printf 'third\\nlast' >&2; exit 5");
     WaveformEncodeSetting setting = Setting(EncodeType::ZEL);
     EncodeResultPair result = encoder.EncodeMaterial(setting);
     ASSERT_EQ(result.Type, 16);
@@ -476,10 +477,10 @@ TEST_F(MaterialEncode, FailureCheckReportsTheEncodersLinesOnce)
     Lines expectedDetails{
         "Error : Encoder first E2006110767",
         "Error : Invalid chunk is embedded. Please delete chunk information with audio editing software.",
-        "Error : Encoder second", "Error : Encoder third"};
+        "Error : Encoder second", "Error : Encoder third", "Error : Encoder last"};
     EXPECT_EQ(converter.DetailLines, expectedDetails);
     Lines log = encoder.LogStore.Lines();
-    ASSERT_EQ(log.size(), 5u);
+    ASSERT_EQ(log.size(), 6u);
     EXPECT_EQ(log[0], "Failed Encoding. (Failed ZEL Encode.(5))");
     EXPECT_EQ(log[3], "\tEncoder second");
 }

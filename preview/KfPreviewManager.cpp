@@ -87,6 +87,13 @@ void KfPreviewManager::ForgetProjectObjects()
     // cues, and the banks' preview cue sheets lie in its tree: all go with
     // it, and a later project's objects may take their places.
     ClearBinaryInfos();
+    // So do the records of what a game was sent, the KCF's configuration
+    // among them.
+    {
+        std::lock_guard<std::mutex> lock(pImpl->inGameMutex);
+        pImpl->inGameBinaries.clear();
+    }
+    MarkInGameBinariesChanged();
     pImpl->bankCueSheets.clear();
     pImpl->cachedProject = nullptr;
     pImpl->cachedGlobalFolder = nullptr;

@@ -271,4 +271,22 @@ TEST_F(KfPreviewComponentTest, ABanksPreviewCueSheetGoesWithTheProjectThatClosed
     EXPECT_EQ(record->cueSheet, made);
 }
 
+// What a game was sent names the closed project's cue sheets, and its KCF
+// record holds that project's configuration: a game asking after the next
+// project was opened gets binaries of that project.
+TEST_F(KfPreviewComponentTest, TheRecordsOfWhatAGameWasSentGoWithTheProjectThatClosed)
+{
+    auto& manager = component_->GetPreviewManager();
+    KfOoCueSheet* sheet = FindChildObjects<KfOoCueSheet>(root_, true, false).front();
+    manager.AddInGameBinary(std::make_shared<KfPreviewKcfInfo>());
+    manager.AddInGameBinary(manager.CreateInGameKcbInfo(sheet, nullptr));
+    ASSERT_EQ(manager.GetInGameBinaries().size(), 2u);
+
+    OpenAgain();
+    if (HasFatalFailure())
+        return;
+    EXPECT_TRUE(manager.GetInGameBinaries().empty());
+    EXPECT_EQ(manager.GetInGameKcfInfo(), nullptr);
+}
+
 } // namespace

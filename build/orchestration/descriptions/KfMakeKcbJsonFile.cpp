@@ -181,12 +181,14 @@ QJsonObject Writer::CueObject(KfOoCueSynthCue* cue, const CueLengths* lengths,
     object["BusSend"] = sends;
 
     QJsonArray blocks;
-    float start = 0.0f;
+    // Summed at the durations' own width: single precision drops the
+    // sub-millisecond part of a start past about 70 minutes.
+    double start = 0.0;
     for (const KfOoBlock* block : FindChildObjects<KfOoBlock>(cue, true, false)) {
         blocks.append(QJsonObject{{"Name", Text(block->GetName())},
-                                  {"StartPosition", static_cast<double>(start)},
+                                  {"StartPosition", start},
                                   {"Length", block->GetBlockDuration()}});
-        start = static_cast<float>(static_cast<double>(start) + block->GetBlockDuration());
+        start += block->GetBlockDuration();
     }
     object["Blocks"] = blocks;
 

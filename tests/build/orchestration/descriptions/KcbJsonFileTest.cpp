@@ -161,6 +161,20 @@ TEST_F(KcbJsonFileTest, DescribesEachCueAsAToolReadsIt)
     ExpectWholeDocumentText();
 }
 
+// A block starting past what single precision holds to the quarter millisecond.
+TEST_F(KcbJsonFileTest, ABlockStartingPastAnHourKeepsItsFractionOfAMillisecond)
+{
+    auto* cue = AddChild<KfOoCueSynthCue>(tree.voice, "Long");
+    cue->SetCueID(4);
+    for (double duration : {4300000.0, 1000.25, 1000.0})
+        AddChild<KfOoBlock>(cue, "Block")->SetBlockDuration(duration);
+    ASSERT_TRUE(Write(tree.voice)) << error;
+    const auto json = ParseJsonFile(path);
+    ASSERT_TRUE(json.parsed);
+    EXPECT_EQ(json.At("[0].Cue[0].Blocks[1].StartPosition"), "4300000");
+    EXPECT_EQ(json.At("[0].Cue[0].Blocks[2].StartPosition"), "4301000.25");
+}
+
 TEST_F(KcbJsonFileTest, DependenciesLeaveOutTheSheetItselfRepeatsAndOtherLanguages)
 {
     auto* other = AddChild<KfOoCueSheet>(tree.cueSheets, "Other");

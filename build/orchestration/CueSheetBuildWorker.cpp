@@ -181,10 +181,6 @@ void CueSheetBuildWorker::BuildAll()
     // The real path of each KCB a step of the run builds or keeps, with the
     // sheet and language it is of.
     std::map<std::string, std::pair<KfCore::KfOoCueSheet*, KfCore::KfOoLanguageSetting*>> kcbsOfRun;
-    // The real path of each copy of a KCB into the game folder, with the
-    // sheet it is of: that folder takes every sheet's copies by file name
-    // alone, so two sheets of one name in two hierarchy folders share one.
-    std::map<std::string, KfCore::KfOoCueSheet*> gameCopiesOfRun;
     KfMakeBinary::BuildRecordText::FolderRealPaths realPaths;
     for (int i = 0; i < run.total; ++i) {
         run.stepIndex = i;
@@ -304,23 +300,24 @@ void CueSheetBuildWorker::BuildAll()
                     shared = kcbPath;
                 }
             }
-            // The languages of one sheet copy over each other as they always did.
-            std::vector<std::string> copies;
+            // Two sheets of one name in two hierarchy folders copy to one
+            // name in the game folder; a current step's banks are copies
+            // there too, which a sheet built later would replace.
             std::string sharedCopy;
-            KfCore::KfOoCueSheet* copiedBy = nullptr;
+            const KfCore::KfOoCueSheet* copiedBy = nullptr;
             if (shared.empty() && settings != nullptr && settings->GetUnityInfoOutputFlag()) {
                 std::string root = outputFolder;
                 std::replace(root.begin(), root.end(), '\\', '/');
+                std::vector<std::string> copies;
                 for (std::size_t k = 0; k < kcbPaths.size(); ++k) {
-                    const std::string copy = KfMakeBinary::GameAssetsFolder(root, target, k == 1) +
-                                             FileUtility::GetFileName(kcbPaths[k]);
-                    copies.push_back(realPaths.Of(copy));
-                    const auto found = gameCopiesOfRun.find(copies.back());
-                    if (sharedCopy.empty() && found != gameCopiesOfRun.end() && found->second != cueSheet) {
-                        copiedBy = found->second;
-                        sharedCopy = copy;
-                    }
+                    const std::string folder = KfMakeBinary::GameAssetsFolder(root, target, k == 1);
+                    copies.push_back(folder + FileUtility::GetFileName(kcbPaths[k]));
+                    if (current)
+                        for (const std::string& bank : taken.banks)
+                            if (FileUtility::GetDirectoryPath(bank) == FileUtility::GetDirectoryPath(kcbPaths[k]))
+                                copies.push_back(folder + FileUtility::GetFileName(bank));
                 }
+                sharedCopy = maker.ClaimGameCopiesOfRun(cueSheet, copies, copiedBy);
             }
             if (!shared.empty() || !sharedCopy.empty()) {
                 const auto nameOf = [](const KfCore::KfOoLanguageSetting* setting) {
@@ -349,8 +346,6 @@ void CueSheetBuildWorker::BuildAll()
             }
             for (std::string& path : real)
                 kcbsOfRun.emplace(std::move(path), owner);
-            for (std::string& path : copies)
-                gameCopiesOfRun.emplace(std::move(path), cueSheet);
         }
         if (current) {
             if (!maker.ReportCurrentItem(cueSheet, language, outputFolder, kcbPaths, taken.banks, taken.stamps))

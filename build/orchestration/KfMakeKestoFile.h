@@ -346,6 +346,13 @@ public:
                            std::string outputFolder, const std::vector<std::string>& kcbPaths,
                            const std::vector<std::string>& banks = {},
                            const std::vector<std::pair<std::string, Platform::FileStamp>>& stamps = {});
+    // Notes the copies into the game folder (their paths there) as the
+    // sheet's for the run, unless another sheet's copy is at one of them:
+    // then none is noted, and the answer is the first such copy, with its
+    // sheet in `copiedBy`. That folder takes every sheet's copies by file
+    // name alone; the languages of one sheet copy over each other there.
+    std::string ClaimGameCopiesOfRun(const KfCore::KfOoCueSheet* cueSheet, const std::vector<std::string>& copies,
+                                     const KfCore::KfOoCueSheet*& copiedBy);
     // True when the cue sheet asks to skip its wave banks and every bank it
     // needs is on disk.
     bool CanSkipKwbBuild(KfCore::KfOoCueSheet* cueSheet, KfCore::KfOoTargetConfigBase* target,
@@ -504,6 +511,8 @@ private:
     // bank may have one name ("A" with the folder "B", and "A_B").
     std::map<std::string, std::pair<const KfCore::KfOoCueSheet*, const KfCore::KfOoLanguageSetting*>> mBanksOfRun;
     BuildRecordText::FolderRealPaths mRealPathsOfBanks;
+    // The real path of each copy into the game folder of the run, with its sheet.
+    std::map<std::string, const KfCore::KfOoCueSheet*> mGameCopiesOfRun;
     // The real path of each sound-program KCB this worker made, with its
     // programs and what they are: the bank "A_B" and the program B of the
     // bank A name one KCB.

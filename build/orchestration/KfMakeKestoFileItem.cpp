@@ -206,6 +206,24 @@ bool KfMakeKestoFile::ReportCurrentItem(const KfCore::KfOoCueSheet* cueSheet, Kf
     return !kcbPaths.empty() && result;
 }
 
+std::string KfMakeKestoFile::ClaimGameCopiesOfRun(const KfCore::KfOoCueSheet* cueSheet,
+                                                  const std::vector<std::string>& copies,
+                                                  const KfCore::KfOoCueSheet*& copiedBy)
+{
+    std::vector<std::string> real;
+    for (const std::string& copy : copies) {
+        real.push_back(mRealPathsOfBanks.Of(copy));
+        const auto found = mGameCopiesOfRun.find(real.back());
+        if (found != mGameCopiesOfRun.end() && found->second != cueSheet) {
+            copiedBy = found->second;
+            return copy;
+        }
+    }
+    for (std::string& path : real)
+        mGameCopiesOfRun.emplace(std::move(path), cueSheet);
+    return {};
+}
+
 bool KfMakeKestoFile::BuildItemVariant(KfCore::KfOoCueSheet* cueSheet, KfCore::KfOoTargetConfigBase* target,
                                        KfCore::KfOoLanguageSetting* language, const std::string& outputFolder,
                                        bool inGame, bool copyToGameFolder, bool kcfPhase, bool hierarchy,

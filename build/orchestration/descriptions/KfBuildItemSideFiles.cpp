@@ -94,7 +94,22 @@ bool MakeKcbSideFiles(KfMakeKestoFile& worker, KfOoCueSheet* cueSheet, const std
             if (!path.empty() && path != stream)
                 paths.push_back(path);
         paths.push_back(kcbPath);
-        result = CopyAndReport(worker, paths, outputFolder, target, flags.inGame) && result;
+        // A bank of another sheet may have the name of one of these there.
+        std::vector<std::string> copies;
+        for (const std::string& path : paths)
+            copies.push_back(GameAssetsFolder(outputFolder, target, flags.inGame) + FileUtility::GetFileName(path));
+        const KfOoCueSheet* copiedBy = nullptr;
+        const std::string shared = worker.ClaimGameCopiesOfRun(cueSheet, copies, copiedBy);
+        if (!shared.empty()) {
+            worker.ReportError(FillArguments(
+                TranslateBuildText("The copy %1 in the game folder of the cue sheet %2 is the copy of the cue sheet "
+                                   "%3 too: the cue sheet is not copied there. Rename a cue sheet or its "
+                                   "stream-bank folder."),
+                {Quoted(shared), Quoted(cueSheet->GetToolObjectPath()), Quoted(copiedBy->GetToolObjectPath())}));
+            result = false;
+        } else {
+            result = CopyAndReport(worker, paths, outputFolder, target, flags.inGame) && result;
+        }
     }
     if (flags.infoXml) {
         KcbInfoXml infoXml(worker.GetCoreManager());

@@ -170,6 +170,22 @@ protected:
         Qivx::Selka::AppendChild(into, copy);
         return copy;
     }
+    // A copy of the sheet named "BGM_Music" in the folder, its cues with ids
+    // of their own, among the sheets built: it streams from its own main
+    // bank, named as BGM's bank of the waveform folder "Music".
+    KfOoCueSheet* AddBgmMusicCopy(KfOoCueSheet* from, Qivx::Selka::Selka2Object* into)
+    {
+        auto* copy = static_cast<KfOoCueSheet*>(Qivx::Selka::CloneTree(from, true));
+        copy->SetName("BGM_Music");
+        long long most = 0;
+        for (KfOoCueSynthCue* other : FindChildObjects<KfOoCueSynthCue>(root_, true, false))
+            most = std::max<long long>(most, other->GetCueID());
+        for (KfOoCueSynthCue* cue : FindChildObjects<KfOoCueSynthCue>(copy, true, false))
+            Set(cue, "CueID", std::to_string(++most));
+        Qivx::Selka::AppendChild(into, copy);
+        sheets_.push_back(copy);
+        return copy;
+    }
     static int Converted(const std::vector<std::string>& lines)
     {
         int count = 0;
@@ -854,21 +870,53 @@ TEST_F(CueSheetBuildRecordTest, ASheetFoundCurrentKeepsItsWaveBanksFromASheetBui
 
     // A copy of the sheet that streams from its own main bank.
     KfOoCueSheet* forest = Sheet("ForestSE");
-    auto* copy = static_cast<KfOoCueSheet*>(Qivx::Selka::CloneTree(forest, true));
-    copy->SetName("BGM_Music");
-    long long most = 0;
-    for (KfOoCueSynthCue* other : FindChildObjects<KfOoCueSynthCue>(root_, true, false))
-        most = std::max<long long>(most, other->GetCueID());
-    for (KfOoCueSynthCue* cue : FindChildObjects<KfOoCueSynthCue>(copy, true, false))
-        Set(cue, "CueID", std::to_string(++most));
-    Qivx::Selka::AppendChild(forest->GetParent(), copy);
-    sheets_.push_back(copy);
+    AddBgmMusicCopy(forest, forest->GetParent());
 
     const std::vector<std::string> lines = Run(false);
     EXPECT_EQ(Current(lines), 3) << ::testing::PrintToString(lines);
     EXPECT_NE(context_.Problems().find("BGM_Music.kwb"), std::string::npos) << context_.Problems();
     EXPECT_TRUE(FilesBelow(out_).at("PC/BGM_Music.kwb") == banked) << "the new sheet packed over BGM's bank";
     EXPECT_FALSE(fs::exists(out_ + "/PC/BGM_Music.kcb"));
+}
+
+// With the hierarchy's folders a sheet "BGM_Music" in a sub-folder has a
+// main bank of its own, but its copy into the game folder takes the name of
+// BGM's folder bank there: the later sheet is not copied, naming the copy and
+// the sheet, while BGM is current and while it is built in the same run.
+TEST_F(CueSheetBuildRecordTest, ABankOfAnotherSheetKeepsItsCopyInTheGameFolder)
+{
+    Settings()->SetCueSheetHierarchyOutputFlag(true);
+    Settings()->SetUnityInfoOutputFlag(true);
+    auto* music = FindChildObject<KfOoWaveformSubFolder>(root_, true, false);
+    ASSERT_NE(music, nullptr);
+    ASSERT_EQ(music->GetName(), "Music");
+    music->SetStreamKwbRoot(true);
+    for (KfOoWaveform* waveform : FindChildObjects<KfOoWaveform>(root_, true, false))
+        if (waveform->GetName() == "footstep_grass.wav")
+            Set(waveform, "StreamType", "Stream");
+    KfOoCueSheet* forest = Sheet("ForestSE");
+    auto* sub = new KfOoCueSheetSubFolder();
+    sub->SetName("S");
+    Qivx::Selka::AppendChild(forest->GetParent(), sub);
+    ASSERT_EQ(ConvertedSheets(Run()).size(), sheets_.size());
+    KfOoCueSheet* copy = AddBgmMusicCopy(forest, sub);
+
+    const std::string gameCopy = out_ + "/PC/Assets/StreamingAssets/BGM_Music.kwb";
+    // The other sheets current, then BGM built again, its KCB gone.
+    for (const bool rebuilt : {false, true}) {
+        SCOPED_TRACE(rebuilt);
+        if (rebuilt)
+            fs::remove(out_ + "/PC/BGM.kcb");
+        const std::vector<std::string> lines = Run(false);
+        EXPECT_EQ(Current(lines), rebuilt ? 2 : 3) << ::testing::PrintToString(lines);
+        ASSERT_TRUE(fs::is_regular_file(out_ + "/PC/S/BGM_Music.kwb"));
+        const std::string problems = context_.Problems();
+        EXPECT_NE(problems.find("\"" + gameCopy + "\""), std::string::npos) << problems;
+        EXPECT_NE(problems.find(copy->GetToolObjectPath()), std::string::npos) << problems;
+        EXPECT_TRUE(FilesBelow(out_).at("PC/Assets/StreamingAssets/BGM_Music.kwb") ==
+                    FilesBelow(out_).at("PC/BGM_Music.kwb"))
+            << "the sheet in S copied its bank over BGM's";
+    }
 }
 
 } // namespace QivCueSheetBuildRecordTest

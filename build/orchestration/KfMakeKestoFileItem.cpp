@@ -290,7 +290,8 @@ bool KfMakeKestoFile::BuildItemVariant(KfCore::KfOoCueSheet* cueSheet, KfCore::K
             flags.inGame = inGame;
             Descriptions::HoldDescriptionWrites hold(!mLastOutputReplaced);
             result = MakeKcbSideFiles(*this, cueSheet, kcbPath, target, language, outputFolder,
-                                      cueSheet->GetKwbStreamFilePath(), GetKwbStreamFilePaths(cueSheet), flags) &&
+                                      cueSheet->GetKwbStreamFilePath(), GetKwbStreamFilePaths(cueSheet), flags,
+                                      kcfPath) &&
                      result;
         } else {
             result = false;

@@ -1,6 +1,7 @@
 #include "build/orchestration/descriptions/KfBuildItemSideFiles.h"
 
 #include "build/encode/KfEncodeCacheUtility.h"
+#include "build/orchestration/KfBuildRecordText.h"
 #include "build/orchestration/KfBuildTexts.h"
 #include "build/orchestration/KfMakeKestoFileOutput.h"
 #include "build/orchestration/descriptions/KcbInfoXml.h"
@@ -33,6 +34,27 @@ bool JsonAsked(const KfMakeKestoFile& worker)
 
 std::string TargetName(const KfOoTargetConfigBase* target) { return target != nullptr ? target->GetName() : ""; }
 
+std::string KcfCHeaderPath(const std::string& kcfPath)
+{
+    return FileUtility::ChangeExtension(FileUtility::InsertSuffix(kcfPath, "_kcf"), ".h");
+}
+std::string KcfCSharpPath(const std::string& kcfPath) { return FileUtility::ChangeExtension(kcfPath, "_kcf.cs"); }
+
+// True, with an error naming both, when the cue sheet's description at
+// `path` is the KCF's at `kcfsPath`: the KCF's would be replaced.
+bool IsTheKcfs(KfMakeKestoFile& worker, const KfOoCueSheet* cueSheet, const std::string& path,
+               const std::string& kcfsPath, const std::string& kcfPath)
+{
+    BuildRecordText::FolderRealPaths places;
+    if (kcfPath.empty() || places.Of(path) != places.Of(kcfsPath))
+        return false;
+    worker.ReportError(FillArguments(
+        TranslateBuildText("The file %1 of the cue sheet %2 is a description of the KCF %3 too: it is not written "
+                           "for the cue sheet. Rename the cue sheet."),
+        {Quoted(path), Quoted(cueSheet->GetToolObjectPath()), Quoted(kcfPath)}));
+    return true;
+}
+
 // A failed copy is an error message that quotes the reason, and the reason
 // alone is a result text.
 bool CopyAndReport(KfMakeKestoFile& worker, const std::vector<std::string>& paths, const std::string& outputFolder,
@@ -51,7 +73,7 @@ bool CopyAndReport(KfMakeKestoFile& worker, const std::vector<std::string>& path
 bool MakeKcbSideFiles(KfMakeKestoFile& worker, KfOoCueSheet* cueSheet, const std::string& kcbPath,
                       KfOoTargetConfigBase* target, KfOoLanguageSetting* language, const std::string& outputFolder,
                       const std::string& streamKwbPath, const std::vector<std::string>& streamKwbPaths,
-                      const KfSideFileFlags& flags)
+                      const KfSideFileFlags& flags, const std::string& kcfPath)
 {
     bool result = true;
     // What the JSON takes from the build objects; none of the files below
@@ -61,13 +83,19 @@ bool MakeKcbSideFiles(KfMakeKestoFile& worker, KfOoCueSheet* cueSheet, const std
         lengths = KfMakeKestoFile::KfMakeKcbJsonFile::CueLengthsOf(*worker.GetLastCueSheet());
     worker.ReleaseLastCueSheet();
     const std::uint64_t keyCode = HeaderKeyCode(worker, cueSheet, target);
-    if (flags.cHeader)
-        result = MakeKcbCHeaderFile(worker, cueSheet, kcbPath, target, streamKwbPath, keyCode);
-    if (flags.cSharpFile) {
+    if (flags.cHeader) {
+        result = !IsTheKcfs(worker, cueSheet, FileUtility::ChangeExtension(kcbPath, ".h"), KcfCHeaderPath(kcfPath),
+                            kcfPath) &&
+                 MakeKcbCHeaderFile(worker, cueSheet, kcbPath, target, streamKwbPath, keyCode);
+    }
+    const std::string cSharpPath = FileUtility::ChangeExtension(kcbPath, ".cs");
+    if (flags.cSharpFile && IsTheKcfs(worker, cueSheet, cSharpPath, KcfCSharpPath(kcfPath), kcfPath)) {
+        result = false;
+    } else if (flags.cSharpFile) {
         std::string error;
         std::vector<std::string> warnings;
-        const bool made = KfMakeKcbCSharpFile::CreateKcbCSharpFile(
-            cueSheet, FileUtility::ChangeExtension(kcbPath, ".cs"), worker.GetProject(), keyCode, error, warnings);
+        const bool made = KfMakeKcbCSharpFile::CreateKcbCSharpFile(cueSheet, cSharpPath, worker.GetProject(),
+                                                                   keyCode, error, warnings);
         if (!made) {
             worker.ReportError(error);
             result = false;
@@ -148,7 +176,7 @@ bool MakeKcfCHeaderFile(KfMakeKestoFile& worker, const std::string& kcfPath, KfO
     const std::string name = worker.GetProject() != nullptr ? worker.GetProject()->GetName() : std::string();
     const bool made = KfMakeKcfCHeader::CreateKcfCHeader(
         worker.GetProject(), worker.GetGlobalFolder(), worker.GetUserSettings(),
-        FileUtility::ChangeExtension(FileUtility::InsertSuffix(kcfPath, "_kcf"), ".h"), name,
+        KcfCHeaderPath(kcfPath), name,
         std::to_string(FileUtility::GetFileSize(kcfPath)), FileUtility::GetLastModifiedText(kcfPath),
         TargetName(target), error);
     if (!made)
@@ -164,7 +192,7 @@ bool MakeKcfSideFiles(KfMakeKestoFile& worker, std::string kcfPath, std::string 
         result = MakeKcfCHeaderFile(worker, kcfPath, target);
     if (cSharpFile) {
         KfMakeKestoFile::KfMakeKcfCSharpFile file(worker.GetCoreManager());
-        if (!file.CreateKcfCSharpFile(FileUtility::ChangeExtension(kcfPath, "_kcf.cs"))) {
+        if (!file.CreateKcfCSharpFile(KcfCSharpPath(kcfPath))) {
             worker.ReportError(file.GetErrorText());
             result = false;
         }

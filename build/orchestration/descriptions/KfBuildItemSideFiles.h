@@ -26,11 +26,13 @@ struct KfSideFileFlags {
 // `streamKwbPath` is the item's stream wave-bank path, named in the header;
 // the copies take the cue sheet's stream banks, `streamKwbPaths` being its
 // list of every stream bank (empty paths are skipped: a cue sheet without a
-// stream bank has none to copy).
+// stream bank has none to copy). `kcfPath` is the item's KCF: a cue sheet
+// named "<KCF name>_kcf" beside it writes no C header or C# file over the KCF's.
 bool MakeKcbSideFiles(KfMakeKestoFile& worker, KfCore::KfOoCueSheet* cueSheet, const std::string& kcbPath,
                       KfCore::KfOoTargetConfigBase* target, KfCore::KfOoLanguageSetting* language,
                       const std::string& outputFolder, const std::string& streamKwbPath,
-                      const std::vector<std::string>& streamKwbPaths, const KfSideFileFlags& flags);
+                      const std::vector<std::string>& streamKwbPaths, const KfSideFileFlags& flags,
+                      const std::string& kcfPath = {});
 
 // The side files of the KCF at `kcfPath`: C header ("<name>_kcf.h"), C#
 // file, JSON file (when the user settings ask for JSON) and the copy into

@@ -228,6 +228,30 @@ TEST_F(CueSheetBuildWorkerTest, TwoCueSheetsOfOneNameCopyNotOverEachOtherIntoThe
     EXPECT_TRUE(FileUtility::ReadAllBytes(copy) == FileUtility::ReadAllBytes(p_.Path("/out/PC/S/A/Voice.kcb")));
 }
 
+// A cue sheet named "<KCF name>_kcf" beside the KCF names its C header and
+// C# file as the KCF's: the KCF's stay, and the sheet's step fails naming both.
+TEST_F(CueSheetBuildWorkerTest, ACueSheetNamedAsTheKcfsDescriptionsWritesNotOverThem)
+{
+    p_.settings->SetKcfOutputFlag(true);
+    p_.settings->SetHeaderOutputFlag(true);
+    p_.settings->SetCsHeaderOutputFlag(true);
+    p_.voice->SetName("Game_kcf");
+    const Recording r = Run({p_.voice}, {p_.target});
+    EXPECT_EQ(r.result, 2);
+    const std::string header = p_.Path("/out/PC/Game_kcf.h");
+    const std::string cSharp = p_.Path("/out/PC/Game_kcf.cs");
+    for (const std::string& path : {header, cSharp})
+        EXPECT_TRUE(r.HasErrorWith({"\"" + path + "\"", p_.voice->GetToolObjectPath(), p_.Path("/out/PC/Game.kcf")}))
+            << path << ::testing::PrintToString(r.errors);
+    const auto text = [](const std::string& path) {
+        const std::vector<unsigned char> bytes = FileUtility::ReadAllBytes(path);
+        return std::string(bytes.begin(), bytes.end());
+    };
+    EXPECT_NE(text(header).find("#define QIV_GAME_KCF_CATEGORYNUM"), std::string::npos);
+    EXPECT_NE(text(cSharp).find("namespace Game_kcf {"), std::string::npos);
+    EXPECT_TRUE(FileUtility::Exists(p_.Path("/out/PC/Game_kcf.kcb")));
+}
+
 TEST_F(CueSheetBuildWorkerTest, AFailedStepIsCountedAndItsErrorsAppendedToTheErrorLog)
 {
     // A name that would lead out of the output folder makes no KCB.

@@ -348,7 +348,8 @@ void CueSheetBuildWorker::BuildAll()
                 kcbsOfRun.emplace(std::move(path), owner);
         }
         if (current) {
-            if (!maker.ReportCurrentItem(cueSheet, language, outputFolder, kcbPaths, taken.banks, taken.stamps))
+            if (!maker.ReportCurrentItem(cueSheet, language, outputFolder, kcbPaths, taken.banks, taken.stamps,
+                                         settings != nullptr && settings->GetKcbInfoFileOutputFlag()))
                 ++run.kcbFailures;
             Collect(maker, run);
             continue;

@@ -341,11 +341,13 @@ public:
     // its stream banks' (`banks`) and its KCBs'; false when one is not there.
     // `kcbPaths` are its KCBs as StepOutputPaths made them, `stamps` files
     // as the step's check just found them on the disk.
-    // Its banks stay its own for the rest of the run, as a built item's do.
+    // Its banks (and with `infoXml` its information XMLs) stay its own for
+    // the rest of the run, as a built item's do.
     bool ReportCurrentItem(const KfCore::KfOoCueSheet* cueSheet, KfCore::KfOoLanguageSetting* language,
                            std::string outputFolder, const std::vector<std::string>& kcbPaths,
                            const std::vector<std::string>& banks = {},
-                           const std::vector<std::pair<std::string, Platform::FileStamp>>& stamps = {});
+                           const std::vector<std::pair<std::string, Platform::FileStamp>>& stamps = {},
+                           bool infoXml = false);
     // Notes the copies into the game folder (their paths there) as the
     // sheet's for the run, unless another sheet's copy is at one of them:
     // then none is noted, and the answer is the first such copy, with its
@@ -353,6 +355,11 @@ public:
     // name alone; the languages of one sheet copy over each other there.
     std::string ClaimGameCopiesOfRun(const KfCore::KfOoCueSheet* cueSheet, const std::vector<std::string>& copies,
                                      const KfCore::KfOoCueSheet*& copiedBy);
+    // Notes the information XMLs as the sheet's (and language's) for the
+    // run; false, with an error naming both, for each another one holds: the
+    // XML takes the sheet's name alone, without a language's prefix or suffix.
+    bool ClaimInfoXmlsOfRun(const KfCore::KfOoCueSheet* cueSheet, const KfCore::KfOoLanguageSetting* language,
+                            const std::vector<std::string>& paths);
     // True when the cue sheet asks to skip its wave banks and every bank it
     // needs is on disk.
     bool CanSkipKwbBuild(KfCore::KfOoCueSheet* cueSheet, KfCore::KfOoTargetConfigBase* target,
@@ -418,6 +425,13 @@ private:
     // with an error naming both, for each that another one already holds.
     bool ClaimBanksOfRun(const KfCore::KfOoCueSheet* cueSheet, const KfCore::KfOoLanguageSetting* language,
                          const std::vector<std::string>& banks);
+    using ClaimsOfRun =
+        std::map<std::string, std::pair<const KfCore::KfOoCueSheet*, const KfCore::KfOoLanguageSetting*>>;
+    // Notes the files in `claims` as the sheet's (and language's); false for
+    // each another one holds, with the error `text` (%1 the file, %2 and %3
+    // the two).
+    bool ClaimOfRun(ClaimsOfRun& claims, const std::string& text, const KfCore::KfOoCueSheet* cueSheet,
+                    const KfCore::KfOoLanguageSetting* language, const std::vector<std::string>& paths);
     bool BuildItemVariant(KfCore::KfOoCueSheet* cueSheet, KfCore::KfOoTargetConfigBase* target,
                           KfCore::KfOoLanguageSetting* language, const std::string& outputFolder, bool inGame,
                           bool copyToGameFolder, bool kcfPhase, bool hierarchy, bool infoXml, bool csFile,
@@ -509,7 +523,10 @@ private:
     // The real path of each stream bank this worker assigned, with the sheet
     // and language it is of: a sheet's folder bank and another sheet's main
     // bank may have one name ("A" with the folder "B", and "A_B").
-    std::map<std::string, std::pair<const KfCore::KfOoCueSheet*, const KfCore::KfOoLanguageSetting*>> mBanksOfRun;
+    ClaimsOfRun mBanksOfRun;
+    // The same for the information XMLs: the languages "en_" and "ja_" of a
+    // sheet without folders of their own name one.
+    ClaimsOfRun mInfoXmlsOfRun;
     BuildRecordText::FolderRealPaths mRealPathsOfBanks;
     // The real path of each copy into the game folder of the run, with its sheet.
     std::map<std::string, const KfCore::KfOoCueSheet*> mGameCopiesOfRun;

@@ -12,6 +12,7 @@
 #include "build/encode/KfRegionQueries.h"
 #include "build/orchestration/KfBuildTexts.h"
 #include "build/orchestration/KfMakeKestoFileOutput.h"
+#include "build/orchestration/descriptions/KcbInfoXml.h"
 #include "build/orchestration/descriptions/KfBuildItemSideFiles.h"
 #include "build/orchestration/descriptions/KfGeneratedText.h"
 #include "build/tom/KfTomConfig.h"
@@ -177,11 +178,19 @@ void KfMakeKestoFile::ReportMissingOutput(const std::string& path)
 bool KfMakeKestoFile::ReportCurrentItem(const KfCore::KfOoCueSheet* cueSheet, KfCore::KfOoLanguageSetting* language,
                                         std::string outputFolder, const std::vector<std::string>& kcbPaths,
                                         const std::vector<std::string>& banks,
-                                        const std::vector<std::pair<std::string, Platform::FileStamp>>& stamps)
+                                        const std::vector<std::pair<std::string, Platform::FileStamp>>& stamps,
+                                        bool infoXml)
 {
     StartItemTexts(outputFolder);
-    // A sheet built later in the run would pack over a bank this one plays from.
+    // A sheet built later in the run would pack over a bank this one plays
+    // from, or write over its information XML.
     bool result = ClaimBanksOfRun(cueSheet, language, banks);
+    if (infoXml) {
+        std::vector<std::string> infoXmls;
+        for (const std::string& kcbPath : kcbPaths)
+            infoXmls.push_back(KcbInfoXml::PathOf(cueSheet, kcbPath));
+        result = ClaimInfoXmlsOfRun(cueSheet, language, infoXmls) && result;
+    }
     const std::string languageName = language != nullptr ? language->GetName() : std::string();
     const auto stampOf = [&stamps](const std::string& path) -> const Platform::FileStamp* {
         const auto found = std::find_if(stamps.begin(), stamps.end(), [&path](const auto& entry) { return entry.first == path; });

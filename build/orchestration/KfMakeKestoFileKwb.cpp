@@ -168,20 +168,37 @@ bool KfMakeKestoFile::ClaimBanksOfRun(const KfCore::KfOoCueSheet* cueSheet,
                                       const KfCore::KfOoLanguageSetting* language,
                                       const std::vector<std::string>& banks)
 {
+    return ClaimOfRun(mBanksOfRun,
+                      TranslateBuildText("The wave bank %1 of %2 is the wave bank of %3 too: one would replace the "
+                                         "other. Rename a cue sheet or its stream-bank folder."),
+                      cueSheet, language, banks);
+}
+
+bool KfMakeKestoFile::ClaimInfoXmlsOfRun(const KfCore::KfOoCueSheet* cueSheet,
+                                         const KfCore::KfOoLanguageSetting* language,
+                                         const std::vector<std::string>& paths)
+{
+    return ClaimOfRun(mInfoXmlsOfRun,
+                      TranslateBuildText("The information XML %1 of %2 is the information XML of %3 too: one "
+                                         "would replace the other. Give each language an output folder of its "
+                                         "own, or rename a cue sheet."),
+                      cueSheet, language, paths);
+}
+
+bool KfMakeKestoFile::ClaimOfRun(ClaimsOfRun& claims, const std::string& text, const KfCore::KfOoCueSheet* cueSheet,
+                                 const KfCore::KfOoLanguageSetting* language, const std::vector<std::string>& paths)
+{
     const auto describe = [](const KfCore::KfOoCueSheet* sheet, const KfCore::KfOoLanguageSetting* setting) {
         return Quoted(sheet->GetToolObjectPath()) + (setting != nullptr ? " (" + setting->GetName() + ")" : "");
     };
     bool claimed = true;
-    for (const std::string& bank : banks) {
-        const auto [at, added] = mBanksOfRun.emplace(mRealPathsOfBanks.Of(bank), std::pair(cueSheet, language));
+    for (const std::string& path : paths) {
+        const auto [at, added] = claims.emplace(mRealPathsOfBanks.Of(path), std::pair(cueSheet, language));
         if (added || (at->second.first == cueSheet && at->second.second == language))
             continue;
         AddSubMessage(LogType::Error,
-                      FillArguments(TranslateBuildText("The wave bank %1 of %2 is the wave bank of %3 too: one would "
-                                                       "replace the other. Rename a cue sheet or its stream-bank "
-                                                       "folder."),
-                                    {Quoted(bank), describe(cueSheet, language),
-                                     describe(at->second.first, at->second.second)}));
+                      FillArguments(text, {Quoted(path), describe(cueSheet, language),
+                                           describe(at->second.first, at->second.second)}));
         claimed = false;
     }
     return claimed;

@@ -77,12 +77,17 @@ int Height(Selka::Selka2Object* top)
 
 } // namespace
 
+std::string KcbInfoXml::PathOf(const KfOoCueSheet* cueSheet, const std::string& kcbPath)
+{
+    return FileUtility::GetDirectoryPath(kcbPath) + "/" + cueSheet->GetName() + "_kcb_info.xml";
+}
+
 bool KcbInfoXml::Make(KfOoCueSheet* cueSheet, const std::string& kcbPath, KfOoTargetConfigBase* target,
                       KfOoLanguageSetting* language, std::vector<KfOoLanguageSetting*> languageSettings)
 {
     if (cueSheet == nullptr)
         return false;
-    const std::string path = FileUtility::GetDirectoryPath(kcbPath) + "/" + cueSheet->GetName() + "_kcb_info.xml";
+    const std::string path = PathOf(cueSheet, kcbPath);
 
     Selka::Selka2Manager manager;
     manager.SuspendUndo();

@@ -31,6 +31,9 @@ public:
     // it already did and was left untouched.
     bool Make(KfCore::KfOoCueSheet* cueSheet, const std::string& kcbPath, KfCore::KfOoTargetConfigBase* target,
               KfCore::KfOoLanguageSetting* language, std::vector<KfCore::KfOoLanguageSetting*> languageSettings);
+    // The file beside the KCB: the folder of `kcbPath`, "/", the sheet's
+    // name and "_kcb_info.xml".
+    static std::string PathOf(const KfCore::KfOoCueSheet* cueSheet, const std::string& kcbPath);
     // Writes the tree below `root` to the path through a temporary file,
     // making the missing folders; an identical file is left untouched.
     bool SaveFile(std::string path, Selka::Selka2Object* root, Selka::Selka2Manager* manager);

@@ -141,7 +141,8 @@ bool MakeKcbSideFiles(KfMakeKestoFile& worker, KfOoCueSheet* cueSheet, const std
     }
     if (flags.infoXml) {
         KcbInfoXml infoXml(worker.GetCoreManager());
-        if (!infoXml.Make(cueSheet, kcbPath, target, language, worker.GetLanguageSettings()))
+        if (!worker.ClaimInfoXmlsOfRun(cueSheet, language, {KcbInfoXml::PathOf(cueSheet, kcbPath)}) ||
+            !infoXml.Make(cueSheet, kcbPath, target, language, worker.GetLanguageSettings()))
             result = false;
     }
     return result;

@@ -183,6 +183,32 @@ TEST_F(CueSheetBuildWorkerTest, TwoLanguagesOfOneOutputPathFailTheSecond)
     }
 }
 
+// Two languages with prefixes of their own but no folder have KCBs of their
+// own, while the information XML takes the sheet's name alone: the second
+// language is refused, naming the XML and both, while the first is built and
+// once it is current.
+TEST_F(CueSheetBuildWorkerTest, TwoLanguagesOfOneInformationXmlFailTheSecond)
+{
+    AddChild<KfOoCueSynthTrack>(FindChildObject<KfOoCueSynthCue>(p_.voice, false, false), "Track")
+        ->SetLanguageName("A");
+    p_.settings->SetKcbInfoFileOutputFlag(true);
+    KfOoLanguageSetting* a = p_.AddLanguage("A", "", "a_", "");
+    KfOoLanguageSetting* b = p_.AddLanguage("B", "", "b_", "");
+    const std::string xml = p_.Path("/out/PC/Voice_kcb_info.xml");
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        const Recording r = Run({p_.voice}, {p_.target}, {a, b});
+        EXPECT_EQ(r.HasMain("[1 / 3] [PC] Voice (A) is current: nothing it reads changed since its last build."),
+                  run == 2);
+        EXPECT_EQ(r.result, 2);
+        EXPECT_TRUE(r.HasErrorWith({"\"" + xml + "\"", p_.voice->GetToolObjectPath() + "\" (A)",
+                                    p_.voice->GetToolObjectPath() + "\" (B)"}))
+            << ::testing::PrintToString(r.errors);
+        EXPECT_TRUE(FileUtility::Exists(xml));
+        EXPECT_TRUE(FileUtility::Exists(p_.Path("/out/PC/b_Voice.kcb")));
+    }
+}
+
 // Without the hierarchy's folders, a sheet of the same name in a sub-folder
 // writes the same KCB: the later one fails, before and once the first is current.
 TEST_F(CueSheetBuildWorkerTest, TwoCueSheetsOfOneNameFailTheSecond)

@@ -1,10 +1,10 @@
 #include "project/KfWorkUnitUtility.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <map>
 
+#include "framework/objects/Selka2Text.h"
 #include "framework/objects/Selka2Tree.h"
 #include "framework/utilities/FileUtility.h"
 #include "platform/file/ReadingFile.h"
@@ -24,11 +24,11 @@ using SprockQt::FileUtility;
 
 namespace {
 
-std::string UpperCase(std::string text)
+std::string UpperCase(const std::string& text)
 {
-    for (char& c : text)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
+    std::string upper;
+    Selka::ToUpperCopy(text, upper);
+    return upper;
 }
 
 // Undo recording off for a scope; the history is cleared when it ends.

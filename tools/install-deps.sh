@@ -2,8 +2,9 @@
 # Installs what building, testing and fuzzing need on Debian 12, and the
 # outside encoders that encode_bench measures against (opus-tools, ffmpeg,
 # sox), ping for the preview's reachability check and the WebSocket client
-# with which the preview tests play a browser game; does nothing when
-# everything is there already.
+# with which the preview tests play a browser game, and the locales in which
+# the tests check that numbers and names do not follow the process locale;
+# does nothing when everything is there already.
 set -euo pipefail
 
 packages=(
@@ -17,7 +18,12 @@ packages=(
   libpython3.11-dev python3-pandas
   iputils-ping python3-websockets
   libasound2-dev
+  locales
 )
+
+# A decimal comma, and a single-byte character set that folds letters
+# beyond ASCII.
+test_locales=(de_DE.UTF-8 ru_RU.KOI8-R)
 
 missing=()
 for package in "${packages[@]}"; do
@@ -26,15 +32,25 @@ for package in "${packages[@]}"; do
   fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
-fi
-
-echo "Installing: ${missing[*]}"
 as_root=()
 if [ "$(id -u)" -ne 0 ]; then
   as_root=(sudo)
 fi
-export DEBIAN_FRONTEND=noninteractive
-"${as_root[@]}" apt-get update -qq
-"${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  "${as_root[@]}" apt-get update -qq
+  "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+for wanted in "${test_locales[@]}"; do
+  language=${wanted%%.*}
+  charset=${wanted#*.}
+  # locale -a lists "de_DE.utf8" for "de_DE.UTF-8".
+  listed="$language.$(printf '%s' "$charset" | tr -d -- '-' | tr '[:upper:]' '[:lower:]')"
+  if ! locale -a 2>/dev/null | grep -qix -- "$listed"; then
+    echo "Generating the locale $wanted"
+    "${as_root[@]}" localedef -i "$language" -f "$charset" "$wanted"
+  fi
+done

@@ -1,6 +1,5 @@
 #include "framework/objects/Selka2Text.h"
 
-#include <cctype>
 #include <cstring>
 
 namespace Qivx::Selka {
@@ -35,11 +34,15 @@ bool EndsWith(const std::string& text, const std::string& suffix)
     return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
+// ASCII letters only: the C library's toupper follows the process locale and,
+// in a single-byte one, would fold bytes inside UTF-8 sequences as well.
 void ToUpperCopy(const std::string& text, std::string& out)
 {
     out.resize(text.size());
-    for (std::string::size_type i = 0; i < text.size(); ++i)
-        out[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[i])));
+    for (std::string::size_type i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        out[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    }
 }
 
 bool StringEquals(const std::string& a, const std::string& b, bool caseSensitive)

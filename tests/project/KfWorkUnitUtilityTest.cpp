@@ -1,5 +1,6 @@
 #include "project/KfWorkUnitUtility.h"
 
+#include <clocale>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -207,6 +208,30 @@ TEST_F(WorkUnitTest, DiskScanComparesFolderNamesExactlyAndWorkUnitNamesWithoutCa
                                                    "same name."))
         << context_.Problems();
     EXPECT_EQ(reader.GetSkippedWorkUnitFolders(), std::vector<std::string>{directory_ + "/WorkUnits/MUSIC"});
+}
+
+// Letter case is ASCII's alone: in a single-byte locale such as KOI8-R the C
+// library would take the UTF-8 names "Sã" (53 C3 A3) and "Só" (53 C3 B3)
+// for one name, and leave the second work unit out.
+TEST_F(WorkUnitTest, DiskScanTellsNamesApartWhateverTheLocale)
+{
+    const std::vector<std::string> names = {"S\xC3\xA3", "S\xC3\xB3"};
+    std::stringstream log;
+    for (const std::string& name : names) {
+        FileUtility::CreateDirectories(directory_ + "/WorkUnits/" + name);
+        ASSERT_TRUE(FileUtility::Copy(directory_ + "/WorkUnits/Music/Music.ksfgunit",
+                                      directory_ + "/WorkUnits/" + name + "/" + name + ".ksfgunit", 0, log));
+    }
+    const std::string previous = std::setlocale(LC_CTYPE, nullptr);
+    if (!std::setlocale(LC_CTYPE, "ru_RU.KOI8-R"))
+        GTEST_SKIP() << "the ru_RU.KOI8-R locale is not installed (tools/install-deps.sh makes it)";
+    KfProjectReader reader(&context_.Core());
+    root_ = reader.LoadProject(projectPath_);
+    std::setlocale(LC_CTYPE, previous.c_str());
+    ASSERT_NE(root_, nullptr);
+    for (const std::string& name : names)
+        EXPECT_NE(Entry(name), nullptr) << name << "\n" << context_.Problems();
+    EXPECT_TRUE(reader.GetSkippedWorkUnitFolders().empty());
 }
 
 // A folder name with a control character would be saved into the project's

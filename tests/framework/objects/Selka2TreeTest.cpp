@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
+
 #include "framework/objects/Selka2Text.h"
 #include "framework/objects/Selka2Tree.h"
 #include "framework/reflection/ObjectFactory.h"
@@ -67,6 +69,25 @@ TEST(Selka2TreeTest, IgnoreCaseAndPlainResolution)
     // Without the start-name rule the first component must be a child.
     EXPECT_EQ(ResolvePath(tree.root.get(), "Root/A"), nullptr);
     EXPECT_EQ(ResolvePath(tree.root.get(), "/A/B"), tree.b);
+}
+
+// Only ASCII letters fold: in a single-byte locale such as KOI8-R the C
+// library would also fold bytes of UTF-8 sequences, making "ã" (C3 A3)
+// and "ó" (C3 B3) the same name.
+TEST(Selka2TreeTest, IgnoreCaseFoldsAsciiLettersOnlyWhateverTheLocale)
+{
+    const std::string previous = std::setlocale(LC_CTYPE, nullptr);
+    if (!std::setlocale(LC_CTYPE, "ru_RU.KOI8-R"))
+        GTEST_SKIP() << "the ru_RU.KOI8-R locale is not installed (tools/install-deps.sh makes it)";
+    OwnedTree root{AddNode(nullptr, "Root")};
+    Selka2Object* child = AddNode(root.get(), "S\xC3\xA3o");
+    Selka2Object* const atTilde = FindObjectByPathIgnoreCase(root.get(), "root/s\xC3\xA3O");
+    Selka2Object* const atAcute = FindObjectByPathIgnoreCase(root.get(), "root/S\xC3\xB3o");
+    const bool equal = StringEquals("\xC3\xA3", "\xC3\xB3", false);
+    std::setlocale(LC_CTYPE, previous.c_str());
+    EXPECT_EQ(atTilde, child);
+    EXPECT_EQ(atAcute, nullptr);
+    EXPECT_FALSE(equal);
 }
 
 TEST(Selka2TreeTest, TypeSearchesWalkInPreOrder)

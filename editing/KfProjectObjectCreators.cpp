@@ -203,6 +203,15 @@ KfOoSoundProgramBank* CreateObject_KfOoSoundProgramBank(KfCoreManager* coreManag
         coreManager->SendLogs(sender, KfLogError, DescribeFileObjectNameProblem("sound program bank", chosen));
         return nullptr;
     }
+    // Banks keep their files under their name alone, whichever bank folder
+    // holds them: another bank's files are never written over.
+    const std::string path = GetSoundProgramBankFilePath(project->GetProjectFilePath(), chosen);
+    if (FileUtility::Exists(path)) {
+        coreManager->SendLogs(sender, KfLogError,
+                              "A SoundProgramBank of the same name already exists: \"" + path +
+                                  "\" is the file of the bank \"" + chosen + "\".");
+        return nullptr;
+    }
     coreManager->BeginUpdate("Create Sound Program Bank");
     UpdateGroupGuard group(coreManager);
     KfOoSoundProgramBank* bank = KfProjectGenerator(coreManager).CreateSoundProgramBank(parent, programs);

@@ -173,6 +173,40 @@ TEST_F(CreatorsTest, BankGetsItsFolderAndFileBesideTheProject)
     EXPECT_EQ(prompt.asked, 0);
 }
 
+// Every bank keeps its files in a folder of its own name, whichever bank
+// folder holds it: a second bank of that name, which the dialog of another
+// bank folder lets through, would write over the first one's files.
+TEST_F(CreatorsTest, BankOfANameInUseIsRefusedAndTheFirstBanksFilesStay)
+{
+    auto* instruments = new KfOoSoundInstrumentFolder();
+    instruments->SetName("SoundInstrumentFolder");
+    Qivx::Selka::AppendChild(Root(), instruments);
+    auto* kits = new KfOoSoundProgramBankFolder();
+    kits->SetName("Kits");
+    Qivx::Selka::AppendChild(instruments, kits);
+    ASSERT_NE(Utils::CreateObject_KfOoSoundProgramBank(&Core(), instruments, "Drums", 3, false, nullptr, nullptr),
+              nullptr)
+        << project.Context().Problems();
+    const std::string path = GetSoundProgramBankFilePath(project.ProjectPath(), "Drums");
+    QFile first(QString::fromStdString(path));
+    ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+    const QByteArray written = first.readAll();
+    first.close();
+    project.Context().ClearLines();
+
+    QivTest::ScriptedCreationDialogRunner dialogs;
+    dialogs.bank = KfSoundProgramBankChoice{"Drums", 1};
+    EXPECT_EQ(Utils::CreateObject_KfOoSoundProgramBank(&Core(), kits, "SoundProgramBank", 1, true, nullptr, nullptr),
+              nullptr);
+    EXPECT_TRUE(dialogs.bankInput.existingNames.empty());
+    EXPECT_EQ(Qivx::Selka::CountChildren(kits, false), 0);
+    EXPECT_TRUE(project.Context().HasLine(KfLogError, "A SoundProgramBank of the same name already exists: \"" +
+                                                          path + "\" is the file of the bank \"Drums\"."))
+        << project.Context().Problems();
+    ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+    EXPECT_EQ(first.readAll(), written);
+}
+
 TEST_F(CreatorsTest, TargetConfigurationTakesTheDialogsNameAndLinksItsPreviewSettingMap)
 {
     Selka2Object* targets = project.Named("TargetConfigs");

@@ -629,11 +629,13 @@ bool CommandlineBuildManager::SaveProject()
         return true;
     // A file of a newer format or from an unsupported tool is refused here,
     // before anything is written, so the project is never half saved. Files
-    // left out of the load are kept by the writer and fail the run later.
+    // left out of the load, or with values it left out, are kept by the
+    // writer and fail the run later.
     bool refused = false;
     const KfProjectFileMarks& marks = manager_->GetFileMarks();
     for (const auto& [path, mark] : marks.GetMarks()) {
-        if (mark != KfProjectFileMarks::kNotLoaded && mark != KfProjectFileMarks::kLoadFailed) {
+        if (mark != KfProjectFileMarks::kNotLoaded && mark != KfProjectFileMarks::kLoadFailed &&
+            mark != KfProjectFileMarks::kValueUnread) {
             Log(4, marks.GetSaveRefusal(path));
             refused = true;
         }

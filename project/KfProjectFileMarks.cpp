@@ -8,9 +8,9 @@ namespace Qivx::Zel2::QivKestoForge::KfCore {
 void KfProjectFileMarks::Mark(const std::string& path, int flag)
 {
     if (flag == KfLoadFlagUnsupported || flag == KfLoadFlagNewerFormat || flag == kNotLoaded ||
-        flag == kLoadFailed)
+        flag == kLoadFailed || flag == kValueUnread)
         marks_[path] = flag;
-    else
+    else if (GetMark(path) != kValueUnread)
         marks_.erase(path);
 }
 
@@ -36,6 +36,8 @@ std::string KfProjectFileMarks::GetSaveRefusal(const std::string& path) const
         return "Cannot save \"" + path + "\": the project was opened without it, and it is kept as it is.";
     case kLoadFailed:
         return "Cannot save \"" + path + "\": it could not be loaded, and it is kept as it is.";
+    case kValueUnread:
+        return "Cannot save \"" + path + "\": some of its values could not be read, and it is kept as it is.";
     default:
         return std::string();
     }

@@ -18,9 +18,14 @@ public:
     // A file of the project that is there but could not be read: the tree
     // holds a stand-in or nothing of it, and a save must keep the file.
     static constexpr int kLoadFailed = 0x2000;
+    // A file that loaded, but with values that its fields did not take: the
+    // tree holds defaults in their place, and a save must keep the file.
+    static constexpr int kValueUnread = 0x4000;
 
-    // `flag` is the version check's result (1 or 256) or kNotLoaded; other
-    // values clear any mark the path had.
+    // `flag` is the version check's result (1 or 256), kNotLoaded,
+    // kLoadFailed or kValueUnread; other values clear any mark the path had,
+    // but kValueUnread: what the read of the file left out stays left out
+    // whatever its version.
     void Mark(const std::string& path, int flag);
     // The mark of the path, 0 for none.
     int GetMark(const std::string& path) const;

@@ -138,8 +138,22 @@ Selka2Object* KfProjectReader::LoadFileOfType(const std::string& path, const Typ
     reader.SetListMadeObjects(listMadeObjects_);
     reader.SetPlaceholderPool(&placeholderPool_);
     Selka2Object* tree = reader.Deserialize(path);
-    for (const std::string& warning : reader.TakeWarnings())
+    const std::vector<std::string> unread = reader.TakeWarnings();
+    for (const std::string& warning : unread)
         Log(KfLogWarning, "[Reader] " + Quoted(path) + ": " + warning);
+    // The tree holds defaults where the file holds values: a save would
+    // write the defaults over them. A clean read drops the mark of an
+    // earlier one.
+    if (core_ && tree) {
+        KfProjectFileMarks& marks = core_->GetFileMarks();
+        if (!unread.empty()) {
+            marks.Mark(path, KfProjectFileMarks::kValueUnread);
+            Log(KfLogError, "[Reader] " + Quoted(path) +
+                                ": some values cannot be read; no save writes over the file until they are mended.");
+        } else if (marks.GetMark(path) == KfProjectFileMarks::kValueUnread) {
+            marks.Forget(path);
+        }
+    }
     placeholderKeys_ = reader.GetPlaceholderKeys();
     madeObjects_ = reader.TakeMadeObjects();
     if (!tree) {

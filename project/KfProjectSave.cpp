@@ -76,7 +76,12 @@ void AddFollowingWorkUnitEntries(KfCoreManager* core, SaveList& list)
         bool changed = false;
         KfOoWorkUnit* unit = ReadFollowingMaterialMoves(core, path, changed);
         // A file this save cannot write is left to its include, which says
-        // what is wrong with it.
+        // what is wrong with it; so is one with values the read did not
+        // take, which a rewrite would turn into defaults.
+        if (unit && core->GetFileMarks().GetMark(path) == KfProjectFileMarks::kValueUnread) {
+            Selka::DeleteTree(unit);
+            unit = nullptr;
+        }
         if (!unit)
             continue;
         if (!changed) {

@@ -431,6 +431,16 @@ void Selka2XmlDeSerializer::ApplyAttributes(Selka2Object* parent, Selka2Object* 
     if (!table)
         return;
     Selka2Object::ExtraAttributes extras;
+    // Said where: by path, since objects of one file often share their names.
+    auto pathOf = [&] { return (parent != nullptr ? parent->GetPath() : std::string()) + "/" + object->GetName(); };
+    // A text that the field did not take: the caller learns of it, since a
+    // save would write the default in place of what the file holds. An
+    // empty text holds no value to lose.
+    auto unread = [&](std::string_view key, std::string_view value) {
+        if (!value.empty())
+            warnings_.push_back("The value \"" + std::string(value) + "\" of \"" + std::string(key) + "\" of \"" +
+                                pathOf() + "\" cannot be read; it keeps its default value");
+    };
     for (const auto& [key, value] : attributes) {
         if (key == kNameKey || key == kTypeKey)
             continue;
@@ -438,8 +448,9 @@ void Selka2XmlDeSerializer::ApplyAttributes(Selka2Object* parent, Selka2Object* 
             if (const FieldKey* known = table->fields.Find(key)) {
                 if (known->type == ValueType::ObjectPointer && known->field->HasGetter()) {
                     placeholders_.Convert(object, *known->field, known->reference, value);
-                } else {
-                    Selka2Converter::ConvertText(object, *known->field, known->type, value, valueText_);
+                } else if (!Selka2Converter::ConvertText(object, *known->field, known->type, value, valueText_) &&
+                           known->type != ValueType::Other) {
+                    unread(key, value);
                 }
                 continue;
             }
@@ -450,21 +461,23 @@ void Selka2XmlDeSerializer::ApplyAttributes(Selka2Object* parent, Selka2Object* 
                 FindFieldWithRenames(*table->classRecord, object->GetTypeInfo(), keyText_, renames_, found);
             if (found) {
                 valueText_.assign(value);
-                placeholders_.Convert(object, renamed, valueText_);
+                if (!placeholders_.Convert(object, renamed, valueText_) &&
+                    GetValueType(renamed.GetTypeInfo()) != ValueType::Other)
+                    unread(key, value);
             } else {
                 extras.emplace_back(std::string(key), std::string(value));
             }
         } catch (const FrameworkError& error) {
             Report(std::string("EXCEPTION: ") + error.what());
+            unread(key, value);
         } catch (const std::out_of_range&) {
-            // Kept as it was rather than read as 0, and said where: by path,
-            // since objects of one file often share their names.
-            const std::string path = (parent != nullptr ? parent->GetPath() : std::string()) + "/" + object->GetName();
-            warnings_.push_back("The number of \"" + std::string(key) + "\" of \"" + path +
+            // Kept as it was rather than read as 0.
+            warnings_.push_back("The number of \"" + std::string(key) + "\" of \"" + pathOf() +
                                 "\" is out of range; it keeps its default value");
         } catch (const std::logic_error& error) {
             // A list element that is no number.
             Report(std::string("EXCEPTION: ") + error.what());
+            unread(key, value);
         }
     }
     if (!extras.empty())

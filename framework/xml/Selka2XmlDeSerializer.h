@@ -55,7 +55,9 @@ public:
     // success.
     const std::string& GetError() const { return error_; }
     // What the reads found and worked around (a number out of its field's
-    // range), one text each, for the caller to report; emptied when taken.
+    // range, a text its field does not take), one text each, for the caller
+    // to report; emptied when taken. Each is a value of the file that the
+    // tree does not hold.
     std::vector<std::string> TakeWarnings() { return std::exchange(warnings_, {}); }
     // The keys of the reference fields to which the last Deserialize gave a
     // stored path (see Selka2Placeholders::GetKeys).

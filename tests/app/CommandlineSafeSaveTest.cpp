@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -286,6 +287,53 @@ TEST_F(CommandlineSafeSaveTest, AProjectFileThatFailedToLoadIsKeptAndFailsTheRun
         EXPECT_EQ(CueSheetsAfterLoading((project / "SampleGame.ksfgproject").string(),
                                         "WorkUnits/Music/CueSheetFolder"),
                   (std::vector<std::string>{"BGM", "Jingles"}));
+    }
+}
+
+// A value of a work unit that the load could not read is held as a default:
+// an import into that work unit does not write the default over the file
+// and fails the run naming it; an import into another one saves as usual.
+TEST_F(CommandlineSafeSaveTest, AWorkUnitWithAValueThatCannotBeReadIsNotWrittenOver)
+{
+    struct Case {
+        const char* name;
+        const char* unit;
+        const char* from;
+        const char* to;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"unread-edited", "WorkUnits/Music/Music.ksfgunit", "SynthType=\"SynthPolyphonic\"",
+         "SynthType=\"SynthPolyphonic9\"", 1},
+        {"unread-untouched", "WorkUnits/Voices/Voices.ksfgunit", "SelkaName=\"Hello\" CueID=\"1\"",
+         "SelkaName=\"Hello\" CueID=\"1\" SynthType=\"SynthPolyphonic9\"", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path project = CopySample(c.name);
+        const fs::path unit = project / c.unit;
+        std::string text = Bytes(unit);
+        const std::size_t at = text.find(c.from);
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, std::strlen(c.from), c.to);
+        std::ofstream(unit, std::ios::binary) << text;
+        QStringList options = kImportJingles;
+        options.last() = QString::fromStdString(std::string(c.name) + "/SampleGame/Csv/Jingles.csv,Music/CueSheetFolder/");
+        const InProcessRun run = RunHere(Arguments(c.name, options));
+
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.All();
+        EXPECT_TRUE(run.Has(3, "[Reader] \"" + unit.string() + "\": The value \"SynthPolyphonic9\" of \"SynthType\""))
+            << run.All();
+        EXPECT_EQ(Bytes(unit), text);
+        if (c.exitCode != 0) {
+            EXPECT_TRUE(run.Has(4, "[Writer] Cannot save \"" + unit.string() +
+                                       "\": some of its values could not be read, and it is kept as it is."))
+                << run.All();
+        } else {
+            EXPECT_EQ(CueSheetsAfterLoading((project / "SampleGame.ksfgproject").string(),
+                                            "WorkUnits/Music/CueSheetFolder"),
+                      (std::vector<std::string>{"BGM", "Jingles"}));
+        }
     }
 }
 

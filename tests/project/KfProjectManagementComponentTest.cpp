@@ -572,6 +572,26 @@ TEST(ProjectManagementRenameTest, AWorkUnitRenamedWhileNotLoadedTakesItsKeptFile
     EXPECT_TRUE(project.context_.LinesOfLevel(KfLogError).empty()) << project.context_.Problems();
 }
 
+// A work unit that is not loaded and holds a value that cannot be read is
+// not written anew to follow a renamed material: written from that read,
+// the value would become its default.
+TEST(ProjectManagementRenameTest, AWorkUnitNotLoadedWithAValueThatCannotBeReadIsNotRewrittenForAMove)
+{
+    NotLoadedWorkUnits project;
+    const std::string music = project.Units() + "/Music/Music.ksfgunit";
+    std::string text = FileUtility::ReadTextFile(music, "UTF-8");
+    const std::string from = "SynthType=\"SynthPolyphonic\"";
+    const std::size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, from.size(), "SynthType=\"SynthPolyphonic9\"");
+    ASSERT_TRUE(FileUtility::WriteTextFile(text, music, "UTF-8", false));
+    const std::string held = FileUtility::ReadTextFile(music, "UTF-8");
+
+    ASSERT_TRUE(project.Rename(project.Waveform("title_theme.wav"), "title_theme_old.wav"));
+    EXPECT_TRUE(project.Save()) << project.context_.Problems();
+    EXPECT_EQ(FileUtility::ReadTextFile(music, "UTF-8"), held);
+}
+
 TEST(ProjectManagementRenameTest, AWorkUnitRenamedWhileNotLoadedFollowsEachMaterialMoveOnce)
 {
     // Its file follows the first rename when it is saved; the second gives

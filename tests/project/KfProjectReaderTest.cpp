@@ -15,12 +15,14 @@
 #include "project/KfModelIncludes.h"
 #include "project/KfProjectPaths.h"
 #include "project/KfProjectVersions.h"
+#include "project/KfProjectWriter.h"
 #include "project/KfSearchObjectUtility.h"
 #include "project/KfWorkUnitUtility.h"
 #include "project/core/EffectPluginManager.h"
 #include "tests/project/ProjectTestSupport.h"
 #include "tests/support/DamagedFiles.h"
 #include "tests/support/FakeEffectPlugin.h"
+#include "tests/support/XmlRoundTrip.h"
 
 namespace {
 
@@ -454,6 +456,66 @@ TEST_F(ProjectReaderTest, ANumberOutOfRangeIsAWarningNamingTheObjectsPath)
     ASSERT_NE(found, warnings.end()) << ::testing::PrintToString(warnings);
     EXPECT_EQ(found->rfind("[Reader] \"" + materials + "\": ", 0), 0u) << *found;
     EXPECT_NE(found->find("/SE/footstep_grass.wav\" is out of range"), std::string::npos) << *found;
+}
+
+} // namespace
+
+namespace {
+
+// A value the reader cannot take leaves a default in the tree, which a save
+// would write over the file's value: the file is kept from every save until
+// it is mended, and the log names the file, the object and the field.
+TEST_F(ProjectReaderTest, AFileWithAValueThatCannotBeReadIsNotSavedOver)
+{
+    const std::string globalsPath = directory_ + "/SampleGame.ksfgglobal";
+    const std::string clean = FileUtility::ReadTextFile(globalsPath, "UTF-8");
+    const struct {
+        std::string from;
+        std::string to;
+        std::string warning;
+        std::string object;
+    } cases[] = {
+        // A kind a newer tool may write.
+        {"BiquadType=\"PeaqingEQ\"", "BiquadType=\"PeakingEQ2\"",
+         "The value \"PeakingEQ2\" of \"BiquadType\" of \"", "/Biquad\""},
+        {"BusSendLevel=\"1\"", "BusSendLevel=\"1e999\"", "The number of \"BusSendLevel\" of \"", "/Send0\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.to);
+        ASSERT_TRUE(FileUtility::WriteTextFile(clean, globalsPath, "UTF-8", false));
+        ReplaceFirstInFile(globalsPath, c.from, c.to);
+        const std::string held = QivTest::ReadFileBytes(globalsPath);
+        KfOoKestoForgeV2Root* root = Load();
+        ASSERT_NE(root, nullptr);
+        const std::vector<std::string> warnings = context_.LinesOfLevel(KfLogWarning);
+        EXPECT_NE(std::find_if(warnings.begin(), warnings.end(),
+                               [&](const std::string& line) {
+                                   return line.rfind("[Reader] \"" + globalsPath + "\": " + c.warning, 0) == 0 &&
+                                          line.find(c.object) != std::string::npos;
+                               }),
+                  warnings.end())
+            << ::testing::PrintToString(warnings);
+
+        // An edit elsewhere in the file, then a save.
+        auto* globals = Qivx::Selka::FindChildOf<KfOoGlobalFolder>(root);
+        ASSERT_NE(globals, nullptr);
+        globals->SetIsEdited(true);
+        EXPECT_FALSE(KfProjectWriter(&context_.Core(), {}, {}).SaveProject());
+        EXPECT_EQ(QivTest::ReadFileBytes(globalsPath), held);
+        EXPECT_TRUE(context_.HasLine(KfLogError, "[Writer] Cannot save \"" + globalsPath +
+                                                     "\": some of its values could not be read, and it is kept "
+                                                     "as it is."))
+            << context_.Problems();
+    }
+
+    // Mended, the file loads clean and saves again.
+    ASSERT_TRUE(FileUtility::WriteTextFile(clean, globalsPath, "UTF-8", false));
+    KfOoKestoForgeV2Root* root = Load();
+    ASSERT_NE(root, nullptr);
+    auto* globals = Qivx::Selka::FindChildOf<KfOoGlobalFolder>(root);
+    ASSERT_NE(globals, nullptr);
+    globals->SetIsEdited(true);
+    EXPECT_TRUE(KfProjectWriter(&context_.Core(), {}, {}).SaveProject()) << context_.Problems();
 }
 
 } // namespace

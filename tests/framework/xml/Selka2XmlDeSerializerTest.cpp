@@ -416,6 +416,13 @@ TEST_F(Selka2XmlDeSerializerTest, BadValuesAreReportedAndReadingGoesOn)
     EXPECT_EQ(other->GetInt(), 5);
     EXPECT_EQ(tree.errors.rfind("EXCEPTION: ", 0), 0u) << tree.errors;
     EXPECT_NE(tree.errors.find("Selka2Converter::Convert: Failed enum conversion. Sideways\n"), std::string::npos);
+    // The caller learns of each value the tree does not hold, by field and
+    // object path, so that it can keep the file from a save.
+    EXPECT_EQ(tree.warnings,
+              (std::vector<std::string>{"The value \"1,x\" of \"IntList\" of \"" + bad->GetPath() +
+                                            "\" cannot be read; it keeps its default value",
+                                        "The value \"Sideways\" of \"Mode\" of \"" + other->GetPath() +
+                                            "\" cannot be read; it keeps its default value"}));
 }
 
 // A number the field's type cannot hold leaves the field as it was and names

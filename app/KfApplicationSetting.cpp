@@ -45,14 +45,18 @@ bool FileExists(const std::string& path) { return QFileInfo(QString::fromStdStri
 
 // The first object of class T in the settings file, taken out of what was
 // read; the rest is freed. Null when the file cannot be read or holds none.
+// `unread` tells whether the object holds defaults for values of the file
+// that its fields did not take.
 template <class T>
-T* ReadSettingsObject(const std::string& path)
+T* ReadSettingsObject(const std::string& path, bool& unread)
 {
     Selka::Selka2Manager manager;
     Selka::Selka2XmlDeSerializer reader(&manager);
     Selka2Object* root = reader.Deserialize(path);
-    for (const std::string& warning : reader.TakeWarnings())
+    const std::vector<std::string> warnings = reader.TakeWarnings();
+    for (const std::string& warning : warnings)
         Log(path + ": " + warning);
+    unread = root && !warnings.empty();
     if (!root)
         return nullptr;
     auto* found = dynamic_cast<T*>(Selka::FindChildByType(root, TypeInfoOf<T>(), true, true));
@@ -65,11 +69,12 @@ T* ReadSettingsObject(const std::string& path)
     return found;
 }
 
-// A settings file that is there but does not load is moved aside, under a
-// name no other kept file has, before a default takes its place: its bytes
-// stay for whoever can mend them, and no run writes over them. False when
+// A settings file that is there but does not load, or holds values that
+// do not read, is moved aside, under a name no other kept file has, before
+// a default takes its place: its bytes stay for whoever can mend them, and
+// no run writes over them. `problem` says what is wrong with it. False when
 // it stays at its path.
-bool KeepUnloadedFile(const std::string& path)
+bool KeepUnloadedFile(const std::string& path, const std::string& problem = "does not load")
 {
     namespace fs = std::filesystem;
     std::error_code error;
@@ -95,14 +100,14 @@ bool KeepUnloadedFile(const std::string& path)
             break;
         }
         if (n > 100) {
-            Log("Could not keep the settings file that does not load: " + path);
+            Log("Could not keep the settings file that " + problem + ": " + path);
             return false;
         }
         kept = path + ".unreadable-" + std::to_string(n);
     }
-    const std::string text = error ? "The settings file \"" + path + "\" does not load and could not be kept aside: " +
-                                         error.message()
-                                   : "The settings file \"" + path + "\" does not load; it is kept as \"" + kept +
+    const std::string text = error ? "The settings file \"" + path + "\" " + problem +
+                                         " and could not be kept aside: " + error.message()
+                                   : "The settings file \"" + path + "\" " + problem + "; it is kept as \"" + kept +
                                          "\" and the defaults take its place.";
     // Beside the reader's own lines on why it does not load: the settings
     // are read before the console's log.
@@ -272,6 +277,12 @@ std::uint64_t KfApplicationSetting_GetPublicKeyCode(std::uint64_t fallback)
 
 void KfApplicationSetting::HoldBack(const std::string& path) { heldBack_.insert(path); }
 
+void KfApplicationSetting::KeepFileOfUnreadValues(const std::string& path, bool unread)
+{
+    if (unread && !KeepUnloadedFile(path, "holds values that cannot be read"))
+        HoldBack(path);
+}
+
 void KfApplicationSetting::LoadApplicationSettings()
 {
     previousFolderName_.clear();
@@ -324,9 +335,11 @@ void KfApplicationSetting::LoadToolConfig()
     KfOoToolConfig* config = nullptr;
     if (FileExists(path)) {
         Log("Load ToolConfig...");
-        config = ReadSettingsObject<KfOoToolConfig>(path);
+        bool unread = false;
+        config = ReadSettingsObject<KfOoToolConfig>(path, unread);
         if (config) {
             Log("Finish.");
+            KeepFileOfUnreadValues(path, unread);
         } else {
             config = new KfOoToolConfig();
             if (KeepUnloadedFile(path))
@@ -372,8 +385,10 @@ void KfApplicationSetting::LoadPreviewSetting()
     KfOoTargetPreviewSettingFolder* folder = nullptr;
     if (FileExists(path)) {
         Log("Load PreviewSetting...");
-        folder = ReadSettingsObject<KfOoTargetPreviewSettingFolder>(path);
+        bool unread = false;
+        folder = ReadSettingsObject<KfOoTargetPreviewSettingFolder>(path, unread);
         if (folder) {
+            KeepFileOfUnreadValues(path, unread);
             Log("ReLink...");
             KfProjectReLink(manager).ReLinkPreviewSettingTargetConfigType(folder);
             if (!previousFolderName_.empty() && CompareVersionText(kInteriorPreviewerVersion, previousFolderName_) < 1) {
@@ -388,7 +403,8 @@ void KfApplicationSetting::LoadPreviewSetting()
                     else if (auto* pub = dynamic_cast<KfOoTargetPreviewSettingPublic*>(node))
                         pub->SetIsConnectInteriorLibrary(local);
                 }
-                SaveSettingsFile(path, folder, manager);
+                if (heldBack_.count(path) == 0)
+                    SaveSettingsFile(path, folder, manager);
             }
             Log("Finish.");
         } else if (!KeepUnloadedFile(path)) {
@@ -410,10 +426,12 @@ void KfApplicationSetting::LoadListPaneSettings()
     KfOoListPaneSettings* settings = nullptr;
     if (FileExists(path)) {
         Log("Load...");
-        settings = ReadSettingsObject<KfOoListPaneSettings>(path);
-        if (settings)
+        bool unread = false;
+        settings = ReadSettingsObject<KfOoListPaneSettings>(path, unread);
+        if (settings) {
             Log("Finish.");
-        else if (!KeepUnloadedFile(path))
+            KeepFileOfUnreadValues(path, unread);
+        } else if (!KeepUnloadedFile(path))
             HoldBack(path);
     } else {
         Log("Not Found ListPaneSettings.");
@@ -431,10 +449,13 @@ void KfApplicationSetting::LoadMidiSettings()
     if (FileExists(path)) {
         Log("Load SettingFile. : " + FileUtility::GetFileName(path));
         Log("Load...");
-        settings = ReadSettingsObject<KfOoMidiSettings>(path);
+        bool unread = false;
+        settings = ReadSettingsObject<KfOoMidiSettings>(path, unread);
         Log("Finish.");
         if (!settings && !KeepUnloadedFile(path))
             HoldBack(path);
+        else if (settings)
+            KeepFileOfUnreadValues(path, unread);
     }
     if (settings) {
         if (auto* assignments = Selka::FindChildOf<KfOoMidiAssignSettings>(settings))

@@ -81,6 +81,9 @@ private:
     // A settings file that does not load and could not be kept aside: this
     // run never writes over it.
     void HoldBack(const std::string& path);
+    // A settings file that loaded with defaults for values that do not read:
+    // kept aside before a save writes the defaults, or else held back.
+    void KeepFileOfUnreadValues(const std::string& path, bool unread);
 
     std::string previousFolderName_;
     std::set<std::string> heldBack_;

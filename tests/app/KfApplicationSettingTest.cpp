@@ -241,6 +241,45 @@ TEST_F(KfApplicationSettingTest, ASettingsFileThatDoesNotLoadIsKeptAside)
     EXPECT_EQ(QivTest::ReadTextFile(paths[0] + ".unreadable"), "<not a settings file, run 1");
 }
 
+// A settings file with a value that does not read loads with the default in
+// its place: its bytes are kept aside before the exit writes that default,
+// and its other values stay in force.
+TEST_F(KfApplicationSettingTest, ASettingsFileWithAValueThatDoesNotReadIsKeptAside)
+{
+    settings.LoadApplicationSettings();
+    manager.GetToolConfig()->SetExecCount(7);
+    settings.SaveApplicationSettings();
+    settings.ReleaseApplicationSettings();
+    struct Case {
+        std::string path;
+        std::string from;
+        std::string to;
+    };
+    const Case cases[] = {
+        {KfApplicationSetting::GetToolConfigPath(), "ExecCount=\"7\"",
+         "ExecCount=\"7\" ProjectBackupFileNum=\"99999999999\""},
+        // A kind a newer tool may write.
+        {KfApplicationSetting::GetListPaneSettingsPath(), "ListPaneType=\"", "ListPaneType=\"Newer"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::string bytes = QivTest::ReadTextFile(c.path);
+        const std::size_t at = bytes.find(c.from);
+        ASSERT_NE(at, std::string::npos) << bytes;
+        bytes.replace(at, c.from.size(), c.to);
+        WriteFile(c.path, bytes);
+        const std::string log = LoadLog();
+        EXPECT_EQ(manager.GetToolConfig()->GetExecCount(), 7);
+        settings.SaveApplicationSettings();
+        EXPECT_EQ(QivTest::ReadTextFile(c.path + ".unreadable"), bytes);
+        EXPECT_NE(log.find("The settings file \"" + c.path + "\" holds values that cannot be read; it is kept as \"" +
+                           c.path + ".unreadable\""),
+                  std::string::npos)
+            << log;
+        settings.ReleaseApplicationSettings();
+    }
+}
+
 // Where a file that does not load cannot be kept aside (every kept name is
 // taken), it stays at its path: neither the load nor the exit writes the
 // defaults over it.

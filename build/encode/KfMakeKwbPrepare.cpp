@@ -329,8 +329,13 @@ bool KfMakeKwb::AnalyzeWaveform(std::vector<KfOoWaveform*> waveforms)
     AttachSourceDigests();
     waveforms.erase(RemoveUnchangedWaveforms(waveforms, &mSourceDigests), waveforms.end());
     const std::size_t remaining = waveforms.size();
-    std::sort(waveforms.begin(), waveforms.end());
-    waveforms.erase(std::unique(waveforms.begin(), waveforms.end()), waveforms.end());
+    // Each material once, at its first use: the analysis reports and its
+    // undo group follow the project's order, never the objects' addresses.
+    std::unordered_set<KfOoWaveform*> seen;
+    seen.reserve(waveforms.size());
+    waveforms.erase(std::remove_if(waveforms.begin(), waveforms.end(),
+                                   [&seen](KfOoWaveform* waveform) { return !seen.insert(waveform).second; }),
+                    waveforms.end());
 
     if (CoreManager != nullptr) {
         CoreManager->SuspendNotifyEvent();

@@ -174,6 +174,39 @@ TEST_F(WaveBankPreparation, OnlyLiveCuesGiveRegionsAndAllOmittedFails)
     unlinked->SetLinkWaveform(nullptr);
 }
 
+TEST_F(WaveBankPreparation, AnalysisReportsFollowTheRegionsWhereverTheMaterialsLie)
+{
+    // Made in an order that is not the regions' either way round, so that
+    // an order by where the objects lie in memory is caught whichever way
+    // the allocator hands them out.
+    std::vector<KfOoWaveform*> made;
+    for (const char* name : {"x1.wav", "y1.wav", "x2.wav", "y2.wav"}) {
+        made.push_back(Material(materials, name));
+        ASSERT_TRUE(FileUtility::WriteAllBytes(Folder() + "/" + name, std::vector<unsigned char>(64, 'x')));
+    }
+    const std::vector<KfOoWaveform*> played{made[1], made[0], made[2], made[3]};
+    for (std::size_t i = 0; i < played.size(); ++i) {
+        Region(Cue("Cue" + std::to_string(i)), played[i], "Region");
+    }
+    // A material played twice is still read and reported once.
+    Region(Cue("Again"), made[0], "Region");
+
+    KfMakeKwb converter(nullptr, sheet, target, nullptr);
+    EXPECT_FALSE(converter.CollectEncodeJobs().first);
+    std::vector<std::string> unreadable;
+    for (const std::string& error : converter.Errors) {
+        if (error.rfind("[AnalyzeAudio] Error: Failed to analyze", 0) == 0) {
+            unreadable.push_back(error);
+        }
+    }
+    std::vector<std::string> expected;
+    for (const KfOoWaveform* waveform : played) {
+        expected.push_back("[AnalyzeAudio] Error: Failed to analyze wav file header. \"" +
+                           waveform->GetSrcFileAbsolutePath() + "\"");
+    }
+    EXPECT_EQ(unreadable, expected);
+}
+
 TEST_F(WaveBankPreparation, EqualSettingsShareOneRegistrationAndTrimsSplitIt)
 {
     KfOoWaveform* a = Material(materials, "a.wav");

@@ -37,19 +37,28 @@ using LoopMarkerTypes = KfOoWaveformEncodeParam::LoopMarkerTypes;
 
 namespace {
 
-// The lists of the current run. `lock` guards the lists; `run` keeps runs
-// apart.
-struct AnalysisState {
-    std::mutex lock;
+// The report lines of a run, or of one task of a parallel run.
+struct AnalysisLines {
     std::vector<std::string> errors;
     std::vector<std::string> messages;
     // Warnings for the core manager's log, sent on the calling thread.
     std::vector<std::string> coreLogs;
-    std::vector<std::pair<std::int32_t, std::string>> resultCodes;
     std::string pendingError;
+};
+
+// The lists of the current run. `lock` guards the lists; `run` keeps runs
+// apart.
+struct AnalysisState {
+    std::mutex lock;
+    AnalysisLines lines;
+    std::vector<std::pair<std::int32_t, std::string>> resultCodes;
     std::atomic<bool> updated{false};
     std::mutex run;
 };
+
+// The lines of the task this thread runs for a parallel run: they join the
+// run's in the order of the waveforms, not in the order tasks finish.
+thread_local AnalysisLines* tTaskLines = nullptr;
 
 AnalysisState& State()
 {
@@ -62,29 +71,37 @@ void ClearRun()
     AnalysisState& state = State();
     {
         std::lock_guard lock(state.lock);
-        state.errors.clear();
-        state.messages.clear();
-        state.coreLogs.clear();
+        state.lines = {};
         state.resultCodes.clear();
-        state.pendingError.clear();
     }
     state.updated = false;
 }
 
-// A reader notice kept back goes first.
-void AddErrorLocked(AnalysisState& state, std::string line)
+// Adds to this thread's task lines, or to the run's under the lock.
+template <class Add>
+void AddLines(Add add)
 {
-    if (!state.pendingError.empty()) {
-        state.errors.push_back(std::move(state.pendingError));
-        state.pendingError.clear();
+    if (tTaskLines != nullptr) {
+        add(*tTaskLines);
+        return;
     }
-    state.errors.push_back(std::move(line));
+    std::lock_guard lock(State().lock);
+    add(State().lines);
+}
+
+// A reader notice kept back goes first.
+void AddErrorTo(AnalysisLines& lines, std::string line)
+{
+    if (!lines.pendingError.empty()) {
+        lines.errors.push_back(std::move(lines.pendingError));
+        lines.pendingError.clear();
+    }
+    lines.errors.push_back(std::move(line));
 }
 
 void AddError(std::string line)
 {
-    std::lock_guard lock(State().lock);
-    AddErrorLocked(State(), std::move(line));
+    AddLines([&](AnalysisLines& lines) { AddErrorTo(lines, std::move(line)); });
 }
 
 // The program-wide analysis messages; only a run with a core manager keeps
@@ -94,8 +111,7 @@ void AppendAnalysisMessage(Core::ComponentManager* coreManager, std::string text
     if (coreManager == nullptr) {
         return;
     }
-    std::lock_guard lock(State().lock);
-    State().messages.push_back(std::move(text));
+    AddLines([&](AnalysisLines& lines) { lines.messages.push_back(std::move(text)); });
 }
 
 void OnReaderMessage(const char* message, void*) { AnalyzeAudio_OnRuntimeMessage(message != nullptr ? message : ""); }
@@ -247,10 +263,7 @@ void FileAnalysis::Opened(WstmHn file)
                            "The loop end position was corrected to the sample end position and read as loop "
                            "waveform material. \"" +
             path + "\"";
-        {
-            std::lock_guard lock(State().lock);
-            State().coreLogs.push_back(text);
-        }
+        AddLines([&](AnalysisLines& lines) { lines.coreLogs.push_back(text); });
         AppendAnalysisMessage(core, std::move(text));
         if (code == Analyzed) {
             code = LoopCorrected;
@@ -299,7 +312,7 @@ AnalyzeResult FileAnalysis::Run()
     return MakeAnalyzeResult(std::move(updates), w, code);
 }
 
-// Everything a run gathered, filed in the order results arrive.
+// Everything a run gathered, filed in the order of its waveforms.
 struct RunRecord {
     std::vector<KfOoWaveform*> failed;
     std::vector<KfOoWaveform*> analysed;
@@ -316,6 +329,37 @@ struct RunRecord {
     }
 };
 
+// One task of a parallel run: its place in the list, its result and the
+// lines it added.
+struct TaskOutcome {
+    std::size_t place = 0;
+    AnalyzeResult result;
+    AnalysisLines lines;
+};
+
+// Adds a task's lines to the run's, as if the task had run alone at its place.
+void JoinTaskLines(AnalysisLines& task)
+{
+    std::lock_guard lock(State().lock);
+    AnalysisLines& run = State().lines;
+    for (std::string& line : task.errors) {
+        AddErrorTo(run, std::move(line));
+    }
+    std::move(task.messages.begin(), task.messages.end(), std::back_inserter(run.messages));
+    std::move(task.coreLogs.begin(), task.coreLogs.end(), std::back_inserter(run.coreLogs));
+    if (!task.pendingError.empty()) {
+        run.pendingError = std::move(task.pendingError);
+    }
+}
+
+// While it lives, this thread's lines go to `lines`.
+struct TaskLinesScope {
+    explicit TaskLinesScope(AnalysisLines& lines) { tTaskLines = &lines; }
+    ~TaskLinesScope() { tTaskLines = nullptr; }
+    TaskLinesScope(const TaskLinesScope&) = delete;
+    TaskLinesScope& operator=(const TaskLinesScope&) = delete;
+};
+
 // What the producer, the consumer and the calling thread share.
 struct AnalysisContext {
     AnalysisContext(const std::vector<KfOoWaveform*>& list, Core::ComponentManager* manager)
@@ -325,9 +369,11 @@ struct AnalysisContext {
 
     const std::vector<KfOoWaveform*>& waveforms;
     Core::ComponentManager* core;
-    KfMakeBinary::KfTaskQueue<AnalyzeResult> queue;
+    KfMakeBinary::KfTaskQueue<TaskOutcome> queue;
     std::atomic<bool> cancel{false};
     std::atomic<std::uint64_t> done{0};
+    // The consumer's alone until the stage ends.
+    std::vector<TaskOutcome> finished;
     RunRecord record;
 };
 
@@ -335,20 +381,27 @@ struct AnalysisContext {
 // cancellation stops further starts.
 void RunAnalysisProducer(AnalysisContext& context)
 {
-    for (KfOoWaveform* waveform : context.waveforms) {
+    for (std::size_t place = 0; place < context.waveforms.size(); ++place) {
         if (!context.queue.WaitForRoom([&] { return !context.cancel; }) || context.cancel) {
             break;
         }
+        KfOoWaveform* waveform = context.waveforms[place];
         Core::ComponentManager* core = context.core;
-        context.queue.Launch([waveform, core] { return AnalyzeAudio_AnalyzeFile(waveform, core); });
+        context.queue.Launch([place, waveform, core] {
+            TaskOutcome outcome;
+            outcome.place = place;
+            const TaskLinesScope scope(outcome.lines);
+            outcome.result = AnalyzeAudio_AnalyzeFile(waveform, core);
+            return outcome;
+        });
     }
 }
 
-// Files every result the producer started, finished ones first.
+// Takes every result the producer started, finished ones first.
 void RunAnalysisConsumer(AnalysisContext& context)
 {
-    while (std::optional<AnalyzeResult> result = context.queue.TakeFinished([] { return false; })) {
-        context.record.File(std::move(*result));
+    while (std::optional<TaskOutcome> outcome = context.queue.TakeFinished([] { return false; })) {
+        context.finished.push_back(std::move(*outcome));
         ++context.done;
     }
 }
@@ -369,6 +422,14 @@ void RunParallel(AnalysisContext& context, const ProgressCallback& progress)
             context.cancel = context.cancel || cancel;
             return cancel;
         });
+    // Filed by their places, so that the reports and the updates read the
+    // same whichever task finished first.
+    std::sort(context.finished.begin(), context.finished.end(),
+              [](const TaskOutcome& a, const TaskOutcome& b) { return a.place < b.place; });
+    for (TaskOutcome& outcome : context.finished) {
+        JoinTaskLines(outcome.lines);
+        context.record.File(std::move(outcome.result));
+    }
 }
 
 void RunSerial(AnalysisContext& context, const ProgressCallback& progress)
@@ -395,7 +456,7 @@ void SendCoreLogs(Core::ComponentManager* coreManager)
     std::vector<std::string> lines;
     {
         std::lock_guard lock(State().lock);
-        lines.swap(State().coreLogs);
+        lines.swap(State().lines.coreLogs);
     }
     for (const std::string& line : lines) {
         KfMakeBinary::SendCoreLog(coreManager, 3, line);
@@ -443,16 +504,16 @@ std::string AnalyzeAudio_FormatUpdateMessage(const std::string& name, const std:
 
 void AnalyzeAudio_OnRuntimeMessage(const std::string& text)
 {
-    AnalysisState& state = State();
-    std::lock_guard lock(state.lock);
-    if (text.find("W2020112601") != std::string::npos) {
-        state.messages.push_back("[AnalyzeAudio] : " + text);
-        state.pendingError.clear();
-    } else if (text.find("E2006110862") != std::string::npos || text.find("E2006110767") != std::string::npos) {
-        state.pendingError = text;
-    } else {
-        AddErrorLocked(state, "[AnalyzeAudio] Error: " + text);
-    }
+    AddLines([&](AnalysisLines& lines) {
+        if (text.find("W2020112601") != std::string::npos) {
+            lines.messages.push_back("[AnalyzeAudio] : " + text);
+            lines.pendingError.clear();
+        } else if (text.find("E2006110862") != std::string::npos || text.find("E2006110767") != std::string::npos) {
+            lines.pendingError = text;
+        } else {
+            AddErrorTo(lines, "[AnalyzeAudio] Error: " + text);
+        }
+    });
 }
 
 LoopReading AnalyzeAudio_ReadLoop(WstmHn file, const KfOoWaveMarkerTagSetting* tags)
@@ -598,7 +659,7 @@ std::vector<std::string> AnalyzeAudio_TakeErrors()
 {
     std::lock_guard lock(State().lock);
     std::vector<std::string> lines;
-    lines.swap(State().errors);
+    lines.swap(State().lines.errors);
     return lines;
 }
 
@@ -606,7 +667,7 @@ std::vector<std::string> AnalyzeAudio_TakeMessages()
 {
     std::lock_guard lock(State().lock);
     std::vector<std::string> lines;
-    lines.swap(State().messages);
+    lines.swap(State().lines.messages);
     return lines;
 }
 

@@ -326,6 +326,8 @@ TEST_F(AudioAnalysis, WithoutCoreManagerTheFieldsChangeWithoutMessagesOrUndo)
 
 // 301 materials run as parallel tasks; their updates are those of 300 and
 // then 1 analysed one after the other.
+// The parallel run reports what the serial one does, line for line in the
+// waveforms' order, whichever of its tasks finish first.
 TEST_F(AudioAnalysis, ParallelRunGivesTheSerialUpdates)
 {
     const std::string files[] = {Write("a.wav", Wave(48000, 2, 4800, {100, 9000})),
@@ -346,14 +348,19 @@ TEST_F(AudioAnalysis, ParallelRunGivesTheSerialUpdates)
 
     auto [parallelFailed, parallelDone] = AnalyzeAudio_RunAll(parallel, &manager, {});
     Lines parallelMessages = AnalyzeAudio_TakeMessages();
+    const Lines parallelErrors = AnalyzeAudio_TakeErrors();
     std::vector<KfOoWaveform*> head(serial.begin(), serial.begin() + 300);
     auto [serialFailed, serialDone] = AnalyzeAudio_RunAll(head, &manager, {});
     Lines serialMessages = AnalyzeAudio_TakeMessages();
+    Lines serialErrors = AnalyzeAudio_TakeErrors();
     auto tail = AnalyzeAudio_RunAll({serial.back()}, &manager, {});
     serialDone.insert(serialDone.end(), tail.second.begin(), tail.second.end());
     serialFailed.insert(serialFailed.end(), tail.first.begin(), tail.first.end());
     for (std::string& line : AnalyzeAudio_TakeMessages()) {
         serialMessages.push_back(line);
+    }
+    for (std::string& line : AnalyzeAudio_TakeErrors()) {
+        serialErrors.push_back(line);
     }
 
     EXPECT_EQ(parallelFailed.size(), serialFailed.size());
@@ -375,9 +382,9 @@ TEST_F(AudioAnalysis, ParallelRunGivesTheSerialUpdates)
             line.replace(at, 3, "/S/");
         }
     }
-    std::sort(parallelMessages.begin(), parallelMessages.end());
-    std::sort(serialMessages.begin(), serialMessages.end());
     EXPECT_EQ(parallelMessages, serialMessages);
+    EXPECT_EQ(parallelErrors, serialErrors);
+    EXPECT_FALSE(parallelErrors.empty()) << "the eleven-channel file is refused";
 }
 
 // The resident memory a child process reached above what it held at its

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "editing/KfCreationShared.h"
+#include "editing/KfCueCreation.h"
 #include "editing/KfEditingUtility.h"
 #include "editing/KfObjectCreation.h"
 #include "editing/KfValueSetting.h"
@@ -119,6 +120,12 @@ void RenameCopiedCategories(KfOoCategoryGroup* copy, Selka2Object* destination, 
     }
 }
 
+unsigned int FreeCueIdForArrivingCue(const KfOoCueSheet* cueSheet, unsigned int start)
+{
+    const unsigned int id = KfIdUtility::GetUniqueCueId(cueSheet, start);
+    return id > kHighestCueId ? KfIdUtility::GetUniqueCueId(cueSheet, 0) : id;
+}
+
 void FixCueIdAndBusMap(KfCoreManager* coreManager, KfOoCueSynthCue* cue, Selka2Object* destination,
                        Core::ComponentBase* sender)
 {
@@ -130,7 +137,7 @@ void FixCueIdAndBusMap(KfCoreManager* coreManager, KfOoCueSynthCue* cue, Selka2O
         // A moved cue is still in the tree: its own id does not count.
         if (id < start || !KfIdUtility::IsUniqueCueId(cueSheet, id, {cue}))
             SetFieldValueInGroup(*coreManager,
-                                 Core::UpdateObjectData(cue, "CueID", KfIdUtility::GetUniqueCueId(cueSheet, start), id),
+                                 Core::UpdateObjectData(cue, "CueID", FreeCueIdForArrivingCue(cueSheet, start), id),
                                  sender);
     }
     KfOoBusMap* referenced = cue->GetBusMap();

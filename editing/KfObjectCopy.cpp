@@ -122,7 +122,7 @@ bool RenumberArrivingCues(KfCoreManager* coreManager, const std::vector<KfOoCueS
         if (id >= start && KfIdUtility::IsUniqueCueId(sheet, id, pending))
             continue;
         SetFieldValueInGroup(*coreManager,
-                             Core::UpdateObjectData(cue, "CueID", KfIdUtility::GetUniqueCueId(sheet, start), id),
+                             Core::UpdateObjectData(cue, "CueID", Utils::FreeCueIdForArrivingCue(sheet, start), id),
                              sender);
         changed = true;
     }

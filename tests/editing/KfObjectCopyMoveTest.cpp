@@ -376,6 +376,30 @@ TEST_F(CopyMoveTest, CopiedCueKeepsAFreeIdFromTheFolderStart)
     }
 }
 
+// The id after the highest is the one the build keeps for the cues it makes
+// itself, whose rows a KCB leaves out: ids start again from 0 instead.
+TEST_F(CopyMoveTest, ArrivingCuesNeverTakeTheIdPastTheHighest)
+{
+    auto* folder = tree.Add<KfOoCueFolder>(sheet, "Folder");
+    folder->SetStartCueId(kHighestCueId);
+    sheet->SetStartCueId(kHighestCueId);
+    AddCue(folder, "Top", kHighestCueId);
+    cue->SetCueID(0);
+    auto* source = AddSheet("Source");
+    auto* original = AddCue(source, "Copied", 5);
+    auto* copy =
+        dynamic_cast<KfOoCueSynthCue*>(Utils::CopyObject(&Core(), original, folder, nullptr, nullptr, nullptr));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->GetCueID(), 1u);
+    auto* sourceFolder = tree.Add<KfOoCueFolder>(source, "Folder");
+    AddCue(sourceFolder, "InFolder", 7);
+    auto* copiedFolder = Utils::CopyObject(&Core(), sourceFolder, sheet, nullptr, nullptr, nullptr);
+    ASSERT_NE(copiedFolder, nullptr);
+    const auto copied = Qivx::Zel2::QivKestoForge::CollectChildrenOfType<KfOoCueSynthCue>(copiedFolder, true, false);
+    ASSERT_EQ(copied.size(), 1u);
+    EXPECT_EQ(copied[0]->GetCueID(), 2u);
+}
+
 TEST_F(CopyMoveTest, CopiedSheetRenumbersCuesWhenIdsAreProjectWide)
 {
     tree.Add<KfOoProjectV2>(tree.Root(), "Project")->SetCueIdUniqType(KfOoProjectV2::CueIdUniqType::Global);

@@ -98,6 +98,15 @@ bool KfMakeKcbTomCue::ConvertCues(std::vector<KfCore::KfOoCueSynthCue*> cues)
         if (cue->GetOmit()) {
             continue;
         }
+        // Past the highest cue id lies the id of the conversion's own cues,
+        // whose rows a game's binary leaves out, and then ids that read as
+        // negative. (An embedded linked cue takes a new id: not checked.)
+        if (cue->GetCueID() >= static_cast<unsigned int>(KfTomCue::kInternalCueId)) {
+            FailWithText("ERR#The cue \"" + const_cast<KfCore::KfOoCueSynthCue*>(cue)->GetPath() +
+                         "\" has the cue id " + std::to_string(cue->GetCueID()) + "; cue ids go from 0 to " +
+                         std::to_string(KfTomCue::kInternalCueId - 1) + ".");
+            return false;
+        }
         KfTomCue* tomCue = ConvertCue(cue);
         if (!Succeeded()) {
             return false;

@@ -71,6 +71,25 @@ TEST_F(KfMakeKcbTest, DuplicateCueIdReportsOnceAndGivesNoCueSheet)
                           "ERR#KCB file build process failed. A CueID in the \"Sheet\" CueSheet is duplicated."}));
 }
 
+// A project file may carry an id the editor never gives: past 2147483646 it
+// is the id of the conversion's own cues, whose rows a game's binary leaves
+// out, or a negative one.
+TEST_F(KfMakeKcbTest, CueIdPastTheHighestFailsTheBuildNamingTheCue)
+{
+    KfOoCueSynthCue* cue = AddCue(sheet, "Top", 2147483646u);
+    auto result = Build();
+    ASSERT_TRUE(result) << ::testing::PrintToString(errors);
+    ASSERT_EQ(result->GetCues().size(), 1u);
+    EXPECT_EQ(result->GetCues()[0]->GetCueId(), 2147483646);
+    for (const unsigned int id : {2147483647u, 4294967295u}) {
+        cue->SetCueID(id);
+        errors.clear();
+        EXPECT_FALSE(Build()) << id;
+        EXPECT_EQ(errors, (std::vector<std::string>{"ERR#The cue \"/Root/Sheet/Top\" has the cue id " +
+                                                    std::to_string(id) + "; cue ids go from 0 to 2147483646."}));
+    }
+}
+
 TEST_F(KfMakeKcbTest, CuesInFoldersAreSortedByIdWithNamesAndLimits)
 {
     sheet->SetPlaybackLimitEnableFlag(true);

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <vector>
 
 #include "build/convert/KfMakeKcbCue.h"
 #include "build/convert/KfMakeKcbSynth.h"
@@ -146,17 +147,29 @@ KfTomObjectBase* KfMakeKcbTomSynth::EmbedExternalLink(KfOoCueSynthExternalSynthL
     }
     cue->SetHeaderVisibility(0);
 
-    std::uint32_t largest = 0;
+    std::vector<std::uint32_t> owned;
     if (const auto* holder = TreeWalk::AncestorOf<KfOoCueSheet>(link)) {
         for (const KfOoCueSynthCue* own : TreeWalk::DescendantsOf<KfOoCueSynthCue>(holder)) {
-            largest = std::max(largest, own->GetCueID());
+            owned.push_back(own->GetCueID());
         }
     }
     auto& extra = state.ExtraCues;
-    std::uint32_t id = largest + 1;
-    while (std::any_of(extra.begin(), extra.end(),
-                       [id](const KfTomCue* other) { return static_cast<std::uint32_t>(other->GetCueId()) == id; })) {
+    const auto madeHere = [&extra](std::uint32_t id) {
+        return std::any_of(extra.begin(), extra.end(),
+                           [id](const KfTomCue* other) { return static_cast<std::uint32_t>(other->GetCueId()) == id; });
+    };
+    std::uint32_t id = (owned.empty() ? 0u : *std::max_element(owned.begin(), owned.end())) + 1;
+    while (madeHere(id)) {
         ++id;
+    }
+    // From the conversion's own cue id up, a row would be left out of a
+    // game's binary or read as negative: the smallest free id instead.
+    if (id >= static_cast<std::uint32_t>(KfTomCue::kInternalCueId)) {
+        std::sort(owned.begin(), owned.end());
+        id = 0;
+        while (madeHere(id) || std::binary_search(owned.begin(), owned.end(), id)) {
+            ++id;
+        }
     }
     cue->SetCueId(static_cast<std::int32_t>(id));
     extra.push_back(cue);

@@ -150,4 +150,23 @@ TEST_F(KfMakeKcbExternalLinkTest, CueSheetEmbeddingItsLinksBuildsTheHiddenCue)
     EXPECT_EQ(target->GetName(), "Target");
 }
 
+// One more than the highest cue id is the id of the conversion's own cues,
+// whose rows a game's binary leaves out: past it embedded cues take free ids
+// from 0.
+TEST_F(KfMakeKcbExternalLinkTest, EmbeddedCueAfterTheHighestIdTakesAFreeOne)
+{
+    sheet->SetEmbedLinkCue(true);
+    main->SetCueID(0);
+    AddCue(sheet, "Top", 2147483646u);
+    Add<KfCore::KfOoCueSynthTrack>(AddCue(other, "Second", 8), "Track");
+    AddLink("Target", other, 7);
+    AddLink("Second", other, 8);
+    auto result = Build();
+    ASSERT_TRUE(result) << ::testing::PrintToString(errors);
+    std::vector<std::int32_t> ids;
+    for (const Tom::KfTomCue* cue : result->GetCues())
+        ids.push_back(cue->GetCueId());
+    EXPECT_EQ(ids, (std::vector<std::int32_t>{0, 1, 2, 2147483646}));
+}
+
 } // namespace

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "editing/KfCreationShared.h"
-#include "editing/KfCueCreation.h"
 #include "editing/KfEditingUtility.h"
 #include "editing/KfObjectCreation.h"
 #include "editing/KfValueSetting.h"
@@ -120,12 +119,6 @@ void RenameCopiedCategories(KfOoCategoryGroup* copy, Selka2Object* destination, 
     }
 }
 
-unsigned int FreeCueIdForArrivingCue(const KfOoCueSheet* cueSheet, unsigned int start)
-{
-    const unsigned int id = KfIdUtility::GetUniqueCueId(cueSheet, start);
-    return id > kHighestCueId ? KfIdUtility::GetUniqueCueId(cueSheet, 0) : id;
-}
-
 void FixCueIdAndBusMap(KfCoreManager* coreManager, KfOoCueSynthCue* cue, Selka2Object* destination,
                        Core::ComponentBase* sender)
 {
@@ -136,9 +129,9 @@ void FixCueIdAndBusMap(KfCoreManager* coreManager, KfOoCueSynthCue* cue, Selka2O
         const unsigned int id = cue->GetCueID();
         // A moved cue is still in the tree: its own id does not count.
         if (id < start || !KfIdUtility::IsUniqueCueId(cueSheet, id, {cue}))
-            SetFieldValueInGroup(*coreManager,
-                                 Core::UpdateObjectData(cue, "CueID", FreeCueIdForArrivingCue(cueSheet, start), id),
-                                 sender);
+            SetFieldValueInGroup(
+                *coreManager,
+                Core::UpdateObjectData(cue, "CueID", KfIdUtility::GetUniqueCueIdInRange(cueSheet, start), id), sender);
     }
     KfOoBusMap* referenced = cue->GetBusMap();
     if (!referenced || dynamic_cast<KfOoBusMapFolder*>(referenced->GetParent()))

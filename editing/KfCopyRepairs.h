@@ -17,7 +17,6 @@ namespace Qivx::Zel2::QivKestoForge::KfCore {
 
 class KfCoreManager;
 class KfOoCategoryGroup;
-class KfOoCueSheet;
 class KfOoCueSynthCue;
 class KfOoDspBus;
 class KfOoDspFxBase;
@@ -40,11 +39,6 @@ std::vector<KfOoDspFxBase*> CopyDspFxToBuses(KfOoDspBus* destinationBus, Selka::
 // free ids of the destination folder, in tree order.
 void RenameCopiedCategories(KfOoCategoryGroup* copy, Selka::Selka2Object* destination, KfOoCategoryGroup* source,
                             const KfOoToolConfig* toolConfig);
-
-// The free cue id from `start` in the cue sheet's id scope for a cue that a
-// copy or move brings in; past the highest cue id, the free one from 0, as
-// a new cue's id when the user numbers from 0 again.
-unsigned int FreeCueIdForArrivingCue(const KfOoCueSheet* cueSheet, unsigned int start);
 
 // A cue arriving under `destination` (a copy or a moved cue) keeps its id
 // when it is free in the cue sheet's id scope and not below the start id,

@@ -121,9 +121,9 @@ bool RenumberArrivingCues(KfCoreManager* coreManager, const std::vector<KfOoCueS
         const unsigned int id = cue->GetCueID();
         if (id >= start && KfIdUtility::IsUniqueCueId(sheet, id, pending))
             continue;
-        SetFieldValueInGroup(*coreManager,
-                             Core::UpdateObjectData(cue, "CueID", Utils::FreeCueIdForArrivingCue(sheet, start), id),
-                             sender);
+        SetFieldValueInGroup(
+            *coreManager, Core::UpdateObjectData(cue, "CueID", KfIdUtility::GetUniqueCueIdInRange(sheet, start), id),
+            sender);
         changed = true;
     }
     return changed;

@@ -185,6 +185,12 @@ unsigned int KfIdUtility::GetUniqueCueId(const KfOoCueSheet* cueSheet, unsigned 
     return NextAfterLargest(ids, start);
 }
 
+unsigned int KfIdUtility::GetUniqueCueIdInRange(const KfOoCueSheet* cueSheet, unsigned int start)
+{
+    const unsigned int id = GetUniqueCueId(cueSheet, start);
+    return id > kMaxId ? GetUniqueCueId(cueSheet, 0) : id;
+}
+
 int KfIdUtility::GetUniqueGameVariableId(const KfOoGameVariableFolder* folder, int start)
 {
     return SmallestFreeFrom(GetRegisterdIds<KfOoGameVariable, int>(

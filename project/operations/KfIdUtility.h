@@ -46,6 +46,9 @@ public:
     // project-wide, every cue sheet of the nearest work-unit folder. Above
     // kMaxId the smallest free id from `start` up is taken instead.
     static unsigned int GetUniqueCueId(const KfOoCueSheet* cueSheet, unsigned int start);
+    // GetUniqueCueId, but an id past kMaxId (the build's id for the cues it
+    // makes itself) gives the one from 0: for a cue no one is asked about.
+    static unsigned int GetUniqueCueIdInRange(const KfOoCueSheet* cueSheet, unsigned int start);
     // The smallest game-variable id from `start` up that no variable uses.
     static int GetUniqueGameVariableId(const KfOoGameVariableFolder* folder, int start);
     // One more than the largest index in use (0 when none); above kMaxId

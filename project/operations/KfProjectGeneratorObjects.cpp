@@ -113,7 +113,7 @@ KfOoCueSynthCue* KfProjectGenerator::CreateCue(Selka2Object* parent, const std::
                 start = sheet->GetStartCueId();
             else if (auto* cueFolder = dynamic_cast<KfOoCueFolder*>(parent))
                 start = cueFolder->GetStartCueId();
-            cue->SetCueID(KfIdUtility::GetUniqueCueId(cueSheet, start));
+            cue->SetCueID(KfIdUtility::GetUniqueCueIdInRange(cueSheet, start));
         }
     }
     if (!core_->AddObject(parent, cue, nullptr)) {

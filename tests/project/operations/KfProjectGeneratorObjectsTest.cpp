@@ -12,6 +12,7 @@
 #include "model/KfObjectTreeSearch.h"
 #include "project/KfProjectGenerator.h"
 #include "project/KfProjectTexts.h"
+#include "project/operations/KfIdUtility.h"
 #include "tests/project/operations/GeneratorTestSupport.h"
 #include "tests/support/TreeBuilder.h"
 
@@ -197,6 +198,11 @@ TEST_F(ProjectObjectsTest, CuesTakeFreeIdsFromTheirCueFolderStart)
     EXPECT_EQ(second->GetCueID(), 101u);
     EXPECT_FLOAT_EQ(first->GetPos3dDistanceMax(), 500.0f);
     EXPECT_FLOAT_EQ(first->GetPos3dDistanceMin(), 1.0f);
+    // Past the highest cue id (the build's own cues' id), free ids from 0.
+    auto* top = QivTest::AddChild<KfOoCueFolder>(sheet, "Top");
+    top->SetStartCueId(KfIdUtility::kMaxId);
+    EXPECT_EQ(Generator().CreateCue(top, "Highest", true)->GetCueID(), KfIdUtility::kMaxId);
+    EXPECT_EQ(Generator().CreateCue(top, "PastHighest", true)->GetCueID(), 0u);
     // No cue sheet above: the default id stays.
     auto* noSheet = FindChildObject<KfOoCueSheetSubFolder>(unit, true, false);
     KfOoCueSynthCue* loose = Generator().CreateCue(noSheet, "Loose", true);

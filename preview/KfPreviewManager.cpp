@@ -18,6 +18,7 @@
 #include "preview/KfPreviewFinders.h"
 #include "preview/KfPreviewInGameRequests.h"
 #include "preview/KfPreviewManagerImpl.h"
+#include "preview/KfPreviewObjectWatch.h"
 #include "preview/KfPreviewObjects.h"
 #include "platform/audio/AudioOutput.h"
 #include "preview/KfPreviewTexts.h"
@@ -50,7 +51,10 @@ const char* QueueRuntimeMessage(const char* text)
 } // namespace
 
 KfPreviewManager::KfPreviewManager(KfPreviewComponent* component)
-    : pImpl(std::make_unique<Impl>(this, component)), component_(component)
+    : pImpl(std::make_unique<Impl>(this, component)),
+      objectWatch_(std::make_unique<KfPreviewObjectWatch>(
+          [this](const Selka::Selka2Object* node) { ForgetFreedObject(node); })),
+      component_(component)
 {
     updateCore = std::make_unique<KfPreviewUpdateCore>(this);
     if (QCoreApplication* application = QCoreApplication::instance()) {
@@ -71,6 +75,8 @@ KfPreviewManager::~KfPreviewManager()
     qivKestoPreview_SetRuntimeErrorHandler(&client_, 0, nullptr);
     Finalize();
     profilerLink.Detach();
+    // Before the members that its callback uses.
+    objectWatch_.reset();
 }
 
 void KfPreviewManager::SetCoreManager(KfCoreManager* coreManager)
@@ -99,6 +105,7 @@ void KfPreviewManager::ForgetProjectObjects()
     pImpl->cachedGlobalFolder = nullptr;
     pImpl->cachedUserSettings = nullptr;
     pImpl->cachedLanguageSettingFolder = nullptr;
+    WatchRecordedObjects();
 }
 
 bool KfPreviewManager::IsInGameConnection()
@@ -396,10 +403,13 @@ std::int32_t KfPreviewManager::CheckInGameBinarySize(const std::shared_ptr<Previ
 
 void KfPreviewManager::AddInGameBinary(const std::shared_ptr<PreviewKestoBinaryBase>& record)
 {
-    std::lock_guard<std::mutex> lock(pImpl->inGameMutex);
-    auto& list = pImpl->inGameBinaries;
-    if (record != nullptr && std::find(list.begin(), list.end(), record) == list.end())
-        list.push_back(record);
+    {
+        std::lock_guard<std::mutex> lock(pImpl->inGameMutex);
+        auto& list = pImpl->inGameBinaries;
+        if (record != nullptr && std::find(list.begin(), list.end(), record) == list.end())
+            list.push_back(record);
+    }
+    WatchRecordedObjects();
 }
 
 void KfPreviewManager::RemoveInGameBinary(const std::shared_ptr<PreviewKestoBinaryBase>& record)

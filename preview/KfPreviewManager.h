@@ -49,6 +49,7 @@ class KfMakeKestoFile;
 namespace Qivx::Zel2::QivKestoForge::KfPreview {
 
 class KfPreviewComponent;
+class KfPreviewObjectWatch;
 class KfPreviewUpdateCore;
 
 // One bus level entry of a meter source: one value per channel.
@@ -198,6 +199,13 @@ public:
     std::vector<std::shared_ptr<KfPreviewKcbInfo>> KcbInfosConcerning(Selka::Selka2Object* object);
     double GetStartTime(Selka::Selka2Object* object);
     bool IsSingleCueBuildMode();
+    // After a change of what the records of binaries (sent or built for a
+    // game) or the start times name: the objects named are watched, and
+    // when one is destroyed its records go (released from the previewer of
+    // a normal connection, without a word to a game) and so does its start
+    // time. A deletion alone changes nothing: the undo history holds the
+    // object. Main thread.
+    void WatchRecordedObjects();
 
     // --- Connection ----------------------------------------------------------
     // Whether the current connection stands; sets `connected`. When it does
@@ -633,8 +641,13 @@ private:
     void DeliverQueuedReports();
     void WaitFor(std::chrono::milliseconds wait);
     std::chrono::steady_clock::time_point Now() const;
+    // Lets the previewer go of the record's KCB; false when it held none.
+    bool ReleaseFromPreviewer(const std::shared_ptr<KfPreviewKcbInfo>& record);
+    // A watched object was destroyed, on the thread that destroyed it.
+    void ForgetFreedObject(const Selka::Selka2Object* node);
 
     std::unique_ptr<Impl> pImpl;
+    std::unique_ptr<KfPreviewObjectWatch> objectWatch_;
     // Set by a previewer message; the poll resets after releasing statusMutex.
     bool previewerRestartPending_ = false;
     std::unique_ptr<Platform::AudioOutputDevice> audioOutput_;

@@ -1,12 +1,14 @@
 #include <algorithm>
 #include <chrono>
-#include <mutex>
 #include <memory>
+#include <mutex>
+#include <unordered_set>
 
 #include "framework/utilities/FileUtility.h"
 #include "preview/KfPreviewFinders.h"
 #include "preview/KfPreviewManager.h"
 #include "preview/KfPreviewManagerImpl.h"
+#include "preview/KfPreviewObjectWatch.h"
 #include "preview/KfPreviewObjects.h"
 #include "preview/client/QivKestoPreviewOperations.h"
 #include "project/KfModelIncludes.h"
@@ -21,7 +23,27 @@ namespace {
 
 using KcbRef = std::shared_ptr<KfPreviewKcbInfo>;
 
+// Every object the record names by address.
+template <class Visit>
+void ForEachNamedObject(const KfPreviewKcbInfo& record, Visit&& visit)
+{
+    visit(static_cast<const Selka::Selka2Object*>(record.cueSheet));
+    visit(record.targetObject);
+    visit(record.updatingCue);
+    for (const auto* list : {&record.programList, &record.relatedCues.first, &record.relatedCues.second})
+        for (const Selka::Selka2Object* object : *list)
+            visit(object);
+}
 
+// By address only: the object may be gone.
+bool Names(const std::shared_ptr<PreviewKestoBinaryBase>& record, const Selka::Selka2Object* node)
+{
+    const auto* kcb = dynamic_cast<const KfPreviewKcbInfo*>(record.get());
+    bool named = false;
+    if (kcb != nullptr)
+        ForEachNamedObject(*kcb, [&](const Selka::Selka2Object* object) { named = named || object == node; });
+    return named;
+}
 
 // A stream bank is attached and detached by its file name without extension.
 
@@ -39,6 +61,7 @@ void KfPreviewManager::AddKcbInfo(std::shared_ptr<KfPreviewKcbInfo> record)
     });
     if (!listed)
         list.push_back(std::move(record));
+    WatchRecordedObjects();
 }
 
 void KfPreviewManager::SetKcfInfo(std::shared_ptr<KfPreviewKcfInfo> record)
@@ -154,6 +177,52 @@ double KfPreviewManager::GetStartTime(Selka::Selka2Object* object)
     return found == startTimes.end() || found->second < 0.0 ? 0.0 : found->second;
 }
 
+void KfPreviewManager::WatchRecordedObjects()
+{
+    std::unordered_set<const Selka::Selka2Object*> named;
+    const auto add = [&named](const Selka::Selka2Object* object) {
+        if (object != nullptr)
+            named.insert(object);
+    };
+    for (const KcbRef& kcb : GetKcbInfos())
+        ForEachNamedObject(*kcb, add);
+    for (const auto& record : GetInGameBinaries())
+        if (const auto* kcb = dynamic_cast<const KfPreviewKcbInfo*>(record.get()))
+            ForEachNamedObject(*kcb, add);
+    for (const auto& entry : startTimes)
+        add(entry.first);
+    objectWatch_->Watch(std::move(named));
+}
+
+// Reads neither the freed object nor the tree, which may be going as a
+// whole.
+void KfPreviewManager::ForgetFreedObject(const Selka::Selka2Object* node)
+{
+    std::vector<KcbRef> gone;
+    {
+        std::lock_guard<std::recursive_mutex> lock(pImpl->binaryInfosMutex);
+        for (const KcbRef& kcb : GetKcbInfos())
+            if (Names(kcb, node))
+                gone.push_back(kcb);
+        std::erase_if(pImpl->binaryInfos, [node](const auto& entry) { return Names(entry, node); });
+    }
+    // A game keeps what it was sent: only a normal connection's previewer
+    // is told.
+    if (clientReady_ && connected.load() && !inGamePreviewActive.load())
+        for (const KcbRef& kcb : gone)
+            ReleaseFromPreviewer(kcb);
+    if (!gone.empty())
+        MarkPreviewInfoChanged();
+    bool dropped = false;
+    {
+        std::lock_guard<std::mutex> lock(pImpl->inGameMutex);
+        dropped = std::erase_if(pImpl->inGameBinaries, [node](const auto& entry) { return Names(entry, node); }) != 0;
+    }
+    if (dropped)
+        MarkInGameBinariesChanged();
+    startTimes.erase(const_cast<Selka::Selka2Object*>(node));
+}
+
 bool KfPreviewManager::IsSingleCueBuildMode()
 {
     KfOoUserSettings* settings = pImpl->RefreshProjectObjects();
@@ -197,26 +266,31 @@ void KfPreviewManager::StopPlayersBeforeUnloading(const KfPreviewKcbInfo* record
     });
 }
 
+bool KfPreviewManager::ReleaseFromPreviewer(const KcbRef& record)
+{
+    if (!record->loaded && !record->stillRegistered)
+        return false;
+    if (!record->GetStreamKwbFiles().empty())
+        StopPlayersBeforeUnloading(record.get());
+    DetachKwbFiles(record);
+    // The in-process connector releases a data-registered KCB through the
+    // linked runtime; every other one goes as the packet it came as.
+    if (record->loadedFromData)
+        qivKestoPreview_ReleaseCueSheet(&client_, connectionId.load(), record->runtimeId);
+    else
+        qivKestoPreview_ReleaseCueSheetByPacket(&client_, connectionId.load(), record->runtimeId);
+    record->loaded = false;
+    record->stillRegistered = false;
+    return true;
+}
+
 void KfPreviewManager::UnloadKcb(std::shared_ptr<KfPreviewKcbInfo> record)
 {
     if (!clientReady_ || record == nullptr)
         return;
     SendMessage(2, "Unload KCB File");
-    if (record->loaded || record->stillRegistered) {
-        if (!record->GetStreamKwbFiles().empty())
-            StopPlayersBeforeUnloading(record.get());
-        DetachKwbFiles(record);
-        // The in-process connector releases a data-registered KCB through the
-        // linked runtime; every other one goes as the packet it came as.
-        if (record->loadedFromData)
-            qivKestoPreview_ReleaseCueSheet(&client_, connectionId.load(), record->runtimeId);
-        else
-            qivKestoPreview_ReleaseCueSheetByPacket(&client_, connectionId.load(), record->runtimeId);
-        record->loaded = false;
-        record->stillRegistered = false;
-        if (!IsInGameConnection())
-            record->runtimeId = -1;
-    }
+    if (ReleaseFromPreviewer(record) && !IsInGameConnection())
+        record->runtimeId = -1;
     RemoveBinaryInfo(record);
     MarkPreviewInfoChanged();
 }

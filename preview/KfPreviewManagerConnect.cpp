@@ -393,6 +393,7 @@ void KfPreviewManager::CleanManagerParameters()
     pImpl->ClearPlayers();
     pImpl->failedStarts.clear();
     startTimes.clear();
+    WatchRecordedObjects();
     lastPlayedObject = nullptr;
     playersIdle = true;
 }

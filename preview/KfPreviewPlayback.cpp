@@ -209,6 +209,7 @@ std::int32_t KfPreviewManager::PrepareCuePlayback(Selka::Selka2Object* object, b
         for (const KcbRef& record : KcbInfosConcerning(object))
             if (record->loaded && !record->kcbRebuild && !record->kwbRebuild && record->runtimeId != 0) {
                 record->targetObject = object;
+                WatchRecordedObjects();
                 return PrepareKcbForObject(object);
             }
     }
@@ -259,11 +260,13 @@ std::int32_t KfPreviewManager::PrepareSingleCueKcb(Selka::Selka2Object* object)
     for (Selka::Selka2Object* other : omitted)
         dynamic_cast<IKfOoOmitable*>(other)->SetOmit(true);
     const std::int32_t r = PrepareKcbForObject(object);
-    if (r == 0)
+    if (r == 0) {
         for (const KcbRef& record : KcbInfosConcerning(object)) {
             record->targetObject = object;
             record->relatedCues.first = related;
         }
+        WatchRecordedObjects();
+    }
     for (Selka::Selka2Object* other : omitted)
         dynamic_cast<IKfOoOmitable*>(other)->SetOmit(false);
     return r;
@@ -274,6 +277,7 @@ std::shared_ptr<KfPreviewKcbInfo> KfPreviewManager::GetOrCreateKcbInfo(KfOoCueSh
 {
     if (KcbRef record = FindKcbInfoFor(cueSheet, object)) {
         record->targetObject = object;
+        WatchRecordedObjects();
         return record;
     }
     return CreateKcbInfo(cueSheet, object);
@@ -454,6 +458,7 @@ bool KfPreviewManager::PlayWaveform(Selka::Selka2Object* object)
         return false;
     }
     record->targetObject = cue;
+    WatchRecordedObjects();
     const std::int32_t id = connectionId.load();
     qivKestoPreview_StopPlayer(&client_, id, player->playerId);
     SetPlayerCue(player, record);

@@ -142,6 +142,7 @@ void KfPreviewManager::SendStartTime(Selka::Selka2Object* object)
         if (player == nullptr)
             continue;
         const auto start = static_cast<std::int32_t>(startTimes[object]);
+        WatchRecordedObjects();
         qivKestoPreview_SetPlayerStartTime(&client_, connection, player->playerId, start);
         std::lock_guard<std::recursive_mutex> lock(listenersMutex_);
         for (KfPreviewManagerListener* listener : listeners_)

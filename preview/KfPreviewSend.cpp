@@ -288,6 +288,7 @@ void KfPreviewManager::SendRelatedCueSheets(const std::shared_ptr<KfPreviewKcbIn
         auto& list = record->relatedCues.second;
         if (std::find(list.begin(), list.end(), cue) == list.end())
             list.push_back(cue);
+        WatchRecordedObjects();
     };
     for (const KfPreviewRelatedCueSheet& entry : entries) {
         KfOoCueSheet* cueSheet = entry.cueSheet;

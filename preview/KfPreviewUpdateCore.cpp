@@ -349,8 +349,10 @@ void KfPreviewUpdateCore::UpdateCurrentCue(Selka::Selka2Object* cue)
             StopAllUnlessInGame();
             continue;
         }
-        if (record->targetObject == nullptr)
+        if (record->targetObject == nullptr) {
             record->targetObject = cue;
+            m.WatchRecordedObjects();
+        }
         record->updatingCue = cue;
         const bool sent = PartialUpdateCueSheet(kcf, record);
         record->updatingCue = nullptr;
@@ -613,6 +615,7 @@ void KfPreviewUpdateCore::PreviewMessage(KfPreviewComponent* component, Core::Co
             const Selka2Variant* time = ValueOf(*event, 0, Selka2Variant::KindDouble);
             if (Selka::Selka2Object* target = ObjectOf(*event, 1)) {
                 m.startTimes[target] = time != nullptr ? As<double>(*time) : 0.0;
+                m.WatchRecordedObjects();
                 m.RestartObject(target);
                 std::lock_guard<std::recursive_mutex> lock(m.statusMutex);
                 m.statusChanged.exchange(true);

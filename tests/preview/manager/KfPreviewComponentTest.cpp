@@ -13,11 +13,13 @@
 
 #include "framework/components/NotifyEventArgs.h"
 #include "framework/components/UpdateObjectData.h"
+#include "editing/KfDeleteObjects.h"
 #include "framework/utilities/FileUtility.h"
 #include "model/KfObjectTreeSearch.h"
 #include "preview/KfPreviewComponent.h"
 #include "preview/KfPreviewManagerImpl.h"
 #include "project/KfModelIncludes.h"
+#include "project/KfProjectGenerator.h"
 #include "project/KfProjectReader.h"
 #include "project/KfWorkUnitUtility.h"
 #include "project/core/KfCoreEventArgs.h"
@@ -80,6 +82,24 @@ protected:
         ASSERT_TRUE(KfWorkUnitUtility(&context_.Core(), {}, {})
                         .IncludeWorkUnitsByName(root_, {"Music", "Voices", "Forest"}, loaded)
                         .empty());
+    }
+
+    // As a user deletes: undoable, the undo history holding the object.
+    bool Delete(Qivx::Selka::Selka2Object* object)
+    {
+        return Utils::DeleteObjects(&context_.Core(), {object}, false, nullptr, nullptr);
+    }
+    // The component told of the object events, as in the program.
+    Qivx::Core::ComponentManager& Listening()
+    {
+        context_.Core().RegisterComponent(component_.get());
+        return context_.Core();
+    }
+    // The first cue sheet of the project and its first cue.
+    std::pair<KfOoCueSheet*, KfOoCueSynthCue*> FirstCue()
+    {
+        KfOoCueSheet* sheet = FindChildObjects<KfOoCueSheet>(root_, true, false).front();
+        return {sheet, FindChildObjects<KfOoCueSynthCue>(sheet, true, false).front()};
     }
 
     std::vector<std::pair<int, std::string>> logs_;
@@ -287,6 +307,151 @@ TEST_F(KfPreviewComponentTest, TheRecordsOfWhatAGameWasSentGoWithTheProjectThatC
         return;
     EXPECT_TRUE(manager.GetInGameBinaries().empty());
     EXPECT_EQ(manager.GetInGameKcfInfo(), nullptr);
+}
+
+// A deleted cue sheet is held by the undo history and keeps the records the
+// deletion leaves (on an in-game connection those of the binaries sent, and
+// on every connection those of what a game was sent); once it is freed, a
+// cue sheet made at its address must not be taken for it.
+TEST_F(KfPreviewComponentTest, TheRecordsOfACueSheetGoWhenItIsFreedNotWhenItIsDeleted)
+{
+    auto& manager = component_->GetPreviewManager();
+    Qivx::Core::ComponentManager& core = Listening();
+    Qivx::Selka::Selka2Object* folder = FirstCue().first->GetParent();
+    KfProjectGenerator generator(&context_.Core());
+    for (const ConnectionMode mode : {ConnectionMode::connectionMode_Preview, ConnectionMode::connectionMode_InGamePreview})
+        for (const bool withFolder : {false, true}) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(mode)) + (withFolder ? " with its folder" : " alone"));
+            SetMode(mode);
+            KfOoCueSheetSubFolder* sub = generator.CreateCueSheetSubFolder(folder, "Old");
+            ASSERT_NE(sub, nullptr);
+            KfOoCueSheet* sheet = generator.CreateCueSheet(sub, "Gone");
+            ASSERT_NE(sheet, nullptr);
+            KfOoCueSynthCue* cue = generator.CreateCue(sheet, "GoneCue", true);
+            const std::shared_ptr<KfPreviewKcbInfo> sent = manager.CreateKcbInfo(sheet, cue);
+            manager.AddKcbInfo(sent);
+            manager.AddInGameBinary(manager.CreateInGameKcbInfo(sheet, nullptr));
+
+            ASSERT_TRUE(Delete(withFolder ? static_cast<Qivx::Selka::Selka2Object*>(sub) : sheet));
+            EXPECT_NE(manager.GetInGameKcbInfo(sheet), nullptr);
+            if (mode == ConnectionMode::connectionMode_InGamePreview)
+                EXPECT_EQ(manager.FindKcbInfo(sheet), sent);
+
+            core.ClearUndoHistory(false, false);
+            // Compared by address only: the cue sheet is freed.
+            for (const auto& record : manager.GetKcbInfos())
+                EXPECT_NE(record->cueSheet, sheet);
+            EXPECT_EQ(manager.GetInGameKcbInfo(sheet), nullptr);
+            if (!withFolder) {
+                ASSERT_TRUE(Delete(sub));
+                core.ClearUndoHistory(false, false);
+            }
+        }
+}
+
+// A record whose cue sheet stays names other cues too: the one it was made
+// for and the related cues of other cue sheets. When one of those is freed
+// the record goes, and lookups among the records read nothing freed.
+TEST_F(KfPreviewComponentTest, ARecordGoesWhenItsTargetOrARelatedCueIsFreed)
+{
+    auto& manager = component_->GetPreviewManager();
+    Qivx::Core::ComponentManager& core = Listening();
+    const auto [kept, keptCue] = FirstCue();
+    KfProjectGenerator generator(&context_.Core());
+    KfOoCueSheet* other = generator.CreateCueSheet(kept->GetParent(), "Other");
+    ASSERT_NE(other, nullptr);
+    for (const ConnectionMode mode : {ConnectionMode::connectionMode_Preview, ConnectionMode::connectionMode_InGamePreview})
+        for (const bool related : {false, true}) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(mode)) + (related ? " related cue" : " target"));
+            SetMode(mode);
+            KfOoCueSynthCue* cue = generator.CreateCue(related ? other : kept, "Freed", true);
+            ASSERT_NE(cue, nullptr);
+            const std::shared_ptr<KfPreviewKcbInfo> sent = manager.CreateKcbInfo(kept, related ? keptCue : cue);
+            if (related)
+                sent->relatedCues.first.push_back(cue);
+            manager.AddKcbInfo(sent);
+            const std::shared_ptr<KfPreviewKcbInfo> toGame = manager.CreateInGameKcbInfo(kept, cue);
+            manager.AddInGameBinary(toGame);
+
+            ASSERT_TRUE(Delete(cue));
+            // A normal connection lets go of a deleted target's record.
+            if (related || mode == ConnectionMode::connectionMode_InGamePreview)
+                EXPECT_EQ(manager.FindKcbInfo(kept), sent);
+            EXPECT_EQ(manager.GetInGameKcbInfo(kept), toGame);
+
+            core.ClearUndoHistory(false, false);
+            EXPECT_EQ(manager.FindKcbInfo(kept), nullptr);
+            EXPECT_EQ(manager.GetInGameKcbInfo(kept), nullptr);
+            EXPECT_TRUE(manager.KcbInfosConcerning(keptCue).empty());
+        }
+}
+
+// On a normal connection the previewer lets go of the KCB of a record that
+// goes so, as it would for the record's own unload.
+TEST_F(KfPreviewComponentTest, AFreedRelatedCueTakesTheKcbOffThePreviewer)
+{
+    auto* setting = FindChildObject<KfOoTargetPreviewSettingPc>(context_.Core().GetPreviewSettings(), true, false);
+    setting->SetIsConnectInteriorLibrary(true);
+    auto& manager = component_->GetPreviewManager();
+    Qivx::Core::ComponentManager& core = Listening();
+    KfOoCueSynthCue* loop = nullptr;
+    for (KfOoCueSynthCue* cue : FindChildObjects<KfOoCueSynthCue>(root_, true, false))
+        if (cue->GetName() == "TitleLoop")
+            loop = cue;
+    ASSERT_NE(loop, nullptr);
+    KfProjectGenerator generator(&context_.Core());
+    KfOoCueSheet* other = generator.CreateCueSheet(FindParentObject<KfOoCueSheet>(loop, false, false)->GetParent(), "Other");
+    ASSERT_NE(other, nullptr);
+    KfOoCueSynthCue* related = generator.CreateCue(other, "Linked", true);
+    ASSERT_NE(related, nullptr);
+    ASSERT_TRUE(manager.Play(loop, 0)) << context_.Problems();
+    manager.StopAll();
+    const std::vector<std::shared_ptr<KfPreviewKcbInfo>> records = manager.KcbInfosConcerning(loop);
+    ASSERT_FALSE(records.empty());
+    const std::shared_ptr<KfPreviewKcbInfo> sent = records.front();
+    ASSERT_TRUE(sent->loaded);
+    // As a single-cue preview of a cue linking there lists it.
+    sent->relatedCues.first.push_back(related);
+    manager.AddKcbInfo(sent);
+
+    ASSERT_TRUE(Delete(related));
+    EXPECT_TRUE(sent->loaded);
+    core.ClearUndoHistory(false, false);
+    EXPECT_FALSE(sent->loaded);
+    for (const auto& record : manager.GetKcbInfos())
+        EXPECT_NE(record, sent);
+}
+
+// Start times are kept by the address of their cue or sub-synth: those of a
+// deleted cue sheet's objects stay while the undo history holds them, and go
+// when they are freed; those of others stay.
+TEST_F(KfPreviewComponentTest, TheStartTimesOfFreedObjectsGoWithThem)
+{
+    auto& manager = component_->GetPreviewManager();
+    Qivx::Core::ComponentManager& core = Listening();
+    const auto [kept, keptCue] = FirstCue();
+    KfProjectGenerator generator(&context_.Core());
+    KfOoCueSheet* sheet = generator.CreateCueSheet(kept->GetParent(), "Gone");
+    ASSERT_NE(sheet, nullptr);
+    KfOoCueSynthCue* cue = generator.CreateCue(sheet, "GoneCue", true);
+    ASSERT_NE(cue, nullptr);
+    auto* sub = QivTest::AddChild<KfOoCueSynthSubSynth>(cue, "Sub");
+    for (Qivx::Selka::Selka2Object* object : std::initializer_list<Qivx::Selka::Selka2Object*>{cue, sub, keptCue}) {
+        KfPreviewEventArgs start(32);
+        start.values.emplace_back(250.0);
+        start.values.emplace_back(object);
+        component_->OnPreview(nullptr, &start);
+    }
+
+    ASSERT_TRUE(Delete(sheet));
+    EXPECT_EQ(manager.GetStartTime(cue), 250.0);
+    EXPECT_EQ(manager.GetStartTime(sub), 250.0);
+
+    core.ClearUndoHistory(false, false);
+    // Compared by address only: the objects are freed.
+    EXPECT_EQ(manager.startTimes.count(cue), 0u);
+    EXPECT_EQ(manager.startTimes.count(sub), 0u);
+    EXPECT_EQ(manager.GetStartTime(keptCue), 250.0);
 }
 
 } // namespace

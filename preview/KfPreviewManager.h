@@ -200,11 +200,11 @@ public:
     double GetStartTime(Selka::Selka2Object* object);
     bool IsSingleCueBuildMode();
     // After a change of what the records of binaries (sent or built for a
-    // game) or the start times name: the objects named are watched, and
-    // when one is destroyed its records go (released from the previewer of
-    // a normal connection, without a word to a game) and so does its start
-    // time. A deletion alone changes nothing: the undo history holds the
-    // object. Main thread.
+    // game), the start times or the current bank name: the objects named
+    // are watched, and when one is destroyed its records go (released from
+    // the previewer of a normal connection, without a word to a game), so
+    // does its start time, and a current bank it was is none. A deletion
+    // alone changes nothing: the undo history holds the object. Main thread.
     void WatchRecordedObjects();
 
     // --- Connection ----------------------------------------------------------

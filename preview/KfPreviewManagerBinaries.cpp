@@ -191,6 +191,7 @@ void KfPreviewManager::WatchRecordedObjects()
             ForEachNamedObject(*kcb, add);
     for (const auto& entry : startTimes)
         add(entry.first);
+    add(currentSoundProgramBank);
     objectWatch_->Watch(std::move(named));
 }
 
@@ -221,6 +222,8 @@ void KfPreviewManager::ForgetFreedObject(const Selka::Selka2Object* node)
     if (dropped)
         MarkInGameBinariesChanged();
     startTimes.erase(const_cast<Selka::Selka2Object*>(node));
+    if (currentSoundProgramBank == node)
+        currentSoundProgramBank = nullptr;
 }
 
 bool KfPreviewManager::IsSingleCueBuildMode()

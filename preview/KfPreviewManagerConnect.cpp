@@ -588,8 +588,10 @@ void KfPreviewManager::RefreshProjectSettings()
         for (KfOoSoundProgramBank* bank : CollectChildrenOfExactType<KfOoSoundProgramBank>(folder, true))
             if (bank->GetBankIndex() >= 0 && (chosen == nullptr || bank->GetBankIndex() < chosen->GetBankIndex()))
                 chosen = bank;
-        if (chosen != nullptr)
+        if (chosen != nullptr) {
             currentSoundProgramBank = chosen;
+            WatchRecordedObjects();
+        }
     }
     MarkAllBinariesForRebuild();
     updateCore->UpdateProject();

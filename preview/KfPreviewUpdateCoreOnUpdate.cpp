@@ -743,8 +743,10 @@ void KfPreviewUpdateCore::ApplySelection(const Core::SelectedObjectsEventArgs& e
                 m.SetSelectorLabel(selector->GetName(), s->GetName(), CueOf(record->targetObject), 0);
     } else if (ExactlyOf<KfOoSoundProgramBank>(s) != nullptr) {
         m.currentSoundProgramBank = s;
+        m.WatchRecordedObjects();
     } else if (ExactlyOf<KfOoSoundProgram>(s) != nullptr) {
         m.currentSoundProgramBank = FindParentObject<KfOoSoundProgramBank>(s, false, false);
+        m.WatchRecordedObjects();
     }
 }
 

@@ -350,4 +350,23 @@ TEST_F(KfPreviewMidiTest, ABanksNewIndexAndItsDeletionReachItsChannelsAndItsPrev
     EXPECT_EQ(Named<KfOoCueSheet>("__pcs_spb_Strings"), nullptr);
 }
 
+// The bank chosen last is kept by address: once the deleted bank is freed,
+// channel messages find no bank to load rather than reading the freed one.
+TEST_F(KfPreviewMidiTest, AFreedBankIsNoLongerTheCurrentOne)
+{
+    auto* bank = Named<KfOoSoundProgramBank>("Strings");
+    manager_->updateCore->ApplySelection(Qivx::Core::SelectedObjectsEventArgs({bank}));
+    ASSERT_EQ(manager_->currentSoundProgramBank, bank);
+    context_.Core().BeginUpdate("Delete");
+    ASSERT_TRUE(context_.Core().DeleteObject(bank, nullptr));
+    context_.Core().EndUpdate();
+    EXPECT_EQ(manager_->currentSoundProgramBank, bank);
+
+    context_.Core().ClearUndoHistory(false, false);
+    EXPECT_EQ(manager_->currentSoundProgramBank, nullptr);
+    calls_.clear();
+    ASSERT_TRUE(manager_->ProcessMidiMessages({{144, 0, 60, 100}}));
+    EXPECT_EQ(calls_, (std::vector<std::string>{"on 100 60 100"}));
+}
+
 }  // namespace

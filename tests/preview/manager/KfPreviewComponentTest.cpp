@@ -334,8 +334,9 @@ TEST_F(KfPreviewComponentTest, TheRecordsOfACueSheetGoWhenItIsFreedNotWhenItIsDe
 
             ASSERT_TRUE(Delete(withFolder ? static_cast<Qivx::Selka::Selka2Object*>(sub) : sheet));
             EXPECT_NE(manager.GetInGameKcbInfo(sheet), nullptr);
-            if (mode == ConnectionMode::connectionMode_InGamePreview)
+            if (mode == ConnectionMode::connectionMode_InGamePreview) {
                 EXPECT_EQ(manager.FindKcbInfo(sheet), sent);
+            }
 
             core.ClearUndoHistory(false, false);
             // Compared by address only: the cue sheet is freed.
@@ -375,8 +376,9 @@ TEST_F(KfPreviewComponentTest, ARecordGoesWhenItsTargetOrARelatedCueIsFreed)
 
             ASSERT_TRUE(Delete(cue));
             // A normal connection lets go of a deleted target's record.
-            if (related || mode == ConnectionMode::connectionMode_InGamePreview)
+            if (related || mode == ConnectionMode::connectionMode_InGamePreview) {
                 EXPECT_EQ(manager.FindKcbInfo(kept), sent);
+            }
             EXPECT_EQ(manager.GetInGameKcbInfo(kept), toGame);
 
             core.ClearUndoHistory(false, false);

@@ -49,18 +49,9 @@ int RunEncoderProgram(const std::string& program, std::vector<std::string> argum
     Qivx::Platform::ProcessResult result;
     options.result = &result;
     CodecToolUtility::RunTool(program, arguments, options);
-    switch (result.Status) {
-    case Qivx::Platform::ProcessStatus::NotStarted:
-        Report(callback, "Error: Not Started " + program + ": " + result.NotStartedReason);
-        break;
-    case Qivx::Platform::ProcessStatus::Crashed: Report(callback, "Error: Crashed " + program); break;
-    case Qivx::Platform::ProcessStatus::TimedOut: Report(callback, "Error: Timed Out " + program); break;
-    case Qivx::Platform::ProcessStatus::Interrupted: Report(callback, "Error: Interrupted " + program); break;
-    case Qivx::Platform::ProcessStatus::Finished:
-        if (result.ExitCode != 0) {
-            Report(callback, result.StandardOutput);
-        }
-        break;
+    ReportUnfinishedRun(callback, nullptr, program, result);
+    if (result.Status == Qivx::Platform::ProcessStatus::Finished && result.ExitCode != 0) {
+        Report(callback, result.StandardOutput);
     }
     return result.Code();
 }

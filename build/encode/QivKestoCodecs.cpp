@@ -49,13 +49,26 @@ int RunCodecTool(const std::string& tool, const std::vector<std::string>& argume
     };
     options.result = &result;
     CodecToolUtility::RunTool(tool, arguments, options);
-    if (result.Status == Qivx::Platform::ProcessStatus::NotStarted) {
-        ReportEncoderMessage(callback, context, "Error: Not Started " + tool + ": " + result.NotStartedReason);
-    }
+    ReportUnfinishedRun(callback, context, tool, result);
     return result.Code();
 }
 
 } // namespace
+
+void ReportUnfinishedRun(EncoderMessageCallback callback, void* context, const std::string& program,
+                         const Qivx::Platform::ProcessResult& result)
+{
+    using Qivx::Platform::ProcessStatus;
+    switch (result.Status) {
+    case ProcessStatus::NotStarted:
+        ReportEncoderMessage(callback, context, "Error: Not Started " + program + ": " + result.NotStartedReason);
+        break;
+    case ProcessStatus::Crashed: ReportEncoderMessage(callback, context, "Error: Crashed " + program); break;
+    case ProcessStatus::TimedOut: ReportEncoderMessage(callback, context, "Error: Timed Out " + program); break;
+    case ProcessStatus::Interrupted: ReportEncoderMessage(callback, context, "Error: Interrupted " + program); break;
+    case ProcessStatus::Finished: break;
+    }
+}
 
 std::string NotFoundReason(const std::string& tool)
 {

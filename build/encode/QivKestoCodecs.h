@@ -3,6 +3,10 @@
 #include <cstdint>
 #include <string>
 
+namespace Qivx::Platform {
+struct ProcessResult;
+}
+
 namespace Qivx::Zel2::Codecs {
 
 // (context, text): the encoders' messages.
@@ -15,6 +19,12 @@ inline void ReportEncoderMessage(EncoderMessageCallback callback, void* context,
         callback(context, text.c_str());
     }
 }
+
+// Tells the callback how a run of the program ended when it did not finish
+// by itself (it did not start, crashed, ran out of time or was interrupted):
+// a tool killed midway is not taken for one that refused its arguments.
+void ReportUnfinishedRun(EncoderMessageCallback callback, void* context, const std::string& program,
+                         const Qivx::Platform::ProcessResult& result);
 
 class IQivKestoCodecEncodeParameters {
 public:

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <cerrno>
@@ -8,6 +9,7 @@
 #include <cstdlib>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include "WaveTestImages.h"
 #include "build/encode/EncoderCalls.h"
@@ -259,6 +261,50 @@ TEST(QivKestoCodecs, OpusEncoderWhoseLastWriteFailsSaysSo)
         std::exit(result != 0 && told ? 0 : 1);
     };
     EXPECT_EXIT(limitedRun(), ::testing::ExitedWithCode(0), "");
+}
+
+// A tool that a signal ended or that outlived the limit is told as such, not
+// only as a failed encode of its arguments.
+TEST(QivKestoCodecs, ToolsEndedBySignalOrTimeSayHowTheyEnded)
+{
+    QTemporaryDir dir;
+    const std::string input = WriteRamp(dir, 2, 16, 480, 0, 0);
+    const std::string tools = dir.path().toStdString();
+    struct Case {
+        bool opus;
+        const char* body;
+        const char* told;
+        std::int32_t limitMs;
+    } cases[] = {
+        {false, "kill -SEGV $$", "Error: Crashed ", 0},
+        {true, "kill -KILL $$", "Error: Crashed ", 0},
+        {true, "exec sleep 30", "Error: Timed Out ", 300},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        QivKestoCodecAtrac9 atrac9;
+        QivKestoCodecOpus opus;
+        QivKestoCodecToolBase& codec = c.opus ? static_cast<QivKestoCodecToolBase&>(opus) : atrac9;
+        codec.SetToolFolder(tools);
+        const std::string tool = codec.ToolPath();
+        const std::string script = std::string("#!/bin/sh\n") + c.body + "\n";
+        ASSERT_TRUE(FileUtility::WriteAllBytes(tool, WaveImage(script.begin(), script.end())));
+        ASSERT_EQ(::chmod(tool.c_str(), 0700), 0);
+        std::vector<std::string> said;
+        auto keep = [](void* context, const char* text) {
+            static_cast<std::vector<std::string>*>(context)->push_back(text);
+        };
+        SetEncoderTimeLimitMs(c.limitMs);
+        const std::string output = tools + "/out";
+        const int result = c.opus ? opus.Encode(input, output, QivKestoCodecOpusEncodeParameters(), keep, &said)
+                                  : atrac9.Encode(input, output, QivKestoCodecAtrac9EncodeParameters(), keep, &said);
+        SetEncoderTimeLimitMs(0);
+        EXPECT_EQ(result, 2);
+        ASSERT_FALSE(said.empty());
+        EXPECT_EQ(said.front(), c.told + tool);
+        EXPECT_NE(said.back().find("Encode Error. Arguments: "), std::string::npos) << said.back();
+        QFile::remove(QString::fromStdString(tool));
+    }
 }
 
 // A full disk fails the encode with the output's path and the reason.

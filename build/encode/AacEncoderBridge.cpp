@@ -135,12 +135,8 @@ int EncodeAacFile(const std::string& input, const std::string& output, std::int3
     switch (run.Status) {
     case Platform::ProcessStatus::Interrupted: ReportEncoderMessage(callback, userData, "Error: Interrupted"); break;
     case Platform::ProcessStatus::NotStarted:
-        ReportEncoderMessage(callback, userData, "Error: Not Started " + program + ": " + run.NotStartedReason);
-        break;
-    case Platform::ProcessStatus::Crashed: ReportEncoderMessage(callback, userData, "Error: Crashed " + program); break;
-    case Platform::ProcessStatus::TimedOut:
-        ReportEncoderMessage(callback, userData, "Error: Timed Out " + program);
-        break;
+    case Platform::ProcessStatus::Crashed:
+    case Platform::ProcessStatus::TimedOut: ReportUnfinishedRun(callback, userData, program, run); break;
     case Platform::ProcessStatus::Finished:
         if (run.ExitCode == 0 && answered)
             return result;

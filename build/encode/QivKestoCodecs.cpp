@@ -63,7 +63,11 @@ void ReportUnfinishedRun(EncoderMessageCallback callback, void* context, const s
     case ProcessStatus::NotStarted:
         ReportEncoderMessage(callback, context, "Error: Not Started " + program + ": " + result.NotStartedReason);
         break;
-    case ProcessStatus::Crashed: ReportEncoderMessage(callback, context, "Error: Crashed " + program); break;
+    case ProcessStatus::Crashed:
+        ReportEncoderMessage(callback, context,
+                             "Error: Crashed " + program +
+                                 (result.Signal != 0 ? " (" + Qivx::Platform::SignalText(result.Signal) + ")" : ""));
+        break;
     case ProcessStatus::TimedOut: ReportEncoderMessage(callback, context, "Error: Timed Out " + program); break;
     case ProcessStatus::Interrupted: ReportEncoderMessage(callback, context, "Error: Interrupted " + program); break;
     case ProcessStatus::Finished: break;

@@ -44,6 +44,9 @@ struct ProcessResult {
     std::string StandardOutput;
     // Why a program did not start, in the system's words; empty otherwise.
     std::string NotStartedReason;
+    // The signal that ended a crashed run (a SIGKILL may be the system's,
+    // out of memory); 0 otherwise, and for a run whose end was not seen.
+    int Signal = 0;
 
     bool Succeeded() const { return Status == ProcessStatus::Finished && ExitCode == 0; }
     // The exit code, or the code of the way the run failed: never 0 unless
@@ -52,6 +55,9 @@ struct ProcessResult {
 };
 
 ProcessResult RunProcess(const ProcessRequest& request);
+
+// "signal 9, Killed": the number and the system's words for it.
+std::string SignalText(int signal);
 
 // True for an absolute path to a regular file that may be executed.
 bool IsExecutableFile(const std::string& path);

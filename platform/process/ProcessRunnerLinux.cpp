@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <string>
 
 namespace Qivx::Platform {
 
@@ -126,7 +127,7 @@ pid_t Spawn(const char* program, char* const* arguments, int input, int output, 
 // has one; it is -1 otherwise, and the wait looks every few milliseconds.
 int WatchEnd(pid_t child) { return static_cast<int>(::syscall(SYS_pidfd_open, child, 0)); }
 
-bool Ended(pid_t child, int& status)
+bool Ended(pid_t child, int& status, bool& lost)
 {
     for (;;) {
         const pid_t done = ::waitpid(child, &status, WNOHANG);
@@ -135,9 +136,11 @@ bool Ended(pid_t child, int& status)
         if (done < 0 && errno == EINTR)
             continue;
         // A child that cannot be waited for any more never counts as one
-        // that succeeded.
-        if (done < 0)
+        // that succeeded; no signal is known to have ended it.
+        if (done < 0) {
             status = SIGKILL;
+            lost = true;
+        }
         return done < 0;
     }
 }
@@ -203,6 +206,12 @@ int ProcessResult::Code() const
     case ProcessStatus::Interrupted: return kProcessInterruptedCode;
     }
     return kProcessNotStartedCode;
+}
+
+std::string SignalText(int signal)
+{
+    const char* words = ::sigdescr_np(signal);
+    return "signal " + std::to_string(signal) + (words != nullptr ? std::string(", ") + words : std::string());
 }
 
 bool IsExecutableFile(const std::string& path)
@@ -304,6 +313,7 @@ ProcessResult RunProcess(const ProcessRequest& request)
         input.write.Close();
     int watchInterrupt = Platform::PendingInterruptDescriptor();
     bool finished = false;
+    bool lost = false;
     std::string out;
     std::string err;
     const auto hand = [&] {
@@ -375,7 +385,7 @@ ProcessResult RunProcess(const ProcessRequest& request)
         hand();
         // The program's end, not the end of its streams: a program it left
         // running may keep them open.
-        finished = Ended(child, status);
+        finished = Ended(child, status, lost);
     }
     // Anything left on its streams arrives before the status is read.
     if (output.read.Get() >= 0)
@@ -385,6 +395,7 @@ ProcessResult RunProcess(const ProcessRequest& request)
     hand();
     if (WIFSIGNALED(status)) {
         result.Status = ProcessStatus::Crashed;
+        result.Signal = lost ? 0 : WTERMSIG(status);
         return result;
     }
     result.Status = ProcessStatus::Finished;

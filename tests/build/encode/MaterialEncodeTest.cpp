@@ -367,6 +367,10 @@ TEST_F(MaterialEncode, FailedProgramsLeaveNoCacheFileAndDifferFromEachOther)
             EXPECT_TRUE(Logged("Encoder Error: Not Started " + fakes + "/QivKestoEncoderZel: No such file or directory"))
                 << ::testing::PrintToString(encoder.LogStore.Lines());
         }
+        if (c.code == Qivx::Platform::kProcessCrashedCode) {
+            EXPECT_TRUE(Logged("Encoder Error: Crashed " + fakes + "/QivKestoEncoderZel (signal 11, Segmentation fault)"))
+                << ::testing::PrintToString(encoder.LogStore.Lines());
+        }
     }
 }
 

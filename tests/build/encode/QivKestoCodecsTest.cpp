@@ -274,11 +274,13 @@ TEST(QivKestoCodecs, ToolsEndedBySignalOrTimeSayHowTheyEnded)
         bool opus;
         const char* body;
         const char* told;
+        const char* how;
         std::int32_t limitMs;
     } cases[] = {
-        {false, "kill -SEGV $$", "Error: Crashed ", 0},
-        {true, "kill -KILL $$", "Error: Crashed ", 0},
-        {true, "exec sleep 30", "Error: Timed Out ", 300},
+        {false, "kill -SEGV $$", "Error: Crashed ", " (signal 11, Segmentation fault)", 0},
+        // The system's end of a tool out of memory.
+        {true, "kill -KILL $$", "Error: Crashed ", " (signal 9, Killed)", 0},
+        {true, "exec sleep 30", "Error: Timed Out ", "", 300},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);
@@ -301,7 +303,7 @@ TEST(QivKestoCodecs, ToolsEndedBySignalOrTimeSayHowTheyEnded)
         SetEncoderTimeLimitMs(0);
         EXPECT_EQ(result, 2);
         ASSERT_FALSE(said.empty());
-        EXPECT_EQ(said.front(), c.told + tool);
+        EXPECT_EQ(said.front(), c.told + tool + c.how);
         EXPECT_NE(said.back().find("Encode Error. Arguments: "), std::string::npos) << said.back();
         QFile::remove(QString::fromStdString(tool));
     }

@@ -388,7 +388,9 @@ MaterialEncoder::EncodeOutcome MaterialEncoder::EncodeMaterialUnrecorded(const W
             into.OutputPath = temporary;
             result = EncodeToFile(into, lines);
             if (result.Type == 0 && !IsCachedFile(into.OutputPath)) {
-                lines.push_back("The encoder wrote nothing.");
+                // With the build's error, not only in the log: nothing else
+                // says why the encode failed.
+                messages.push_back("The encoder reported success but wrote nothing.");
                 result = {-1, ErrorType(s.CodecNumber)};
             }
             if (result.Type == 0) {

@@ -509,6 +509,24 @@ TEST_F(MaterialEncode, AFailedSyncOfTheCacheFolderSaysWhichAndWhy)
                                        setting.OutputPath + "\" (tone.wav)");
 }
 
+// An encoder that ends with 0 and writes nothing fails the build, which says
+// so in its error.
+TEST_F(MaterialEncode, AnEncoderThatEndsWellButWritesNothingSaysSo)
+{
+    Fake("QivKestoEncoderZel", "exit 0");
+    WaveformEncodeSetting setting = Setting(EncodeType::ZEL);
+    const EncodeResultPair result = encoder.EncodeMaterial(setting);
+    ASSERT_EQ(result.Type, 16);
+    KfMakeKwb converter(nullptr, nullptr, target.get(), nullptr);
+    EXPECT_FALSE(EncodeResultCheck(converter, encoder, "/banks/b.kwb")(result.Type, setting, result.Code));
+    const std::string why = "The encoder reported success but wrote nothing.";
+    EXPECT_EQ(converter.DetailLines, (Lines{"Error : " + why}));
+    ASSERT_EQ(converter.Errors.size(), 1u);
+    EXPECT_EQ(converter.Errors[0], "Failed to encode. : Failed ZEL Encode.(-1) " + why + " \"/banks/b.kwb\" \"" +
+                                       setting.OutputPath + "\" (tone.wav)");
+    EXPECT_TRUE(CacheFiles().isEmpty());
+}
+
 // An encoded cache file follows the user's umask, as the program's other
 // files do, so that a team sharing the project folder can read it.
 TEST_F(MaterialEncode, AnEncodedCacheFileFollowsTheUmask)

@@ -1,6 +1,7 @@
 #include "script/commands/ApiTavenCommands.h"
 
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include <QByteArray>
@@ -36,18 +37,28 @@ namespace {
 constexpr int kOrdinaryTaven = 1;
 
 // A number sent as a JSON string; a JSON number reads as empty and fails.
+// "nan" and "inf" are no number either: rounding would make a NaN 0 and an
+// infinity the largest value, and either would pass a range check.
 bool ParseNumberText(const KfApiJsonObject& arguments, const char* key, double& value)
 {
     bool ok = false;
     value = QByteArray::fromStdString(GetJsonString(arguments, key)).toDouble(&ok);
-    return ok;
+    return ok && std::isfinite(value);
 }
 
 // Control values (and automation times) are compared at a resolution of
-// 0.001.
+// 0.001. A value whose thousandths pass the 64-bit range takes the end of
+// it: converted as they stand they would give any key at all.
 long long ControlKey(float value)
 {
-    return static_cast<long long>(static_cast<double>(value) * 1000.0 + 0.5);
+    const double thousandths = static_cast<double>(value) * 1000.0 + 0.5;
+    if (std::isnan(thousandths))
+        return 0;
+    if (thousandths >= 9223372036854775808.0)
+        return std::numeric_limits<long long>::max();
+    if (thousandths <= -9223372036854775808.0)
+        return std::numeric_limits<long long>::min();
+    return static_cast<long long>(thousandths);
 }
 
 // Where a point of that key goes among the graph's points: false when one

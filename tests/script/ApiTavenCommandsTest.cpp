@@ -219,6 +219,51 @@ TEST_F(ApiTavenCommandsTest, PointsStayOrderedAndDistinct)
     EXPECT_EQ(Error("create_taven_point", number), "Failed to parse [TAVEN control value].");
 }
 
+// Values whose thousandths do not fit a 64-bit key, and texts that are no
+// finite number, are refused, never taken as another point's place.
+TEST_F(ApiTavenCommandsTest, PointValuesBeyondEveryKeyAreRefused)
+{
+    const std::string taven = MakeTaven();
+    const std::string graph = Data("create_taven_graph", Args({{"taven", taven}, {"graph_type", "Volume"}}));
+    EXPECT_FALSE(Point(graph, "0.5", "1").empty());
+    const struct {
+        const char* control;
+        const char* message;
+    } cases[] = {
+        {"1e20", "TAVEN control value is out of range. [0.000, 1.000]"},
+        {"9223372036854775807", "TAVEN control value is out of range. [0.000, 1.000]"},
+        {"1e300", "TAVEN control value is out of range. [0.000, 1.000]"},
+        {"nan", "Failed to parse [TAVEN control value]."},
+        {"inf", "Failed to parse [TAVEN control value]."},
+        {"-inf", "Failed to parse [TAVEN control value]."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PointError(graph, c.control), c.message) << c.control;
+    const QJsonObject destination =
+        Args({{"taven_graph", graph}, {"taven_control_value", "0.7"}, {"taven_destination_value", "nan"}});
+    EXPECT_EQ(Error("create_taven_point", destination), "Failed to parse [TAVEN destination value].");
+    EXPECT_EQ(ControlValues(graph), (std::vector<float>{0.5f}));
+
+    const std::string volume = Data("create_automation", Args({{"parent", IdOf(cue)}, {"graph_type", "Volume"}}));
+    auto point = [&](const std::string& time) {
+        return Send("create_automation_point",
+                    Args({{"automation", volume}, {"time_ms", time}, {"automation_destination_value", "1"}}));
+    };
+    EXPECT_EQ(point("100")["status"].toString(), "success");
+    // A time past every key goes after the others; a second such one is the
+    // same place.
+    EXPECT_EQ(point("1e20")["status"].toString(), "success");
+    EXPECT_EQ(point("1e30")["message"].toString(), "Already a point of the same time exists.");
+    EXPECT_EQ(point("200")["status"].toString(), "success");
+    const std::vector<float> times = ControlValues(volume);
+    ASSERT_EQ(times.size(), 3u);
+    EXPECT_EQ(times[0], 100.0f);
+    EXPECT_EQ(times[1], 200.0f);
+    EXPECT_GT(times[2], 1e15f);
+    for (const char* time : {"nan", "inf"})
+        EXPECT_EQ(point(time)["message"].toString(), "Failed to parse [time_ms].") << time;
+}
+
 TEST_F(ApiTavenCommandsTest, LinksFollowWhereTheTavenLives)
 {
     EXPECT_FALSE(Data("create_tavenlink", Args({{"parent", IdOf(category)}, {"taven", IdOf(globalTaven)}})).empty());

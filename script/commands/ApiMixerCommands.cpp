@@ -1,5 +1,6 @@
 #include "script/commands/ApiMixerCommands.h"
 
+#include <cmath>
 #include <deque>
 #include <set>
 
@@ -549,7 +550,8 @@ bool ApiAddMixerBusSend::ParseArguments(KfApiObjectTable& table, KfApiJsonObject
     level_ = GetJsonString(arguments, "send_level");
     bool ok = false;
     const double level = QByteArray::fromStdString(level_).toDouble(&ok);
-    if (!ok) {
+    // A NaN fails no range check below; "nan" is not a level.
+    if (!ok || std::isnan(level)) {
         SetErrorMessage(KfApiMessage::FailedToParse("send_level"));
         return false;
     }

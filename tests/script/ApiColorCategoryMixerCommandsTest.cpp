@@ -211,6 +211,9 @@ TEST_F(ApiColorCategoryMixerCommandsTest, SendsRefuseLoopsDuplicatesAndBadLevels
     EXPECT_EQ(Error("add_mixer_bus_send", send(a, b, "0")), "Already the same Bus send exists.");
     EXPECT_EQ(Error("add_mixer_bus_send", send(a, c, "1.0001")), "Send level is out of range.");
     EXPECT_EQ(Error("add_mixer_bus_send", send(a, c, 0.5)), "Failed to parse [send_level].");
+    // No comparison holds for a NaN, so it must not reach the range check.
+    for (const char* level : {"nan", "-nan"})
+        EXPECT_EQ(Error("add_mixer_bus_send", send(a, c, level)), "Failed to parse [send_level].") << level;
     EXPECT_EQ(Error("add_mixer_bus_send", send(master, a, "0")),
               "Failed to parse [bus_from].\nSpecified object is not Bus.");
     EXPECT_EQ(Error("add_mixer_bus_send", send(a, a, "0")), "Buses (send source and destination) are same.");

@@ -209,6 +209,12 @@ void CommandlineBuildManager::InitializeSupportedArgments()
         [this](const std::vector<std::string>& arguments, std::size_t& index) {
             outputFolder_ = ValueAfter(arguments, index);
             ++index;
+            // Taken as no folder, the build would go to the user settings'
+            // folder instead of the one asked for.
+            if (outputFolder_.empty()) {
+                Log(4, "No Output Directory: -outdir takes the folder to build into.");
+                return false;
+            }
             return true;
         });
     add({"defaultoutdir"}, "Ignore all output directory settings and output under the project.",

@@ -32,12 +32,26 @@
 #include <cstring>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace Qivx::Zel2::Profiler {
 namespace {
 
 constexpr std::uint32_t kConnectorConfiguration = 0x10001;
+
+// A port text as a port; none for a text that is no decimal number up to
+// 65535, which cut to 16 bits would connect to another port than the one
+// asked for.
+std::optional<std::uint16_t> PortNumber(const QString& text)
+{
+    bool read = false;
+    const unsigned int number = text.toUInt(&read, 10);
+    if (!read || number > 65535)
+        return std::nullopt;
+    return static_cast<std::uint16_t>(number);
+}
+
 // How often the event loop looks for an interrupt or termination request.
 constexpr int kInterruptPollMs = 50;
 
@@ -174,10 +188,19 @@ void ProfilerProgram::RemoveCallbacks()
 
 bool ProfilerProgram::AutoConnect(const std::string& ip, const std::optional<std::string>& port)
 {
+    const std::optional<std::uint16_t> number = port ? PortNumber(QString::fromStdString(*port)) : std::nullopt;
+    if (port && !number) {
+        AskUser({QMessageBox::Critical, nullptr, "Connection Error",
+                 QString("Attempted to auto-connect to IP:%1 but \"%2\" given with --port is no port number "
+                         "(0 to 65535).")
+                     .arg(QString::fromStdString(ip), QString::fromStdString(*port)),
+                 QMessageBox::Ok, QMessageBox::Ok});
+        return false;
+    }
     state_ = Connecting;
     connector_.SetAddress(ip);
-    if (port)
-        connector_.port = static_cast<std::uint16_t>(QString::fromStdString(*port).toUInt());
+    if (number)
+        connector_.port = *number;
     if (connector_.Connect()) {
         const auto logMode = std::uint32_t(dialog_.GetLogMode());
         state_ = Connected;

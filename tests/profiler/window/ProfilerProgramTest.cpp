@@ -740,6 +740,26 @@ TEST(ProfilerProgramHandlersTest, AConnectionLostAsItsLogStartsIsHandledAfterAnE
     host.instance.SetLogCallback([](ReceivedEventType, Profiler::EventParameter) { return true; });
 }
 
+// The program with its window, connector and connect dialog, its callbacks
+// installed; at its end the window's requests go to nobody.
+struct ProgramRig {
+    ProgramRig() { program.InstallCallbacks(); }
+    ~ProgramRig()
+    {
+        connector.Disconnect();
+        program.RemoveCallbacks();
+        host.instance.SetLogCallback([](ReceivedEventType, Profiler::EventParameter) { return true; });
+    }
+
+    QivProfilerTest::WindowHost host;
+    View::ProfilerWindow& window = host.Window();
+    ProfilerConnector_Win connector{0x10001};
+    std::unique_ptr<QSettings> settings =
+        std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, "Profiler", "ProfilerApp");
+    IPAddressSetting dialog{*settings};
+    ProfilerProgram program{connector, host.instance, &window, dialog};
+};
+
 // A monitor answers the start-logging command with the session's start
 // record at once: the automatic connection has started the log by then.
 TEST(ProfilerProgramHandlersTest, AnAutomaticConnectionKeepsTheRecordsSentAsLoggingStarts)
@@ -751,25 +771,35 @@ TEST(ProfilerProgramHandlersTest, AnAutomaticConnectionKeepsTheRecordsSentAsLogg
     script.onLogStart = FakeMonitor::Record(kRecordKind, kStartLogging, {{kLogIdParameter, 1}});
     FakeMonitor monitor(script);
     ASSERT_NE(monitor.Port(), 0);
-    QivProfilerTest::WindowHost host;
-    View::ProfilerWindow& window = host.Window();
-    ProfilerConnector_Win connector(0x10001);
-    auto settings = std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, "Profiler", "ProfilerApp");
-    IPAddressSetting dialog(*settings);
-    ProfilerProgram program(connector, host.instance, &window, dialog);
-    program.InstallCallbacks();
-    ASSERT_TRUE(program.AutoConnect("127.0.0.1", std::to_string(monitor.Port())));
-    ProfilerManager& core = host.instance.GetCore();
+    ProgramRig rig;
+    ASSERT_TRUE(rig.program.AutoConnect("127.0.0.1", std::to_string(monitor.Port())));
+    ProfilerManager& core = rig.host.instance.GetCore();
     const auto deadline = std::chrono::steady_clock::now() + QivTest::kPatience;
     while (core.GetLatestRecordTime() == 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     core.Flush();
     ASSERT_TRUE(core.GetLogHeader());
     EXPECT_EQ(core.GetLogHeader()->recordCount, 1U);
-    connector.Disconnect();
-    program.RemoveCallbacks();
-    // The window's requests at its end go to nobody once the program is gone.
-    host.instance.SetLogCallback([](ReceivedEventType, Profiler::EventParameter) { return true; });
+}
+
+// A port text that is no 16-bit number names no port: cut to 16 bits it
+// would be the monitor's port here.
+TEST(ProfilerProgramHandlersTest, AnAutomaticConnectionWithAPortThatIsNoPortConnectsNowhere)
+{
+    FakeMonitor::Script script;
+    FakeMonitor monitor(script);
+    ASSERT_NE(monitor.Port(), 0);
+    ProgramRig rig;
+    for (const std::string& port : {std::to_string(monitor.Port() + 65536), std::string("20x2")}) {
+        rig.host.boxes.clear();
+        EXPECT_FALSE(rig.program.AutoConnect("127.0.0.1", port)) << port;
+        EXPECT_EQ(rig.program.State(), Disconnected) << port;
+        ASSERT_EQ(rig.host.boxes.size(), 1U) << port;
+        EXPECT_EQ(rig.host.boxes[0].icon, QMessageBox::Critical);
+        EXPECT_EQ(rig.host.boxes[0].text.toStdString(), "Attempted to auto-connect to IP:127.0.0.1 but \"" + port +
+                                                             "\" given with --port is no port number (0 to 65535).");
+        rig.connector.Disconnect();
+    }
 }
 
 TEST(ProfilerProgramExportsTest, TheProgramExportsTheFourFunctions)

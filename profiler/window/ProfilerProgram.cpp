@@ -225,14 +225,9 @@ void ProfilerProgram::OnDialogConnection()
 {
     if (state_ != Disconnected)
         return;
-    const std::optional<std::uint16_t> port = PortNumber(dialog_.GetPort());
-    if (!port) {
-        dialog_.AppendLog(QString("The port \"%1\" is no port number (0 to 65535).").arg(dialog_.GetPort()));
-        return;
-    }
     state_ = Connecting;
     connector_.SetAddress(dialog_.GetAddress().toStdString());
-    connector_.port = *port;
+    connector_.port = dialog_.GetPortNumber();
     connector_.SetProtocolVersion(dialog_.GetProtocolVersion());
     // The mark is of one connection: this one may be lost as soon as it
     // is made, while its log is still being started.

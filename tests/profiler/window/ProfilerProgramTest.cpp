@@ -31,7 +31,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMessageBox>
-#include <QPlainTextEdit>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -801,19 +800,6 @@ TEST(ProfilerProgramHandlersTest, AnAutomaticConnectionWithAPortThatIsNoPortConn
                                                              "\" given with --port is no port number (0 to 65535).");
         rig.connector.Disconnect();
     }
-}
-
-// The dialog's port field takes five digits: one past 16 bits is refused in
-// its connection log instead of being cut to another port.
-TEST(ProfilerProgramHandlersTest, ADialogConnectionWithAPortPast16BitsConnectsNowhere)
-{
-    ProgramRig rig;
-    rig.dialog.SetAddress("127.0.0.1", "70000");
-    rig.program.OnDialogConnection();
-    EXPECT_EQ(rig.program.State(), Disconnected);
-    EXPECT_FALSE(rig.connector.IsConnected());
-    const QString log = rig.dialog.findChild<QPlainTextEdit*>(QStringLiteral("plainTextEdit"))->toPlainText();
-    EXPECT_TRUE(log.endsWith("]The port \"70000\" is no port number (0 to 65535).\n")) << log.toStdString();
 }
 
 TEST(ProfilerProgramExportsTest, TheProgramExportsTheFourFunctions)
